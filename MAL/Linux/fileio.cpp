@@ -1,0 +1,206 @@
+#include "fileio.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <mutex>
+#include <spawn.h>
+#include <string>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <syslog.h>
+#include <unistd.h>
+
+extern char** environ;
+
+int eprintfDebugLevel = 0;
+int detach = 0;
+
+namespace {
+std::mutex& logLock() {
+  static std::mutex lock;
+  return lock;
+}
+constexpr size_t kLogBufferSize = 64 * 1024;
+}  // namespace
+
+void eprintf(int level, const char* format, ...) {
+  if (level < eprintfDebugLevel || format == nullptr) return;
+  std::lock_guard<std::mutex> guard(logLock());
+  static char buffer[kLogBufferSize];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (detach) {
+    syslog(level > 0 ? LOG_ERR : LOG_NOTICE, "%s", buffer);
+  } else {
+    fputs(buffer, stdout);
+    fflush(stdout);
+  }
+}
+
+const char* MalTimestamp() {
+  static thread_local char stamp[32];
+  struct timeval now {};
+  gettimeofday(&now, nullptr);
+  struct tm local {};
+  localtime_r(&now.tv_sec, &local);
+  snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+           static_cast<int>(now.tv_usec / 1000));
+  return stamp;
+}
+
+void* MalAlloc(long size) {
+  if (size <= 0) return nullptr;
+  return calloc(1, static_cast<size_t>(size));
+}
+
+void MalFree(void* block) { free(block); }
+
+char* strncpy_t(char* destination, const char* source, size_t n) {
+  if (destination == nullptr || n == 0) return destination;
+  size_t i = 0;
+  if (source != nullptr) {
+    for (; i + 1 < n && source[i] != '\0'; ++i) destination[i] = source[i];
+  }
+  for (; i < n; ++i) destination[i] = '\0';
+  return destination;
+}
+
+struct MalLockObject {
+  std::mutex mutex;
+};
+
+MALLOCK MalCreateLock() { return new (std::nothrow) MalLockObject; }
+void MalFreeLock(MALLOCK lock) { delete lock; }
+void MalLock(MALLOCK lock) {
+  if (lock != nullptr) lock->mutex.lock();
+}
+bool MalTryLock(MALLOCK lock) { return lock != nullptr && lock->mutex.try_lock(); }
+void MalUnLock(MALLOCK lock) {
+  if (lock != nullptr) lock->mutex.unlock();
+}
+
+int32_t MalInterlockedDecrement(volatile int32_t* counter) {
+  return __atomic_sub_fetch(counter, 1, __ATOMIC_SEQ_CST);
+}
+
+void MalSleep(unsigned ms) {
+  struct timespec wait {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+void getMalTime(malTime* time) {
+  if (time == nullptr) return;
+  time_t now = ::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  *time = malTime{};
+  time->year = static_cast<uint16_t>(local.tm_year + 1900);
+  time->month = static_cast<uint8_t>(local.tm_mon + 1);
+  time->day = static_cast<uint8_t>(local.tm_mday);
+  time->hour = static_cast<uint8_t>(local.tm_hour);
+  time->minute = static_cast<uint8_t>(local.tm_min);
+  time->second = static_cast<uint8_t>(local.tm_sec);
+}
+
+const unsigned char* createNewMalUUID() {
+  static thread_local unsigned char uuid[16];
+  if (getrandom(uuid, sizeof uuid, 0) != static_cast<ssize_t>(sizeof uuid)) return nullptr;
+  uuid[6] = static_cast<unsigned char>((uuid[6] & 0x0F) | 0x40);  // version 4
+  uuid[8] = static_cast<unsigned char>((uuid[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  return uuid;
+}
+
+namespace {
+// The kernel keeps at most 15 characters of a command name.
+constexpr size_t kCommLength = 15;
+
+bool readFirstLine(const std::string& path, std::string& line) {
+  FILE* file = fopen(path.c_str(), "re");
+  if (file == nullptr) return false;
+  char buffer[4096];
+  size_t n = fread(buffer, 1, sizeof buffer - 1, file);
+  fclose(file);
+  buffer[n] = '\0';
+  line.assign(buffer, strnlen(buffer, n));
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  return true;
+}
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process's command name matches when its full program name (argv[0]) does, or, for the
+// 15-character kernel name, when the name cut to that length does.
+bool processNamed(const std::string& procDir, const std::string& name) {
+  std::string argv0;
+  if (readFirstLine(procDir + "/cmdline", argv0) && !argv0.empty() && baseName(argv0) == name)
+    return true;
+  std::string comm;
+  if (!readFirstLine(procDir + "/comm", comm)) return false;
+  return comm == name.substr(0, kCommLength) && (name.size() <= kCommLength || argv0.empty());
+}
+}  // namespace
+
+bool lookupProcess(const char* name, pid_t* pid) {
+  if (name == nullptr || pid == nullptr) return false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) {
+    eprintf(1, "MALServer: lookupProcess - sysctl procs failed\n");
+    return false;
+  }
+  bool found = false;
+  while (struct dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    long id = strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || id <= 0 || id == *pid) continue;
+    if (processNamed(std::string("/proc/") + entry->d_name, name)) {
+      *pid = static_cast<pid_t>(id);
+      found = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+bool launchPathname(const char* path) {
+  if (path == nullptr) return false;
+  eprintf(0, "launching [%s]\n", path);
+  const char* slash = strrchr(path, '/');
+  if (slash == nullptr) return false;
+  std::string name(slash + 1, strnlen(slash + 1, 255));
+  pid_t pid = 0;
+  if (lookupProcess(name.c_str(), &pid)) {
+    eprintf(0, "  [%s] already running\n", name.c_str());
+    return true;
+  }
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || access(path, X_OK) != 0) {
+    eprintf(1, "No app at [%s] (%d)\n", path, errno);
+    return false;
+  }
+  char* argv[] = {const_cast<char*>(path), nullptr};
+  pid_t child = 0;
+  int rc = posix_spawn(&child, path, nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    eprintf(1, "launchPathname - Application at path %s failed to launch, Error = %d\n", path, rc);
+    return false;
+  }
+  return true;
+}
+
+bool fileExists(const char* path) {
+  struct stat st {};
+  return path != nullptr && stat(path, &st) == 0;
+}

@@ -1,0 +1,52 @@
+# Helpers that every test folder uses, so that one test build can be plain, under
+# AddressSanitizer, under ThreadSanitizer (only the tests marked TSAN) or a fuzz build.
+include_guard(GLOBAL)
+
+# The fuzz and thread-sanitizer builds build only this target and what it needs.
+if(NOT TARGET vantrel_checks)
+  add_custom_target(vantrel_checks)
+endif()
+
+# vantrel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TSAN] [LABELS l ...] [ENV K=V ...])
+function(vantrel_add_test name)
+  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(VANTREL_FUZZ)
+    return()
+  endif()
+  if(VANTREL_SANITIZE STREQUAL "thread" AND NOT T_TSAN)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  add_dependencies(vantrel_checks ${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE VANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                             VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(props TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_ENV)
+    list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# vantrel_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ...): built only in the fuzz build.
+function(vantrel_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VANTREL_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  add_dependencies(vantrel_checks ${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  set_property(GLOBAL APPEND PROPERTY VANTREL_FUZZERS "$<TARGET_FILE:${name}>")
+endfunction()
+
+# vantrel_add_bench(NAME SOURCES a.cpp ... LIBS lib ...)
+function(vantrel_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()

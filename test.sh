@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the fuzz targets briefly,
+# the thread-sanitizer stress tests, then every program, benchmark and test under address and undefined-behaviour
+# sanitizers (GUI tests under a virtual X server).
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/packages.sh
+vantrel_install_packages
+jobs=$(vantrel_jobs)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export FONTCONFIG_FILE="$PWD/resources/fonts/fonts.conf"
+
+echo "== fuzz targets (clang, libFuzzer)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVANTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/fuzz -j "$jobs" --target vantrel_checks
+# Each target lives in tests/fuzz/<name>/ and runs a few seconds, from its seeds in corpus/ when any.
+while read -r fuzzer; do
+  [ -n "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  work="build/fuzz/corpus/$name"
+  mkdir -p "$work"
+  seeds="tests/fuzz/$name/corpus"
+  [ -d "$seeds" ] || seeds=""
+  echo "-- $name"
+  "$fuzzer" -max_total_time=5 -timeout=10 "$work" $seeds > "build/fuzz/$name.log" 2>&1 \
+    || { tail -n 40 "build/fuzz/$name.log"; exit 1; }
+  tail -n 1 "build/fuzz/$name.log"
+done < build/fuzz/fuzzers.txt
+
+echo "== thread-sanitizer tests"
+cmake -S . -B build/tsan -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/tsan -j "$jobs" --target vantrel_checks
+(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure)
+
+echo "== all tests (address and undefined-behaviour sanitizers)"
+cmake -S . -B build/asan -DVANTREL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/asan -j "$jobs"
+cd build/asan
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --output-on-failure

@@ -1,0 +1,161 @@
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MALTimer.h"
+#include "MalClock.h"
+#include "MalRunLoop.h"
+
+namespace {
+
+class VirtualClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock_ = std::make_shared<MalVirtualClock>();
+    MalClock::setInstance(clock_);
+  }
+  void TearDown() override { MalClock::setInstance(nullptr); }
+  std::shared_ptr<MalVirtualClock> clock_;
+};
+
+TEST_F(VirtualClockTest, DueTimersFireInOrderOfDueTimeThenCreation) {
+  MalRunLoop loop;
+  std::vector<std::string> fired;
+  loop.addTimer(300, false, [&] { fired.push_back("c300"); });
+  loop.addTimer(100, false, [&] { fired.push_back("a100"); });
+  loop.addTimer(100, false, [&] { fired.push_back("b100"); });
+  loop.addTimer(5000, false, [&] { fired.push_back("late"); });
+  loop.runUntilIdle();
+  EXPECT_TRUE(fired.empty()) << "nothing is due before the clock moves";
+
+  clock_->advance(300);
+  loop.runUntilIdle();
+  EXPECT_EQ(fired, (std::vector<std::string>{"a100", "b100", "c300"}));
+  EXPECT_EQ(loop.timerCount(), 1u);
+}
+
+TEST_F(VirtualClockTest, RepeatingTimerFiresOncePerIntervalPassed) {
+  MalRunLoop loop;
+  int ticks = 0;
+  auto id = loop.addTimer(60000, true, [&] { ++ticks; });
+  clock_->advance(59999);
+  loop.runUntilIdle();
+  EXPECT_EQ(ticks, 0);
+  clock_->advance(1);
+  loop.runUntilIdle();
+  EXPECT_EQ(ticks, 1);
+  clock_->advance(3 * 60000 + 10);
+  loop.runUntilIdle();
+  EXPECT_EQ(ticks, 4);
+  loop.cancelTimer(id);
+  clock_->advance(600000);
+  loop.runUntilIdle();
+  EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(VirtualClockTest, TimerFiresOnTheLoopOfItsOwnThread) {
+  MalRunLoop* workerLoop = nullptr;
+  std::atomic<bool> ready{false};
+  std::atomic<bool> fired{false};
+  std::thread::id firedOn;
+  std::thread worker([&] {
+    workerLoop = &MalRunLoop::current();
+    workerLoop->addTimer(1500, false, [&] {
+      firedOn = std::this_thread::get_id();
+      fired = true;
+      workerLoop->stop();
+    });
+    ready = true;
+    workerLoop->run();
+  });
+  while (!ready) std::this_thread::yield();
+  clock_->advance(1500);  // wakes the worker's loop, which is blocked in run()
+  worker.join();
+  EXPECT_TRUE(fired);
+  EXPECT_NE(firedOn, std::this_thread::get_id());
+}
+
+struct CountingUser {
+  int calls = 0;
+  bool cancelInside = false;
+};
+
+void countTick(MALTimer* timer, void* user) {
+  auto* counting = static_cast<CountingUser*>(user);
+  ++counting->calls;
+  if (counting->cancelInside) MalCancelTimer(timer);
+}
+
+TEST_F(VirtualClockTest, MalTimerOneShotRepeatAndCancelFromItsOwnCallback) {
+  MalRunLoop& loop = MalRunLoop::current();
+  CountingUser once, repeating, selfCancel;
+  selfCancel.cancelInside = true;
+  MALTimer* oneShot = MalCreateTimer(1500, false, countTick, &once);
+  MALTimer* rep = MalCreateTimer(1000, true, countTick, &repeating);
+  MalCreateTimer(1000, true, countTick, &selfCancel);
+  clock_->advance(1499);
+  loop.runUntilIdle();
+  EXPECT_EQ(once.calls, 0);
+  clock_->advance(1);
+  loop.runUntilIdle();
+  EXPECT_EQ(once.calls, 1);
+  clock_->advance(10000);
+  loop.runUntilIdle();
+  EXPECT_EQ(once.calls, 1);
+  EXPECT_EQ(repeating.calls, 11);
+  EXPECT_EQ(selfCancel.calls, 1) << "a timer cancelled from its own callback never fires again";
+  MalCancelTimer(rep);
+  MalCancelTimer(oneShot);  // a fired one-shot timer is still the caller's to release
+  clock_->advance(10000);
+  loop.runUntilIdle();
+  EXPECT_EQ(repeating.calls, 11);
+}
+
+TEST(MalRunLoopTest, PostRunsWorkOnTheTargetThreadInOrder) {
+  MalRunLoop* workerLoop = nullptr;
+  std::atomic<bool> ready{false};
+  std::vector<int> order;
+  std::thread::id ranOn;
+  std::thread worker([&] {
+    workerLoop = &MalRunLoop::current();
+    ready = true;
+    workerLoop->run();
+  });
+  while (!ready) std::this_thread::yield();
+  for (int i = 0; i < 100; ++i) workerLoop->post([&order, i] { order.push_back(i); });
+  workerLoop->post([&] {
+    ranOn = std::this_thread::get_id();
+    workerLoop->stop();
+  });
+  worker.join();
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
+TEST(MalRunLoopTest, RealClockTimerWaitsAboutItsInterval) {
+  MalRunLoop loop;
+  MalRealClock real;
+  int64_t start = real.nowMs();
+  int64_t firedAt = 0;
+  loop.addTimer(150, false, [&] { firedAt = real.nowMs(); });
+  ASSERT_TRUE(loop.runUntil([&] { return firedAt != 0; }, 5000));
+  EXPECT_GE(firedAt - start, 150);
+}
+
+TEST(MalRunLoopTest, TimerCancelledFromAnotherThreadDoesNotFire) {
+  auto clock = std::make_shared<MalVirtualClock>();
+  MalClock::setInstance(clock);
+  MalRunLoop loop;
+  int fired = 0;
+  auto id = loop.addTimer(100, true, [&] { ++fired; });
+  std::thread([&] { loop.cancelTimer(id); }).join();
+  clock->advance(1000);
+  loop.runUntilIdle();
+  EXPECT_EQ(fired, 0);
+  MalClock::setInstance(nullptr);
+}
+
+}  // namespace

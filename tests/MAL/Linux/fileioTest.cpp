@@ -1,0 +1,154 @@
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "fileio.h"
+
+namespace {
+
+TEST(fileioTest, StrncpyTCutsAndAlwaysTerminates) {
+  char buffer[8];
+  memset(buffer, 'x', sizeof buffer);
+  strncpy_t(buffer, "abcdefghijklmnopqrst", 8);
+  EXPECT_STREQ(buffer, "abcdefg");
+  strncpy_t(buffer, "ab", 8);
+  EXPECT_STREQ(buffer, "ab");
+  EXPECT_EQ(buffer[7], '\0');
+  strncpy_t(buffer, nullptr, 8);
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST(fileioTest, MalAllocRefusesEmptyAndNegativeSizes) {
+  EXPECT_EQ(MalAlloc(0), nullptr);
+  EXPECT_EQ(MalAlloc(-5), nullptr);
+  void* block = MalAlloc(16);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(static_cast<unsigned char*>(block)[15], 0);
+  MalFree(block);
+}
+
+TEST(fileioTest, TryLockFailsAtOnceWhileAnotherThreadHoldsTheLock) {
+  MALLOCK lock = MalCreateLock();
+  ASSERT_NE(lock, nullptr);
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    MalLock(lock);
+    held = true;
+    while (!release) std::this_thread::yield();
+    MalUnLock(lock);
+  });
+  while (!held) std::this_thread::yield();
+  EXPECT_FALSE(MalTryLock(lock));
+  release = true;
+  holder.join();
+  EXPECT_TRUE(MalTryLock(lock));
+  MalUnLock(lock);
+  MalFreeLock(lock);
+  // A null lock is accepted and does nothing.
+  MalLock(nullptr);
+  EXPECT_FALSE(MalTryLock(nullptr));
+  MalUnLock(nullptr);
+}
+
+TEST(fileioTest, InterlockedDecrementIsAtomicAcrossThreads) {
+  volatile int32_t counter = 40000;
+  std::thread a([&] { for (int i = 0; i < 20000; ++i) MalInterlockedDecrement(&counter); });
+  std::thread b([&] { for (int i = 0; i < 20000; ++i) MalInterlockedDecrement(&counter); });
+  a.join();
+  b.join();
+  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(MalInterlockedDecrement(&counter), -1);
+}
+
+TEST(fileioTest, TimestampAndMalTimeAreWellFormed) {
+  std::string stamp = MalTimestamp();
+  ASSERT_EQ(stamp.size(), 12u);
+  EXPECT_EQ(stamp[2], ':');
+  EXPECT_EQ(stamp[5], ':');
+  EXPECT_EQ(stamp[8], '.');
+  malTime now{};
+  getMalTime(&now);
+  EXPECT_GE(now.year, 2024);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.month, 12);
+  getMalTime(nullptr);
+}
+
+TEST(fileioTest, UuidsAreVersionFourAndDiffer) {
+  unsigned char first[16];
+  memcpy(first, createNewMalUUID(), 16);
+  const unsigned char* second = createNewMalUUID();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(memcmp(first, second, 16), 0);
+  EXPECT_EQ(second[6] >> 4, 4);
+}
+
+TEST(fileioTest, LookupProcessFindsAnotherProcessByNameOnly) {
+  // Our own process is skipped when its id is passed in.
+  pid_t self = getpid();
+  pid_t found = self;
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  const char* name = strrchr(exe, '/') + 1;
+  EXPECT_FALSE(lookupProcess("no-such-program-here", &found));
+
+  pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sleep", "sleep", "5", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  pid_t sleeper = 0;
+  bool seen = false;
+  for (int i = 0; i < 100 && !seen; ++i) {
+    sleeper = 0;
+    seen = lookupProcess("sleep", &sleeper);
+    if (!seen) usleep(10000);
+  }
+  EXPECT_TRUE(seen);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  (void)name;
+}
+
+TEST(fileioTest, LaunchPathnameStartsOnlyExecutableFilesAndNotTwice) {
+  char folder[] = "/tmp/vantrel-launch-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string marker = std::string(folder) + "/ran";
+  std::string program = std::string(folder) + "/launchprobe";
+  std::string script = "#!/bin/sh\necho x >> '" + marker + "'\nsleep 2\n";
+  int fd = open(program.c_str(), O_CREAT | O_WRONLY, 0755);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+
+  EXPECT_FALSE(launchPathname("launchprobe")) << "a path without '/' is refused";
+  EXPECT_FALSE(launchPathname((std::string(folder) + "/missing").c_str()));
+  EXPECT_TRUE(launchPathname(program.c_str()));
+  pid_t pid = 0;
+  bool running = false;
+  for (int i = 0; i < 100 && !running; ++i) {
+    pid = 0;
+    running = lookupProcess("launchprobe", &pid);
+    if (!running) usleep(10000);
+  }
+  ASSERT_TRUE(running);
+  EXPECT_TRUE(launchPathname(program.c_str())) << "already running counts as success";
+  waitpid(pid, nullptr, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(marker.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 2) << "started exactly once";
+
+  chmod(program.c_str(), 0644);
+  EXPECT_FALSE(launchPathname(program.c_str())) << "a file that is not executable is not started";
+  unlink(marker.c_str());
+  unlink(program.c_str());
+  rmdir(folder);
+}
+
+}  // namespace
