@@ -1,0 +1,44 @@
+#include "GuideFetchTool.h"
+
+#include <string>
+#include <syslog.h>
+
+#include "GuideAddress.h"
+#include "GuideDownload.h"
+#include "GuideLocale.h"
+#include "GuideTarget.h"
+#include "VantrelPath.h"
+
+int GuideFetchTool::run(int argc, const char* const* argv, FILE* out) {
+  if (argc < 3) return printLocaleCode(out);
+  return fetchInto(argv[1], argv[2], out);
+}
+
+int GuideFetchTool::printLocaleCode(FILE* out) {
+  fprintf(out, "%s\n", GuideLocale::fromEnvironment().code().c_str());
+  fflush(out);
+  return kFailure;
+}
+
+int GuideFetchTool::fetchInto(const char* addressText, const char* folder, FILE* out) {
+  GuideAddress address;
+  if (!GuideAddress::parse(addressText, address)) return fail(out, "Invalid_url", "Invalid url");
+  std::string bytes;
+  if (!GuideDownload::fetch(address, bytes)) return fail(out, "no_web_data", "Failed to get data");
+  std::string path;
+  if (!GuideTarget::form(folder, address.lastComponent(), path))
+    return fail(out, "invalid_directory_path", "Invalid directory path");
+  // Written to a temporary file and renamed, so a failed write never leaves a cut-off guide.
+  if (!vantrel::writeFileAtomically(path, bytes))
+    return fail(out, "writeToFile_error", "Failed to write file");
+  fprintf(out, "OK %s\n", path.c_str());
+  fflush(out);
+  return kSuccess;
+}
+
+int GuideFetchTool::fail(FILE* out, const char* word, const char* sentence) {
+  syslog(LOG_ERR, "%s", sentence);
+  fprintf(out, " FAIL %s\n", word);
+  fflush(out);
+  return kFailure;
+}

@@ -1,0 +1,202 @@
+#include <arpa/inet.h>
+#include <csignal>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "../support/ChildProcess.h"
+#include "../support/TestHttpServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel_test::ChildProcess;
+using vantrel_test::TestHttpServer;
+
+const char* const kTool = VANTREL_BINARY_DIR "/bin/guidefetch";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::set<std::string> listing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());
+  return names;
+}
+
+// A document with every byte value, so that nothing is lost as text.
+std::string binaryDocument(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+class GuideFetchToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/guidefetch-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    folder_ = root_ / "guides";
+    home_ = root_ / "home";
+    fs::create_directories(folder_);
+    fs::create_directories(home_ / "docs");
+    guide_ = binaryDocument(300 * 1024);
+    server_.serve("/en/User_Guide.pdf", {200, guide_, {}, false});
+    server_.serve("/en/small.txt", {200, "small guide\n", {}, false});
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  int run(const std::vector<std::string>& arguments, std::string& output) {
+    const auto none = std::nullopt;
+    ChildProcess::Environment environment{{"HOME", home_.string()}, {"http_proxy", none},
+                                          {"https_proxy", none},     {"HTTP_PROXY", none},
+                                          {"HTTPS_PROXY", none},     {"ALL_PROXY", none},
+                                          {"all_proxy", none}};
+    return ChildProcess::run(kTool, arguments, environment, output);
+  }
+
+  fs::path root_, folder_, home_;
+  std::string guide_;
+  TestHttpServer server_;
+};
+
+TEST_F(GuideFetchToolTest, SavesTheDocumentUnderItsLastPathComponent) {
+  std::string output;
+  EXPECT_EQ(run({server_.url("/en/User_Guide.pdf"), folder_.string() + "/"}, output), 0);
+  fs::path saved = folder_ / "User_Guide.pdf";
+  EXPECT_EQ(output, "OK " + saved.string() + "\n");
+  EXPECT_EQ(readFile(saved), guide_);
+  // Only the document itself is left in the folder (no temporary files).
+  EXPECT_EQ(listing(folder_), std::set<std::string>{saved.string()});
+}
+
+TEST_F(GuideFetchToolTest, QueryAndFurtherArgumentsDoNotChangeTheName) {
+  server_.serve("/en/small.txt?v=2", {200, "second edition\n", {}, false});
+  std::string output;
+  EXPECT_EQ(run({server_.url("/en/small.txt?v=2"), folder_.string() + "/", "ignored", "-x"}, output), 0);
+  EXPECT_EQ(output, "OK " + (folder_ / "small.txt").string() + "\n");
+  EXPECT_EQ(readFile(folder_ / "small.txt"), "second edition\n");
+}
+
+TEST_F(GuideFetchToolTest, ReplacesAnEarlierCopy) {
+  std::ofstream(folder_ / "small.txt") << "an old and much longer edition of the guide";
+  std::string output;
+  EXPECT_EQ(run({server_.url("/en/small.txt"), folder_.string() + "/"}, output), 0);
+  EXPECT_EQ(readFile(folder_ / "small.txt"), "small guide\n");
+}
+
+TEST_F(GuideFetchToolTest, AFolderWithoutFinalSlashStillReceivesTheFileInside) {
+  std::string output;
+  EXPECT_EQ(run({server_.url("/en/small.txt"), folder_.string()}, output), 0);
+  EXPECT_EQ(output, "OK " + (folder_ / "small.txt").string() + "\n");
+  EXPECT_EQ(readFile(folder_ / "small.txt"), "small guide\n");
+  EXPECT_FALSE(fs::exists(root_ / "guidessmall.txt"));
+}
+
+TEST_F(GuideFetchToolTest, ATildeFolderIsTheHomeFolder) {
+  std::string output;
+  EXPECT_EQ(run({server_.url("/en/small.txt"), "~/docs/"}, output), 0);
+  EXPECT_EQ(output, "OK " + (home_ / "docs" / "small.txt").string() + "\n");
+  EXPECT_EQ(readFile(home_ / "docs" / "small.txt"), "small guide\n");
+}
+
+TEST_F(GuideFetchToolTest, FollowsRedirectsBetweenWebAddresses) {
+  server_.serve("/latest/guide.pdf", {302, "", {"Location: " + server_.url("/en/small.txt")}, false});
+  std::string output;
+  EXPECT_EQ(run({server_.url("/latest/guide.pdf"), folder_.string() + "/"}, output), 0);
+  // Saved under the name of the address asked for.
+  EXPECT_EQ(output, "OK " + (folder_ / "guide.pdf").string() + "\n");
+  EXPECT_EQ(readFile(folder_ / "guide.pdf"), "small guide\n");
+}
+
+// Every failure prints its one line, ends with status 1 and leaves the folder as it was.
+TEST_F(GuideFetchToolTest, EachFailureHasItsLineAndStatus) {
+  std::ofstream(root_ / "secret") << "local file";
+  server_.serve("/broken.pdf", {200, "", {}, true});
+  server_.serve("/server-error.pdf", {500, "error page", {}, false});
+  server_.serve("/to-file.pdf", {302, "", {"Location: file://" + (root_ / "secret").string()}, false});
+  fs::create_directories(folder_ / "taken.txt");  // the name is a folder already
+  server_.serve("/taken.txt", {200, "data", {}, false});
+  int closedPort = 0;
+  {
+    TestHttpServer gone;
+    closedPort = gone.port();
+  }
+  const std::string into = folder_.string() + "/";
+  struct FailureCase {
+    std::string address;
+    std::string folder;
+    std::string line;
+  };
+  const FailureCase cases[] = {
+      {"not an address", into, " FAIL Invalid_url\n"},
+      {"127.0.0.1/en/small.txt", into, " FAIL Invalid_url\n"},
+      {"ftp://127.0.0.1/en/small.txt", into, " FAIL Invalid_url\n"},
+      {"file://" + (root_ / "secret").string(), into, " FAIL Invalid_url\n"},
+      {server_.url("/en/sm all.txt"), into, " FAIL Invalid_url\n"},
+      {server_.url("/en/gu\xC3\xAF" "de.pdf"), into, " FAIL Invalid_url\n"},
+      {server_.url("/missing.pdf"), into, " FAIL no_web_data\n"},
+      {server_.url("/server-error.pdf"), into, " FAIL no_web_data\n"},
+      {server_.url("/broken.pdf"), into, " FAIL no_web_data\n"},
+      {server_.url("/to-file.pdf"), into, " FAIL no_web_data\n"},
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/guide.pdf", into, " FAIL no_web_data\n"},
+      {server_.url("/en/"), into, " FAIL invalid_directory_path\n"},
+      {server_.url(""), into, " FAIL invalid_directory_path\n"},
+      {server_.url("/en/.."), into, " FAIL invalid_directory_path\n"},
+      {server_.url("/en/."), into, " FAIL invalid_directory_path\n"},
+      {server_.url("/en/small.txt"), "", " FAIL invalid_directory_path\n"},
+      {server_.url("/en/small.txt"), "~no-such-user-here/", " FAIL invalid_directory_path\n"},
+      {server_.url("/en/small.txt"), (root_ / "missing").string() + "/", " FAIL writeToFile_error\n"},
+      {server_.url("/taken.txt"), into, " FAIL writeToFile_error\n"},
+  };
+  server_.serve("/", {200, "index", {}, false});
+  server_.serve("/en/", {200, "listing", {}, false});
+  const std::set<std::string> before = listing(root_);
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(run({c.address, c.folder}, output), 1) << c.address;
+    EXPECT_EQ(output, c.line) << c.address << " -> " << c.folder;
+  }
+  EXPECT_EQ(listing(root_), before);
+  EXPECT_EQ(readFile(root_ / "secret"), "local file");
+}
+
+TEST_F(GuideFetchToolTest, TerminationEndsTheToolWithStatusZero) {
+  // A server that takes the connection but never answers.
+  int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/guide.pdf";
+
+  ChildProcess tool;
+  ASSERT_TRUE(tool.start(kTool, {url, folder_.string() + "/"}));
+  // Once its connection waits in the queue the tool is past its start-up.
+  struct pollfd pending {silent, POLLIN, 0};
+  ASSERT_EQ(poll(&pending, 1, 20000), 1);
+  tool.signal(SIGTERM);
+  EXPECT_EQ(tool.wait(), 0);
+  EXPECT_EQ(tool.output(), "");
+  EXPECT_TRUE(fs::is_empty(folder_));
+  close(silent);
+}
+
+}  // namespace
