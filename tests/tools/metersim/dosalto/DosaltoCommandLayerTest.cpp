@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "DosaltoCommandLayer.h"
+
+namespace {
+
+// The data lines of a reply, after checking its frame: byte-sum checksum and status line.
+std::vector<std::string> dataLines(const std::string& reply, bool expectOk = true) {
+  size_t cksm = reply.find("CKSM:");
+  EXPECT_NE(cksm, std::string::npos) << reply;
+  unsigned sum = 0;
+  for (size_t i = 0; i < cksm; ++i) sum += static_cast<unsigned char>(reply[i]);
+  size_t end = reply.find("\r\n", cksm);
+  EXPECT_EQ(std::stoul(reply.substr(cksm + 5, end - cksm - 5), nullptr, 16), sum) << reply;
+  EXPECT_EQ(reply.substr(end + 2), expectOk ? "CMD OK\r\n" : "CMD Fail!\r\n");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < cksm;) {
+    size_t lf = reply.find("\r\n", at);
+    lines.push_back(reply.substr(at, lf - at));
+    at = lf + 2;
+  }
+  return lines;
+}
+
+DosaltoMeterModel smallMeter() {
+  DosaltoMeterModel m;
+  m.serialNumber = "DOS123";
+  m.softwareVersion = "02.10.07";
+  m.recoveryFlag = 1;
+  m.month = 3, m.day = 9, m.year = 26, m.hour = 14, m.minute = 5;
+  m.firstName = "Ann", m.lastName = "Berg", m.middleName = "C", m.patientId = "ID-7";
+  m.reminderTexts[0] = {3, "Lunch"};
+  m.reminders[0] = {1, 1, 1, 12, 30};
+  m.reminderOrder = {3, 1};
+  m.weeklyTrend = {1, 70, 180, 12, 7, 26, 9, 0, 0};
+  m.languages = {{0, 1}, {4, 0}};
+  m.insulinLogging = {1, 0};
+  m.carbRatio = {{10, 11, 12, 13, 14}, 1};
+  m.bgTargetRange = {{90, 91, 92, 93, 94}, {130, 131, 132, 133, 134}, 2};
+  m.mealDoses = {6, 8, 9};
+  m.tagTable = 2, m.tagLanguage = 3;
+  m.tagOrder = {4, 1, 2};
+  m.tagTables[2].info = 7;
+  m.tagTables[2].tags[0] = {1, "Fasting"};
+  m.customTheme = {0x42, 0x4D, 0x01, 0xFF};
+  m.results.push_back({0, 5, 3, 8, 26, 7, 30, 1, {"0", "0", "3", "1", "0", "HI", "1", "0"}});
+  m.results.push_back({2, 6, 3, 8, 26, 22, 0, 1, {"1", "40"}});
+  return m;
+}
+
+TEST(DosaltoCommandLayerTest, QueriesAnswerFromTheModelWithChecksummedReplies) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+  struct Case {
+    const char* command;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"$serlnum?", {"DOS123"}},
+      {"$swver?", {"02.10.07", "1"}},
+      {"$date?", {"3,9,26"}},
+      {"$time?", {"14,5"}},
+      {"$ptname?", {"Ann,Berg,C"}},
+      {"$ptid?", {"ID-7"}},
+      {"$rmdstrorder?", {"3,1"}},
+      {"$wktrend?", {"1,70,180,12,7,26,9,0,0"}},
+      {"$alllang?", {"0,1,4,0"}},
+      {"$inslog?", {"1,0"}},
+      {"$mlcalget,3", {"6,8,9"}},
+      {"$carbratio?", {"0,10", "1,11", "2,12", "3,13", "4,14", "1"}},
+      {"$bgtgrng?", {"0,90,130", "1,91,131", "2,92,132", "3,93,133", "4,94,134", "2"}},
+      {"$taglang?", {"2,3"}},
+      {"$tagorder?", {"2,4,1,2"}},
+      {"$custthm?", {"42 4D 01 FF"}},
+      {"$result?", {"0,5,3,8,26,7,30,1,0,0,3,1,0,HI,1,0", "2,6,3,8,26,22,0,1,1,40"}},
+      {"$frststrt?", {"1"}},
+  };
+  for (const Case& c : cases) {
+    auto reply = layer.onLine(std::string(c.command) + "\r\n");
+    ASSERT_TRUE(reply.has_value()) << c.command;
+    EXPECT_EQ(dataLines(*reply), c.lines) << c.command;
+  }
+  auto reminders = layer.onLine("$getrmndr,0\r\n");
+  ASSERT_TRUE(reminders);
+  auto lines = dataLines(*reminders);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "1,1,1,12,30");
+  EXPECT_EQ(lines[11], "0,0,0,0,0");
+  auto tags = layer.onLine("$gettags,2,2\r\n");
+  ASSERT_TRUE(tags);
+  lines = dataLines(*tags);
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], "2");
+  EXPECT_EQ(lines[1], "7");
+  EXPECT_EQ(lines[2], "T1=1,Fasting");
+  EXPECT_EQ(lines[12], "T11=0,");
+}
+
+TEST(DosaltoCommandLayerTest, SetCommandsChangeWhatLaterQueriesAnswer) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+  struct Case {
+    const char* set;
+    const char* query;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"$date,12,31,27", "$date?", {"12,31,27"}},
+      {"$time,0,59", "$time?", {"0,59"}},
+      {"$ptname,Eva,Lund,K", "$ptname?", {"Eva,Lund,K"}},
+      {"$ptid,NEW-1", "$ptid?", {"NEW-1"}},
+      {"$lang,4", "$lang?", {"4"}},
+      {"$inslog,0,1", "$inslog?", {"0,1"}},
+      {"$wktrend,0,80,170", "$wktrend?", {"0,80,170,12,7,26,9,0,0"}},
+      {"$carbratio,2,20,0", "$carbratio?", {"0,10", "1,11", "2,20", "3,13", "4,14", "0"}},
+      {"$mlcalset,1,3", "$mlcalget,3", {"6,3,9"}},
+      {"$bgtgrng,4,70,190,1", "$bgtgrng?", {"0,90,130", "1,91,131", "2,92,132", "3,93,133", "4,70,190", "1"}},
+      {"$taglang,5,1", "$taglang?", {"5,1"}},
+      {"$tagorder,5,3,2", "$tagorder?", {"5,3,2"}},
+      {"$rmdstrorder,2,1,3", "$rmdstrorder?", {"2,1,3"}},
+  };
+  for (const Case& c : cases) {
+    auto reply = layer.onLine(std::string(c.set) + "\r\n");
+    ASSERT_TRUE(reply) << c.set;
+    EXPECT_TRUE(dataLines(*reply).empty()) << c.set;
+    auto answer = layer.onLine(std::string(c.query) + "\r\n");
+    ASSERT_TRUE(answer) << c.query;
+    EXPECT_EQ(dataLines(*answer), c.after) << c.set;
+  }
+  auto settag = layer.onLine("$settag,5,2,Gym, evening\r\n");
+  ASSERT_TRUE(settag);
+  dataLines(*settag);
+  EXPECT_EQ(model.tagTables[5].tags[1].text, "Gym, evening");
+  EXPECT_EQ(model.tagTables[5].tags[1].k, 1);
+}
+
+TEST(DosaltoCommandLayerTest, RefusesBadValuesAndUnknownCommandsWithoutChangingTheModel) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+  for (const char* bad : {"$date,13,1,26", "$date,1,1,42", "$time,24,0", "$time,1", "$carbratio,5,1,1",
+                          "$settag,2,12,x", "$nosuchthing?", "$frobnicate,1"}) {
+    auto reply = layer.onLine(std::string(bad) + "\r\n");
+    ASSERT_TRUE(reply) << bad;
+    EXPECT_TRUE(dataLines(*reply, false).empty()) << bad;
+  }
+  EXPECT_EQ(model.month, 3);
+  EXPECT_EQ(model.hour, 14);
+  EXPECT_EQ(model.carbRatio.values[4], 14);
+}
+
+TEST(DosaltoCommandLayerTest, InjectedFaultsHitOnlyTheirCommandAndWearOff) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+  layer.faults().noAnswer["serlnum?"] = 1;
+  layer.faults().fail["date?"] = 2;
+  layer.faults().badChecksum["time?"] = 1;
+  EXPECT_FALSE(layer.onLine("$serlnum?\r\n").has_value());
+  EXPECT_EQ(dataLines(*layer.onLine("$serlnum?\r\n")), std::vector<std::string>{"DOS123"});
+  EXPECT_TRUE(dataLines(*layer.onLine("$date?\r\n"), false).empty());
+  EXPECT_TRUE(dataLines(*layer.onLine("$date?\r\n"), false).empty());
+  EXPECT_EQ(dataLines(*layer.onLine("$date?\r\n")), std::vector<std::string>{"3,9,26"});
+  std::string bad = *layer.onLine("$time?\r\n");
+  EXPECT_EQ(bad.substr(0, 6), "14,5\r\n");
+  size_t cksm = bad.find("CKSM:");
+  EXPECT_EQ(std::stoul(bad.substr(cksm + 5), nullptr, 16), unsigned('1' + '4' + ',' + '5' + '\r' + '\n') + 1);
+  EXPECT_EQ(dataLines(*layer.onLine("$time?\r\n")), std::vector<std::string>{"14,5"});
+}
+
+TEST(DosaltoCommandLayerTest, MultiLineCommandsAreCollectedBeforeTheyAreAnswered) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+
+  // A 20-byte theme arrives as two lines, the second filled up with ff.
+  EXPECT_FALSE(layer.onLine("$custthm\r\n"));
+  EXPECT_FALSE(layer.onLine("00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\r\n"));
+  EXPECT_FALSE(layer.onLine("10 11 12 13 ff ff ff ff ff ff ff ff ff ff ff ff\r\n"));
+  auto theme = layer.onLine("END\r\n");
+  ASSERT_TRUE(theme);
+  dataLines(*theme);
+  ASSERT_EQ(model.customTheme.size(), 32u);
+  EXPECT_EQ(model.customTheme[19], 0x13);
+  EXPECT_EQ(model.customTheme[20], 0xFF);
+
+  // Reminder texts: nine lines follow the command.
+  EXPECT_FALSE(layer.onLine("$rmndrstr,0\r\n"));
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(layer.onLine(std::to_string(i + 1) + ",Text " + std::to_string(i) + "\r\n"));
+  auto texts = layer.onLine("9,Last, with comma\r\n");
+  ASSERT_TRUE(texts);
+  dataLines(*texts);
+  EXPECT_EQ(model.reminderTexts[8].number, 9);
+  EXPECT_EQ(model.reminderTexts[8].text, "Last, with comma");
+
+  // Reminders have no end marker: the next command ends them, and its reply follows theirs.
+  EXPECT_FALSE(layer.onLine("$rmndr,0\r\n"));
+  EXPECT_FALSE(layer.onLine("1,2,1,6,45\r\n"));
+  EXPECT_FALSE(layer.onLine("3,1,0,20,0\r\n"));
+  auto both = layer.onLine("$serlnum?\r\n");
+  ASSERT_TRUE(both);
+  size_t split = both->find("CMD OK\r\n") + 8;
+  EXPECT_TRUE(dataLines(both->substr(0, split)).empty());
+  EXPECT_EQ(dataLines(both->substr(split)), std::vector<std::string>{"DOS123"});
+  EXPECT_EQ(model.reminders[0].type, 1);
+  EXPECT_EQ(model.reminders[1].hour, 20);
+  EXPECT_EQ(model.reminders[2].type, 0) << "slots not sent are emptied";
+
+  // ... or a quiet gap does.
+  EXPECT_FALSE(layer.onLine("$rmndr,0\r\n"));
+  EXPECT_FALSE(layer.onLine("2,3,1,8,15\r\n"));
+  EXPECT_TRUE(layer.hasPending());
+  auto flushed = layer.flushPending();
+  ASSERT_TRUE(flushed);
+  EXPECT_TRUE(dataLines(*flushed).empty());
+  EXPECT_EQ(model.reminders[0].minute, 15);
+  EXPECT_EQ(model.reminders[1].type, 0);
+  EXPECT_EQ(layer.received().back(), "$rmndr,0\r\n2,3,1,8,15");
+}
+
+TEST(DosaltoCommandLayerTest, MalformedThemeOrReminderLinesAreRefused) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+  layer.onLine("$custthm\r\n");
+  layer.onLine("00 zz\r\n");
+  EXPECT_TRUE(dataLines(*layer.onLine("END\r\n"), false).empty());
+  EXPECT_EQ(model.customTheme.size(), 4u) << "the old theme stays";
+  layer.onLine("$rmndr,0\r\n");
+  layer.onLine("1,2,3\r\n");
+  EXPECT_TRUE(dataLines(*layer.flushPending(), false).empty());
+  EXPECT_EQ(model.reminders[0].hour, 12);
+}
+
+}  // namespace

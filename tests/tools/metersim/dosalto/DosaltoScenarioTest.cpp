@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+#include "DosaltoScenario.h"
+
+namespace {
+
+TEST(DosaltoScenarioTest, ModelRoundTripsThroughJson) {
+  DosaltoMeterModel model;
+  model.serialNumber = "DOS777";
+  model.firstName = "Åsa";
+  model.tagTables[3].tags[10] = {1, "Late"};
+  model.carbRatio.values[2] = 17;
+  model.results.push_back({1, 9, 4, 1, 26, 8, 0, 1, {"0", "0", "-2", "0", "7", "9", "0", "45"}});
+  DosaltoMeterModel back;
+  std::string error;
+  ASSERT_TRUE(parseDosaltoScenario(dosaltoScenarioJson(model), back, error)) << error;
+  EXPECT_EQ(back.serialNumber, "DOS777");
+  EXPECT_EQ(back.firstName, "Åsa");
+  EXPECT_EQ(back.tagTables[3].tags[10].text, "Late");
+  EXPECT_EQ(back.carbRatio.values[2], 17);
+  ASSERT_EQ(back.results.size(), 1u);
+  EXPECT_EQ(back.results[0].rest[2], "-2");
+}
+
+TEST(DosaltoScenarioTest, MissingKeysKeepDefaultsAndBadFilesAreRefused) {
+  DosaltoMeterModel model;
+  std::string error;
+  ASSERT_TRUE(parseDosaltoScenario(R"({"serialNumber":"X1"})", model, error)) << error;
+  EXPECT_EQ(model.serialNumber, "X1");
+  EXPECT_EQ(model.doseIncrement, 1);
+
+  model.serialNumber = "KEEP";
+  for (const char* bad : {"{", R"({"serialNumber": 5})", R"({"results": [{"type": "x"}]})", "[]"}) {
+    EXPECT_FALSE(parseDosaltoScenario(bad, model, error)) << bad;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(model.serialNumber, "KEEP") << "a refused file changes nothing";
+  }
+  std::string tooMany = R"({"results": [)";
+  for (int i = 0; i < 1025; ++i) tooMany += std::string(i ? "," : "") + "{}";
+  tooMany += "]}";
+  EXPECT_FALSE(parseDosaltoScenario(tooMany, model, error));
+  EXPECT_FALSE(loadDosaltoScenario("/nonexistent/scenario.json", model, error));
+}
+
+TEST(DosaltoScenarioTest, DefaultScenarioHoldsNinetyDaysOfUsableRecords) {
+  DosaltoMeterModel model;
+  std::string error;
+  ASSERT_TRUE(loadDosaltoScenario(VANTREL_SOURCE_DIR "/resources/scenarios/dosalto-default.json", model, error))
+      << error;
+  ASSERT_GT(model.results.size(), 500u);
+  ASSERT_LE(model.results.size(), 1014u) << "all results fit the application's arrays";
+  std::set<int> numbers, days;
+  int lows = 0, highs = 0, doses = 0, basal = 0;
+  for (const DosaltoResult& r : model.results) {
+    EXPECT_TRUE(numbers.insert(r.recordNumber).second) << "record numbers are unique";
+    days.insert(r.year * 400 + r.month * 32 + r.day);
+    if (r.type == 0 && r.rest[5] != "HI" && r.rest[5] != "LO") {
+      int value = std::stoi(r.rest[5]);
+      lows += value < 70;
+      highs += value > 250;
+    }
+    doses += r.type == 1;
+    basal += r.type == 2 && r.rest[0] == "1";
+  }
+  EXPECT_EQ(days.size(), 90u);
+  EXPECT_GT(lows, 0);
+  EXPECT_GT(highs, 0);
+  EXPECT_GT(doses, 200);
+  EXPECT_GT(basal, 80);
+  EXPECT_FALSE(model.firstName.empty());
+  EXPECT_EQ(model.tagTables.count(model.tagTable), 1u);
+}
+
+}  // namespace

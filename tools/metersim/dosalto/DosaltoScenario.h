@@ -1,0 +1,13 @@
+#pragma once
+// Scenario files of simulated insulin-calculator meters: JSON whose keys are the field names of
+// DosaltoMeterModel (see DosaltoMeterModel.h); a missing key keeps the model's default. Tag tables
+// are a list of [table number, table] pairs; results list the texts the meter sends after the
+// common part of each "$result?" line.
+#include <string>
+
+#include "DosaltoMeterModel.h"
+
+// Reads a scenario file; false with a reason in `error` when it cannot be read or is malformed.
+bool loadDosaltoScenario(const std::string& path, DosaltoMeterModel& model, std::string& error);
+bool parseDosaltoScenario(const std::string& json, DosaltoMeterModel& model, std::string& error);
+std::string dosaltoScenarioJson(const DosaltoMeterModel& model);
