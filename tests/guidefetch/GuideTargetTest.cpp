@@ -28,7 +28,9 @@ TEST(GuideTargetTest, TheNameMustBeOnePlainComponent) {
   for (const auto& c : cases) {
     std::string path;
     EXPECT_EQ(GuideTarget::form(c.folder, c.name, path), c.formed) << c.folder << " + " << c.name;
-    if (c.formed) EXPECT_EQ(path, c.path);
+    if (c.formed) {
+      EXPECT_EQ(path, c.path);
+    }
   }
 }
 
@@ -70,7 +72,9 @@ TEST(GuideTargetTest, AddressesGiveTheirLastPathComponent) {
   for (const auto& c : cases) {
     GuideAddress address;
     EXPECT_EQ(GuideAddress::parse(c.text, address), c.valid) << c.text;
-    if (c.valid) EXPECT_EQ(address.lastComponent(), c.lastComponent) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(address.lastComponent(), c.lastComponent) << c.text;
+    }
   }
 }
 
