@@ -1,0 +1,204 @@
+#include "malNetworkClient.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "MALClient.h"
+#include "fileio.h"
+#include "malProtocol.h"
+
+namespace {
+// How often a waiting read looks at answer time-outs and at a stop request.
+constexpr int kReadPollMs = 200;
+// A server that stops reading must not block a sender for ever.
+constexpr int kSendTimeoutSeconds = 10;
+
+void setSendTimeout(int fd) {
+  struct timeval timeout {};
+  timeout.tv_sec = kSendTimeoutSeconds;
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+int connectLoopback(int fd, uint16_t port) {
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
+}
+}  // namespace
+
+MalNetworkClient::MalNetworkClient(MALClient& client) : client_(client) {}
+
+MalNetworkClient::~MalNetworkClient() { stop(); }
+
+int MalNetworkClient::startClientNetwork(int port) {
+  if (thread_.joinable()) return 0;
+  port_ = (port > 0 && port <= 0xFFFF) ? static_cast<uint16_t>(port) : kDefaultPort;
+  {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    stopping_ = false;
+  }
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error& error) {
+    eprintf(1, "startClientNetwork: thread not started (%d)\n", error.code().value());
+    return -1;
+  }
+  return 0;
+}
+
+void MalNetworkClient::stop() {
+  {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  {
+    std::lock_guard<std::mutex> guard(sendMutex_);
+    shutdownLocked();
+  }
+  if (!thread_.joinable()) return;
+  if (onNetworkThread()) {
+    thread_.detach();  // the thread ends by itself when the callback returns
+  } else {
+    thread_.join();
+  }
+}
+
+void MalNetworkClient::setRetryIntervalMs(unsigned ms) {
+  std::lock_guard<std::mutex> guard(stateMutex_);
+  retryMs_ = ms;
+}
+
+bool MalNetworkClient::isConnected() const {
+  std::lock_guard<std::mutex> guard(sendMutex_);
+  return socket_ >= 0;
+}
+
+bool MalNetworkClient::onNetworkThread() const {
+  return thread_.get_id() == std::this_thread::get_id();
+}
+
+bool MalNetworkClient::stopping() const {
+  std::lock_guard<std::mutex> guard(stateMutex_);
+  return stopping_;
+}
+
+bool MalNetworkClient::waitBeforeRetry() {
+  std::unique_lock<std::mutex> lock(stateMutex_);
+  wake_.wait_for(lock, std::chrono::milliseconds(retryMs_), [this] { return stopping_; });
+  return !stopping_;
+}
+
+void MalNetworkClient::shutdownLocked() {
+  if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
+}
+
+void MalNetworkClient::run() {
+  while (!stopping()) {
+    // A socket that cannot be made now (descriptors used up) may be possible later.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      eprintf(1, "socket(TCP) returned error\n");
+      if (!waitBeforeRetry()) break;
+      continue;
+    }
+    uint16_t port = MALClient::getTcpPort();
+    if (port != 0) port_ = port;
+    if (!serveOneConnection(fd, port_) && !waitBeforeRetry()) break;
+  }
+}
+
+bool MalNetworkClient::serveOneConnection(int fd, uint16_t port) {
+  if (connectLoopback(fd, port) != 0) {
+    eprintf(0, "Waiting on MalServer (%d)...\n", errno);
+    close(fd);
+    return false;
+  }
+  setSendTimeout(fd);
+  {
+    std::lock_guard<std::mutex> guard(sendMutex_);
+    socket_ = fd;
+    if (stopping()) shutdownLocked();
+  }
+  eprintf(0, "Connected to MalServer ... \n");
+  client_.startSessionFromServer();
+  readFrames(fd);
+  {
+    std::lock_guard<std::mutex> guard(sendMutex_);
+    socket_ = -1;
+  }
+  close(fd);
+  // A stopped client reports nothing more to its owner.
+  client_.endSessionFromServer(!stopping());
+  return true;
+}
+
+void MalNetworkClient::readFrames(int fd) {
+  MalFrameReader reader(kMalClientMaxLength);
+  std::vector<uint8_t> chunk(kMalLengthFieldSize + kMalClientMaxLength);
+  MalFrame frame;
+  while (!stopping()) {
+    struct pollfd waiting {fd, POLLIN, 0};
+    int ready = poll(&waiting, 1, kReadPollMs);
+    if (ready < 0 && errno != EINTR) {
+      eprintf(1, "recv failure (errno %d)\n", errno);
+      return;
+    }
+    client_.checkAnswerTimeouts();
+    if (ready <= 0) continue;
+    ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      eprintf(1, "recv failure (errno %d)\n", errno);
+      return;
+    }
+    if (got == 0) {
+      eprintf(0, "Server Disconnected\n");
+      return;
+    }
+    reader.feed(chunk.data(), static_cast<size_t>(got));
+    for (;;) {
+      MalFrameReader::Status status = reader.next(frame);
+      if (status == MalFrameReader::Status::kNeedMore) break;
+      if (status == MalFrameReader::Status::kTooLong) {
+        eprintf(1, "Server Message too long (%u vs %ld limit)\n", reader.badLength(),
+                static_cast<long>(kMalClientMaxLength));
+        return;
+      }
+      if (status == MalFrameReader::Status::kTooShort) {
+        eprintf(1, "Server Message too short (%u)\n", reader.badLength());
+        return;
+      }
+      client_.processMalMsgFromServer(frame);
+      if (stopping()) return;
+    }
+  }
+}
+
+int MalNetworkClient::sendToMalServer(const void* frame, size_t length) {
+  std::lock_guard<std::mutex> guard(sendMutex_);
+  if (socket_ < 0) return -1;
+  const uint8_t* bytes = static_cast<const uint8_t*>(frame);
+  size_t remain = length;
+  while (remain > 0) {
+    ssize_t sent = send(socket_, bytes + (length - remain), remain, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) {
+      eprintf(1, "send returned %d (totlen %d  remainLen %d  errno %d)\n", static_cast<int>(sent),
+              static_cast<int>(length), static_cast<int>(remain), errno);
+      // Part of a frame may be out: the stream is unusable, so the connection starts over.
+      shutdownLocked();
+      return -1;
+    }
+    remain -= static_cast<size_t>(sent);
+  }
+  return 0;
+}

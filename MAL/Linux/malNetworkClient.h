@@ -1,0 +1,63 @@
+#pragma once
+// The network side of a MALClient: one background thread that finds the device server on the
+// loopback interface, logs in, reads the server's frames and hands each to the client, and
+// starts over whenever the connection ends. It also carries the one send path of the client.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class MALClient;
+
+class MalNetworkClient {
+ public:
+  // Port tried when neither the caller nor the server prefs name one.
+  static constexpr uint16_t kDefaultPort = 5327;
+  // Time between two attempts to reach the server.
+  static constexpr unsigned kDefaultRetryMs = 3000;
+
+  explicit MalNetworkClient(MALClient& client);
+  ~MalNetworkClient();
+  MalNetworkClient(const MalNetworkClient&) = delete;
+  MalNetworkClient& operator=(const MalNetworkClient&) = delete;
+
+  // Remembers the port (0: the default) and starts the thread; 0 when it started.
+  int startClientNetwork(int port);
+  // Ends the thread and the connection; no callback of the client runs after it returns.
+  // From the network thread itself (inside a callback) it only asks the thread to end.
+  void stop();
+
+  // Sends a whole frame; frames of concurrent callers never interleave. 0 when every byte went
+  // out, -1 when there is no connection or the send failed (the connection is then ended).
+  int sendToMalServer(const void* frame, size_t length);
+
+  void setRetryIntervalMs(unsigned ms);
+  bool isConnected() const;
+  bool onNetworkThread() const;
+
+ private:
+  void run();
+  // One connection: connect, log in, read until it ends. False when the server did not answer.
+  bool serveOneConnection(int fd, uint16_t port);
+  void readFrames(int fd);
+  // Waits out the retry interval; false when asked to stop meanwhile.
+  bool waitBeforeRetry();
+  bool stopping() const;
+  // Shuts the current connection down so that a blocked read returns; the network thread alone
+  // closes the descriptor, so it is never reused under a running read. Needs the send lock.
+  void shutdownLocked();
+
+  MALClient& client_;
+  uint16_t port_ = kDefaultPort;
+  std::thread thread_;
+
+  // The socket is replaced at every reconnect; senders use it only under this lock.
+  mutable std::mutex sendMutex_;
+  int socket_ = -1;
+
+  mutable std::mutex stateMutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  unsigned retryMs_ = kDefaultRetryMs;
+};
