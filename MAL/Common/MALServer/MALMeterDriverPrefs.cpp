@@ -1,0 +1,83 @@
+// The driver prefs file of a family ("readMeter 1" and launchPathname "path") and the
+// serial-number families of the legacy meters.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "MALMeterDriver.h"
+
+namespace {
+constexpr const char* kReadMeterKey = "readMeter";
+constexpr const char* kLaunchKey = "launchPathname";
+constexpr const char* kDisableWord = "disable";
+
+// True when "disable" stands in the text outside double-quoted values, so that a launch path
+// that happens to contain the word does not turn the family off.
+bool saysDisable(const std::string& text) {
+  bool quoted = false;
+  size_t wordLength = strlen(kDisableWord);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      quoted = !quoted;
+    } else if (!quoted && text.compare(i, wordLength, kDisableWord) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+int MeterDriver::parsePrefsFile(const uint8_t* bytes, int length, char* launchPath, bool* readMeter, bool* disable) {
+  std::string text;
+  if (bytes != nullptr && length > 0) text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+  // Text after a NUL is not part of the file's text.
+  text = text.c_str();
+  if (readMeter != nullptr) {
+    *readMeter = true;
+    size_t key = text.find(kReadMeterKey);
+    if (key != std::string::npos) {
+      size_t at = key + strlen(kReadMeterKey) + 1;
+      if (at <= text.size()) {
+        const char* start = text.c_str() + at;
+        char* end = nullptr;
+        long value = strtol(start, &end, 10);
+        if (end != start && value == 0) *readMeter = false;
+      }
+    }
+  }
+  size_t key = text.find(kLaunchKey);
+  if (launchPath != nullptr && key != std::string::npos) {
+    size_t at = key + strlen(kLaunchKey) + 1;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at < text.size() && text[at] == '"') {
+      size_t close = text.find('"', at + 1);
+      std::string path = text.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1);
+      strncpy_t(launchPath, path.c_str(), kLaunchPathSize);
+    }
+  }
+  if (disable != nullptr) *disable = saysDisable(text);
+  return 0;
+}
+
+char* MeterDriver::createPrefsFile(const char* launchPath, bool readMeter, int* length) {
+  // A quote or line end in the path would end its value early and corrupt the file.
+  std::string path;
+  for (const char* p = launchPath ? launchPath : ""; *p != '\0'; ++p) {
+    if (*p != '"' && *p != '\r' && *p != '\n') path.push_back(*p);
+  }
+  size_t size = path.size() + 55;
+  auto* text = static_cast<char*>(MalAlloc(static_cast<long>(size)));
+  if (text == nullptr) return nullptr;
+  int written = snprintf(text, size, "%s %d\r\n%s \"%s\"\r\n", kReadMeterKey, readMeter ? 1 : 0, kLaunchKey, path.c_str());
+  if (length != nullptr) *length = written;
+  return text;
+}
+
+uint16_t MeterDriver::findMeterFamily(const meterSerial* table, const char* serialNumber) {
+  if (table == nullptr || serialNumber == nullptr) return 0;
+  for (const meterSerial* row = table; row->family != 0; ++row) {
+    if (strncmp(row->prefix, serialNumber, 3) == 0) return row->family;
+  }
+  return 0;
+}
