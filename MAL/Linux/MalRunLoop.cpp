@@ -27,6 +27,8 @@ MalRunLoop::MalRunLoop(GMainContext* context)
                                nullptr, nullptr, nullptr};
   source_ = g_source_new(&funcs, sizeof(LoopSource));
   reinterpret_cast<LoopSource*>(source_)->loop = this;
+  // Work and timers may run nested loops (a modal window opened from a timer or posted task).
+  g_source_set_can_recurse(source_, TRUE);
   g_source_attach(source_, context_);
   std::lock_guard<std::mutex> guard(registryMutex);
   registry().insert(this);

@@ -159,3 +159,23 @@ TEST(MalRunLoopTest, TimerCancelledFromAnotherThreadDoesNotFire) {
 }
 
 }  // namespace
+
+namespace {
+// A modal window opened from a timer runs a loop inside the timer's callback: work posted and
+// timers that come due meanwhile must still run.
+TEST_F(VirtualClockTest, NestedLoopInsideATimerRunsPostedWorkAndTimers) {
+  MalRunLoop loop;
+  std::vector<std::string> fired;
+  loop.addTimer(100, false, [&] {
+    fired.push_back("outer");
+    loop.post([&] { fired.push_back("posted"); });
+    loop.addTimer(50, false, [&] { fired.push_back("inner timer"); });
+    clock_->advance(50);
+    bool done = loop.runUntil([&] { return fired.size() == 3; }, 2000);
+    EXPECT_TRUE(done);
+  });
+  clock_->advance(100);
+  loop.runUntilIdle();
+  EXPECT_EQ(fired, (std::vector<std::string>{"outer", "posted", "inner timer"}));
+}
+}  // namespace

@@ -1,0 +1,111 @@
+#include "Button.h"
+
+#include "Application.h"
+#include "Timer.h"
+
+namespace kit {
+
+Button::Button(const Rect& frame, const std::string& title, ButtonType type)
+    : Control(frame), type_(type), title_(title), cell_(std::make_shared<ButtonCell>()) {
+  if (type == ButtonType::Switch || type == ButtonType::Radio) bordered_ = false;
+}
+
+Button::~Button() {
+  if (repeatTimer_) repeatTimer_->invalidate();
+}
+
+void Button::setButtonType(ButtonType type) { type_ = type; setNeedsDisplay(); }
+void Button::setTitle(const std::string& title) {
+  Color color = titleColor();
+  bool hadColor = title_.firstAttributes().color.has_value();
+  title_ = AttributedString(title);
+  if (hadColor) setTitleColor(color);
+  setNeedsDisplay();
+}
+void Button::setAttributedTitle(const AttributedString& title) { title_ = title; setNeedsDisplay(); }
+
+Color Button::titleColor() const {
+  auto color = title_.firstAttributes().color;
+  return color ? *color : Color::controlText();
+}
+
+void Button::setTitleColor(const Color& color) {
+  TextAttributes attributes;
+  attributes.color = color;
+  title_.applyToAll(attributes);
+  setNeedsDisplay();
+}
+
+void Button::setImage(std::shared_ptr<Image> image) { image_ = std::move(image); setNeedsDisplay(); }
+void Button::setImagePosition(ImagePosition position) { imagePosition_ = position; setNeedsDisplay(); }
+void Button::setBordered(bool bordered) { bordered_ = bordered; setNeedsDisplay(); }
+void Button::setState(int state) { state_ = state ? 1 : 0; setNeedsDisplay(); }
+void Button::setHighlighted(bool highlighted) {
+  if (highlighted_ == highlighted) return;
+  highlighted_ = highlighted;
+  setNeedsDisplay();
+}
+
+void Button::setPeriodicDelay(double delay, double interval) {
+  periodicDelay_ = delay;
+  periodicInterval_ = interval;
+}
+
+void Button::setCell(std::shared_ptr<ButtonCell> cell) {
+  if (cell) cell_ = std::move(cell);
+  setNeedsDisplay();
+}
+
+void Button::advanceState() {
+  if (type_ == ButtonType::Toggle || type_ == ButtonType::Switch) setState(!state_);
+  if (type_ == ButtonType::Radio) setState(1);
+}
+
+void Button::performClick() {
+  if (!isEnabled()) return;
+  advanceState();
+  sendAction();
+}
+
+void Button::draw(Graphics& g, const Rect&) { cell_->draw(g, bounds(), *this); }
+
+void Button::mouseDown(const Event&) {
+  if (!isEnabled()) return;
+  tracking_ = true;
+  setHighlighted(true);
+  Application::shared().pushMode(EventTrackingRunLoopMode);
+  if (!continuous_) return;
+  sendAction();
+  std::weak_ptr<View> weak = weak_from_this();
+  // The first repeat waits the delay; from then on it repeats at the interval.
+  repeatTimer_ = Timer::scheduled(periodicDelay_, false, [this, weak](Timer&) {
+    if (weak.expired() || !tracking_) return;
+    if (highlighted_) sendAction();
+    repeatTimer_ = Timer::scheduled(periodicInterval_, true, [this, weak](Timer&) {
+      if (!weak.expired() && tracking_ && highlighted_) sendAction();
+    }, EventTrackingRunLoopMode);
+  }, EventTrackingRunLoopMode);
+}
+
+void Button::mouseDragged(const Event& e) {
+  if (tracking_) setHighlighted(bounds().contains(convertFromWindow(e.location)));
+}
+
+void Button::stopRepeating() {
+  if (repeatTimer_) repeatTimer_->invalidate();
+  repeatTimer_.reset();
+}
+
+void Button::mouseUp(const Event& e) {
+  if (!tracking_) return;
+  tracking_ = false;
+  stopRepeating();
+  Application::shared().popMode();
+  bool inside = bounds().contains(convertFromWindow(e.location));
+  setHighlighted(false);
+  if (!inside || !isEnabled()) return;
+  advanceState();
+  if (!continuous_) sendAction();
+}
+
+}  // namespace kit

@@ -1,0 +1,35 @@
+#include "Control.h"
+
+#include "Window.h"
+
+namespace kit {
+
+void Control::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!enabled) {
+    Window* w = window();
+    if (w && isFirstResponder()) w->makeFirstResponder(nullptr);
+  }
+  setNeedsDisplay();
+}
+
+bool Control::sendAction() {
+  if (!enabled_ || !action_) return false;
+  auto keep = shared_from_this();  // the action may remove this control from its window
+  auto action = action_;
+  action(*this);
+  return true;
+}
+
+void Control::setFont(const Font& font) {
+  font_ = font;
+  setNeedsDisplay();
+}
+
+void Control::setAlignment(TextAlignment alignment) {
+  alignment_ = alignment;
+  setNeedsDisplay();
+}
+
+}  // namespace kit

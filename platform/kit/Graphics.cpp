@@ -1,0 +1,164 @@
+#include "Graphics.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+namespace kit {
+namespace {
+PangoAlignment pangoAlignment(TextAlignment alignment) {
+  switch (alignment) {
+    case TextAlignment::Center: return PANGO_ALIGN_CENTER;
+    case TextAlignment::Right: return PANGO_ALIGN_RIGHT;
+    default: return PANGO_ALIGN_LEFT;
+  }
+}
+
+// Applies the style to a layout; width <= 0 lays the text out on one unbounded line.
+void configure(PangoLayout* layout, const AttributedString& text, const TextStyle& style, double width) {
+  PangoFontDescription* description = style.font.pangoDescription();
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  pango_layout_set_text(layout, text.text().c_str(), static_cast<int>(text.text().size()));
+  PangoAttrList* attributes = text.pangoAttributes();
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
+  pango_layout_set_alignment(layout, pangoAlignment(style.alignment));
+  if (width <= 0) return;
+  pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+  switch (style.lineBreak) {
+    case LineBreak::WordWrap: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
+    case LineBreak::CharWrap: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
+    case LineBreak::Clip: pango_layout_set_width(layout, -1); break;
+    case LineBreak::TruncateTail: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); break;
+    case LineBreak::TruncateHead: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_START); break;
+    case LineBreak::TruncateMiddle: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE); break;
+  }
+}
+
+Size layoutSize(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+}
+}  // namespace
+
+PangoLayout* Graphics::createLayout(cairo_t* cr) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoContext* context = pango_layout_get_context(layout);
+  pango_cairo_context_set_resolution(context, 72);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_layout_context_changed(layout);
+  return layout;
+}
+
+void Graphics::setColor(const Color& c) const { cairo_set_source_rgba(cr_, c.red, c.green, c.blue, c.alpha); }
+
+void Graphics::fillRect(const Rect& r, const Color& color) const {
+  setColor(color);
+  cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+  cairo_fill(cr_);
+}
+
+void Graphics::strokeRect(const Rect& r, const Color& color, double lineWidth) const {
+  setColor(color);
+  cairo_set_line_width(cr_, lineWidth);
+  cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+  cairo_stroke(cr_);
+}
+
+void Graphics::addRoundedRect(const Rect& r, double rx, double ry) const {
+  rx = std::min(rx, r.width / 2);
+  ry = std::min(ry, r.height / 2);
+  if (rx <= 0 || ry <= 0) {
+    cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+    return;
+  }
+  // Quarter ellipses at the corners, drawn as scaled arcs.
+  auto corner = [&](double cx, double cy, double from) {
+    cairo_save(cr_);
+    cairo_translate(cr_, cx, cy);
+    cairo_scale(cr_, rx, ry);
+    cairo_arc(cr_, 0, 0, 1, from, from + M_PI / 2);
+    cairo_restore(cr_);
+  };
+  cairo_new_sub_path(cr_);
+  corner(r.maxX() - rx, r.y + ry, -M_PI / 2);
+  corner(r.maxX() - rx, r.maxY() - ry, 0);
+  corner(r.x + rx, r.maxY() - ry, M_PI / 2);
+  corner(r.x + rx, r.y + ry, M_PI);
+  cairo_close_path(cr_);
+}
+
+void Graphics::fillPathWithVerticalGradient(const Rect& r, const std::vector<GradientStop>& stops) const {
+  double bottom = flipped_ ? r.maxY() : r.y, top = flipped_ ? r.y : r.maxY();
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(0, bottom, 0, top);
+  for (const GradientStop& s : stops) {
+    cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.color.red, s.color.green, s.color.blue, s.color.alpha);
+  }
+  cairo_set_source(cr_, pattern);
+  cairo_fill(cr_);
+  cairo_pattern_destroy(pattern);
+}
+
+void Graphics::beginUpright(const Rect& r) const {
+  if (flipped_) {
+    cairo_translate(cr_, r.x, r.y);
+  } else {
+    cairo_translate(cr_, r.x, r.maxY());
+    cairo_scale(cr_, 1, -1);
+  }
+}
+
+Size Graphics::drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) const {
+  if (text.empty()) return {};
+  cairo_save(cr_);
+  cairo_rectangle(cr_, rect.x, rect.y, rect.width, rect.height);
+  cairo_clip(cr_);
+  beginUpright(rect);
+  PangoLayout* layout = createLayout(cr_);
+  configure(layout, text, style, rect.width);
+  if (style.lineBreak != LineBreak::WordWrap && style.lineBreak != LineBreak::CharWrap) {
+    pango_layout_set_height(layout, -1);  // one line; the ellipsis keeps it inside the width
+  }
+  Size size = layoutSize(layout);
+  double y = 0;
+  if (style.vertical == VerticalAlignment::Center) y = (rect.height - size.height) / 2;
+  if (style.vertical == VerticalAlignment::Bottom) y = rect.height - size.height;
+  cairo_move_to(cr_, 0, y);
+  setColor(style.color);
+  pango_cairo_show_layout(cr_, layout);
+  g_object_unref(layout);
+  cairo_restore(cr_);
+  return size;
+}
+
+Size Graphics::measureText(const AttributedString& text, const TextStyle& style, double width) {
+  static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  PangoLayout* layout = createLayout(cr);
+  configure(layout, text, style, width);
+  Size size = layoutSize(layout);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  return size;
+}
+
+void Graphics::drawImage(const Image& image, const Rect& rect, double alpha) const {
+  Size size = image.size();
+  if (size.width <= 0 || size.height <= 0 || rect.isEmpty()) return;
+  cairo_save(cr_);
+  beginUpright(rect);
+  cairo_scale(cr_, rect.width / size.width, rect.height / size.height);
+  cairo_set_source_surface(cr_, image.surface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+  cairo_paint_with_alpha(cr_, alpha);
+  cairo_restore(cr_);
+}
+
+}  // namespace kit

@@ -1,0 +1,65 @@
+#include "HeadlessBackend.h"
+
+#include <cairo.h>
+
+#include "Window.h"
+
+namespace kit {
+namespace {
+
+class HeadlessPeer : public WindowPeer {
+ public:
+  explicit HeadlessPeer(Window& window) : window_(window) {}
+  ~HeadlessPeer() override {
+    if (surface_) cairo_surface_destroy(surface_);
+  }
+  void show() override {}
+  void hide() override {}
+  void frameChanged() override { dirty_ = true; }
+  void titleChanged() override {}
+  void invalidate(const Rect&) override { dirty_ = true; }
+  void setCursor(Cursor) override {}
+  void makeKey() override {}
+  void displayIfNeeded() override { surface(); }
+
+  cairo_surface_t* surface() {
+    auto width = static_cast<int>(window_.contentRect().width), height = static_cast<int>(window_.contentRect().height);
+    if (surface_ && (cairo_image_surface_get_width(surface_) != width || cairo_image_surface_get_height(surface_) != height)) {
+      cairo_surface_destroy(surface_);
+      surface_ = nullptr;
+    }
+    if (!surface_) {
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
+      dirty_ = true;
+    }
+    if (dirty_) {
+      cairo_t* cr = cairo_create(surface_);
+      window_.drawContent(cr);
+      cairo_destroy(cr);
+      cairo_surface_flush(surface_);
+      dirty_ = false;
+    }
+    return surface_;
+  }
+
+ private:
+  Window& window_;
+  cairo_surface_t* surface_ = nullptr;
+  bool dirty_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowPeer> HeadlessBackend::createPeer(Window& window) { return std::make_unique<HeadlessPeer>(window); }
+
+FilePanelResult HeadlessBackend::runFilePanel(const FilePanelRequest& request, Window*) {
+  panelRequests_.push_back(request);
+  return panelHandler_ ? panelHandler_(request) : FilePanelResult{};
+}
+
+cairo_surface_t* HeadlessBackend::surfaceOf(Window& window) {
+  auto* peer = dynamic_cast<HeadlessPeer*>(window.peer());
+  return peer ? peer->surface() : nullptr;
+}
+
+}  // namespace kit

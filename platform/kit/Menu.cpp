@@ -1,0 +1,157 @@
+#include "Menu.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Application.h"
+
+namespace kit {
+
+MenuItem::MenuItem(std::string title, Action action, std::string keyEquivalent, unsigned keyModifiers)
+    : title_(std::move(title)), action_(std::move(action)), keyEquivalent_(std::move(keyEquivalent)),
+      keyModifiers_(keyModifiers) {}
+
+std::shared_ptr<MenuItem> MenuItem::separator() {
+  auto item = std::make_shared<MenuItem>("");
+  item->separator_ = true;
+  item->enabled_ = false;
+  return item;
+}
+
+void MenuItem::changed() {
+  if (menu_) menu_->changed();
+}
+
+void MenuItem::setTitle(const std::string& title) { title_ = title; changed(); }
+void MenuItem::setEnabled(bool enabled) { enabled_ = enabled; changed(); }
+void MenuItem::setHidden(bool hidden) { hidden_ = hidden; changed(); }
+void MenuItem::setState(int state) { state_ = state; changed(); }
+
+void MenuItem::setKeyEquivalent(const std::string& key, unsigned modifiers) {
+  keyEquivalent_ = key;
+  keyModifiers_ = modifiers;
+  changed();
+}
+
+void MenuItem::setSubmenu(std::shared_ptr<Menu> submenu) {
+  if (submenu_) submenu_->parentItem_ = nullptr;
+  submenu_ = std::move(submenu);
+  if (submenu_) submenu_->parentItem_ = this;
+  changed();
+}
+
+bool MenuItem::performAction() {
+  if (!enabled_ || hidden_ || separator_ || !action_) return false;
+  action_(*this);
+  return true;
+}
+
+static std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool MenuItem::matchesKeyEquivalent(const Event& event) const {
+  if (keyEquivalent_.empty() || event.type != EventType::KeyDown) return false;
+  const unsigned relevant = ModifierControl | ModifierAlt;
+  if ((event.modifiers & relevant) != (keyModifiers_ & relevant)) return false;
+  if ((keyModifiers_ & ModifierShift) && !(event.modifiers & ModifierShift)) return false;
+  if (keyEquivalent_ == "\x1b") return event.key == Key::Escape;
+  return lower(event.characters) == lower(keyEquivalent_);
+}
+
+Menu::Menu(std::string title) : title_(std::move(title)) {}
+
+void Menu::setTitle(const std::string& title) {
+  title_ = title;
+  changed();
+}
+
+void Menu::changed() {
+  const Menu* root = this;
+  while (root->parentItem_ && root->parentItem_->menu_) root = root->parentItem_->menu_;
+  Application& app = Application::shared();
+  if (app.mainMenu() == root) app.mainMenuChanged();
+}
+
+MenuItem& Menu::addItem(std::shared_ptr<MenuItem> item) {
+  insertItem(item, numberOfItems());
+  return *item;
+}
+
+MenuItem& Menu::addItem(const std::string& title, MenuItem::Action action, const std::string& keyEquivalent) {
+  return addItem(std::make_shared<MenuItem>(title, std::move(action), keyEquivalent));
+}
+
+void Menu::insertItem(std::shared_ptr<MenuItem> item, int index) {
+  if (!item) return;
+  if (item->menu_) item->menu_->removeItem(item.get());
+  index = std::clamp(index, 0, numberOfItems());
+  item->menu_ = this;
+  items_.insert(items_.begin() + index, std::move(item));
+  changed();
+}
+
+void Menu::removeItem(MenuItem* item) {
+  int index = indexOfItem(item);
+  if (index >= 0) removeItemAtIndex(index);
+}
+
+void Menu::removeItemAtIndex(int index) {
+  if (index < 0 || index >= numberOfItems()) return;
+  items_[static_cast<size_t>(index)]->menu_ = nullptr;
+  items_.erase(items_.begin() + index);
+  changed();
+}
+
+void Menu::removeAllItems() {
+  for (auto& item : items_) item->menu_ = nullptr;
+  items_.clear();
+  changed();
+}
+
+MenuItem* Menu::itemAtIndex(int index) const {
+  return (index < 0 || index >= numberOfItems()) ? nullptr : items_[static_cast<size_t>(index)].get();
+}
+
+int Menu::indexOfItem(const MenuItem* item) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].get() == item) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+MenuItem* Menu::itemWithTag(int tag) const {
+  for (auto& item : items_) {
+    if (item->tag() == tag) return item.get();
+  }
+  return nullptr;
+}
+
+MenuItem* Menu::itemWithTitle(const std::string& title) const {
+  for (auto& item : items_) {
+    if (item->title() == title) return item.get();
+  }
+  return nullptr;
+}
+
+MenuItem* Menu::findItemWithTag(int tag) const {
+  if (MenuItem* item = itemWithTag(tag)) return item;
+  for (auto& item : items_) {
+    if (item->submenu()) {
+      if (MenuItem* found = item->submenu()->findItemWithTag(tag)) return found;
+    }
+  }
+  return nullptr;
+}
+
+bool Menu::performKeyEquivalent(const Event& event) {
+  for (auto& item : std::vector<std::shared_ptr<MenuItem>>(items_)) {
+    if (item->isHidden()) continue;
+    if (item->matchesKeyEquivalent(event) && item->isEnabled()) return item->performAction();
+    if (item->submenu() && item->submenu()->performKeyEquivalent(event)) return true;
+  }
+  return false;
+}
+
+}  // namespace kit

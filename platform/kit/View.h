@@ -1,0 +1,149 @@
+#pragma once
+// A rectangle of a window that draws itself and takes events. Views form a tree; a view keeps
+// its subviews alive (shared ownership) and is drawn after its superview, clipped to its bounds.
+// A view's frame is in its superview's coordinates; its own coordinates start at the bottom-left
+// corner with y upwards, or at the top-left corner with y downwards when the view is flipped.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Event.h"
+#include "Graphics.h"
+
+namespace kit {
+
+class Window;
+
+class View : public std::enable_shared_from_this<View> {
+ public:
+  using DrawHandler = std::function<void(View& view, Graphics& g)>;
+
+  explicit View(const Rect& frame = {});
+  virtual ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // ---- tree
+  void addSubview(std::shared_ptr<View> view);
+  void removeFromSuperview();
+  void removeAllSubviews();
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  View* superview() const { return superview_; }
+  Window* window() const;
+  bool isDescendantOf(const View* ancestor) const;
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  // This view or the first descendant (depth first) with `tag`.
+  View* viewWithTag(int tag);
+
+  // ---- geometry
+  Rect frame() const { return frame_; }
+  virtual void setFrame(const Rect& frame);
+  void setFrameOrigin(Point origin) { setFrame({origin.x, origin.y, frame_.width, frame_.height}); }
+  void setFrameSize(Size size) { setFrame({frame_.x, frame_.y, size.width, size.height}); }
+  // The view's own rectangle: its size, at the bounds origin (moved by scroll views).
+  Rect bounds() const { return {boundsOrigin_.x, boundsOrigin_.y, frame_.width, frame_.height}; }
+  void setBoundsOrigin(Point origin);
+  virtual bool isFlipped() const { return flipped_; }
+  void setFlipped(bool flipped);
+  // Stored for the callers that set them; windows here do not resize.
+  unsigned autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+  void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+
+  Point convertFromSuperview(Point p) const;
+  Point convertToSuperview(Point p) const;
+  Point convertFromWindow(Point p) const;
+  Point convertToWindow(Point p) const;
+  // A rectangle of this view in window coordinates (its bounding box).
+  Rect convertRectToWindow(const Rect& r) const;
+  // The visible part of the view's bounds (clipped by its ancestors).
+  Rect visibleRect() const;
+
+  // ---- appearance
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  bool isHiddenOrHasHiddenAncestor() const;
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  void setNeedsDisplay(bool needed = true);
+  bool needsDisplay() const { return needsDisplay_; }
+  // Draws the view's own content in its coordinates; subviews are drawn afterwards.
+  virtual void draw(Graphics& g, const Rect& dirty);
+  // Draws through a handler instead of a subclass (called by the default draw).
+  void setDrawHandler(DrawHandler handler) { drawHandler_ = std::move(handler); setNeedsDisplay(); }
+
+  // ---- events
+  // The deepest visible view under `p` (superview coordinates), or null.
+  virtual View* hitTest(Point p);
+  virtual void mouseDown(const Event& e);
+  virtual void mouseUp(const Event& e);
+  virtual void mouseDragged(const Event& e);
+  virtual void mouseEntered(const Event& e);
+  virtual void mouseExited(const Event& e);
+  virtual void scrollWheel(const Event& e);
+  // Unhandled keys go to the superview, then to the window.
+  virtual void keyDown(const Event& e);
+  virtual bool acceptsFirstResponder() const { return false; }
+  virtual bool becomeFirstResponder() { return true; }
+  virtual bool resignFirstResponder() { return true; }
+  bool isFirstResponder() const;
+  // Whether Tab may stop here.
+  virtual bool canBecomeKeyView() const;
+  View* nextKeyView() const { return nextKeyView_.lock().get(); }
+  void setNextKeyView(View* view);
+
+  // ---- tracking areas (enter and exit events) and cursors, in view coordinates
+  void addTrackingArea(const Rect& rect, int tag = 0);
+  void removeTrackingArea(int tag);
+  struct TrackingArea {
+    Rect rect;
+    int tag;
+  };
+  const std::vector<TrackingArea>& trackingAreas() const { return trackingAreas_; }
+  // The cursor over the whole view (none: the superview's).
+  void setCursor(std::optional<Cursor> cursor) { cursor_ = cursor; }
+  void addCursorRect(const Rect& rect, Cursor cursor) { cursorRects_.push_back({rect, cursor}); }
+  void clearCursorRects() { cursorRects_.clear(); }
+  // The cursor this view wants at `p` (view coordinates), if any.
+  virtual std::optional<Cursor> cursorAt(Point p) const;
+
+  // For the window: the window this tree hangs in (set on the content view).
+  void setWindowForTree(Window* window) { hostWindow_ = window; }
+  // For the window: draws this view and its subviews; `cr` is in the superview's coordinates.
+  void drawTree(cairo_t* cr, bool superviewFlipped);
+
+ protected:
+  // Called after the view joined or left a window.
+  virtual void viewDidMoveToWindow() {}
+
+ private:
+  void notifyMovedToWindow();
+  void collectNeedsDisplay();
+
+  Rect frame_;
+  Point boundsOrigin_;
+  View* superview_ = nullptr;
+  Window* hostWindow_ = nullptr;
+  std::vector<std::shared_ptr<View>> subviews_;
+  bool flipped_ = false;
+  bool hidden_ = false;
+  double alpha_ = 1;
+  bool needsDisplay_ = true;
+  int tag_ = 0;
+  unsigned autoresizingMask_ = 0;
+  bool autoresizesSubviews_ = true;
+  DrawHandler drawHandler_;
+  std::weak_ptr<View> nextKeyView_;
+  std::vector<TrackingArea> trackingAreas_;
+  std::optional<Cursor> cursor_;
+  struct CursorRect {
+    Rect rect;
+    Cursor cursor;
+  };
+  std::vector<CursorRect> cursorRects_;
+};
+
+}  // namespace kit

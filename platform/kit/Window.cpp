@@ -1,0 +1,407 @@
+#include "Window.h"
+
+#include <algorithm>
+
+#include "Application.h"
+#include "Menu.h"
+
+namespace kit {
+
+Window::Window(const Rect& contentRect, unsigned style)
+    : style_(style), contentRect_(contentRect), contentView_(std::make_shared<View>(Rect(0, 0, contentRect.width, contentRect.height))) {
+  contentView_->setWindowForTree(this);
+  Application::shared().addWindow(this);
+  peer_ = Application::shared().backend().createPeer(*this);
+}
+
+Window::~Window() {
+  if (sheetParent_) sheetParent_->sheet_ = nullptr;
+  if (parent_) std::erase(parent_->children_, this);
+  for (Window* child : children_) child->parent_ = nullptr;
+  if (sheet_) sheet_->sheetParent_ = nullptr;
+  if (peer_) peer_->hide();
+  contentView_->setWindowForTree(nullptr);
+  Application::shared().removeWindow(this);
+}
+
+Rect Window::frameRectForContentRect(const Rect& c, unsigned style) {
+  double bar = (style & Titled) ? kTitleBarHeight : 0;
+  return {c.x, c.y, c.width, c.height + bar};
+}
+
+Rect Window::contentRectForFrameRect(const Rect& f, unsigned style) {
+  double bar = (style & Titled) ? kTitleBarHeight : 0;
+  return {f.x, f.y, f.width, f.height - bar};
+}
+
+void Window::setTitle(const std::string& title) {
+  title_ = title;
+  if (peer_) peer_->titleChanged();
+}
+
+// ---- place
+
+void Window::setFrame(const Rect& frame) { setContentRect(contentRectForFrameRect(frame, style_)); }
+
+void Window::setContentRect(const Rect& rect) {
+  double dx = rect.x - contentRect_.x, dy = rect.y - contentRect_.y;
+  bool resized = rect.width != contentRect_.width || rect.height != contentRect_.height;
+  contentRect_ = rect;
+  if (resized) contentView_->setFrame({0, 0, rect.width, rect.height});
+  if (peer_) peer_->frameChanged();
+  // Child windows and sheets move with their parent.
+  for (Window* child : children_) child->moveBy(dx, dy);
+}
+
+void Window::moveBy(double dx, double dy) {
+  if (dx == 0 && dy == 0) return;
+  setContentRect(contentRect_.offsetBy(dx, dy));
+}
+
+void Window::setFrameOrigin(Point origin) {
+  Rect f = frame();
+  setFrame({origin.x, origin.y, f.width, f.height});
+}
+
+void Window::center() {
+  Rect screen = Application::shared().screenVisibleFrame();
+  Rect f = frame();
+  setFrameOrigin({screen.x + (screen.width - f.width) / 2, screen.y + (screen.height - f.height) / 2});
+}
+
+// ---- content
+
+void Window::setContentView(std::shared_ptr<View> view) {
+  if (!view) return;
+  contentView_->setWindowForTree(nullptr);
+  contentView_ = std::move(view);
+  contentView_->removeFromSuperview();
+  contentView_->setFrame({0, 0, contentRect_.width, contentRect_.height});
+  contentView_->setWindowForTree(this);
+  invalidate({0, 0, contentRect_.width, contentRect_.height});
+}
+
+void Window::setBackgroundColor(const Color& color) {
+  background_ = color;
+  invalidate({0, 0, contentRect_.width, contentRect_.height});
+}
+
+void Window::setShowsMenuBar(bool shows) {
+  showsMenuBar_ = shows;
+  if (peer_) peer_->menuChanged();
+}
+
+// ---- showing
+
+void Window::orderFront() {
+  if (visible_) return;
+  visible_ = true;
+  if (peer_) peer_->show();
+  for (Window* child : children_) {
+    if (child->visible_) child->peer_->show();  // stays above its parent
+  }
+}
+
+void Window::makeKeyAndOrderFront() {
+  orderFront();
+  makeKeyWindow();
+  if (canBecomeMainWindow()) makeMainWindow();
+}
+
+void Window::makeKeyWindow() {
+  if (canBecomeKeyWindow()) Application::shared().setKeyWindow(this);
+}
+
+void Window::makeMainWindow() {
+  if (canBecomeMainWindow()) Application::shared().setMainWindow(this);
+}
+
+bool Window::isKeyWindow() const { return Application::shared().keyWindow() == this; }
+bool Window::isMainWindow() const { return Application::shared().mainWindow() == this; }
+
+void Window::orderOut() {
+  if (!visible_) return;
+  visible_ = false;
+  if (peer_) peer_->hide();
+  Application::shared().windowHidden(this);
+}
+
+void Window::performClose() {
+  if (delegate_ && !delegate_->windowShouldClose(*this)) return;
+  close();
+}
+
+void Window::close() {
+  if (delegate_) delegate_->windowWillClose(*this);
+  for (Window* child : std::vector<Window*>(children_)) child->close();
+  if (sheet_) endSheet(*sheet_, ModalResponseAbort);
+  orderOut();
+}
+
+void Window::display() {
+  if (peer_) peer_->displayIfNeeded();
+}
+
+// ---- child windows and sheets
+
+void Window::addChildWindow(Window& child) {
+  if (&child == this || child.parent_ == this) return;
+  if (child.parent_) child.parent_->removeChildWindow(child);
+  child.parent_ = this;
+  children_.push_back(&child);
+  if (peer_ && child.peer_) child.peer_->frameChanged();  // the back end may now stack it above us
+}
+
+void Window::removeChildWindow(Window& child) {
+  if (child.parent_ != this) return;
+  child.parent_ = nullptr;
+  std::erase(children_, &child);
+}
+
+void Window::beginSheet(Window& sheet, std::function<void(int)> completion) {
+  if (sheet_) return;  // one sheet at a time
+  sheet_ = &sheet;
+  sheet.sheetParent_ = this;
+  sheetCompletion_ = std::move(completion);
+  Rect f = sheet.frame();
+  // Hangs from the top edge of the content, centred.
+  sheet.setFrameOrigin({contentRect_.x + (contentRect_.width - f.width) / 2, contentRect_.maxY() - f.height});
+  addChildWindow(sheet);
+  sheet.makeKeyAndOrderFront();
+}
+
+void Window::endSheet(Window& sheet, int response) {
+  if (sheet_ != &sheet) return;
+  sheet_ = nullptr;
+  sheet.sheetParent_ = nullptr;
+  removeChildWindow(sheet);
+  sheet.orderOut();
+  auto completion = std::move(sheetCompletion_);
+  sheetCompletion_ = nullptr;
+  if (isVisible()) makeKeyWindow();
+  if (completion) completion(response);
+}
+
+bool Window::isDescendantOf(const Window* ancestor) const {
+  for (const Window* w = this; w; w = w->parent_) {
+    if (w == ancestor) return true;
+  }
+  return false;
+}
+
+// ---- responders
+
+bool Window::makeFirstResponder(View* view) {
+  View* current = firstResponder();
+  if (current == view) return true;
+  if (view && (!view->acceptsFirstResponder() || view->window() != this)) return false;
+  if (current && !current->resignFirstResponder()) return false;
+  firstResponder_.reset();
+  if (current) current->setNeedsDisplay();
+  if (!view) return true;
+  if (!view->becomeFirstResponder()) return false;
+  firstResponder_ = view->weak_from_this();
+  view->setNeedsDisplay();
+  return true;
+}
+
+void Window::setInitialFirstResponder(View* view) {
+  initialFirstResponder_ = view ? view->weak_from_this() : std::weak_ptr<View>();
+  if (view && !firstResponder()) makeFirstResponder(view);
+}
+
+// Views Tab may stop at, in tree order (used when no next key view was set).
+std::vector<View*> Window::keyViewCandidates() const {
+  std::vector<View*> out;
+  std::function<void(View&)> walk = [&](View& v) {
+    if (v.isHidden()) return;
+    if (v.canBecomeKeyView()) out.push_back(&v);
+    for (auto& s : v.subviews()) walk(*s);
+  };
+  walk(*contentView_);
+  return out;
+}
+
+void Window::selectNextKeyView() {
+  View* current = firstResponder();
+  if (!current) current = initialFirstResponder_.lock().get();
+  // Follow the explicit loop, skipping views that cannot take focus now.
+  if (current && current->nextKeyView()) {
+    for (View* v = current->nextKeyView(); v && v != current; v = v->nextKeyView()) {
+      if (v->canBecomeKeyView() && makeFirstResponder(v)) return;
+    }
+  }
+  std::vector<View*> candidates = keyViewCandidates();
+  if (candidates.empty()) return;
+  auto it = std::find(candidates.begin(), candidates.end(), current);
+  size_t next = (it == candidates.end()) ? 0 : (static_cast<size_t>(it - candidates.begin()) + 1) % candidates.size();
+  makeFirstResponder(candidates[next]);
+}
+
+View* Window::previousInKeyLoop(View* view) const {
+  View* found = nullptr;
+  std::function<void(View&)> walk = [&](View& v) {
+    if (!found && v.nextKeyView() == view) found = &v;
+    for (auto& s : v.subviews()) walk(*s);
+  };
+  walk(*contentView_);
+  return found;
+}
+
+void Window::selectPreviousKeyView() {
+  View* current = firstResponder();
+  if (current) {
+    for (View* v = previousInKeyLoop(current); v && v != current; v = previousInKeyLoop(v)) {
+      if (v->canBecomeKeyView() && makeFirstResponder(v)) return;
+    }
+  }
+  std::vector<View*> candidates = keyViewCandidates();
+  if (candidates.empty()) return;
+  auto it = std::find(candidates.begin(), candidates.end(), current);
+  size_t index = (it == candidates.end() || it == candidates.begin()) ? candidates.size() - 1
+                                                                      : static_cast<size_t>(it - candidates.begin()) - 1;
+  makeFirstResponder(candidates[index]);
+}
+
+// ---- events
+
+void Window::sendEvent(const Event& event) {
+  switch (event.type) {
+    case EventType::MouseDown: {
+      if (!isKeyWindow()) makeKeyWindow();
+      View* view = contentView_->hitTest(event.location);
+      mouseDownView_ = view ? view->weak_from_this() : std::weak_ptr<View>();
+      if (!view) return;
+      if (view->acceptsFirstResponder() && view != firstResponder()) makeFirstResponder(view);
+      view->mouseDown(event);
+      return;
+    }
+    case EventType::MouseDragged:
+    case EventType::MouseUp: {
+      auto target = mouseDownView_.lock();
+      if (event.type == EventType::MouseUp) mouseDownView_.reset();
+      if (!target) return;
+      if (event.type == EventType::MouseUp) target->mouseUp(event); else target->mouseDragged(event);
+      updateTracking(event);
+      return;
+    }
+    case EventType::MouseMoved:
+    case EventType::MouseEntered:
+      updateTracking(event);
+      return;
+    case EventType::MouseExited: {
+      Event outside = event;
+      outside.location = {-1e9, -1e9};
+      updateTracking(outside);
+      return;
+    }
+    case EventType::ScrollWheel: {
+      if (View* view = contentView_->hitTest(event.location)) view->scrollWheel(event);
+      return;
+    }
+    case EventType::KeyDown:
+      dispatchKey(event);
+      return;
+  }
+}
+
+void Window::dispatchKey(const Event& event) {
+  Application& app = Application::shared();
+  if ((event.modifiers & ModifierControl) && app.mainMenu() && !app.modalWindow() &&
+      app.mainMenu()->performKeyEquivalent(event)) {
+    return;
+  }
+  if (event.key == Key::Tab && !(event.modifiers & ModifierShift)) return selectNextKeyView();
+  if (event.key == Key::Backtab || (event.key == Key::Tab && (event.modifiers & ModifierShift))) {
+    return selectPreviousKeyView();
+  }
+  View* target = firstResponder();
+  (target ? target : contentView_.get())->keyDown(event);  // unhandled keys climb to unhandledKey
+}
+
+void Window::unhandledKey(const Event& event) {
+  if (event.key == Key::Escape && delegate_) delegate_->cancelOperation(*this);
+}
+
+// Sends enter and exit events for tracking areas and picks the cursor under the mouse.
+void Window::updateTracking(const Event& event) {
+  std::vector<std::pair<std::weak_ptr<View>, int>> inside;
+  std::function<void(View&)> walk = [&](View& v) {
+    if (v.isHidden()) return;
+    for (const View::TrackingArea& area : v.trackingAreas()) {
+      Point p = v.convertFromWindow(event.location);
+      if (area.rect.contains(p)) inside.emplace_back(v.weak_from_this(), area.tag);
+    }
+    for (auto& s : v.subviews()) walk(*s);
+  };
+  walk(*contentView_);
+  auto contains = [](const auto& list, const std::pair<std::weak_ptr<View>, int>& item) {
+    auto target = item.first.lock();
+    return std::any_of(list.begin(), list.end(), [&](const auto& x) { return x.first.lock() == target && x.second == item.second; });
+  };
+  auto previous = std::move(insideAreas_);
+  insideAreas_ = inside;
+  for (const auto& item : previous) {
+    auto view = item.first.lock();
+    if (view && !contains(inside, item)) {
+      Event exit = event;
+      exit.type = EventType::MouseExited;
+      exit.trackingTag = item.second;
+      view->mouseExited(exit);
+    }
+  }
+  for (const auto& item : inside) {
+    auto view = item.first.lock();
+    if (view && !contains(previous, item)) {
+      Event enter = event;
+      enter.type = EventType::MouseEntered;
+      enter.trackingTag = item.second;
+      view->mouseEntered(enter);
+    }
+  }
+  Cursor cursor = Cursor::Arrow;
+  for (View* v = contentView_->hitTest(event.location); v; v = v->superview()) {
+    if (auto c = v->cursorAt(v->convertFromWindow(event.location))) {
+      cursor = *c;
+      break;
+    }
+  }
+  if (cursor != cursor_) {
+    cursor_ = cursor;
+    if (peer_) peer_->setCursor(cursor);
+  }
+}
+
+// ---- drawing
+
+void Window::drawContent(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  const Color& b = background_;
+  cairo_set_source_rgba(cr, b.red, b.green, b.blue, opaque_ ? 1.0 : b.alpha);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // Window coordinates: origin at the bottom-left corner, y upwards.
+  cairo_translate(cr, 0, contentRect_.height);
+  cairo_scale(cr, 1, -1);
+  contentView_->drawTree(cr, false);
+  cairo_restore(cr);
+}
+
+std::shared_ptr<Image> Window::snapshot() {
+  auto width = static_cast<int>(contentRect_.width), height = static_cast<int>(contentRect_.height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
+  cairo_t* cr = cairo_create(surface);
+  drawContent(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return std::make_shared<Image>(surface);
+}
+
+bool Window::writePNG(const std::string& path) { return snapshot()->writePNG(path); }
+
+void Window::invalidate(const Rect& rect) {
+  if (peer_) peer_->invalidate(rect);
+}
+
+}  // namespace kit

@@ -1,0 +1,166 @@
+#pragma once
+// A top-level window: a content view, a place on the screen (y upwards from the bottom-left
+// corner of the screen), key and main status, child windows and sheets. The caller owns the
+// window; it stays usable after close() and is removed from the application when destroyed.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+#include "View.h"
+
+namespace kit {
+
+class Window;
+
+class WindowDelegate {
+ public:
+  virtual ~WindowDelegate() = default;
+  // The user asked to close the window (close button, Alt+F4); false keeps it open.
+  virtual bool windowShouldClose(Window&) { return true; }
+  virtual void windowWillClose(Window&) {}
+  // Escape reached the window without a view handling it.
+  virtual void cancelOperation(Window&) {}
+  virtual void windowDidBecomeKey(Window&) {}
+};
+
+class Window {
+ public:
+  enum Style : unsigned { Borderless = 0, Titled = 1, Closable = 2, Miniaturizable = 4, Resizable = 8 };
+  // Height of the title bar that frame rectangles of titled windows include (the in-window menu
+  // bar takes this place on this desktop).
+  static constexpr double kTitleBarHeight = 22;
+
+  Window(const Rect& contentRect, unsigned style);
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  static Rect frameRectForContentRect(const Rect& content, unsigned style);
+  static Rect contentRectForFrameRect(const Rect& frame, unsigned style);
+
+  unsigned style() const { return style_; }
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& title);
+  WindowDelegate* delegate() const { return delegate_; }
+  void setDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
+
+  // ---- place
+  Rect frame() const { return frameRectForContentRect(contentRect_, style_); }
+  void setFrame(const Rect& frame);
+  Rect contentRect() const { return contentRect_; }
+  void setContentRect(const Rect& rect);
+  void setFrameOrigin(Point origin);
+  // Centres the window on the screen's visible frame.
+  void center();
+
+  // ---- content
+  View& contentView() const { return *contentView_; }
+  void setContentView(std::shared_ptr<View> view);
+  Color backgroundColor() const { return background_; }
+  void setBackgroundColor(const Color& color);
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool opaque) { opaque_ = opaque; }
+  // Shows the application's main menu as a menu bar above the content (GTK back end).
+  void setShowsMenuBar(bool shows);
+  bool showsMenuBar() const { return showsMenuBar_; }
+  // Popups (lists, menus) close when the user clicks anywhere else.
+  void setClosesOnOutsideClick(bool closes) { closesOnOutsideClick_ = closes; }
+  bool closesOnOutsideClick() const { return closesOnOutsideClick_; }
+
+  // ---- showing
+  void makeKeyAndOrderFront();
+  void orderFront();
+  void orderOut();
+  bool isVisible() const { return visible_; }
+  // Asks the delegate, then closes.
+  void performClose();
+  // Closes at once: tells the delegate, hides the window and its child windows.
+  void close();
+  // Draws what needs drawing now.
+  void display();
+  void setCanBecomeKeyWindow(bool can) { canBecomeKey_ = can; }
+  bool canBecomeKeyWindow() const { return canBecomeKey_ || (style_ & Titled); }
+  bool canBecomeMainWindow() const { return (style_ & Titled) && canBecomeMain_; }
+  void setCanBecomeMainWindow(bool can) { canBecomeMain_ = can; }
+  bool isKeyWindow() const;
+  bool isMainWindow() const;
+  void makeKeyWindow();
+  void makeMainWindow();
+
+  // ---- child windows and sheets
+  // Shows `child` above this window; it moves with it and closes with it.
+  void addChildWindow(Window& child);
+  void removeChildWindow(Window& child);
+  const std::vector<Window*>& childWindows() const { return children_; }
+  Window* parentWindow() const { return parent_; }
+  // Shows `sheet` at the top centre of this window; events to this window are refused until
+  // endSheet. `completion` gets the response given to endSheet.
+  void beginSheet(Window& sheet, std::function<void(int response)> completion = {});
+  void endSheet(Window& sheet, int response = 0);
+  Window* attachedSheet() const { return sheet_; }
+  bool isSheet() const { return sheetParent_ != nullptr; }
+  // True when this window is `ancestor` or hangs below it (child, sheet, popup).
+  bool isDescendantOf(const Window* ancestor) const;
+
+  // ---- responders and events
+  View* firstResponder() const { return firstResponder_.lock().get(); }
+  // False when the current responder refuses to resign or `view` refuses to become it.
+  bool makeFirstResponder(View* view);
+  void setInitialFirstResponder(View* view);
+  // Tab and Shift+Tab: the next (previous) view of the key view loop.
+  void selectNextKeyView();
+  void selectPreviousKeyView();
+  // Takes an event from the back end or an injector (location in window coordinates).
+  void sendEvent(const Event& event);
+  // The view that gets drags and the release of the mouse pressed on it.
+  View* mouseDownView() const { return mouseDownView_.lock().get(); }
+  Cursor currentCursor() const { return cursor_; }
+  // The end of the responder chain: a key no view handled (Escape cancels through the delegate).
+  void unhandledKey(const Event& event);
+
+  // ---- drawing
+  // Draws the window's content on `cr`, whose origin is the top-left corner of the content with
+  // y downwards (a window surface).
+  void drawContent(cairo_t* cr);
+  // The content drawn into a new image surface (what the headless back end shows).
+  std::shared_ptr<Image> snapshot();
+  bool writePNG(const std::string& path);
+  // For views: part of the content (window coordinates) needs drawing.
+  void invalidate(const Rect& rect);
+  WindowPeer* peer() const { return peer_.get(); }
+
+ private:
+  void moveBy(double dx, double dy);
+  void updateTracking(const Event& event);
+  void dispatchKey(const Event& event);
+  std::vector<View*> keyViewCandidates() const;
+  View* previousInKeyLoop(View* view) const;
+
+  unsigned style_;
+  Rect contentRect_;
+  std::string title_;
+  WindowDelegate* delegate_ = nullptr;
+  std::shared_ptr<View> contentView_;
+  Color background_ = Color::windowBackground();
+  bool opaque_ = true;
+  bool showsMenuBar_ = false;
+  bool closesOnOutsideClick_ = false;
+  bool visible_ = false;
+  bool canBecomeKey_ = false;
+  bool canBecomeMain_ = true;
+  Window* parent_ = nullptr;
+  std::vector<Window*> children_;
+  Window* sheet_ = nullptr;
+  Window* sheetParent_ = nullptr;
+  std::function<void(int)> sheetCompletion_;
+  std::weak_ptr<View> firstResponder_;
+  std::weak_ptr<View> initialFirstResponder_;
+  std::weak_ptr<View> mouseDownView_;
+  std::vector<std::pair<std::weak_ptr<View>, int>> insideAreas_;
+  Cursor cursor_ = Cursor::Arrow;
+  std::unique_ptr<WindowPeer> peer_;
+};
+
+}  // namespace kit
