@@ -1,0 +1,39 @@
+#include "AppBundle.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::filesystem::path programFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return std::filesystem::current_path();
+  return std::filesystem::path(std::string(buffer, static_cast<size_t>(length))).parent_path();
+}
+
+}  // namespace
+
+std::string AppBundle::bundlePath() {
+  if (const char* configured = std::getenv("VANTREL_BUNDLE"); configured && *configured) {
+    std::string path = configured;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  }
+  const std::filesystem::path folder = programFolder();
+  std::error_code error;
+  const std::filesystem::path beside = folder / "Vantrel Obrixa.app";
+  if (std::filesystem::is_directory(beside, error)) return beside.string();
+  if (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents")
+    return folder.parent_path().parent_path().string();
+  return beside.string();
+}
+
+std::string AppBundle::resourcePath() { return bundlePath() + "/Contents/Resources"; }
+
+std::string AppBundle::pathForResource(const std::string& name, const std::string& type) {
+  return resourcePath() + "/" + name + (type.empty() ? "" : "." + type);
+}

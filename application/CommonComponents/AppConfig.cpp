@@ -1,0 +1,105 @@
+#include "AppConfig.h"
+
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "AppBundle.h"
+
+namespace {
+
+constexpr const char* kEnglishTable = "EN_US_App_Strings";
+constexpr const char* kEnglishGbTable = "EN_GB_App_Strings";
+
+std::string upperTwo(std::string_view text) {
+  std::string code(text.substr(0, 2));
+  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return code;
+}
+
+std::string tableFile(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + name + ".xml";
+}
+
+bool fileIsThere(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+// The locale text the user asked for: LANGUAGE (its first entry), LC_ALL, LC_MESSAGES, LANG.
+std::string localeSetting() {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    std::string text = value;
+    text = text.substr(0, text.find(':'));
+    if (text.empty() || text == "C" || text == "POSIX" || text.rfind("C.", 0) == 0) continue;
+    return text;
+  }
+  return "";
+}
+
+void merge(XMLparser::Dictionary& into, const std::string& path) {
+  if (!fileIsThere(path)) return;
+  std::optional<XMLparser::Dictionary> table = XMLparser().getTagFromXMLFile(path, "Id", "Value");
+  if (!table) return;
+  for (auto& [key, value] : *table) into[key] = std::move(value);
+}
+
+}  // namespace
+
+std::string AppConfig::preferredLanguage() {
+  const std::string setting = localeSetting();
+  if (setting.size() >= 2 && std::isalpha(static_cast<unsigned char>(setting[0]))) return upperTwo(setting);
+  return "EN";
+}
+
+std::string AppConfig::currentCountry() {
+  const std::string setting = localeSetting();
+  const size_t separator = setting.find_first_of("_-");
+  if (separator != std::string::npos && setting.size() >= separator + 3) return upperTwo(setting.substr(separator + 1));
+  const char* country = icu::Locale::getDefault().getCountry();
+  return country && *country ? upperTwo(country) : "US";
+}
+
+std::string AppConfig::chooseStringTable(std::string language, std::string country,
+                                         const std::function<bool(const std::string&)>& exists) {
+  language = upperTwo(language);
+  country = upperTwo(country);
+  if (language == "NN" || language == "NB") language = "NO";
+  // A build for the United States carries EN_US and picks by language alone.
+  if (exists(kEnglishTable)) return language == "ES" ? "ES_US_App_Strings" : kEnglishTable;
+  if (country == "DK") country = "DA";
+  if (country == "GR") country = "EL";
+  const std::string name = language + "_" + country + "_App_Strings";
+  if (exists(name)) return name;
+  return language == "ES" ? "ES_ES_App_Strings" : kEnglishGbTable;
+}
+
+AppConfig::AppConfig(const std::string& langFolder, const std::string& language, const std::string& country) {
+  const std::string chosen = chooseStringTable(language, country, [&](const std::string& name) {
+    return fileIsThere(tableFile(langFolder, name));
+  });
+  // English first, so that a text missing from another language shows in English.
+  merge(configValuesDictionary_, tableFile(langFolder, kEnglishGbTable));
+  merge(configValuesDictionary_, tableFile(langFolder, kEnglishTable));
+  if (chosen != kEnglishTable) merge(configValuesDictionary_, tableFile(langFolder, chosen));
+}
+
+AppConfig& AppConfig::sharedConfigFile() {
+  static AppConfig* table = new AppConfig(AppBundle::resourcePath() + "/lang/", preferredLanguage(), currentCountry());
+  return *table;
+}
+
+std::string AppConfig::getValueOfKey(std::string_view id) const {
+  const auto found = configValuesDictionary_.find(std::string(id));
+  if (found != configValuesDictionary_.end()) return found->second;
+  return "ID:" + std::string(id);
+}
+
+std::string AppConfig::getValueOfKey(int id) const { return getValueOfKey(std::to_string(id)); }

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <cstdlib>
+
+#include "DateFormatUtil.h"
+#include "MRXDate.h"
+#include "WallClock.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+// Puts the process in a time zone for one test (C library and ICU alike).
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) { set(zone); }
+  ~ZoneScope() { set("UTC"); }
+
+ private:
+  static void set(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+  }
+};
+
+TEST(CMRXDate, DayNumbersAndWeekdays) {
+  struct Case {
+    int month, day, year;
+    unsigned dayNumber;
+    int weekday;  // 1 Sunday - 7 Saturday
+  } cases[] = {
+      {1, 1, 1875, 1, 6},       {1, 2, 1875, 2, 7},     {1, 1, 1876, 366, 7},   {1, 1, 2013, 50405, 3},
+      {2, 29, 2000, 45715, 3},  {3, 1, 1900, 9191, 5},  {12, 31, 2053, 65379, 4}, {2, 14, 2013, 50449, 5},
+  };
+  for (const Case& c : cases) {
+    const CMRXDate date(c.month, c.day, c.year);
+    EXPECT_EQ(date.d, c.dayNumber) << c.month << "/" << c.day << "/" << c.year;
+    EXPECT_EQ(date.DayOfWeek(), c.weekday) << c.month << "/" << c.day << "/" << c.year;
+    EXPECT_EQ(DateFormatUtil::weekdayOf(c.year, c.month, c.day), c.weekday);
+    int month = 0, day = 0, year = 0;
+    CMRXDate::d_to_mdy(date.d, month, day, year);
+    EXPECT_EQ(month, c.month);
+    EXPECT_EQ(day, c.day);
+    EXPECT_EQ(year, c.year);
+  }
+}
+
+TEST(CMRXDate, EveryDayOfTheRangeConvertsBothWays) {
+  for (unsigned number = 1; number <= CMRXDate::kLastDayNumber; ++number) {
+    int month = 0, day = 0, year = 0;
+    CMRXDate::d_to_mdy(static_cast<uint16_t>(number), month, day, year);
+    ASSERT_EQ(CMRXDate::mdy_to_d(month, day, year), number) << month << "/" << day << "/" << year;
+  }
+}
+
+TEST(CMRXDate, LeapYearsFollowTheGregorianRule) {
+  struct Case {
+    CMRXDate from;
+    int month, day, year;
+  } cases[] = {
+      {CMRXDate(2, 28, 1900), 3, 1, 1900},
+      {CMRXDate(2, 28, 2000), 2, 29, 2000},
+      {CMRXDate(2, 28, 2012), 2, 29, 2012},
+      {CMRXDate(2, 28, 2013), 3, 1, 2013},
+      {CMRXDate(12, 31, 2013), 1, 1, 2014},
+  };
+  for (Case& c : cases) {
+    CMRXDate::AddDays(c.from, c.from, 1);  // in place
+    EXPECT_EQ(c.from.m_imonth, c.month);
+    EXPECT_EQ(c.from.m_iday, c.day);
+    EXPECT_EQ(c.from.m_iyear, c.year);
+    EXPECT_EQ(c.from.d, CMRXDate::mdy_to_d(c.month, c.day, c.year));
+  }
+}
+
+TEST(CMRXDate, DatesBeyondTheRangePinInsteadOfWrapping) {
+  EXPECT_EQ(CMRXDate(6, 5, 2054).d, CMRXDate::kLastDayNumber);
+  EXPECT_EQ(CMRXDate(1, 1, 2100).d, CMRXDate::kLastDayNumber);
+  EXPECT_EQ(CMRXDate(12, 31, 1874).d, 1);
+  CMRXDate last(12, 31, 2053), next;
+  CMRXDate::AddDays(last, next, 1);
+  EXPECT_EQ(next.m_iyear, 2053);  // never back to 1875
+  CMRXDate first(1, 1, 1875), before;
+  CMRXDate::SubDays(first, before, 3);
+  EXPECT_EQ(before.d, 1);
+  EXPECT_EQ(before.m_iyear, 1875);
+}
+
+TEST(CMRXDate, CountsAndComparisons) {
+  CMRXDate a(2, 1, 2013), b(2, 14, 2013), same(2, 1, 2013);
+  EXPECT_EQ(CMRXDate::GetDifference(a, same), 1);
+  EXPECT_EQ(CMRXDate::GetDifference(a, b), 14);
+  EXPECT_EQ(CMRXDate::GetDifference(b, a), 14);
+  EXPECT_EQ(CMRXDate::NumberWeeks(a, b), 1);
+  EXPECT_EQ(CMRXDate::NumberWeeks(b, a), 0);
+  EXPECT_EQ(CMRXDate::NumberWeeks(a, same), 0);
+  EXPECT_EQ(b - a, 13);
+  CMRXDate stale;  // day number 0, fields set directly
+  stale.m_imonth = 3;
+  stale.m_iday = 1;
+  stale.m_iyear = 2013;
+  EXPECT_EQ(a.Compare(stale), -1);
+  EXPECT_EQ(stale.Compare(a), 1);
+  EXPECT_EQ(a.Compare(same), 0);
+  CMRXDate week;
+  CMRXDate::AddOneWeek(a, week);
+  EXPECT_EQ(week.m_iday, 8);
+}
+
+TEST(CMRXDate, LastWeeksEndingToday) {
+  CMRXDate from, to;
+  CMRXDate::getDayRange(1, CMRXDate(2, 14, 2013), from, to);
+  EXPECT_EQ(from.Compare(CMRXDate(2, 1, 2013)), 0);
+  EXPECT_EQ(to.Compare(CMRXDate(2, 14, 2013)), 0);
+  CMRXDate::getDayRange(0, CMRXDate(3, 3, 2012), from, to);
+  EXPECT_EQ(from.Compare(CMRXDate(2, 26, 2012)), 0);
+
+  ZoneScope zone("Pacific/Kiritimati");  // UTC+14
+  setWallClockForTesting(1360843200);    // 14 February 2013 12:00 UTC = 15 February there
+  CMRXDate::getDayRangeFromCurrentDate(1, from, to);
+  EXPECT_EQ(to.Compare(CMRXDate(2, 15, 2013)), 0);
+  EXPECT_EQ(from.Compare(CMRXDate(2, 2, 2013)), 0);
+  setWallClockForTesting(std::nullopt);
+}
+
+class DateTexts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+  DateFormatUtil util;
+};
+
+TEST_F(DateTexts, NamesAndLongFormats) {
+  const CMRXDate date(2, 5, 2013);
+  EXPECT_EQ(util.getMonthName(2), "February");
+  EXPECT_EQ(util.getMonthShortName(12), "Dec");
+  EXPECT_EQ(util.getMonthName(0), "");
+  EXPECT_EQ(util.getMonthShortName(13), "");
+  EXPECT_EQ(util.longDateFormat(date), "February 5, 2013");
+  EXPECT_EQ(util.longDateFormatWithMonthShortNameFirst(date), "Feb 05, 2013");
+  EXPECT_EQ(util.longDateFormatWithMonthShortNameFirst(CMRXDate(2, 15, 2013)), "Feb 15, 2013");
+  EXPECT_EQ(util.longDateFormatWithShortDayNameFirst(date), "Tue Feb 5");
+  EXPECT_EQ(util.longDateFormatWithDayNameFirst(date), "Tuesday, February 05, 2013");
+  EXPECT_EQ(util.longDateFormatWithDayNameFirstNoYear(date), "Tuesday, February 05");
+  EXPECT_EQ(date.GetDayMonthName(), "Tuesday, February 5");
+  EXPECT_EQ(CMRXDate(13, 5, 2013).GetDayMonthName().find("ID:"), std::string::npos);
+}
+
+TEST_F(DateTexts, WeekdaysDoNotShiftInFarTimeZones) {
+  for (const char* zone : {"Pacific/Kiritimati", "Pacific/Tongatapu", "Pacific/Pago_Pago", "Etc/GMT+12", "UTC"}) {
+    ZoneScope scope(zone);
+    int weekday = -1;
+    EXPECT_EQ(util.dayOfTheWeek(CMRXDate(1, 1, 2013), weekday), 1);
+    EXPECT_EQ(weekday, 2) << zone;  // Tuesday
+    EXPECT_EQ(util.longDateFormatWithDayNameFirst(CMRXDate(1, 1, 2013)), "Tuesday, January 01, 2013") << zone;
+    EXPECT_EQ(util.meterDateInWords(13, 1, 1), "Tuesday, January 1, 2013") << zone;
+    EXPECT_EQ(util.daysBetweenFromDate(CMRXDate(3, 30, 2013), CMRXDate(3, 31, 2013)), 2) << zone;
+  }
+}
+
+TEST_F(DateTexts, DayCountsAndOffsets) {
+  EXPECT_EQ(util.daysBetweenFromDate(CMRXDate(2, 1, 2013), CMRXDate(2, 1, 2013)), 1);
+  EXPECT_EQ(util.daysBetweenFromDate(CMRXDate(2, 1, 2013), CMRXDate(2, 14, 2013)), 14);
+  EXPECT_EQ(util.daysBetweenFromDate(CMRXDate(12, 1, 2012), CMRXDate(3, 1, 2013)), 91);
+  CMRXDate out;
+  util.getDateFromToday(CMRXDate(1, 1, 2013), -1, out);
+  EXPECT_EQ(out.Compare(CMRXDate(12, 31, 2012)), 0);
+  util.getDateFromToday(CMRXDate(2, 28, 2012), 2, out);
+  EXPECT_EQ(out.Compare(CMRXDate(3, 1, 2012)), 0);
+  setWallClockForTesting(1360843200);
+  ZoneScope zone("Asia/Tokyo");
+  util.getDateFromToday(0, out);
+  EXPECT_EQ(out.Compare(CMRXDate(2, 14, 2013)), 0);
+  EXPECT_EQ(util.dateFormatterToString(1360843200), "02/14/2013");
+  setWallClockForTesting(std::nullopt);
+}
+
+TEST_F(DateTexts, MeterDateFromTheDeviceData) {
+  stDeviceObject& device = stDeviceObject::sharedDevObj();
+  device.nYear_$date = 13;
+  device.nMonth_$date = 12;
+  device.nDate_$date = 31;
+  EXPECT_EQ(util.longDateFormatWithDayNameFirstAsPerLocale(), "Tuesday, December 31, 2013");
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "AppConfig.h"
+#include "AppConfiguration.h"
+#include "LocalizedFormat.h"
+#include "XMLparser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary lang/ folder with the table files a test asks for.
+class LangFolder {
+ public:
+  LangFolder() {
+    path_ = fs::temp_directory_path() / ("vantrel-lang-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    fs::create_directories(path_);
+  }
+  ~LangFolder() { fs::remove_all(path_); }
+  void write(const std::string& name, const std::string& body) const {
+    std::ofstream(path_ / name) << body;
+  }
+  std::string path() const { return path_.string() + "/"; }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+std::string table(std::initializer_list<std::pair<const char*, const char*>> rows) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Strings>\n";
+  for (const auto& [id, text] : rows) xml += std::string("<S><Id>") + id + "</Id><Value>" + text + "</Value></S>\n";
+  return xml + "</Strings>\n";
+}
+
+TEST(XMLparser, PairsTheNthIdWithTheNthValue) {
+  const XMLparser parser;
+  const auto dictionary = parser.getTagFromXMLData(
+      "<r><a><Id>1</Id><Value> one </Value></a><b><c><Id>2</Id></c><Value><![CDATA[<two> & ]]></Value></b></r>", "Id",
+      "Value");
+  EXPECT_EQ(dictionary.size(), 2u);
+  EXPECT_EQ(dictionary.at("1"), " one ");      // blanks kept
+  EXPECT_EQ(dictionary.at("2"), "<two> & ");   // CDATA kept as it stands
+}
+
+TEST(XMLparser, AnIdWithoutValueShiftsTheLaterPairs) {
+  const auto dictionary = XMLparser().getTagFromXMLData(
+      "<r><Id>1</Id><Id>2</Id><Value>a</Value><Id>3</Id><Value>b</Value></r>", "Id", "Value");
+  EXPECT_EQ(dictionary.size(), 2u);
+  EXPECT_EQ(dictionary.at("1"), "a");
+  EXPECT_EQ(dictionary.at("2"), "b");
+  EXPECT_EQ(dictionary.count("3"), 0u);
+}
+
+TEST(XMLparser, BrokenDocumentsAreRepairedOrEmpty) {
+  const XMLparser parser;
+  EXPECT_EQ(parser.getTagFromXMLData("<r><Id>1</Id><Value>a</Value><Id>2</Id><Value>b</Value>", "Id", "Value").size(), 2u);
+  EXPECT_TRUE(parser.getTagFromXMLData("", "Id", "Value").empty());
+  EXPECT_TRUE(parser.getTagFromXMLData("\x01\x02 not xml", "Id", "Value").empty());
+  // Entities are never expanded and nothing is fetched.
+  const auto entity = parser.getTagFromXMLData(
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r><Id>1</Id><Value>&x;</Value></r>", "Id", "Value");
+  ASSERT_EQ(entity.count("1"), 1u);
+  EXPECT_EQ(entity.at("1").find("root"), std::string::npos);
+  EXPECT_FALSE(parser.getTagFromXMLFile("", "Id", "Value").has_value());
+  EXPECT_TRUE(parser.getTagFromXMLFile("/nonexistent/file.xml", "Id", "Value")->empty());
+}
+
+TEST(AppConfig, ChoosesTheTableForLanguageAndRegion) {
+  const std::set<std::string> usBuild = {"EN_US_App_Strings", "ES_US_App_Strings"};
+  const std::set<std::string> worldBuild = {"EN_GB_App_Strings", "ES_ES_App_Strings", "DE_DE_App_Strings",
+                                            "DA_DA_App_Strings", "EL_EL_App_Strings", "NO_NO_App_Strings"};
+  struct Case {
+    const std::set<std::string>* files;
+    const char *language, *country, *table;
+  } cases[] = {
+      {&usBuild, "fr", "FR", "EN_US_App_Strings"},   {&usBuild, "es", "MX", "ES_US_App_Strings"},
+      {&usBuild, "en", "GB", "EN_US_App_Strings"},   {&worldBuild, "de", "DE", "DE_DE_App_Strings"},
+      {&worldBuild, "da", "DK", "DA_DA_App_Strings"}, {&worldBuild, "el", "GR", "EL_EL_App_Strings"},
+      {&worldBuild, "nb", "NO", "NO_NO_App_Strings"}, {&worldBuild, "nn", "NO", "NO_NO_App_Strings"},
+      {&worldBuild, "es", "AR", "ES_ES_App_Strings"}, {&worldBuild, "ja", "JP", "EN_GB_App_Strings"},
+  };
+  for (const Case& c : cases) {
+    const auto exists = [&](const std::string& name) { return c.files->count(name) > 0; };
+    EXPECT_EQ(AppConfig::chooseStringTable(c.language, c.country, exists), c.table) << c.language << "_" << c.country;
+  }
+}
+
+TEST(AppConfig, MissingIdsReadAsIdAndOtherLanguagesFallBackToEnglish) {
+  LangFolder folder;
+  folder.write("EN_US_App_Strings.xml", table({{"1399", "January"}, {"1400", "February"}}));
+  folder.write("ES_US_App_Strings.xml", table({{"1399", "Enero"}}));
+  const AppConfig spanish(folder.path(), "es", "US");
+  EXPECT_EQ(spanish.getValueOfKey(1399), "Enero");
+  EXPECT_EQ(spanish.getValueOfKey(1400), "February");
+  EXPECT_EQ(spanish.getValueOfKey(9999), "ID:9999");
+  EXPECT_EQ(spanish.getValueOfKey("abc"), "ID:abc");
+  const AppConfig english(folder.path(), "fr", "FR");
+  EXPECT_EQ(english.getValueOfKey(1399), "January");
+  const AppConfig nothing("/nonexistent/lang/", "en", "US");
+  EXPECT_EQ(nothing.getValueOfKey(1399), "ID:1399");
+}
+
+TEST(AppConfig, TheShippedTableHasTheTextsOfTheDataModel) {
+  const AppConfig& strings = AppConfig::sharedConfigFile();
+  for (int id : {1000, 1106, 1236, 1529, 1530, 2060}) EXPECT_EQ(strings.getValueOfKey(id).rfind("ID:", 0), std::string::npos) << id;
+  for (int id = 1399; id <= 1417; ++id) EXPECT_EQ(strings.getValueOfKey(id).rfind("ID:", 0), std::string::npos) << id;
+  for (int id = 1698; id <= 1709; ++id) EXPECT_EQ(strings.getValueOfKey(id).rfind("ID:", 0), std::string::npos) << id;
+  EXPECT_EQ(strings.getValueOfKey(1000), "EN_US");
+}
+
+TEST(AppConfiguration, SettingsAndMissingKeys) {
+  const AppConfiguration& settings = AppConfiguration::sharedConfigFile();
+  EXPECT_EQ(settings.getIntValueOfKey("customGlucoseTargetMin"), 70);
+  EXPECT_EQ(settings.getIntValueOfKey("hypoThreshold"), 60);
+  EXPECT_NE(settings.getValueOfKey("8").rfind("ID:", 0), 0u);
+  EXPECT_EQ(settings.getValueOfKey("noSuchKey"), "ID:noSuchKey");
+  EXPECT_EQ(settings.getIntValueOfKey("noSuchKey"), 0);
+  const AppConfiguration missing("/nonexistent/App_Config.xml");
+  EXPECT_EQ(missing.getValueOfKey("hypoThreshold"), "ID:hypoThreshold");
+}
+
+TEST(LocalizedFormat, FillsOnlyTheExpectedPlaceholders) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> arguments;
+    const char* result;
+  } cases[] = {
+      {"%@ of %@", {"3", "7"}, "3 of 7"},
+      {"Day %d, %s", {"5", "Monday"}, "Day 5, Monday"},
+      {"%2$@ before %1$@", {"a", "b"}, "b before a"},
+      {"%02d:%02d", {"09", "05"}, "09:05"},
+      {"100%% sure %@", {"x"}, "100% sure x"},
+      {"%@ and %@", {"only one"}, "%@ and %@"},   // too few arguments: shown as it stands
+      {"%n%x%@", {"a"}, "%n%x%@"},               // unknown placeholders: shown as it stands
+      {"trailing %", {}, "trailing %"},
+      {"no placeholders", {"extra"}, "no placeholders"},
+      {"%s%s%s%s%s%s%s%s", {"1", "2"}, "%s%s%s%s%s%s%s%s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(localizedFormat(c.text, c.arguments), c.result) << c.text;
+  EXPECT_EQ(paddedNumber(5, 2), "05");
+  EXPECT_EQ(paddedNumber(-5, 3), "-005");
+  EXPECT_EQ(paddedNumber(2013, 2), "2013");
+}
+
+}  // namespace
