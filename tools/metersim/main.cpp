@@ -1,0 +1,216 @@
+// metersim: plays a meter on the socket bus (VANTREL_USB_BUS) so that the device server can be
+// run end to end without hardware.
+//
+//   metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]
+//            [--mode N] [--channel N] [--credits N] [--location N]
+//            [--model NAME] [--fault CODE:KIND[:COUNT[:MS]]] ...
+//
+// KIND is noanswer, split, late, error or unplug; CODE the host command code (0x01 open,
+// 0x15 take-on, 0x21 text: per complete line). NAME picks what the meter does with text lines
+// (textModels below); "echo", the default, answers each line with "ECHO " and the line.
+// While it runs, lines on standard input control it: "plug", "unplug", "send TEXT",
+// "fault CODE:KIND[:COUNT[:MS]]", "quit". What happens is written to standard output, one
+// line each ("plugged", "opened", "text ...", "unplugged", ...). SIGTERM and SIGINT unplug the
+// meter and end the program with status 0.
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "EchoTextModel.h"
+#include "GlibSource.h"
+#include "HidBus.h"
+#include "HidMeterLayer.h"
+#include "MalRunLoop.h"
+#include "SocketBusDevice.h"
+
+namespace {
+
+void say(const std::string& line) {
+  fprintf(stdout, "%s\n", line.c_str());
+  fflush(stdout);
+}
+
+std::optional<unsigned long> number(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  unsigned long value = strtoul(text, &end, 0);
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+std::optional<HidFaultRule> parseFault(const std::string& text) {
+  HidFaultRule rule;
+  char kind[32] = "";
+  int code = -1;
+  int count = 1;
+  unsigned delay = 0;
+  if (sscanf(text.c_str(), "%i:%31[a-z]:%d:%u", &code, kind, &count, &delay) < 2) return std::nullopt;
+  std::string k = kind;
+  if (k == "noanswer") {
+    rule.fault = HidFault::NoAnswer;
+  } else if (k == "split") {
+    rule.fault = HidFault::Split;
+  } else if (k == "late") {
+    rule.fault = HidFault::Late;
+  } else if (k == "error") {
+    rule.fault = HidFault::ErrorReply;
+  } else if (k == "unplug") {
+    rule.fault = HidFault::Unplug;
+  } else {
+    return std::nullopt;
+  }
+  if (code < 0 || code > 0x3F || count < 1) return std::nullopt;
+  rule.hostCode = static_cast<uint8_t>(code);
+  rule.count = count;
+  rule.delayMs = delay;
+  return rule;
+}
+
+// The meter text models by name; a family's command layer adds its row here.
+std::unique_ptr<MeterTextModel> makeTextModel(const std::string& name) {
+  if (name == "echo") return std::make_unique<EchoTextModel>();
+  return nullptr;
+}
+
+int usage(const char* why) {
+  fprintf(stderr, "metersim: %s\n", why);
+  fprintf(stderr,
+          "usage: metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]\n"
+          "                [--mode N] [--channel N] [--credits N] [--location N] [--model NAME]\n"
+          "                [--fault CODE:KIND[:COUNT[:MS]]]\n");
+  return 2;
+}
+
+struct Program {
+  std::string folder;
+  std::string model = "echo";
+  HidMeterSettings settings;
+  std::vector<HidFaultRule> faults;
+};
+
+int parse(int argc, char** argv, Program* program) {
+  const char* bus = getenv("VANTREL_USB_BUS");
+  program->folder = bus ? bus : "";
+  program->settings.vendorId = vantrel::usb::meterVendorId();
+  program->settings.name = "meter1";
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (value == nullptr) return usage(("missing value after " + option).c_str());
+    ++i;
+    auto numeric = number(value);
+    if (option == "--bus") {
+      program->folder = value;
+    } else if (option == "--name") {
+      if (strchr(value, '/') != nullptr || value[0] == '.' || value[0] == '\0') return usage("bad --name");
+      program->settings.name = value;
+    } else if (option == "--serial") {
+      program->settings.serialNumber = value;
+    } else if (option == "--version") {
+      program->settings.version = value;
+    } else if (option == "--model") {
+      if (!makeTextModel(value)) return usage("unknown --model");
+      program->model = value;
+    } else if (option == "--fault") {
+      auto rule = parseFault(value);
+      if (!rule) return usage("bad --fault");
+      program->faults.push_back(*rule);
+    } else if (!numeric) {
+      return usage(("bad value or unknown option " + option).c_str());
+    } else if (option == "--vid" && *numeric > 0 && *numeric <= 0xFFFF) {
+      program->settings.vendorId = static_cast<uint16_t>(*numeric);
+    } else if (option == "--pid" && *numeric <= 0xFFFF) {
+      program->settings.productId = static_cast<uint16_t>(*numeric);
+    } else if (option == "--mode" && *numeric <= 0xFF) {
+      program->settings.mode = static_cast<uint8_t>(*numeric);
+    } else if (option == "--channel" && *numeric >= 1 && *numeric <= 3) {
+      program->settings.channel = static_cast<uint8_t>(*numeric);
+    } else if (option == "--credits" && *numeric >= 1 && *numeric <= 0xFF) {
+      program->settings.creditMax = static_cast<uint8_t>(*numeric);
+    } else if (option == "--location" && *numeric <= 0xFFFFFFFF) {
+      program->settings.location = static_cast<uint32_t>(*numeric);
+    } else {
+      return usage(("bad value for " + option).c_str());
+    }
+  }
+  if (program->folder.empty()) return usage("no bus folder: give --bus or set VANTREL_USB_BUS");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Program program;
+  if (int status = parse(argc, argv, &program); status != 0) return status;
+  MalRunLoop& loop = MalRunLoop::main();
+  auto scheduler = [&loop](uint32_t ms, std::function<void()> work) { loop.addTimer(ms, false, std::move(work)); };
+  HidMeterLayer meter(program.settings, makeTextModel(program.model), scheduler);
+  for (const HidFaultRule& rule : program.faults) meter.addFault(rule);
+  meter.setObserver([](const std::string& what) { say(what); });
+  SocketBusDevice device(program.folder, meter);
+
+  std::string error;
+  if (!device.plug(&error)) {
+    fprintf(stderr, "metersim: cannot plug in at %s: %s\n", device.path().c_str(), error.c_str());
+    return 1;
+  }
+
+  auto quit = +[](gpointer data) -> gboolean {
+    static_cast<MalRunLoop*>(data)->stop();
+    return G_SOURCE_REMOVE;
+  };
+  g_unix_signal_add(SIGTERM, quit, &loop);
+  g_unix_signal_add(SIGINT, quit, &loop);
+
+  std::string input;
+  auto control = [&](const std::string& line) {
+    if (line == "plug") {
+      if (!device.plug(&error)) say("plug failed: " + error);
+    } else if (line == "unplug") {
+      device.unplug();
+      say("unplugged");
+    } else if (line.rfind("send ", 0) == 0) {
+      meter.sendText(line.substr(5) + "\r\n");
+    } else if (line.rfind("fault ", 0) == 0) {
+      auto rule = parseFault(line.substr(6));
+      if (rule) {
+        meter.addFault(*rule);
+      } else {
+        say("bad fault: " + line.substr(6));
+      }
+    } else if (line == "quit") {
+      loop.stop();
+    } else if (!line.empty()) {
+      say("unknown control: " + line);
+    }
+  };
+  std::unique_ptr<vantrel::usb::GlibFdWatch> stdinWatch;
+  stdinWatch = std::make_unique<vantrel::usb::GlibFdWatch>(loop.context(), STDIN_FILENO, [&]() {
+    char chunk[512];
+    ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
+    if (got <= 0) {  // no more control input: keep running until a signal
+      stdinWatch.reset();
+      return;
+    }
+    input.append(chunk, static_cast<size_t>(got));
+    for (size_t feed = input.find('\n'); feed != std::string::npos; feed = input.find('\n')) {
+      std::string line = input.substr(0, feed);
+      input.erase(0, feed + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      control(line);
+    }
+  });
+
+  say("ready " + device.path());
+  loop.run();
+  stdinWatch.reset();
+  device.unplug();
+  say("unplugged");
+  return 0;
+}
