@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,7 +231,7 @@ bool copyRecords(const uint8_t* bytes, size_t size, int mode, MeterCollection* c
     auto* padded = reinterpret_cast<MeterDataRecord*>(scratch);
     setMeterRecordHead(padded, type);
     copyMeterData(padded, reinterpret_cast<const MeterDataRecord*>(record.at));
-    if (mode == 1) logRecord(scratch, type, summary);
+    if (mode == 1 && eprintfDebugLevel <= 0) logRecord(scratch, type, summary);
     if (MeterDataRecord* destination = destinationFor(collection, type, next[type]))
       std::memcpy(destination, scratch, expected);
     ++next[type];
@@ -254,6 +255,10 @@ std::string nextMalBinFilePath(const char* name) {
 std::string meterCollectionBytes(const MeterCollection* collection) {
   std::string out;
   if (collection == nullptr || collection->meterTop == nullptr) return out;
+  size_t size = kMeterTopSize + (collection->meterSecond != nullptr ? kMeterSecondSize : 0);
+  for (uint16_t type = kMeterResultRecord; type <= kMeterTagTableRecord; ++type)
+    size += size_t{meterRecordSize(type)} * static_cast<size_t>(meterRecordsHeld(collection, type));
+  out.reserve(size);  // one allocation: fresh pages are costly to touch
   appendRecord(out, &collection->meterTop->head, kMeterTopRecord);
   if (collection->meterSecond != nullptr)
     appendRecord(out, &collection->meterSecond->head, kMeterSecondRecord);
@@ -300,7 +305,8 @@ MeterCollection* getBinFile(const char* path) {
     return nullptr;
   }
   long size = static_cast<long>(st.st_size);
-  auto* buffer = static_cast<uint8_t*>(MalAlloc(size + 1));
+  // Not zeroed: the read fills it.
+  auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
   if (buffer == nullptr) {
     eprintf(1, "malloc(%ld) failed\n", size + 1);
     close(fd);
@@ -319,7 +325,7 @@ MeterCollection* getBinFile(const char* path) {
     eprintf(1, "read len error\n");
   else
     collection = processBinFile(buffer, size, 1);
-  MalFree(buffer);
+  std::free(buffer);
   return collection;
 }
 
