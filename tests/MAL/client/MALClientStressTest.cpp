@@ -99,6 +99,11 @@ TEST(MalClientStressTest, ConcurrentSendsNeverInterleaveAndSlotsStayConsistent) 
     }
   };
 
+  if (!client.waitFor(Event::kSync)) {
+    done = true;
+    feeder.join();
+    FAIL() << "the first read never arrived";
+  }
   std::thread first(sender, 1);
   std::thread second(sender, 2);
   std::thread third(copier);

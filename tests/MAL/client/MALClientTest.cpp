@@ -281,7 +281,8 @@ TEST_F(MalClientTest, AClockUpdateChangesOnlyTheClockAndKeepsStagedChanges) {
   clock.clockType = 0;
   clock.changeMask = kTopChangeDateTime;
   server.sendRecord(kMeterA, &clock, sizeof clock);
-  ASSERT_TRUE(client.waitFor(Event::kDataUpdate));
+  server.sendReadComplete(kMeterA);  // handled after the clock update is wholly done
+  ASSERT_TRUE(client.waitFor(Event::kSync));
   EXPECT_EQ(client.events(Event::kDataUpdate)[0].a, MALClient::kDataUpdateClock);
   EXPECT_EQ(maskDuringCallback, kTopChangeClockType | kTopChangeDateTime);
 
@@ -465,9 +466,12 @@ TEST_F(MalClientTest, AMeterDetachFailsItsWriteAndFreesItsRecords) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, Event::kSync);
   EXPECT_EQ(events[0].a, -1);
-  EXPECT_EQ(client.getServerRef(0), kMalFreeServerRef);
-  EXPECT_EQ(client.getClientDevice(0)->collection, nullptr);
   EXPECT_EQ(client.syncMALMeterData(0, 0), -6) << "no meter in the slot";
+  // The next meter takes the slot once the detach is fully handled; its records start afresh.
+  server.sendAttach(kMeterB, "B");
+  ASSERT_TRUE(client.waitFor(Event::kAttach));  // events were cleared after the read
+  EXPECT_EQ(client.getServerRef(0), kMeterB);
+  EXPECT_EQ(client.getClientDevice(0)->collection, nullptr);
 }
 
 TEST_F(MalClientTest, AnUnansweredWriteFailsAfterTheAnswerTime) {
