@@ -1,38 +1,16 @@
 #include "MALClient.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "MalClock.h"
 #include "fileio.h"
 #include "malNetworkClient.h"
-#include "VantrelPath.h"
+#include "malprefs.h"
 
 namespace {
 using Lock = std::lock_guard<std::mutex>;
-
-// The number after `key` and one separator on a line of the MAL prefs file `name`.
-bool malPrefsNumber(const char* name, const char* key, long& value) {
-  std::string text;
-  if (!vantrel::readSmallFile(vantrel::rootPath(std::string("/Library/Preferences/com.merinth.mal.") + name),
-                              text, 64 * 1024)) {
-    return false;
-  }
-  std::string wanted = key;
-  size_t lineStart = 0;
-  while (lineStart < text.size()) {
-    size_t lineEnd = text.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = text.size();
-    if (text.compare(lineStart, wanted.size(), wanted) == 0 && lineStart + wanted.size() < lineEnd) {
-      value = strtol(text.c_str() + lineStart + wanted.size() + 1, nullptr, 10);
-      return true;
-    }
-    lineStart = lineEnd + 1;
-  }
-  return false;
-}
 
 uint32_t typeBit(uint16_t type) {
   return (type >= kMeterTopRecord && type <= kMeterTagTableRecord) ? (1u << type) : 0u;
@@ -101,7 +79,13 @@ void MALClient::stopMAL() { network_->stop(); }
 
 uint16_t MALClient::getTcpPort() {
   long port = 0;
-  if (!malPrefsNumber("mal", "tcpPort", port) || port <= 0 || port > 0xFFFF) port = 0;
+  long size = 0;
+  char* prefs = getMalPrefsFile("mal", &size);
+  if (prefs == nullptr || !getMalPrefsInt(prefs, size, "tcpPort", &port) || port <= 0 ||
+      port > 0xFFFF) {
+    port = 0;
+  }
+  MalFree(prefs);
   eprintf(0, "MALClient::getTcpPort %d\n", static_cast<int>(port));
   return static_cast<uint16_t>(port);
 }
