@@ -144,10 +144,12 @@ void freeMeterCollection(MeterCollection* collection) { MalFree(collection); }
 int copyMeterData(MeterDataRecord* destination, const MeterDataRecord* source) {
   if (source == nullptr) return -3;
   if (destination == nullptr || destination->type != source->type) return -4;
+  // Records are packed and may sit at odd addresses: read the sizes by value.
+  uint16_t destinationSize = destination->size;
+  uint16_t sourceSize = source->size;
   // A head claiming less than itself would make the body length negative.
-  if (destination->size < sizeof(MeterDataRecord) || source->size < sizeof(MeterDataRecord))
-    return -4;
-  size_t body = std::min(destination->size, source->size) - sizeof(MeterDataRecord);
+  if (destinationSize < sizeof(MeterDataRecord) || sourceSize < sizeof(MeterDataRecord)) return -4;
+  size_t body = std::min(destinationSize, sourceSize) - sizeof(MeterDataRecord);
   std::memmove(reinterpret_cast<uint8_t*>(destination) + sizeof(MeterDataRecord),
                reinterpret_cast<const uint8_t*>(source) + sizeof(MeterDataRecord), body);
   return 0;

@@ -1,0 +1,529 @@
+#include "OQMALClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "MalClientTestKit.h"
+#include "queryUser.h"
+
+namespace {
+
+using namespace maltest;
+constexpr uint16_t kRef = 0xC000;
+
+// Waits (in real time) until `done` holds under the device-data mutex.
+bool eventually(DeviceDataMutex& mutex, const std::function<bool()>& done, int timeoutMs = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex);
+      if (done()) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+MeterSecond filledSecond() {
+  MeterSecond s = makeSecond("Maria");
+  strcpy(s.lastName, "Lindqvist");
+  strcpy(s.middleName, "E");
+  strcpy(s.patientId, "PT-20451");
+  s.language = 3;
+  s.languageCount = 3;
+  s.languageIds[0] = 1, s.languageStatus[0] = 1;
+  s.languageIds[1] = 2, s.languageStatus[1] = 0;
+  s.languageIds[2] = 3, s.languageStatus[2] = 1;
+  s.activeTheme = 2;
+  s.tagTable = 4;
+  s.tagLanguage = 15;
+  s.tagOrderCount = 3;
+  s.tagOrder[0] = 2, s.tagOrder[1] = 0, s.tagOrder[2] = 1;
+  s.tagsEnabled = 1;
+  s.reminderOrderCount = 2;
+  s.reminderOrder[0] = 2, s.reminderOrder[1] = 1;
+  strcpy(s.reminderStrings[0], "Breakfast");
+  strcpy(s.reminderStrings[1], "Lunch");
+  s.reminderStringLanguage[0] = 7;
+  s.weeklyTrendStatus = 1, s.weeklyTrendLow = 70, s.weeklyTrendHigh = 180;
+  s.carbRatios[4] = 12;
+  s.mealDoses[2] = 9;
+  s.calculatorIcon = 0;
+  s.calculatorActive = 2;
+  s.insulinLogging = 1;
+  s.glucoseUnits = 0;
+  s.buttonSound = 1;
+  s.firstStartDone = 1;
+  s.doseIncrement = 2;
+  return s;
+}
+
+class AdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.writeServerPrefs(server_.port());
+    device_ = std::make_unique<stDeviceObject>();
+    adapter_ = std::make_unique<OQMALClient>(device_.get(), mutex_);
+    adapter_->setMultiMeterDelay(200);
+    adapter_->setDetachWaitStep(10);
+    setQueryUserHandler([this](int message, int detail) {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      queries_.push_back({message, detail});
+    });
+  }
+  void TearDown() override {
+    adapter_.reset();
+    setQueryUserHandler(nullptr);
+  }
+
+  // Login, attach, write access and a full read of the given records.
+  void connectAndRead(const MeterTop& top, const MeterSecond& second, const std::vector<std::vector<uint8_t>>& rest) {
+    ASSERT_EQ(adapter_->initMAL(5327), 0);
+    server_.serveLogin({{kRef, "DOS4812073365"}});
+    MalFrame connect = server_.expectFrame(kServerCmmdConnectReq);
+    ASSERT_EQ(connect.payload.size(), 2 + kMalKeyLength);
+    EXPECT_EQ(memcmp(connect.payload.data() + 2, kMalDefaultReadWriteKey.bytes, kMalKeyLength), 0);
+    server_.sendConnectRsp(kRef, kMalConnectWrite);
+    server_.expectFrame(kServerCmmdReadMeterData);
+    ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_bDevicePlugged == 1; }));
+    EXPECT_EQ(device_->m_eFlag, kDevFlagIdle);
+    server_.sendRecord(kRef, &top, sizeof top);
+    server_.sendRecord(kRef, &second, sizeof second);
+    for (const auto& record : rest) server_.sendRecord(kRef, record.data(), record.size());
+    server_.sendReadComplete(kRef);
+    ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
+  }
+
+  void readPlainMeter(uint16_t meterType = kMeterTypeDosalto) {
+    MeterTop top = makeTop("DOS4812073365", 0, 0, 0, 0);
+    top.meterType = meterType;
+    connectAndRead(top, filledSecond(), {});
+  }
+
+  // A write the server answers with `result` for every record type it carried.
+  std::vector<uint16_t> answerWrite(int16_t result) {
+    MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
+    std::vector<uint16_t> types;
+    for (size_t at = 2; at + 6 <= write.payload.size();) {
+      uint16_t size = malGetU16(write.payload.data() + at);
+      uint16_t type = malGetU16(write.payload.data() + at + 2);
+      if (types.empty() || types.back() != type) types.push_back(type);
+      at += size;
+    }
+    for (uint16_t type : types) server_.sendWriteRsp(kRef, type, result);
+    return types;
+  }
+
+  MeterSecond secondOfWrite(const MalFrame& write) {
+    MeterSecond second{};
+    for (size_t at = 2; at + 6 <= write.payload.size();) {
+      uint16_t size = malGetU16(write.payload.data() + at);
+      if (malGetU16(write.payload.data() + at + 2) == kMeterSecondRecord) memcpy(&second, write.payload.data() + at, sizeof second);
+      at += size;
+    }
+    return second;
+  }
+
+  void setCommands(int count) {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nNumberOfCommands = count;
+    device_->m_eFlag = kDevFlagWriteRequested;
+  }
+
+  int errorSlot(int i) {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    return device_->nErrorValuesAgainstEachCommand[i];
+  }
+
+  TempRoot root_;
+  FakeMalServer server_;
+  DeviceDataMutex mutex_;
+  std::unique_ptr<stDeviceObject> device_;
+  std::unique_ptr<OQMALClient> adapter_;
+  std::vector<std::pair<int, int>> queries_;
+};
+
+TEST_F(AdapterTest, ReadFillsEveryGroupOfTheDeviceData) {
+  MeterTop top = makeTop("DOS4812073365", 0, 0, 0, 0);
+  top.clockType = 1;
+  top.recoveryNeeded = 1;
+  strcpy(top.softwareVersion, "02.10.07");
+  MeterResult glucose = makeResult(1, 123);
+  glucose.data.test.mealMarker = 1;
+  glucose.data.test.tagMask = 0x5;
+  glucose.data.test.tagTable = 4;
+  MeterResult ketoneZero = makeResult(2, 0);
+  ketoneZero.data.test.ketoneFlag = 1;
+  MeterResult dose = makeResult(3, 0);
+  dose.kind = kResultKindCalculator;
+  dose.data.calculator = {0, 0, -2, 1, 9, 8, 0, 45};
+  MeterResult basal = makeResult(4, 0);
+  basal.kind = kResultKindManualInsulin;
+  basal.data.manualInsulin = {1, 40};
+  MeterReminder reminder = makeReminder(2, "Lunch");
+  reminder.reminderType = 1, reminder.hour = 12, reminder.minute = 30;
+  MeterTag tag1 = makeTag(4, "Before meal");
+  MeterTag tag2 = makeTag(4, "After meal");
+  MeterTagTable table = makeTagTable(9);
+  table.tagFlags[0] = 1;
+  strcpy(table.names[0], "Gym");
+  table.tagFlags[1] = 0;
+  strcpy(table.names[1], "Hidden");
+  connectAndRead(top, filledSecond(),
+                 {bytesOf(glucose), bytesOf(ketoneZero), bytesOf(dose), bytesOf(basal), bytesOf(tag1), bytesOf(tag2),
+                  bytesOf(reminder), bytesOf(table)});
+
+  std::lock_guard<DeviceDataMutex> guard(mutex_);
+  const stDeviceObject& d = *device_;
+  EXPECT_EQ(d.m_nIsDeviceConnected, 1);
+  EXPECT_EQ(d.m_bDevicePlugged, 0);
+  struct Field {
+    const char* name;
+    int32_t actual;
+    int32_t expected;
+  } fields[] = {
+      {"hour", d.nHour_$time, 5},
+      {"minute", d.nMinutes_$time, 30},
+      {"month", d.nMonth_$date, 12},
+      {"day", d.nDate_$date, 14},
+      {"year", d.nYear_$date, 26},
+      {"clock type", d.nClockType_$clktyp, 1},
+      {"recovery", d.nRcvryNeeded_$swver, 1},
+      {"language", d.nLanguageID_$lang, 3},
+      {"enabled languages", d.nNumOfLangEnabled_$alllang, 2},
+      {"second language id", d.nLangSupported_$alllang[1], 3},
+      {"theme", d.nActiveThemeNumber_$actthm, 2},
+      {"tag table", d.nCurrentSTTable, 4},
+      {"tag language", d.nLangIDCurrent_$taglang, 15},
+      {"tag order count", d.nSmartTagNumber_$tagorder, 3},
+      {"tag order 0", d.nSmartTagOrder_$tagorder[0], 1},
+      {"tag order 1 (value 0)", d.nSmartTagOrder_$tagorder[1], -1},
+      {"tags enabled", d.nTagStatus_$tagsenbl, 1},
+      {"default notes not asked for with an order", d.m_bSetDefaultNotes, 0},
+      {"reminder order count", d.nReminderStringOrderCount_$rmdstrorder, 2},
+      {"reminder order 0", d.nReminderStringOrder_$rmdstrorder[0], 2},
+      {"reminder texts", d.nReminderStrCount, 2},
+      {"reminder text language", d.nLanguageID_$rmndrstr[0], 7},
+      {"reminder count", d.nReminderCount$getrmndr, 1},
+      {"reminder text index", d.nReminderStringIndex_$rmndr[0], 2},
+      {"reminder hour", d.nHH_$rmndr[0], 12},
+      {"weekly status", d.nStatus_$wktrend, 1},
+      {"weekly low", d.nTargetRangeLow_$wktrend, 70},
+      {"weekly high", d.nTargetRangeHigh_$wktrend, 180},
+      {"carb ratio 4", d.nCarbRatioPerGrams_$carbgm[4], 12},
+      {"meal type 3", d.nMealType_$mlcalset[2], 3},
+      {"meal dose 3", d.nUnitsOfInsulin_$mlcalset[2], 9},
+      {"calculator off without its icon", d.nStatusInsulinCalculator_$insenbl, 0},
+      {"insulin logging", d.nStatusOfLogInsulinButton$inslog, 1},
+      {"units", d.nGluUnits_$gunits, 0},
+      {"button sound", d.nStatusBtnSound, 1},
+      {"first start", d.nFrstStrtUpSeq_$frststrt, 1},
+      {"dose increment", d.nDoseIncRate_$insdose, 2},
+      {"results", d.nRecordCnt, 4},
+      {"glucose", d.nGlucoseResultVal_$result[0], 123},
+      {"meal marker", d.nMealTakenTime[0], 1},
+      {"tag mask", d.nSmartTagNumber_$result[0], 5},
+      {"result table", d.nTableNumber_$result[0], 4},
+      {"ketone zero marker", d.nKetoneResultVal_$result[1], stDeviceObject::kKetoneZeroMarker},
+      {"ketone leaves glucose", d.nGlucoseResultVal_$result[1], 0},
+      {"dose kind", d.nRecordType_$result[2], 1},
+      {"signed correction", d.nCorrVal_$result[2], -2},
+      {"total dose", d.nInsulinResult_$result[2], 9},
+      {"carbohydrates", d.nGB_$result[2], 45},
+      {"basal", d.nInsulinBasal_$result[3], 40},
+      {"no bolus for basal", d.nInsulinBolus_$result[3], 0},
+  };
+  for (const Field& f : fields) EXPECT_EQ(f.actual, f.expected) << f.name;
+  EXPECT_STREQ(d.sz_SerialNumber, "DOS4812073365");
+  EXPECT_STREQ(d.szSoftwareVer_$swver, "02.10.07");
+  EXPECT_STREQ(d.sz_SecondName_$ptname, "Lindqvist");
+  EXPECT_STREQ(d.sz_PatientID_$ptid, "PT-20451");
+  EXPECT_STREQ(d.szNotes[1], "After meal") << "tag order value 2 names tag 2";
+  EXPECT_STREQ(d.szGetAllNotes_$gettags[3][0], "Before meal");
+  EXPECT_STREQ(d.szGetAllNotes_$gettags[8][0], "Gym");
+  EXPECT_STREQ(d.szGetAllNotes_$gettags[8][1], "") << "a tag not flagged in its table is not taken";
+  EXPECT_STREQ(d.sz_str_$rmndrstr[1], "Lunch");
+}
+
+TEST_F(AdapterTest, MoreResultsThanTheDeviceDataHoldsStopAt1014) {
+  MeterTop top = makeTop("DOS1", 0, 0, 0, 0);
+  std::vector<std::vector<uint8_t>> results;
+  for (uint16_t n = 1; n <= 1020; ++n) results.push_back(bytesOf(makeResult(n, static_cast<uint16_t>(n % 400 + 40))));
+  connectAndRead(top, filledSecond(), results);
+  std::lock_guard<DeviceDataMutex> guard(mutex_);
+  EXPECT_EQ(device_->nRecordCnt, 1014);
+  EXPECT_EQ(device_->nRecordNumber_$result[1013], 1014);
+}
+
+TEST_F(AdapterTest, StagedAndSentWritesGoOutInOneFrameAndSucceed) {
+  readPlainMeter();
+  setCommands(2);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    strcpy(device_->sz_FirstName_$ptname, "Eva");
+    device_->nLanguageID_$lang = 5;
+    // The screens call the writes while holding the lock: nothing goes out until it is released.
+    EXPECT_EQ(adapter_->writeProfile(kWriteStageOnly), 0);
+    EXPECT_EQ(adapter_->writeMeterSettings(kWriteSend), 0);
+    EXPECT_TRUE(server_.quietFor(100));
+  }
+  MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
+  MeterSecond sent = secondOfWrite(write);
+  EXPECT_EQ(sent.changeMask, kSecondChangePatientName | kSecondChangeLanguageSounds);
+  EXPECT_STREQ(sent.firstName, "Eva");
+  EXPECT_EQ(sent.language, 5);
+  server_.sendWriteRsp(kRef, kMeterSecondRecord, 0);
+  ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
+  EXPECT_EQ(errorSlot(0), 0);
+  EXPECT_EQ(errorSlot(1), 0);
+  EXPECT_FALSE(adapter_->writePending());
+
+  // Unchanged data sends nothing and still finishes.
+  setCommands(1);
+  EXPECT_EQ(adapter_->writeProfile(kWriteSend), 0);
+  ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
+  EXPECT_TRUE(server_.quietFor(100));
+}
+
+TEST_F(AdapterTest, RefusedWriteMarksItsCommandsFailedAndReadsTheMeterAgain) {
+  readPlainMeter();
+  setCommands(3);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nDoseIncRate_$insdose = 1;
+  }
+  EXPECT_EQ(adapter_->writeInsDose(kWriteSend), 0);
+  answerWrite(-1);
+  server_.expectFrame(kServerCmmdReadMeterData);
+  ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(errorSlot(i), -1) << i;
+  EXPECT_EQ(errorSlot(3), 0);
+}
+
+TEST_F(AdapterTest, WritesRefusedBeforeSendingStillFinishTheOperation) {
+  readPlainMeter();
+  struct Case {
+    const char* name;
+    std::function<void(stDeviceObject&)> edit;
+    std::function<int()> write;
+    int result;
+  } cases[] = {
+      {"reminder without text",
+       [](stDeviceObject& d) {
+         d.nReminderCount$getrmndr = 1;
+         d.nReminderType_$rmndr[0] = 1;
+         d.nReminderStringIndex_$rmndr[0] = 0;
+         d.nReminderStrCount = 5;
+       },
+       [this] { return adapter_->writeReminders(kWriteSend); }, -1},
+      {"custom theme of no bytes",
+       [](stDeviceObject& d) {
+         d.nActiveThemeNumber_$actthm = 0;
+         d.nCustomThemeSize_$custthm = 0;
+       },
+       [this] { return adapter_->writePersonalization(kWriteSend); }, -6},
+  };
+  for (const Case& c : cases) {
+    setCommands(2);
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      c.edit(*device_);
+    }
+    EXPECT_EQ(c.write(), c.result) << c.name;
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    EXPECT_EQ(device_->m_eFlag, kDevFlagFinished) << c.name << ": the screen must not wait for ever";
+    EXPECT_EQ(device_->nErrorValuesAgainstEachCommand[0], -1) << c.name;
+    EXPECT_EQ(device_->nErrorValuesAgainstEachCommand[1], -1) << c.name;
+  }
+  EXPECT_TRUE(server_.quietFor(100)) << "nothing was sent";
+}
+
+TEST_F(AdapterTest, StagedPartThatWasRefusedFailsTheSaveItJoins) {
+  readPlainMeter();
+  setCommands(2);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nActiveThemeNumber_$actthm = 0;
+    device_->nCustomThemeSize_$custthm = 0;
+    device_->nDoseIncRate_$insdose = 1;
+    EXPECT_EQ(adapter_->writePersonalization(kWriteStageOnly), -6);
+    EXPECT_EQ(device_->m_eFlag, kDevFlagWriteRequested) << "staging leaves the flag alone";
+    EXPECT_EQ(adapter_->writeInsDose(kWriteSend), 0);
+  }
+  answerWrite(0);
+  ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
+  EXPECT_EQ(errorSlot(0), -1);
+}
+
+TEST_F(AdapterTest, SecondWriteWhilePendingIsRefusedWithoutTouchingTheRunningSave) {
+  readPlainMeter();
+  setCommands(1);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nDoseIncRate_$insdose = 1;
+  }
+  ASSERT_EQ(adapter_->writeInsDose(kWriteSend), 0);
+  MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nErrorValuesAgainstEachCommand[0] = 77;  // marks that must survive
+  }
+  EXPECT_EQ(adapter_->writeWktrend(kWriteSend), -6);
+  EXPECT_EQ(adapter_->writeTimeDate(kWriteSend), -6);
+  EXPECT_EQ(errorSlot(0), 77);
+  server_.sendWriteRsp(kRef, kMeterSecondRecord, 0);
+  ASSERT_TRUE(eventually(mutex_, [&] { return !adapter_->writePending(); }));
+}
+
+TEST_F(AdapterTest, LegacyMeterTakesTheClockButRefusesSettings) {
+  readPlainMeter(kMeterTypeLegacyVantrel);
+  EXPECT_TRUE(adapter_->isLegacy());
+  setCommands(2);
+  EXPECT_EQ(adapter_->writeMeterSettings(kWriteSend), -8);
+  EXPECT_EQ(errorSlot(0), -1);
+  EXPECT_EQ(errorSlot(1), -1);
+  server_.expectFrame(kServerCmmdReadMeterData);  // the failure path reads the meter again
+  server_.sendReadComplete(kRef);
+  ASSERT_TRUE(eventually(mutex_, [&] { return !adapter_->readPending(); }));
+
+  setCommands(2);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nHour_$time = 9;
+  }
+  EXPECT_EQ(adapter_->writeTimeDate(kWriteSend), 0);
+  MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
+  MeterTop sent{};
+  memcpy(&sent, write.payload.data() + 2, sizeof sent);
+  EXPECT_EQ(sent.head.type, kMeterTopRecord);
+  EXPECT_EQ(sent.hour, 9);
+  EXPECT_TRUE(sent.changeMask & kTopChangeDateTime);
+}
+
+TEST_F(AdapterTest, ClockRefreshNeverFinishesAPendingWrite) {
+  readPlainMeter();
+  setCommands(1);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nDoseIncRate_$insdose = 1;
+  }
+  ASSERT_EQ(adapter_->writeInsDose(kWriteSend), 0);
+  server_.expectFrame(kServerCmmdWriteMeterData);
+  // The server pushes a new clock while the write runs; the shell's refresh then runs.
+  MeterTop clock = makeTop("DOS4812073365", 0, 0, 0, 0);
+  clock.hour = 6, clock.minute = 1;
+  clock.changeMask = kTopChangeDateTime;
+  server_.sendRecord(kRef, &clock, sizeof clock);
+  ASSERT_TRUE(server_.quietFor(100));
+  adapter_->updateTimeDate();
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    EXPECT_EQ(device_->m_eFlag, kDevFlagWriteRequested);
+  }
+  server_.sendWriteRsp(kRef, kMeterSecondRecord, 0);
+  ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->m_eFlag = kDevFlagWriteRequested;
+  }
+  adapter_->updateTimeDate();
+  std::lock_guard<DeviceDataMutex> guard(mutex_);
+  EXPECT_EQ(device_->m_eFlag, kDevFlagFinished);
+  EXPECT_EQ(device_->nHour_$time, 6);
+  EXPECT_EQ(device_->nMinutes_$time, 1);
+}
+
+TEST_F(AdapterTest, DetachDuringAWriteFailsItAndReportsTheMeterGone) {
+  readPlainMeter();
+  setCommands(2);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nDoseIncRate_$insdose = 1;
+  }
+  ASSERT_EQ(adapter_->writeInsDose(kWriteSend), 0);
+  server_.expectFrame(kServerCmmdWriteMeterData);
+  server_.sendDetach(kRef);
+  ASSERT_TRUE(eventually(mutex_, [&] { return adapter_->connectionState() == 0; }));
+  EXPECT_EQ(errorSlot(0), -1);
+  EXPECT_EQ(errorSlot(1), -1);
+  std::lock_guard<DeviceDataMutex> guard(mutex_);
+  EXPECT_EQ(device_->m_nIsDeviceConnected, 0);
+  EXPECT_EQ(device_->m_eFlag, kDevFlagFinished);
+  EXPECT_FALSE(queries_.empty()) << "the open question is closed";
+  EXPECT_EQ(queries_.back(), std::make_pair(0, 0));
+}
+
+TEST_F(AdapterTest, SecondMeterIsQueriedAfterTheDelayOrTakenWhenTheFirstLeft) {
+  readPlainMeter();
+  server_.sendAttach(0xC001);
+  ASSERT_TRUE(eventually(mutex_, [&] { return !queries_.empty(); }));
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    EXPECT_EQ(queries_.front(), std::make_pair(2056, 2055));
+  }
+  EXPECT_EQ(adapter_->takenClientRef(), 0);
+
+  server_.sendAttach(0xC002);
+  server_.sendDetach(kRef);
+  MalFrame connect = server_.expectFrame(kServerCmmdConnectReq, 3000);
+  EXPECT_EQ(malGetU16(connect.payload.data()), 0xC002);
+}
+
+TEST_F(AdapterTest, MeterStateQuestionReachesTheUserAndTheAnswerGoesBack) {
+  readPlainMeter();
+  uint8_t state[4];
+  malPutU16(state, kClientPrivMeterState);
+  malPutU16(state + 2, 1);
+  server_.send(malBuildFrame2U16(kClientCmmdPrivData, kRef, kClientPrivMeterState, state + 2, 2));
+  ASSERT_TRUE(eventually(mutex_, [&] { return !queries_.empty() && queries_.back() == std::make_pair(2056, 2054); }));
+  adapter_->sendMeterStatusRsp(1);
+  MalFrame answer = server_.expectFrame(kServerCmmdPrivData);
+  ASSERT_EQ(answer.payload.size(), 6u);
+  EXPECT_EQ(malGetU16(answer.payload.data() + 2), kServerMeterStateUpdateRsp);
+  EXPECT_EQ(malGetU16(answer.payload.data() + 4), 1);
+}
+
+TEST(OQMALClientTest, FirmwareProgressSetsTheUpdateState) {
+  auto device = std::make_unique<stDeviceObject>();
+  DeviceDataMutex mutex;
+  OQMALClient adapter(device.get(), mutex);
+  struct Case {
+    int done, value;
+    int8_t state;
+    int percent;
+    int8_t status;
+  } cases[] = {
+      {0, 40, kFirmwareUpdateRunning, 40, 0},
+      {1, 0, kFirmwareUpdateDone, 100, 0},
+      {1, 5, kFirmwareUpdateFailed, 100, 5},
+  };
+  for (const Case& c : cases) {
+    adapter.MALfirmwareUpdateProgress(0, c.done, c.value);
+    EXPECT_EQ(device->m_bUpdateFirmware, c.state) << c.done << "/" << c.value;
+    EXPECT_EQ(device->m_nUpdationPercent, c.percent);
+    EXPECT_EQ(device->m_bUpdateFirmwareStatus, c.status);
+    EXPECT_EQ(device->m_eFlag, kDevFlagFinished);
+  }
+}
+
+TEST(OQMALClientTest, PaletteReversalSwapsTheSixteenEntriesAndUndoesItself) {
+  std::vector<uint8_t> image(200);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i);
+  std::vector<uint8_t> original = image;
+  OQMALClient::reversePalette(image.data(), image.size());
+  EXPECT_EQ(image[54], original[54 + 60]);
+  EXPECT_EQ(image[54 + 60 + 3], original[57]);
+  EXPECT_EQ(malGetU32(image.data() + 46), 16u);
+  OQMALClient::reversePalette(image.data(), image.size());
+  EXPECT_TRUE(std::equal(image.begin() + 54, image.begin() + 118, original.begin() + 54));
+  std::vector<uint8_t> tiny(60, 7);
+  OQMALClient::reversePalette(tiny.data(), tiny.size());
+  EXPECT_EQ(tiny, std::vector<uint8_t>(60, 7)) << "too short to hold a palette: left alone";
+}
+
+}  // namespace
