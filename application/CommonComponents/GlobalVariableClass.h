@@ -312,11 +312,44 @@ class GlobalVariableClass {
   static const std::vector<std::string>& legacyModelsWithoutKetones();
 
   // ---- Meter link ----
-  // The device-data mutex: guards the private device data object on every thread.
+  // The private device data object; the first call makes it and the meter link adapter and
+  // connects to the device server.
+  stDeviceObject* readMeterData();
+  // The device-data mutex: guards the private device data object on every thread. Recursive;
+  // each take needs one release.
   void lockSharedMemory();
   void unlockSharedMemory();
+  // Hand edited settings to the adapter. With sendNow false the change is only staged and goes
+  // out with the next sending write. Each does nothing without an adapter; the outcome shows in
+  // the device data's status fields.
+  void writeTimeDate(bool sendNow);
+  void writeNotes(bool sendNow);
+  void writeMeterSettings(bool sendNow);
+  void writeMeterProfile(bool sendNow);
+  void writeFrststrt(bool sendNow);
+  void writeWktrend();
+  void writeInsDose();
+  void writeLogbook();
+  void writeReminders();
+  void writePersonalization();
+  void restoreMeter();
+  void updateTimeDate();
+  // Sends the firmware image file at `path` (inside the work folder) to the meter; 0 when the
+  // update was started. A file that cannot be read ends the update as failed.
+  int updateFirmware(const std::string& path);
+  void queryUserRsp(int answer);
+  void setAuto(bool on);
+  bool getAuto();
+  // The server's MAL UUID from its login answer; empty without an adapter.
+  std::string getMalUUID();
   bool isLegacy() const;
   int getLegacyMeterFamily() const;
+  // Checks over the UI copy of the device data.
+  bool meterHasData() const;
+  bool TimeDifferenceOfSystem_Meter();
+  bool HideInsulinCalcInfo();
+  // For tests: the adapter, null until readMeterData.
+  OQMALClient* malClient() const { return malClient_; }
 
  private:
   struct Fonts {
@@ -344,8 +377,7 @@ class GlobalVariableClass {
   int daysIndex_ = -1;
   bool notesStatus_ = true;
 
-  // Meter link state.
-  std::recursive_mutex sharedMemoryLock_;
+  // Meter link state (the lock is DeviceDataMutex::shared()).
   stDeviceObject* privateDeviceObject_ = nullptr;
   OQMALClient* malClient_ = nullptr;
 };

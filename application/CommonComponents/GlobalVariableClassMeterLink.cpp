@@ -1,11 +1,163 @@
-// The meter link operations of the app-wide state. The meter link adapter adds its operations
-// here; until one is made (readMeterData), every operation answers as for "no adapter".
+// The meter link operations of the app-wide state: the screens' only way to the meter link.
+// Until the first readMeterData there is no adapter, and every operation answers as for "no
+// adapter" (nothing done, NO, -1, no text).
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
+#include "OQMALClient.h"
+#include "VantrelPath.h"
+#include "WallClock.h"
+#include "fileio.h"
+#include "stDeviceObject.h"
 
-void GlobalVariableClass::lockSharedMemory() { sharedMemoryLock_.lock(); }
+namespace {
 
-void GlobalVariableClass::unlockSharedMemory() { sharedMemoryLock_.unlock(); }
+constexpr int kDefaultServerPort = 5327;
+constexpr int kClockToleranceSeconds = 300;
+// Firmware images are only taken from the application's work folder.
+constexpr const char* kWorkFolder = "/tmp/Merinth/Vantrel_Obrixa/";
+constexpr size_t kMaxFirmwareBytes = 16 * 1024 * 1024;
 
-bool GlobalVariableClass::isLegacy() const { return false; }
+int writeFlag(bool sendNow) { return sendNow ? kWriteSend : kWriteStageOnly; }
 
-int GlobalVariableClass::getLegacyMeterFamily() const { return -1; }
+// True when `path` names a file inside the work folder (after resolving links).
+bool insideWorkFolder(const std::string& path) {
+  char folder[PATH_MAX];
+  char file[PATH_MAX];
+  if (realpath(vantrel::rootPath(kWorkFolder).c_str(), folder) == nullptr) return false;
+  if (realpath(path.c_str(), file) == nullptr) return false;
+  std::string prefix = std::string(folder) + "/";
+  return std::string(file).compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+stDeviceObject* GlobalVariableClass::readMeterData() {
+  if (privateDeviceObject_ == nullptr) privateDeviceObject_ = new stDeviceObject();
+  if (malClient_ == nullptr) {
+    malClient_ = new OQMALClient(privateDeviceObject_, DeviceDataMutex::shared());
+    malClient_->initMAL(kDefaultServerPort);
+  }
+  return privateDeviceObject_;
+}
+
+void GlobalVariableClass::lockSharedMemory() { DeviceDataMutex::shared().lock(); }
+
+void GlobalVariableClass::unlockSharedMemory() { DeviceDataMutex::shared().unlock(); }
+
+void GlobalVariableClass::writeTimeDate(bool sendNow) {
+  if (malClient_ != nullptr) malClient_->writeTimeDate(writeFlag(sendNow));
+}
+
+void GlobalVariableClass::writeNotes(bool sendNow) {
+  if (malClient_ != nullptr) malClient_->writeNotes(writeFlag(sendNow));
+}
+
+void GlobalVariableClass::writeMeterSettings(bool sendNow) {
+  if (malClient_ != nullptr) malClient_->writeMeterSettings(writeFlag(sendNow));
+}
+
+void GlobalVariableClass::writeMeterProfile(bool sendNow) {
+  if (malClient_ != nullptr) malClient_->writeProfile(writeFlag(sendNow));
+}
+
+void GlobalVariableClass::writeFrststrt(bool sendNow) {
+  if (malClient_ != nullptr) malClient_->writeFrststrt(writeFlag(sendNow));
+}
+
+void GlobalVariableClass::writeWktrend() {
+  if (malClient_ != nullptr) malClient_->writeWktrend(kWriteSend);
+}
+
+void GlobalVariableClass::writeInsDose() {
+  if (malClient_ != nullptr) malClient_->writeInsDose(kWriteSend);
+}
+
+void GlobalVariableClass::writeLogbook() {
+  if (malClient_ != nullptr) malClient_->writeLogbook(kWriteSend);
+}
+
+void GlobalVariableClass::writeReminders() {
+  if (malClient_ != nullptr) malClient_->writeReminders(kWriteSend);
+}
+
+void GlobalVariableClass::writePersonalization() {
+  if (malClient_ != nullptr) malClient_->writePersonalization(kWriteSend);
+}
+
+void GlobalVariableClass::restoreMeter() {
+  if (malClient_ != nullptr) malClient_->restoreMeter(kWriteSend);
+}
+
+void GlobalVariableClass::updateTimeDate() {
+  if (malClient_ != nullptr) malClient_->updateTimeDate();
+}
+
+int GlobalVariableClass::updateFirmware(const std::string& path) {
+  if (malClient_ == nullptr) return -1;
+  std::string image;
+  if (!insideWorkFolder(path) || !vantrel::readSmallFile(path, image, kMaxFirmwareBytes) || image.empty()) {
+    eprintf(1, "updateFirmware: no readable image at [%s]\n", path.c_str());
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    if (privateDeviceObject_ != nullptr) {
+      privateDeviceObject_->m_bUpdateFirmware = kFirmwareUpdateFailed;
+      privateDeviceObject_->m_eFlag = kDevFlagFinished;
+    }
+    return -1;
+  }
+  return malClient_->updateFirmware(image.data(), image.size());
+}
+
+void GlobalVariableClass::queryUserRsp(int answer) {
+  if (malClient_ != nullptr) malClient_->sendMeterStatusRsp(static_cast<uint16_t>(answer));
+}
+
+void GlobalVariableClass::setAuto(bool on) {
+  if (malClient_ != nullptr) malClient_->setAutoLaunch(on);
+}
+
+bool GlobalVariableClass::getAuto() { return malClient_ != nullptr && malClient_->getAutoLaunch(); }
+
+std::string GlobalVariableClass::getMalUUID() { return malClient_ != nullptr ? malClient_->getMalUUID() : std::string(); }
+
+bool GlobalVariableClass::isLegacy() const { return malClient_ != nullptr && malClient_->isLegacy(); }
+
+int GlobalVariableClass::getLegacyMeterFamily() const {
+  return malClient_ != nullptr ? malClient_->getLegacyMeterFamily() : -1;
+}
+
+bool GlobalVariableClass::meterHasData() const {
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  int count = std::clamp(ui.nRecordCnt, 0, stDeviceObject::kMaxRecords);
+  return std::any_of(ui.nRecordType_$result, ui.nRecordType_$result + count, [](int32_t type) { return type < 4; });
+}
+
+// The meter clock (seconds taken as 0) is read in the computer's present time-zone offset.
+bool GlobalVariableClass::TimeDifferenceOfSystem_Meter() {
+  time_t now = wallClockNow();
+  updateTimeDate();
+  struct tm local {};
+  localtime_r(&now, &local);
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  struct tm meter {};
+  meter.tm_year = 2000 + ui.nYear_$date - 1900;
+  meter.tm_mon = ui.nMonth_$date - 1;
+  meter.tm_mday = ui.nDate_$date;
+  meter.tm_hour = ui.nHour_$time;
+  meter.tm_min = ui.nMinutes_$time;
+  time_t meterTime = timegm(&meter) - local.tm_gmtoff;
+  long long difference = static_cast<long long>(meterTime) - static_cast<long long>(now);
+  return std::llabs(difference) > kClockToleranceSeconds;
+}
+
+bool GlobalVariableClass::HideInsulinCalcInfo() {
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  if (ui.nInsCalIconStatus_$inslock != 0) return false;
+  ui.nStatusInsulinCalculator_$insenbl = 0;
+  return true;
+}
