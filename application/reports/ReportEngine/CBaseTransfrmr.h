@@ -1,0 +1,87 @@
+#pragma once
+// Base of the record transformers of the reports. It turns the results of the UI device data into
+// one set of class-wide parallel arrays, the ordered record arrays: one slot per record, oldest
+// first, every field of a record at the same index in every array. Every transformer refills them
+// once in its constructor and reads them only there, so transformers are built one at a time on
+// the main thread.
+#include <cstdint>
+
+#include "ReportEngineSupport.h"
+
+class AppConfig;
+class stDeviceObject;
+
+class CBaseTransfrmr {
+ public:
+  static constexpr int kSlots = reportengine::kSlots;
+
+  CBaseTransfrmr();
+  ~CBaseTransfrmr() = default;
+  CBaseTransfrmr(const CBaseTransfrmr&) = delete;
+  CBaseTransfrmr& operator=(const CBaseTransfrmr&) = delete;
+
+  // Refills every ordered array from `device` and orders them by date and time. The device data
+  // is only read: out-of-range corrections are cleared in the engine's own arrays.
+  static void SetOrderedDeviceData(const stDeviceObject& device);
+  // The mmol/L copy of the glucose values (device order); refilled by SetOrderedDeviceData too.
+  static void FillGluValue(const stDeviceObject& device);
+
+  // Class-wide settings copied from the UI device data; the report pages read them.
+  static int m_bAdvanceCarbsCal;
+  static int m_bCarbsPresent;
+  static int m_nStatusInsCalc;
+  static int m_nCalFoodType;
+  static int m_nGluUnits;
+
+  static float m_GluValue_$result[kSlots];
+
+  // The ordered record arrays; slot 0 is the oldest after ordering.
+  static float m_fOrdered_RecordType_$result[kSlots];
+  static float m_fOrdered_K_$result[kSlots];
+  static float m_fOrdered_ActingType[kSlots];
+  static float m_fOrdered_Date_$result[kSlots];
+  static float m_fOrdered_Month_$result[kSlots];
+  static float m_fOrdered_Year_$result[kSlots];
+  static float m_fOrdered_Hour_$result[kSlots];
+  static float m_fOrdered_Minute_$result[kSlots];
+  static float m_fGluValue[kSlots];
+  static float m_fOrdered_GB_$result[kSlots];
+  static float m_fOrdered_MealInsulin_$result[kSlots];
+  static float m_fOrdered_CorrVal_$result[kSlots];
+  static float m_fOrdered_InsulinBasal_$result[kSlots];
+  static float m_fOrdered_OverRideVal_$result[kSlots];
+  static float m_fOrdered_MealTakenTime[kSlots];
+  static float m_fOrdered_IOB_$result[kSlots];
+  static float m_nSmartTagNumber_$result[kSlots];
+  static float m_nTableNumber_$result[kSlots];
+  static float m_fOrdered_nInsulinBolus_$result[kSlots];
+  static float m_fOrdered_nInsUnits_$result[kSlots];
+  static float m_fOrdered_nInsulinResult_$result[kSlots];
+  // Sort key of each slot (minutes, a month counted as 31 days); 64-bit so that no year read from
+  // a meter can overflow it.
+  static int64_t m_lOrdered_DateTimeId[kSlots];
+  // The tag tables, in the device data's own order (indexed by tag-table number, not by record).
+  static unsigned char m_szGetAllNotes_$gettags[reportengine::kTagTables][reportengine::kTagsPerTable]
+                                               [reportengine::kTagTextWidth];
+
+ protected:
+  // A slot takes part unless it is empty (kind at most 2 on day 0) or of an unknown kind.
+  static bool SlotCounts(int i);
+  // (month, day, year + 2000) of a slot; a year of 0 or less stays as held.
+  static reportengine::SlotDate SlotDateOf(int i);
+  static int SlotKind(int i) { return static_cast<int>(m_fOrdered_RecordType_$result[i]); }
+  static int SlotMinuteOfDay(int i);
+  // The text of tag `bit` of the tag table `tableNumber` (1-1024), "" for any other table.
+  static std::string TagText(int tableNumber, int bit);
+
+  float m_fTargetMin = 0.0f;
+  float m_fTargetMax = 0.0f;
+  float m_fHypoThreshold = 0.0f;
+  AppConfig* m_pAppConfig = nullptr;
+
+ private:
+  static void SortArraysOnDate(int n);
+  static void CalculateDateTimeId(int n);
+  static void ReverseSameTimeElements(int n);
+  static void ApplyOrder(const int* order, int n);
+};

@@ -1,0 +1,243 @@
+#include "CDailyStatisticsTrnsFrmrRpt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CTransformer.h"
+
+using reportengine::SlotDate;
+
+namespace {
+
+// Note texts longer than 11 characters are cut to 8 characters and "..." (characters of the
+// UTF-8 text, not bytes).
+std::string shortNote(const std::string& text) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      starts.push_back(i);
+    }
+  }
+  if (starts.size() <= 11) {
+    return text;
+  }
+  return text.substr(0, starts[8]) + "...";
+}
+
+float total(const std::vector<float>& values) {
+  return static_cast<float>(CTransformer::FindTotal(values.data(), static_cast<int>(values.size())));
+}
+
+// Ketone in tenths of mmol/L, (10 x K + 9) / 18 cut to a whole number, without overflow.
+int64_t ketoneTenths(int64_t k) { return (10 * k + 9) / 18; }
+
+}  // namespace
+
+CDailyStatisticsTrnsFrmrRpt::CDailyStatisticsTrnsFrmrRpt(CMRXDate start, CMRXDate end) {
+  SetOrderedDeviceData(reportengine::uiDeviceData());
+  GetDailyStatisticsAttributes(reportengine::slotDateOf(start), reportengine::slotDateOf(end));
+}
+
+void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsAttributes(const SlotDate& start, const SlotDate& end) {
+  m_bModerateKetone = false;
+  m_bHighKetone = false;
+  m_ppnDayList.clear();
+  // No day is current before the first slot, so the oldest day of a full record store is listed.
+  bool haveDay = false;
+  SlotDate current;
+  for (int i = 0; i < kSlots; ++i) {
+    if (!SlotCounts(i)) {
+      continue;
+    }
+    const SlotDate date = SlotDateOf(i);
+    if ((!haveDay || date != current) && date >= start && date <= end) {
+      haveDay = true;
+      current = date;
+      m_bDayModerateKetone = false;
+      m_bDayHighKetone = false;
+      const bool valid = ComputeDay(date);
+      m_arrRowNotes.clear();
+      if (!valid) {
+        continue;
+      }
+      m_ppnDayList.push_back(Day{date.month, date.day, date.year});
+      m_bModerateKetone = m_bModerateKetone || m_bDayModerateKetone;
+      m_bHighKetone = m_bHighKetone || m_bDayHighKetone;
+    }
+    if (date > end || m_fOrdered_Date_$result[i] <= 0.0f) {
+      break;
+    }
+  }
+}
+
+bool CDailyStatisticsTrnsFrmrRpt::containsValidData(CMRXDate day) {
+  const bool valid = ComputeDay(reportengine::slotDateOf(day));
+  m_arrRowNotes.clear();
+  return valid;
+}
+
+void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsDayAtrributes(CMRXDate day) {
+  ComputeDay(reportengine::slotDateOf(day));
+}
+
+void CDailyStatisticsTrnsFrmrRpt::InitialiseToZero() {
+  for (TimedValues* values : {&m_glucose, &m_ketone, &m_longActing, &m_rapid, &m_kind3, &m_carbs, &m_corrections,
+                              &m_mealBolus, &m_overrides}) {
+    *values = TimedValues();
+  }
+}
+
+bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(const SlotDate& day) {
+  InitialiseToZero();
+  m_pDayNotes.reset();
+  std::vector<int> rowTimes;
+  const float carbScale = m_nCalFoodType == 1 ? 0.5f : 1.0f;
+
+  for (int i = 0; i < kSlots; ++i) {
+    if (!SlotCounts(i) || SlotDateOf(i) != day) {
+      continue;
+    }
+    const int t = static_cast<int>(m_fOrdered_Hour_$result[i]) * 60 + static_cast<int>(m_fOrdered_Minute_$result[i]);
+    const int kind = SlotKind(i);
+    const int ketone = static_cast<int>(m_fOrdered_K_$result[i]);
+    const float g = m_fGluValue[i];
+    if (kind == 0 && ketone == 0 && g > 0.0f && g <= 600.0f) {
+      m_glucose.add(g, t);
+      rowTimes.push_back(t);
+      AddNotes(i, t, rowTimes);
+    } else if (kind == 0 && (ketone == reportengine::kNoValueKetone || ketone > 0)) {
+      m_ketone.add(m_fOrdered_K_$result[i], t);
+      rowTimes.push_back(t);
+      const int64_t tenths = ketoneTenths(ketone);
+      m_bDayModerateKetone = m_bDayModerateKetone || (tenths >= 6 && tenths <= 15);
+      m_bDayHighKetone = m_bDayHighKetone || tenths > 15;
+    } else if (kind == 1 && m_fOrdered_nInsulinResult_$result[i] > 0.0f) {
+      const float meal = m_fOrdered_MealInsulin_$result[i];
+      const float c = m_fOrdered_CorrVal_$result[i];
+      const float b = m_fOrdered_IOB_$result[i];
+      const float carbs = m_fOrdered_GB_$result[i];
+      const float correction = std::trunc(c - b);
+      bool any = false;
+      if (meal > 0.0f) {
+        m_mealBolus.add(c - b < 0.0f ? (meal + (c - b)) * 0.5f : meal * 0.5f, t);
+        any = true;
+      }
+      if (m_nStatusInsCalc != 0 || carbs > 0.0f) {
+        m_carbs.add(carbs * carbScale, t);
+        any = true;
+      }
+      if (((c > 0.0f && c != 127.0f) || b != 0.0f) && correction > 0.0f) {
+        m_corrections.add(correction * 0.5f, t);
+        any = true;
+      }
+      if (m_fOrdered_OverRideVal_$result[i] != 0.0f) {
+        m_overrides.add(m_fOrdered_OverRideVal_$result[i] * 0.5f, t);
+        any = true;
+      }
+      if (any) {
+        rowTimes.push_back(t);
+      }
+    } else if (kind == 2) {
+      const int acting = static_cast<int>(m_fOrdered_ActingType[i]);
+      if (acting == 1 && m_fOrdered_InsulinBasal_$result[i] > 0.0f) {
+        m_longActing.add(m_fOrdered_InsulinBasal_$result[i] * 0.5f, t);
+        rowTimes.push_back(t);
+      } else if (acting == 0 && m_fOrdered_nInsulinBolus_$result[i] > 0.0f) {
+        m_rapid.add(m_fOrdered_nInsulinBolus_$result[i] * 0.5f, t);
+        rowTimes.push_back(t);
+      }
+    } else if (kind == 3 && m_fOrdered_nInsUnits_$result[i] > 0.0f) {
+      m_kind3.add(m_fOrdered_nInsUnits_$result[i] * 0.5f, t);
+      rowTimes.push_back(t);
+    }
+  }
+  const bool valid = !rowTimes.empty();
+  WriteTable(std::move(rowTimes));
+  return valid;
+}
+
+// Notes of a glucose reading; every note after the reading's first gets a table row of its own.
+void CDailyStatisticsTrnsFrmrRpt::AddNotes(int slot, int t, std::vector<int>& rowTimes) {
+  const int mask = static_cast<int>(m_nSmartTagNumber_$result[slot]);
+  const int table = static_cast<int>(m_nTableNumber_$result[slot]);
+  bool first = true;
+  for (int bit = 0; bit < reportengine::kTagsPerTable; ++bit) {
+    if ((mask & (1 << bit)) == 0) {
+      continue;
+    }
+    const std::string note = TagText(table, bit);
+    if (note.empty()) {
+      continue;
+    }
+    if (!m_pDayNotes) {
+      m_pDayNotes = std::make_unique<stNotesData>();
+    }
+    stNotesData& notes = *m_pDayNotes;
+    if (notes.noteCount >= stNotesData::kMaxNotes) {
+      return;
+    }
+    notes.noteTime[notes.noteCount] = t;
+    notes.noteText[notes.noteCount] = shortNote(note);
+    ++notes.noteCount;
+    if (!first) {
+      rowTimes.push_back(t);
+    }
+    first = false;
+  }
+}
+
+void CDailyStatisticsTrnsFrmrRpt::WriteTable(std::vector<int> rowTimes) {
+  std::sort(rowTimes.begin(), rowTimes.end());
+  CReportTable& table = m_ppdDayTable;
+  table.reset(5, 7);
+  table.set(0, 1, 24);
+  table.set(0, 2, 2);
+  const bool mgdl = m_nGluUnits == 1;
+  table.set(1, 1, mgdl ? 350.0f : reportengine::displayOf(350, m_nGluUnits));
+  table.set(1, 2, mgdl ? 70.0f : reportengine::displayOf(50, m_nGluUnits));
+  int note = 0;
+  const int noteCount = m_pDayNotes ? m_pDayNotes->noteCount : 0;
+  size_t n = 0;
+  for (int t : rowTimes) {
+    std::string noteText = " ";
+    bool found = false;
+    if (note < noteCount && m_pDayNotes->noteTime[note] == t) {
+      noteText = m_pDayNotes->noteText[note++];
+      found = true;
+    }
+    float cells[6] = {};
+    float value = 0.0f;
+    TimedValues* const columns[] = {&m_glucose, &m_carbs, nullptr, &m_corrections, &m_longActing, &m_overrides};
+    for (int c = 0; c < 6; ++c) {
+      if (columns[c] != nullptr && columns[c]->take(t, value)) {
+        cells[c] = value;
+        found = true;
+      }
+    }
+    for (TimedValues* rapid : {&m_mealBolus, &m_rapid, &m_kind3}) {
+      if (rapid->take(t, value)) {
+        cells[2] += value;
+        found = true;
+      }
+    }
+    found = m_ketone.take(t, value) || found;
+    if (!found) {
+      continue;
+    }
+    table.set(3, n, t);
+    for (int c = 0; c < 6; ++c) {
+      table.set(4 + n, c, cells[c]);
+    }
+    m_arrRowNotes.push_back(noteText);
+    ++n;
+  }
+  table.set(2, 0, static_cast<double>(n));
+  const size_t summary = 4 + n;
+  table.set(summary, 0, CTransformer::FindAverage(m_glucose.value.data(), static_cast<int>(m_glucose.value.size())));
+  table.set(summary, 1, total(m_carbs.value));
+  table.set(summary, 2, total(m_rapid.value) + total(m_mealBolus.value) + total(m_kind3.value));
+  table.set(summary, 3, total(m_corrections.value));
+  table.set(summary, 4, total(m_longActing.value));
+  table.set(summary, 5, total(m_overrides.value));
+  table.set(summary, 6, noteCount);
+}
