@@ -1,0 +1,98 @@
+// Building every report's transformer for a meter whose result store is full, beside one plain
+// pass over the same records (the least any report needs), so that the ratio shows what the
+// ordering and the per-report walks cost.
+#include <benchmark/benchmark.h>
+
+#include "CDailyStatisticsTrnsFrmrRpt.h"
+#include "CLogBookTrnsFrmrRpt.h"
+#include "CMealEventTrnsFrmrRpt.h"
+#include "CMeterSettingsTrnsFrmrRpt.h"
+#include "CModalDayTrnsFrmrRpt.h"
+#include "CSnapshotTransformer.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+constexpr int kRecords = stDeviceObject::kMaxRecords;
+constexpr int kDays = 170;
+
+// A full device: six records a day (four readings, a calculator dose, a long-acting dose) for
+// 170 days, newest first as a meter sends them.
+void fillFullDevice() {
+  stDeviceObject& d = stDeviceObject::sharedDevObj();
+  d.Reset();
+  d.nGluUnits_$gunits = 1;
+  d.nStatusInsulinCalculator_$insenbl = 2;
+  d.nInsCalIconStatus_$inslock = 1;
+  const CMRXDate today = CMRXDate::today();
+  for (int i = 0; i < kRecords; ++i) {
+    const int day = i / 6, kind = i % 6;
+    int year = 0, month = 0, dayOfMonth = 0;
+    CMRXDate::civilFromDays(CMRXDate::civilDays(today.m_iyear, today.m_imonth, today.m_iday) - 1 - day, year, month,
+                            dayOfMonth);
+    d.nYear_$result[i] = year - 2000;
+    d.nMonth_$result[i] = month;
+    d.nDate_$result[i] = dayOfMonth;
+    d.nHour_$result[i] = 22 - kind * 3;
+    d.nMinute_$result[i] = (i * 7) % 60;
+    if (kind == 1) {
+      d.nRecordType_$result[i] = 1;
+      d.nInsulinResult_$result[i] = 12;
+      d.nMealInsulin_$result[i] = 8;
+      d.nCorrVal_$result[i] = 4;
+      d.nGB_$result[i] = 45;
+    } else if (kind == 5) {
+      d.nRecordType_$result[i] = 2;
+      d.nActingType[i] = 1;
+      d.nInsulinBasal_$result[i] = 20;
+    } else {
+      d.nGlucoseResultVal_$result[i] = 70 + (i * 37) % 200;
+      d.nMealTakenTime[i] = kind == 2 ? 1 : 0;
+    }
+  }
+  d.nRecordCnt = kRecords;
+}
+
+CMRXDate daysAgo(int n) {
+  CMRXDate date;
+  CMRXDate::AddDays(CMRXDate::today(), date, -n);
+  return date;
+}
+
+void BM_AllSixTransformers(benchmark::State& state) {
+  fillFullDevice();
+  const CMRXDate start = daysAgo(kDays), end = daysAgo(0);
+  for (auto _ : state) {
+    CSnapshotTransformer snapshot(start, end, 70, 180, 60, 0, 0, 0, 0);
+    CModalDayTrnsFrmrRpt modal(start, end, 70, 180, 60);
+    CMealEventTrnsFrmrRpt meal(start, end, 300, 660, 70, 130, 90, 180, 60);
+    CLogBookTrnsFrmrRpt logbook(start, end, 70, 180, 60);
+    CDailyStatisticsTrnsFrmrRpt daily(start, end);
+    CMeterSettingsTrnsFrmrRpt settings(start, end);
+    benchmark::DoNotOptimize(snapshot.m_dResultTable.at(0, 5) + modal.m_dResultTable.at(2, 0) +
+                             meal.GetNumberOfDaysCount() + logbook.GetTotalDaysWithData() + daily.GetNumberOfDays() +
+                             static_cast<double>(settings.m_arrRowText.size()));
+  }
+}
+BENCHMARK(BM_AllSixTransformers)->Unit(benchmark::kMillisecond);
+
+// One pass over the device's records: the readings' average and the insulin total.
+void BM_PlainPass(benchmark::State& state) {
+  fillFullDevice();
+  const stDeviceObject& d = stDeviceObject::sharedDevObj();
+  for (auto _ : state) {
+    double glucose = 0, insulin = 0;
+    int readings = 0;
+    for (int i = 0; i < kRecords; ++i) {
+      if (d.nRecordType_$result[i] == 0 && d.nGlucoseResultVal_$result[i] > 0) {
+        glucose += d.nGlucoseResultVal_$result[i];
+        ++readings;
+      }
+      insulin += 0.5 * (d.nInsulinResult_$result[i] + d.nInsulinBasal_$result[i]);
+    }
+    benchmark::DoNotOptimize(glucose / readings + insulin);
+  }
+}
+BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
+
+}  // namespace
