@@ -671,15 +671,21 @@ int OQMALClient::refuse(int flags, int result) {
   return result;
 }
 
-int OQMALClient::beginWrite(const char* name, int flags) {
+// Refuses a write while another runs (its error slots stay as they are), else clears the slots.
+bool OQMALClient::startRefused(const char* name) {
   if (writePending_ == 1) {
     eprintf(0, "OQMALClient::%s -- Write pending\n", name);
-    return -6;
+    return true;
   }
   if (deviceObject_ != nullptr) {
     std::fill(std::begin(deviceObject_->nErrorValuesAgainstEachCommand),
               std::end(deviceObject_->nErrorValuesAgainstEachCommand), 0);
   }
+  return false;
+}
+
+int OQMALClient::beginWrite(const char* name, int flags) {
+  if (startRefused(name)) return -6;
   if (baselineTop_.meterType != kMeterTypeDosalto) {
     if (flags & kWriteStageOnly) return -8;
     writePending_ = 1;
@@ -743,14 +749,7 @@ void OQMALClient::finishWrite(int error) {
 
 int OQMALClient::writeTimeDate(int flags) {
   MutexGuard guard(mutex_);
-  if (writePending_ == 1) {
-    eprintf(0, "OQMALClient::writeTimeDate -- Write pending\n");
-    return -6;
-  }
-  if (deviceObject_ != nullptr) {
-    std::fill(std::begin(deviceObject_->nErrorValuesAgainstEachCommand),
-              std::end(deviceObject_->nErrorValuesAgainstEachCommand), 0);
-  }
+  if (startRefused("writeTimeDate")) return -6;
   giveHead(workingTop_, kMeterTopSize, kMeterTopRecord);
   if (connectionState_ == 0 || deviceObject_ == nullptr) {
     eprintf(0, "writeTimeDate theDeviceObject NULL\n");

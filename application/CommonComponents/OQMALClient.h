@@ -90,6 +90,7 @@ class OQMALClient : public MALClient {
   using MutexGuard = std::lock_guard<DeviceDataMutex>;
 
   // The parts of a write operation.
+  bool startRefused(const char* name);
   int beginWrite(const char* name, int flags);
   int sendWrite(int flags);
   int refuse(int flags, int result);
