@@ -731,10 +731,11 @@ void MALClient::processMeterRecordFromServer(int slot, const uint8_t* bytes, siz
   if (record->size > length) record->size = static_cast<uint16_t>(length);
   if (record->size < sizeof(MeterDataRecord)) return;
 
-  if (record->type == kMeterTopRecord && record->size >= sizeof(MeterTop)) {
-    const auto* top = reinterpret_cast<const MeterTop*>(copy.data());
-    if (top->changeMask & kTopChangeDateTime) {
-      storeClockUpdate(slot, *top);
+  if (record->type == kMeterTopRecord) {
+    MeterTop top{};  // a short record reads as zeros past its end
+    memcpy(&top, copy.data(), std::min<size_t>(record->size, sizeof top));
+    if (top.changeMask & kTopChangeDateTime) {
+      storeClockUpdate(slot, top);
       return;
     }
   }

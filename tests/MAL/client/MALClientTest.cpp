@@ -297,6 +297,15 @@ TEST_F(MalClientTest, AClockUpdateChangesOnlyTheClockAndKeepsStagedChanges) {
   EXPECT_EQ(top.resultCount, 3u) << "counts stay";
   EXPECT_EQ(top.clockType, 1) << "only date and time come from a clock update";
   EXPECT_EQ(top.changeMask, kTopChangeClockType) << "the staged change survives";
+
+  // A clock update cut short after its change mask is still only a clock update.
+  clock.minute = 59;
+  server.sendRecord(kMeterA, &clock, offsetof(MeterTop, changeMask) + 4);
+  server.sendReadComplete(kMeterA);
+  ASSERT_TRUE(client.waitFor(Event::kSync, 2));
+  ASSERT_EQ(client.copyOutMeterTop(0, &top), 0);
+  EXPECT_EQ(top.minute, 59);
+  EXPECT_EQ(top.resultCount, 3u);
 }
 
 // One write of the changed records; the server's answers are scripted per case.
