@@ -1,0 +1,702 @@
+#include "malServerMsg.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "MALMeterData.h"
+#include "MALServerMain.h"
+#include "MalServerDriver.h"
+#include "fileio.h"
+#include "malDeviceTable.h"
+
+namespace {
+std::vector<MalServerMsg*>& clientTable() {
+  static std::vector<MalServerMsg*> table;
+  return table;
+}
+uint64_t nextConnectionId = 1;
+
+// Record types in the order their write answers go out (1, 2, 5, 6 are the writable ones).
+constexpr uint16_t kAnswerOrder[] = {kMeterTopRecord,     kMeterSecondRecord,     kMeterTagRecord,
+                                     kMeterReminderRecord, kMeterResultRecord,    kMeterEventRecord,
+                                     kMeterTagTableRecord};
+
+bool isWritableType(uint16_t type) {
+  return type == kMeterTopRecord || type == kMeterSecondRecord || type == kMeterTagRecord ||
+         type == kMeterReminderRecord;
+}
+
+// The serial number of a collection as text (the field need not hold a NUL).
+std::string serialOf(const MeterCollection* collection) {
+  if (collection == nullptr || collection->meterTop == nullptr) return {};
+  const char* serial = collection->meterTop->serialNumber;
+  return std::string(serial, strnlen(serial, kMeterSerialNumberLength - 1));
+}
+
+// One record as it goes on the wire: exactly the size of its type.
+int sendRecord(MalServerMsg& client, uint16_t serverRef, const MeterDataRecord* record) {
+  if (record == nullptr) return 0;
+  return client.sendCmmdU16PayloadToClient(kClientCmmdSendMeterData, serverRef, record,
+                                           meterRecordSize(record->type));
+}
+
+int sendArray(MalServerMsg& client, uint16_t serverRef, const MeterCollection* collection,
+              uint16_t type) {
+  int32_t held = meterRecordsHeld(collection, type);
+  for (int32_t i = 0; i < held; ++i) {
+    int result = sendRecord(client, serverRef, meterRecordAt(collection, type, i));
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+malDevice* servedDevice(uint16_t serverRef) {
+  malDevice* device = malDeviceTable::shared().findDevice(serverRef);
+  return device != nullptr && device->inUse ? device : nullptr;
+}
+}  // namespace
+
+MalServerMsg::MalServerMsg() : connectionId_(nextConnectionId++) {}
+MalServerMsg::~MalServerMsg() = default;
+
+// ---- Sending ----
+
+int MalServerMsg::send(std::vector<uint8_t> frame, bool evenBeforeLogin) {
+  if (state_ != kClientLoggedIn && !evenBeforeLogin) {
+    eprintf(0, "%d: sendToMalClient no valid client connection\n", clientIndex_);
+    return -3;
+  }
+  return sendToMalClient(std::move(frame));
+}
+
+int MalServerMsg::sendCmmdPayloadToClient(uint16_t command, const void* payload, size_t length) {
+  if (length > kMalServerMaxPayload) {
+    eprintf(1, "%d: sendCmmdPayloadToClient len (%d) too large\n", clientIndex_,
+            static_cast<int>(length));
+    return -4;
+  }
+  eprintf(0, "%d: sendCmmdPayloadToClient cmmd %x  len %d\n", clientIndex_, command,
+          static_cast<int>(length));
+  return send(malBuildFrame(command, payload, length));
+}
+
+int MalServerMsg::sendCmmdU16PayloadToClient(uint16_t command, uint16_t serverRef,
+                                             const void* payload, size_t length) {
+  eprintf(0, length > kMalServerMaxU16Payload ? "%d: sendCmmdU16PayloadToClient cmmd %x  len %d LG\n"
+                                              : "%d: sendCmmdU16PayloadToClient cmmd %x  len %d\n",
+          clientIndex_, command, static_cast<int>(length));
+  return send(malBuildFrameU16(command, serverRef, payload, length));
+}
+
+int MalServerMsg::sendCmmd2U16PayloadToClient(uint16_t command, uint16_t serverRef,
+                                              uint16_t value, const void* payload, size_t length) {
+  if (length > kMalServerMax2U16Payload) {
+    eprintf(0, "%d: sendCmmd2U16PayloadToClient cmmd %x  len %d LG\n", clientIndex_, command,
+            static_cast<int>(length));
+  } else {
+    eprintf(0, "%d: sendCmmd2U16PayloadToClient cmmd %x  %x  len %d\n", clientIndex_, command,
+            value, static_cast<int>(length));
+  }
+  return send(malBuildFrame2U16(command, serverRef, value, payload, length));
+}
+
+// ---- Rights ----
+
+bool MalServerMsg::mayWrite() const {
+  return privilege_ == kPrivReadWrite || (privilege_ == kPrivLaunch && readWriteLogin_);
+}
+
+bool MalServerMsg::mayManage() const {
+  return privilege_ == kPrivReadWrite || privilege_ == kPrivLaunch;
+}
+
+bool MalServerMsg::isWriterOf(const malDevice& device) const {
+  return device.writerTaken && device.writer == clientIndex_ && mayWrite();
+}
+
+void MalServerMsg::dropWriterRoles() {
+  malDeviceTable::shared().forEach([this](malDevice& device) {
+    if (device.writerTaken && device.writer == clientIndex_) {
+      device.writerTaken = 0;
+      device.writer = -1;
+    }
+  });
+}
+
+// ---- Frames from the client ----
+
+void MalServerMsg::processMalMsgFromClient(const MalFrame& frame) {
+  if (frame.command != kServerCmmdLogin && state_ != kClientLoggedIn) {
+    eprintf(0, "%d: Bad client state [%d], waiting on Login\n", clientIndex_, state_);
+    return;
+  }
+  switch (frame.command) {
+    case kServerCmmdLogin: handleLogin(frame); break;
+    case kServerCmmdConnectReq: handleConnect(frame); break;
+    case kServerCmmdReadMeterData: handleRead(frame); break;
+    case kServerCmmdWriteMeterData:
+      if (frame.payload.size() < 2) {
+        eprintf(1, "%d: kServerCmmdWriteMeterData too short\n", clientIndex_);
+        return;
+      }
+      writeMeterDataToDevice(malGetU16(frame.payload.data()), frame.payload.data() + 2,
+                             frame.payload.size() - 2);
+      break;
+    case kServerCmmdFirmwareUpdate: handleUpdate(frame, false); break;
+    case kServerCmmdISOUpdate: handleUpdate(frame, true); break;
+    case kServerCmmdPrivData: handlePrivData(frame); break;
+    case kServerCmmdLaunchSignon:
+      eprintf(0, "%d: kServerCmmdLaunchSignon\n", clientIndex_);
+      if (privilege_ == kPrivReadWrite) {
+        privilege_ = kPrivLaunch;
+      } else {
+        eprintf(0, "   bad login\n");
+      }
+      break;
+    case kServerCmmdSaveMalFile: handleSaveMalFile(frame); break;
+    case kServerCmmdLoadMalFile: handleLoadMalFile(frame); break;
+    case kServerCmmdDetachMalFile: handleDetachMalFile(frame); break;
+    case kServerCmmdSetAutoLaunch: handleSetAutoLaunch(frame); break;
+    default: handleOther(frame); break;
+  }
+}
+
+void MalServerMsg::handleLogin(const MalFrame& frame) {
+  uint32_t length = static_cast<uint32_t>(frame.payload.size() + 2);
+  if (length != 2 + kMalKeyLength) {
+    eprintf(0, "%d: Login bad length %d\n", clientIndex_, static_cast<int>(length));
+    return;
+  }
+  MalKey key{};
+  memcpy(key.bytes, frame.payload.data(), kMalKeyLength);
+  const MalLoginKeys& keys = malServerSettings().keys;
+  if (key == keys.readWrite) {
+    privilege_ = kPrivReadWrite;
+    readWriteLogin_ = true;
+    eprintf(0, "%d: Login Read/Write\n", clientIndex_);
+  } else if (key == keys.readOnly) {
+    privilege_ = kPrivReadOnly;
+    readWriteLogin_ = false;
+    eprintf(0, "%d: Login Read Only \n", clientIndex_);
+  } else if (key == keys.launch) {
+    privilege_ = kPrivLaunch;
+    readWriteLogin_ = false;
+    eprintf(0, "%d: Login Launch client \n", clientIndex_);
+  } else {
+    // The key itself is never logged: it may be a near miss of a real one.
+    eprintf(0, "%d: vLogin unknown key\n", clientIndex_);
+    uint8_t refused[2];
+    malPutU16(refused, 1);
+    send(malBuildFrame(kClientCmmdLoginRsp, refused, sizeof refused), true);
+    return;
+  }
+  // A client that logs in again with lesser rights gives up the write access it held.
+  if (!mayWrite()) dropWriterRoles();
+  clientConnected(kClientLoggedIn);
+
+  uint8_t answer[kMalLoginRspSize] = {};
+  malPutU16(answer, 0);
+  const std::string& uuid = malServerSettings().uuid;
+  memcpy(answer + 2, uuid.data(), std::min(uuid.size(), kMalLoginRspUuidLength - 1));
+  answer[2 + kMalLoginRspUuidLength] =
+      (malServerSettings().Flags & kMalFlagAutoLaunchDisabled) ? 0 : 1;
+  send(malBuildFrame(kClientCmmdLoginRsp, answer, sizeof answer), true);
+  if (privilege_ == kPrivLaunch) newLaunchClient();
+}
+
+void MalServerMsg::handleConnect(const MalFrame& frame) {
+  if (frame.payload.size() < 2 + kMalKeyLength) {
+    eprintf(1, "%d: kServerCmmdConnectReq bad length %d\n", clientIndex_,
+            static_cast<int>(frame.payload.size() + 2));
+    return;
+  }
+  uint16_t serverRef = malGetU16(frame.payload.data());
+  MalKey key{};
+  memcpy(key.bytes, frame.payload.data() + 2, kMalKeyLength);
+  int16_t mode = kMalConnectNoMeter;
+  uint16_t autoLaunch = 1;
+  malDevice* device = malDeviceTable::shared().findDevice(serverRef);
+  if (device == nullptr || !device->inUse) {
+    eprintf(0, "%d: kServerCmmdConnectReq invalid serverRef %x\n", clientIndex_, serverRef);
+  } else if (!device->attached) {
+    eprintf(0, "%d: kServerCmmdConnectReq not connected serverRef %x\n", clientIndex_, serverRef);
+  } else {
+    if (device->driver != nullptr) autoLaunch = device->driver->getAutoLaunch() ? 1 : 0;
+    eprintf(0, "AutoLaunch: %d\n", autoLaunch);
+    const MalLoginKeys& keys = malServerSettings().keys;
+    bool readWriteKey = key == keys.readWrite;
+    if (readWriteKey && mayWrite() && (!device->writerTaken || device->writer == clientIndex_)) {
+      device->writerTaken = 1;
+      device->writer = clientIndex_;
+      connected_.insert(serverRef);
+      mode = kMalConnectWrite;
+      eprintf(0, "%d: kServerCmmdConnectReq Write success serverRef %x\n", clientIndex_, serverRef);
+    } else if (readWriteKey || key == keys.readOnly) {
+      connected_.insert(serverRef);
+      mode = kMalConnectRead;
+      eprintf(0, "%d: kServerCmmdConnectReq Read success serverRef %x\n", clientIndex_, serverRef);
+    } else {
+      mode = kMalConnectKeyRefused;
+      eprintf(0, "%d: kServerCmmdConnectReq Bad Priv serverRef %x\n", clientIndex_, serverRef);
+    }
+  }
+  uint8_t answer[4];
+  malPutU16(answer, static_cast<uint16_t>(mode));
+  malPutU16(answer + 2, autoLaunch);
+  sendCmmdU16PayloadToClient(kClientCmmdConnectRsp, serverRef, answer, sizeof answer);
+}
+
+void MalServerMsg::handleRead(const MalFrame& frame) {
+  if (frame.payload.size() < 2) {
+    eprintf(1, "%d: kServerCmmdReadMeterData too short\n", clientIndex_);
+    return;
+  }
+  uint16_t serverRef = malGetU16(frame.payload.data());
+  eprintf(0, "%d: kServerCmmdReadMeterData deviceId %x\n", clientIndex_, serverRef);
+  malDevice* device = servedDevice(serverRef);
+  if (device == nullptr) {
+    eprintf(0, "%d: kServerCmmdReadMeterData bad serverRef %x\n", clientIndex_, serverRef);
+    return;
+  }
+  if (device->dataReady) {
+    sendMeterDataToClient(serverRef, device->collection);
+    return;
+  }
+  eprintf(0, "%d: kServerCmmdReadMeterData not yet available\n", clientIndex_);
+  readPending_ = true;
+  pendingServerRef_ = serverRef;
+}
+
+void MalServerMsg::handleUpdate(const MalFrame& frame, bool iso) {
+  const char* name = iso ? "kServerCmmdISOUpdate" : "kServerCmmdFirmwareUpdate";
+  uint16_t doneCommand = iso ? kClientCmmdISODone : kClientCmmdFirmwareDone;
+  if (frame.payload.size() < 2) {
+    eprintf(1, "%d: %s too short\n", clientIndex_, name);
+    return;
+  }
+  uint16_t serverRef = malGetU16(frame.payload.data());
+  malDevice* device = servedDevice(serverRef);
+  if (device == nullptr) {
+    eprintf(0, "%d: %s bad serverRef %x\n", clientIndex_, name, serverRef);
+    return;
+  }
+  int length = static_cast<int>(frame.payload.size() - 2);
+  int result = -1;
+  if (device->driver == nullptr) {
+    eprintf(0, "%d: %s serverRef %x has no driver\n", clientIndex_, name, serverRef);
+  } else if (!isWriterOf(*device) || (malServerSettings().Flags & kMalFlagWriteProtected)) {
+    // Only the meter's writer may replace its program, and never on a write-protected server.
+    eprintf(1, "%d: %s refused serverRef %x\n", clientIndex_, name, serverRef);
+  } else {
+    eprintf(0, "%d: %s (%d) serverRef %x\n", clientIndex_, name, length, serverRef);
+    const uint8_t* image = frame.payload.data() + 2;
+    result = iso ? device->driver->startIsoUpdate(clientIndex_, image, length)
+                 : device->driver->startFirmwareUpdate(clientIndex_, image, length);
+    if (result == 0) return;
+    eprintf(1, iso ? "  start ISO update returned %d\n" : "  start fw update returned %d\n", result);
+  }
+  sendCmmd2U16PayloadToClient(doneCommand, serverRef, static_cast<uint16_t>(result), nullptr, 0);
+}
+
+void MalServerMsg::handlePrivData(const MalFrame& frame) {
+  if (frame.payload.size() < 4) {
+    eprintf(1, "%d: kServerCmmdPrivData too short\n", clientIndex_);
+    return;
+  }
+  uint16_t serverRef = malGetU16(frame.payload.data());
+  uint16_t subCode = malGetU16(frame.payload.data() + 2);
+  eprintf(0, "%d: kServerCmmdPrivData deviceId %x\n", clientIndex_, serverRef);
+  malDevice* device = servedDevice(serverRef);
+  if (device == nullptr) {
+    eprintf(0, "%d: kServerCmmdPrivData bad serverRef %x\n", clientIndex_, serverRef);
+    return;
+  }
+  if (!device->attached) {
+    eprintf(0, "%d: kServerCmmdPrivData not connected serverRef %x\n", clientIndex_, serverRef);
+    return;
+  }
+  if (device->driver == nullptr) {
+    eprintf(0, "No Driver\n");
+    return;
+  }
+  // Settings of the meter's prompt and auto-launch need managing rights; anything that sends
+  // text to the meter is a write and belongs to the meter's writer alone.
+  bool allowed = (subCode == kServerPrivSetAutoLaunch || subCode == kServerMeterStateUpdateRsp)
+                     ? mayManage()
+                     : isWriterOf(*device) && !(malServerSettings().Flags & kMalFlagWriteProtected);
+  if (!allowed) {
+    eprintf(1, "%d: kServerCmmdPrivData %d refused serverRef %x\n", clientIndex_, subCode, serverRef);
+    return;
+  }
+  size_t length = std::min<size_t>(frame.payload.size() - 4, UINT16_MAX);
+  device->driver->sendPrivDataToMeter(static_cast<uint16_t>(clientIndex_), subCode,
+                                      frame.payload.data() + 4, static_cast<uint16_t>(length));
+}
+
+void MalServerMsg::handleSaveMalFile(const MalFrame& frame) {
+  if (frame.payload.empty()) return;
+  uint8_t flags = frame.payload[0];
+  if (!mayManage()) {
+    eprintf(0, "kServerCmmdSaveMalFile %02x no login\n", flags);
+    return;
+  }
+  eprintf(0, "kServerCmmdSaveMalFile %02x\n", flags);
+  processSaveMalFile(flags);
+}
+
+void MalServerMsg::handleLoadMalFile(const MalFrame& frame) {
+  if (!mayManage()) {
+    eprintf(1, "%d: kServerCmmdLoadMalFile refused\n", clientIndex_);
+    return;
+  }
+  std::string path = malPayloadText(frame.payload.data(), frame.payload.size());
+  loadMalFile(path.c_str());
+}
+
+void MalServerMsg::handleDetachMalFile(const MalFrame& frame) {
+  if (frame.payload.size() < 2) return;
+  if (!mayManage()) {
+    eprintf(1, "%d: kServerCmmdDetachMalFile refused\n", clientIndex_);
+    return;
+  }
+  detachMalFile(malGetU16(frame.payload.data()));
+}
+
+void MalServerMsg::handleSetAutoLaunch(const MalFrame& frame) {
+  if (frame.payload.empty()) return;
+  uint8_t on = frame.payload[0];
+  if (!mayManage()) {
+    eprintf(1, "%d: kServerCmmdSetAutoLaunch refused\n", clientIndex_);
+    return;
+  }
+  eprintf(0, "kServerCmmdSetAutoLaunch: %d\n", on);
+  MalServerSettings& settings = malServerSettings();
+  uint32_t before = settings.Flags;
+  if (on) {
+    settings.Flags &= ~kMalFlagAutoLaunchDisabled;
+  } else {
+    settings.Flags |= kMalFlagAutoLaunchDisabled;
+  }
+  if (settings.Flags == before) return;
+  sendServerState((settings.Flags & kMalFlagAutoLaunchDisabled) ? 0 : 1);
+  writeMalPrefs();
+}
+
+void MalServerMsg::handleOther(const MalFrame& frame) {
+  eprintf(0, "%d: processMalMsgFromClient msg %d  len %d\n", clientIndex_, frame.command,
+          static_cast<int>(frame.payload.size() + 2));
+  if (frame.command == kMalCmmdText) {
+    std::string text = malPayloadText(frame.payload.data(), frame.payload.size());
+    eprintf(0, "[%s]\n", text.c_str());
+  }
+}
+
+// ---- The client's state ----
+
+void MalServerMsg::clientConnected(int state) {
+  eprintf(0, "%d: new Client state %d\n", clientIndex_, state);
+  state_ = state;
+  if (state == kClientLoggedIn) {
+    malDeviceTable::shared().forEach([this](malDevice& device) {
+      if (device.collection != nullptr) {
+        std::string serial = serialOf(device.collection);
+        sendCmmdU16PayloadToClient(kClientCmmdMeterAttach, device.serverRef, serial.c_str(),
+                                   serial.size() + 1);
+      } else if (device.inUse && device.attached) {
+        sendCmmdU16PayloadToClient(kClientCmmdMeterAttach, device.serverRef, nullptr, 0);
+      }
+    });
+  } else if (state == kClientGone) {
+    dropWriterRoles();
+  }
+  MalDriverOnOffSM();
+}
+
+int MalServerMsg::sendMeterDataToClient(uint16_t serverRef, const MeterCollection* collection) {
+  if (collection != nullptr && collection->meterTop != nullptr) {
+    int result = sendRecord(*this, serverRef, &collection->meterTop->head);
+    if (result == 0 && collection->meterSecond != nullptr) {
+      result = sendRecord(*this, serverRef, &collection->meterSecond->head);
+    }
+    for (uint16_t type : {kMeterResultRecord, kMeterEventRecord, kMeterTagRecord,
+                          kMeterReminderRecord, kMeterTagTableRecord}) {
+      if (result == 0) result = sendArray(*this, serverRef, collection, type);
+    }
+    if (result != 0) return result;
+  }
+  return sendCmmd2U16PayloadToClient(kClientCmmdReadComplete, serverRef, 0, nullptr, 0);
+}
+
+// ---- The write path ----
+
+void MalServerMsg::answerWrite(uint16_t serverRef, uint32_t types, int16_t result) {
+  for (uint16_t type : kAnswerOrder) {
+    if (types & (1u << type)) {
+      uint8_t value[2];
+      malPutU16(value, static_cast<uint16_t>(result));
+      sendCmmd2U16PayloadToClient(kClientCmmdWriteMeterRsp, serverRef, type, value, sizeof value);
+    }
+  }
+}
+
+void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* records,
+                                          size_t length) {
+  if (length >= 8) {
+    eprintf(0, "%d: kServerCmmdWriteMeterData serverRef %x [%02x %02x %02x %02x %02x %02x %02x %02x]\n",
+            clientIndex_, serverRef, records[0], records[1], records[2], records[3], records[4],
+            records[5], records[6], records[7]);
+  }
+  // Walk the records first: a refusal answers every type the frame held.
+  uint32_t types = 0;
+  int count = 0;
+  bool wellFormed = true;
+  bool noChanges = false;
+  size_t offset = 0;
+  while (length - offset > sizeof(MeterDataRecord)) {
+    MeterDataRecord head{};
+    memcpy(&head, records + offset, sizeof head);
+    if (head.size < sizeof head || head.size > length - offset) {
+      eprintf(1, "MalServerMsg::writeMeterDataToDevice record length error (%d)\n", head.size);
+      wellFormed = false;
+      break;
+    }
+    if (!isWritableType(head.type) || head.size != meterRecordSize(head.type)) {
+      eprintf(1, "MalServerMsg::writeMeterDataToDevice unknown record type %d (size %d)\n",
+              head.type, head.size);
+      wellFormed = false;
+      if (head.type < 8) types |= 1u << head.type;
+      offset += head.size;
+      continue;
+    }
+    types |= 1u << head.type;
+    const uint8_t* record = records + offset;
+    if (head.type == kMeterTopRecord) {
+      uint32_t mask = 0;
+      memcpy(&mask, record + offsetof(MeterTop, changeMask), sizeof mask);
+      eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterTopRecord %x\n", mask);
+      if (mask == 0) noChanges = true;
+    } else if (head.type == kMeterSecondRecord) {
+      uint32_t mask = 0, mask2 = 0;
+      memcpy(&mask, record + offsetof(MeterSecond, changeMask), sizeof mask);
+      memcpy(&mask2, record + offsetof(MeterSecond, changeMask2), sizeof mask2);
+      eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterSecondRecord (%x %x)\n", mask, mask2);
+      if (mask == 0 && mask2 == 0) noChanges = true;
+    } else if (head.type == kMeterTagRecord) {
+      eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterTagRecord\n");
+    } else {
+      eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterReminderRecord\n");
+    }
+    ++count;
+    offset += head.size;
+  }
+  if (types == 0) {
+    eprintf(1, "%d: kServerCmmdWriteMeterData holds no record\n", clientIndex_);
+    return;
+  }
+
+  malDevice* device = servedDevice(serverRef);
+  const char* refusal = nullptr;
+  if (device == nullptr) {
+    refusal = "MalServerMsg::writeMeterDataToDevice invalid serverRef\n";
+  } else if (!wellFormed) {
+    refusal = "  -- malformed records, write refused\n";
+  } else if (!isWriterOf(*device)) {
+    refusal = "  -- client is not the meter's writer, write refused\n";
+  } else if (noChanges) {
+    refusal = "  -- No Changes specified\n";
+  } else if (device->driver == nullptr) {
+    refusal = "No support for WriteMeterRecords\n";
+  } else if (malServerSettings().Flags & kMalFlagWriteProtected) {
+    refusal = "  -- Write protected\n";
+  } else if (writeTypes_ != 0) {
+    refusal = "  -- a write is already in progress\n";
+  }
+  if (refusal != nullptr) {
+    // The driver's records stay untouched: nothing was written.
+    eprintf(1, "%s", refusal);
+    answerWrite(serverRef, types, -1);
+    return;
+  }
+
+  writeTypes_ = types;
+  writeServerRef_ = serverRef;
+  std::vector<uint8_t> copy(records, records + offset);
+  bool started = device->driver->WriteMeterRecords(reinterpret_cast<MeterDataRecord*>(copy.data()),
+                                                   count, &MalServerMsg::writeMeterDataCompletion,
+                                                   reinterpret_cast<void*>(connectionId_));
+  if (!started) {
+    eprintf(1, "  -- driver did not start the write\n");
+    writeTypes_ = 0;
+    answerWrite(serverRef, types, -1);
+  }
+}
+
+void MalServerMsg::writeMeterDataCompletion(MalServerDriver* driver, void* context, bool ok) {
+  uint64_t id = reinterpret_cast<uint64_t>(context);
+  MalServerMsg* client = findConnection(id);
+  if (client == nullptr) {
+    eprintf(1, "writeMeterDataCompletion client %llu gone\n", static_cast<unsigned long long>(id));
+    return;
+  }
+  eprintf(0, "writeMeterDataCompletion dev %x %d (%s)\n", client->writeServerRef_,
+          client->writeTypes_, ok ? "good" : "bad");
+  uint32_t types = client->writeTypes_;
+  if (types == 0) return;
+  uint16_t serverRef = client->writeServerRef_;
+  client->writeTypes_ = 0;
+  if (!ok) {
+    // The meter may hold part of the write: read it again.
+    malDevice* device = malDeviceTable::shared().findDriver(driver);
+    if (device != nullptr) {
+      device->dataReady = 0;
+      if (!driver->ReadAllMeterData(&ReadMeterCompl, device)) device->dataReady = 1;
+    }
+  }
+  client->answerWrite(serverRef, types, ok ? 0 : -1);
+  sendMeterState(serverRef, 2);
+}
+
+// ---- The client table ----
+
+int MalServerMsg::addClient(MalServerMsg* client) {
+  auto& table = clientTable();
+  auto free = std::find(table.begin(), table.end(), nullptr);
+  if (free == table.end()) {
+    table.push_back(nullptr);
+    free = table.end() - 1;
+    eprintf(0, "Increasing Client Table %d\n", static_cast<int>(table.size()));
+  }
+  *free = client;
+  client->clientIndex_ = static_cast<int>(free - table.begin());
+  return client->clientIndex_;
+}
+
+void MalServerMsg::removeClient(MalServerMsg* client) {
+  auto& table = clientTable();
+  for (auto& entry : table) {
+    if (entry == client) entry = nullptr;
+  }
+}
+
+MalServerMsg* MalServerMsg::findClient(int clientIndex) {
+  auto& table = clientTable();
+  if (clientIndex < 0 || static_cast<size_t>(clientIndex) >= table.size()) return nullptr;
+  return table[static_cast<size_t>(clientIndex)];
+}
+
+MalServerMsg* MalServerMsg::findConnection(uint64_t connectionId) {
+  for (MalServerMsg* client : clientTable()) {
+    if (client != nullptr && client->connectionId_ == connectionId) return client;
+  }
+  return nullptr;
+}
+
+std::vector<MalServerMsg*> MalServerMsg::allClients() {
+  std::vector<MalServerMsg*> clients;
+  for (MalServerMsg* client : clientTable()) {
+    if (client != nullptr) clients.push_back(client);
+  }
+  return clients;
+}
+
+// ---- Broadcasts ----
+
+namespace {
+template <typename F>
+void forEachLoggedIn(F f) {
+  for (MalServerMsg* client : MalServerMsg::allClients()) {
+    if (client->state() == kClientLoggedIn) f(*client);
+  }
+}
+}  // namespace
+
+void MalServerMsg::deviceAttached(malDevice& device) {
+  eprintf(0, "MalServerMsg::deviceAttached %x\n", device.serverRef);
+  forEachLoggedIn([&device](MalServerMsg& client) {
+    // A read that waited for an earlier meter under this serverRef no longer applies.
+    if (client.readPending_ && client.pendingServerRef_ == device.serverRef) {
+      client.readPending_ = false;
+    }
+    client.sendCmmdU16PayloadToClient(kClientCmmdMeterAttach, device.serverRef, nullptr, 0);
+  });
+}
+
+void MalServerMsg::deviceDetached(malDevice& device) {
+  forEachLoggedIn([&device](MalServerMsg& client) {
+    client.sendCmmdU16PayloadToClient(kClientCmmdMeterDetach, device.serverRef, nullptr, 0);
+  });
+  for (MalServerMsg* client : allClients()) {
+    client->connected_.erase(device.serverRef);
+    if (client->readPending_ && client->pendingServerRef_ == device.serverRef) {
+      client->readPending_ = false;
+    }
+  }
+}
+
+void MalServerMsg::meterReadComplete(malDevice& device) {
+  eprintf(0, "MalServerMsg::meterReadComplete\n");
+  forEachLoggedIn([&device](MalServerMsg& client) {
+    if (client.readPending_ && client.pendingServerRef_ == device.serverRef) {
+      client.readPending_ = false;
+      eprintf(0, "   sending data on device %x to client %d\n", device.serverRef,
+              client.clientIndex_);
+      client.sendMeterDataToClient(device.serverRef, device.collection);
+    }
+  });
+}
+
+void MalServerMsg::sendMeterRecord(uint16_t serverRef, const MeterDataRecord* record) {
+  eprintf(0, "MalServerMsg::sendMeterRecord\n");
+  forEachLoggedIn([serverRef, record](MalServerMsg& client) {
+    if (!client.isConnectedTo(serverRef)) return;
+    eprintf(0, "  client %d\n", client.clientIndex_);
+    sendRecord(client, serverRef, record);
+  });
+}
+
+void MalServerMsg::sendServerState(uint8_t flag) {
+  forEachLoggedIn([flag](MalServerMsg& client) {
+    client.sendCmmdPayloadToClient(kClientCmmdNewServerState, &flag, 1);
+  });
+}
+
+void MalServerMsg::sendMeterState(uint16_t serverRef, uint16_t state) {
+  uint8_t value[2];
+  malPutU16(value, state);
+  forEachLoggedIn([&](MalServerMsg& client) {
+    client.sendCmmd2U16PayloadToClient(kClientCmmdPrivData, serverRef, kClientPrivMeterState, value,
+                                       sizeof value);
+  });
+}
+
+bool MalServerMsg::sendToLaunchClients(uint16_t serverRef, const char* text) {
+  eprintf(0, "MalServerMsg::sendToLaunchClients\n");
+  if (text == nullptr) return false;
+  bool sent = false;
+  forEachLoggedIn([&](MalServerMsg& client) {
+    if (client.privilege_ != kPrivLaunch) return;
+    if (client.sendCmmd2U16PayloadToClient(kClientCmmdPrivData, serverRef, kClientPrivLaunchApp,
+                                           text, strlen(text) + 1) == 0) {
+      sent = true;
+    }
+  });
+  return sent;
+}
+
+// ---- What drivers call ----
+
+void MalServerSendMeterRecord(uint16_t serverRef, const MeterDataRecord* record) {
+  MalServerMsg::sendMeterRecord(serverRef, record);
+}
+
+void MalServerSendMeterState(uint16_t serverRef, uint16_t state) {
+  MalServerMsg::sendMeterState(serverRef, state);
+}
+
+int MalServerSendToClient(int clientIndex, uint16_t command, uint16_t serverRef, uint16_t value,
+                          const void* payload, uint32_t length) {
+  MalServerMsg* client = MalServerMsg::findClient(clientIndex);
+  if (client == nullptr) return -1;
+  return client->sendCmmd2U16PayloadToClient(command, serverRef, value, payload, length);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The device server's side of one client connection: login and rights, every client command,
+// the write path, and the class-wide broadcasts to all clients. Everything here runs on the
+// server's run loop; the platform connection only delivers frames and carries bytes out.
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "malProtocol.h"
+
+struct MeterCollection;
+struct MeterDataRecord;
+struct malDevice;
+class MalServerDriver;
+
+enum stateType { kClientGone = 0, kClientConnected = 1, kClientLoggedIn = 2 };
+enum MalPrivilege { kPrivNone = 0, kPrivReadOnly = 1, kPrivReadWrite = 2, kPrivLaunch = 3 };
+
+class MalServerMsg {
+ public:
+  MalServerMsg();
+  virtual ~MalServerMsg();
+  MalServerMsg(const MalServerMsg&) = delete;
+  MalServerMsg& operator=(const MalServerMsg&) = delete;
+
+  // Hands a whole frame to the connection. 0 when accepted, -1 when the connection is closing.
+  virtual int sendToMalClient(std::vector<uint8_t> frame) = 0;
+
+  // Frame builders; -3 when the client is not logged in, -4 for a plain payload that is too
+  // large, else the result of sendToMalClient.
+  int sendCmmdPayloadToClient(uint16_t command, const void* payload, size_t length);
+  int sendCmmdU16PayloadToClient(uint16_t command, uint16_t serverRef, const void* payload,
+                                 size_t length);
+  int sendCmmd2U16PayloadToClient(uint16_t command, uint16_t serverRef, uint16_t value,
+                                  const void* payload, size_t length);
+
+  void processMalMsgFromClient(const MalFrame& frame);
+  void clientConnected(int state);
+  int sendMeterDataToClient(uint16_t serverRef, const MeterCollection* collection);
+
+  int clientIndex() const { return clientIndex_; }
+  uint64_t connectionId() const { return connectionId_; }
+  int state() const { return state_; }
+  int privilege() const { return privilege_; }
+  bool isConnectedTo(uint16_t serverRef) const { return connected_.count(serverRef) != 0; }
+
+  // ---- The client table (run loop only) ----
+  // Enters a new connection at the first free index; returns the index.
+  static int addClient(MalServerMsg* client);
+  // Takes a connection out of the table (after clientConnected(0)).
+  static void removeClient(MalServerMsg* client);
+  static MalServerMsg* findClient(int clientIndex);
+  static MalServerMsg* findConnection(uint64_t connectionId);
+  static std::vector<MalServerMsg*> allClients();
+
+  // ---- Broadcasts ----
+  static void deviceAttached(malDevice& device);
+  static void deviceDetached(malDevice& device);
+  static void meterReadComplete(malDevice& device);
+  static void sendMeterRecord(uint16_t serverRef, const MeterDataRecord* record);
+  static void sendServerState(uint8_t flag);
+  static void sendMeterState(uint16_t serverRef, uint16_t state);
+  static bool sendToLaunchClients(uint16_t serverRef, const char* text);
+
+  // Completion of a driver write (`context` is the writing connection's id).
+  static void writeMeterDataCompletion(MalServerDriver* driver, void* context, bool ok);
+
+ private:
+  int send(std::vector<uint8_t> frame, bool evenBeforeLogin = false);
+  bool mayWrite() const;
+  bool mayManage() const;
+  bool isWriterOf(const malDevice& device) const;
+  void dropWriterRoles();
+
+  void handleLogin(const MalFrame& frame);
+  void handleConnect(const MalFrame& frame);
+  void handleRead(const MalFrame& frame);
+  void handleUpdate(const MalFrame& frame, bool iso);
+  void handlePrivData(const MalFrame& frame);
+  void handleSaveMalFile(const MalFrame& frame);
+  void handleLoadMalFile(const MalFrame& frame);
+  void handleDetachMalFile(const MalFrame& frame);
+  void handleSetAutoLaunch(const MalFrame& frame);
+  void handleOther(const MalFrame& frame);
+  void writeMeterDataToDevice(uint16_t serverRef, const uint8_t* records, size_t length);
+  void answerWrite(uint16_t serverRef, uint32_t types, int16_t result);
+
+  int clientIndex_ = -1;
+  uint64_t connectionId_ = 0;
+  int state_ = kClientConnected;
+  int privilege_ = kPrivNone;
+  bool readWriteLogin_ = false;  // logged in with the read-write key (kept through LaunchSignon)
+  std::set<uint16_t> connected_;
+  bool readPending_ = false;
+  uint16_t pendingServerRef_ = 0;
+  uint32_t writeTypes_ = 0;  // bit 1 << type of the write in progress
+  uint16_t writeServerRef_ = 0;
+};

@@ -1,0 +1,132 @@
+// devhubd: the device server. Owns the meters, keeps the device table and serves the meters'
+// records to local clients over the MAL client protocol.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <glib-unix.h>
+#include <string>
+#include <syslog.h>
+
+#include "MALServerMain.h"
+#include "MalRunLoop.h"
+#include "fileio.h"
+#include "malDeviceTable.h"
+#include "malServerNetwork.h"
+
+namespace {
+struct Options {
+  const char* file = nullptr;
+  int port = kMalDefaultTcpPort;
+  bool detached = false;
+  bool sensorTester = false;
+  bool saveAfterRead = false;
+};
+
+void printUsage() {
+  fputs("  -h          this message\n"
+        "  -f filename start server with filename\n"
+        "  -p<n>       tcp port n\n"
+        "  -x          run detached\n"
+        "  -s          Use Quillon SensorTest driver\n"
+        "  -d          Save Attached Meter's Data in Mal File\n"
+        "  -C          load ZENTRY driver\n"
+        "  -z          load composite ZENTRY/Vantrel driver\n",
+        stdout);
+  fflush(stdout);
+}
+
+// A port of 1-65535, or -1.
+int parsePort(const char* text) {
+  if (text == nullptr || *text == '\0') return -1;
+  char* end = nullptr;
+  errno = 0;
+  long value = strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < 1 || value > 65535) return -1;
+  return static_cast<int>(value);
+}
+
+// Reads the options; returns -1 to go on, else the exit status.
+int parseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] != '-') continue;
+    switch (argument[1]) {
+      case 'h': printUsage(); return 0;
+      case 'f':
+        if (i + 1 < argc) options.file = argv[++i];
+        break;
+      case 'p': {
+        const char* text = argument[2] != '\0' ? argument + 2 : (i + 1 < argc ? argv[++i] : nullptr);
+        options.port = parsePort(text);
+        if (options.port < 0) {
+          printf("Bad port [%s]\n", text != nullptr ? text : "");
+          printUsage();
+          return 1;
+        }
+        break;
+      }
+      case 'x': options.detached = true; break;
+      case 's': options.sensorTester = true; break;
+      case 'd': options.saveAfterRead = true; break;
+      case 'C': printf("Loading ZENTRY Driver\n"); break;
+      case 'z': printf("Loading Composite Driver\n"); break;
+      default: printf("Unknown [%d]   [%s]\n", i, argument); break;
+    }
+  }
+  fflush(stdout);
+  return -1;
+}
+
+gboolean onSignal(gpointer number) {
+  eprintf(0, "signalHandler %d\n", GPOINTER_TO_INT(number));
+  shutdownServer();
+  malServerLoop().stop();
+  return G_SOURCE_CONTINUE;
+}
+
+void watchSignal(int number) {
+  GSource* source = g_unix_signal_source_new(number);
+  g_source_set_callback(source, onSignal, GINT_TO_POINTER(number), nullptr);
+  g_source_attach(source, malServerLoop().context());
+  g_source_unref(source);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A client that vanishes must never take the server with it.
+  signal(SIGPIPE, SIG_IGN);
+  Options options;
+  int status = parseOptions(argc, argv, options);
+  if (status >= 0) return status;
+
+  watchSignal(SIGTERM);
+  if (options.detached) {
+    detach = 1;
+    openlog("devhubd", LOG_PID, LOG_DAEMON);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGINT, SIG_IGN);
+    signal(SIGQUIT, SIG_IGN);
+  } else {
+    watchSignal(SIGINT);
+  }
+  syslog(LOG_NOTICE, "Start Meter Driver");
+
+  MalServerSettings& settings = malServerSettings();
+  settings.tcpPort = options.port;
+  settings.saveAfterRead = options.saveAfterRead ? 1 : 0;
+  settings.sensorTester = options.sensorTester ? 1 : 0;
+  if (options.file != nullptr) {
+    startMalServerWithFile(settings.tcpPort, options.file);
+  } else if (options.sensorTester) {
+    startMalServerST(settings.tcpPort);
+  } else {
+    startMalServer(settings.tcpPort);
+  }
+
+  malServerLoop().run();
+  stopServerNetwork();
+  malDeviceTable::shared().reset();
+  return 0;
+}

@@ -1,0 +1,403 @@
+// The device server's protocol handling and device table with scripted meter drivers.
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+#include "InProcessServer.h"
+#include "MalFixtures.h"
+#include "MalRawClient.h"
+#include "malDeviceTable.h"
+
+namespace vantrel_test {
+namespace {
+
+constexpr uint16_t kFirstRef = 0xC000;
+
+class ServerCoreTest : public ::testing::Test {
+ protected:
+  explicit ServerCoreTest(int sendTimeoutMs = 5000) : server_(sendTimeoutMs) {}
+
+  void TearDown() override {
+    // Meters go away before the server does, as they would on a real shutdown.
+    server_.run([this] {
+      for (auto& driver : drivers_) MeterAdded(driver.get(), false, nullptr);
+    });
+  }
+
+  // Attaches a new meter (its read not yet finished).
+  TestDriver& attach(const std::string& serial, const char* launchPath = nullptr) {
+    drivers_.push_back(std::make_unique<TestDriver>(serial));
+    TestDriver& driver = *drivers_.back();
+    server_.run([&] { MeterAdded(&driver, true, launchPath); });
+    return driver;
+  }
+  TestDriver& attachReady(const std::string& serial) {
+    TestDriver& driver = attach(serial);
+    server_.run([&] { driver.completeRead(true); });
+    return driver;
+  }
+
+  std::unique_ptr<MalRawClient> client(const MalKey& key) {
+    auto c = std::make_unique<MalRawClient>();
+    EXPECT_TRUE(c->connect(server_.port()));
+    EXPECT_EQ(c->login(key), 0);
+    return c;
+  }
+
+  InProcessServer server_;
+  std::vector<std::unique_ptr<TestDriver>> drivers_;
+};
+
+// Connects with the read-write key once the previous writer's disconnect was handled.
+int connectWhenFree(MalRawClient& client) {
+  int mode = 0;
+  for (int i = 0; i < 100; ++i) {
+    mode = client.connectMeter(kFirstRef, kMalDefaultReadWriteKey);
+    if (mode == kMalConnectWrite) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return mode;
+}
+
+// A write frame's records, in the order given.
+std::vector<uint8_t> writePayload(uint16_t serverRef, const std::vector<const MeterDataRecord*>& records) {
+  std::vector<uint8_t> payload = u16Payload(serverRef);
+  for (const MeterDataRecord* record : records) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(record);
+    payload.insert(payload.end(), bytes, bytes + record->size);
+  }
+  return payload;
+}
+
+// The write answers a client gets: (type, result) pairs.
+std::vector<std::pair<uint16_t, int16_t>> writeAnswers(MalRawClient& client, size_t count) {
+  std::vector<std::pair<uint16_t, int16_t>> answers;
+  for (size_t i = 0; i < count; ++i) {
+    std::optional<MalFrame> answer = client.receiveCommand(kClientCmmdWriteMeterRsp);
+    if (!answer) break;
+    EXPECT_EQ(answer->payload.size(), 6u);
+    answers.emplace_back(payloadU16(*answer, 2), static_cast<int16_t>(payloadU16(*answer, 4)));
+  }
+  return answers;
+}
+
+struct ChangedRecords {
+  explicit ChangedRecords(TestDriver& driver) : c(makeCollection({})) {
+    c->meterTop->changeMask = kTopChangeDateTime;
+    c->meterSecond->changeMask = kSecondChangeTags;
+    c->tags[0].changed = 1;
+    c->reminders[0].changed = 1;
+    (void)driver;
+  }
+  ~ChangedRecords() { freeMeterCollection(c); }
+  MeterCollection* c;
+};
+
+TEST_F(ServerCoreTest, WriterGetsOneAnswerPerTypeInOrderThenEveryoneHearsTheChange) {
+  TestDriver& meter = attachReady("WR0001");
+  auto writer = client(kMalDefaultReadWriteKey);
+  auto other = client(kMalDefaultReadOnlyKey);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  ChangedRecords r(meter);
+  ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData,
+                                writePayload(kFirstRef, {&r.c->reminders[0].head, &r.c->tags[0].head,
+                                                         &r.c->meterSecond->head, &r.c->meterTop->head})));
+  ASSERT_TRUE(writer->quietFor(200)) << "nothing is answered before the driver is done";
+  server_.run([&] {
+    EXPECT_EQ(meter.writes, 1);
+    EXPECT_EQ(meter.writtenTypes, (std::vector<uint16_t>{6, 5, 2, 1}));
+    meter.completeWrite(true);
+  });
+  using Answers = std::vector<std::pair<uint16_t, int16_t>>;
+  EXPECT_EQ(writeAnswers(*writer, 4), (Answers{{1, 0}, {2, 0}, {5, 0}, {6, 0}}));
+  for (MalRawClient* c : {writer.get(), other.get()}) {
+    std::optional<MalFrame> state = c->receiveCommand(kClientCmmdPrivData);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(payloadU16(*state, 2), kClientPrivMeterState);
+    EXPECT_EQ(payloadU16(*state, 4), 2);
+  }
+  EXPECT_TRUE(writer->quietFor(100)) << "answered once";
+}
+
+struct RefusedWrite {
+  const char* name;
+  bool connectAsWriter;
+  MalKey login;
+  std::function<std::vector<uint8_t>(MeterCollection*)> payload;
+  std::vector<std::pair<uint16_t, int16_t>> answers;
+};
+
+TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
+  auto topAndTag = [](MeterCollection* c) {
+    return writePayload(kFirstRef, {&c->meterTop->head, &c->tags[0].head});
+  };
+  const RefusedWrite cases[] = {
+      {"client is not the writer", false, kMalDefaultReadWriteKey, topAndTag, {{1, -1}, {5, -1}}},
+      {"read-only client", false, kMalDefaultReadOnlyKey, topAndTag, {{1, -1}, {5, -1}}},
+      {"MeterTop without marks", true, kMalDefaultReadWriteKey,
+       [](MeterCollection* c) {
+         c->meterTop->changeMask = 0;
+         return writePayload(kFirstRef, {&c->meterTop->head, &c->tags[0].head});
+       },
+       {{1, -1}, {5, -1}}},
+      {"MeterSecond without marks", true, kMalDefaultReadWriteKey,
+       [](MeterCollection* c) {
+         c->meterSecond->changeMask = 0;
+         return writePayload(kFirstRef, {&c->meterSecond->head});
+       },
+       {{2, -1}}},
+      {"head size not the type's", true, kMalDefaultReadWriteKey,
+       [](MeterCollection* c) {
+         c->tags[0].head.size = 30;  // 4 bytes short of a tag
+         std::vector<uint8_t> p = writePayload(kFirstRef, {&c->meterTop->head, &c->tags[0].head});
+         c->tags[0].head.size = kMeterTagSize;
+         return p;
+       },
+       {{1, -1}, {5, -1}}},
+      {"result records cannot be written", true, kMalDefaultReadWriteKey,
+       [](MeterCollection* c) { return writePayload(kFirstRef, {&c->meterTop->head, &c->results[0].head}); },
+       {{1, -1}, {3, -1}}},
+      {"meter that is not there", true, kMalDefaultReadWriteKey,
+       [](MeterCollection* c) {
+         std::vector<uint8_t> p = writePayload(kFirstRef, {&c->meterTop->head});
+         p[0] = 0x09;  // serverRef 0xC009
+         return p;
+       },
+       {{1, -1}}},
+  };
+  TestDriver& meter = attachReady("RF0001");
+  auto holder = client(kMalDefaultReadWriteKey);
+  for (const RefusedWrite& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto writer = client(c.login);
+    if (c.connectAsWriter) {
+      holder.reset();  // give up write access
+      ASSERT_EQ(connectWhenFree(*writer), kMalConnectWrite);
+    } else if (holder) {
+      ASSERT_EQ(holder->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+      ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectRead);
+    }
+    ChangedRecords r(meter);
+    ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, c.payload(r.c)));
+    EXPECT_EQ(writeAnswers(*writer, c.answers.size()), c.answers);
+    EXPECT_TRUE(writer->quietFor(100));
+    server_.run([&] {
+      EXPECT_EQ(meter.writes, 0) << "the driver never saw the write";
+      EXPECT_EQ(meter.reads, 1) << "and its records were not read again";
+    });
+  }
+}
+
+TEST_F(ServerCoreTest, WriteProtectionAndABusyDriverAreAnsweredToo) {
+  TestDriver& meter = attachReady("WP0001");
+  auto writer = client(kMalDefaultReadWriteKey);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  ChangedRecords r(meter);
+  std::vector<uint8_t> payload = writePayload(kFirstRef, {&r.c->meterTop->head});
+
+  server_.run([] { malServerSettings().Flags |= kMalFlagWriteProtected; });
+  ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, payload));
+  EXPECT_EQ(writeAnswers(*writer, 1), (std::vector<std::pair<uint16_t, int16_t>>{{1, -1}}));
+  server_.run([&] {
+    EXPECT_EQ(meter.writes, 0);
+    malServerSettings().Flags &= ~kMalFlagWriteProtected;
+    meter.acceptWrites = false;
+  });
+  ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, payload));
+  EXPECT_EQ(writeAnswers(*writer, 1), (std::vector<std::pair<uint16_t, int16_t>>{{1, -1}}));
+  server_.run([&] { EXPECT_EQ(meter.writes, 1) << "asked, and it said no"; });
+}
+
+TEST_F(ServerCoreTest, FailedWriteRereadsTheMeterAndAWaitingReadIsAnsweredOnce) {
+  TestDriver& meter = attachReady("FW0001");
+  auto writer = client(kMalDefaultReadWriteKey);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  ChangedRecords r(meter);
+  ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, writePayload(kFirstRef, {&r.c->meterTop->head})));
+  ASSERT_TRUE(writer->quietFor(100));
+  server_.run([&] { meter.completeWrite(false); });
+  EXPECT_EQ(writeAnswers(*writer, 1), (std::vector<std::pair<uint16_t, int16_t>>{{1, -1}}));
+  server_.run([&] { EXPECT_EQ(meter.reads, 2) << "read again after the failed write"; });
+
+  ASSERT_TRUE(writer->sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
+  EXPECT_FALSE(writer->receiveCommand(kClientCmmdReadComplete, 200)) << "waits for the new read";
+  server_.run([&] { meter.completeRead(true); });
+  EXPECT_TRUE(writer->receiveCommand(kClientCmmdReadComplete));
+  EXPECT_FALSE(writer->receiveCommand(kClientCmmdReadComplete, 200)) << "answered once";
+}
+
+TEST_F(ServerCoreTest, ReadBeforeTheFirstReadEndsIsAnsweredWhenItEnds) {
+  TestDriver& first = attach("RD0001");
+  auto reader = client(kMalDefaultReadOnlyKey);
+  ASSERT_TRUE(reader->sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
+  EXPECT_FALSE(reader->receiveCommand(kClientCmmdSendMeterData, 200));
+  // Another meter arriving meanwhile does not cancel the waiting read.
+  TestDriver& second = attach("RD0002");
+  EXPECT_EQ(second.serverRef(), 0xC001);
+  server_.run([&] { second.completeRead(true); });
+  EXPECT_FALSE(reader->receiveCommand(kClientCmmdSendMeterData, 200)) << "not the meter asked for";
+  server_.run([&] { first.completeRead(true); });
+  std::vector<MalFrame> frames;
+  std::optional<MalFrame> done = reader->receiveCommand(kClientCmmdReadComplete, 5000, &frames);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(payloadU16(*done, 0), kFirstRef);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(topSerial(frames), "RD0001");
+  EXPECT_FALSE(reader->receiveCommand(kClientCmmdReadComplete, 200)) << "answered once";
+}
+
+TEST_F(ServerCoreTest, TableGrowsForAFifthMeterAndFreedEntriesAreReused) {
+  auto watcher = client(kMalDefaultReadOnlyKey);
+  for (int i = 0; i < 5; ++i) attachReady("GR000" + std::to_string(i));
+  EXPECT_EQ(drivers_[4]->serverRef(), 0xC004);
+  for (int i = 0; i < 5; ++i) {
+    std::optional<MalFrame> attachFrame = watcher->receiveCommand(kClientCmmdMeterAttach);
+    ASSERT_TRUE(attachFrame);
+    EXPECT_EQ(payloadU16(*attachFrame, 0), 0xC000 + i);
+  }
+  server_.run([&] { EXPECT_EQ(malDeviceTable::shared().size(), 5u); });
+  server_.run([&] { MeterAdded(drivers_[0].get(), false, nullptr); });
+  std::optional<MalFrame> detach = watcher->receiveCommand(kClientCmmdMeterDetach);
+  ASSERT_TRUE(detach);
+  EXPECT_EQ(payloadU16(*detach, 0), kFirstRef);
+  TestDriver& again = attachReady("GR0009");
+  EXPECT_EQ(again.serverRef(), kFirstRef);
+  // The other meters keep serving their own data.
+  std::vector<MalFrame> frames = watcher->readMeter(0xC003);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(topSerial(frames), "GR0003");
+}
+
+TEST_F(ServerCoreTest, UpdatesBelongToTheWriterOfAnUnprotectedServer) {
+  TestDriver& meter = attachReady("UP0001");
+  auto writer = client(kMalDefaultReadWriteKey);
+  auto other = client(kMalDefaultReadWriteKey);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  ASSERT_EQ(other->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectRead);
+  auto doneOf = [](MalRawClient& c) {
+    std::optional<MalFrame> done = c.receiveCommand(kClientCmmdFirmwareDone, 2000);
+    return done ? static_cast<int16_t>(payloadU16(*done, 2)) : INT16_MIN;
+  };
+  ASSERT_TRUE(other->sendFrameU16(kServerCmmdFirmwareUpdate, kFirstRef, {9, 9}));
+  EXPECT_EQ(doneOf(*other), -1);
+
+  server_.run([] { malServerSettings().Flags |= kMalFlagWriteProtected; });
+  ASSERT_TRUE(writer->sendFrameU16(kServerCmmdFirmwareUpdate, kFirstRef, {9, 9}));
+  EXPECT_EQ(doneOf(*writer), -1);
+  server_.run([&] {
+    EXPECT_EQ(meter.updates, 0);
+    malServerSettings().Flags &= ~kMalFlagWriteProtected;
+  });
+
+  ASSERT_TRUE(writer->sendFrameU16(kServerCmmdFirmwareUpdate, kFirstRef, {1, 2, 3}));
+  EXPECT_FALSE(writer->receiveCommand(kClientCmmdFirmwareDone, 200)) << "started: the driver reports";
+  server_.run([&] {
+    EXPECT_EQ(meter.updates, 1);
+    EXPECT_EQ(meter.lastImage, (std::vector<uint8_t>{1, 2, 3}));
+    meter.updateResult = -8;
+  });
+  ASSERT_TRUE(writer->sendFrameU16(kServerCmmdFirmwareUpdate, kFirstRef, {4}));
+  EXPECT_EQ(doneOf(*writer), -8);
+}
+
+TEST_F(ServerCoreTest, PrivateDataRightsDependOnTheSubCode) {
+  TestDriver& meter = attachReady("PD0001");
+  auto writer = client(kMalDefaultReadWriteKey);
+  auto reader = client(kMalDefaultReadOnlyKey);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  struct Case {
+    MalRawClient* client;
+    uint16_t subCode;
+    bool reachesDriver;
+  };
+  const Case cases[] = {{reader.get(), kServerPrivTermSend, false},
+                        {writer.get(), kServerPrivTermSend, true},
+                        {reader.get(), kServerPrivSetAutoLaunch, false},
+                        {writer.get(), kServerPrivSetAutoLaunch, true},
+                        {reader.get(), kServerMeterStateUpdateRsp, false},
+                        {writer.get(), kServerMeterStateUpdateRsp, true}};
+  int expected = 0;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> payload = u16Payload(c.subCode);
+    payload.insert(payload.end(), {'$', 'x', '\r', '\n', 0});
+    ASSERT_TRUE(c.client->sendFrameU16(kServerCmmdPrivData, kFirstRef, payload));
+    ASSERT_TRUE(c.client->quietFor(100));
+    if (c.reachesDriver) ++expected;
+    server_.run([&] {
+      EXPECT_EQ(meter.privData, expected) << "sub-code " << c.subCode;
+      if (c.reachesDriver) {
+        EXPECT_EQ(meter.lastPrivData, (std::vector<uint8_t>{'$', 'x', '\r', '\n', 0}));
+      }
+    });
+  }
+}
+
+TEST_F(ServerCoreTest, LaunchPathsGoToLaunchClientsUnlessAutoLaunchIsOff) {
+  auto launcher = client(kMalDefaultLaunchKey);
+  auto plain = client(kMalDefaultReadWriteKey);
+  auto launchText = [](MalRawClient& c, int timeoutMs) -> std::string {
+    std::optional<MalFrame> frame = c.receiveCommand(kClientCmmdPrivData, timeoutMs);
+    if (!frame || payloadU16(*frame, 2) != kClientPrivLaunchApp) return {};
+    return malPayloadText(frame->payload.data() + 4, frame->payload.size() - 4);
+  };
+  attachReady("LA0001");  // no path
+  attach("LA0002", "/opt/app/a;/opt/app/b");
+  EXPECT_EQ(launchText(*launcher, 2000), "/opt/app/a;/opt/app/b");
+  EXPECT_EQ(launchText(*plain, 200), "") << "only launch clients";
+
+  server_.run([] { malServerSettings().Flags |= kMalFlagAutoLaunchDisabled; });
+  attach("LA0003", "/opt/app/c");
+  EXPECT_EQ(launchText(*launcher, 200), "");
+
+  // A launch client logging in asks every meter's driver for its paths.
+  server_.run([&] {
+    malServerSettings().Flags &= ~kMalFlagAutoLaunchDisabled;
+    drivers_[1]->launchPath = "/opt/app/late";
+  });
+  auto late = std::make_unique<MalRawClient>();
+  ASSERT_TRUE(late->connect(server_.port()));
+  std::vector<MalFrame> before;
+  ASSERT_EQ(late->login(kMalDefaultLaunchKey, &before), 0);
+  EXPECT_EQ(launchText(*late, 2000), "/opt/app/late");
+}
+
+TEST_F(ServerCoreTest, SignedOnLaunchClientFromReadWriteKeepsWriting) {
+  attachReady("SO0001");
+  auto readWrite = client(kMalDefaultReadWriteKey);
+  ASSERT_TRUE(readWrite->sendFrame(kServerCmmdLaunchSignon));
+  EXPECT_EQ(readWrite->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  auto readOnly = client(kMalDefaultReadOnlyKey);
+  ASSERT_TRUE(readOnly->sendFrame(kServerCmmdLaunchSignon));  // refused: stays read-only
+  readWrite.reset();
+  EXPECT_EQ(connectWhenFree(*readOnly), kMalConnectRead) << "read-only even with no writer left";
+}
+
+class SlowClientTest : public ServerCoreTest {
+ protected:
+  SlowClientTest() : ServerCoreTest(300) {}
+};
+
+TEST_F(SlowClientTest, AClientThatNeverReadsIsDroppedAndTheOthersAreServed) {
+  TestDriver& meter = attachReady("SL0001");
+  server_.run([&] {
+    // A full collection: about half a megabyte per read.
+    MeterTop* top = meter.data()->meterTop;
+    top->resultCount = kStandardResults;
+    top->eventCount = kStandardEvents;
+    top->tagTableCount = kStandardTagTables;
+  });
+  MalRawClient stuck;
+  ASSERT_TRUE(stuck.connect(server_.port(), 4096));
+  ASSERT_EQ(stuck.login(kMalDefaultReadOnlyKey), 0);
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(stuck.sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
+  auto reader = client(kMalDefaultReadOnlyKey);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(reader->readMeter(kFirstRef).size(), 2u + 3 * 1024 + 2 + 2 + 1) << "read " << i;
+  }
+  EXPECT_TRUE(stuck.closedByServer(10000)) << "dropped after the send time-out";
+  EXPECT_FALSE(reader->readMeter(kFirstRef).empty());
+}
+
+}  // namespace
+}  // namespace vantrel_test

@@ -1,0 +1,156 @@
+// devhubd's command line, server prefs, port choice and signals.
+#include <arpa/inet.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <regex>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "DevhubdServer.h"
+#include "MalRawClient.h"
+
+namespace vantrel_test {
+namespace {
+
+std::string portArgument() { return std::to_string(DevhubdServer::freePort()); }
+
+TEST(DevhubdCommandLine, HelpPrintsTheUsageAndEnds) {
+  DevhubdServer server;
+  EXPECT_EQ(server.runToEnd({"-h"}), 0);
+  EXPECT_EQ(server.log(),
+            "  -h          this message\n"
+            "  -f filename start server with filename\n"
+            "  -p<n>       tcp port n\n"
+            "  -x          run detached\n"
+            "  -s          Use Quillon SensorTest driver\n"
+            "  -d          Save Attached Meter's Data in Mal File\n"
+            "  -C          load ZENTRY driver\n"
+            "  -z          load composite ZENTRY/Vantrel driver\n");
+}
+
+TEST(DevhubdCommandLine, PortsOutsideTheRangeAreRefused) {
+  for (const char* port : {"0", "65536", "-5", "12ab", ""}) {
+    DevhubdServer server;
+    EXPECT_EQ(server.runToEnd({std::string("-p") + port}), 1) << port;
+    EXPECT_NE(server.log().find("Bad port"), std::string::npos);
+  }
+}
+
+TEST(DevhubdCommandLine, UnknownAndLoggingOnlyOptionsStartNormally) {
+  DevhubdServer server;
+  ASSERT_TRUE(server.start({"-q", "plain", "-C", "-z", "-p" + portArgument()}));
+  EXPECT_TRUE(server.waitForLog("Unknown [1]   [-q]"));
+  EXPECT_TRUE(server.waitForLog("Loading ZENTRY Driver"));
+  EXPECT_TRUE(server.waitForLog("Loading Composite Driver"));
+  EXPECT_EQ(server.log().find("[plain]"), std::string::npos) << "plain arguments are skipped";
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+TEST(DevhubdCommandLine, TermAndInterruptEndTheServerWithStatusZero) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    DevhubdServer server;
+    ASSERT_TRUE(server.start({"-p", portArgument()}));
+    MalRawClient client;  // a connected client does not keep it alive
+    ASSERT_TRUE(client.connect(server.port()));
+    ASSERT_EQ(client.login(kMalDefaultReadWriteKey), 0);
+    EXPECT_EQ(server.stop(signal), 0) << "signal " << signal;
+    EXPECT_NE(server.log().find("signalHandler " + std::to_string(signal)), std::string::npos);
+  }
+}
+
+TEST(DevhubdCommandLine, FirstStartWritesTheServerPrefs) {
+  DevhubdServer server;
+  std::string port = portArgument();
+  ASSERT_TRUE(server.start({"-p", port}));
+  std::string prefs = server.prefs();
+  std::regex layout(
+      "initialTcpPort 5327\r\ntcpPort " + port +
+      "\r\ndisableStereo 0\r\ndisableStrip 0\r\nFlags 0\r\n"
+      "MalUUID [0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\r\n");
+  ASSERT_FALSE(prefs.empty());
+  EXPECT_EQ(prefs.back(), '\0') << "the file ends with its NUL";
+  EXPECT_TRUE(std::regex_match(prefs.substr(0, prefs.size() - 1), layout)) << prefs;
+  EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(DevhubdCommandLine, PrefsPortUuidAndFlagsAreKept) {
+  struct Case {
+    const char* flags;
+    int autoLaunch;
+    bool disabledLogged;
+  };
+  // Flags are read as hexadecimal: "10" is 16 and sets no known bit.
+  const Case cases[] = {{"0", 1, false}, {"4", 0, true}, {"10", 1, false}, {"6", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    DevhubdServer server;
+    std::string port = portArgument();
+    std::string uuid = "0123abcd-0000-4000-8000-00000000cafe";
+    server.writePrefs("initialTcpPort " + port + "\r\ntcpPort 1\r\ndisableStereo 1\r\ndisableStrip 1\r\nFlags " +
+                      c.flags + "\r\nMalUUID " + uuid + "\r\n");
+    ASSERT_TRUE(server.start({"-p", portArgument()}));
+    EXPECT_EQ(std::to_string(server.port()), port) << "initialTcpPort wins over -p";
+    MalRawClient client;
+    ASSERT_TRUE(client.connect(server.port()));
+    ASSERT_TRUE(client.sendFrame(kServerCmmdLogin, keyPayload(kMalDefaultReadWriteKey)));
+    std::optional<MalFrame> answer = client.receiveCommand(kClientCmmdLoginRsp);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->payload.size(), kMalLoginRspSize);
+    EXPECT_EQ(malPayloadText(answer->payload.data() + 2, kMalLoginRspUuidLength), uuid);
+    EXPECT_EQ(answer->payload[2 + kMalLoginRspUuidLength], c.autoLaunch);
+    EXPECT_EQ(server.log().find("  -- Auto Launch disabled") != std::string::npos, c.disabledLogged);
+    std::string prefs = server.prefs();
+    EXPECT_NE(prefs.find("MalUUID " + uuid + "\r\n"), std::string::npos);
+    EXPECT_NE(prefs.find("disableStereo 1\r\ndisableStrip 1\r\n"), std::string::npos);
+    EXPECT_EQ(server.stop(), 0);
+  }
+}
+
+TEST(DevhubdCommandLine, ATakenPortMovesTheServerToTheNextFreeOne) {
+  // Hold a port so that the server has to step past it.
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+  int taken = ntohs(address.sin_port);
+
+  DevhubdServer server;
+  ASSERT_TRUE(server.start({"-p" + std::to_string(taken)}));
+  EXPECT_GT(server.port(), taken);
+  EXPECT_NE(server.prefs().find("tcpPort " + std::to_string(server.port()) + "\r\n"), std::string::npos);
+  EXPECT_TRUE(server.waitForLog(" -- Server Can't use port " + std::to_string(taken)));
+  close(holder);
+  EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(DevhubdCommandLine, KeysComeFromTheKeyFile) {
+  DevhubdServer server;
+  // The read-write key is replaced; the others keep their defaults.
+  std::filesystem::create_directories(server.root() + "/Library/Preferences");
+  std::ofstream(server.root() + "/Library/Preferences/com.merinth.mal.keys")
+      << "readWriteKey 00112233445566ff\r\nreadOnlyKey not-hex\r\n";
+  ASSERT_TRUE(server.start({"-p", portArgument()}));
+  const MalKey replaced = {{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xff}};
+  const std::pair<MalKey, int> cases[] = {{replaced, 0},
+                                          {kMalDefaultReadWriteKey, 1},
+                                          {kMalDefaultReadOnlyKey, 0},
+                                          {kMalDefaultLaunchKey, 0}};
+  for (auto [key, status] : cases) {
+    MalRawClient client;
+    ASSERT_TRUE(client.connect(server.port()));
+    EXPECT_EQ(client.login(key), status);
+  }
+  EXPECT_TRUE(server.waitForLog("key file: readOnlyKey is malformed"));
+  EXPECT_EQ(server.log().find("not-hex"), std::string::npos);
+  EXPECT_EQ(server.stop(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel_test

@@ -1,0 +1,40 @@
+#pragma once
+// A devhubd serving one MAL Binary fixture, for the protocol tests of the running program.
+#include <gtest/gtest.h>
+
+#include "DevhubdServer.h"
+#include "MalFixtures.h"
+#include "MalRawClient.h"
+
+namespace vantrel_test {
+
+constexpr uint16_t kFileRef = 0xC000;
+
+class DevhubdFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_ = server_.root() + "/fixture.mal";
+    ASSERT_TRUE(writeMalFile(fixture_, spec_));
+    ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())}))
+        << server_.log();
+  }
+  void TearDown() override {
+    if (server_.running()) {
+      EXPECT_EQ(server_.stop(), 0) << server_.log();
+    }
+  }
+
+  // A client logged in with `key` (asserting success).
+  std::unique_ptr<MalRawClient> loggedIn(const MalKey& key) {
+    auto client = std::make_unique<MalRawClient>();
+    EXPECT_TRUE(client->connect(server_.port()));
+    EXPECT_EQ(client->login(key), 0);
+    return client;
+  }
+
+  CollectionSpec spec_;
+  DevhubdServer server_;
+  std::string fixture_;
+};
+
+}  // namespace vantrel_test

@@ -1,0 +1,179 @@
+#include "DevhubdServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vantrel_test {
+
+namespace {
+const char kPrefsFile[] = "/Library/Preferences/com.merinth.mal.mal";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool canConnect(int port) {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(s);
+  return ok;
+}
+}  // namespace
+
+DevhubdServer::DevhubdServer() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/devhubd-test-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) != nullptr) root_ = name.data();
+}
+
+DevhubdServer::~DevhubdServer() {
+  if (pid_ > 0) stop(SIGKILL, 5000);
+  if (!root_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+}
+
+std::string DevhubdServer::program() { return VANTREL_BINARY_DIR "/bin/devhubd"; }
+
+int DevhubdServer::freePort() {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {program()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (auto& argument : argv) args.push_back(argument.data());
+  args.push_back(nullptr);
+
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("VANTREL_ROOT=", 0) != 0) environment.push_back(*e);
+  }
+  environment.push_back("VANTREL_ROOT=" + root_);
+  std::vector<char*> env;
+  for (auto& entry : environment) env.push_back(entry.data());
+  env.push_back(nullptr);
+
+  std::string logPath = root_ + "/devhubd.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  int result = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (result != 0) pid_ = -1;
+  return result == 0;
+}
+
+bool DevhubdServer::start(const std::vector<std::string>& arguments, int timeoutMs) {
+  if (root_.empty() || !spawn(arguments)) return false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (!running()) return false;
+    std::string text = prefs();
+    size_t at = text.find("\ntcpPort ");
+    if (at != std::string::npos) {
+      port_ = atoi(text.c_str() + at + 9);
+      if (port_ > 0 && canConnect(port_)) return true;
+    }
+    pause(20);
+  }
+  return false;
+}
+
+int DevhubdServer::runToEnd(const std::vector<std::string>& arguments, int timeoutMs) {
+  if (root_.empty() || !spawn(arguments)) return -1;
+  return waitExit(timeoutMs);
+}
+
+int DevhubdServer::waitExit(int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  while (pid_ > 0) {
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+      return -1;
+    }
+    pause(10);
+  }
+  return -1;
+}
+
+int DevhubdServer::stop(int signal, int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, signal);
+  return waitExit(timeoutMs);
+}
+
+bool DevhubdServer::running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+std::string DevhubdServer::log() const { return readFile(root_ + "/devhubd.log"); }
+
+bool DevhubdServer::waitForLog(const std::string& text, int timeoutMs) const {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (log().find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    pause(20);
+  }
+}
+
+std::string DevhubdServer::prefs() const { return readFile(root_ + kPrefsFile); }
+
+void DevhubdServer::writePrefs(const std::string& text) const {
+  std::filesystem::create_directories(root_ + "/Library/Preferences");
+  std::ofstream(root_ + kPrefsFile, std::ios::binary) << text;
+}
+
+}  // namespace vantrel_test

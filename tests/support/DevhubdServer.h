@@ -1,0 +1,57 @@
+#pragma once
+// Runs the built devhubd for a test: in a temporary VANTREL_ROOT of its own, on a free port,
+// its log written to a file in that root; stopped with SIGTERM (or killed) at the end.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vantrel_test {
+
+class DevhubdServer {
+ public:
+  DevhubdServer();
+  DevhubdServer(const DevhubdServer&) = delete;
+  DevhubdServer& operator=(const DevhubdServer&) = delete;
+  ~DevhubdServer();
+
+  // The temporary root and a path below it ("/Library/..." -> "<root>/Library/...").
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& absolute) const { return root_ + absolute; }
+
+  // Starts devhubd with `arguments` and waits until it listens (its port is read from the
+  // server prefs' tcpPort). False when it did not come up within timeoutMs.
+  bool start(const std::vector<std::string>& arguments, int timeoutMs = 10000);
+  // Runs devhubd to its end (for options that end it at once); its exit status.
+  int runToEnd(const std::vector<std::string>& arguments, int timeoutMs = 10000);
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+
+  // Sends `signal` and waits for the end; the exit status, or -1 (killed after timeoutMs, or
+  // ended by a signal).
+  int stop(int signal = 15, int timeoutMs = 10000);
+  bool running();
+
+  // Everything the server logged so far.
+  std::string log() const;
+  // Waits until the log holds `text`.
+  bool waitForLog(const std::string& text, int timeoutMs = 5000) const;
+
+  // The server prefs file "mal" (empty when missing).
+  std::string prefs() const;
+  void writePrefs(const std::string& text) const;
+
+  // A port that was free a moment ago.
+  static int freePort();
+  // VANTREL_BINARY_DIR "/bin/devhubd".
+  static std::string program();
+
+ private:
+  bool spawn(const std::vector<std::string>& arguments);
+  int waitExit(int timeoutMs);
+
+  std::string root_;
+  pid_t pid_ = -1;
+  int port_ = -1;
+};
+
+}  // namespace vantrel_test

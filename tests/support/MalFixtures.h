@@ -1,0 +1,32 @@
+#pragma once
+// Meter collections and MAL Binary files for device-server and client tests.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MALMeterData.h"
+
+namespace vantrel_test {
+
+struct CollectionSpec {
+  std::string serial = "VT1234567";
+  int results = 3;
+  int events = 0;
+  int tags = 2;
+  int reminders = 2;
+  int tagTables = 1;
+  uint16_t meterType = kMeterTypeDosalto;
+};
+
+// A standard collection (free with freeMeterCollection) filled after `spec`: results carry
+// record numbers 1, 2, 3 ... and glucose 100, 101, ...; tags and reminders texts "tag1",
+// "rem1" ...; the counts in its MeterTop match.
+MeterCollection* makeCollection(const CollectionSpec& spec);
+
+// The collection's held records back to back, as a MAL Binary file holds them.
+std::vector<uint8_t> collectionFileBytes(const MeterCollection* collection);
+
+// Writes a MAL Binary file of `spec` at `path` (folders made); false on failure.
+bool writeMalFile(const std::string& path, const CollectionSpec& spec);
+
+}  // namespace vantrel_test
