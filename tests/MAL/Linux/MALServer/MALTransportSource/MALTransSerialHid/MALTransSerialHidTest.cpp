@@ -143,6 +143,10 @@ TEST_F(HidTransportTest, DevicesPresentAtStartAndLaterAreTakenOn) {
   bus_->plug(HidDeviceInfo{0x14300000, kVid, 0x9999, 0});
   run();
   EXPECT_EQ(-1, slotOf(0x14300000)) << "a device of no match row is ignored";
+  bus_->plug(HidDeviceInfo{0, kVid, 0x3450, 0});
+  run();
+  EXPECT_TRUE(written(0).empty()) << "a device without a location is not taken on";
+  EXPECT_EQ(2, slotOf(0)) << "and leaves the free slots free";
 }
 
 TEST_F(HidTransportTest, MeterThatMustRebootGetsItAfterAWaitOnTheRunLoop) {
