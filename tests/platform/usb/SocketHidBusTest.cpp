@@ -170,8 +170,9 @@ TEST_F(SocketHidBusTest, DevicesArriveAndLeaveWithTheirSockets) {
 }
 
 TEST_F(SocketHidBusTest, ReportsGoBothWaysAndABurstArrivesAsOneBatch) {
-  auto [device, socket] = devices_.add(folder_, 0x3450, 0x11000000);
-  ASSERT_TRUE(devices_.plug(*socket));
+  auto added = devices_.add(folder_, 0x3450, 0x11000000);
+  RecordingDevice* device = added.first;
+  ASSERT_TRUE(devices_.plug(*added.second));
   watch();
   vantrel::usb::HidBus::Handle handle = 0;
   EXPECT_EQ(vantrel::usb::kHidErrNotOpen, bus_->open(0x11000000, 0xFF00, 1, nullptr, &handle));
@@ -207,8 +208,7 @@ TEST_F(SocketHidBusTest, ReportsGoBothWaysAndABurstArrivesAsOneBatch) {
 }
 
 TEST_F(SocketHidBusTest, ReEnumeratedDeviceLeavesAndComesBack) {
-  auto [device, socket] = devices_.add(folder_, 0x3450, 0x11000000);
-  ASSERT_TRUE(devices_.plug(*socket));
+  ASSERT_TRUE(devices_.plug(*devices_.add(folder_, 0x3450, 0x11000000).second));
   watch();
   EXPECT_EQ(0u, bus_->reenumerate(0x11000000));
   ASSERT_TRUE(until([&]() { return removed_.size() == 1 && added_.size() == 2; }));
@@ -231,8 +231,7 @@ TEST_F(SocketHidBusTest, FilesThatAreNotDevicesAreIgnored) {
     (void)!write(host, junk, sizeof(junk));
     close(host);
   });
-  auto [device, socket] = devices_.add(folder_, 0x3450, 0x11000000);
-  ASSERT_TRUE(devices_.plug(*socket));
+  ASSERT_TRUE(devices_.plug(*devices_.add(folder_, 0x3450, 0x11000000).second));
   EXPECT_EQ(0u, watch());
   greeter.join();
   close(fd);
