@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CReportSettingVO.h"
 #include "ReportEngineSupport.h"
 #include "stDeviceObject.h"
 
@@ -39,6 +40,8 @@ void CMeterSettingsTrnsFrmrRpt::AddRow(std::string rowText) {
 }
 
 void CMeterSettingsTrnsFrmrRpt::GetMeterSettingsData() {
+  m_pReportSet = CReportSettingVO::Instance().getReportSet();
+  m_pGlucoseTargets = CReportSettingVO::Instance().getGlucoseTargets();
   m_strGlucoseUnit = text(m_device.nGluUnits_$gunits != 0 ? 1180 : 1537);
   AddPatientRows();
   if (!reportengine::insulinInfoHidden(m_device)) {

@@ -2,11 +2,14 @@
 // The rows of the meter-settings report: one ready-to-draw value text per row, all sections one
 // after the other, the row count of each section, and the mode fields that tell the page which
 // labels to draw beside the values. Reads the meter's settings, not its records.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MRXDate.h"
 
+class CGlucoseTargetsVO;
+class CReportSetVO;
 class stDeviceObject;
 
 class CMeterSettingsTrnsFrmrRpt {
@@ -28,6 +31,9 @@ class CMeterSettingsTrnsFrmrRpt {
   int m_nInsulinLogStatus = 0;
   int m_nWeeklyPatternStatus = 0;
   int m_nLongActingLog = 0;
+  // The report set and glucose targets of the report settings, as they were at the build.
+  std::shared_ptr<CReportSetVO> m_pReportSet;
+  std::shared_ptr<CGlucoseTargetsVO> m_pGlucoseTargets;
   int m_nNotesCount = 0;
   int m_nNotesStatus = 0;
 

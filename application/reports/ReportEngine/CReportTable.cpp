@@ -1,30 +1,43 @@
 #include "CReportTable.h"
 
+#include <algorithm>
+
+CReportTable::Row::Row(size_t width) { widen(width); }
+
+void CReportTable::Row::widen(size_t size) {
+  if (size <= size_) {
+    return;
+  }
+  if (size > kInline) {
+    if (size_ <= kInline) {
+      heap_.assign(inline_, inline_ + size_);
+    }
+    heap_.resize(size, 0.0);
+  }
+  size_ = size;
+}
+
+void CReportTable::Row::set(size_t col, double value) {
+  widen(col + 1);
+  (size_ <= kInline ? inline_ : heap_.data())[col] = value;
+}
+
 CReportTable::CReportTable(size_t rows, size_t width) { reset(rows, width); }
 
 void CReportTable::reset(size_t rows, size_t width) {
   width_ = width;
-  rows_.assign(rows, std::vector<double>(width, 0.0));
+  rows_.assign(rows, Row(width));
 }
 
-std::vector<double>& CReportTable::rowFor(size_t row, size_t col) {
+void CReportTable::set(size_t row, size_t col, double value) {
   if (row >= rows_.size()) {
-    rows_.resize(row + 1, std::vector<double>(width_, 0.0));
+    // Rows are added one or a few at a time: grow the storage by doubling.
+    if (row >= rows_.capacity()) {
+      rows_.reserve(std::max(row + 1, 2 * rows_.capacity()));
+    }
+    rows_.resize(row + 1, Row(width_));
   }
-  std::vector<double>& r = rows_[row];
-  if (col >= r.size()) {
-    r.resize(col + 1, 0.0);
-  }
-  return r;
+  rows_[row].set(col, value);
 }
 
-void CReportTable::set(size_t row, size_t col, double value) { rowFor(row, col)[col] = value; }
-
-void CReportTable::add(size_t row, size_t col, double value) { rowFor(row, col)[col] += value; }
-
-double CReportTable::at(size_t row, size_t col) const {
-  if (row >= rows_.size() || col >= rows_[row].size()) {
-    return 0.0;
-  }
-  return rows_[row][col];
-}
+double CReportTable::at(size_t row, size_t col) const { return row < rows_.size() ? rows_[row].get(col) : 0.0; }

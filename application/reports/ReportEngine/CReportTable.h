@@ -17,19 +17,33 @@ class CReportTable {
 
   // Writes one cell, adding rows and widening the row as needed.
   void set(size_t row, size_t col, double value);
-  // Adds to one cell (0 when it was never written).
-  void add(size_t row, size_t col, double value);
   // A cell; 0 for any cell that was never written, also outside the table.
   double at(size_t row, size_t col) const;
 
   size_t rowCount() const { return rows_.size(); }
   size_t rowWidth(size_t row) const { return row < rows_.size() ? rows_[row].size() : 0; }
-  // Direct access to a row for readers that walk it; the row must exist.
+  // Direct access to a row's rowWidth(row) cells for readers that walk it; the row must exist.
   const double* operator[](size_t row) const { return rows_[row].data(); }
 
  private:
-  std::vector<double>& rowFor(size_t row, size_t col);
+  // A row keeps its first few cells in place, so that the many short rows of a long period cost
+  // no allocation of their own.
+  class Row {
+   public:
+    explicit Row(size_t width = 0);
+    size_t size() const { return size_; }
+    const double* data() const { return size_ <= kInline ? inline_ : heap_.data(); }
+    double get(size_t col) const { return col < size_ ? data()[col] : 0.0; }
+    void set(size_t col, double value);
+
+   private:
+    static constexpr size_t kInline = 3;
+    void widen(size_t size);
+    size_t size_ = 0;
+    double inline_[kInline] = {};
+    std::vector<double> heap_;
+  };
 
   size_t width_ = 0;
-  std::vector<std::vector<double>> rows_;
+  std::vector<Row> rows_;
 };

@@ -76,6 +76,29 @@ void BM_AllSixTransformers(benchmark::State& state) {
 }
 BENCHMARK(BM_AllSixTransformers)->Unit(benchmark::kMillisecond);
 
+// Each transformer alone, to show where the time of the whole set goes.
+template <typename Build>
+void buildOne(benchmark::State& state, Build build) {
+  fillFullDevice();
+  const CMRXDate start = daysAgo(kDays), end = daysAgo(0);
+  for (auto _ : state) {
+    build(start, end);
+  }
+}
+BENCHMARK_CAPTURE(buildOne, snapshot, [](CMRXDate s, CMRXDate e) { CSnapshotTransformer t(s, e, 70, 180, 60, 0, 0, 0, 0); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildOne, modal_day, [](CMRXDate s, CMRXDate e) { CModalDayTrnsFrmrRpt t(s, e, 70, 180, 60); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildOne, meal_event,
+                  [](CMRXDate s, CMRXDate e) { CMealEventTrnsFrmrRpt t(s, e, 300, 660, 70, 130, 90, 180, 60); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildOne, logbook, [](CMRXDate s, CMRXDate e) { CLogBookTrnsFrmrRpt t(s, e, 70, 180, 60); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildOne, daily_statistics, [](CMRXDate s, CMRXDate e) { CDailyStatisticsTrnsFrmrRpt t(s, e); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildOne, meter_settings, [](CMRXDate s, CMRXDate e) { CMeterSettingsTrnsFrmrRpt t(s, e); })
+    ->Unit(benchmark::kMillisecond);
+
 // One pass over the device's records: the readings' average and the insulin total.
 void BM_PlainPass(benchmark::State& state) {
   fillFullDevice();
