@@ -36,9 +36,14 @@ int connectLoopback(int fd, uint16_t port) {
 
 MalNetworkClient::MalNetworkClient(MALClient& client) : client_(client) {}
 
-MalNetworkClient::~MalNetworkClient() { stop(); }
+MalNetworkClient::~MalNetworkClient() {
+  stop();
+  // Only a client deleted from inside its own callback gets here with the thread still running.
+  if (thread_.joinable()) thread_.detach();
+}
 
 int MalNetworkClient::startClientNetwork(int port) {
+  std::lock_guard<std::mutex> life(lifeMutex_);
   if (thread_.joinable()) return 0;
   port_ = (port > 0 && port <= 0xFFFF) ? static_cast<uint16_t>(port) : kDefaultPort;
   {
@@ -64,12 +69,10 @@ void MalNetworkClient::stop() {
     std::lock_guard<std::mutex> guard(sendMutex_);
     shutdownLocked();
   }
-  if (!thread_.joinable()) return;
-  if (onNetworkThread()) {
-    thread_.detach();  // the thread ends by itself when the callback returns
-  } else {
-    thread_.join();
-  }
+  // From inside a callback the thread ends by itself once the callback returns.
+  if (onNetworkThread()) return;
+  std::lock_guard<std::mutex> life(lifeMutex_);
+  if (thread_.joinable()) thread_.join();
 }
 
 void MalNetworkClient::setRetryIntervalMs(unsigned ms) {
@@ -83,7 +86,7 @@ bool MalNetworkClient::isConnected() const {
 }
 
 bool MalNetworkClient::onNetworkThread() const {
-  return thread_.get_id() == std::this_thread::get_id();
+  return networkThreadId_.load() == std::this_thread::get_id();
 }
 
 bool MalNetworkClient::stopping() const {
@@ -102,6 +105,7 @@ void MalNetworkClient::shutdownLocked() {
 }
 
 void MalNetworkClient::run() {
+  networkThreadId_ = std::this_thread::get_id();
   while (!stopping()) {
     // A socket that cannot be made now (descriptors used up) may be possible later.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

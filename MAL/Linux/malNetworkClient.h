@@ -2,6 +2,7 @@
 // The network side of a MALClient: one background thread that finds the device server on the
 // loopback interface, logs in, reads the server's frames and hands each to the client, and
 // starts over whenever the connection ends. It also carries the one send path of the client.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,8 @@ class MalNetworkClient {
   // Remembers the port (0: the default) and starts the thread; 0 when it started.
   int startClientNetwork(int port);
   // Ends the thread and the connection; no callback of the client runs after it returns.
-  // From the network thread itself (inside a callback) it only asks the thread to end.
+  // From the network thread itself (inside a callback) it only asks the thread to end. Safe
+  // from several threads at once.
   void stop();
 
   // Sends a whole frame; frames of concurrent callers never interleave. 0 when every byte went
@@ -50,7 +52,10 @@ class MalNetworkClient {
 
   MALClient& client_;
   uint16_t port_ = kDefaultPort;
+  // Start and stop of the thread (never taken on the thread itself).
+  std::mutex lifeMutex_;
   std::thread thread_;
+  std::atomic<std::thread::id> networkThreadId_{};
 
   // The socket is replaced at every reconnect; senders use it only under this lock.
   mutable std::mutex sendMutex_;

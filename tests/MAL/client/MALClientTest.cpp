@@ -617,6 +617,19 @@ TEST_F(MalClientTest, AMeterSecondFrameOfTheLargestSizeIsAccepted) {
   EXPECT_TRUE(client.isLoggedIn());
 }
 
+TEST_F(MalClientTest, StopFromInsideACallbackEndsTheConnectionWithoutFurtherCallbacks) {
+  startAndLogin({{kMeterA, "A"}, {kMeterB, "B"}});
+  client.onSync = [&](int, int) { client.stopMAL(); };
+  server.sendReadComplete(kMeterA);
+  server.sendReadComplete(kMeterB);  // never handled: the client stopped before
+  EXPECT_TRUE(server.clientClosed());
+  std::thread other([&] { client.stopMAL(); });
+  client.stopMAL();
+  other.join();
+  EXPECT_EQ(client.events(Event::kSync).size(), 1u);
+  EXPECT_TRUE(client.events(Event::kDetach).empty()) << "a stopped client reports nothing more";
+}
+
 // The client is started before any server listens, and finds the server through the prefs.
 TEST(MalClientStartTest, WaitsForTheServerAndFollowsThePrefsPort) {
   TempRoot root;
