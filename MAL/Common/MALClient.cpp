@@ -6,6 +6,7 @@
 
 #include "MalClock.h"
 #include "fileio.h"
+#include "malKeys.h"
 #include "malNetworkClient.h"
 #include "malprefs.h"
 
@@ -45,7 +46,8 @@ const char* arrayName(uint16_t type) {
 }
 }  // namespace
 
-MALClient::MALClient() : MALClient(kMalDefaultReadWriteKey.bytes) {}
+// The installation's read-write key (its key file), else the built-in one.
+MALClient::MALClient() : MALClient(malLoadLoginKeys().readWrite.bytes) {}
 
 MALClient::MALClient(const unsigned char* key) : network_(std::make_unique<MalNetworkClient>(*this)) {
   memcpy(key_, key != nullptr ? key : kMalDefaultReadWriteKey.bytes, kMalKeyLength);
@@ -98,6 +100,13 @@ void MALClient::setRetryInterval(unsigned ms) {
 void MALClient::setAnswerTimeout(unsigned ms) {
   Lock guard(slotsLock_);
   answerTimeoutMs_ = ms;
+}
+
+MalKey MALClient::loginKey() const {
+  MalKey key;
+  Lock guard(slotsLock_);
+  memcpy(key.bytes, key_, kMalKeyLength);
+  return key;
 }
 
 bool MALClient::isInitialised() const {

@@ -33,7 +33,8 @@ class MALClient {
   // A write the server has not answered within this time completes as failed.
   static constexpr unsigned kDefaultAnswerTimeoutMs = 300000;
 
-  // With the read-write login key, or with the given 8 bytes.
+  // With the installation's read-write login key (the key file beside the MAL prefs, else the
+  // built-in default), or with the given 8 bytes.
   MALClient();
   explicit MALClient(const unsigned char* key);
   virtual ~MALClient();
@@ -64,6 +65,8 @@ class MALClient {
   // ---- Set-up ----
   // The login key of the next login.
   void setKey(const unsigned char* key);
+  // The login key in force (a read-write client asks for write access with the same bytes).
+  MalKey loginKey() const;
   // Starts the network thread on `port` (0: 5327; the server prefs' tcpPort, when present,
   // is taken before every attempt). Returns 0.
   int initMAL(int port);

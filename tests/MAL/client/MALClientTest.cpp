@@ -646,6 +646,26 @@ TEST(MalClientStartTest, WaitsForTheServerAndFollowsThePrefsPort) {
   EXPECT_EQ(MALClient::getTcpPort(), port);
 }
 
+TEST(MalClientStartTest, TheDefaultLoginKeyComesFromTheInstallationsKeyFile) {
+  TempRoot root;
+  std::string folder = root.path() + "/Library/Preferences";
+  ASSERT_TRUE(vantrel::makeFolders(folder));
+  ASSERT_TRUE(vantrel::writeFileAtomically(folder + "/com.merinth.mal.keys",
+                                           std::string("readWriteKey 0102030405060708\r\n")));
+  FakeMalServer server;
+  RecordingClient client;
+  const MalKey installed = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  EXPECT_EQ(client.loginKey(), installed);
+  client.setRetryInterval(20);
+  client.initMAL(server.port());
+  server.serveLogin({}, installed);
+  EXPECT_TRUE(client.waitLoggedIn());
+
+  const MalKey launch = kMalDefaultLaunchKey;
+  RecordingClient launcher(launch.bytes);
+  EXPECT_EQ(launcher.loginKey(), launch) << "a key given to the constructor wins";
+}
+
 TEST(MalClientStartTest, PrefsWithoutATcpPortLineGiveZero) {
   TempRoot root;
   EXPECT_EQ(MALClient::getTcpPort(), 0) << "no prefs file";
