@@ -19,6 +19,9 @@ enum : int8_t {
   kFirmwareUpdateFailed = 4,
 };
 
+class KeyedArchiver;
+class KeyedUnarchiver;
+
 class stValidate {
  public:
   static constexpr int kFirmwarePathSize = 1024;
@@ -37,6 +40,12 @@ class stValidate {
   // Status after creation: idle, nothing connected, no firmware update. m_bSetDefaultNotes is
   // left as it is.
   void init();
+
+  // Keyed coding of the status fields ("iValidate", "isDeviceConnected", "updationPercent",
+  // "updateFirmware", "updateFirmwareStatus", "firmwareFilePath"). m_eFlag, m_bPXUShutDown,
+  // m_bDevicePlugged and m_bSetDefaultNotes are not coded; decoding sets them to 0.
+  void encodeWithCoder(KeyedArchiver& coder) const;
+  void initWithCoder(const KeyedUnarchiver& coder);
 
   // Stores `path` (cut to fit, always terminated) as the firmware image to send.
   void setFirmwareFilePath(const char* path);
