@@ -8,6 +8,7 @@
 // Main thread only, except lockSharedMemory / unlockSharedMemory.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 class stDeviceObject;
 class OQMALClient;
+typedef struct _cairo cairo_t;
 
 // A field with a getter of its own name and a setter "set" + the name with a capital letter.
 #define GV_PROPERTY(Type, name, setter, initial)         \
@@ -285,6 +287,18 @@ class GlobalVariableClass {
   std::string wrapLables(const std::string& text) const;
   // The text a label of limited width shows: 28 characters and "..." when longer than 29.
   static std::string annotatedLabelText(const std::string& text);
+  // The text a text field of the given frame shows: the whole text when it fits (measured with
+  // `measureWidth` at 0.65 x the field height, plus 10 points of margin), else its start and
+  // "...". `measureWidth(text, fontSize)` gives the width of one line in Helvetica.
+  static std::string fittedFieldText(const std::string& text, double fieldWidth, double fieldHeight,
+                                     const std::function<double(const std::string&, double)>& measureWidth);
+  // Draws `text` word-wrapped into the rectangle with the context's font face and colour; false
+  // when width, height or font size is not positive. Text that is not UTF-8 is taken as
+  // Windows-1252 meter text.
+  static bool DrawCairoTextToRect(cairo_t* context, const char* text, int x, int y, int width, int height,
+                                  double fontSize);
+  // The decimal separator of the user's number format as a character code: 44 (comma) or 46.
+  static int decimalSeparatorChar();
 
   // ---- Dates ----
   // Reads the user's short date format (called by the constructor). Tests pass a pattern.

@@ -248,3 +248,94 @@ TEST(AppState, InitialValues) {
 }
 
 }  // namespace
+
+#include <cairo.h>
+
+namespace {
+
+// Number of pixel rows from the first to the last row that holds ink (0 for a blank image).
+int inkSpan(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  int first = -1, last = -1;
+  for (int row = 0; row < height; ++row) {
+    bool ink = false;
+    for (int column = 0; column < width && !ink; ++column) ink = data[row * stride + column * 4 + 3] != 0;
+    if (ink) {
+      if (first < 0) first = row;
+      last = row;
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+struct Canvas {
+  Canvas() : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200)), context(cairo_create(surface)) {
+    cairo_select_font_face(context, "Helvetica", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_source_rgb(context, 0, 0, 0);
+  }
+  ~Canvas() {
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+  }
+  cairo_surface_t* surface;
+  cairo_t* context;
+};
+
+TEST(DrawCairoText, WrapsIntoTheRectangle) {
+  const auto span = [](const char* text, int width, int height) {
+    Canvas canvas;
+    EXPECT_TRUE(GlobalVariableClass::DrawCairoTextToRect(canvas.context, text, 5, 5, width, height, 12)) << text;
+    EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS);
+    return inkSpan(canvas.surface);
+  };
+  const char* longText = "several words that will not fit on one narrow line";
+  const int oneLine = span("Shortly", 200, 100);
+  ASSERT_GT(oneLine, 0);
+  EXPECT_GT(span(longText, 120, 150), 2 * oneLine);  // three lines or more
+  EXPECT_LT(span(longText, 120, 20), 2 * oneLine);   // stops at the bottom of a low box
+  EXPECT_LE(span("Unbreakablewordwithoutanyblanksatall", 60, 100), oneLine + 2);
+}
+
+TEST(DrawCairoText, RefusesEmptyRectanglesAndSurvivesMeterText) {
+  Canvas canvas;
+  EXPECT_FALSE(GlobalVariableClass::DrawCairoTextToRect(canvas.context, "x", 0, 0, 0, 10, 12));
+  EXPECT_FALSE(GlobalVariableClass::DrawCairoTextToRect(canvas.context, "x", 0, 0, 10, -1, 12));
+  EXPECT_FALSE(GlobalVariableClass::DrawCairoTextToRect(canvas.context, "x", 0, 0, 10, 10, 0));
+  EXPECT_EQ(inkSpan(canvas.surface), 0);
+  // Windows-1252 bytes from a meter field: drawn, and the context stays usable.
+  EXPECT_TRUE(GlobalVariableClass::DrawCairoTextToRect(canvas.context, "Jos\xE9 M\xFCller", 5, 5, 200, 50, 12));
+  EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS);
+  EXPECT_GT(inkSpan(canvas.surface), 0);
+  // Only blanks, in a box too narrow: ends without looping.
+  EXPECT_TRUE(GlobalVariableClass::DrawCairoTextToRect(canvas.context, "                              x", 5, 5, 3, 50, 12));
+}
+
+TEST(FittedText, CutsWithDotsToTheFieldWidth) {
+  // Every character is 5 points wide at any size.
+  const auto measure = [](const std::string& text, double) { return 5.0 * static_cast<double>(text.size()); };
+  EXPECT_EQ(GlobalVariableClass::fittedFieldText("abcdef", 40, 20, measure), "abcdef");  // 30 + 10 <= 40
+  // 41 wide: the shortest prefix with width + 10 >= 41 has 7 characters; 4 of them and "...".
+  EXPECT_EQ(GlobalVariableClass::fittedFieldText("abcdefghijkl", 41, 20, measure), "abcd...");
+  EXPECT_EQ(GlobalVariableClass::fittedFieldText("abcdefghijkl", 12, 20, measure), "...");
+  double seenSize = 0;
+  GlobalVariableClass::fittedFieldText("x", 100, 20, [&](const std::string&, double size) {
+    seenSize = size;
+    return 0.0;
+  });
+  EXPECT_DOUBLE_EQ(seenSize, 13.0);
+}
+
+TEST(NumberText, DecimalSeparatorOfTheLocale) {
+  {
+    LocaleScope scope("de_DE");
+    EXPECT_EQ(GlobalVariableClass::decimalSeparatorChar(), 44);
+  }
+  LocaleScope scope("en_GB");
+  EXPECT_EQ(GlobalVariableClass::decimalSeparatorChar(), 46);
+}
+
+}  // namespace
