@@ -110,8 +110,11 @@ void OQMALClient::MALCOnAttach(unsigned short clientRef, char* serialNo) {
   if (connectionState_ == 0) {
     connectionState_ = 2;
     clientRef_ = clientRef;
+    // Write access is asked for with the installation's read-write key, the one this client
+    // logged in with.
+    MalKey rw = loginKey();
     unsigned char key[kMalKeyLength];
-    memcpy(key, kMalDefaultReadWriteKey.bytes, sizeof key);
+    memcpy(key, rw.bytes, sizeof key);
     mutex_.defer([this, clientRef, key]() { connectDevice(clientRef, key); });
     return;
   }
