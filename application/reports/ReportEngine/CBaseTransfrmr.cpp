@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "AppConfig.h"
@@ -228,14 +229,29 @@ bool CBaseTransfrmr::SlotCounts(int i) {
   return kind > 2.0f || m_fOrdered_Date_$result[i] != 0.0f;
 }
 
+int CBaseTransfrmr::IntOf(float value) {
+  if (!(value > -2147483648.0f)) {
+    return value != value ? 0 : std::numeric_limits<int>::min();
+  }
+  if (value >= 2147483648.0f) {
+    return std::numeric_limits<int>::max();
+  }
+  return static_cast<int>(value);
+}
+
 SlotDate CBaseTransfrmr::SlotDateOf(int i) {
-  const int year = static_cast<int>(m_fOrdered_Year_$result[i]);
-  return SlotDate{year >= 1 ? year + 2000 : year, static_cast<int>(m_fOrdered_Month_$result[i]),
-                  static_cast<int>(m_fOrdered_Date_$result[i])};
+  // No meaningful year is that large; the bound keeps year + 2000 inside int.
+  const int year = std::min(IntOf(m_fOrdered_Year_$result[i]), 1000000);
+  return SlotDate{year >= 1 ? year + 2000 : year, IntOf(m_fOrdered_Month_$result[i]),
+                  IntOf(m_fOrdered_Date_$result[i])};
 }
 
 int CBaseTransfrmr::SlotMinuteOfDay(int i) {
-  return static_cast<int>(m_fOrdered_Hour_$result[i]) * 60 + static_cast<int>(m_fOrdered_Minute_$result[i]);
+  // Hours and minutes from a meter can be anything: bound them so that the minute count and the
+  // offsets added to it stay inside int.
+  const int hour = std::clamp(IntOf(m_fOrdered_Hour_$result[i]), -1000000, 1000000);
+  const int minute = std::clamp(IntOf(m_fOrdered_Minute_$result[i]), -1000000, 1000000);
+  return hour * 60 + minute;
 }
 
 std::string CBaseTransfrmr::TagText(int tableNumber, int bit) {

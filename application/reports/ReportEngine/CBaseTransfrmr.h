@@ -5,6 +5,7 @@
 // once in its constructor and reads them only there, so transformers are built one at a time on
 // the main thread.
 #include <cstdint>
+#include <string>
 
 #include "ReportEngineSupport.h"
 
@@ -65,11 +66,13 @@ class CBaseTransfrmr {
                                                [reportengine::kTagTextWidth];
 
  protected:
+  // A value of the arrays as a whole number; values read from a meter may lie outside int.
+  static int IntOf(float value);
   // A slot takes part unless it is empty (kind at most 2 on day 0) or of an unknown kind.
   static bool SlotCounts(int i);
   // (month, day, year + 2000) of a slot; a year of 0 or less stays as held.
   static reportengine::SlotDate SlotDateOf(int i);
-  static int SlotKind(int i) { return static_cast<int>(m_fOrdered_RecordType_$result[i]); }
+  static int SlotKind(int i) { return IntOf(m_fOrdered_RecordType_$result[i]); }
   static int SlotMinuteOfDay(int i);
   // The text of tag `bit` of the tag table `tableNumber` (1-1024), "" for any other table.
   static std::string TagText(int tableNumber, int bit);

@@ -97,9 +97,9 @@ bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(const SlotDate& day) {
     if (!SlotCounts(i) || SlotDateOf(i) != day) {
       continue;
     }
-    const int t = static_cast<int>(m_fOrdered_Hour_$result[i]) * 60 + static_cast<int>(m_fOrdered_Minute_$result[i]);
+    const int t = SlotMinuteOfDay(i);
     const int kind = SlotKind(i);
-    const int ketone = static_cast<int>(m_fOrdered_K_$result[i]);
+    const int ketone = IntOf(m_fOrdered_K_$result[i]);
     const float g = m_fGluValue[i];
     if (kind == 0 && ketone == 0 && g > 0.0f && g <= 600.0f) {
       m_glucose.add(g, t);
@@ -138,7 +138,7 @@ bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(const SlotDate& day) {
         rowTimes.push_back(t);
       }
     } else if (kind == 2) {
-      const int acting = static_cast<int>(m_fOrdered_ActingType[i]);
+      const int acting = IntOf(m_fOrdered_ActingType[i]);
       if (acting == 1 && m_fOrdered_InsulinBasal_$result[i] > 0.0f) {
         m_longActing.add(m_fOrdered_InsulinBasal_$result[i] * 0.5f, t);
         rowTimes.push_back(t);
@@ -158,8 +158,8 @@ bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(const SlotDate& day) {
 
 // Notes of a glucose reading; every note after the reading's first gets a table row of its own.
 void CDailyStatisticsTrnsFrmrRpt::AddNotes(int slot, int t, std::vector<int>& rowTimes) {
-  const int mask = static_cast<int>(m_nSmartTagNumber_$result[slot]);
-  const int table = static_cast<int>(m_nTableNumber_$result[slot]);
+  const int mask = IntOf(m_nSmartTagNumber_$result[slot]);
+  const int table = IntOf(m_nTableNumber_$result[slot]);
   bool first = true;
   for (int bit = 0; bit < reportengine::kTagsPerTable; ++bit) {
     if ((mask & (1 << bit)) == 0) {

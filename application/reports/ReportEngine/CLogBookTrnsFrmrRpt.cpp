@@ -94,14 +94,14 @@ bool CLogBookTrnsFrmrRpt::GetDayDetails(const SlotDate& day) {
       continue;
     }
     const int kind = SlotKind(i);
-    const int acting = static_cast<int>(m_fOrdered_ActingType[i]);
-    int ketone = static_cast<int>(m_fOrdered_K_$result[i]);
+    const int acting = IntOf(m_fOrdered_ActingType[i]);
+    int ketone = IntOf(m_fOrdered_K_$result[i]);
     if (ketone == reportengine::kNoValueKetone) {
       ketone = 65535;
       m_fOrdered_K_$result[i] = 65535.0f;
     }
-    const int cell = hourCellOf(static_cast<int>(m_fOrdered_Hour_$result[i]),
-                                static_cast<int>(m_fOrdered_Minute_$result[i]));
+    const int cell = hourCellOf(IntOf(m_fOrdered_Hour_$result[i]),
+                                IntOf(m_fOrdered_Minute_$result[i]));
     const float g = m_fGluValue[i];
     if (kind == 0 && ketone == 0 && g > 0.0f && g <= 600.0f) {
       AddNotes(i, notes);
@@ -158,8 +158,8 @@ bool CLogBookTrnsFrmrRpt::GetDayDetails(const SlotDate& day) {
 
 // Notes of a glucose reading: the texts of the set tag bits of its tag table, at most 48 a day.
 void CLogBookTrnsFrmrRpt::AddNotes(int slot, stNotesData*& notes) {
-  const int mask = static_cast<int>(m_nSmartTagNumber_$result[slot]);
-  const int table = static_cast<int>(m_nTableNumber_$result[slot]);
+  const int mask = IntOf(m_nSmartTagNumber_$result[slot]);
+  const int table = IntOf(m_nTableNumber_$result[slot]);
   for (int bit = 0; bit < reportengine::kTagsPerTable; ++bit) {
     if ((mask & (1 << bit)) == 0) {
       continue;

@@ -96,8 +96,8 @@ int CMealEventTrnsFrmrRpt::GetMealTime(const SlotDate& day) const {
     const int kind = SlotKind(i);
     bool candidate = false;
     if (kind == 0) {
-      candidate = static_cast<int>(m_fOrdered_K_$result[i]) == 0 &&
-                  static_cast<int>(m_fOrdered_MealTakenTime[i]) == 1 && m_fGluValue[i] > 0.0f;
+      candidate = IntOf(m_fOrdered_K_$result[i]) == 0 &&
+                  IntOf(m_fOrdered_MealTakenTime[i]) == 1 && m_fGluValue[i] > 0.0f;
     } else if (kind == 1 && m_fOrdered_nInsulinResult_$result[i] > 0.0f) {
       candidate = m_fOrdered_MealInsulin_$result[i] + m_fOrdered_OverRideVal_$result[i] > 0.0f ||
                   m_fOrdered_GB_$result[i] > 0.0f;
@@ -130,7 +130,7 @@ CMealEventTrnsFrmrRpt::DayFigures CMealEventTrnsFrmrRpt::GetMealDayAttributes(co
     }
     const SlotDate date = SlotDateOf(i);
     const int kind = SlotKind(i);
-    const bool glucoseTest = kind == 0 && static_cast<int>(m_fOrdered_K_$result[i]) == 0;
+    const bool glucoseTest = kind == 0 && IntOf(m_fOrdered_K_$result[i]) == 0;
     int t = SlotMinuteOfDay(i);
     if (date != day) {
       // After an evening meal the readings of the first hours of the next day still belong to it;
@@ -146,7 +146,7 @@ CMealEventTrnsFrmrRpt::DayFigures CMealEventTrnsFrmrRpt::GetMealDayAttributes(co
     }
     const float g = m_fGluValue[i];
     if (glucoseTest) {
-      const int marking = static_cast<int>(m_fOrdered_MealTakenTime[i]);
+      const int marking = IntOf(m_fOrdered_MealTakenTime[i]);
       if (marking == 1 && g != 0.0f) {
         ++m_nBeforeMeal;
         m_nBeforeMealInTarget += (g > m_fTargetMin && g <= m_fTargetMax) ? 1 : 0;
@@ -186,7 +186,7 @@ CMealEventTrnsFrmrRpt::DayFigures CMealEventTrnsFrmrRpt::GetMealDayAttributes(co
           correction += x * 0.5f;
         }
       }
-    } else if (kind == 2 && static_cast<int>(m_fOrdered_ActingType[i]) == 0 &&
+    } else if (kind == 2 && IntOf(m_fOrdered_ActingType[i]) == 0 &&
                m_fOrdered_nInsulinBolus_$result[i] > 0.0f) {
       bolus += m_fOrdered_nInsulinBolus_$result[i] * 0.5f;
     } else if (kind == 3 && m_fOrdered_nInsUnits_$result[i] > 0.0f) {

@@ -135,10 +135,10 @@ void CModalDayTrnsFrmrRpt::GetModalDayRptAttributes(const SlotDate& start, const
       continue;
     }
     const int kind = SlotKind(i);
-    const int ketone = static_cast<int>(m_fOrdered_K_$result[i]);
-    const int acting = static_cast<int>(m_fOrdered_ActingType[i]);
-    const int hour = static_cast<int>(m_fOrdered_Hour_$result[i]);
-    const int minute = static_cast<int>(m_fOrdered_Minute_$result[i]);
+    const int ketone = IntOf(m_fOrdered_K_$result[i]);
+    const int acting = IntOf(m_fOrdered_ActingType[i]);
+    const int hour = IntOf(m_fOrdered_Hour_$result[i]);
+    const int minute = IntOf(m_fOrdered_Minute_$result[i]);
     const int period = periodOfTime(hour, minute);
     const float g = m_fGluValue[i];
     if (kind == 0 && ketone == 0 && g > 0.0f && g <= 600.0f) {
@@ -266,7 +266,7 @@ void CModalDayTrnsFrmrRpt::GetRule1NotesInfo(std::vector<std::string>& notes) co
     }
     const std::string name = reportengine::text(kPeriodNameIds[p]);
     const reportengine::FormatArg threshold =
-        mgdl ? reportengine::FormatArg(static_cast<int>(m_fHypoThreshold))
+        mgdl ? reportengine::FormatArg(IntOf(m_fHypoThreshold))
              : reportengine::FormatArg(static_cast<double>(m_fHypoThreshold));
     notes.push_back(nameFirst ? reportengine::formatText(format, {name, hypos[p], threshold})
                               : reportengine::formatText(format, {hypos[p], threshold, name}));
@@ -305,7 +305,7 @@ void CModalDayTrnsFrmrRpt::GetRule7NotesInfo(std::vector<std::string>& notes) co
     if (mgdl) {
       const std::string format = reportengine::replaceAll(reportengine::text(1500), "%s", name);
       notes.push_back(reportengine::formatText(
-          format, {static_cast<int>(pct), static_cast<int>(m_fTargetMin), static_cast<int>(m_fTargetMax)}));
+          format, {static_cast<int>(pct), IntOf(m_fTargetMin), IntOf(m_fTargetMax)}));
     } else {
       // Every period writes its limits as locale number texts, the night as well.
       std::string format = reportengine::replaceAll(reportengine::text(1501), "%s", name);

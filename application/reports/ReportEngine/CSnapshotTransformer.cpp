@@ -66,8 +66,8 @@ void CSnapshotTransformer::GetGlucoseAttributes(const SlotDate& start, const Slo
       continue;
     }
     const int kind = SlotKind(i);
-    const int ketone = static_cast<int>(m_fOrdered_K_$result[i]);
-    const int acting = static_cast<int>(m_fOrdered_ActingType[i]);
+    const int ketone = IntOf(m_fOrdered_K_$result[i]);
+    const int acting = IntOf(m_fOrdered_ActingType[i]);
     const float g = m_fGluValue[i];
     if (kind == 0 && ketone == 0 && validGlucose(g)) {
       glucose.push_back(g);
@@ -78,7 +78,7 @@ void CSnapshotTransformer::GetGlucoseAttributes(const SlotDate& start, const Slo
         hypos += g < m_fHypoThreshold ? 1 : 0;
       }
       if (mealTargets) {
-        const int marking = static_cast<int>(m_fOrdered_MealTakenTime[i]);
+        const int marking = IntOf(m_fOrdered_MealTakenTime[i]);
         if (marking == 1) {
           ++m_nBeforeMeal;
           m_nBeforeMealInTarget += (g >= m_fBeforeMealMin && g <= m_fBeforeMealMax) ? 1 : 0;
@@ -202,7 +202,7 @@ void CSnapshotTransformer::GetHistoricalTrends() {
       continue;
     }
     const SlotDate date = SlotDateOf(i);
-    if (date < first || date > today || SlotKind(i) != 0 || static_cast<int>(m_fOrdered_K_$result[i]) != 0) {
+    if (date < first || date > today || SlotKind(i) != 0 || IntOf(m_fOrdered_K_$result[i]) != 0) {
       continue;
     }
     const float g = m_fGluValue[i];
