@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxFramesInFlight = 8;
 
 std::atomic<int> listenSocket{-1};
+std::atomic<bool> acceptStopping{false};
 std::thread acceptThread;
 
 void setSendTimeout(int socket) {
@@ -50,7 +51,7 @@ void acceptLoop(int listener) {
     int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
     if (socket < 0) {
       int error = errno;
-      if (listenSocket.load() < 0) return;  // the server is shutting down
+      if (acceptStopping.load()) return;  // the server is shutting down
       if (transientAcceptError(error)) {
         MalSleep(error == EINTR || error == ECONNABORTED ? 0 : 100);
         continue;
@@ -234,16 +235,19 @@ int startServerNetwork(int port) {
     return -1;
   }
   listenSocket = listener;
+  acceptStopping = false;
   acceptThread = std::thread(acceptLoop, listener);
   return port;
 }
 
 void shutdownServer() {
+  acceptStopping = true;
   int listener = listenSocket.load();
   if (listener >= 0) shutdown(listener, SHUT_RDWR);
 }
 
 void stopServerNetwork() {
+  acceptStopping = true;
   int listener = listenSocket.exchange(-1);
   if (listener >= 0) shutdown(listener, SHUT_RDWR);
   if (acceptThread.joinable()) acceptThread.join();

@@ -61,6 +61,26 @@ TEST(DevhubdCommandLine, TermAndInterruptEndTheServerWithStatusZero) {
   }
 }
 
+TEST(DevhubdCommandLine, DetachedServerIgnoresInterruptAndEndsOnTerm) {
+  DevhubdServer server;
+  ASSERT_TRUE(server.start({"-x", "-p", portArgument()}));
+  kill(server.pid(), SIGINT);
+  kill(server.pid(), SIGHUP);
+  MalRawClient client;
+  ASSERT_TRUE(client.connect(server.port()));
+  EXPECT_EQ(client.login(kMalDefaultReadOnlyKey), 0) << "still serving";
+  EXPECT_TRUE(server.running());
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  EXPECT_EQ(server.log().find("MALServer started"), std::string::npos) << "the log goes to the system log";
+}
+
+TEST(DevhubdCommandLine, ShutdownIsQuiet) {
+  DevhubdServer server;
+  ASSERT_TRUE(server.start({"-p", portArgument()}));
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  EXPECT_EQ(server.log().find("Accept returned error"), std::string::npos) << server.log();
+}
+
 TEST(DevhubdCommandLine, FirstStartWritesTheServerPrefs) {
   DevhubdServer server;
   std::string port = portArgument();
