@@ -153,8 +153,11 @@ void HidMeterLayer::onOutputReport(const HidReport& report) {
         creditsLeft_ = settings_.creditMax;
         notify("opened");
       }
+      // The credit maximum gives the host credit but lets nothing out that it already holds;
+      // the first grant does.
       answer({make(kCmdOpenRsp, std::string(1, static_cast<char>(settings_.channel))),
-              make(kCmdRspCreditMax, std::string(1, static_cast<char>(settings_.creditMax)))},
+              make(kCmdRspCreditMax, std::string(1, static_cast<char>(settings_.creditMax))),
+              make(kCmdRspCredit, std::string(1, static_cast<char>(settings_.creditMax)))},
              how);
       return;
     case kCmdClose:

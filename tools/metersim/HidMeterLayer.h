@@ -1,6 +1,6 @@
 #pragma once
 // The HID report layer of a simulated meter: it answers the take-on with its version and
-// serial number, the open with its channel and credit maximum, grants a credit for every
+// serial number, the open with its channel, credit maximum and a first grant, grants a credit for every
 // text-out report it takes, hands complete text lines to its text model and sends the model's
 // replies as data reports. Faults can be injected per host command code.
 #include <deque>

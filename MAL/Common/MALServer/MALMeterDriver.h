@@ -14,6 +14,7 @@
 #include "MALMeterData.h"
 #include "MALTimer.h"
 #include "MALTransportManager.h"
+#include "MalServerDriver.h"
 #include "MeterCommand.h"
 #include "fileio.h"
 
@@ -23,7 +24,7 @@ class MeterDriver;
 // The device server's attach/detach entry: (driver, attached, launch path or null).
 using MeterAttachCallback = std::function<void(MeterDriver* driver, bool attached, const char* launchPath)>;
 // Completion of a read or a write: (driver, context, ok).
-using MeterDoneCallback = std::function<void(MeterDriver* driver, void* context, bool ok)>;
+using MeterDoneCallback = MalDriverCompletion;
 
 // What the reply check answers for the reply collected so far.
 enum MeterVerify : int {
@@ -44,10 +45,10 @@ static_assert(sizeof(meterSerial) == 6, "a prefix row is 4 text bytes and a u16 
 constexpr uint32_t kCommandTickMs = 200;
 constexpr int kLaunchPathSize = 1024;
 
-class MeterDriver {
+class MeterDriver : public MalServerDriver {
  public:
   MeterDriver(uint32_t transportID, MALTransportManager* transport, MeterAttachCallback attachCallback);
-  virtual ~MeterDriver();
+  ~MeterDriver() override;
   MeterDriver(const MeterDriver&) = delete;
   MeterDriver& operator=(const MeterDriver&) = delete;
 
@@ -60,23 +61,26 @@ class MeterDriver {
                                    uint32_t value1, uint32_t value2);
   static void CommandTimer(MALTimer* timer, void* user);
 
-  // Operations the device table and the server call.
-  virtual bool ReadAllMeterData(MeterDoneCallback readDoneCallback, void* context);
+  // Operations the device table and the server call (on the server's run loop).
+  uint32_t driverId() const override { return meterID; }
+  void setServerRef(uint16_t ref) override { serverRef = ref; }
+  MeterCollection* getMeterData() override { return meterData; }
+  bool ReadAllMeterData(MeterDoneCallback readDoneCallback, void* context) override;
   virtual bool ReadPartialMeterData(MeterDoneCallback readDoneCallback, uint16_t mask, void* context);
-  virtual bool WriteMeterRecords(MeterDataRecord* records, int count, MeterDoneCallback writeDoneCallback,
-                                 void* context);
-  virtual int GetMeterType() = 0;
+  bool WriteMeterRecords(MeterDataRecord* records, int count, MeterDoneCallback writeDoneCallback,
+                         void* context) override;
+  int GetMeterType() override = 0;
   virtual bool ReadMeter() = 0;
-  virtual void newLaunchClient() {}
+  void newLaunchClient() override {}
   virtual bool ReadPartialMeter(uint16_t mask);
   virtual bool WriteRecords(MeterDataRecord* records, int count) = 0;
-  virtual bool getAutoLaunch();
+  bool getAutoLaunch() override;
   virtual void setAutoLaunch(bool on);
   // The family's reply check: one of MeterVerify for the reply collected so far.
   virtual int OnVerifyRsp(char* reply, int length) = 0;
-  virtual int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) = 0;
-  virtual int startFirmwareUpdate(int clientIndex, uint8_t* image, int length);
-  virtual int startIsoUpdate(int clientIndex, uint8_t* image, int length);
+  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, const uint8_t* data, uint16_t length) override = 0;
+  int startFirmwareUpdate(int clientIndex, const uint8_t* image, int length) override;
+  int startIsoUpdate(int clientIndex, const uint8_t* image, int length) override;
   virtual void BytesRecieved(const uint8_t* data, int length, bool noData);
   virtual void SendAscii(MeterCommand* command, int pauseMs);
   virtual void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData);
@@ -121,9 +125,9 @@ class MeterDriver {
   std::list<MeterCommand*> commandQueue;
   MALLOCK queueLock = nullptr;
   std::list<MeterCommand*> finishedCommands;
-  MeterDoneCallback readDoneCallback;
+  MeterDoneCallback readDoneCallback = nullptr;
   void* readDoneContext = nullptr;
-  MeterDoneCallback writeDoneCallback;
+  MeterDoneCallback writeDoneCallback = nullptr;
   void* writeDoneContext = nullptr;
 
  private:

@@ -31,7 +31,7 @@ class TestDriver : public MeterDriver {
     return std::string(reply, static_cast<size_t>(length)).find("OK\r\n") != std::string::npos ? kVerifyGood
                                                                                              : kVerifyWaitMore;
   }
-  int sendPrivDataToMeter(uint16_t, uint16_t, uint8_t*, uint16_t) override { return 0; }
+  int sendPrivDataToMeter(uint16_t, uint16_t, const uint8_t*, uint16_t) override { return 0; }
   void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) override {
     if (!noData) unsolicited.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     MeterDriver::BytesReceivedUnsolic(data, length, noData);
@@ -296,41 +296,59 @@ TEST_F(MeterDriverQueueTest, DriverDestroyedWithCommandsQueuedStopsItsTimer) {
   EXPECT_EQ(0, outcome.calls);
 }
 
-TEST_F(MeterDriverQueueTest, ReadAndWriteAreRefusedWhileBusyAndCompleteOnce) {
-  int readDone = 0, writeDone = 0;
-  bool readOk = false;
-  auto onRead = [&](MeterDriver*, void* context, bool ok) {
-    EXPECT_EQ(&readDone, context);
-    readDone++;
-    readOk = ok;
-  };
-  auto onWrite = [&](MeterDriver*, void*, bool) { writeDone++; };
-  EXPECT_TRUE(driver_->ReadAllMeterData(onRead, &readDone));
-  EXPECT_FALSE(driver_->ReadAllMeterData(onRead, &readDone));
-  EXPECT_FALSE(driver_->ReadPartialMeterData(onRead, 1, &readDone));
-  driver_->ReadMeterComplete(true);
-  EXPECT_EQ(1, readDone);
-  EXPECT_TRUE(readOk);
-  EXPECT_TRUE(driver_->ReadPartialMeterData(onRead, 1, &readDone));
+// What the completions of one request saw.
+struct Completions {
+  int calls = 0;
+  bool ok = false;
+  MalServerDriver* driver = nullptr;
+  static void record(MalServerDriver* driver, void* context, bool ok) {
+    auto* self = static_cast<Completions*>(context);
+    self->calls++;
+    self->ok = ok;
+    self->driver = driver;
+  }
+};
 
-  EXPECT_TRUE(driver_->WriteMeterRecords(nullptr, 0, onWrite, nullptr));
-  EXPECT_FALSE(driver_->WriteMeterRecords(nullptr, 0, onWrite, nullptr));
+TEST_F(MeterDriverQueueTest, ReadAndWriteAreRefusedWhileBusyAndCompleteOnce) {
+  Completions read, write;
+  EXPECT_TRUE(driver_->ReadAllMeterData(&Completions::record, &read));
+  EXPECT_FALSE(driver_->ReadAllMeterData(&Completions::record, &read));
+  EXPECT_FALSE(driver_->ReadPartialMeterData(&Completions::record, 1, &read));
+  driver_->ReadMeterComplete(true);
+  EXPECT_EQ(1, read.calls);
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(driver_.get(), read.driver);
+  EXPECT_TRUE(driver_->ReadPartialMeterData(&Completions::record, 1, &read));
+
+  EXPECT_TRUE(driver_->WriteMeterRecords(nullptr, 0, &Completions::record, &write));
+  EXPECT_FALSE(driver_->WriteMeterRecords(nullptr, 0, &Completions::record, &write));
   driver_->WriteRecordsComplete(false);
-  EXPECT_EQ(1, writeDone);
+  EXPECT_EQ(1, write.calls);
+  EXPECT_FALSE(write.ok);
 }
 
 TEST_F(MeterDriverQueueTest, RefusedWriteOrReadLeavesTheDriverFree) {
+  Completions done;
   driver_->writeAccepts = false;
-  int done = 0;
-  auto onDone = [&](MeterDriver*, void*, bool) { done++; };
-  EXPECT_FALSE(driver_->WriteMeterRecords(nullptr, 0, onDone, nullptr));
+  EXPECT_FALSE(driver_->WriteMeterRecords(nullptr, 0, &Completions::record, &done));
   EXPECT_FALSE(driver_->writePending);
   driver_->writeAccepts = true;
-  EXPECT_TRUE(driver_->WriteMeterRecords(nullptr, 0, onDone, nullptr)) << "a refused write does not leave it busy";
+  EXPECT_TRUE(driver_->WriteMeterRecords(nullptr, 0, &Completions::record, &done)) << "a refused write does not leave it busy";
   driver_->readAccepts = false;
-  EXPECT_FALSE(driver_->ReadAllMeterData(onDone, nullptr));
+  EXPECT_FALSE(driver_->ReadAllMeterData(&Completions::record, &done));
   EXPECT_FALSE(driver_->readPending);
-  EXPECT_EQ(0, done) << "the caller answers a refused request; no completion follows";
+  EXPECT_EQ(0, done.calls) << "the caller answers a refused request; no completion follows";
+}
+
+TEST_F(MeterDriverQueueTest, TheServerSeesTheDriverThroughItsInterface) {
+  MalServerDriver* seen = driver_.get();
+  EXPECT_EQ(driver_->meterID, seen->driverId());
+  seen->setServerRef(0xC002);
+  EXPECT_EQ(0xC002, driver_->serverRef);
+  EXPECT_EQ(nullptr, seen->getMeterData());
+  EXPECT_EQ(99, seen->GetMeterType());
+  EXPECT_EQ(-1, seen->startFirmwareUpdate(0, nullptr, 0));
+  EXPECT_TRUE(seen->getAutoLaunch());
 }
 
 TEST_F(MeterDriverQueueTest, CommandQueuedOnAnotherThreadGoesOutFromTheRunLoop) {

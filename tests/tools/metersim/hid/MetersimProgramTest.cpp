@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ChildProcess.h"
+#include "MetersimProcess.h"
 #include "LineDriver.h"
 #include "MALTprogaccess.h"
 #include "MALTransSerialHid.h"
@@ -38,10 +38,10 @@ class MetersimProgramTest : public ::testing::Test {
     MALTprogaccess::shared().setBus(nullptr);
     std::filesystem::remove_all(folder_);
   }
-  std::unique_ptr<ChildProcess> startMeter(std::vector<std::string> extra = {}) {
+  std::unique_ptr<MetersimProcess> startMeter(std::vector<std::string> extra = {}) {
     std::vector<std::string> argv = {kMetersim, "--bus", folder_, "--name", "m1", "--vid", "0x3A5E", "--credits", "2"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    auto meter = std::make_unique<ChildProcess>(argv);
+    auto meter = std::make_unique<MetersimProcess>(argv);
     EXPECT_TRUE(until([&]() { return meter->saw("ready "); })) << meter->output();
     return meter;
   }
@@ -98,13 +98,13 @@ TEST_F(MetersimProgramTest, BadCommandLinesAreRefused) {
            {"--credits", "0"}, {"--model", "nosuch"}, {"--fault", "0x21:explode"}, {"--name", "../x"}, {"--pid"}, {"--bogus", "1"}}) {
     std::vector<std::string> argv = {kMetersim, "--bus", folder_};
     argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess meter(argv);
+    MetersimProcess meter(argv);
     EXPECT_EQ(2, meter.wait(kWaitMs)) << args[0];
   }
   unsetenv("VANTREL_USB_BUS");
-  ChildProcess noBus({kMetersim});
+  MetersimProcess noBus({kMetersim});
   EXPECT_EQ(2, noBus.wait(kWaitMs));
-  ChildProcess missingFolder({kMetersim, "--bus", folder_ + "/missing"});
+  MetersimProcess missingFolder({kMetersim, "--bus", folder_ + "/missing"});
   EXPECT_EQ(1, missingFolder.wait(kWaitMs));
 }
 

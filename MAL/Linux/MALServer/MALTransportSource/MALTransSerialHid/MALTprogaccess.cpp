@@ -247,12 +247,17 @@ void MALTprogaccess::handleCredit(int slot, const MALSerialHidMessage& report) {
   ProgDevice& device = slots_[slot];
   device.lastGrant = report.payload[0];
   device.credits = static_cast<uint16_t>(std::min<int>(device.credits + device.lastGrant, device.creditMax));
+  flushHeld(device);
+  passUpdateEvent(slot, kCmdRspCredit, device.lastGrant, device.credits);
+}
+
+void MALTprogaccess::flushHeld(ProgDevice& device) {
   while (!device.held.empty() && device.credits > 0) {
     MALSerialHidMessage next = device.held.front();
     device.held.pop_front();
-    progSendCmmd(device.deviceId, next);
+    device.credits--;
+    writeNow(device, next);
   }
-  passUpdateEvent(slot, kCmdRspCredit, device.lastGrant, device.credits);
 }
 
 void MALTprogaccess::progReadCallback(int slot, const MALSerialHidMessage& report) {
@@ -328,26 +333,34 @@ int MALTprogaccess::progSendCmmd(uint32_t deviceId, const MALSerialHidMessage& r
     eprintf(1, "progaccess: progSendCmmd - No Hid device interface(%8x %8x)\n", deviceId, device->location);
     return -1;
   }
-  MALSerialHidMessage out = report;
-  if (out.command == kCmdTextOut || out.command == kCmdImageBlock) {
-    if (device->credits == 0) {
+  if (report.command == kCmdTextOut || report.command == kCmdImageBlock) {
+    // A report goes behind those already waiting, so that text never reaches the meter out of
+    // order (credits can exist while reports wait: the credit maximum gives credit but sends
+    // nothing).
+    if (device->credits == 0 || !device->held.empty()) {
       // A meter that never grants credit must not make the held reports grow without end.
       if (device->held.size() >= kProgMaxHeldReports) {
         eprintf(1, "progaccess: progSendCmmd - Too many reports waiting for credit(%8x %8x)\n", deviceId,
                 static_cast<unsigned>(device->held.size()));
         return -1;
       }
-      device->held.push_back(out);
+      device->held.push_back(report);
       return 0;
     }
     device->credits--;
   }
-  if (out.command == kCmdTextOut) out.command |= device->channelBits;
-  uint32_t error = MALThidaccess::writeReport(static_cast<int>(deviceId), out);
+  return writeNow(*device, report);
+}
+
+int MALTprogaccess::writeNow(ProgDevice& device, const MALSerialHidMessage& report) {
+  MALSerialHidMessage out = report;
+  if (out.command == kCmdTextOut) out.command |= device.channelBits;
+  int index = static_cast<int>(device.deviceId);
+  uint32_t error = MALThidaccess::writeReport(index, out);
   if (error == 0) return 0;
-  sendToServer(static_cast<int>(deviceId), kTMSendFailed, kTMErrorValue, error);
-  eprintf(1, "progaccess: progSendCmmd - setReport failed(%8x %8x)\n", error, deviceId);
-  if (error == vantrel::usb::kHidErrPipeStalled) resetMRXDevice(static_cast<int>(deviceId));
+  sendToServer(index, kTMSendFailed, kTMErrorValue, error);
+  eprintf(1, "progaccess: progSendCmmd - setReport failed(%8x %8x)\n", error, device.deviceId);
+  if (error == vantrel::usb::kHidErrPipeStalled) resetMRXDevice(index);
   return -1;
 }
 

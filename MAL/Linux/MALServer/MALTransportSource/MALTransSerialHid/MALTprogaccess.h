@@ -94,6 +94,10 @@ class MALTprogaccess {
   void handleVersion(int slot, const MALSerialHidMessage& report);
   void handleOpen(int slot, const MALSerialHidMessage& report);
   void handleCredit(int slot, const MALSerialHidMessage& report);
+  // Sends held reports while there is credit.
+  void flushHeld(ProgDevice& device);
+  // Writes one report to the device (credit already taken); 0 or -1 after event 13.
+  int writeNow(ProgDevice& device, const MALSerialHidMessage& report);
   // Runs `work` on this thread's loop after `ms` unless the slot's device changed meanwhile.
   void afterWait(int slot, std::function<void()> work);
 

@@ -259,6 +259,23 @@ TEST_F(HidTransportTest, TextWaitsForCreditAndGoesOutInOrderWhenGranted) {
   EXPECT_EQ(5u, update->calls[0].status);
 }
 
+TEST_F(HidTransportTest, TextWrittenWhileReportsWaitGoesBehindThem) {
+  transport_.start(&table_);
+  plug();
+  input({report(0x35, {0, 0, 0, 0, 'A', 2}), report(0x31, {1})});
+  written();
+  std::vector<uint8_t> first(70, 'a'), second(5, 'b');
+  transport_.write(0, first.data(), 70);  // held: no credit yet
+  input({report(0x34, {8})});            // credit, but nothing is sent
+  EXPECT_TRUE(written().empty());
+  transport_.write(0, second.data(), 5);
+  EXPECT_TRUE(written().empty()) << "the later text must not overtake the held text";
+  input({report(0x22, {1})});
+  std::string order;
+  for (const HidReport& r : bus_->written(kLocation)) order.push_back(static_cast<char>(r[2]));
+  EXPECT_EQ("aab", order);
+}
+
 TEST_F(HidTransportTest, WritesAreCutInto62ByteReports) {
   transport_.start(&table_);
   plug();

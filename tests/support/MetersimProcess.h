@@ -1,5 +1,6 @@
 #pragma once
-// A program started for a test, with its standard input and output on pipes.
+// The meter simulator (or another program) started for a test, with its standard input and
+// output on pipes; its output is read without blocking, so a test can poll it from a run loop.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,9 +14,9 @@
 
 extern char** environ;
 
-class ChildProcess {
+class MetersimProcess {
  public:
-  ChildProcess(const std::vector<std::string>& argv) {
+  explicit MetersimProcess(const std::vector<std::string>& argv) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -33,7 +34,7 @@ class ChildProcess {
     output_ = out[0];
     fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
   }
-  ~ChildProcess() {
+  ~MetersimProcess() {
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
