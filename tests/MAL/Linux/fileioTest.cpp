@@ -1,4 +1,5 @@
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST(fileioTest, LookupProcessFindsAnotherProcessByNameOnly) {
   }
   pid_t sleeper = 0;
   bool seen = false;
-  for (int i = 0; i < 100 && !seen; ++i) {
+  for (int i = 0; i < 1000 && !seen; ++i) {
     sleeper = 0;
     seen = lookupProcess("sleep", &sleeper);
     if (!seen) usleep(10000);
@@ -121,7 +122,8 @@ TEST(fileioTest, LaunchPathnameStartsOnlyExecutableFilesAndNotTwice) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   std::string marker = std::string(folder) + "/ran";
   std::string program = std::string(folder) + "/launchprobe";
-  std::string script = "#!/bin/sh\necho x >> '" + marker + "'\nsleep 2\n";
+  // Runs until the test stops it, so a slow machine cannot end it between the two launches.
+  std::string script = "#!/bin/sh\necho x >> '" + marker + "'\nwhile :; do sleep 0.2; done\n";
   int fd = open(program.c_str(), O_CREAT | O_WRONLY, 0755);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
@@ -132,13 +134,14 @@ TEST(fileioTest, LaunchPathnameStartsOnlyExecutableFilesAndNotTwice) {
   EXPECT_TRUE(launchPathname(program.c_str()));
   pid_t pid = 0;
   bool running = false;
-  for (int i = 0; i < 100 && !running; ++i) {
+  for (int i = 0; i < 1000 && !running; ++i) {
     pid = 0;
     running = lookupProcess("launchprobe", &pid);
     if (!running) usleep(10000);
   }
   ASSERT_TRUE(running);
   EXPECT_TRUE(launchPathname(program.c_str())) << "already running counts as success";
+  kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   struct stat st {};
   ASSERT_EQ(stat(marker.c_str(), &st), 0);
