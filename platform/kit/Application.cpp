@@ -136,6 +136,7 @@ bool Application::acceptsEventsFor(const Window& window) const {
 }
 
 bool Application::sendEvent(Window& window, const Event& event) {
+  ++eventSerial_;
   if (event.type == EventType::MouseDown) {
     // A click elsewhere closes popups (combo box lists, menus).
     std::vector<Window*> popups;

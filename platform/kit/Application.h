@@ -3,6 +3,7 @@
 // windows, runs the main loop (MalRunLoop::main(), the default GLib context, so meter-link
 // timers, posted work and GTK events all run while the kit's loop runs), keeps the run-loop
 // mode, runs nested modal loops and sessions, and routes events to windows.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -103,6 +104,8 @@ class Application {
   // ---- events
   // Routes an event to `window` unless a modal loop or a sheet refuses it; true when delivered.
   bool sendEvent(Window& window, const Event& event);
+  // Counts the events sent so far (tells apart what happened during the same event).
+  uint64_t eventSerial() const { return eventSerial_; }
 
   // ---- for windows and timers
   void addWindow(Window* window);
@@ -123,6 +126,7 @@ class Application {
   bool launched_ = false;
   bool running_ = false;
   bool stopRun_ = false;
+  uint64_t eventSerial_ = 0;
   std::vector<unsigned> modes_{DefaultRunLoopMode};
   std::vector<std::unique_ptr<ModalSession>> modal_;
   std::vector<Window*> windows_;

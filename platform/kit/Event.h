@@ -26,7 +26,7 @@ struct Event {
   int clickCount = 1;
   Key key = Key::None;    // key events
   std::string characters; // UTF-8 text a key types ("" for keys that type nothing)
-  double deltaX = 0, deltaY = 0;  // scroll wheel, points (positive deltaY scrolls up)
+  double deltaX = 0, deltaY = 0;  // scroll wheel, in lines (positive deltaY scrolls toward the top)
   int trackingTag = 0;    // enter and exit events: the tracking area's tag
 
   static Event mouse(EventType type, Point location, unsigned modifiers = 0) {

@@ -1,0 +1,213 @@
+#include "ComboBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Application.h"
+#include "Window.h"
+
+namespace kit {
+
+// The list shown in the popup window; rows from the top, y downwards.
+class ComboList : public View {
+ public:
+  ComboList(const Rect& frame, ComboBox& box) : View(frame), box_(box) {}
+  bool isFlipped() const override { return true; }
+  bool acceptsFirstResponder() const override { return true; }
+
+  int rowAt(Point p) const { return box_.firstVisible_ + static_cast<int>(p.y / box_.rowHeight()); }
+
+  void draw(Graphics& g, const Rect&) override {
+    Rect b = bounds();
+    g.fillRect(b, Color::white());
+    double h = box_.rowHeight();
+    TextStyle style;
+    style.font = box_.font();
+    style.lineBreak = LineBreak::TruncateTail;
+    style.vertical = VerticalAlignment::Center;
+    for (int i = 0; i < box_.visibleItems_ && box_.firstVisible_ + i < box_.numberOfItems(); ++i) {
+      int item = box_.firstVisible_ + i;
+      Rect row(0, i * h, b.width, h);
+      bool lit = item == box_.highlighted_;
+      if (lit) g.fillRect(row, Color::rgb(0.22, 0.46, 0.84));
+      style.color = lit ? Color::white() : Color::black();
+      g.drawText(AttributedString(box_.items_[static_cast<size_t>(item)]), row.insetBy(6, 0), style);
+    }
+    g.strokeRect(b.insetBy(0.5, 0.5), Color::grey(0.55));
+  }
+
+  void mouseDown(const Event& e) override { highlight(rowAt(convertFromWindow(e.location))); }
+  void mouseDragged(const Event& e) override { highlight(rowAt(convertFromWindow(e.location))); }
+  void mouseUp(const Event& e) override {
+    Point p = convertFromWindow(e.location);
+    int row = rowAt(p);
+    if (bounds().contains(p) && row >= 0 && row < box_.numberOfItems()) box_.choose(row);
+  }
+  void scrollWheel(const Event& e) override {
+    int maxFirst = std::max(0, box_.numberOfItems() - box_.visibleItems_);
+    box_.firstVisible_ = std::clamp(box_.firstVisible_ + (e.deltaY > 0 ? -1 : 1), 0, maxFirst);
+    setNeedsDisplay();
+  }
+  void keyDown(const Event& e) override {
+    int n = box_.numberOfItems();
+    switch (e.key) {
+      case Key::Down: highlight(std::min(box_.highlighted_ + 1, n - 1)); break;
+      case Key::Up: highlight(std::max(box_.highlighted_ - 1, 0)); break;
+      case Key::Return: if (box_.highlighted_ >= 0) box_.choose(box_.highlighted_); break;
+      case Key::Escape: box_.dismiss(); break;
+      default: break;
+    }
+  }
+
+ private:
+  void highlight(int row) {
+    if (row < 0 || row >= box_.numberOfItems()) return;
+    box_.highlighted_ = row;
+    int maxFirst = std::max(0, box_.numberOfItems() - box_.visibleItems_);
+    if (row < box_.firstVisible_) box_.firstVisible_ = row;
+    if (row >= box_.firstVisible_ + box_.visibleItems_) box_.firstVisible_ = std::min(row - box_.visibleItems_ + 1, maxFirst);
+    setNeedsDisplay();
+  }
+  ComboBox& box_;
+};
+
+class ComboBox::PopupDelegate : public WindowDelegate {
+ public:
+  explicit PopupDelegate(ComboBox& box) : box_(box) {}
+  void windowWillClose(Window&) override {
+    // When a click on the box itself closed the list, that click must not open it again.
+    box_.dismissedAtEvent_ = Application::shared().eventSerial();
+    if (box_.delegate_) box_.delegate_->comboBoxWillDismiss(box_);
+  }
+  void cancelOperation(Window& w) override { w.close(); }
+
+ private:
+  ComboBox& box_;
+};
+
+ComboBox::ComboBox(const Rect& frame) : Control(frame) { font_ = Font::helvetica(13); }
+
+ComboBox::~ComboBox() {
+  if (popup_) popup_->setDelegate(nullptr);
+}
+
+void ComboBox::addItem(const std::string& item) { items_.push_back(item); }
+
+void ComboBox::addItems(const std::vector<std::string>& items) { items_.insert(items_.end(), items.begin(), items.end()); }
+
+void ComboBox::removeAllItems() {
+  items_.clear();
+  selected_ = -1;
+  setNeedsDisplay();
+}
+
+const std::string& ComboBox::itemAtIndex(int index) const {
+  static const std::string none;
+  return (index < 0 || index >= numberOfItems()) ? none : items_[static_cast<size_t>(index)];
+}
+
+std::string ComboBox::selectedTitle() const { return itemAtIndex(selected_); }
+
+void ComboBox::selectItemAtIndex(int index) {
+  selected_ = (index < 0 || index >= numberOfItems()) ? -1 : index;
+  setNeedsDisplay();
+}
+
+bool ComboBox::selectItemWithObjectValue(const std::string& value) {
+  for (int i = 0; i < numberOfItems(); ++i) {
+    if (items_[static_cast<size_t>(i)] == value) {
+      selectItemAtIndex(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+double ComboBox::rowHeight() const { return std::ceil(font_.lineHeight()) + 6; }
+
+bool ComboBox::isPoppedUp() const { return popup_ && popup_->isVisible(); }
+
+void ComboBox::popUp() {
+  Window* host = window();
+  if (!host || isPoppedUp() || items_.empty() || !isEnabled()) return;
+  if (delegate_) delegate_->comboBoxWillPopUp(*this);
+  int rows = std::min(visibleItems_, numberOfItems());
+  Rect inWindow = convertRectToWindow(bounds());
+  double height = rows * rowHeight();
+  Rect content = host->contentRect();
+  Rect listRect(content.x + inWindow.x, content.y + inWindow.y - height, inWindow.width, height);
+  popup_ = std::make_unique<Window>(listRect, Window::Borderless);
+  popupDelegate_ = std::make_unique<PopupDelegate>(*this);
+  popup_->setDelegate(popupDelegate_.get());
+  popup_->setCanBecomeKeyWindow(true);
+  popup_->setClosesOnOutsideClick(true);
+  auto list = std::make_shared<ComboList>(Rect(0, 0, listRect.width, height), *this);
+  popup_->contentView().addSubview(list);
+  highlighted_ = selected_;
+  int maxFirst = std::max(0, numberOfItems() - visibleItems_);
+  firstVisible_ = std::clamp(selected_ < 0 ? 0 : selected_, 0, maxFirst);
+  host->addChildWindow(*popup_);
+  popup_->makeKeyAndOrderFront();
+  popup_->makeFirstResponder(list.get());
+}
+
+void ComboBox::dismiss() {
+  if (isPoppedUp()) popup_->close();
+  if (Window* host = window()) host->makeKeyWindow();
+}
+
+void ComboBox::choose(int index) {
+  auto keep = shared_from_this();
+  selectItemAtIndex(index);
+  dismiss();
+  sendAction();
+}
+
+void ComboBox::draw(Graphics& g, const Rect&) {
+  Rect b = bounds().insetBy(0.5, 0.5);
+  g.addRoundedRect(b, 3, 3);
+  g.fillPathWithVerticalGradient(b, {{0, Color::grey(0.88)}, {1, Color::white()}});
+  g.addRoundedRect(b, 3, 3);
+  g.setColor(Color::grey(0.55));
+  cairo_set_line_width(g.cr(), 1);
+  cairo_stroke(g.cr());
+  // The arrow button at the right end.
+  double ax = b.maxX() - kArrowWidth;
+  cairo_move_to(g.cr(), ax, b.y);
+  cairo_line_to(g.cr(), ax, b.maxY());
+  cairo_stroke(g.cr());
+  double cy = b.midY(), dir = g.flipped() ? 1 : -1;
+  cairo_move_to(g.cr(), ax + 6, cy - dir * 2);
+  cairo_line_to(g.cr(), ax + 14, cy - dir * 2);
+  cairo_line_to(g.cr(), ax + 10, cy + dir * 3);
+  cairo_close_path(g.cr());
+  g.setColor(Color::grey(isEnabled() ? 0.3 : 0.6));
+  cairo_fill(g.cr());
+  TextStyle style;
+  style.font = font_;
+  style.color = isEnabled() ? Color::black() : Color::disabledText();
+  style.alignment = alignment();
+  style.lineBreak = LineBreak::TruncateTail;
+  style.vertical = VerticalAlignment::Center;
+  g.drawText(AttributedString(selectedTitle()), {b.x + 6, b.y, b.width - kArrowWidth - 8, b.height}, style);
+}
+
+void ComboBox::mouseDown(const Event&) {
+  if (dismissedAtEvent_ == Application::shared().eventSerial()) {
+    return;
+  } else if (isPoppedUp()) {
+    dismiss();
+  } else {
+    popUp();
+  }
+}
+
+void ComboBox::keyDown(const Event& e) {
+  if (e.key == Key::Down || (e.key == Key::None && e.characters == " ")) {
+    popUp();
+    return;
+  }
+  Control::keyDown(e);
+}
+
+}  // namespace kit

@@ -1,0 +1,369 @@
+#include "GtkBackend.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+
+#include "Application.h"
+#include "Menu.h"
+#include "Window.h"
+
+namespace kit {
+namespace {
+
+unsigned modifiersOf(guint state) {
+  unsigned m = 0;
+  if (state & GDK_SHIFT_MASK) m |= ModifierShift;
+  if (state & GDK_CONTROL_MASK) m |= ModifierControl;
+  if (state & GDK_MOD1_MASK) m |= ModifierAlt;
+  return m;
+}
+
+Key keyOf(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return Key::Return;
+    case GDK_KEY_Tab: return Key::Tab;
+    case GDK_KEY_ISO_Left_Tab: return Key::Backtab;
+    case GDK_KEY_Escape: return Key::Escape;
+    case GDK_KEY_BackSpace: return Key::Backspace;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return Key::Delete;
+    case GDK_KEY_Left: return Key::Left;
+    case GDK_KEY_Right: return Key::Right;
+    case GDK_KEY_Up: return Key::Up;
+    case GDK_KEY_Down: return Key::Down;
+    case GDK_KEY_Home: return Key::Home;
+    case GDK_KEY_End: return Key::End;
+    case GDK_KEY_Page_Up: return Key::PageUp;
+    case GDK_KEY_Page_Down: return Key::PageDown;
+    default: return Key::None;
+  }
+}
+
+const char* cursorName(Cursor cursor) {
+  switch (cursor) {
+    case Cursor::PointingHand: return "pointer";
+    case Cursor::OpenHand: return "grab";
+    case Cursor::ClosedHand: return "grabbing";
+    case Cursor::IBeam: return "text";
+    default: return "default";
+  }
+}
+
+double screenHeight() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return 768;
+  GdkRectangle geometry;
+  gdk_monitor_get_geometry(monitor, &geometry);
+  return geometry.y + geometry.height;
+}
+
+class GtkPeer : public WindowPeer {
+ public:
+  explicit GtkPeer(Window& window) : window_(window), alive_(std::make_shared<bool>(true)) {
+    gtkWindow_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_resizable(GTK_WINDOW(gtkWindow_), FALSE);
+    gtk_window_set_decorated(GTK_WINDOW(gtkWindow_), (window.style() & Window::Titled) != 0);
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(gtkWindow_), box_);
+    area_ = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(area_, TRUE);
+    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                     GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK);
+    gtk_box_pack_end(GTK_BOX(box_), area_, FALSE, FALSE, 0);
+    g_object_set_data(G_OBJECT(area_), "kit-peer", this);
+    g_signal_connect(area_, "draw", G_CALLBACK(onDraw), this);
+    g_signal_connect(area_, "button-press-event", G_CALLBACK(onButton), this);
+    g_signal_connect(area_, "button-release-event", G_CALLBACK(onButton), this);
+    g_signal_connect(area_, "motion-notify-event", G_CALLBACK(onMotion), this);
+    g_signal_connect(area_, "leave-notify-event", G_CALLBACK(onCrossing), this);
+    g_signal_connect(area_, "enter-notify-event", G_CALLBACK(onCrossing), this);
+    g_signal_connect(area_, "scroll-event", G_CALLBACK(onScroll), this);
+    g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKey), this);
+    g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
+    g_signal_connect(gtkWindow_, "focus-in-event", G_CALLBACK(onFocus), this);
+    frameChanged();
+    titleChanged();
+  }
+
+  ~GtkPeer() override {
+    *alive_ = false;
+    gtk_widget_destroy(gtkWindow_);
+  }
+
+  void show() override {
+    if (!window_.isOpaque()) {
+      GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(gtkWindow_));
+      if (visual) gtk_widget_set_visual(gtkWindow_, visual);
+      gtk_widget_set_app_paintable(gtkWindow_, TRUE);
+    }
+    if (window_.closesOnOutsideClick()) gtk_window_set_type_hint(GTK_WINDOW(gtkWindow_), GDK_WINDOW_TYPE_HINT_DROPDOWN_MENU);
+    Window* parent = window_.parentWindow();
+    if (parent) {
+      if (GtkWidget* top = GtkBackend::toplevel(*parent)) gtk_window_set_transient_for(GTK_WINDOW(gtkWindow_), GTK_WINDOW(top));
+    }
+    menuChanged();
+    gtk_widget_show_all(gtkWindow_);
+    frameChanged();
+  }
+
+  void hide() override { gtk_widget_hide(gtkWindow_); }
+
+  void frameChanged() override {
+    Rect r = window_.contentRect();
+    gtk_widget_set_size_request(area_, static_cast<int>(r.width), static_cast<int>(r.height));
+    int menuHeight = menubar_ ? gtk_widget_get_allocated_height(menubar_) : 0;
+    gtk_window_move(GTK_WINDOW(gtkWindow_), static_cast<int>(r.x), static_cast<int>(screenHeight() - r.maxY()) - menuHeight);
+  }
+
+  void titleChanged() override { gtk_window_set_title(GTK_WINDOW(gtkWindow_), window_.title().c_str()); }
+
+  void invalidate(const Rect& r) override {
+    double h = window_.contentRect().height;
+    int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(h - r.maxY()));
+    int x1 = static_cast<int>(std::ceil(r.maxX())), y1 = static_cast<int>(std::ceil(h - r.y));
+    gtk_widget_queue_draw_area(area_, x0, y0, x1 - x0, y1 - y0);
+  }
+
+  void setCursor(Cursor cursor) override {
+    GdkWindow* w = gtk_widget_get_window(area_);
+    if (!w) return;
+    GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(w), cursorName(cursor));
+    gdk_window_set_cursor(w, c);
+    if (c) g_object_unref(c);
+  }
+
+  void makeKey() override {
+    if (window_.isVisible()) gtk_window_present(GTK_WINDOW(gtkWindow_));
+  }
+
+  void menuChanged() override {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    // Later: the change may come from a menu item's own activation.
+    std::weak_ptr<bool> alive = alive_;
+    Application::performOnMainThread([this, alive] {
+      auto token = alive.lock();
+      if (!token || !*token) return;
+      rebuildQueued_ = false;
+      rebuildMenuBar();
+    });
+  }
+
+  GtkWidget* area() const { return area_; }
+  GtkWidget* toplevel() const { return gtkWindow_; }
+  int draws() const { return draws_; }
+
+ private:
+  void rebuildMenuBar() {
+    if (menubar_) gtk_widget_destroy(menubar_);
+    menubar_ = nullptr;
+    heldItems_.clear();
+    Menu* menu = Application::shared().mainMenu();
+    if (!window_.showsMenuBar() || !menu) return;
+    menubar_ = gtk_menu_bar_new();
+    fillMenu(menubar_, *menu);
+    gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
+    gtk_widget_show_all(menubar_);
+  }
+
+  void fillMenu(GtkWidget* shell, Menu& menu) {
+    for (const auto& item : menu.items()) {
+      if (item->isHidden()) continue;
+      if (item->isSeparator()) {
+        gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
+        continue;
+      }
+      heldItems_.push_back(item);
+      std::string title = item->submenu() && !item->submenu()->title().empty() ? item->submenu()->title() : item->title();
+      GtkWidget* w = item->state() ? gtk_check_menu_item_new_with_label(title.c_str()) : gtk_menu_item_new_with_label(title.c_str());
+      if (item->state()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
+      gtk_widget_set_sensitive(w, item->isEnabled());
+      if (!item->keyEquivalent().empty() && item->keyEquivalent().size() == 1) {
+        GdkModifierType mods = static_cast<GdkModifierType>(((item->keyModifiers() & ModifierControl) ? GDK_CONTROL_MASK : 0) |
+                                                            ((item->keyModifiers() & ModifierShift) ? GDK_SHIFT_MASK : 0) |
+                                                            ((item->keyModifiers() & ModifierAlt) ? GDK_MOD1_MASK : 0));
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
+        if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), gdk_unicode_to_keyval(static_cast<guint32>(item->keyEquivalent()[0])), mods);
+      }
+      if (item->submenu()) {
+        GtkWidget* sub = gtk_menu_new();
+        fillMenu(sub, *item->submenu());
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), sub);
+      } else {
+        g_signal_connect(w, "activate", G_CALLBACK(onMenuActivate), item.get());
+      }
+      gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
+    }
+  }
+
+  static void onMenuActivate(GtkMenuItem*, gpointer data) {
+    auto* item = static_cast<MenuItem*>(data);
+    if (!Application::shared().modalWindow()) item->performAction();
+    Application::shared().mainMenuChanged();  // check marks follow the item's state
+  }
+
+  Point toWindow(double x, double y) const { return {x, window_.contentRect().height - y}; }
+
+  static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    self->window_.drawContent(cr);
+    ++self->draws_;
+    return TRUE;
+  }
+
+  static gboolean onButton(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    if (event->button != 1 || (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)) return FALSE;
+    if (event->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(widget);
+    Event e = Event::mouse(event->type == GDK_BUTTON_PRESS ? EventType::MouseDown : EventType::MouseUp,
+                           self->toWindow(event->x, event->y), modifiersOf(event->state));
+    Application::shared().sendEvent(self->window_, e);
+    return TRUE;
+  }
+
+  static gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    EventType type = (event->state & GDK_BUTTON1_MASK) ? EventType::MouseDragged : EventType::MouseMoved;
+    Application::shared().sendEvent(self->window_, Event::mouse(type, self->toWindow(event->x, event->y), modifiersOf(event->state)));
+    return TRUE;
+  }
+
+  static gboolean onCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    EventType type = event->type == GDK_LEAVE_NOTIFY ? EventType::MouseExited : EventType::MouseEntered;
+    Application::shared().sendEvent(self->window_, Event::mouse(type, self->toWindow(event->x, event->y)));
+    return FALSE;
+  }
+
+  static gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    Event e = Event::mouse(EventType::ScrollWheel, self->toWindow(event->x, event->y), modifiersOf(event->state));
+    if (event->direction == GDK_SCROLL_UP) e.deltaY = 1;
+    if (event->direction == GDK_SCROLL_DOWN) e.deltaY = -1;
+    if (event->direction == GDK_SCROLL_SMOOTH) e.deltaY = -event->delta_y;
+    Application::shared().sendEvent(self->window_, e);
+    return TRUE;
+  }
+
+  static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    Key key = keyOf(event->keyval);
+    std::string characters;
+    if (key == Key::None) {
+      gunichar c = gdk_keyval_to_unicode(event->keyval);
+      if (c < 0x20 || c == 0x7f) return FALSE;  // modifier keys alone and the like
+      char buffer[8] = {};
+      g_unichar_to_utf8(c, buffer);
+      characters = buffer;
+    }
+    Application::shared().sendEvent(self->window_, Event::keyDown(key, characters, modifiersOf(event->state)));
+    return TRUE;
+  }
+
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    if (!(self->window_.style() & Window::Closable)) return TRUE;
+    self->window_.performClose();
+    return TRUE;  // the kit hides the window itself
+  }
+
+  static gboolean onFocus(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    if (self->window_.canBecomeKeyWindow() && !self->window_.isKeyWindow()) Application::shared().setKeyWindow(&self->window_);
+    return FALSE;
+  }
+
+  Window& window_;
+  std::shared_ptr<bool> alive_;
+  GtkWidget* gtkWindow_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  GtkWidget* area_ = nullptr;
+  GtkWidget* menubar_ = nullptr;
+  std::vector<std::shared_ptr<MenuItem>> heldItems_;
+  bool rebuildQueued_ = false;
+  int draws_ = 0;
+};
+
+GtkPeer* peerOf(Window& window) { return dynamic_cast<GtkPeer*>(window.peer()); }
+
+}  // namespace
+
+std::unique_ptr<GtkBackend> GtkBackend::create() {
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::unique_ptr<GtkBackend>(new GtkBackend());
+}
+
+std::unique_ptr<WindowPeer> GtkBackend::createPeer(Window& window) { return std::make_unique<GtkPeer>(window); }
+
+Rect GtkBackend::screenVisibleFrame() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {0, 0, 1024, 768};
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return {static_cast<double>(area.x), screenHeight() - area.y - area.height, static_cast<double>(area.width),
+          static_cast<double>(area.height)};
+}
+
+FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window* parent) {
+  bool save = request.kind == FilePanelRequest::Kind::Save;
+  GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                     : (request.canChooseDirectories && !request.canChooseFiles ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                                                                : GTK_FILE_CHOOSER_ACTION_OPEN);
+  std::string accept = request.prompt.empty() ? (save ? "_Save" : "_Open") : request.prompt;
+  GtkWidget* top = parent ? toplevel(*parent) : nullptr;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), top ? GTK_WINDOW(top) : nullptr, action, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, request.allowsMultipleSelection && !save);
+  gtk_file_chooser_set_create_folders(chooser, request.canCreateDirectories);
+  if (!request.directory.empty()) gtk_file_chooser_set_current_folder(chooser, request.directory.c_str());
+  if (save && !request.nameFieldString.empty()) gtk_file_chooser_set_current_name(chooser, request.nameFieldString.c_str());
+  if (!request.allowedTypes.empty() && !save) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    for (const std::string& type : request.allowedTypes) {
+      std::string pattern = "*." + type;
+      gtk_file_filter_add_pattern(filter, pattern.c_str());
+      for (char& c : pattern) c = static_cast<char>(g_ascii_toupper(c));
+      gtk_file_filter_add_pattern(filter, pattern.c_str());
+    }
+    gtk_file_chooser_set_filter(chooser, filter);
+  }
+  FilePanelResult result;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    result.ok = true;
+    GSList* files = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* f = files; f; f = f->next) {
+      result.paths.emplace_back(static_cast<char*>(f->data));
+      g_free(f->data);
+    }
+    g_slist_free(files);
+  }
+  gtk_widget_destroy(dialog);
+  return result;
+}
+
+void GtkBackend::beep() {
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
+}
+
+GtkWidget* GtkBackend::drawingArea(Window& window) {
+  GtkPeer* peer = peerOf(window);
+  return peer ? peer->area() : nullptr;
+}
+
+GtkWidget* GtkBackend::toplevel(Window& window) {
+  GtkPeer* peer = peerOf(window);
+  return peer ? peer->toplevel() : nullptr;
+}
+
+int GtkBackend::drawCount(Window& window) {
+  GtkPeer* peer = peerOf(window);
+  return peer ? peer->draws() : 0;
+}
+
+}  // namespace kit

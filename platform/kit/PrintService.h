@@ -1,0 +1,70 @@
+#pragma once
+// Printing a PDF file: the printer list, then a print dialog (printer, copies) and a job that
+// sends the file to the printer. The GTK service shows the GTK print dialog and hands the file
+// to CUPS; the recording service keeps the jobs for tests. Application code uses
+// PrintService::shared(), which is the recording service until one is installed.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+class Window;
+
+struct PrintOptions {
+  std::string jobName = "Vantrel Obrixa";
+  int copies = 1;
+  double scale = 0.95;       // of the page, after fitting
+  bool fitToPage = true;     // scale each page to the paper in both directions
+  bool autoRotate = true;    // turn landscape pages to fit portrait paper
+  double marginPoints = 0;   // all four margins
+  bool showDialog = true;    // ask the user first (printer, copies)
+};
+
+enum class PrintResult { Printed, Cancelled, NoPrinter, Failed };
+
+class PrintService {
+ public:
+  virtual ~PrintService() = default;
+  static PrintService& shared();
+  static void setShared(std::unique_ptr<PrintService> service);
+
+  virtual std::vector<std::string> printers() = 0;
+  bool hasPrinter() { return !printers().empty(); }
+  // Prints `pdfPath` (the file is read before this returns; the caller may delete it then).
+  virtual PrintResult printPDF(const std::string& pdfPath, const PrintOptions& options, Window* parent) = 0;
+};
+
+// Keeps every job instead of printing; the dialog's answer is set by the test.
+class RecordingPrintService : public PrintService {
+ public:
+  struct Job {
+    std::string path;
+    std::string printer;
+    std::string contents;  // the file's bytes when printed
+    PrintOptions options;
+  };
+
+  std::vector<std::string> printers() override { return printers_; }
+  void setPrinters(std::vector<std::string> printers) { printers_ = std::move(printers); }
+  // What the user answers in the dialog: true prints on the first printer.
+  void setDialogAnswer(bool print) { answer_ = print; }
+  PrintResult printPDF(const std::string& pdfPath, const PrintOptions& options, Window* parent) override;
+  const std::vector<Job>& jobs() const { return jobs_; }
+  int dialogsShown() const { return dialogs_; }
+
+ private:
+  std::vector<std::string> printers_;
+  bool answer_ = true;
+  std::vector<Job> jobs_;
+  int dialogs_ = 0;
+};
+
+// The GTK print dialog and a CUPS job (needs a display for the dialog).
+class GtkPrintService : public PrintService {
+ public:
+  std::vector<std::string> printers() override;
+  PrintResult printPDF(const std::string& pdfPath, const PrintOptions& options, Window* parent) override;
+};
+
+}  // namespace kit
