@@ -1,6 +1,7 @@
 #include "View.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Window.h"
 
@@ -183,6 +184,24 @@ void View::drawTree(cairo_t* cr, bool parentFlipped) {
     cairo_paint_with_alpha(cr, alpha_);
   }
   cairo_restore(cr);
+}
+
+std::shared_ptr<Image> View::snapshot() {
+  int width = std::max(1, static_cast<int>(std::ceil(frame_.width)));
+  int height = std::max(1, static_cast<int>(std::ceil(frame_.height)));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  // An unflipped stand-in superview whose origin is the view's frame origin.
+  cairo_translate(cr, 0, frame_.height);
+  cairo_scale(cr, 1, -1);
+  cairo_translate(cr, -frame_.x, -frame_.y);
+  bool wasHidden = hidden_;
+  hidden_ = false;
+  drawTree(cr, false);
+  hidden_ = wasHidden;
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return std::make_shared<Image>(surface);
 }
 
 // ---- events

@@ -72,6 +72,8 @@ class View : public std::enable_shared_from_this<View> {
   bool needsDisplay() const { return needsDisplay_; }
   // Draws the view's own content in its coordinates; subviews are drawn afterwards.
   virtual void draw(Graphics& g, const Rect& dirty);
+  // The view and its subviews drawn alone into a new image of the view's size (a crop snapshot).
+  std::shared_ptr<Image> snapshot();
   // Draws through a handler instead of a subclass (called by the default draw).
   void setDrawHandler(DrawHandler handler) { drawHandler_ = std::move(handler); setNeedsDisplay(); }
 

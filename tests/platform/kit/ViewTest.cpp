@@ -85,6 +85,23 @@ TEST_F(ViewTest, DrawingLandsAtProbePixelsInEachViewsCoordinates) {
   EXPECT_EQ(reread->size(), (Size{200, 100}));
 }
 
+TEST_F(ViewTest, ViewSnapshotHoldsOnlyThatViewUpright) {
+  Window window(Rect(0, 0, 200, 100), Window::Titled);
+  auto panel = std::make_shared<View>(Rect(50, 20, 40, 30));
+  panel->setFlipped(true);
+  panel->setDrawHandler([](View& v, Graphics& g) {
+    g.fillRect(v.bounds(), Color::white());
+    g.fillRect({0, 0, 10, 10}, Color::rgb(1, 0, 0));  // top-left in a flipped view
+  });
+  panel->addSubview(filled({30, 20, 10, 10}, Color::rgb(0, 0, 1)));  // bottom-right
+  window.contentView().addSubview(panel);
+  auto image = panel->snapshot();
+  EXPECT_EQ(image->size(), (Size{40, 30}));
+  EXPECT_EQ(pixelAt(*image, 2, 27), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(*image, 37, 2), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(pixelAt(*image, 20, 15), (Pixel{255, 255, 255, 255}));
+}
+
 TEST_F(ViewTest, ScrolledBoundsMoveTheDrawing) {
   Window window(Rect(0, 0, 100, 100), Window::Titled);
   auto clip = std::make_shared<View>(Rect(0, 0, 100, 100));
