@@ -83,7 +83,7 @@ int MeterDriver::meterCount() {
 
 bool MeterDriver::ReadAllMeterData(MeterDoneCallback callback, void* context) {
   if (readPending) return false;
-  readDoneCallback = callback;
+  readDoneCallback = std::move(callback);
   readDoneContext = context;
   readPending = true;
   // A read the family does not start must not leave the driver busy for ever.
@@ -97,7 +97,7 @@ bool MeterDriver::ReadAllMeterData(MeterDoneCallback callback, void* context) {
 bool MeterDriver::ReadPartialMeterData(MeterDoneCallback callback, uint16_t mask, void* context) {
   eprintf(0, "MeterDriver::ReadPartialMeterData: %x\n", mask);
   if (readPending) return false;
-  readDoneCallback = callback;
+  readDoneCallback = std::move(callback);
   readDoneContext = context;
   readPending = true;
   if (!ReadPartialMeter(mask)) {
@@ -112,7 +112,7 @@ bool MeterDriver::WriteMeterRecords(MeterDataRecord* records, int count, MeterDo
     eprintf(0, "MeterDriver::WriteMeterRecords busy error\n");
     return false;
   }
-  writeDoneCallback = callback;
+  writeDoneCallback = std::move(callback);
   writeDoneContext = context;
   writePending = true;
   // A write the family refuses ends here: the caller answers it, and later writes are not
@@ -136,8 +136,8 @@ bool MeterDriver::getAutoLaunch() {
 
 void MeterDriver::setAutoLaunch(bool on) { eprintf(0, "MeterDriver::setAutoLaunch: %d\n", on ? 1 : 0); }
 
-int MeterDriver::startFirmwareUpdate(int, const uint8_t*, int) { return -1; }
-int MeterDriver::startIsoUpdate(int, const uint8_t*, int) { return -1; }
+int MeterDriver::startFirmwareUpdate(int, uint8_t*, int) { return -1; }
+int MeterDriver::startIsoUpdate(int, uint8_t*, int) { return -1; }
 
 void MeterDriver::BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) {
   if (noData || data == nullptr) return;

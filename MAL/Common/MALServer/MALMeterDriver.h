@@ -14,7 +14,6 @@
 #include "MALMeterData.h"
 #include "MALTimer.h"
 #include "MALTransportManager.h"
-#include "MalServerDriver.h"
 #include "MeterCommand.h"
 #include "fileio.h"
 
@@ -24,7 +23,7 @@ class MeterDriver;
 // The device server's attach/detach entry: (driver, attached, launch path or null).
 using MeterAttachCallback = std::function<void(MeterDriver* driver, bool attached, const char* launchPath)>;
 // Completion of a read or a write: (driver, context, ok).
-using MeterDoneCallback = MalDriverCompletion;
+using MeterDoneCallback = std::function<void(MeterDriver* driver, void* context, bool ok)>;
 
 // What the reply check answers for the reply collected so far.
 enum MeterVerify : int {
@@ -45,10 +44,11 @@ static_assert(sizeof(meterSerial) == 6, "a prefix row is 4 text bytes and a u16 
 constexpr uint32_t kCommandTickMs = 200;
 constexpr int kLaunchPathSize = 1024;
 
-class MeterDriver : public MalServerDriver {
+// The device table reaches a driver through MeterDriverServerLink.
+class MeterDriver {
  public:
   MeterDriver(uint32_t transportID, MALTransportManager* transport, MeterAttachCallback attachCallback);
-  ~MeterDriver() override;
+  virtual ~MeterDriver();
   MeterDriver(const MeterDriver&) = delete;
   MeterDriver& operator=(const MeterDriver&) = delete;
 
@@ -62,25 +62,22 @@ class MeterDriver : public MalServerDriver {
   static void CommandTimer(MALTimer* timer, void* user);
 
   // Operations the device table and the server call (on the server's run loop).
-  uint32_t driverId() const override { return meterID; }
-  void setServerRef(uint16_t ref) override { serverRef = ref; }
-  MeterCollection* getMeterData() override { return meterData; }
-  bool ReadAllMeterData(MeterDoneCallback readDoneCallback, void* context) override;
+  virtual bool ReadAllMeterData(MeterDoneCallback readDoneCallback, void* context);
   virtual bool ReadPartialMeterData(MeterDoneCallback readDoneCallback, uint16_t mask, void* context);
-  bool WriteMeterRecords(MeterDataRecord* records, int count, MeterDoneCallback writeDoneCallback,
-                         void* context) override;
-  int GetMeterType() override = 0;
+  virtual bool WriteMeterRecords(MeterDataRecord* records, int count, MeterDoneCallback writeDoneCallback,
+                                 void* context);
+  virtual int GetMeterType() = 0;
   virtual bool ReadMeter() = 0;
-  void newLaunchClient() override {}
+  virtual void newLaunchClient() {}
   virtual bool ReadPartialMeter(uint16_t mask);
   virtual bool WriteRecords(MeterDataRecord* records, int count) = 0;
-  bool getAutoLaunch() override;
+  virtual bool getAutoLaunch();
   virtual void setAutoLaunch(bool on);
   // The family's reply check: one of MeterVerify for the reply collected so far.
   virtual int OnVerifyRsp(char* reply, int length) = 0;
-  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, const uint8_t* data, uint16_t length) override = 0;
-  int startFirmwareUpdate(int clientIndex, const uint8_t* image, int length) override;
-  int startIsoUpdate(int clientIndex, const uint8_t* image, int length) override;
+  virtual int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) = 0;
+  virtual int startFirmwareUpdate(int clientIndex, uint8_t* image, int length);
+  virtual int startIsoUpdate(int clientIndex, uint8_t* image, int length);
   virtual void BytesRecieved(const uint8_t* data, int length, bool noData);
   virtual void SendAscii(MeterCommand* command, int pauseMs);
   virtual void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData);
@@ -125,9 +122,9 @@ class MeterDriver : public MalServerDriver {
   std::list<MeterCommand*> commandQueue;
   MALLOCK queueLock = nullptr;
   std::list<MeterCommand*> finishedCommands;
-  MeterDoneCallback readDoneCallback = nullptr;
+  MeterDoneCallback readDoneCallback;
   void* readDoneContext = nullptr;
-  MeterDoneCallback writeDoneCallback = nullptr;
+  MeterDoneCallback writeDoneCallback;
   void* writeDoneContext = nullptr;
 
  private:

@@ -31,7 +31,7 @@ class TestDriver : public MeterDriver {
     return std::string(reply, static_cast<size_t>(length)).find("OK\r\n") != std::string::npos ? kVerifyGood
                                                                                              : kVerifyWaitMore;
   }
-  int sendPrivDataToMeter(uint16_t, uint16_t, const uint8_t*, uint16_t) override { return 0; }
+  int sendPrivDataToMeter(uint16_t, uint16_t, uint8_t*, uint16_t) override { return 0; }
   void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) override {
     if (!noData) unsolicited.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     MeterDriver::BytesReceivedUnsolic(data, length, noData);
@@ -300,8 +300,8 @@ TEST_F(MeterDriverQueueTest, DriverDestroyedWithCommandsQueuedStopsItsTimer) {
 struct Completions {
   int calls = 0;
   bool ok = false;
-  MalServerDriver* driver = nullptr;
-  static void record(MalServerDriver* driver, void* context, bool ok) {
+  MeterDriver* driver = nullptr;
+  static void record(MeterDriver* driver, void* context, bool ok) {
     auto* self = static_cast<Completions*>(context);
     self->calls++;
     self->ok = ok;
@@ -338,17 +338,6 @@ TEST_F(MeterDriverQueueTest, RefusedWriteOrReadLeavesTheDriverFree) {
   EXPECT_FALSE(driver_->ReadAllMeterData(&Completions::record, &done));
   EXPECT_FALSE(driver_->readPending);
   EXPECT_EQ(0, done.calls) << "the caller answers a refused request; no completion follows";
-}
-
-TEST_F(MeterDriverQueueTest, TheServerSeesTheDriverThroughItsInterface) {
-  MalServerDriver* seen = driver_.get();
-  EXPECT_EQ(driver_->meterID, seen->driverId());
-  seen->setServerRef(0xC002);
-  EXPECT_EQ(0xC002, driver_->serverRef);
-  EXPECT_EQ(nullptr, seen->getMeterData());
-  EXPECT_EQ(99, seen->GetMeterType());
-  EXPECT_EQ(-1, seen->startFirmwareUpdate(0, nullptr, 0));
-  EXPECT_TRUE(seen->getAutoLaunch());
 }
 
 TEST_F(MeterDriverQueueTest, CommandQueuedOnAnotherThreadGoesOutFromTheRunLoop) {

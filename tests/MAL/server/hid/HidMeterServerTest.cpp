@@ -12,6 +12,7 @@
 #include "MALTprogaccess.h"
 #include "MALTransSerialHid.h"
 #include "MalRawClient.h"
+#include "MeterDriverServerLink.h"
 #include "MetersimProcess.h"
 #include "SocketHidBus.h"
 
@@ -51,11 +52,11 @@ struct ServerLineFamily {
   int event(uint32_t id, eventCode code, uint32_t p1, uint32_t p2) {
     if (code == kTMAttach && drivers.count(id) == 0) {
       drivers[id] = std::make_unique<ServerLineDriver>(id, transport);
-      MeterAdded(drivers[id].get(), true, nullptr);
+      MeterDriverServerLink::attached(drivers[id].get(), true, nullptr);
     }
     int taken = MeterDriver::TransportEventHandler(transport, id, code, p1, p2);
     if (code == kTMDetach && drivers.count(id) != 0) {
-      MeterAdded(drivers[id].get(), false, nullptr);
+      MeterDriverServerLink::attached(drivers[id].get(), false, nullptr);
       drivers.erase(id);
     }
     return taken;
