@@ -11,9 +11,11 @@
 
 #include "MALServerMain.h"
 #include "MalRunLoop.h"
+#include "MeterDriverServerLink.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
 #include "malServerNetwork.h"
+#include "sensorTesterDriver.h"
 
 namespace {
 struct Options {
@@ -117,6 +119,9 @@ int main(int argc, char** argv) {
   settings.tcpPort = options.port;
   settings.saveAfterRead = options.saveAfterRead ? 1 : 0;
   settings.sensorTester = options.sensorTester ? 1 : 0;
+  MalDriverStarters starters;
+  starters.sensorTester = [] { SensorTester_start(malServerAttachCallback()); };
+  MalSetDriverStarters(starters);
   if (options.file != nullptr) {
     startMalServerWithFile(settings.tcpPort, options.file);
   } else if (options.sensorTester) {
@@ -127,6 +132,7 @@ int main(int argc, char** argv) {
 
   malServerLoop().run();
   stopServerNetwork();
+  SensorTester_stop();
   malDeviceTable::shared().reset();
   return 0;
 }

@@ -1,0 +1,186 @@
+#include "sensorTesterDriver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "HidBus.h"
+#include "MALTransSerialHid.h"
+#include "MalServerDriver.h"
+#include "malProtocol.h"
+#include "malServerMsg.h"
+
+MeterAttachCallback SensorTesterDriver::theCallback;
+
+namespace {
+
+MALTransSerialHid* gTrans = nullptr;
+matchTable gMatchTableSensorTester;
+std::vector<SensorTesterDriver*> gDrivers;  // the live drivers of the tester's transport
+
+SensorTesterServerLink defaultLink() {
+  SensorTesterServerLink link;
+  link.clientConnected = [](uint16_t clientIndex) { return MalServerMsg::findClient(clientIndex) != nullptr; };
+  link.sendToClient = MalServerSendToClient;
+  return link;
+}
+
+SensorTesterServerLink& serverLink() {
+  static SensorTesterServerLink link = defaultLink();
+  return link;
+}
+
+}  // namespace
+
+// ---- Family start and stop ----
+
+void SensorTester_start(MeterAttachCallback attachCallback) {
+  SensorTesterDriver::theCallback = std::move(attachCallback);
+  if (gTrans != nullptr) return;
+  gTrans = new MALTransSerialHid;
+  gTrans->setCallbacks([](uint32_t id, eventCode code, uint32_t p1, uint32_t p2) {
+    return SensorTesterDriver::EventHandlerSensorTester(id, code, p1, p2);
+  });
+  gMatchTableSensorTester = matchTable{};
+  uint16_t vendor = vantrel::usb::meterVendorId();
+  for (int i = 0; i < 2; ++i) {
+    gMatchTableSensorTester.rows[i] = {vendor, kSensorTesterProductIds[i], kSensorTesterUsagePage, 0};
+  }
+  gTrans->start(&gMatchTableSensorTester);
+}
+
+void SensorTester_stop() {
+  if (gTrans == nullptr) return;
+  // Every live driver goes, as on a detach.
+  while (!gDrivers.empty()) {
+    SensorTesterDriver* driver = gDrivers.back();
+    if (SensorTesterDriver::theCallback) SensorTesterDriver::theCallback(driver, false, nullptr);
+    delete driver;
+  }
+  gTrans->stop();
+  delete gTrans;
+  gTrans = nullptr;
+  SensorTesterDriver::theCallback = nullptr;
+}
+
+void SensorTesterDriver::setServerLink(SensorTesterServerLink link) {
+  serverLink() = link.sendToClient ? std::move(link) : defaultLink();
+}
+
+MALTransSerialHid* SensorTesterDriver::transportOfFamily() { return gTrans; }
+
+int SensorTesterDriver::EventHandlerSensorTester(uint32_t transportID, eventCode code, uint32_t value1,
+                                                 uint32_t value2) {
+  if (code == kTMAttach && MeterDriver::FindMeter(gTrans, transportID) == nullptr) {
+    auto* driver = new SensorTesterDriver(transportID, gTrans, theCallback);
+    if (theCallback) theCallback(driver, true, nullptr);
+  } else if (code == kTMDetach) {
+    if (MeterDriver* driver = MeterDriver::FindMeter(gTrans, transportID)) {
+      if (theCallback) theCallback(driver, false, nullptr);
+      delete driver;
+    }
+  }
+  return TransportEventHandler(gTrans, transportID, code, value1, value2);
+}
+
+// ---- Driver object ----
+
+SensorTesterDriver::SensorTesterDriver(uint32_t transportID, MALTransportManager* transport,
+                                       MeterAttachCallback attachCallback)
+    : MeterDriver(transportID, transport, std::move(attachCallback)) {
+  printf("SensorTesterDriver::SensorTesterDriver()\n");
+  fflush(stdout);
+  meterData = allocMeterCollection(0, 0, 0, 0, 0, 0);
+  if (meterData != nullptr && meterData->meterTop != nullptr) {
+    meterData->meterTop->meterType = kMeterTypeSensorTester;
+    getMalTime(&meterData->meterTop->readTime);
+  }
+  gDrivers.push_back(this);
+}
+
+SensorTesterDriver::~SensorTesterDriver() {
+  gDrivers.erase(std::remove(gDrivers.begin(), gDrivers.end(), this), gDrivers.end());
+  freeMeterCollection(meterData);
+  meterData = nullptr;
+}
+
+bool SensorTesterDriver::ReadMeter() {
+  // Nothing to read: the read ends at once.
+  ReadMeterComplete(true);
+  return true;
+}
+
+bool SensorTesterDriver::WriteRecords(MeterDataRecord*, int) { return false; }
+
+// Whatever arrives first after a command completes it.
+int SensorTesterDriver::OnVerifyRsp(char*, int) { return kVerifyGood; }
+
+int SensorTesterDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data,
+                                            uint16_t length) {
+  return termSend(clientIndex, subCode, data, length);
+}
+
+int SensorTesterDriver::termSend(uint16_t clientIndex, uint16_t subCode, const uint8_t* data, uint16_t length) {
+  if (subCode != kServerPrivTermSend) {
+    printf("SensorTester::sendPrivDataToMeter unknown cmmd %x  len %d\n", subCode, length);
+    fflush(stdout);
+    return -1;
+  }
+  if (length == 0 || data == nullptr || data[length - 1] != 0) {
+    uint8_t shown[6] = {};
+    if (data != nullptr) memcpy(shown, data, length < 6 ? length : 6);
+    eprintf(1, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
+            shown[1], shown[2], shown[3], shown[4], shown[5]);
+    return -1;
+  }
+  termClient_ = clientIndex;
+  const char* text = reinterpret_cast<const char*>(data);
+  eprintf(0, "%d: Send [%s] to %x\n", clientIndex, printSafe(text), serverRef);
+  SendCommand(text, &SensorTesterDriver::TermResponseHandler, nullptr, 3000, 3);
+  return 0;
+}
+
+void SensorTesterDriver::TermResponseHandler(MeterDriver* driver, char* reply, bool, void*) {
+  auto* tester = static_cast<SensorTesterDriver*>(driver);
+  for (const char* p = reply; p != nullptr && *p != '\0'; ++p) {
+    tester->AccumulateOneByteForClient(static_cast<uint8_t>(*p), false);
+  }
+}
+
+bool SensorTesterDriver::termClientConnected() const {
+  if (termClient_ == kNoTermClient) return false;
+  const SensorTesterServerLink& link = serverLink();
+  return !link.clientConnected || link.clientConnected(termClient_);
+}
+
+void SensorTesterDriver::BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) {
+  if (!termClientConnected()) {
+    eprintf(0, "   no Term client\n");
+    return;
+  }
+  if (lineLength_ == 0) startLine("%s, ");
+  for (int i = 0; data != nullptr && i < length; ++i) AccumulateOneByteForClient(data[i], false);
+  if (noData) AccumulateOneByteForClient(0, true);
+}
+
+void SensorTesterDriver::startLine(const char* format) {
+  int n = snprintf(line_, sizeof line_, format, MalTimestamp());
+  lineLength_ = n < 0 ? 0 : (n > kTermLineMax ? kTermLineMax : n);
+}
+
+void SensorTesterDriver::AccumulateOneByteForClient(uint8_t byte, bool flush) {
+  if (lineLength_ == 0 && byte != 0) startLine("%s,");
+  if (byte != 0) line_[lineLength_++] = static_cast<char>(byte);
+  if (byte == '\n' || flush || lineLength_ >= kTermLineMax) sendLine();
+}
+
+void SensorTesterDriver::sendLine() {
+  line_[lineLength_] = '\0';
+  eprintf(0, "%x: rsp [%s]\n", serverRef, printSafe(line_));
+  if (termClientConnected()) {
+    serverLink().sendToClient(termClient_, kClientCmmdPrivData, serverRef, kClientPrivTermRsp, line_,
+                              static_cast<uint32_t>(lineLength_ + 1));
+  }
+  lineLength_ = 0;
+}
