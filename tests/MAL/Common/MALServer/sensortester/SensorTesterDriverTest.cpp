@@ -59,7 +59,7 @@ class SensorTesterTest : public ::testing::Test {
     bus_ = bus.get();
     MALTprogaccess::shared().setBus(std::move(bus));
     SensorTesterServerLink link;
-    link.clientConnected = [this](uint16_t client) { return client == kClient || client == kClient + 1; };
+    link.clientConnected = [](uint16_t client) { return client == kClient || client == kClient + 1; };
     link.sendToClient = [this](int client, uint16_t command, uint16_t ref, uint16_t value, const void* payload,
                                uint32_t length) {
       sent_.push_back({client, command, ref, value, std::string(static_cast<const char*>(payload), length)});
