@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
 #include <string>
+#include <thread>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -174,6 +178,31 @@ bool lookupProcess(const char* name, pid_t* pid) {
   return found;
 }
 
+namespace {
+// Starts `path` as an application of its own: a new session (it outlives the terminal of the
+// starter), input from /dev/null, default signal handling and no blocked signals, no shell.
+int spawnDetached(const char* path, pid_t* child) {
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_init(&actions);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD}) sigaddset(&defaults, number);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  char* argv[] = {const_cast<char*>(path), nullptr};
+  int rc = posix_spawn(child, path, &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return rc;
+}
+}  // namespace
+
 bool launchPathname(const char* path) {
   if (path == nullptr) return false;
   eprintf(0, "launching [%s]\n", path);
@@ -190,13 +219,18 @@ bool launchPathname(const char* path) {
     eprintf(1, "No app at [%s] (%d)\n", path, errno);
     return false;
   }
-  char* argv[] = {const_cast<char*>(path), nullptr};
   pid_t child = 0;
-  int rc = posix_spawn(&child, path, nullptr, nullptr, argv, environ);
+  int rc = spawnDetached(path, &child);
   if (rc != 0) {
     eprintf(1, "launchPathname - Application at path %s failed to launch, Error = %d\n", path, rc);
     return false;
   }
+  // The program runs on its own; its end is collected here so that it leaves no zombie
+  // behind, which would still count as a running process of that name.
+  std::thread([child] {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return true;
 }
 

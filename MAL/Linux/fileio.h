@@ -46,7 +46,8 @@ const unsigned char* createNewMalUUID();
 bool lookupProcess(const char* name, pid_t* pid);
 
 // Starts the program at the full path `path` unless a process of its name already runs
-// (then true); true when it runs or was started. Started with posix_spawn, never through a shell.
+// (then true); true when it runs or was started. Only an executable regular file is started,
+// with posix_spawn (never through a shell), in a session of its own with input from /dev/null.
 bool launchPathname(const char* path);
 
 bool fileExists(const char* path);
