@@ -1,0 +1,69 @@
+#include "MALlaunchClient.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "MalLaunchAllowList.h"
+#include "fileio.h"
+#include "malProtocol.h"
+
+MALlaunchClient::MALlaunchClient() : launcher_(launchAllowedPath) {}
+
+MALlaunchClient::~MALlaunchClient() { stopMAL(); }
+
+void MALlaunchClient::MALCOnAttach(unsigned short clientRef, char* serialNo) {
+  printf("MALlaunchClient::MALCOnAttach clientRef %x  serialNo [%s]\n", clientRef,
+         serialNo != nullptr ? serialNo : "");
+  fflush(stdout);
+}
+
+void MALlaunchClient::MALCOnConnect(unsigned short clientRef, int mode) {
+  printf("MALlaunchClient::MALCOnConnect clientRef %x  mode %d\n", clientRef, mode);
+  fflush(stdout);
+}
+
+void MALlaunchClient::MALOnSyncComplete(unsigned short clientRef, int error) {
+  printf("MALlaunchClient::MALOnSyncComplete clientRef %x  error %d\n", clientRef, error);
+  fflush(stdout);
+}
+
+void MALlaunchClient::MALOnDetach(unsigned short clientRef) {
+  printf("MALlaunchClient::MALOnDetach clientRef %x\n", clientRef);
+  fflush(stdout);
+}
+
+void MALlaunchClient::MALPrivDataMsg(unsigned short clientRef, unsigned char* data, int length) {
+  printf("MALlaunchClient::MALPrivDataMsg clientRef %x\n", clientRef);
+  fflush(stdout);
+  if (data == nullptr || length < 2 || malGetU16(data) != kClientPrivLaunchApp) return;
+  // The text ends at its NUL or at the end of the message, whichever comes first.
+  std::string text = malPayloadText(data + 2, static_cast<size_t>(length - 2));
+  launchPaths(text.c_str());
+}
+
+void MALlaunchClient::launchPaths(const char* text) {
+  strncpy_t(pathBuffer_, text, sizeof pathBuffer_);
+  char* piece = pathBuffer_;
+  if (strchr(piece, ';') == nullptr) {
+    launcher_(piece);
+    return;
+  }
+  // A trailing ';' ends the list; an empty piece between two is handed on and starts nothing.
+  while (*piece != '\0') {
+    char* cut = strchr(piece, ';');
+    if (cut != nullptr) *cut = '\0';
+    launcher_(piece);
+    if (cut == nullptr) break;
+    piece = cut + 1;
+  }
+}
+
+bool MALlaunchClient::launchAllowedPath(const char* path) {
+  if (path == nullptr) return false;
+  if (*path != '\0' && !MalLaunchAllowList::load().allows(path)) {
+    eprintf(1, "launchPathname - [%s] refused: no meter driver names it as its launchPathname\n", path);
+    return false;
+  }
+  return launchPathname(path);
+}

@@ -1,0 +1,86 @@
+// meterwake: the launch client. Logs in to the device server as a launch client and starts the
+// application when a meter is attached. "-x" runs it detached (log to the system log, no
+// console); without it a small console runs until "q". SIGTERM ends it with status 0.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <glib-unix.h>
+#include <memory>
+#include <new>
+#include <unistd.h>
+
+#include "MALlaunchClient.h"
+#include "MalLaunchConsole.h"
+#include "MalRunLoop.h"
+#include "MalSignalPipe.h"
+#include "fileio.h"
+#include "malProtocol.h"
+
+namespace {
+
+int tcpPort = 5327;
+volatile sig_atomic_t done = 0;
+
+// A routed termination signal: reported, and the program ends normally.
+void signalHandler(int number) {
+  printf("signalHandler %d\n", number);
+  fflush(stdout);
+  done = 1;
+  MalRunLoop::current().stop();
+}
+
+gboolean onSignalPipe(gint, GIOCondition, gpointer) {
+  int number = MalSignalPipe::take();
+  if (number != 0) signalHandler(number);
+  return G_SOURCE_CONTINUE;
+}
+
+// Returns false when the program must end at once (-h).
+bool readCommandLine(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    if (strcmp(argv[i], "-h") == 0) {
+      printf("  -h          this message\n");
+      printf("  -x          run detached\n");
+      return false;
+    }
+    if (strcmp(argv[i], "-x") == 0) detach = 1;
+    else printf("Found [%d]   [%s]\n", i, argv[i]);
+  }
+  return true;
+}
+
+void waitDetached() {
+  for (int number : {SIGHUP, SIGINT, SIGQUIT}) MalSignalPipe::ignoreQuietly(number);
+  MalRunLoop& loop = MalRunLoop::main();
+  guint watch = 0;
+  if (MalSignalPipe::fd() >= 0) watch = g_unix_fd_add(MalSignalPipe::fd(), G_IO_IN, onSignalPipe, nullptr);
+  while (!done) loop.run();
+  if (watch != 0) g_source_remove(watch);
+}
+
+void runConsole() {
+  MalLaunchConsole console(STDIN_FILENO, MalSignalPipe::fd(), stdout);
+  if (console.run() == MalLaunchConsole::End::kSignal) signalHandler(MalSignalPipe::take());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<MALlaunchClient> client(new (std::nothrow) MALlaunchClient);
+  if (!client) {
+    printf("MALlaunchClient initializer failed\n");
+    return 1;
+  }
+  if (!MalSignalPipe::route(SIGTERM)) eprintf(1, "meterwake: SIGTERM cannot be handled\n");
+  client->setKey(kMalDefaultLaunchKey.bytes);
+  client->initMAL(tcpPort);
+  if (readCommandLine(argc, argv)) {
+    fflush(stdout);
+    if (detach) waitDetached();
+    else runConsole();
+  }
+  fflush(stdout);
+  client.reset();
+  return 0;
+}

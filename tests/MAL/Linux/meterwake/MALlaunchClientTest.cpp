@@ -1,0 +1,225 @@
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "MALlaunchClient.h"
+#include "MalLaunchAllowList.h"
+#include "MalLaunchConsole.h"
+#include "malProtocol.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingLaunchClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client_.setLauncher([this](const char* path) {
+      launched_.emplace_back(path);
+      return true;
+    });
+  }
+  // A private message as the network thread hands it over: sub-code, then the text.
+  void deliver(uint16_t subCode, const std::string& text) {
+    std::vector<unsigned char> data(2);
+    malPutU16(data.data(), subCode);
+    data.insert(data.end(), text.begin(), text.end());
+    client_.MALPrivDataMsg(0, data.data(), static_cast<int>(data.size()));
+  }
+
+  MALlaunchClient client_;
+  std::vector<std::string> launched_;
+};
+
+TEST_F(RecordingLaunchClient, APathListIsStartedPieceByPieceInOrder) {
+  struct ListCase {
+    std::string text;
+    std::vector<std::string> pieces;
+  };
+  const ListCase cases[] = {
+      {"/opt/app/Vantrel", {"/opt/app/Vantrel"}},
+      {"/opt/a;/opt/b", {"/opt/a", "/opt/b"}},
+      {"/opt/a;/opt/b;", {"/opt/a", "/opt/b"}},  // a trailing ';' changes nothing
+      {"/opt/a;;/opt/b", {"/opt/a", "", "/opt/b"}},
+      {";/opt/a", {"", "/opt/a"}},
+      {"", {""}},
+  };
+  for (const auto& c : cases) {
+    launched_.clear();
+    deliver(kClientPrivLaunchApp, c.text + '\0');
+    EXPECT_EQ(launched_, c.pieces) << c.text;
+  }
+}
+
+TEST_F(RecordingLaunchClient, TheTextEndsAtItsNulOrAtTheEndOfTheMessage) {
+  deliver(kClientPrivLaunchApp, std::string("/opt/a\0/opt/hidden", 18));
+  EXPECT_EQ(launched_, std::vector<std::string>{"/opt/a"});
+  launched_.clear();
+  deliver(kClientPrivLaunchApp, "/opt/unterminated");
+  EXPECT_EQ(launched_, std::vector<std::string>{"/opt/unterminated"});
+}
+
+TEST_F(RecordingLaunchClient, AListLongerThanTheBufferIsCut) {
+  std::string first = "/opt/" + std::string(1000, 'a');
+  std::string second = "/opt/" + std::string(100, 'b');
+  deliver(kClientPrivLaunchApp, first + ";" + second + '\0');
+  ASSERT_EQ(launched_.size(), 2u);
+  EXPECT_EQ(launched_[0], first);
+  EXPECT_EQ(launched_[1], second.substr(0, 1023 - first.size() - 1));
+}
+
+TEST_F(RecordingLaunchClient, OtherPrivateMessagesStartNothing) {
+  deliver(kClientPrivTermRsp, "/opt/a\0");
+  deliver(kClientPrivMeterState, "\x02");
+  unsigned char shortMessage[1] = {0x02};
+  client_.MALPrivDataMsg(0, shortMessage, 1);
+  client_.MALPrivDataMsg(0, nullptr, 0);
+  EXPECT_TRUE(launched_.empty());
+}
+
+class LaunchAllowListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/meterwake-allow-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "Library/Preferences");
+    setenv("VANTREL_ROOT", root_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VANTREL_ROOT");
+    fs::remove_all(root_);
+  }
+  void writePrefs(const std::string& driver, const std::string& text) {
+    std::ofstream(root_ / "Library/Preferences" / ("com.merinth.mal." + driver), std::ios::binary) << text;
+  }
+  fs::path root_;
+};
+
+TEST_F(LaunchAllowListTest, TheQuotedLaunchPathnameIsRead) {
+  struct PrefsCase {
+    std::string text;
+    bool found;
+    std::string value;
+  };
+  const PrefsCase cases[] = {
+      {"readMeter 1\r\nlaunchPathname \"/opt/Vantrel Obrixa/bin/vantrel-obrixa\"\r\n", true,
+       "/opt/Vantrel Obrixa/bin/vantrel-obrixa"},
+      {"launchPathname \t \"/a;/b\"\r\nreadMeter 0\r\n", true, "/a;/b"},
+      {"launchPathname /opt/unquoted\r\n", false, ""},
+      {"launchPathname \"/opt/unclosed\r\n", false, ""},
+      {"readMeter 1\r\n", false, ""},
+      {"launchPathname \"" + std::string(1500, 'x') + "\"\r\n", true, std::string(1023, 'x')},
+  };
+  for (const auto& c : cases) {
+    std::string value;
+    EXPECT_EQ(MalLaunchAllowList::launchPathnameOf(c.text.c_str(), static_cast<long>(c.text.size()), value),
+              c.found)
+        << c.text;
+    if (c.found) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+TEST_F(LaunchAllowListTest, EveryDriverPrefsFileContributesItsPaths) {
+  writePrefs("dosalto", "readMeter 1\r\nlaunchPathname \"/opt/app/one;/opt/app/two\"\r\n");
+  writePrefs("zentry", "readMeter 0\r\nlaunchPathname \"/opt/legacy/three\"\r\n");
+  writePrefs("mal", "launchPathname \"/opt/not-a-driver\"\r\n");
+  writePrefs("unknown", "launchPathname \"/opt/not-a-driver-either\"\r\n");
+  MalLaunchAllowList list = MalLaunchAllowList::load();
+  EXPECT_EQ(list.paths(), (std::vector<std::string>{"/opt/app/one", "/opt/app/two", "/opt/legacy/three"}));
+  EXPECT_TRUE(list.allows("/opt/app/two"));
+  EXPECT_FALSE(list.allows("/opt/not-a-driver"));
+  EXPECT_FALSE(list.allows("/opt/app/one;/opt/app/two"));
+  EXPECT_FALSE(list.allows("/opt/app/one/"));
+  EXPECT_FALSE(list.allows("/opt/app/../app/one"));
+  EXPECT_FALSE(list.allows(""));
+}
+
+TEST_F(LaunchAllowListTest, RelativeAndEmptyPiecesAreNeverListed) {
+  MalLaunchAllowList list;
+  list.addLaunchPathname(";relative/app;;/opt/ok;");
+  EXPECT_EQ(list.paths(), std::vector<std::string>{"/opt/ok"});
+}
+
+TEST_F(LaunchAllowListTest, OnlyListedExecutableFilesAreStarted) {
+  fs::path marker = root_ / "ran";
+  fs::path program = root_ / "notlisted";
+  std::ofstream(program) << "#!/bin/sh\necho x >> '" << marker.string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::create_directories(root_ / "folderapp");
+  writePrefs("vantrel", "launchPathname \"" + (root_ / "folderapp").string() + "\"\r\n");
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath(program.c_str()));
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath((root_ / "folderapp").c_str()));
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath(""));
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("[" + program.string() + "] refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("No app at [" + (root_ / "folderapp").string() + "]"), std::string::npos) << log;
+  usleep(100000);
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+struct ConsoleRun {
+  MalLaunchConsole::End end;
+  std::string output;
+};
+
+ConsoleRun runConsole(const std::string& input, bool signalWaiting = false) {
+  int lines[2], signals[2];
+  EXPECT_EQ(pipe(lines), 0);
+  EXPECT_EQ(pipe(signals), 0);
+  EXPECT_EQ(write(lines[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  if (signalWaiting) EXPECT_EQ(write(signals[1], "\x0f", 1), 1);
+  else close(lines[1]);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  MalLaunchConsole console(lines[0], signals[0], out);
+  ConsoleRun run{console.run(), ""};
+  fclose(out);
+  run.output.assign(text, size);
+  free(text);
+  for (int fd : {lines[0], signals[0], signals[1]}) close(fd);
+  if (signalWaiting) close(lines[1]);
+  return run;
+}
+
+TEST(MalLaunchConsoleTest, CommandsActOnTheFirstCharacterOfALine) {
+  struct ConsoleCase {
+    std::string input;
+    MalLaunchConsole::End end;
+    std::string output;
+  };
+  const std::string help = "h       this message\nq       quit\n";
+  const ConsoleCase cases[] = {
+      {"q\n", MalLaunchConsole::End::kQuit, "-> "},
+      {"quit now\n", MalLaunchConsole::End::kQuit, "-> "},
+      {"x\n\nhelp\n", MalLaunchConsole::End::kHelp, "-> -> -> " + help},
+      {"status\nq\nh\n", MalLaunchConsole::End::kQuit, "-> -> "},
+      {std::string(5000, 'z') + "\nq", MalLaunchConsole::End::kQuit, "-> -> "},  // long line, last line without end
+      {"q" + std::string(5000, 'z') + "\n", MalLaunchConsole::End::kQuit, "-> "},
+      {"", MalLaunchConsole::End::kEndOfInput, "-> "},
+      {"x\n", MalLaunchConsole::End::kEndOfInput, "-> -> "},
+  };
+  for (const auto& c : cases) {
+    ConsoleRun run = runConsole(c.input);
+    EXPECT_EQ(run.end, c.end) << c.input.substr(0, 20);
+    EXPECT_EQ(run.output, c.output) << c.input.substr(0, 20);
+  }
+}
+
+TEST(MalLaunchConsoleTest, ASignalEndsTheWaitForALine) {
+  ConsoleRun run = runConsole("partial line without end", true);
+  EXPECT_EQ(run.end, MalLaunchConsole::End::kSignal);
+  EXPECT_EQ(run.output, "-> ");
+}
+
+}  // namespace

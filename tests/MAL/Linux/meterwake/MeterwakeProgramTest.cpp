@@ -1,0 +1,207 @@
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "../../../support/ChildProcess.h"
+#include "FakeMalServer.h"
+#include "fileio.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel_test::ChildProcess;
+
+const char* const kMeterwake = VANTREL_BINARY_DIR "/bin/meterwake";
+const uint16_t kServerRef = 0x1001;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool waitForCount(ChildProcess& child, const std::string& text, size_t n) {
+  for (int i = 0; i < 200 && count(child.output(), text) < n; ++i) child.waitForOutput("\x01", 100);
+  return count(child.output(), text) >= n;
+}
+
+class MeterwakeProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/meterwake-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "Library/Preferences");
+    fs::create_directories(root_ / "apps");
+    // Names unique to this run, so that parallel tests never see each other's programs.
+    std::string tag = root_.filename().string().substr(std::string("meterwake-test-").size());
+    for (const char* letter : {"A", "B", "C"}) {
+      fs::path app = root_ / "apps" / ("wake" + std::string(letter) + tag);
+      fs::copy_file(VANTREL_BINARY_DIR "/bin/launch_probe", app);
+      apps_.push_back(app);
+    }
+    writePrefs("mal", "tcpPort " + std::to_string(server_.port()) + "\r\n");
+    // Two applications of the Dosalto driver; the third program is named by no driver.
+    writePrefs("dosalto", "readMeter 1\r\nlaunchPathname \"" + apps_[0].string() + ";" + apps_[1].string() + "\"\r\n");
+  }
+
+  void TearDown() override {
+    // The applications meterwake started run in sessions of their own: end them by their id.
+    for (const auto& app : apps_) {
+      pid_t pid = 0;
+      std::string name = app.filename().string();
+      while (lookupProcess(name.c_str(), &pid)) {
+        kill(pid, SIGKILL);
+        pid = 0;
+        usleep(10000);
+      }
+    }
+    fs::remove_all(root_);
+  }
+
+  void writePrefs(const std::string& name, const std::string& text) {
+    std::ofstream(root_ / "Library/Preferences" / ("com.merinth.mal." + name), std::ios::binary) << text;
+  }
+
+  ChildProcess::Environment environment() const {
+    return {{"VANTREL_ROOT", root_.string()}, {"LAUNCH_PROBE_LOG", (root_ / "started").string()}};
+  }
+
+  // Starts meterwake and waits until it has logged in and heard of a meter.
+  void startLoggedIn(ChildProcess& meterwake, const std::vector<std::string>& arguments) {
+    ASSERT_TRUE(meterwake.start(kMeterwake, arguments, environment()));
+    MalKey key{};
+    ASSERT_TRUE(server_.waitForLogin(key)) << meterwake.output();
+    EXPECT_TRUE(key == kMalDefaultLaunchKey) << "logs in as a launch client";
+    server_.attachMeter(kServerRef);
+  }
+
+  std::string launchList(std::initializer_list<size_t> indexes, const char* separator = ";") {
+    std::string list;
+    for (size_t i : indexes) list += (list.empty() ? "" : separator) + apps_[i].string();
+    return list;
+  }
+
+  // The programs that started, one line each, sorted.
+  std::multiset<std::string> started() {
+    std::istringstream lines(readFile(root_ / "started"));
+    std::multiset<std::string> names;
+    for (std::string line; std::getline(lines, line);) names.insert(line);
+    return names;
+  }
+
+  bool waitForStarts(size_t n) {
+    for (int i = 0; i < 2000 && started().size() < n; ++i) usleep(10000);
+    return started().size() >= n;
+  }
+
+  std::string name(size_t i) const { return apps_[i].filename().string(); }
+
+  fs::path root_;
+  std::vector<fs::path> apps_;
+  FakeMalServer server_;
+};
+
+TEST_F(MeterwakeProgramTest, LaunchMessageStartsEachListedApplicationOnceInOrder) {
+  ChildProcess meterwake;
+  startLoggedIn(meterwake, {});
+  ASSERT_TRUE(meterwake.waitForOutput("MALlaunchClient::MALCOnAttach clientRef 0  serialNo []\n"));
+
+  server_.sendPrivData(kServerRef, kClientPrivLaunchApp, launchList({0, 1}) + '\0');
+  ASSERT_TRUE(waitForStarts(2)) << meterwake.output();
+  EXPECT_EQ(started(), (std::multiset<std::string>{name(0), name(1)}));
+  ASSERT_TRUE(meterwake.waitForOutput("launching [" + apps_[1].string() + "]"));
+  std::string out = meterwake.output();
+  size_t first = out.find("launching [" + apps_[0].string() + "]");
+  size_t second = out.find("launching [" + apps_[1].string() + "]");
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_LT(first, second);
+  EXPECT_NE(out.find("MALlaunchClient::MALPrivDataMsg clientRef 0\n"), std::string::npos);
+
+  // Attached again (a trailing ';' this time): both still run, neither is started twice.
+  server_.sendPrivData(kServerRef, kClientPrivLaunchApp, launchList({0, 1}) + ";" + '\0');
+  ASSERT_TRUE(meterwake.waitForOutput("  [" + name(1) + "] already running\n")) << meterwake.output();
+  EXPECT_EQ(count(meterwake.output(), "  [" + name(0) + "] already running\n"), 1u);
+  EXPECT_EQ(started(), (std::multiset<std::string>{name(0), name(1)}));
+
+  meterwake.writeInput("q\n");
+  EXPECT_EQ(meterwake.wait(), 0);
+}
+
+TEST_F(MeterwakeProgramTest, APathNoDriverNamesIsRefused) {
+  ChildProcess meterwake;
+  startLoggedIn(meterwake, {});
+  ASSERT_TRUE(meterwake.waitForOutput("MALCOnAttach"));
+  // The unlisted program comes first: the listed one after it is still started.
+  server_.sendPrivData(kServerRef, kClientPrivLaunchApp, launchList({2, 0}) + '\0');
+  ASSERT_TRUE(meterwake.waitForOutput("[" + apps_[2].string() + "] refused")) << meterwake.output();
+  ASSERT_TRUE(waitForStarts(1));
+  EXPECT_EQ(started(), std::multiset<std::string>{name(0)});
+  // A message with another sub-code only prints its line.
+  server_.sendPrivData(kServerRef, kClientPrivTermRsp, apps_[1].string() + '\0');
+  ASSERT_TRUE(waitForCount(meterwake, "MALlaunchClient::MALPrivDataMsg clientRef 0\n", 2)) << meterwake.output();
+  meterwake.writeInput("h\n");
+  EXPECT_EQ(meterwake.wait(), 0);
+  EXPECT_NE(meterwake.output().find("h       this message\nq       quit\n"), std::string::npos);
+  // The refused path never reached the launcher.
+  EXPECT_EQ(count(meterwake.output(), "launching ["), 1u);
+  EXPECT_EQ(started(), std::multiset<std::string>{name(0)});
+}
+
+TEST_F(MeterwakeProgramTest, DetachedItLaunchesAndEndsCleanlyOnTermination) {
+  ChildProcess meterwake;
+  startLoggedIn(meterwake, {"-x", "-v"});
+  server_.sendPrivData(kServerRef, kClientPrivLaunchApp, apps_[1].string() + '\0');
+  ASSERT_TRUE(waitForStarts(1)) << meterwake.output();
+  EXPECT_EQ(started(), std::multiset<std::string>{name(1)});
+  meterwake.signal(SIGHUP);  // ignored while detached
+  meterwake.signal(SIGTERM);
+  EXPECT_EQ(meterwake.wait(), 0);
+  EXPECT_NE(meterwake.output().find("Found [2]   [-v]\n"), std::string::npos) << meterwake.output();
+  EXPECT_NE(meterwake.output().find("signalHandler 15\n"), std::string::npos) << meterwake.output();
+}
+
+TEST_F(MeterwakeProgramTest, TerminationEndsTheConsoleWithStatusZero) {
+  ChildProcess meterwake;
+  ASSERT_TRUE(meterwake.start(kMeterwake, {}, environment()));
+  ASSERT_TRUE(meterwake.waitForOutput("-> "));
+  meterwake.signal(SIGTERM);
+  EXPECT_EQ(meterwake.wait(), 0);
+  EXPECT_NE(meterwake.output().find("signalHandler 15\n"), std::string::npos) << meterwake.output();
+}
+
+TEST_F(MeterwakeProgramTest, HelpPrintsTheUsageAndEndsBeforeAnyWaiting) {
+  struct HelpCase {
+    std::vector<std::string> arguments;
+    std::string expected;
+  };
+  const std::string usage = "  -h          this message\n  -x          run detached\n";
+  const HelpCase cases[] = {
+      {{"-h", "-x"}, usage},
+      {{"plain", "-q", "-h"}, "Found [2]   [-q]\n" + usage},
+  };
+  for (const auto& c : cases) {
+    ChildProcess meterwake;
+    ASSERT_TRUE(meterwake.start(kMeterwake, c.arguments, environment()));
+    EXPECT_EQ(meterwake.wait(), 0);
+    EXPECT_NE(meterwake.output().find(c.expected), std::string::npos) << meterwake.output();
+    EXPECT_EQ(meterwake.output().find("-> "), std::string::npos);
+  }
+  EXPECT_TRUE(started().empty());
+}
+
+}  // namespace
