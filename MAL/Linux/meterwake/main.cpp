@@ -14,7 +14,7 @@
 #include "MalRunLoop.h"
 #include "MalSignalPipe.h"
 #include "fileio.h"
-#include "malProtocol.h"
+#include "malKeys.h"
 
 namespace {
 
@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!MalSignalPipe::route(SIGTERM)) eprintf(1, "meterwake: SIGTERM cannot be handled\n");
-  client->setKey(kMalDefaultLaunchKey.bytes);
+  // The installation's launch-client key (the device server reads the same key file).
+  MalKey key = malLoadLoginKeys().launch;
+  client->setKey(key.bytes);
   client->initMAL(tcpPort);
   if (readCommandLine(argc, argv)) {
     fflush(stdout);

@@ -184,6 +184,18 @@ TEST_F(MeterwakeProgramTest, TerminationEndsTheConsoleWithStatusZero) {
   EXPECT_NE(meterwake.output().find("signalHandler 15\n"), std::string::npos) << meterwake.output();
 }
 
+TEST_F(MeterwakeProgramTest, LogsInWithTheInstallationsLaunchKey) {
+  writePrefs("keys", "launchKey 0102030405060708\r\n");
+  ChildProcess meterwake;
+  ASSERT_TRUE(meterwake.start(kMeterwake, {}, environment()));
+  MalKey key{};
+  ASSERT_TRUE(server_.waitForLogin(key)) << meterwake.output();
+  const MalKey expected{{1, 2, 3, 4, 5, 6, 7, 8}};
+  EXPECT_TRUE(key == expected);
+  meterwake.writeInput("q\n");
+  EXPECT_EQ(meterwake.wait(), 0);
+}
+
 TEST_F(MeterwakeProgramTest, HelpPrintsTheUsageAndEndsBeforeAnyWaiting) {
   struct HelpCase {
     std::vector<std::string> arguments;
