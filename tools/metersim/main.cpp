@@ -3,11 +3,16 @@
 //
 //   metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]
 //            [--mode N] [--channel N] [--credits N] [--location N]
-//            [--model NAME] [--fault CODE:KIND[:COUNT[:MS]]] ...
+//            [--model NAME] [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS]]]
+//            [--dfault KIND:WORD:COUNT] ...
 //
 // KIND is noanswer, split, late, error or unplug; CODE the host command code (0x01 open,
 // 0x15 take-on, 0x21 text: per complete line). NAME picks what the meter does with text lines
-// (textModels below); "echo", the default, answers each line with "ECHO " and the line.
+// (textModels below); "echo", the default, answers each line with "ECHO " and the line;
+// "dosalto" is an insulin-calculator meter, loaded from the scenario FILE when one is given
+// (--scenario alone picks it). Its "$" commands get faults with --dfault or the control line
+// "dfault KIND:WORD:COUNT" (KIND fail, checksum or noanswer; WORD the command word, as "date?"
+// or "ptname"); the control line "dump" writes its model as one line "model <json>".
 // While it runs, lines on standard input control it: "plug", "unplug", "send TEXT",
 // "fault CODE:KIND[:COUNT[:MS]]", "quit". What happens is written to standard output, one
 // line each ("plugged", "opened", "text ...", "unplugged", ...). SIGTERM and SIGINT unplug the
@@ -15,6 +20,7 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +28,8 @@
 #include <optional>
 #include <string>
 
+#include "DosaltoScenario.h"
+#include "DosaltoTextModel.h"
 #include "EchoTextModel.h"
 #include "GlibSource.h"
 #include "HidBus.h"
@@ -73,9 +81,23 @@ std::optional<HidFaultRule> parseFault(const std::string& text) {
 }
 
 // The meter text models by name; a family's command layer adds its row here.
-std::unique_ptr<MeterTextModel> makeTextModel(const std::string& name) {
-  if (name == "echo") return std::make_unique<EchoTextModel>();
-  return nullptr;
+bool knownTextModel(const std::string& name) { return name == "echo" || name == "dosalto"; }
+
+// Applies "KIND:WORD:COUNT" to the meter's "$" command faults; false when it is malformed.
+bool addDosaltoFault(DosaltoTextModel* meter, const std::string& text) {
+  size_t first = text.find(':');
+  size_t last = text.rfind(':');
+  if (meter == nullptr || first == std::string::npos || last == first) return false;
+  std::string kind = text.substr(0, first);
+  std::string word = text.substr(first + 1, last - first - 1);
+  auto count = number(text.substr(last + 1).c_str());
+  if (word.empty() || !count || *count > 1000) return false;
+  DosaltoFaults& faults = meter->layer().faults();
+  auto* table = kind == "fail" ? &faults.fail : kind == "checksum" ? &faults.badChecksum
+                : kind == "noanswer" ? &faults.noAnswer : nullptr;
+  if (table == nullptr) return false;
+  (*table)[word] = static_cast<int>(*count);
+  return true;
 }
 
 int usage(const char* why) {
@@ -83,7 +105,7 @@ int usage(const char* why) {
   fprintf(stderr,
           "usage: metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]\n"
           "                [--mode N] [--channel N] [--credits N] [--location N] [--model NAME]\n"
-          "                [--fault CODE:KIND[:COUNT[:MS]]]\n");
+          "                [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS]]] [--dfault KIND:WORD:COUNT]\n");
   return 2;
 }
 
@@ -92,6 +114,9 @@ struct Program {
   std::string model = "echo";
   HidMeterSettings settings;
   std::vector<HidFaultRule> faults;
+  std::string scenario;
+  std::vector<std::string> dosaltoFaults;
+  bool serialGiven = false;
 };
 
 int parse(int argc, char** argv, Program* program) {
@@ -112,11 +137,17 @@ int parse(int argc, char** argv, Program* program) {
       program->settings.name = value;
     } else if (option == "--serial") {
       program->settings.serialNumber = value;
+      program->serialGiven = true;
     } else if (option == "--version") {
       program->settings.version = value;
     } else if (option == "--model") {
-      if (!makeTextModel(value)) return usage("unknown --model");
+      if (!knownTextModel(value)) return usage("unknown --model");
       program->model = value;
+    } else if (option == "--scenario") {
+      program->scenario = value;
+      program->model = "dosalto";
+    } else if (option == "--dfault") {
+      program->dosaltoFaults.push_back(value);
     } else if (option == "--fault") {
       auto rule = parseFault(value);
       if (!rule) return usage("bad --fault");
@@ -150,7 +181,26 @@ int main(int argc, char** argv) {
   if (int status = parse(argc, argv, &program); status != 0) return status;
   MalRunLoop& loop = MalRunLoop::main();
   auto scheduler = [&loop](uint32_t ms, std::function<void()> work) { loop.addTimer(ms, false, std::move(work)); };
-  HidMeterLayer meter(program.settings, makeTextModel(program.model), scheduler);
+  std::unique_ptr<MeterTextModel> textModel;
+  DosaltoTextModel* dosalto = nullptr;
+  if (program.model == "dosalto") {
+    DosaltoMeterModel model;
+    std::string why;
+    if (!program.scenario.empty() && !loadDosaltoScenario(program.scenario, model, why)) {
+      fprintf(stderr, "metersim: cannot load scenario %s: %s\n", program.scenario.c_str(), why.c_str());
+      return 1;
+    }
+    if (!program.serialGiven) program.settings.serialNumber = model.serialNumber;
+    auto meterModel = std::make_unique<DosaltoTextModel>(std::move(model));
+    dosalto = meterModel.get();
+    textModel = std::move(meterModel);
+    for (const std::string& fault : program.dosaltoFaults) {
+      if (!addDosaltoFault(dosalto, fault)) return usage(("bad --dfault " + fault).c_str());
+    }
+  } else {
+    textModel = std::make_unique<EchoTextModel>();
+  }
+  HidMeterLayer meter(program.settings, std::move(textModel), scheduler);
   for (const HidFaultRule& rule : program.faults) meter.addFault(rule);
   meter.setObserver([](const std::string& what) { say(what); });
   SocketBusDevice device(program.folder, meter);
@@ -184,6 +234,12 @@ int main(int argc, char** argv) {
       } else {
         say("bad fault: " + line.substr(6));
       }
+    } else if (line.rfind("dfault ", 0) == 0) {
+      if (!addDosaltoFault(dosalto, line.substr(7))) say("bad dfault: " + line.substr(7));
+    } else if (line == "dump" && dosalto != nullptr) {
+      std::string json = dosaltoScenarioJson(dosalto->model());
+      std::replace(json.begin(), json.end(), '\n', ' ');
+      say("model " + json);
     } else if (line == "quit") {
       loop.stop();
     } else if (!line.empty()) {
