@@ -12,7 +12,8 @@
 // "dosalto" is an insulin-calculator meter, loaded from the scenario FILE when one is given
 // (--scenario alone picks it). Its "$" commands get faults with --dfault or the control line
 // "dfault KIND:WORD:COUNT" (KIND fail, checksum or noanswer; WORD the command word, as "date?"
-// or "ptname"); the control line "dump" writes its model as one line "model <json>".
+// or "ptname"); the control line "dump" writes its model as one line "model <json>", then the
+// line "model end".
 // While it runs, lines on standard input control it: "plug", "unplug", "send TEXT",
 // "fault CODE:KIND[:COUNT[:MS]]", "quit". What happens is written to standard output, one
 // line each ("plugged", "opened", "text ...", "unplugged", ...). SIGTERM and SIGINT unplug the
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
       std::string json = dosaltoScenarioJson(dosalto->model());
       std::replace(json.begin(), json.end(), '\n', ' ');
       say("model " + json);
+      say("model end");
     } else if (line == "quit") {
       loop.stop();
     } else if (!line.empty()) {

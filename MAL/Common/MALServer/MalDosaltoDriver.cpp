@@ -7,6 +7,8 @@
 
 #include "HidBus.h"
 #include "MALTransSerialHid.h"
+#include "MalServerDriver.h"
+#include "MeterDriverServerAdapter.h"
 #include "malProtocol.h"
 #include "malprefs.h"
 
@@ -73,6 +75,15 @@ void Dosalto_start(MeterAttachCallback attachCallback) {
   uint16_t vendor = vantrel::usb::meterVendorId();
   for (int i = 0; i < 2; ++i) gMatchTable.rows[i] = {vendor, kDosaltoProductIds[i], kDosaltoUsagePage, 0};
   gTrans->start(&gMatchTable);
+}
+
+void DosaltoServerStart() {
+  DosaltoServerLink link;
+  link.sendMeterRecord = MalServerSendMeterRecord;
+  link.sendToClient = MalServerSendToClient;
+  link.launchApp = launchApp;
+  DosaltoDriver::setServerLink(std::move(link));
+  Dosalto_start(MeterDriverServerAdapter::attachCallback);
 }
 
 void Dosalto_stop() {
@@ -170,14 +181,16 @@ int DosaltoDriver::EventHandler(uint32_t transportID, eventCode code, uint32_t v
 }
 
 void DosaltoDriver::abandonPending() {
+  // The write first: its failure may ask for a new read, which a leaving meter refuses.
+  leaving_ = true;
+  if (writePending) {
+    eprintf(1, "DosaltoDriver: write ended, meter gone\n");
+    WriteRecordsComplete(false);
+  }
   if (fullReadActive_ || readPending) {
     fullReadActive_ = false;
     eprintf(1, "DosaltoDriver: read ended, meter gone\n");
     if (readPending) ReadMeterComplete(false);
-  }
-  if (writePending) {
-    eprintf(1, "DosaltoDriver: write ended, meter gone\n");
-    WriteRecordsComplete(false);
   }
 }
 
@@ -212,7 +225,7 @@ static_assert(std::size(kFullRead) == 38);
 }  // namespace
 
 bool DosaltoDriver::ReadMeter() {
-  if (meterData == nullptr) return false;
+  if (meterData == nullptr || leaving_) return false;
   commandFailed = false;
   readFailed_ = false;
   // A read starts the stored records afresh, so that a meter read again (after a failed
@@ -266,6 +279,7 @@ void DosaltoDriver::ReadCompletion(bool ok) {
 
 bool DosaltoDriver::ReadPartialMeter(uint16_t mask) {
   eprintf(0, "DosaltoDriver::ReadPartialMeter: %x\n", mask);
+  if (leaving_) return false;
   partialFailed_ = false;
   auto part = [](const char* query) {
     return [q = std::string(query)](MeterDriver* driver, char* reply, bool ok, void*) {
@@ -406,7 +420,7 @@ MeterResponseHandler DosaltoDriver::setHandler(const char* name, bool top) {
 }
 
 bool DosaltoDriver::WriteRecords(MeterDataRecord* records, int count) {
-  if (meterData == nullptr || records == nullptr) return false;
+  if (meterData == nullptr || records == nullptr || leaving_) return false;
   MeterSecond* mine = meterData->meterSecond;
   prevTagTable = mine->tagTable;
   prevTagLanguage = mine->tagLanguage;

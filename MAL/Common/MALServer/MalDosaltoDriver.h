@@ -32,6 +32,9 @@ struct DosaltoServerLink {
 // Starts the family once: reads the driver prefs "dosalto" and, unless they say disable,
 // creates the HID transport (first start only) and starts watching for meters.
 void Dosalto_start(MeterAttachCallback attachCallback);
+// Dosalto_start for the device server: the drivers' records and messages go to its clients and
+// every attached meter enters its device table.
+void DosaltoServerStart();
 // Stops and frees the family's transport (server shut-down and tests); drivers of attached
 // meters are detached first.
 void Dosalto_stop();
@@ -128,6 +131,7 @@ class DosaltoDriver : public MeterDriver {
 
   void sendClientValue(uint16_t command, uint16_t value);
 
+  bool leaving_ = false;  // the meter is gone: nothing new starts
   bool fullReadActive_ = false;
   int readCommandsLeft_ = 0;
   bool readFailed_ = false;

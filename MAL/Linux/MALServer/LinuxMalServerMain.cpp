@@ -10,6 +10,7 @@
 #include <syslog.h>
 
 #include "MALServerMain.h"
+#include "MalDosaltoDriver.h"
 #include "MalRunLoop.h"
 #include "MeterDriverServerLink.h"
 #include "fileio.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   settings.sensorTester = options.sensorTester ? 1 : 0;
   MalDriverStarters starters;
   starters.sensorTester = [] { SensorTester_start(malServerAttachCallback()); };
+  starters.dosalto = DosaltoServerStart;
   MalSetDriverStarters(starters);
   if (options.file != nullptr) {
     startMalServerWithFile(settings.tcpPort, options.file);
@@ -133,6 +135,7 @@ int main(int argc, char** argv) {
   malServerLoop().run();
   stopServerNetwork();
   SensorTester_stop();
+  Dosalto_stop();
   malDeviceTable::shared().reset();
   return 0;
 }
