@@ -8,7 +8,7 @@
 #include "HidBus.h"
 #include "MALTransSerialHid.h"
 #include "MalServerDriver.h"
-#include "MeterDriverServerAdapter.h"
+#include "MeterDriverServerLink.h"
 #include "malProtocol.h"
 #include "malprefs.h"
 
@@ -83,7 +83,7 @@ void DosaltoServerStart() {
   link.sendToClient = MalServerSendToClient;
   link.launchApp = launchApp;
   DosaltoDriver::setServerLink(std::move(link));
-  Dosalto_start(MeterDriverServerAdapter::attachCallback);
+  Dosalto_start(malServerAttachCallback());
 }
 
 void Dosalto_stop() {
