@@ -1,10 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite and runs the main job.
+# Installs what is missing, builds the suite and runs the main job: the device server with a
+# simulated insulin-calculator meter (90 days of readings) plugged into it.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 vantrel_install_packages
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build build/release -j "$(vantrel_jobs)"
-echo "Built. The device server, the meter simulator and the application are not built yet:"
-echo "there is nothing to start."
+bin="$PWD/build/release/bin"
+
+# Everything lives under a temporary root: preferences, logs, the simulated USB bus.
+root=$(mktemp -d /tmp/vantrel-run-XXXXXX)
+export VANTREL_ROOT="$root"
+export VANTREL_USB_BUS="$root/usb-bus"
+mkdir -p "$VANTREL_USB_BUS"
+pids=()
+stop_all() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$root"
+}
+trap stop_all EXIT
+trap 'exit 0' INT TERM
+
+echo "== devhubd (device server) on 127.0.0.1; files under $root"
+"$bin/devhubd" -d &
+pids+=($!)
+sleep 1
+echo "== metersim: a simulated meter with the default 90-day scenario plugs in"
+"$bin/metersim" --bus "$VANTREL_USB_BUS" --scenario resources/scenarios/dosalto-default.json &
+pids+=($!)
+
+echo "The device server reads the meter and saves its data as a MAL Binary file (-d) in"
+echo "$root/Library/Logs/MRXMAL/. The windowed application is not built yet."
+echo "Press Ctrl-C to stop."
+wait
