@@ -21,7 +21,7 @@ namespace {
 using vantrel_test::ChildProcess;
 using vantrel_test::DevhubdServer;
 
-TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceData) {
+TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceDataAndWritesReachTheMeter) {
   DevhubdServer server;
   std::string bus = server.root() + "/usb-bus";
   ASSERT_EQ(0, mkdir(bus.c_str(), 0700));
@@ -111,6 +111,40 @@ TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceData) {
       }
     }
   }
+  // A staged and a sent write reach the meter, and their commands read success.
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex);
+    device->nNumberOfCommands = 2;
+    device->m_eFlag = kDevFlagWriteRequested;
+    strcpy(device->sz_FirstName_$ptname, "Ingrid");
+    device->nDoseIncRate_$insdose = 2;
+    adapter->writeProfile(kWriteStageOnly);
+    adapter->writeInsDose(kWriteSend);
+  }
+  done = false;
+  end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard<DeviceDataMutex> guard(mutex);
+    done = device->m_eFlag == kDevFlagFinished && !adapter->writePending();
+  }
+  ASSERT_TRUE(done) << server.log();
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex);
+    EXPECT_EQ(device->nErrorValuesAgainstEachCommand[0], 0);
+    EXPECT_EQ(device->nErrorValuesAgainstEachCommand[1], 0);
+  }
+  sim.writeInput("dump\n");
+  ASSERT_TRUE(sim.waitForOutput("model end\n")) << sim.output();
+  size_t at = sim.output().find("model {");
+  ASSERT_NE(std::string::npos, at);
+  DosaltoMeterModel after;
+  ASSERT_TRUE(parseDosaltoScenario(sim.output().substr(at + 6, sim.output().find('\n', at) - at - 6), after, error))
+      << error;
+  EXPECT_EQ(after.firstName, "Ingrid");
+  EXPECT_EQ(after.doseIncrement, 2);
+  EXPECT_EQ(after.lastName, scenario.lastName);
+
   adapter->stopMAL();
   sim.writeInput("quit\n");
   EXPECT_EQ(0, server.stop()) << server.log();
