@@ -7,32 +7,32 @@
 
 namespace vantrel_test {
 
-MeterCollection* makeCollection(const CollectionSpec& spec) {
+MeterCollection* makeCollection(const CollectionSpec& shape) {
   MeterCollection* c = allocMeterCollection(1, kStandardResults, kStandardEvents, kStandardReminders,
                                             kStandardTags, kStandardTagTables);
   if (c == nullptr) return nullptr;
   MeterTop* top = c->meterTop;
-  strncpy(top->serialNumber, spec.serial.c_str(), kMeterSerialNumberLength - 1);
-  top->meterType = spec.meterType;
-  top->resultCount = static_cast<uint32_t>(spec.results);
-  top->eventCount = static_cast<uint32_t>(spec.events);
-  top->tagCount = static_cast<uint16_t>(spec.tags);
-  top->reminderCount = static_cast<uint16_t>(spec.reminders);
-  top->tagTableCount = static_cast<uint16_t>(spec.tagTables);
+  strncpy(top->serialNumber, shape.serial.c_str(), kMeterSerialNumberLength - 1);
+  top->meterType = shape.meterType;
+  top->resultCount = static_cast<uint32_t>(shape.results);
+  top->eventCount = static_cast<uint32_t>(shape.events);
+  top->tagCount = static_cast<uint16_t>(shape.tags);
+  top->reminderCount = static_cast<uint16_t>(shape.reminders);
+  top->tagTableCount = static_cast<uint16_t>(shape.tagTables);
   top->year = 24;
   top->month = 5;
   top->day = 17;
   strncpy(c->meterSecond->firstName, "Ada", sizeof c->meterSecond->firstName - 1);
-  for (int i = 0; i < spec.results; ++i) {
+  for (int i = 0; i < shape.results; ++i) {
     c->results[i].recordNumber = static_cast<uint16_t>(i + 1);
     c->results[i].data.test.value = static_cast<uint16_t>(100 + i);
   }
-  for (int i = 0; i < spec.events; ++i) c->events[i].recordNumber = static_cast<uint16_t>(i + 1);
-  for (int i = 0; i < spec.tags; ++i) snprintf(c->tags[i].text, kMeterTextLength, "tag%d", i + 1);
-  for (int i = 0; i < spec.reminders; ++i) {
+  for (int i = 0; i < shape.events; ++i) c->events[i].recordNumber = static_cast<uint16_t>(i + 1);
+  for (int i = 0; i < shape.tags; ++i) snprintf(c->tags[i].text, kMeterTextLength, "tag%d", i + 1);
+  for (int i = 0; i < shape.reminders; ++i) {
     snprintf(c->reminders[i].text, kMeterTextLength, "rem%d", i + 1);
   }
-  for (int i = 0; i < spec.tagTables; ++i) c->tagTables[i].tableNumber = static_cast<uint16_t>(i + 1);
+  for (int i = 0; i < shape.tagTables; ++i) c->tagTables[i].tableNumber = static_cast<uint16_t>(i + 1);
   return c;
 }
 
@@ -52,8 +52,8 @@ std::vector<uint8_t> collectionFileBytes(const MeterCollection* c) {
   return bytes;
 }
 
-bool writeMalFile(const std::string& path, const CollectionSpec& spec) {
-  MeterCollection* c = makeCollection(spec);
+bool writeMalFile(const std::string& path, const CollectionSpec& shape) {
+  MeterCollection* c = makeCollection(shape);
   if (c == nullptr) return false;
   std::vector<uint8_t> bytes = collectionFileBytes(c);
   freeMeterCollection(c);

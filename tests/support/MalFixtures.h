@@ -18,15 +18,15 @@ struct CollectionSpec {
   uint16_t meterType = kMeterTypeDosalto;
 };
 
-// A standard collection (free with freeMeterCollection) filled after `spec`: results carry
+// A standard collection (free with freeMeterCollection) filled after `shape`: results carry
 // record numbers 1, 2, 3 ... and glucose 100, 101, ...; tags and reminders texts "tag1",
 // "rem1" ...; the counts in its MeterTop match.
-MeterCollection* makeCollection(const CollectionSpec& spec);
+MeterCollection* makeCollection(const CollectionSpec& shape);
 
 // The collection's held records back to back, as a MAL Binary file holds them.
 std::vector<uint8_t> collectionFileBytes(const MeterCollection* collection);
 
-// Writes a MAL Binary file of `spec` at `path` (folders made); false on failure.
-bool writeMalFile(const std::string& path, const CollectionSpec& spec);
+// Writes a MAL Binary file of `shape` at `path` (folders made); false on failure.
+bool writeMalFile(const std::string& path, const CollectionSpec& shape);
 
 }  // namespace vantrel_test

@@ -24,13 +24,13 @@ constexpr int kClients = 5;
 constexpr uint16_t kFileRef = 0xC000;
 
 CollectionSpec fullCollection() {
-  CollectionSpec spec;
-  spec.results = kStandardResults;
-  spec.events = kStandardEvents;
-  spec.tags = kStandardTags;
-  spec.reminders = kStandardReminders;
-  spec.tagTables = kStandardTagTables;
-  return spec;
+  CollectionSpec shape;
+  shape.results = kStandardResults;
+  shape.events = kStandardEvents;
+  shape.tags = kStandardTags;
+  shape.reminders = kStandardReminders;
+  shape.tagTables = kStandardTagTables;
+  return shape;
 }
 
 // The bytes one full read puts on the wire: a frame per record and the completion frame.

@@ -29,13 +29,13 @@ std::vector<uint8_t> withoutMarks(Record record) {
 class MalClientDevhubdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    spec_.serial = "VT7654321";
-    spec_.results = 40;
-    spec_.tags = 3;
-    spec_.reminders = 4;
-    spec_.tagTables = 2;
+    shape_.serial = "VT7654321";
+    shape_.results = 40;
+    shape_.tags = 3;
+    shape_.reminders = 4;
+    shape_.tagTables = 2;
     fixture_ = server_.root() + "/fixture.mal";
-    ASSERT_TRUE(vantrel_test::writeMalFile(fixture_, spec_));
+    ASSERT_TRUE(vantrel_test::writeMalFile(fixture_, shape_));
     startServer(DevhubdServer::freePort());
     // The client finds the server through the prefs that devhubd wrote in its root.
     setenv("VANTREL_ROOT", server_.root().c_str(), 1);
@@ -64,7 +64,7 @@ class MalClientDevhubdTest : public ::testing::Test {
     ASSERT_TRUE(client_.waitFor(Event::kSync)) << server_.log();
   }
 
-  CollectionSpec spec_;
+  CollectionSpec shape_;
   DevhubdServer server_;
   std::string fixture_;
   RecordingClient client_;
@@ -75,13 +75,13 @@ TEST_F(MalClientDevhubdTest, AttachConnectEveryRecordAndTheReadCompletion) {
   std::vector<Event> attach = client_.events(Event::kAttach);
   ASSERT_EQ(attach.size(), 1u);
   EXPECT_EQ(attach[0].slot, 0);
-  EXPECT_EQ(attach[0].text, spec_.serial) << "the file's records are there at login";
+  EXPECT_EQ(attach[0].text, shape_.serial) << "the file's records are there at login";
   EXPECT_EQ(client_.getServerRef(0), kFileRef);
   EXPECT_EQ(client_.events(Event::kConnect).at(0).a, kMalConnectWrite);
   EXPECT_EQ(client_.events(Event::kSync).at(0).a, 0);
   EXPECT_FALSE(client_.serverUUID().empty());
 
-  MeterCollection* expected = vantrel_test::makeCollection(spec_);
+  MeterCollection* expected = vantrel_test::makeCollection(shape_);
   ASSERT_NE(expected, nullptr);
   MeterTop top = maltest::makeTop("", 0, 0, 0, 0);
   ASSERT_EQ(client_.copyOutMeterTop(0, &top), 0);
@@ -94,24 +94,24 @@ TEST_F(MalClientDevhubdTest, AttachConnectEveryRecordAndTheReadCompletion) {
   int index = 0;
   for (int rc = client_.copyOutFirstResult(0, &result); rc == 0;
        rc = client_.copyOutNextResult(0, &result), ++index) {
-    ASSERT_LT(index, spec_.results);
+    ASSERT_LT(index, shape_.results);
     EXPECT_EQ(maltest::bytesOf(result), maltest::bytesOf(expected->results[index])) << index;
   }
-  EXPECT_EQ(index, spec_.results);
+  EXPECT_EQ(index, shape_.results);
   MeterTag tag = maltest::makeTag(0, "");
   index = 0;
   for (int rc = client_.copyOutFirstTag(0, &tag); rc == 0; rc = client_.copyOutNextTag(0, &tag), ++index) {
     EXPECT_EQ(maltest::bytesOf(tag), maltest::bytesOf(expected->tags[index])) << index;
   }
-  EXPECT_EQ(index, spec_.tags);
+  EXPECT_EQ(index, shape_.tags);
   MeterReminder reminder = maltest::makeReminder(0, "");
   index = 0;
   for (int rc = client_.copyOutFirstReminder(0, &reminder); rc == 0;
        rc = client_.copyOutNextReminder(0, &reminder), ++index) {
     EXPECT_EQ(maltest::bytesOf(reminder), maltest::bytesOf(expected->reminders[index])) << index;
   }
-  EXPECT_EQ(index, spec_.reminders);
-  for (int i = 0; i < spec_.tagTables; ++i) {
+  EXPECT_EQ(index, shape_.reminders);
+  for (int i = 0; i < shape_.tagTables; ++i) {
     EXPECT_TRUE(client_.isTagTableInList(0, expected->tagTables[i].tableNumber)) << i;
   }
   freeMeterCollection(expected);
@@ -170,7 +170,7 @@ TEST_F(MalClientDevhubdTest, AServerRestartIsReportedAndTheClientComesBackByItse
 
   ASSERT_TRUE(client_.waitFor(Event::kAttach, 1, 10000)) << server_.log();
   ASSERT_TRUE(client_.waitLoggedIn());
-  EXPECT_EQ(client_.events(Event::kAttach)[0].text, spec_.serial);
+  EXPECT_EQ(client_.events(Event::kAttach)[0].text, shape_.serial);
   ASSERT_EQ(client_.connectDevice(0, kMalDefaultReadWriteKey.bytes), 0);
   ASSERT_TRUE(client_.waitFor(Event::kConnect));
   EXPECT_EQ(client_.events(Event::kConnect)[0].a, kMalConnectWrite);
@@ -178,7 +178,7 @@ TEST_F(MalClientDevhubdTest, AServerRestartIsReportedAndTheClientComesBackByItse
   ASSERT_TRUE(client_.waitFor(Event::kSync));
   MeterTop top = maltest::makeTop("", 0, 0, 0, 0);
   ASSERT_EQ(client_.copyOutMeterTop(0, &top), 0);
-  EXPECT_EQ(top.resultCount, static_cast<uint32_t>(spec_.results));
+  EXPECT_EQ(top.resultCount, static_cast<uint32_t>(shape_.results));
 }
 
 }  // namespace

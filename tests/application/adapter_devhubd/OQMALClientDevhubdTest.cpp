@@ -20,13 +20,13 @@ using vantrel_test::DevhubdServer;
 class AdapterDevhubdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    spec_.serial = "DOS5550001";
-    spec_.results = 25;
-    spec_.tags = 3;
-    spec_.reminders = 4;
-    spec_.tagTables = 1;
+    shape_.serial = "DOS5550001";
+    shape_.results = 25;
+    shape_.tags = 3;
+    shape_.reminders = 4;
+    shape_.tagTables = 1;
     std::string fixture = server_.root() + "/fixture.mal";
-    ASSERT_TRUE(vantrel_test::writeMalFile(fixture, spec_));
+    ASSERT_TRUE(vantrel_test::writeMalFile(fixture, shape_));
     ASSERT_TRUE(server_.start({"-f", fixture, "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     setenv("VANTREL_ROOT", server_.root().c_str(), 1);
     device_ = std::make_unique<stDeviceObject>();
@@ -55,7 +55,7 @@ class AdapterDevhubdTest : public ::testing::Test {
     return false;
   }
 
-  CollectionSpec spec_;
+  CollectionSpec shape_;
   DevhubdServer server_;
   DeviceDataMutex mutex_;
   std::unique_ptr<stDeviceObject> device_;

@@ -42,9 +42,9 @@ void InProcessServer::run(const std::function<void()>& work) {
 uint32_t TestDriver::lastId_ = 0;
 
 TestDriver::TestDriver(const std::string& serial) : id_(++lastId_) {
-  CollectionSpec spec;
-  spec.serial = serial;
-  data_ = makeCollection(spec);
+  CollectionSpec shape;
+  shape.serial = serial;
+  data_ = makeCollection(shape);
 }
 
 TestDriver::~TestDriver() { freeMeterCollection(data_); }

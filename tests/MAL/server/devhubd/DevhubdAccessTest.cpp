@@ -37,7 +37,7 @@ class DevhubdAccessTest : public DevhubdFileTest {
     }
     return client;
   }
-  std::string savedFile() const { return server_.path("/Library/Logs/MRXMAL/" + spec_.serial + ".mal"); }
+  std::string savedFile() const { return server_.path("/Library/Logs/MRXMAL/" + shape_.serial + ".mal"); }
 };
 
 TEST_F(DevhubdAccessTest, SetAutoLaunchNeedsReadWriteOrLaunchRights) {
@@ -130,7 +130,7 @@ TEST_F(DevhubdAccessTest, SaveNeedsReadWriteOrLaunchRightsAndNamesTheFileAfterTh
 TEST_F(DevhubdAccessTest, WritesAndUpdatesOfAFileAreRefusedWithAnAnswer) {
   auto writer = as(Login::kReadWrite);
   ASSERT_EQ(writer->connectMeter(kFileRef, kMalDefaultReadWriteKey), kMalConnectWrite);
-  MeterCollection* c = makeCollection(spec_);
+  MeterCollection* c = makeCollection(shape_);
   c->meterTop->changeMask = kTopChangeDateTime;
   std::vector<uint8_t> payload = u16Payload(kFileRef);
   const uint8_t* top = reinterpret_cast<const uint8_t*>(c->meterTop);

@@ -51,7 +51,7 @@ TEST_F(DevhubdFileTest, LoginAnswersEachKeyAndSendsTheMetersFirst) {
     ASSERT_EQ(before.size(), 1u) << "the file's attach comes before the login answer";
     EXPECT_EQ(before[0].command, kClientCmmdMeterAttach);
     EXPECT_EQ(payloadU16(before[0], 0), kFileRef);
-    EXPECT_EQ(serialText(before[0]), spec_.serial);
+    EXPECT_EQ(serialText(before[0]), shape_.serial);
   }
 }
 
@@ -138,10 +138,10 @@ TEST_F(DevhubdFileTest, ReadSendsEveryRecordInOrderThenTheCompletion) {
   auto client = loggedIn(kMalDefaultReadOnlyKey);
   std::vector<MalFrame> frames = client->readMeter(kFileRef);
   std::vector<uint16_t> expected = {kMeterTopRecord, kMeterSecondRecord};
-  for (int i = 0; i < spec_.results; ++i) expected.push_back(kMeterResultRecord);
-  for (int i = 0; i < spec_.tags; ++i) expected.push_back(kMeterTagRecord);
-  for (int i = 0; i < spec_.reminders; ++i) expected.push_back(kMeterReminderRecord);
-  for (int i = 0; i < spec_.tagTables; ++i) expected.push_back(kMeterTagTableRecord);
+  for (int i = 0; i < shape_.results; ++i) expected.push_back(kMeterResultRecord);
+  for (int i = 0; i < shape_.tags; ++i) expected.push_back(kMeterTagRecord);
+  for (int i = 0; i < shape_.reminders; ++i) expected.push_back(kMeterReminderRecord);
+  for (int i = 0; i < shape_.tagTables; ++i) expected.push_back(kMeterTagTableRecord);
   ASSERT_EQ(frames.size(), expected.size() + 1);
   int result = 0;
   for (size_t i = 0; i < expected.size(); ++i) {

@@ -14,7 +14,7 @@ class DevhubdFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture_ = server_.root() + "/fixture.mal";
-    ASSERT_TRUE(writeMalFile(fixture_, spec_));
+    ASSERT_TRUE(writeMalFile(fixture_, shape_));
     ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())}))
         << server_.log();
   }
@@ -32,7 +32,7 @@ class DevhubdFileTest : public ::testing::Test {
     return client;
   }
 
-  CollectionSpec spec_;
+  CollectionSpec shape_;
   DevhubdServer server_;
   std::string fixture_;
 };
