@@ -53,4 +53,15 @@ class MALTransportManager {
   virtual int getDriverVersion(char* buffer, int length) = 0;
   virtual int startFirmwareUpdate(uint32_t deviceId, const uint8_t* image, int length) = 0;
   virtual int startIsoUpdate(uint32_t deviceId, const uint8_t* image, int length) = 0;
+  // Serial-bridge ports only: reconfigure the port's UART (0, or -3 for an unknown device id) and
+  // the bridge's USB product id (0xFFFF for an unknown device id). Other transports have neither.
+  virtual int setBaudRate(uint32_t deviceId, int baudRate) {
+    (void)deviceId;
+    (void)baudRate;
+    return -3;
+  }
+  virtual uint16_t getPid(uint32_t deviceId) {
+    (void)deviceId;
+    return 0xFFFF;
+  }
 };

@@ -30,6 +30,12 @@ class FakeTransport : public MALTransportManager {
   int getDriverVersion(char*, int) override { return 0; }
   int startFirmwareUpdate(uint32_t, const uint8_t*, int) override { return 0; }
   int startIsoUpdate(uint32_t, const uint8_t*, int) override { return 0; }
+  int setBaudRate(uint32_t, int baudRate) override {
+    std::lock_guard<std::mutex> guard(lock);
+    baudRates.push_back(baudRate);
+    return 0;
+  }
+  uint16_t getPid(uint32_t) override { return productId; }
 
   size_t writeCount() {
     std::lock_guard<std::mutex> guard(lock);
@@ -40,4 +46,6 @@ class FakeTransport : public MALTransportManager {
   std::vector<std::string> writes;
   std::deque<std::string> incoming;
   int writeResult = 0;
+  std::vector<int> baudRates;  // every setBaudRate, in order
+  uint16_t productId = 0xFFFF;
 };
