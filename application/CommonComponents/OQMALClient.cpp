@@ -64,6 +64,28 @@ bool takeArray(uint8_t (&field)[N], const int32_t* values, size_t count) {
   return changed;
 }
 
+// One walk over a kind of record held by the server: "first, then next" until none is left (1)
+// or the table is full. `fetch(i)` copies record i out; the walk stops at its first failure.
+struct CopyOutWalk {
+  int count = 0;
+  int failure = 0;  // the failing result, 0 when the walk ended normally
+};
+
+template <typename Fetch>
+CopyOutWalk copyOutAll(int capacity, Fetch fetch) {
+  CopyOutWalk walk;
+  while (walk.count < capacity) {
+    int result = fetch(walk.count);
+    if (result == 1) break;
+    if (result != 0) {
+      walk.failure = result;
+      break;
+    }
+    ++walk.count;
+  }
+  return walk;
+}
+
 }  // namespace
 
 OQMALClient::OQMALClient(stDeviceObject* deviceObject, DeviceDataMutex& deviceMutex)
@@ -254,17 +276,12 @@ void OQMALClient::fillFromTop() {
 int OQMALClient::copyReminders() {
   for (MeterReminder& r : reminders_) initReminder(r);
   baselineTop_.reminderCount = 0;
-  int count = 0;
-  while (count < kMeterMaxReminders) {
-    int result = count == 0 ? copyOutFirstReminder(clientRef_, &reminders_[count])
-                            : copyOutNextReminder(clientRef_, &reminders_[count]);
-    if (result == 1) break;
-    if (result != 0) {
-      eprintf(0, "copyOutXXXReminder returned %d  pMTop->ReminderCount %d\n", result, count);
-      break;
-    }
-    ++count;
-  }
+  CopyOutWalk walk = copyOutAll(kMeterMaxReminders, [this](int i) {
+    return i == 0 ? copyOutFirstReminder(clientRef_, &reminders_[i]) : copyOutNextReminder(clientRef_, &reminders_[i]);
+  });
+  int count = walk.count;
+  // Reminders read before a failure are kept.
+  if (walk.failure != 0) eprintf(0, "copyOutXXXReminder returned %d  pMTop->ReminderCount %d\n", walk.failure, count);
   baselineTop_.reminderCount = static_cast<uint16_t>(count);
   stDeviceObject& d = *deviceObject_;
   d.nReminderCount$getrmndr = count;
@@ -285,16 +302,14 @@ int OQMALClient::copyReminders() {
 int OQMALClient::copyTags() {
   for (MeterTag& t : tags_) initTag(t);
   baselineTop_.tagCount = 0;
-  int count = 0;
-  while (count < kMeterMaxTags) {
-    int result = count == 0 ? copyOutFirstTag(clientRef_, &tags_[count]) : copyOutNextTag(clientRef_, &tags_[count]);
-    if (result == 1) break;
-    if (result != 0) {
-      eprintf(0, "copyOutFirstTag returned %d\n", result);
-      return result;
-    }
-    ++count;
+  CopyOutWalk walk = copyOutAll(kMeterMaxTags, [this](int i) {
+    return i == 0 ? copyOutFirstTag(clientRef_, &tags_[i]) : copyOutNextTag(clientRef_, &tags_[i]);
+  });
+  if (walk.failure != 0) {
+    eprintf(0, "copyOutFirstTag returned %d\n", walk.failure);
+    return walk.failure;
   }
+  int count = walk.count;
   baselineTop_.tagCount = static_cast<uint16_t>(count);
   for (int j = 0; j < count; ++j) {
     int table = tags_[j].tagTable;
@@ -415,18 +430,15 @@ void OQMALClient::fillFromSecond() {
 
 int OQMALClient::copyEvents() {
   baselineTop_.eventCount = 0;
-  int count = 0;
-  while (count < kStandardEvents) {
-    giveHead(events_[count], kMeterEventSize, kMeterEventRecord);
-    int result = count == 0 ? copyOutFirstEvent(clientRef_, &events_[count])
-                            : copyOutNextEvent(clientRef_, &events_[count]);
-    if (result == 1) break;
-    if (result != 0) {
-      eprintf(0, "%s returned %d\n", count == 0 ? "copyoutFirstEvent" : "copyOutFirstEvent", result);
-      return result;
-    }
-    ++count;
+  CopyOutWalk walk = copyOutAll(kStandardEvents, [this](int i) {
+    giveHead(events_[i], kMeterEventSize, kMeterEventRecord);
+    return i == 0 ? copyOutFirstEvent(clientRef_, &events_[i]) : copyOutNextEvent(clientRef_, &events_[i]);
+  });
+  if (walk.failure != 0) {
+    eprintf(0, "%s returned %d\n", walk.count == 0 ? "copyoutFirstEvent" : "copyOutFirstEvent", walk.failure);
+    return walk.failure;
   }
+  int count = walk.count;
   baselineTop_.eventCount = static_cast<uint32_t>(count);
   eprintf(0, "%d Events processed\n", count);
   return 0;
@@ -434,18 +446,15 @@ int OQMALClient::copyEvents() {
 
 int OQMALClient::copyResults() {
   baselineTop_.resultCount = 0;
-  int count = 0;
-  while (count < stDeviceObject::kMaxRecords) {
-    giveHead(results_[count], kMeterResultSize, kMeterResultRecord);
-    int result = count == 0 ? copyOutFirstResult(clientRef_, &results_[count])
-                            : copyOutNextResult(clientRef_, &results_[count]);
-    if (result == 1) break;
-    if (result != 0) {
-      eprintf(0, "copyOutXXXResult returned %d (count %d)\n", result, count);
-      return result;
-    }
-    ++count;
+  CopyOutWalk walk = copyOutAll(stDeviceObject::kMaxRecords, [this](int i) {
+    giveHead(results_[i], kMeterResultSize, kMeterResultRecord);
+    return i == 0 ? copyOutFirstResult(clientRef_, &results_[i]) : copyOutNextResult(clientRef_, &results_[i]);
+  });
+  if (walk.failure != 0) {
+    eprintf(0, "copyOutXXXResult returned %d (count %d)\n", walk.failure, walk.count);
+    return walk.failure;
   }
+  int count = walk.count;
   baselineTop_.resultCount = static_cast<uint32_t>(count);
   for (int i = 0; i < count; ++i) fillResult(i, results_[i]);
   eprintf(0, "%d Results processed\n", count);
