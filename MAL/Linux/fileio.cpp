@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -144,15 +145,36 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The process's command name matches when its full program name (argv[0]) does, or, for the
-// 15-character kernel name, when the name cut to that length does.
+// The process's command line, one entry per argument (the first 4 KB of it).
+std::vector<std::string> readCommandLine(const std::string& procDir) {
+  std::vector<std::string> arguments;
+  FILE* file = fopen((procDir + "/cmdline").c_str(), "re");
+  if (file == nullptr) return arguments;
+  char buffer[4096];
+  size_t n = fread(buffer, 1, sizeof buffer, file);
+  fclose(file);
+  for (size_t at = 0; at < n;) {
+    size_t length = strnlen(buffer + at, n - at);
+    arguments.emplace_back(buffer + at, length);
+    at += length + 1;
+  }
+  return arguments;
+}
+
+// The process's command name matches when its full program name (argv[0]) does, or when the
+// 15-character kernel name equals the name cut to that length and the name is not longer, or
+// the process runs a script of that name (the kernel names a script's process after the
+// script, while argv[0] is its interpreter and the script's path is one of the arguments).
 bool processNamed(const std::string& procDir, const std::string& name) {
-  std::string argv0;
-  if (readFirstLine(procDir + "/cmdline", argv0) && !argv0.empty() && baseName(argv0) == name)
-    return true;
+  std::vector<std::string> arguments = readCommandLine(procDir);
+  if (!arguments.empty() && !arguments[0].empty() && baseName(arguments[0]) == name) return true;
   std::string comm;
-  if (!readFirstLine(procDir + "/comm", comm)) return false;
-  return comm == name.substr(0, kCommLength) && (name.size() <= kCommLength || argv0.empty());
+  if (!readFirstLine(procDir + "/comm", comm) || comm != name.substr(0, kCommLength)) return false;
+  if (name.size() <= kCommLength || arguments.empty() || arguments[0].empty()) return true;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (baseName(arguments[i]) == name) return true;
+  }
+  return false;
 }
 }  // namespace
 

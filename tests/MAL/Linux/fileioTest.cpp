@@ -118,40 +118,45 @@ TEST(fileioTest, LookupProcessFindsAnotherProcessByNameOnly) {
 }
 
 TEST(fileioTest, LaunchPathnameStartsOnlyExecutableFilesAndNotTwice) {
-  char folder[] = "/tmp/vantrel-launch-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string marker = std::string(folder) + "/ran";
-  std::string program = std::string(folder) + "/launchprobe";
-  // Runs until the test stops it, so a slow machine cannot end it between the two launches.
-  std::string script = "#!/bin/sh\necho x >> '" + marker + "'\nwhile :; do sleep 0.2; done\n";
-  int fd = open(program.c_str(), O_CREAT | O_WRONLY, 0755);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-  close(fd);
+  // A script's process carries the script's name cut to 15 characters; a longer name must
+  // still be found running through the script path among the interpreter's arguments.
+  for (std::string name : {"launchprobe", "launchprobe-with-a-long-name"}) {
+    SCOPED_TRACE(name);
+    char folder[] = "/tmp/vantrel-launch-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string marker = std::string(folder) + "/ran";
+    std::string program = std::string(folder) + "/" + name;
+    // Runs until the test stops it, so a slow machine cannot end it between the two launches.
+    std::string script = "#!/bin/sh\necho x >> '" + marker + "'\nwhile :; do sleep 0.2; done\n";
+    int fd = open(program.c_str(), O_CREAT | O_WRONLY, 0755);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(fd);
 
-  EXPECT_FALSE(launchPathname("launchprobe")) << "a path without '/' is refused";
-  EXPECT_FALSE(launchPathname((std::string(folder) + "/missing").c_str()));
-  EXPECT_TRUE(launchPathname(program.c_str()));
-  pid_t pid = 0;
-  bool running = false;
-  for (int i = 0; i < 1000 && !running; ++i) {
-    pid = 0;
-    running = lookupProcess("launchprobe", &pid);
-    if (!running) usleep(10000);
+    EXPECT_FALSE(launchPathname(name.c_str())) << "a path without '/' is refused";
+    EXPECT_FALSE(launchPathname((std::string(folder) + "/missing").c_str()));
+    EXPECT_TRUE(launchPathname(program.c_str()));
+    pid_t pid = 0;
+    bool running = false;
+    for (int i = 0; i < 1000 && !running; ++i) {
+      pid = 0;
+      running = lookupProcess(name.c_str(), &pid);
+      if (!running) usleep(10000);
+    }
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(launchPathname(program.c_str())) << "already running counts as success";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(marker.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 2) << "started exactly once";
+
+    chmod(program.c_str(), 0644);
+    EXPECT_FALSE(launchPathname(program.c_str())) << "a file that is not executable is not started";
+    unlink(marker.c_str());
+    unlink(program.c_str());
+    rmdir(folder);
   }
-  ASSERT_TRUE(running);
-  EXPECT_TRUE(launchPathname(program.c_str())) << "already running counts as success";
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  struct stat st {};
-  ASSERT_EQ(stat(marker.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 2) << "started exactly once";
-
-  chmod(program.c_str(), 0644);
-  EXPECT_FALSE(launchPathname(program.c_str())) << "a file that is not executable is not started";
-  unlink(marker.c_str());
-  unlink(program.c_str());
-  rmdir(folder);
 }
 
 }  // namespace
