@@ -1,5 +1,6 @@
 #include "malprefs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -125,5 +126,20 @@ bool getMalPrefsInt(const char* prefs, long size, const char* key, long* value, 
   long number = std::strtol(text.c_str(), &end, base);
   if (end == text.c_str() || errno == ERANGE) return false;
   if (value != nullptr) *value = number;
+  return true;
+}
+
+bool getMalPrefsLaunchPathname(const char* prefs, long size, size_t maxLength, std::string* value) {
+  if (prefs == nullptr || size <= 0) return false;
+  std::string_view text(prefs, strnlen(prefs, static_cast<size_t>(size)));
+  constexpr std::string_view kKey = "launchPathname";
+  size_t key = text.find(kKey);
+  if (key == std::string_view::npos) return false;
+  size_t at = key + kKey.size() + 1;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  if (at >= text.size() || text[at] != '"') return false;
+  std::string_view rest = text.substr(at + 1);
+  rest = rest.substr(0, std::min(rest.find('"'), maxLength));
+  if (value != nullptr) value->assign(rest);
   return true;
 }

@@ -47,3 +47,11 @@ bool getMalPrefsWord(const char* prefs, long size, const char* key, std::string*
 // sign and, for 16, an optional "0x"); false when the key is absent, no digit follows or the
 // number does not fit in a long. *value is changed only on success.
 bool getMalPrefsInt(const char* prefs, long size, const char* key, long* value, int base = 10);
+
+// The application path(s) of a meter driver's prefs text, by the drivers' own rule (which the
+// launch client must share, since it starts only what a driver would send): the text ends at
+// its first NUL; the key "launchPathname" may stand anywhere; one character after it is
+// skipped, then blanks and tabs; a double quote must follow, and the value runs to the next
+// double quote (or the end of the text), cut to `maxLength` characters. False when the key or
+// the opening quote is missing; *value is changed only on success.
+bool getMalPrefsLaunchPathname(const char* prefs, long size, size_t maxLength, std::string* value);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MALMeterDriver.h"
+#include "malprefs.h"
 
 namespace {
 constexpr const char* kReadMeterKey = "readMeter";
@@ -46,15 +47,11 @@ int MeterDriver::parsePrefsFile(const uint8_t* bytes, int length, char* launchPa
       }
     }
   }
-  size_t key = text.find(kLaunchKey);
-  if (launchPath != nullptr && key != std::string::npos) {
-    size_t at = key + strlen(kLaunchKey) + 1;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    if (at < text.size() && text[at] == '"') {
-      size_t close = text.find('"', at + 1);
-      std::string path = text.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1);
-      strncpy_t(launchPath, path.c_str(), kLaunchPathSize);
-    }
+  // The launch client reads the same files by the same rule: share it.
+  std::string path;
+  if (launchPath != nullptr && getMalPrefsLaunchPathname(text.data(), static_cast<long>(text.size()),
+                                                         kLaunchPathSize - 1, &path)) {
+    strncpy_t(launchPath, path.c_str(), kLaunchPathSize);
   }
   if (disable != nullptr) *disable = saysDisable(text);
   return 0;

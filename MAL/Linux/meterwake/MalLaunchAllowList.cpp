@@ -45,11 +45,5 @@ bool MalLaunchAllowList::allows(const std::string& path) const {
 }
 
 bool MalLaunchAllowList::launchPathnameOf(const char* prefs, long size, std::string& value) {
-  std::string text;
-  if (!getMalPrefsText(prefs, size, "launchPathname", &text) || text.empty() || text.front() != '"')
-    return false;
-  size_t close = text.find('"', 1);
-  if (close == std::string::npos) return false;
-  value = text.substr(1, std::min(close - 1, kMaxLaunchPathname));
-  return true;
+  return getMalPrefsLaunchPathname(prefs, size, kMaxLaunchPathname, &value);
 }

@@ -19,8 +19,9 @@ class MalLaunchAllowList {
   bool allows(const std::string& path) const;
   const std::vector<std::string>& paths() const { return paths_; }
 
-  // The quoted launchPathname value of a driver prefs text ("launchPathname \"/x/y\""), as the
-  // drivers read it: at most 1023 characters; false when the key or the quotes are missing.
+  // The quoted launchPathname value of a driver prefs text ("launchPathname \"/x/y\""), read by
+  // the drivers' own rule: at most 1023 characters; false when the key or the opening quote is
+  // missing.
   static bool launchPathnameOf(const char* prefs, long size, std::string& value);
 
  private:

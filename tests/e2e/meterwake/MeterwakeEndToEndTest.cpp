@@ -16,6 +16,8 @@
 
 #include "ChildProcess.h"
 #include "DevhubdServer.h"
+#include "MalRawClient.h"
+#include "malKeys.h"
 
 using namespace vantrel_test;
 namespace fs = std::filesystem;
@@ -114,6 +116,12 @@ class MeterwakeEndToEnd : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return count(server_.log(), "MeterAdded.") > attached; })) << server_.log();
   }
 
+  // Waits until the server has read the meter it announced last; a launch request for it
+  // would have gone out before.
+  void waitForRead(size_t reads) {
+    ASSERT_TRUE(waitFor([&] { return count(server_.log(), "ReadMeterCompl...") >= reads; }, 60000)) << server_.log();
+  }
+
   void unplugMeter() {
     size_t removed = count(server_.log(), "Meter Removed.");
     meter_->writeInput("quit\n");
@@ -206,6 +214,40 @@ TEST_F(MeterwakeEndToEnd, APathNoDriverPrefsFileNamesIsRefused) {
   EXPECT_EQ(startedNames(), std::vector<std::string>{name(0)});
   // The refused path never reached the launcher.
   EXPECT_EQ(std::string::npos, meterwake_->output().find(launching(1))) << meterwake_->output();
+}
+
+TEST_F(MeterwakeEndToEnd, AutoLaunchTurnedOffForTheFamilyStartsNothingUntilItIsOnAgain) {
+  startServer();
+  plugMeter();
+  waitForRead(1);
+  // The application turns auto-launch off for Dosalto meters: the driver rewrites its prefs.
+  MalRawClient manager;
+  ASSERT_TRUE(manager.connect(server_.port()));
+  ASSERT_EQ(0, manager.login(kMalDefaultReadWriteKey));
+  const std::string attached = "MalServerMsg::deviceAttached ";
+  std::string log = server_.log();
+  ASSERT_NE(std::string::npos, log.rfind(attached)) << log;
+  uint16_t ref = static_cast<uint16_t>(strtol(log.c_str() + log.rfind(attached) + attached.size(), nullptr, 16));
+  auto setAutoLaunch = [&](uint8_t on) {
+    ASSERT_TRUE(manager.sendFrameU16(kServerCmmdPrivData, ref, {kServerPrivSetAutoLaunch, 0, on, 0}));
+    ASSERT_TRUE(server_.waitForLog("Update Prefs [readMeter " + std::to_string(on))) << server_.log();
+  };
+  setAutoLaunch(0);
+  size_t requests = count(server_.log(), "MalServerMsg::sendToLaunchClients");
+
+  // Neither a launch client that logs in now nor a meter plugged in again gets the paths.
+  startMeterwake();
+  unplugMeter();
+  plugMeter();
+  waitForRead(2);
+  EXPECT_EQ(requests, count(server_.log(), "MalServerMsg::sendToLaunchClients")) << server_.log();
+  EXPECT_TRUE(started().empty());
+
+  // On again: the rewritten prefs still name both applications, for the server and meterwake.
+  setAutoLaunch(1);
+  unplugMeter();
+  plugMeter();
+  expectBothStartedInOrder();
 }
 
 }  // namespace

@@ -112,7 +112,12 @@ TEST_F(LaunchAllowListTest, TheQuotedLaunchPathnameIsRead) {
        "/opt/Vantrel Obrixa/bin/vantrel-obrixa"},
       {"launchPathname \t \"/a;/b\"\r\nreadMeter 0\r\n", true, "/a;/b"},
       {"launchPathname /opt/unquoted\r\n", false, ""},
-      {"launchPathname \"/opt/unclosed\r\n", false, ""},
+      // Read as the driver reads it, which sends this same text: a value without its closing
+      // quote runs to the end of the text; the key need not start the line.
+      {"launchPathname \"/opt/unclosed\r\n", true, "/opt/unclosed\r\n"},
+      {"  launchPathname \"/opt/indented\"\r\n", true, "/opt/indented"},
+      {"readMeter 1 launchPathname \"/opt/same-line\"\r\n", true, "/opt/same-line"},
+      {std::string("launchPathname \"/opt/a") + '\0' + "\"/opt/hidden\"", true, "/opt/a"},
       {"readMeter 1\r\n", false, ""},
       {"launchPathname \"" + std::string(1500, 'x') + "\"\r\n", true, std::string(1023, 'x')},
   };
