@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -80,6 +81,27 @@ TEST_F(RecordingLaunchClient, OtherPrivateMessagesStartNothing) {
   client_.MALPrivDataMsg(0, shortMessage, 1);
   client_.MALPrivDataMsg(0, nullptr, 0);
   EXPECT_TRUE(launched_.empty());
+}
+
+TEST_F(RecordingLaunchClient, EachCallbackPrintsItsOneLine) {
+  char serial[] = "DOS0000000001";
+  struct LineCase {
+    std::function<void()> call;
+    std::string line;
+  };
+  const LineCase cases[] = {
+      {[&] { client_.MALCOnAttach(0x1f, serial); }, "MALlaunchClient::MALCOnAttach clientRef 1f  serialNo [DOS0000000001]\n"},
+      {[&] { client_.MALCOnConnect(2, 1); }, "MALlaunchClient::MALCOnConnect clientRef 2  mode 1\n"},
+      {[&] { client_.MALOnSyncComplete(3, -1); }, "MALlaunchClient::MALOnSyncComplete clientRef 3  error -1\n"},
+      {[&] { client_.MALOnDetach(4); }, "MALlaunchClient::MALOnDetach clientRef 4\n"},
+      {[&] { deliver(kClientPrivTermRsp, "x"); }, "MALlaunchClient::MALPrivDataMsg clientRef 0\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    c.call();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+  }
+  EXPECT_TRUE(launched_.empty()) << "listening only";
 }
 
 class LaunchAllowListTest : public ::testing::Test {
