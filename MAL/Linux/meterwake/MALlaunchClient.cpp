@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "MalLaunchAllowList.h"
 #include "fileio.h"
 #include "malProtocol.h"
 
-MALlaunchClient::MALlaunchClient() : launcher_(launchAllowedPath) {}
+MALlaunchClient::MALlaunchClient()
+    : launcher_([this](const char* path) { return launchAllowedPath(path, allowed_); }) {}
 
 MALlaunchClient::~MALlaunchClient() { stopMAL(); }
 
@@ -43,6 +43,7 @@ void MALlaunchClient::MALPrivDataMsg(unsigned short clientRef, unsigned char* da
 }
 
 void MALlaunchClient::launchPaths(const char* text) {
+  allowed_ = MalLaunchAllowList::load();
   strncpy_t(pathBuffer_, text, sizeof pathBuffer_);
   char* piece = pathBuffer_;
   if (strchr(piece, ';') == nullptr) {
@@ -59,9 +60,9 @@ void MALlaunchClient::launchPaths(const char* text) {
   }
 }
 
-bool MALlaunchClient::launchAllowedPath(const char* path) {
+bool MALlaunchClient::launchAllowedPath(const char* path, const MalLaunchAllowList& allowed) {
   if (path == nullptr) return false;
-  if (*path != '\0' && !MalLaunchAllowList::load().allows(path)) {
+  if (*path != '\0' && !allowed.allows(path)) {
     eprintf(1, "launchPathname - [%s] refused: no meter driver names it as its launchPathname\n", path);
     return false;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "MALClient.h"
+#include "MalLaunchAllowList.h"
 
 class MALlaunchClient : public MALClient {
  public:
@@ -26,11 +27,14 @@ class MALlaunchClient : public MALClient {
   void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
 
   // The default launcher: starts `path` only when a driver prefs file names it as its
-  // launchPathname; any other path is refused with a log line. An empty path starts nothing.
-  static bool launchAllowedPath(const char* path);
+  // launchPathname (`allowed`); any other path is refused with a log line. An empty path
+  // starts nothing.
+  static bool launchAllowedPath(const char* path, const MalLaunchAllowList& allowed);
 
  private:
-  // Used only on the network thread, to split a list of paths.
+  // Used only on the network thread: the buffer to split a list of paths, and the driver
+  // prefs' paths, read once for each list (they may change while the client runs).
   char pathBuffer_[1024] = {};
+  MalLaunchAllowList allowed_;
   Launcher launcher_;
 };

@@ -75,8 +75,12 @@ class MeterwakeEndToEnd : public ::testing::Test {
       EXPECT_EQ(0, server_.stop()) << server_.log();
     }
     // Each application runs in a session of its own (its id is its group's): end the group,
-    // so that the sleep it waits on goes too.
-    for (const Start& start : started()) kill(-start.pid, SIGKILL);
+    // so that the sleep it waits on goes too. An id of an application that already ended may
+    // belong to another program by now: only a process of the application's name is ended.
+    for (const Start& start : started()) {
+      std::string comm = readFile("/proc/" + std::to_string(start.pid) + "/comm");
+      if (comm == start.name.substr(0, 15) + "\n") kill(-start.pid, SIGKILL);
+    }
     unsetenv("VANTREL_USB_BUS");
   }
 
@@ -191,6 +195,24 @@ TEST_F(MeterwakeEndToEnd, AttachStartsBothApplicationsOnceAndNotAgainWhileTheyRu
   ASSERT_TRUE(waitForMeterwake("  [" + name(1) + "] already running\n")) << meterwake_->output();
   EXPECT_EQ(1u, count(meterwake_->output(), "  [" + name(0) + "] already running\n"));
   EXPECT_EQ(2u, started().size()) << readFile(root_ / "started");
+}
+
+TEST_F(MeterwakeEndToEnd, AnApplicationThatHasEndedIsStartedAgainAtTheNextAttach) {
+  startServer();
+  startMeterwake();
+  plugMeter();
+  expectBothStartedInOrder();
+  // A ends (the user quit it); once meterwake has collected it, it no longer counts as running.
+  pid_t first = started()[0].name == name(0) ? started()[0].pid : started()[1].pid;
+  kill(-first, SIGKILL);
+  ASSERT_TRUE(waitFor([&] { return !fs::exists("/proc/" + std::to_string(first)); }))
+      << "an ended application is left behind as a zombie";
+
+  unplugMeter();
+  plugMeter();
+  ASSERT_TRUE(waitFor([&] { return started().size() >= 3; })) << meterwake_->output();
+  EXPECT_EQ(startedNames(), (std::vector<std::string>{name(0), name(0), name(1)}));
+  ASSERT_TRUE(waitForMeterwake("  [" + name(1) + "] already running\n")) << meterwake_->output();
 }
 
 TEST_F(MeterwakeEndToEnd, ALaunchClientThatLogsInLaterHearsOfTheAttachedMeter) {

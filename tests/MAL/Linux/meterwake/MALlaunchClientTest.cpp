@@ -184,9 +184,10 @@ TEST_F(LaunchAllowListTest, OnlyListedExecutableFilesAreStarted) {
   writePrefs("vantrel", "launchPathname \"" + (root_ / "folderapp").string() + "\"\r\n");
 
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(MALlaunchClient::launchAllowedPath(program.c_str()));
-  EXPECT_FALSE(MALlaunchClient::launchAllowedPath((root_ / "folderapp").c_str()));
-  EXPECT_FALSE(MALlaunchClient::launchAllowedPath(""));
+  MalLaunchAllowList allowed = MalLaunchAllowList::load();
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath(program.c_str(), allowed));
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath((root_ / "folderapp").c_str(), allowed));
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath("", allowed));
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[" + program.string() + "] refused"), std::string::npos) << log;
   EXPECT_NE(log.find("No app at [" + (root_ / "folderapp").string() + "]"), std::string::npos) << log;
