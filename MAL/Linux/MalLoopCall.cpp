@@ -1,0 +1,19 @@
+#include "MalLoopCall.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "MalRunLoop.h"
+#include "fileio.h"
+
+int MalLoopCall(MalRunLoop& loop, std::function<int()> work, int fallback, const char* who, int waitMs) {
+  auto result = std::make_shared<std::promise<int>>();
+  std::future<int> answer = result->get_future();
+  loop.post([work = std::move(work), result]() { result->set_value(work()); });
+  if (answer.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready) {
+    eprintf(1, "%s - the run loop did not answer\n", who);
+    return fallback;
+  }
+  return answer.get();
+}
