@@ -115,13 +115,13 @@ bool ChildProcess::readSome(int timeoutMs) {
   return true;
 }
 
-bool ChildProcess::waitForOutput(const std::string& text, int timeoutMs) {
+bool ChildProcess::waitForOutput(const std::string& text, int timeoutMs, size_t from) {
   long long end = nowMs() + timeoutMs;
-  while (output_.find(text) == std::string::npos) {
+  while (output_.find(text, from) == std::string::npos) {
     long long left = end - nowMs();
     if (left <= 0 || !readSome(static_cast<int>(left))) break;
   }
-  return output_.find(text) != std::string::npos;
+  return output_.find(text, from) != std::string::npos;
 }
 
 int ChildProcess::wait(int timeoutMs) {

@@ -29,8 +29,9 @@ class ChildProcess {
   void writeInput(const std::string& text);
   void closeInput();
 
-  // Reads output until `text` has appeared or `timeoutMs` passed; true when it appeared.
-  bool waitForOutput(const std::string& text, int timeoutMs = 10000);
+  // Reads output until `text` has appeared (at or after offset `from` of the output) or
+  // `timeoutMs` passed; true when it appeared.
+  bool waitForOutput(const std::string& text, int timeoutMs = 10000, size_t from = 0);
   // Everything read so far.
   const std::string& output() const { return output_; }
 

@@ -193,6 +193,7 @@ void HidMeterLayer::takeText(const HidReport& report) {
     pendingText_.erase(0, feed + 1);
     notify("text " + printable(line));
     Answer how = faultFor(report);
+    if (how.fault == HidFault::None && model_->unplugsOn(line)) how = {HidFault::Unplug, 0};
     if (unplugFault(how)) return;
     if (auto reply = model_->onLine(line)) replyText(*reply, how);
   }

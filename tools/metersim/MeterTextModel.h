@@ -12,4 +12,7 @@ class MeterTextModel {
   // The host has sent nothing for a while: a reply that waited for the end of a multi-line
   // command without an end marker.
   virtual std::optional<std::string> onQuiet() { return std::nullopt; }
+  // True when the meter leaves the bus as this line arrives (an injected fault of the model's
+  // own commands); the line is then not taken.
+  virtual bool unplugsOn(const std::string& /*line*/) { return false; }
 };

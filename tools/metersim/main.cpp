@@ -11,8 +11,8 @@
 // (textModels below); "echo", the default, answers each line with "ECHO " and the line;
 // "dosalto" is an insulin-calculator meter, loaded from the scenario FILE when one is given
 // (--scenario alone picks it). Its "$" commands get faults with --dfault or the control line
-// "dfault KIND:WORD:COUNT" (KIND fail, checksum or noanswer; WORD the command word, as "date?"
-// or "ptname"); the control line "dump" writes its model as one line "model <json>", then the
+// "dfault KIND:WORD:COUNT" (KIND fail, checksum, noanswer or unplug; WORD the command word, as
+// "date?" or "ptname"); the control line "dump" writes its model as one line "model <json>", then the
 // line "model end".
 // While it runs, lines on standard input control it: "plug", "unplug", "send TEXT",
 // "fault CODE:KIND[:COUNT[:MS]]", "quit". What happens is written to standard output, one
@@ -95,7 +95,7 @@ bool addDosaltoFault(DosaltoTextModel* meter, const std::string& text) {
   if (word.empty() || !count || *count > 1000) return false;
   DosaltoFaults& faults = meter->layer().faults();
   auto* table = kind == "fail" ? &faults.fail : kind == "checksum" ? &faults.badChecksum
-                : kind == "noanswer" ? &faults.noAnswer : nullptr;
+                : kind == "noanswer" ? &faults.noAnswer : kind == "unplug" ? &faults.unplug : nullptr;
   if (table == nullptr) return false;
   (*table)[word] = static_cast<int>(*count);
   return true;

@@ -45,6 +45,14 @@ DosaltoDriver* findDosalto(uint32_t transportID) {
   return nullptr;
 }
 
+// A meter leaves: its write ends, the device table lets it go, then its read ends.
+void detachDriver(DosaltoDriver* driver) {
+  driver->abandonWrite();
+  if (DosaltoDriver::theCallback) DosaltoDriver::theCallback(driver, false, nullptr);
+  driver->abandonRead();
+  delete driver;
+}
+
 }  // namespace
 
 // ---- Family start ----
@@ -87,12 +95,7 @@ void DosaltoServerStart() {
 }
 
 void Dosalto_stop() {
-  while (!gDrivers.empty()) {
-    DosaltoDriver* driver = gDrivers.back();
-    driver->abandonPending();
-    if (DosaltoDriver::theCallback) DosaltoDriver::theCallback(driver, false, nullptr);
-    delete driver;
-  }
+  while (!gDrivers.empty()) detachDriver(gDrivers.back());
   if (gTrans != nullptr) {
     gTrans->stop();
     delete gTrans;
@@ -152,9 +155,7 @@ int DosaltoDriver::EventHandler(uint32_t transportID, eventCode code, uint32_t v
       // An update the meter left in the middle ends for its client as failed.
       if (driver->firmwareUpdateActive) driver->sendClientValue(kClientCmmdFirmwareDone, 0xFFFF);
       if (driver->isoUpdateActive) driver->sendClientValue(kClientCmmdISODone, 0xFFFF);
-      driver->abandonPending();
-      if (theCallback) theCallback(driver, false, nullptr);
-      delete driver;
+      detachDriver(driver);
       break;
     case kTMFwProgress:
       if (driver != nullptr) driver->sendClientValue(kClientCmmdFirmwareProgress, static_cast<uint16_t>(value1));
@@ -180,13 +181,17 @@ int DosaltoDriver::EventHandler(uint32_t transportID, eventCode code, uint32_t v
   return MeterDriver::TransportEventHandler(gTrans, transportID, code, value1, value2);
 }
 
-void DosaltoDriver::abandonPending() {
-  // The write first: its failure may ask for a new read, which a leaving meter refuses.
+void DosaltoDriver::abandonWrite() {
+  // A failed write asks for a new read, which a leaving meter refuses.
   leaving_ = true;
   if (writePending) {
     eprintf(1, "DosaltoDriver: write ended, meter gone\n");
     WriteRecordsComplete(false);
   }
+}
+
+void DosaltoDriver::abandonRead() {
+  leaving_ = true;
   if (fullReadActive_ || readPending) {
     fullReadActive_ = false;
     eprintf(1, "DosaltoDriver: read ended, meter gone\n");
@@ -679,6 +684,13 @@ void DosaltoDriver::writeCalculator(const MeterSecond* s, Batch& batch) {
   add(batch, format("$iobstatus,%d,%d\r\n", s->insulinOnBoard, s->insulinDuration), h());
 }
 
+void DosaltoDriver::reminderTextFromSecond(MeterReminder& reminder, const MeterSecond& second) {
+  int index = reminder.stringIndex;
+  if (index < 1 || index > kMeterMaxReminders) return;
+  memcpy(reminder.text, second.reminderStrings[index - 1], kMeterTextLength);
+  reminder.stringLanguage = second.reminderStringLanguage[index - 1];
+}
+
 void DosaltoDriver::WriteMeterReminders(MeterReminder* first, int n, Batch& batch) {
   eprintf(0, "DosaltoDriver::WriteMeterReminders: %d\n", n);
   MeterTop* top = meterData->meterTop;
@@ -688,7 +700,10 @@ void DosaltoDriver::WriteMeterReminders(MeterReminder* first, int n, Batch& batc
     const MeterReminder& r = first[i];
     command += format("%d,%d,%d,%d,%d\r\n", r.reminderType, r.stringIndex, r.status, r.hour, r.minute);
     if (r.reminderType != 0 && top->reminderCount < meterData->maxReminders) {
-      copyMeterData(&meterData->reminders[top->reminderCount].head, &r.head);
+      MeterReminder& kept = meterData->reminders[top->reminderCount];
+      copyMeterData(&kept.head, &r.head);
+      // The meter keeps only the text index: the copy names the text a read would give.
+      reminderTextFromSecond(kept, *meterData->meterSecond);
       top->reminderCount++;
     }
   }
@@ -706,10 +721,16 @@ void DosaltoDriver::WriteMeterTags(MeterTag* first, int n, Batch& batch) {
       continue;
     }
     copyMeterData(&meterData->tags[i].head, &first[i].head);
-    add(batch,
-        format("$settag,%d,%d,%s\r\n", first[i].tagTable, i + 1,
-               meterText(first[i].text, kMeterTextLength, false).c_str()),
+    std::string text = meterText(first[i].text, kMeterTextLength, false);
+    add(batch, format("$settag,%d,%d,%s\r\n", first[i].tagTable, i + 1, text.c_str()),
         setHandler("SetTagResponseHandler", false));
+    // The meter's table of that number now holds the tag: so does the collection's copy of it.
+    for (int t = 0; t < meterRecordsHeld(meterData, kMeterTagTableRecord); ++t) {
+      MeterTagTable& table = meterData->tagTables[t];
+      if (table.tableNumber != first[i].tagTable) continue;
+      strncpy_t(table.names[i], text.c_str(), kMeterTextLength);
+      table.tagFlags[i] = 1;
+    }
   }
   const MeterSecond* second = meterData->meterSecond;
   std::string order = "$tagorder," + std::to_string(second->tagTable);

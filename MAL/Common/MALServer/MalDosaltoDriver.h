@@ -74,14 +74,21 @@ class DosaltoDriver : public MeterDriver {
   int startIsoUpdate(int clientIndex, uint8_t* image, int length) override;
 
   void ReadCompletion(bool ok);
-  // Ends a running read or write as failed (the meter is going away).
-  void abandonPending();
+  // The meter is going away. Its running write ends as failed while the device table still
+  // holds the meter; its running read ends as failed after the table let the meter go, so that
+  // a half read is never announced to the clients as a completed one (their detach ends it).
+  void abandonWrite();
+  void abandonRead();
   // The clock refresh the 60 s timer runs.
   void refreshClock();
   bool hasClockTimer() const { return clockTimer != nullptr; }
 
   // Fills the collection from the reply of `query` (MalDosaltoResponses.cpp).
   void handleReply(const std::string& query, char* reply, bool ok);
+
+  // A reminder's text and its number as the meter keeps them: by the text index (1-12) into
+  // the reminder texts of `second`; other indexes leave them as they are.
+  static void reminderTextFromSecond(MeterReminder& reminder, const MeterSecond& second);
 
   // Text for a meter command: at most `width` - 1 bytes of `field` (which need not end in NUL),
   // without control characters; commas become blanks when `noCommas` (the text is one of

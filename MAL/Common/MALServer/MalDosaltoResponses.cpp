@@ -117,10 +117,7 @@ void reminders(Reply r) {
     m.status = u8(v[2]);
     m.hour = u8(v[3]);
     m.minute = u8(v[4]);
-    if (v[1] >= 1 && v[1] <= kMeterMaxReminders) {
-      memcpy(m.text, s->reminderStrings[v[1] - 1], kMeterTextLength);
-      m.stringLanguage = s->reminderStringLanguage[v[1] - 1];
-    }
+    DosaltoDriver::reminderTextFromSecond(m, *s);
     top->reminderCount++;
   }
 }

@@ -9,17 +9,17 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "ChildProcess.h"
 #include "DevhubdServer.h"
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
 #include "OQMALClient.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-using vantrel_test::ChildProcess;
 using vantrel_test::DevhubdServer;
+using vantrel_test::DosaltoSimMeter;
 
 TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceDataAndWritesReachTheMeter) {
   DevhubdServer server;
@@ -27,15 +27,13 @@ TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceDataAndWritesReachTheMeter) {
   ASSERT_EQ(0, mkdir(bus.c_str(), 0700));
   setenv("VANTREL_USB_BUS", bus.c_str(), 1);
   ASSERT_TRUE(server.start({"-p", std::to_string(DevhubdServer::freePort())})) << server.log();
-  std::string scenarioFile = std::string(VANTREL_SOURCE_DIR) + "/resources/scenarios/dosalto-default.json";
+  std::string scenarioFile = vantrel_test::defaultDosaltoScenario();
   DosaltoMeterModel scenario;
   std::string error;
   ASSERT_TRUE(loadDosaltoScenario(scenarioFile, scenario, error)) << error;
 
-  ChildProcess sim;
-  ASSERT_TRUE(sim.start(std::string(VANTREL_BINARY_DIR) + "/bin/metersim",
-                        {"--bus", bus, "--name", "meter1", "--scenario", scenarioFile}));
-  ASSERT_TRUE(sim.waitForOutput("ready")) << sim.output();
+  DosaltoSimMeter sim;
+  ASSERT_TRUE(sim.start(bus, "meter1", scenarioFile)) << sim.output();
 
   setenv("VANTREL_ROOT", server.root().c_str(), 1);
   auto device = std::make_unique<stDeviceObject>();
@@ -134,19 +132,14 @@ TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceDataAndWritesReachTheMeter) {
     EXPECT_EQ(device->nErrorValuesAgainstEachCommand[0], 0);
     EXPECT_EQ(device->nErrorValuesAgainstEachCommand[1], 0);
   }
-  sim.writeInput("dump\n");
-  ASSERT_TRUE(sim.waitForOutput("model end\n")) << sim.output();
-  size_t at = sim.output().find("model {");
-  ASSERT_NE(std::string::npos, at);
   DosaltoMeterModel after;
-  ASSERT_TRUE(parseDosaltoScenario(sim.output().substr(at + 6, sim.output().find('\n', at) - at - 6), after, error))
-      << error;
+  ASSERT_TRUE(sim.model(after, error)) << error;
   EXPECT_EQ(after.firstName, "Ingrid");
   EXPECT_EQ(after.doseIncrement, 2);
   EXPECT_EQ(after.lastName, scenario.lastName);
 
   adapter->stopMAL();
-  sim.writeInput("quit\n");
+  sim.quit();
   EXPECT_EQ(0, server.stop()) << server.log();
   unsetenv("VANTREL_ROOT");
   unsetenv("VANTREL_USB_BUS");

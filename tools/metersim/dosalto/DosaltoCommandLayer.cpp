@@ -122,6 +122,11 @@ bool DosaltoCommandLayer::takeFault(std::map<std::string, int>& counters, const 
   return true;
 }
 
+bool DosaltoCommandLayer::unplugsOn(const std::string& rawLine) {
+  std::string line = stripLineEnd(rawLine);
+  return !line.empty() && line.front() == '$' && takeFault(faults_.unplug, commandWord(line));
+}
+
 std::optional<std::string> DosaltoCommandLayer::onLine(const std::string& rawLine) {
   std::string line = stripLineEnd(rawLine);
   std::optional<std::string> earlier;

@@ -19,6 +19,7 @@ struct DosaltoFaults {
   std::map<std::string, int> fail;          // answered "CMD Fail!"
   std::map<std::string, int> badChecksum;   // checksum off by one
   std::map<std::string, int> noAnswer;      // no reply at all
+  std::map<std::string, int> unplug;        // the meter leaves the bus when the command arrives
 };
 
 class DosaltoCommandLayer {
@@ -32,6 +33,9 @@ class DosaltoCommandLayer {
   // Ends a held multi-line command that has no end marker; its reply, if one is due.
   std::optional<std::string> flushPending();
   bool hasPending() const { return !pending_.empty(); }
+  // True when the meter is to leave the bus on this command line (an injected fault); the
+  // line is then not taken.
+  bool unplugsOn(const std::string& line);
 
   DosaltoFaults& faults() { return faults_; }
   // Every complete command the layer received, in order (multi-line ones joined with CR LF).

@@ -10,6 +10,7 @@ class DosaltoTextModel : public MeterTextModel {
 
   std::optional<std::string> onLine(const std::string& line) override { return layer_.onLine(line); }
   std::optional<std::string> onQuiet() override { return layer_.flushPending(); }
+  bool unplugsOn(const std::string& line) override { return layer_.unplugsOn(line); }
 
   DosaltoMeterModel& model() { return model_; }
   DosaltoCommandLayer& layer() { return layer_; }

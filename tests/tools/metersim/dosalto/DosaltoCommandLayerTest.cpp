@@ -164,6 +164,13 @@ TEST(DosaltoCommandLayerTest, InjectedFaultsHitOnlyTheirCommandAndWearOff) {
   size_t cksm = bad.find("CKSM:");
   EXPECT_EQ(std::stoul(bad.substr(cksm + 5), nullptr, 16), unsigned('1' + '4' + ',' + '5' + '\r' + '\n') + 1);
   EXPECT_EQ(dataLines(*layer.onLine("$time?\r\n")), std::vector<std::string>{"14,5"});
+
+  // Leaving the bus is decided on command lines only, once per count.
+  layer.faults().unplug["ptname"] = 1;
+  EXPECT_FALSE(layer.unplugsOn("$ptname?\r\n")) << "another word";
+  EXPECT_FALSE(layer.unplugsOn("ptname,1\r\n")) << "not a command line";
+  EXPECT_TRUE(layer.unplugsOn("$ptname,Ann,Berg,C\r\n"));
+  EXPECT_FALSE(layer.unplugsOn("$ptname,Ann,Berg,C\r\n"));
 }
 
 TEST(DosaltoCommandLayerTest, MultiLineCommandsAreCollectedBeforeTheyAreAnswered) {

@@ -1,0 +1,57 @@
+#include "DosaltoSimMeter.h"
+
+#include <fstream>
+
+#include "DosaltoScenario.h"
+
+namespace vantrel_test {
+
+std::string defaultDosaltoScenario() { return VANTREL_SOURCE_DIR "/resources/scenarios/dosalto-default.json"; }
+
+bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& model) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << dosaltoScenarioJson(model);
+  return static_cast<bool>(out.flush());
+}
+
+bool DosaltoSimMeter::start(const std::string& bus, const std::string& name, const std::string& scenario,
+                            const std::vector<std::string>& extra) {
+  std::vector<std::string> arguments = {"--bus", bus, "--name", name, "--scenario", scenario};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  running_ = process_.start(VANTREL_BINARY_DIR "/bin/metersim", arguments);
+  return running_ && process_.waitForOutput("ready");
+}
+
+void DosaltoSimMeter::control(const std::string& line) {
+  mark_ = process_.output().size();
+  process_.writeInput(line + "\n");
+}
+
+bool DosaltoSimMeter::waitFor(const std::string& text, int timeoutMs) {
+  return process_.waitForOutput(text, timeoutMs, mark_);
+}
+
+bool DosaltoSimMeter::model(DosaltoMeterModel& model, std::string& error) {
+  control("dump");
+  if (!waitFor("model end\n")) {
+    error = "no model dump";
+    return false;
+  }
+  const std::string& out = process_.output();
+  size_t at = out.find("model {", mark_);
+  if (at == std::string::npos) {
+    error = "no model line";
+    return false;
+  }
+  size_t end = out.find('\n', at);
+  return parseDosaltoScenario(out.substr(at + 6, end - at - 6), model, error);
+}
+
+int DosaltoSimMeter::quit() {
+  if (!running_) return -1;
+  running_ = false;
+  control("quit");
+  return process_.wait();
+}
+
+}  // namespace vantrel_test

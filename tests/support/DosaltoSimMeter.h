@@ -1,0 +1,39 @@
+#pragma once
+// A simulated insulin-calculator meter for end-to-end tests: metersim on a socket-bus folder,
+// playing a scenario file, steered through its control lines, its model read back with "dump".
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DosaltoMeterModel.h"
+
+namespace vantrel_test {
+
+// The default scenario of the source tree.
+std::string defaultDosaltoScenario();
+// Writes `model` as a scenario file; false when it cannot be written.
+bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& model);
+
+class DosaltoSimMeter {
+ public:
+  // Starts metersim as meter `name` on the bus folder `bus` with the scenario file and extra
+  // options (faults); true when it is plugged in.
+  bool start(const std::string& bus, const std::string& name, const std::string& scenario,
+             const std::vector<std::string>& extra = {});
+  // One control line ("plug", "unplug", "fault ...", "dfault ..."...).
+  void control(const std::string& line);
+  // Waits for `text` in what the simulator wrote after the last control line.
+  bool waitFor(const std::string& text, int timeoutMs = 10000);
+  // The meter's model as it stands now; false (with the reason) when no model came back.
+  bool model(DosaltoMeterModel& model, std::string& error);
+  // Takes the meter off the bus and ends the program; its exit status.
+  int quit();
+  const std::string& output() const { return process_.output(); }
+
+ private:
+  ChildProcess process_;
+  size_t mark_ = 0;  // output offset when the last control line went out
+  bool running_ = false;
+};
+
+}  // namespace vantrel_test
