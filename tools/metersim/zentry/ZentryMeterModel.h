@@ -1,0 +1,84 @@
+#pragma once
+// A simulated Zentry meter on its 9600-baud serial line. It speaks the framed link of the real
+// meters: it answers the host's ENQ with ACK, checks each host frame (ACK or NAK), runs the
+// command of the message when the host ends with EOT, and sends its reply as a transfer of its
+// own: ENQ, numbered frames (ETB for all but the last, which ends with ETX), each waiting for
+// ACK (a NAK resends it), then EOT. When both sides send ENQ at once the meter wins.
+//
+// Commands: "ID", "GET_METER" (clock), "GET_EVENTS" (stored events, then "END_OF_DATA"),
+// "!160C80" (glucose unit), "!1C" + minute, hour, month, day and year as hexadecimal pairs (sets
+// the clock) and "!FF" (sleep: the meter goes silent).
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SerialMeterModel.h"
+#include "ZentryScenario.h"
+
+class ZentryMeterModel : public SerialMeterModel {
+ public:
+  static constexpr int kBaudRate = 9600;
+  static constexpr int kNakLimit = 6;
+
+  // `nowMs` is the clock the meter's own clock runs on (the process's MalClock when empty).
+  explicit ZentryMeterModel(ZentryScenario scenario, std::function<int64_t()> nowMs = {});
+
+  int baudRate() const override { return kBaudRate; }
+  void receive(const uint8_t* bytes, size_t length) override;
+  void attached() override;
+  std::string dumpJson() const override;
+
+  ZentryScenario& scenario() { return scenario_; }
+  ZentryFaults& faults() { return scenario_.faults; }
+  // Called when the meter pulls itself off the bridge (the unplug fault).
+  void setUnplugHandler(std::function<void()> handler) { unplug_ = std::move(handler); }
+
+  // What happened, for tests and the control lines of metersim.
+  const std::vector<std::string>& commands() const { return commands_; }
+  int clockSets() const { return clockSets_; }
+  bool asleep() const { return asleep_; }
+  int framesRefused() const { return framesRefused_; }
+  // The meter clock now, "YYYY-MM-DD HH:MM:SS".
+  std::string clockText() const;
+  // The meter's own ENQ, as at power-up.
+  void sendEnq();
+
+ private:
+  enum class Mode { Idle, HostMaySend, InHostFrame, EnqSent, FrameSent, Silent };
+
+  void onIdle(uint8_t byte);
+  void onHostMaySend(uint8_t byte);
+  void onHostFrameByte(uint8_t byte);
+  void onEnqSent(uint8_t byte);
+  void onFrameSent(uint8_t byte);
+  void hostFrameDone();
+  void runCommand(const std::string& text);
+  void sendFrame();
+  std::string frame(size_t index, bool corrupt) const;
+  std::string serialField() const;
+  time_t clockNow() const;
+  bool setClock(const std::string& hex);
+  int64_t now() const;
+
+  ZentryScenario scenario_;
+  std::function<int64_t()> nowMs_;
+  std::function<void()> unplug_;
+  Mode mode_ = Mode::Idle;
+  std::string hostFrame_;
+  std::string hostMessage_;  // host frames of the transfer so far (ETB continues)
+  std::string pendingCommand_;
+  std::vector<std::string> reply_;  // texts of the reply frames
+  size_t replyIndex_ = 0;
+  int nakCount_ = 0;
+  bool replyIsEvents_ = false;
+  int eventFramesSent_ = 0;
+  time_t clockBase_ = 0;   // the meter clock (as UTC fields) at clockStartMs_
+  int64_t clockStartMs_ = 0;
+  std::vector<std::string> commands_;
+  int clockSets_ = 0;
+  std::string lastClockSet_;
+  bool asleep_ = false;
+  int framesRefused_ = 0;
+};

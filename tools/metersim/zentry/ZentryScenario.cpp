@@ -1,0 +1,83 @@
+#include "ZentryScenario.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "VantrelPath.h"
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ZentryEvent, type, valid, date, time, value, flag)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ZentryFaults, noAnswer, nakForever, badChecksum, unplugAfterFrames)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ZentryScenario, serialNumber, meterName, clock, unitsValue, padSerial,
+                                                etxEachFrame, enqAtPowerUp, events, faults)
+
+namespace {
+constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxEvents = 4096;
+constexpr size_t kMaxSerial = 13;
+
+bool printable(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool parseZentryDateTime(const std::string& date, const std::string& time, int* year, int* month, int* day,
+                         int* hour, int* minute, int* second) {
+  char extra = 0;
+  *second = 0;
+  if (sscanf(date.c_str(), "%4d-%2d-%2d%c", year, month, day, &extra) != 3) return false;
+  int fields = sscanf(time.c_str(), "%2d:%2d:%2d%c", hour, minute, second, &extra);
+  if (fields != 2 && fields != 3) return false;
+  return *year >= 2000 && *year <= 2099 && *month >= 1 && *month <= 12 && *day >= 1 && *day <= 31 && *hour >= 0 &&
+         *hour <= 23 && *minute >= 0 && *minute <= 59 && *second >= 0 && *second <= 59;
+}
+
+bool parseZentryScenario(const std::string& json, ZentryScenario& scenario, std::string& error) {
+  try {
+    ZentryScenario loaded = nlohmann::json::parse(json).get<ZentryScenario>();
+    int y, mo, d, h, mi, s;
+    if (loaded.serialNumber.empty() || loaded.serialNumber.size() > kMaxSerial || !printable(loaded.serialNumber)) {
+      error = "serialNumber must be 1 to 13 printable characters";
+      return false;
+    }
+    if (!printable(loaded.meterName)) {
+      error = "meterName holds control characters";
+      return false;
+    }
+    if (loaded.clock.size() < 16 || !parseZentryDateTime(loaded.clock.substr(0, 10), loaded.clock.substr(11), &y, &mo,
+                                                         &d, &h, &mi, &s)) {
+      error = "clock is not \"YYYY-MM-DD HH:MM:SS\"";
+      return false;
+    }
+    if (loaded.events.size() > kMaxEvents) {
+      error = "more than 4096 events";
+      return false;
+    }
+    for (size_t i = 0; i < loaded.events.size(); ++i) {
+      const ZentryEvent& event = loaded.events[i];
+      if (!parseZentryDateTime(event.date, event.time, &y, &mo, &d, &h, &mi, &s) || event.value < 0 ||
+          event.value > 65535) {
+        error = "event " + std::to_string(i) + " has a bad date, time or value";
+        return false;
+      }
+    }
+    scenario = std::move(loaded);
+    return true;
+  } catch (const nlohmann::json::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+bool loadZentryScenario(const std::string& path, ZentryScenario& scenario, std::string& error) {
+  std::string text;
+  if (!vantrel::readSmallFile(path, text, kMaxScenarioBytes)) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return parseZentryScenario(text, scenario, error);
+}
+
+std::string zentryScenarioJson(const ZentryScenario& scenario) { return nlohmann::json(scenario).dump(2); }
