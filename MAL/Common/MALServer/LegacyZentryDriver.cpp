@@ -384,21 +384,22 @@ void LegacyZentryDriver::getMeterResponse(char* reply, bool ok) {
     }
     return;
   }
+  // Any change of the clock counts, not only of the minute: a clock set to another hour or day
+  // must reach the clients too.
+  bool changed = top->year != year - 2000 || top->month != month || top->day != day || top->hour != hour ||
+                 top->minute != minute;
   top->clockType = 0;
   top->year = static_cast<uint16_t>(year - 2000);
   top->month = static_cast<uint8_t>(month);
   top->day = static_cast<uint8_t>(day);
   top->dateFormat = 1;
   top->hour = static_cast<uint8_t>(hour);
-  if (!readCompleted_) {
-    top->minute = static_cast<uint8_t>(minute);
-    return;
-  }
-  if (top->minute == minute) {
+  top->minute = static_cast<uint8_t>(minute);
+  if (!readCompleted_) return;
+  if (!changed) {
     eprintf(0, "%s: Heartbeat update\n", MalTimestamp());
   } else {
     eprintf(0, "%s: Time Changed\n", MalTimestamp());
-    top->minute = static_cast<uint8_t>(minute);
     const ZentryServerLink& link = serverLink();
     if (link.sendMeterRecord) {
       // A copy carries the clock-update mark, so that the collection never does.
