@@ -5,10 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#if __has_include("LegacySerialDriver.h")
 #include "LegacySerialDriver.h"
-#define ZENTRY_HAS_PROBE 1
-#endif
 #include "MalServerDriver.h"
 #include "ResponseLines.h"
 #include "malProtocol.h"
@@ -46,11 +43,7 @@ ZentryServerLink defaultLink() {
   link.sendToClient = MalServerSendToClient;
   link.clientConnected = [](uint16_t clientIndex) { return MalServerMsg::findClient(clientIndex) != nullptr; };
   link.launchApp = launchApp;
-#ifdef ZENTRY_HAS_PROBE
   link.deviceNotResponding = LegacySerialDriver::DeviceNotResponding;
-#else
-  link.deviceNotResponding = [](MeterDriver* child) { child->ignoreInput = true; };
-#endif
   return link;
 }
 
