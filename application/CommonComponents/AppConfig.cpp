@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "AppBundle.h"
+#include "PreferredLanguage.h"
 
 namespace {
 
@@ -31,19 +32,6 @@ bool fileIsThere(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
-// The locale text the user asked for: LANGUAGE (its first entry), LC_ALL, LC_MESSAGES, LANG.
-std::string localeSetting() {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) continue;
-    std::string text = value;
-    text = text.substr(0, text.find(':'));
-    if (text.empty() || text == "C" || text == "POSIX" || text.rfind("C.", 0) == 0) continue;
-    return text;
-  }
-  return "";
-}
-
 void merge(XMLparser::Dictionary& into, const std::string& path) {
   if (!fileIsThere(path)) return;
   std::optional<XMLparser::Dictionary> table = XMLparser().getTagFromXMLFile(path, "Id", "Value");
@@ -54,13 +42,13 @@ void merge(XMLparser::Dictionary& into, const std::string& path) {
 }  // namespace
 
 std::string AppConfig::preferredLanguage() {
-  const std::string setting = localeSetting();
+  const std::string setting = vantrel::userLocaleSetting();
   if (setting.size() >= 2 && std::isalpha(static_cast<unsigned char>(setting[0]))) return upperTwo(setting);
   return "EN";
 }
 
 std::string AppConfig::currentCountry() {
-  const std::string setting = localeSetting();
+  const std::string setting = vantrel::userLocaleSetting();
   const size_t separator = setting.find_first_of("_-");
   if (separator != std::string::npos && setting.size() >= separator + 3) return upperTwo(setting.substr(separator + 1));
   const char* country = icu::Locale::getDefault().getCountry();

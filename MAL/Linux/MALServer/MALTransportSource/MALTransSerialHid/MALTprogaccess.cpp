@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "MALTAppConfig.h"
 #include "MALTdeviceaccess.h"
 #include "MALThidaccess.h"
 #include "MALTransSerialHid.h"
@@ -25,8 +26,11 @@ MALTprogaccess& MALTprogaccess::shared() {
 }
 
 MALTprogaccess::MALTprogaccess() {
+  // The user is told in their own language (text 1853); the alert is raised off this thread,
+  // so the removal goes on at once.
   removalAlert_ = [](ProgDevice& device) {
     eprintf(1, "progaccess: meter removed during an update(%8x %8x)\n", device.deviceId, device.location);
+    showRemovalAlert();
   };
 }
 

@@ -61,7 +61,8 @@ class MALTprogaccess {
   // computer's bus is made at startAccess.
   void setBus(std::unique_ptr<vantrel::usb::HidBus> bus);
   vantrel::usb::HidBus* bus() const { return bus_.get(); }
-  // Called when a meter is pulled out during an update (once per update); the default logs.
+  // Called when a meter is pulled out during an update (once per update); the default logs and
+  // raises the localised alert (showRemovalAlert).
   void setRemovalAlert(std::function<void(ProgDevice&)> alert);
 
   int initAccess(uint16_t vendorId, uint16_t productId, uint16_t usagePage, MALTransSerialHid* transport);

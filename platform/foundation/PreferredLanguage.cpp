@@ -1,0 +1,58 @@
+#include "PreferredLanguage.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace vantrel {
+
+namespace {
+bool isLetters(const std::string& text) {
+  for (char c : text) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+  }
+  return !text.empty();
+}
+
+std::string cased(std::string text, bool upper) {
+  for (char& c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    c = static_cast<char>(upper ? std::toupper(byte) : std::tolower(byte));
+  }
+  return text;
+}
+}  // namespace
+
+std::string userLocaleSetting() {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string text = value;
+    text = text.substr(0, text.find(':'));
+    if (text.empty() || text == "C" || text == "POSIX" || text.rfind("C.", 0) == 0) continue;
+    return text;
+  }
+  return "";
+}
+
+std::string languageTag(const std::string& localeText) {
+  // Code set and modifier play no part: "fr_CA.UTF-8@euro" -> "fr_CA".
+  const std::string name = localeText.substr(0, localeText.find_first_of(".@"));
+  const size_t separator = name.find_first_of("_-");
+  const std::string language = name.substr(0, separator);
+  if (language.size() < 2 || language.size() > 3 || !isLetters(language)) return "";
+  std::string tag = cased(language, false);
+  if (separator == std::string::npos) return tag;
+  // The region is the last part of two letters ("zh_Hant_TW" -> "zh-TW").
+  std::string rest = name.substr(separator + 1);
+  const size_t last = rest.find_last_of("_-");
+  const std::string region = last == std::string::npos ? rest : rest.substr(last + 1);
+  if (region.size() == 2 && isLetters(region)) tag += "-" + cased(region, true);
+  return tag;
+}
+
+std::string preferredLanguageTag() {
+  const std::string tag = languageTag(userLocaleSetting());
+  return tag.empty() ? "en" : tag;
+}
+
+}  // namespace vantrel
