@@ -45,6 +45,14 @@ DosaltoDriver* findDosalto(uint32_t transportID) {
   return nullptr;
 }
 
+// A text of the collection made what the meter got for it (see meterText), so that the server's
+// copy shows what a read of the meter gives.
+void keepAsSent(char* field, size_t width, bool noCommas) {
+  std::string sent = DosaltoDriver::meterText(field, width, noCommas);
+  memset(field, 0, width);
+  memcpy(field, sent.data(), std::min(sent.size(), width - 1));
+}
+
 // A meter leaves: its write ends, the device table lets it go, then its read ends.
 void detachDriver(DosaltoDriver* driver) {
   driver->abandonWrite();
@@ -611,6 +619,16 @@ void DosaltoDriver::WriteMeterSecond(MeterSecond* second, Batch& batch, bool& la
   if (meterData->meterSecond->customThemeSize > kMeterCustomThemeMax) {
     meterData->meterSecond->customThemeSize = kMeterCustomThemeMax;
   }
+  MeterSecond* kept = meterData->meterSecond;
+  if (mask & kSecondChangePatientName) {
+    keepAsSent(kept->firstName, sizeof kept->firstName, true);
+    keepAsSent(kept->lastName, sizeof kept->lastName, true);
+    keepAsSent(kept->middleName, sizeof kept->middleName, true);
+  }
+  if (mask & kSecondChangePatientId) keepAsSent(kept->patientId, sizeof kept->patientId, true);
+  if (mask & kSecondChangeReminders) {
+    for (int i = 0; i < kReminderTextLines; ++i) keepAsSent(kept->reminderStrings[i], kMeterTextLength, false);
+  }
   secondWritten_ = true;
   eprintf(0, "Updated tagLang %d\n", meterData->meterSecond->tagLanguage);
   if (languageReplaced && gLink.sendMeterRecord) {
@@ -721,7 +739,8 @@ void DosaltoDriver::WriteMeterTags(MeterTag* first, int n, Batch& batch) {
       continue;
     }
     copyMeterData(&meterData->tags[i].head, &first[i].head);
-    std::string text = meterText(first[i].text, kMeterTextLength, false);
+    keepAsSent(meterData->tags[i].text, kMeterTextLength, false);
+    std::string text = meterData->tags[i].text;
     add(batch, format("$settag,%d,%d,%s\r\n", first[i].tagTable, i + 1, text.c_str()),
         setHandler("SetTagResponseHandler", false));
     // The meter's table of that number now holds the tag: so does the collection's copy of it.

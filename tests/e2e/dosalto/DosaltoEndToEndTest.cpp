@@ -236,7 +236,7 @@ TEST_F(DosaltoClientEndToEnd, WriteChangesTheMeterAndTheNextReadShowsIt) {
   second->mealDoses[0] = 7, expected.mealDoses[0] = 7;
   second->insulinDuration = 5, expected.insulinOnBoard[1] = 5;
   second->calculatorSetupStatus = 0, expected.calculatorSetup[1] = 0;
-  strcpy(second->reminderStrings[1], "Lunch walk");
+  strcpy(second->reminderStrings[1], "Lunch walk\n");
   expected.reminderTexts[1].text = "Lunch walk";
   ASSERT_EQ(0, client_.copyInMeterSecond(slot, second.get()));
 
@@ -259,7 +259,7 @@ TEST_F(DosaltoClientEndToEnd, WriteChangesTheMeterAndTheNextReadShowsIt) {
     tags.push_back(tag);
   }
   ASSERT_FALSE(tags.empty());
-  strcpy(tags[0].text, "Pre-meal");
+  strcpy(tags[0].text, "Pre-\tmeal");
   tags[0].changed = 1;
   expected.tagTables[expected.tagTable].tags[0].text = "Pre-meal";
   for (size_t i = 0; i < tags.size(); ++i) {
@@ -275,12 +275,9 @@ TEST_F(DosaltoClientEndToEnd, WriteChangesTheMeterAndTheNextReadShowsIt) {
   ASSERT_TRUE(meters_[0]->model(held, error)) << error;
   EXPECT_EQ(dosaltoScenarioJson(expected), dosaltoScenarioJson(held));
 
-  // The server's copy shows them at once (the texts as the client sent them)...
+  // The server's copy shows them at once, as the meter holds them...
   ASSERT_TRUE(read(slot));
-  DosaltoMeterModel sent = expected;
-  sent.lastName = "Berg, Jr";
-  sent.patientId = "PT-99\r\n$deltags,0";
-  expectCollection(receive(client_, slot), sent);
+  expectCollection(receive(client_, slot), expected);
 
   // ...and the meter itself gives them back when it is read again.
   size_t detaches = count(Event::kDetach);
