@@ -26,6 +26,17 @@ void checkKey(const char* prefs, long size, const char* key) {
   getMalPrefsWord(prefs, size, key, &text);
 }
 
+// The application path of a driver prefs text: a piece of the text's own bytes, without a
+// quote, no longer than asked.
+void checkLaunchPathname(const char* prefs, long size) {
+  for (size_t maxLength : {size_t{0}, size_t{7}, size_t{1023}}) {
+    std::string value;
+    if (!getMalPrefsLaunchPathname(prefs, size, maxLength, &value)) continue;
+    if (value.size() > maxLength || value.find('"') != std::string::npos) abort();
+    if (std::string(prefs, static_cast<size_t>(size)).find(value) == std::string::npos) abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* key : {"tcpPort", "initialTcpPort", "Flags", "MalUUID", "readMeter",
                           "launchPathname", "disableStereo", "a"})
     checkKey(prefs.get(), length, key);
+  checkLaunchPathname(prefs.get(), length);
   // A key taken from the input's first line as well.
   size_t keyEnd = 0;
   while (keyEnd < size && keyEnd < 32 && data[keyEnd] != '\n' && data[keyEnd] != '\0') ++keyEnd;
