@@ -14,6 +14,8 @@
 // "dfault KIND:WORD:COUNT" (KIND fail, checksum, noanswer or unplug; WORD the command word, as
 // "date?" or "ptname"); the control line "dump" writes its model as one line "model <json>", then the
 // line "model end".
+// "sensortester" is the manufacturing sensor tester (product id 0x3750 unless --pid says
+// otherwise): every line is answered "OK <line>", and "STREAM n" gets n more deliveries.
 // While it runs, lines on standard input control it: "plug", "unplug", "send TEXT",
 // "fault CODE:KIND[:COUNT[:MS]]", "quit". What happens is written to standard output, one
 // line each ("plugged", "opened", "text ...", "unplugged", ...). SIGTERM and SIGINT unplug the
@@ -36,6 +38,7 @@
 #include "HidBus.h"
 #include "HidMeterLayer.h"
 #include "MalRunLoop.h"
+#include "SensorTesterTextModel.h"
 #include "SocketBusDevice.h"
 
 namespace {
@@ -82,7 +85,9 @@ std::optional<HidFaultRule> parseFault(const std::string& text) {
 }
 
 // The meter text models by name; a family's command layer adds its row here.
-bool knownTextModel(const std::string& name) { return name == "echo" || name == "dosalto"; }
+bool knownTextModel(const std::string& name) {
+  return name == "echo" || name == "dosalto" || name == "sensortester";
+}
 
 // Applies "KIND:WORD:COUNT" to the meter's "$" command faults; false when it is malformed.
 bool addDosaltoFault(DosaltoTextModel* meter, const std::string& text) {
@@ -118,6 +123,7 @@ struct Program {
   std::string scenario;
   std::vector<std::string> dosaltoFaults;
   bool serialGiven = false;
+  bool pidGiven = false;
 };
 
 int parse(int argc, char** argv, Program* program) {
@@ -159,6 +165,7 @@ int parse(int argc, char** argv, Program* program) {
       program->settings.vendorId = static_cast<uint16_t>(*numeric);
     } else if (option == "--pid" && *numeric <= 0xFFFF) {
       program->settings.productId = static_cast<uint16_t>(*numeric);
+      program->pidGiven = true;
     } else if (option == "--mode" && *numeric <= 0xFF) {
       program->settings.mode = static_cast<uint8_t>(*numeric);
     } else if (option == "--channel" && *numeric >= 1 && *numeric <= 3) {
@@ -198,10 +205,19 @@ int main(int argc, char** argv) {
     for (const std::string& fault : program.dosaltoFaults) {
       if (!addDosaltoFault(dosalto, fault)) return usage(("bad --dfault " + fault).c_str());
     }
+  } else if (program.model == "sensortester") {
+    if (!program.pidGiven) program.settings.productId = 0x3750;
+    textModel = std::make_unique<SensorTesterTextModel>();
   } else {
     textModel = std::make_unique<EchoTextModel>();
   }
+  SensorTesterTextModel* tester = dynamic_cast<SensorTesterTextModel*>(textModel.get());
   HidMeterLayer meter(program.settings, std::move(textModel), scheduler);
+  if (tester != nullptr) {
+    tester->setPush([&meter, scheduler](uint32_t ms, std::string text) {
+      scheduler(ms, [&meter, text]() { meter.sendText(text); });
+    });
+  }
   for (const HidFaultRule& rule : program.faults) meter.addFault(rule);
   meter.setObserver([](const std::string& what) { say(what); });
   SocketBusDevice device(program.folder, meter);
