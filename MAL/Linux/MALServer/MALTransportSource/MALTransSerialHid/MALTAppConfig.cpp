@@ -171,8 +171,11 @@ void displayError(const char* title, const char* message) {
 }
 
 void showRemovalAlert() {
-  AlertWorker::shared().post([] {
-    MALTAppConfig texts;
+  // Where the texts are and for which language is settled here, on the caller's thread, from
+  // the environment as it stands at the removal; the reading is left to the worker.
+  AlertWorker::shared().post([bundle = MALTAppConfig::applicationBundlePath(),
+                              language = vantrel::preferredLanguageTag()] {
+    MALTAppConfig texts(bundle, language);
     if (std::optional<std::string> text = texts.getValueOfKey(kRemovalDuringUpdateTextId)) {
       displayError(" ", text->c_str());
     }
