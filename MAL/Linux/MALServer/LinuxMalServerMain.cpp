@@ -9,7 +9,9 @@
 #include <string>
 #include <syslog.h>
 
+#include "LegacySerialDriver.h"
 #include "MALServerMain.h"
+#include "MALTransLegacySerial.h"
 #include "MalDosaltoDriver.h"
 #include "MalRunLoop.h"
 #include "MeterDriverServerLink.h"
@@ -123,6 +125,10 @@ int main(int argc, char** argv) {
   MalDriverStarters starters;
   starters.sensorTester = [] { SensorTester_start(malServerAttachCallback()); };
   starters.dosalto = DosaltoServerStart;
+  LegacySerial_setTransportFactory([]() -> MALTransportManager* { return MALTransLegacySerial::create().release(); });
+  starters.legacyProbe = [](int disableStereo, int disableStrip) {
+    LegacySerial_start(malServerAttachCallback(), disableStereo, disableStrip);
+  };
   MalSetDriverStarters(starters);
   if (options.file != nullptr) {
     startMalServerWithFile(settings.tcpPort, options.file);
@@ -135,6 +141,7 @@ int main(int argc, char** argv) {
   malServerLoop().run();
   stopServerNetwork();
   SensorTester_stop();
+  LegacySerial_stop();
   Dosalto_stop();
   malDeviceTable::shared().reset();
   return 0;
