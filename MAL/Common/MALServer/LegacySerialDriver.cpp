@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HidBus.h"
+#include "LegacyZentryDriver.h"
 
 MeterAttachCallback LegacySerialDriver::theCallback;
 
@@ -34,7 +35,7 @@ std::function<MALTransportManager*()>& transportFactory() {
 }
 
 LegacyFamilyHooks& familyHooks() {
-  static LegacyFamilyHooks hooks;
+  static LegacyFamilyHooks hooks = LegacySerialDriver::realFamilies();
   return hooks;
 }
 
@@ -133,6 +134,14 @@ void LegacySerial_stop() {
     legacyTransport().reset();
   }
   LegacySerialDriver::theCallback = nullptr;
+}
+
+LegacyFamilyHooks LegacySerialDriver::realFamilies() {
+  LegacyFamilyHooks hooks;
+  hooks.zentryEvent = &LegacyZentryDriver::TransportEventHandler;
+  hooks.setZentryTransport = &LegacyZentryDriver::SetTransportManager;
+  hooks.zentryStart = &LegacyZentry_start;
+  return hooks;
 }
 
 void LegacySerialDriver::SetFamilies(LegacyFamilyHooks hooks) { familyHooks() = std::move(hooks); }

@@ -55,6 +55,7 @@ class LegacySerialDriver : public MeterDriver {
 
   // The family drivers the probe hands ports to (the real ones unless a test set others).
   static void SetFamilies(LegacyFamilyHooks hooks);
+  static LegacyFamilyHooks realFamilies();
   static const LegacyFamilyHooks& families();
   // The server's driver callback, handed to every probe and never called by the probe itself.
   static MeterAttachCallback theCallback;
