@@ -2,14 +2,26 @@
 
 #include <cstdlib>
 
+#include "SocketBridgeBus.h"
 #include "fileio.h"
 
 namespace vantrel::usb {
 
 std::unique_ptr<BridgeBus> BridgeBus::create(GMainContext* context) {
-  (void)context;
+  const char* folder = getenv("VANTREL_USB_BUS");
+  if (folder != nullptr && folder[0] != '\0') {
+    eprintf(0, "bridge bus: socket bus in %s\n", folder);
+    return std::make_unique<SocketBridgeBus>(folder, context);
+  }
   eprintf(1, "bridge bus: no bridge bus in this build\n");
   return nullptr;
+}
+
+std::vector<BridgePipe> BridgeBus::chipPipes(bool bootMode) {
+  if (bootMode) return {{1, 0x01, PipeDirection::Out, PipeType::Bulk, 64, 0}};
+  return {{1, 0x81, PipeDirection::In, PipeType::Bulk, 64, 0},
+          {2, 0x02, PipeDirection::Out, PipeType::Bulk, 64, 0},
+          {3, 0x83, PipeDirection::In, PipeType::Interrupt, 2, 1}};
 }
 
 bool BridgeBus::matches(const std::vector<BridgeMatch>& rows, uint16_t vendorId, uint16_t productId) {

@@ -122,6 +122,8 @@ class BridgeBus {
   static std::unique_ptr<BridgeBus> create(GMainContext* context = nullptr);
 
   static bool matches(const std::vector<BridgeMatch>& rows, uint16_t vendorId, uint16_t productId);
+  // The pipes of a bridge chip in its boot mode or running its firmware (for the simulated buses).
+  static std::vector<BridgePipe> chipPipes(bool bootMode);
 
  private:
   GMainContext* context_;

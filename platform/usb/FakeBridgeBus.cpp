@@ -28,15 +28,8 @@ void FakeBridgeBus::unwatch() {
   removed_ = nullptr;
 }
 
-std::vector<BridgePipe> FakeBridgeBus::pipesOf(const Device& device) const {
-  if (device.bootMode) return {{1, 0x01, PipeDirection::Out, PipeType::Bulk, 64, 0}};
-  return {{1, 0x81, PipeDirection::In, PipeType::Bulk, 64, 0},
-          {2, 0x02, PipeDirection::Out, PipeType::Bulk, 64, 0},
-          {3, 0x83, PipeDirection::In, PipeType::Interrupt, 2, 1}};
-}
-
 std::optional<BridgePipe> FakeBridgeBus::pipe(const Device& device, uint8_t number) const {
-  std::vector<BridgePipe> pipes = pipesOf(device);
+  std::vector<BridgePipe> pipes = chipPipes(device.bootMode);
   if (!device.interfaceOpen || number == 0 || number > pipes.size()) return std::nullopt;
   return pipes[number - 1];
 }
@@ -88,7 +81,7 @@ uint32_t FakeBridgeBus::openInterface(Handle handle, BridgeInterface* descriptio
   device->interfaceOpen = true;
   description->interfaceClass = 0xFF;
   description->interfaceSubClass = 0;
-  description->pipes = pipesOf(*device);
+  description->pipes = chipPipes(device->bootMode);
   completeReads(device->info.location);
   return 0;
 }

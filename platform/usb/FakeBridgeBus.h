@@ -98,7 +98,6 @@ class FakeBridgeBus : public BridgeBus {
     WriteHandler onWrite;
   };
 
-  std::vector<BridgePipe> pipesOf(const Device& device) const;
   std::optional<BridgePipe> pipe(const Device& device, uint8_t number) const;
   uint32_t failure(const Device& device, Op op) const;
   void schedule(std::function<void()> work);

@@ -7,6 +7,7 @@
 
 #include "GlibSource.h"
 #include "HidBus.h"
+#include "SocketBusFolder.h"
 #include "SocketBusProtocol.h"
 
 namespace vantrel::usb {
@@ -38,21 +39,17 @@ class SocketHidBus : public HidBus {
     std::unique_ptr<GlibFdWatch> watch;
   };
 
-  void scanFolder();
-  void onFolderEvent();
   void connectDevice(const std::string& name);
   void onReadable(const std::string& name);
   void dropDevice(const std::string& name);
   uint32_t locationFor(const std::string& name, uint32_t announced);
   Device* byLocation(uint32_t location);
   Device* byHandle(Handle handle);
-  static bool isDeviceName(const std::string& name);
 
   std::string folder_;
   std::vector<HidMatch> rows_;
   DeviceCallback added_, removed_;
-  int inotifyFd_ = -1;
-  std::unique_ptr<GlibFdWatch> folderWatch_;
+  SocketBusFolder folderWatch_;
   std::map<std::string, Device> devices_;
   std::map<std::string, uint32_t> locations_;
   uint32_t nextLocation_ = 0x14100000;

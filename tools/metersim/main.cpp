@@ -1,5 +1,6 @@
 // metersim: plays a meter on the socket bus (VANTREL_USB_BUS) so that the device server can be
-// run end to end without hardware.
+// run end to end without hardware. With --bridge-pid it plays a USB-serial bridge with a serial
+// meter behind it (BridgeProgram.h).
 //
 //   metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]
 //            [--mode N] [--channel N] [--credits N] [--location N]
@@ -31,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "BridgeProgram.h"
 #include "DosaltoScenario.h"
 #include "DosaltoTextModel.h"
 #include "EchoTextModel.h"
@@ -185,6 +187,7 @@ int parse(int argc, char** argv, Program* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (isBridgeCommandLine(argc, argv)) return runBridgeProgram(argc, argv);  // see BridgeProgram.h
   Program program;
   if (int status = parse(argc, argv, &program); status != 0) return status;
   MalRunLoop& loop = MalRunLoop::main();
