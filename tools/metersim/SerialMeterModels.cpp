@@ -1,12 +1,14 @@
 #include "SerialMeterModels.h"
 
 #include "SerialEchoModel.h"
+#include "ZentryMeterModel.h"
 
 // A family's meter: add its header above and its row below, and link its library to
 // metersim_core (tools/metersim/CMakeLists.txt adds tools/metersim/<family>/ when it exists).
 const std::map<std::string, SerialMeterFactory>& serialMeterModels() {
   static const std::map<std::string, SerialMeterFactory> models = {
       {"echo", &SerialEchoModel::make},
+      {"zentry", &ZentryMeterModel::make},
   };
   return models;
 }

@@ -46,6 +46,12 @@ ZentryMeterModel::ZentryMeterModel(ZentryScenario scenario, std::function<int64_
   clockStartMs_ = now();
 }
 
+std::unique_ptr<SerialMeterModel> ZentryMeterModel::make(const std::string& scenarioPath, std::string& error) {
+  ZentryScenario scenario;
+  if (!scenarioPath.empty() && !loadZentryScenario(scenarioPath, scenario, error)) return nullptr;
+  return std::make_unique<ZentryMeterModel>(std::move(scenario));
+}
+
 int64_t ZentryMeterModel::now() const { return nowMs_ ? nowMs_() : MalClock::instance()->nowMs(); }
 
 time_t ZentryMeterModel::clockNow() const { return clockBase_ + static_cast<time_t>((now() - clockStartMs_) / 1000); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class ZentryMeterModel : public SerialMeterModel {
 
   // `nowMs` is the clock the meter's own clock runs on (the process's MalClock when empty).
   explicit ZentryMeterModel(ZentryScenario scenario, std::function<int64_t()> nowMs = {});
+  // The meter of a scenario file (an empty path: the built-in default meter); null with the
+  // reason in `error` when the file cannot be used.
+  static std::unique_ptr<SerialMeterModel> make(const std::string& scenarioPath, std::string& error);
 
   int baudRate() const override { return kBaudRate; }
   void receive(const uint8_t* bytes, size_t length) override;
