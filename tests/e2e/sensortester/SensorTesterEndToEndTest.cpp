@@ -1,4 +1,4 @@
-// devhubd with the sensor tester driver (-s) and a simulated sensor tester (metersim on the
+// devhubd with the sensor tester driver (chosen by -s or by bit 0 of the prefs' Flags) and a simulated sensor tester (metersim on the
 // socket bus) with a protocol client as the terminal: the client's lines reach the tester, and
 // the tester's answers, its further output and the lines it sends on its own come back to the
 // client as timestamped terminal lines. Only the tester's writer may send to it.
@@ -19,13 +19,25 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-class SensorTesterEndToEnd : public ::testing::Test {
+// How the server is told to serve the sensor tester.
+enum class Choice { Option, PrefsFlag };
+
+class SensorTesterEndToEnd : public ::testing::TestWithParam<Choice> {
  protected:
   void SetUp() override {
     bus_ = server_.root() + "/usb-bus";
     ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
     setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-s", "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    std::vector<std::string> arguments = {"-p", std::to_string(DevhubdServer::freePort())};
+    if (GetParam() == Choice::Option) {
+      arguments.push_back("-s");
+    } else {
+      server_.writePrefs("Flags 1\r\n");
+    }
+    ASSERT_TRUE(server_.start(arguments)) << server_.log();
+    if (GetParam() == Choice::PrefsFlag) {
+      EXPECT_TRUE(server_.waitForLog("-- Sensor Tester")) << server_.log();
+    }
     ASSERT_TRUE(client_.connect(server_.port()));
     ASSERT_EQ(0, client_.login(kMalDefaultReadWriteKey));
     ASSERT_TRUE(tester_.start(std::string(VANTREL_BINARY_DIR) + "/bin/metersim",
@@ -90,7 +102,7 @@ std::vector<std::string> texts(std::vector<std::string> lines) {
   return lines;
 }
 
-TEST_F(SensorTesterEndToEnd, AnswerAndFurtherOutputOfTheTesterReachTheClient) {
+TEST_P(SensorTesterEndToEnd, AnswerAndFurtherOutputOfTheTesterReachTheClient) {
   ASSERT_TRUE(client_.sendFrame(kServerCmmdPrivData, termSend(ref_, "STREAM 3\r\n")));
   std::vector<std::string> lines = termLines(client_, 4);
   ASSERT_EQ(4u, lines.size()) << server_.log();
@@ -104,7 +116,7 @@ TEST_F(SensorTesterEndToEnd, AnswerAndFurtherOutputOfTheTesterReachTheClient) {
   EXPECT_EQ(std::vector<std::string>{"OK ID?\r\n"}, termLines(client_, 1)) << "the next command is answered too";
 }
 
-TEST_F(SensorTesterEndToEnd, LinesTheTesterSendsOnItsOwnGoToTheLastSender) {
+TEST_P(SensorTesterEndToEnd, LinesTheTesterSendsOnItsOwnGoToTheLastSender) {
   ASSERT_TRUE(client_.sendFrame(kServerCmmdPrivData, termSend(ref_, "START\r\n")));
   EXPECT_EQ(std::vector<std::string>{"OK START\r\n"}, termLines(client_, 1));
   tester_.writeInput("send TEMP 23.5 C\n");
@@ -115,7 +127,7 @@ TEST_F(SensorTesterEndToEnd, LinesTheTesterSendsOnItsOwnGoToTheLastSender) {
   EXPECT_EQ("Füllstand über 80 %s\r\n", texts(lines)[1]) << "letters outside ASCII and '%' pass unchanged";
 }
 
-TEST_F(SensorTesterEndToEnd, ClientWithoutWriteAccessCannotSendToTheTester) {
+TEST_P(SensorTesterEndToEnd, ClientWithoutWriteAccessCannotSendToTheTester) {
   MalRawClient reader;
   ASSERT_TRUE(reader.connect(server_.port()));
   ASSERT_EQ(0, reader.login(kMalDefaultReadOnlyKey));
@@ -128,5 +140,10 @@ TEST_F(SensorTesterEndToEnd, ClientWithoutWriteAccessCannotSendToTheTester) {
   EXPECT_EQ(std::vector<std::string>{"OK PING\r\n"}, termLines(client_, 1));
   EXPECT_FALSE(tester_.waitForOutput("ERASE", 200)) << "the refused line never reached the tester";
 }
+
+INSTANTIATE_TEST_SUITE_P(Choices, SensorTesterEndToEnd, ::testing::Values(Choice::Option, Choice::PrefsFlag),
+                         [](const ::testing::TestParamInfo<Choice>& info) {
+                           return info.param == Choice::Option ? std::string("Option") : std::string("PrefsFlag");
+                         });
 
 }  // namespace
