@@ -307,10 +307,15 @@ TEST_F(ReadTest, UnplugDuringTheReadEndsItOnce) {
   plug(defaultScenario());
   meter_->addFault({0x21, HidFault::Unplug, 1, 0});
   reads.clear();
-  ASSERT_TRUE(driver_->ReadAllMeterData([this](MeterDriver*, void*, bool ok) { reads.push_back(ok); }, nullptr));
+  size_t attachesAtEnd = 0;
+  ASSERT_TRUE(driver_->ReadAllMeterData([&](MeterDriver*, void*, bool ok) {
+    reads.push_back(ok);
+    attachesAtEnd = attaches.size();
+  }, nullptr));
   runFor(5000);
   EXPECT_EQ((std::vector<bool>{false}), reads);
   EXPECT_EQ((std::vector<std::string>{"+", "-"}), attaches);
+  EXPECT_EQ(2u, attachesAtEnd) << "the server let the meter go first: a half read is not taken for a whole one";
   // The next meter is served.
   plug(smallMeter());
   EXPECT_EQ((std::vector<bool>{true}), readMeter());

@@ -241,10 +241,16 @@ TEST_F(WriteTest, UnplugDuringTheWriteEndsItOnceAndNothingMarkedIsRefused) {
   std::vector<uint8_t> records;
   append(records, *second);
   meter_->addFault({0x21, HidFault::Unplug, 1, 0});
+  size_t attachesAtEnd = 0;
   ASSERT_TRUE(driver_->WriteMeterRecords(reinterpret_cast<MeterDataRecord*>(records.data()), 1,
-                                         [this](MeterDriver*, void*, bool ok) { writes.push_back(ok); }, nullptr));
+                                         [&](MeterDriver*, void*, bool ok) {
+                                           writes.push_back(ok);
+                                           attachesAtEnd = attaches.size();
+                                         },
+                                         nullptr));
   runFor(30000);
   EXPECT_EQ(std::vector<bool>{false}, writes);
+  EXPECT_EQ(1u, attachesAtEnd) << "the write is answered while the server still holds the meter";
   EXPECT_EQ(nullptr, driver_);
 }
 
