@@ -145,6 +145,17 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// True for a process that has ended and only waits to be collected by its parent (a zombie):
+// it no longer runs, whatever its name. Its state follows the ')' that ends its name in "stat".
+bool hasEnded(const std::string& procDir) {
+  std::string stat;
+  if (!readFirstLine(procDir + "/stat", stat)) return false;
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  char state = stat[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
 // The process's command line, one entry per argument (the first 4 KB of it).
 std::vector<std::string> readCommandLine(const std::string& procDir) {
   std::vector<std::string> arguments;
@@ -166,6 +177,7 @@ std::vector<std::string> readCommandLine(const std::string& procDir) {
 // the process runs a script of that name (the kernel names a script's process after the
 // script, while argv[0] is its interpreter and the script's path is one of the arguments).
 bool processNamed(const std::string& procDir, const std::string& name) {
+  if (hasEnded(procDir)) return false;
   std::vector<std::string> arguments = readCommandLine(procDir);
   if (!arguments.empty() && !arguments[0].empty() && baseName(arguments[0]) == name) return true;
   std::string comm;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,6 +116,23 @@ TEST(fileioTest, LookupProcessFindsAnotherProcessByNameOnly) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   (void)name;
+}
+
+TEST(fileioTest, AnEndedProcessNotYetCollectedDoesNotCountAsRunning) {
+  // A name unique to this run: the kernel keeps 15 characters of it.
+  std::string name = "zombie" + std::to_string(getpid() % 100000000);
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_NAME, name.c_str());
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  // Not collected yet: it stays behind as a zombie that still carries its name.
+  siginfo_t info{};
+  ASSERT_EQ(0, waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT));
+  pid_t found = 0;
+  EXPECT_FALSE(lookupProcess(name.c_str(), &found)) << "found " << found;
+  waitpid(child, nullptr, 0);
 }
 
 TEST(fileioTest, LaunchPathnameStartsOnlyExecutableFilesAndNotTwice) {
