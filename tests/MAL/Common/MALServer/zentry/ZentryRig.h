@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeTransport.h"
+#include "LegacySerialDriver.h"
 #include "LegacyZentryDriver.h"
 #include "MalClock.h"
 #include "MalRunLoop.h"
@@ -39,8 +40,11 @@ class ZentryRig {
  public:
   static constexpr uint32_t kPort = 7;
 
-  explicit ZentryRig(ZentryScenario scenario)
-      : clock_(std::make_shared<MalVirtualClock>()),
+  // With `viaProbe`, the port starts with the legacy probe, which finds the meter and hands it
+  // to the Zentry driver; bytes then pass only at the meter's baud rate, as on a real bridge.
+  explicit ZentryRig(ZentryScenario scenario, bool viaProbe = false)
+      : viaProbe_(viaProbe),
+        clock_(std::make_shared<MalVirtualClock>()),
         meter_(std::move(scenario), [clock = clock_]() { return clock->nowMs(); }) {
     MalClock::setInstance(clock_);
     meter_.setSender([this](const std::vector<uint8_t>& bytes) {
@@ -62,18 +66,32 @@ class ZentryRig {
       child->ignoreInput = true;
     };
     LegacyZentryDriver::setServerLink(link);
-    LegacyZentryDriver::theCallback = [this](MeterDriver*, bool added, const char*) {
+    LegacyZentryDriver::theCallback = [this](MeterDriver* driver, bool added, const char*) {
       (added ? server.attached : server.detached)++;
+      // As the device table does: a meter entered is read at once.
+      if (added && viaProbe_) {
+        driver->ReadAllMeterData([this](MeterDriver*, void*, bool ok) { readResults.push_back(ok); }, nullptr);
+      }
     };
     LegacyZentryDriver::SetTransportManager(&transport);
+    if (viaProbe_) {
+      link.deviceNotResponding = LegacySerialDriver::DeviceNotResponding;
+      LegacyZentryDriver::setServerLink(link);
+      LegacyFamilyHooks hooks;
+      hooks.zentryEvent = &LegacyZentryDriver::TransportEventHandler;
+      hooks.setZentryTransport = &LegacyZentryDriver::SetTransportManager;
+      LegacySerialDriver::SetFamilies(hooks);
+      transport.productId = kLegacyProductZentryBridge;
+    }
   }
 
   ~ZentryRig() {
-    if (driver() != nullptr) detach();
+    if (driver() != nullptr || viaProbe_) detach();
     MalRunLoop::current().runUntilIdle();
     LegacyZentryDriver::theCallback = nullptr;
     LegacyZentryDriver::setServerLink({});
     LegacyZentryDriver::SetTransportManager(nullptr);
+    if (viaProbe_) LegacySerialDriver::SetFamilies({});
     MalClock::setInstance(nullptr);
   }
 
@@ -82,6 +100,11 @@ class ZentryRig {
   // The probe's hand-over: the driver is made, the server starts its read, and the probe's ENQ
   // reaches the meter, whose ACK goes to the driver.
   void attachAndRead() {
+    if (viaProbe_) {
+      LegacySerialDriver::TransportEventHandler(&transport, kPort, kTMAttach, 0, 0);
+      pump();
+      return;
+    }
     LegacyZentryDriver::TransportEventHandler(&transport, kPort, kTMAttach, 0, 0);
     ASSERT_NE(nullptr, driver());
     ASSERT_TRUE(driver()->ReadAllMeterData(
@@ -90,7 +113,18 @@ class ZentryRig {
     pump();
   }
 
-  void detach() { LegacyZentryDriver::TransportEventHandler(&transport, kPort, kTMDetach, 0, 0); }
+  void detach() {
+    if (viaProbe_) {
+      LegacySerialDriver::TransportEventHandler(&transport, kPort, kTMDetach, 0, 0);
+    } else {
+      LegacyZentryDriver::TransportEventHandler(&transport, kPort, kTMDetach, 0, 0);
+    }
+  }
+
+  // Bytes pass only while the bridge runs at the meter's rate.
+  bool atMeterRate() const {
+    return !viaProbe_ || (!transport.baudRates.empty() && transport.baudRates.back() == meter_.baudRate());
+  }
 
   // Moves bytes both ways until both sides are quiet.
   void pump() {
@@ -98,14 +132,22 @@ class ZentryRig {
       if (!transport.toMeter.empty()) {
         std::string bytes = std::move(transport.toMeter.front());
         transport.toMeter.pop_front();
-        if (!unplugged_) meter_.receive(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (!unplugged_ && atMeterRate()) meter_.receive(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       }
       if (!toHost_.empty()) {
         std::string bytes = std::move(toHost_.front());
         toHost_.pop_front();
-        transport.incoming.push_back(bytes);
-        LegacyZentryDriver::TransportEventHandler(&transport, kPort, kTMCharAvail,
-                                                  static_cast<uint32_t>(bytes.size()), 0);
+        if (!atMeterRate()) continue;
+        // As the bridge's receive ring: bytes nobody read wait before the new ones, a read takes
+        // them all, and the count is of every byte waiting.
+        if (transport.incoming.empty()) transport.incoming.emplace_back();
+        transport.incoming.back() += bytes;
+        auto size = static_cast<uint32_t>(transport.incoming.back().size());
+        if (viaProbe_) {
+          LegacySerialDriver::TransportEventHandler(&transport, kPort, kTMCharAvail, size, 0);
+        } else {
+          LegacyZentryDriver::TransportEventHandler(&transport, kPort, kTMCharAvail, size, 0);
+        }
       }
       if (unplugPending_) {
         unplugPending_ = false;
@@ -127,6 +169,7 @@ class ZentryRig {
 
   MeterCollection* data() { return driver() != nullptr ? driver()->meterData : nullptr; }
 
+  bool viaProbe_;
   std::shared_ptr<MalVirtualClock> clock_;
   PipeTransport transport;
   ZentryMeterModel meter_;
