@@ -1,5 +1,6 @@
 // Bytes from a Zentry meter, as they arrive in chunks: the driver's link, frame check and reply
 // handlers must stay within their buffers and the collection's capacity whatever comes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
