@@ -31,6 +31,7 @@ struct ServerEvent {
   int64_t atMs;
   std::string what;  // "attach", "detach", "read ok", "read failed"
   int meterType;
+  uint32_t port;
 };
 
 struct ReadCopy {
@@ -73,11 +74,11 @@ class LegacyFamiliesTest : public ::testing::Test {
 
   // The device table's part: every attached meter is read at once.
   void onAttach(MeterDriver* driver, bool added) {
-    events_.push_back({now(), added ? "attach" : "detach", driver->GetMeterType()});
+    events_.push_back({now(), added ? "attach" : "detach", driver->GetMeterType(), driver->transportID});
     if (!added) return;
     driver->ReadAllMeterData(
         [this](MeterDriver* d, void*, bool ok) {
-          events_.push_back({now(), ok ? "read ok" : "read failed", d->GetMeterType()});
+          events_.push_back({now(), ok ? "read ok" : "read failed", d->GetMeterType(), d->transportID});
           if (ok && d->meterData != nullptr) reads_.push_back(copyOf(*d->meterData));
         },
         nullptr);
@@ -106,8 +107,10 @@ class LegacyFamiliesTest : public ::testing::Test {
     }
     return seen(what) >= count;
   }
-  size_t seen(const std::string& what) const {
-    return static_cast<size_t>(std::count_if(events_.begin(), events_.end(), [&](const ServerEvent& e) { return e.what == what; }));
+  size_t seen(const std::string& what, uint32_t port = 0) const {
+    return static_cast<size_t>(std::count_if(events_.begin(), events_.end(), [&](const ServerEvent& e) {
+      return e.what == what && (port == 0 || e.port == port);
+    }));
   }
   const ServerEvent* last(const std::string& what) const {
     for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
@@ -262,6 +265,46 @@ TEST_F(LegacyFamiliesTest, ZentryUnpluggedInTheMiddleOfItsEventsEndsTheReadAsFai
   EXPECT_EQ(1u, seen("detach"));
   EXPECT_EQ(0u, seen("read ok"));
   EXPECT_EQ(0, MeterDriver::meterCount());
+}
+
+TEST_F(LegacyFamiliesTest, LinkFaultsFailTheReadAndTheOtherMeterIsStillServed) {
+  struct Case {
+    const char* name;
+    std::function<void(ZentryScenario&)> fault;
+    bool handedOver;  // the meter answers the probe at all
+  } cases[] = {
+      {"no answer", [](ZentryScenario& s) { s.faults.noAnswer = true; }, false},
+      {"NAK past the limit", [](ZentryScenario& s) { s.faults.nakForever = true; }, true},
+      {"wrong checksum on every frame", [](ZentryScenario& s) { s.faults.badChecksum = 1000; }, true},
+  };
+  constexpr uint32_t kPortGood = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events_.clear();
+    reads_.clear();
+    auto faulty = zentryMeter(c.fault);
+    auto good = zentryMeter();
+    bridge_->plug(kPortZentry, 0x3420, faulty.get());
+    bridge_->plug(kPortGood, 0x3420, good.get());
+    ASSERT_TRUE(runUntil("read ok", 1, 60000));
+    run(60000);
+    EXPECT_EQ(0u, seen("read ok", kPortZentry));
+    if (c.handedOver) {
+      EXPECT_GE(seen("read failed", kPortZentry), 1u);
+      EXPECT_GE(seen("detach", kPortZentry), 1u);  // given up, and the probe took the port back
+    } else {
+      EXPECT_EQ(0u, seen("attach", kPortZentry));
+    }
+    // The good meter was read once, into its scenario, and is still attached.
+    EXPECT_EQ(1u, seen("read ok", kPortGood));
+    EXPECT_EQ(0u, seen("detach", kPortGood));
+    ASSERT_EQ(1u, reads_.size());
+    expectZentryResults(good->scenario(), reads_[0].results);
+    bridge_->unplug(kPortZentry);
+    bridge_->unplug(kPortGood);
+    MalRunLoop::current().runUntilIdle();
+    EXPECT_EQ(0, MeterDriver::meterCount());
+  }
 }
 
 }  // namespace
