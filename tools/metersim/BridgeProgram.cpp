@@ -16,6 +16,7 @@
 #include "SerialMeterModels.h"
 #include "SimBridge.h"
 #include "SocketBridgeDevice.h"
+#include "ZentryMeterModel.h"
 
 namespace {
 
@@ -109,6 +110,15 @@ int runBridgeProgram(int argc, char** argv) {
   if (!device.plug(&error)) {
     fprintf(stderr, "metersim: cannot plug in at %s: %s\n", device.path().c_str(), error.c_str());
     return 1;
+  }
+  // A meter that pulls itself off the line (its unplug fault) takes the bridge off the bus.
+  if (auto* zentry = dynamic_cast<ZentryMeterModel*>(&bridge.meter())) {
+    zentry->setUnplugHandler([&loop, &device]() {
+      loop.post([&device]() {
+        device.unplug();
+        say("unplugged");
+      });
+    });
   }
   auto quit = +[](gpointer data) -> gboolean {
     static_cast<MalRunLoop*>(data)->stop();
