@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "LinuxBridgeBus.h"
 #include "SocketBridgeBus.h"
 #include "fileio.h"
 
@@ -13,8 +14,7 @@ std::unique_ptr<BridgeBus> BridgeBus::create(GMainContext* context) {
     eprintf(0, "bridge bus: socket bus in %s\n", folder);
     return std::make_unique<SocketBridgeBus>(folder, context);
   }
-  eprintf(1, "bridge bus: no bridge bus in this build\n");
-  return nullptr;
+  return std::make_unique<LinuxBridgeBus>(context);
 }
 
 std::vector<BridgePipe> BridgeBus::chipPipes(bool bootMode) {
