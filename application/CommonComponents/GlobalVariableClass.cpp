@@ -388,8 +388,10 @@ std::string GlobalVariableClass::meterLanguage(int meterLanguageId) {
 // ---- Meter family ----
 
 const std::vector<std::string>& GlobalVariableClass::legacyModelsWithoutKetones() {
-  static const std::vector<std::string> prefixes = {"VT1", "VT2", "VT3", "VT4", "VT5", "VTA", "VTB", "VTC",
-                                                    "VTD", "VTE", "ZT1", "ZT2", "ZT3", "ZTA", "ZTB", "ZTC"};
+  // The Vantrel models whose serial number does not begin with X (the device server's
+  // vantrelMeterTypes), then the Zentry models.
+  static const std::vector<std::string> prefixes = {"VT1", "VT2", "VTM", "VB1", "VB2", "VBM", "VS1", "VS2",
+                                                    "VSM", "VSA", "ZT1", "ZT2", "ZT3", "ZTA", "ZTB", "ZTC"};
   return prefixes;
 }
 

@@ -1,0 +1,332 @@
+#include "LegacyVantrelDriver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "LegacySerialDriver.h"
+#include "MalServerDriver.h"
+#include "malProtocol.h"
+#include "malServerMsg.h"
+#include "malprefs.h"
+
+MeterAttachCallback LegacyVantrelDriver::theCallback;
+char LegacyVantrelDriver::launchPathname[kLaunchPathSize];
+bool LegacyVantrelDriver::autoLaunch = true;
+
+// Models without the X prefix store no ketone results; the application keeps the same prefixes
+// in its list of models without ketones.
+const meterSerial vantrelMeterTypes[] = {
+    {"VT1", 1}, {"VT2", 1}, {"VTM", 1},                                      // basic
+    {"VB1", 2}, {"VB2", 2}, {"VBM", 2},                                      // battery status
+    {"VS1", 3}, {"VS2", 3}, {"VSM", 3}, {"VSA", 3},                          // compact
+    {"XK1", 4}, {"XK2", 4}, {"XKM", 4}, {"XKA", 4}, {"XKB", 4}, {"XKC", 4},  // ketone
+    {"XP1", 5}, {"XP2", 5}, {"XPM", 5}, {"XPA", 5}, {"XPB", 5}, {"XPC", 5},  // ketone, plus
+    {"", 0},
+};
+static_assert(sizeof(vantrelMeterTypes) / sizeof(vantrelMeterTypes[0]) == kVantrelModelCount + 1);
+
+namespace {
+
+constexpr const char* kPrefsName = "vantrel";
+constexpr uint32_t kCommandTimeoutMs = 3000;
+constexpr int kRetries = 3;
+constexpr int kPollRetries = 1;
+
+MALTransportManager* gTrans = nullptr;
+
+VantrelServerLink defaultLink() {
+  VantrelServerLink link;
+  link.sendMeterRecord = MalServerSendMeterRecord;
+  link.sendMeterState = MalServerSendMeterState;
+  link.sendToClient = MalServerSendToClient;
+  link.clientConnected = [](uint16_t clientIndex) { return MalServerMsg::findClient(clientIndex) != nullptr; };
+  link.launchApp = launchApp;
+  return link;
+}
+
+VantrelServerLink& theLink() {
+  static VantrelServerLink link = defaultLink();
+  return link;
+}
+
+LegacyVantrelDriver* asVantrel(MeterDriver* driver) { return dynamic_cast<LegacyVantrelDriver*>(driver); }
+
+void* idOf(uint32_t meterID) { return reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)); }
+
+uint16_t u16At(const uint8_t* data) { return static_cast<uint16_t>(data[0] | (data[1] << 8)); }
+
+}  // namespace
+
+// ---- Family start ----
+
+void LegacyVantrel_start(MeterAttachCallback callback) {
+  LegacyVantrelDriver::launchPathname[0] = '\0';
+  LegacyVantrelDriver::autoLaunch = true;
+  LegacyVantrelDriver::theCallback = nullptr;
+  bool disable = false;
+  long size = 0;
+  if (char* text = getMalPrefsFile(kPrefsName, &size)) {
+    MeterDriver::parsePrefsFile(reinterpret_cast<const uint8_t*>(text), static_cast<int>(size),
+                                LegacyVantrelDriver::launchPathname, &LegacyVantrelDriver::autoLaunch, &disable);
+    MalFree(text);
+  }
+  eprintf(0, "launch [%s]\n", LegacyVantrelDriver::launchPathname);
+  eprintf(0, "read meter %d\n", LegacyVantrelDriver::autoLaunch ? 1 : 0);
+  // A switched-off family still drives a meter the probe hands it, but never announces it.
+  if (disable) return;
+  LegacyVantrelDriver::theCallback = std::move(callback);
+}
+
+void LegacyVantrelDriver::SetTransportManager(MALTransportManager* transport) { gTrans = transport; }
+MALTransportManager* LegacyVantrelDriver::transportManager() { return gTrans; }
+
+void LegacyVantrelDriver::setServerLink(VantrelServerLink link) {
+  theLink() = link.sendMeterRecord || link.sendMeterState || link.sendToClient ? std::move(link) : defaultLink();
+}
+
+const VantrelServerLink& LegacyVantrelDriver::serverLink() { return theLink(); }
+
+int LegacyVantrelDriver::TransportEventHandler(MALTransportManager* transport, uint32_t transportID,
+                                               uint32_t eventCode, uint32_t value1, uint32_t value2) {
+  if (transport == nullptr) transport = gTrans;
+  LegacyVantrelDriver* driver = asVantrel(FindMeter(transport, transportID));
+  if (eventCode == kTMAttach && driver == nullptr) {
+    driver = new (std::nothrow) LegacyVantrelDriver(transportID, transport, theCallback);
+    if (driver == nullptr || driver->meterData == nullptr) {
+      eprintf(1, "Failed to allocate LegacyVantrelDriver object \n");
+      delete driver;
+    } else if (theCallback) {
+      theCallback(driver, true, autoLaunch ? launchPathname : nullptr);
+    }
+  } else if (eventCode == kTMDetach && driver != nullptr) {
+    driver->abandonPending();
+    if (theCallback) theCallback(driver, false, nullptr);
+    delete driver;
+  }
+  return MeterDriver::TransportEventHandler(transport, transportID, eventCode, value1, value2);
+}
+
+// ---- Driver object ----
+
+LegacyVantrelDriver::LegacyVantrelDriver(uint32_t transportID, MALTransportManager* transport,
+                                         MeterAttachCallback attachCallback)
+    : MeterDriver(transportID, transport, std::move(attachCallback)) {
+  eprintf(0, "LegacyVantrelDriver::LegacyVantrelDriver()\n");
+  meterData = allocMeterCollection(1, kStandardResults, 0, 0, 0, 0);
+  if (meterData != nullptr) {
+    meterData->meterTop->meterType = kMeterTypeLegacyVantrel;
+    meterData->meterTop->capabilities = kMeterCapabilitiesLegacy;
+    getMalTime(&meterData->meterTop->readTime);
+  }
+}
+
+LegacyVantrelDriver::~LegacyVantrelDriver() {
+  if (clockTimer_ != nullptr) MalCancelTimer(clockTimer_);
+  clockTimer_ = nullptr;
+  freeMeterCollection(meterData);
+  meterData = nullptr;
+}
+
+void LegacyVantrelDriver::abandonPending() {
+  leaving_ = true;
+  if (writePending) {
+    eprintf(1, "LegacyVantrelDriver: write ended, meter gone\n");
+    WriteRecordsComplete(false);
+  }
+  if (readPending) {
+    eprintf(1, "LegacyVantrelDriver: read ended, meter gone\n");
+    ReadMeterComplete(false);
+  }
+}
+
+void LegacyVantrelDriver::giveUp(const char* why) {
+  eprintf(1, "LegacyVantrelDriver: giving the meter up (%s)\n", why);
+  abandonPending();
+  if (clockTimer_ != nullptr) MalCancelTimer(clockTimer_);
+  clockTimer_ = nullptr;
+  LegacySerialDriver::DeviceNotResponding(this);
+}
+
+// ---- Read ----
+
+bool LegacyVantrelDriver::ReadMeter() {
+  eprintf(0, "LegacyVantrelDriver::ReadMeter readCompleted %d\n", readCompleted_ ? 1 : 0);
+  if (meterData == nullptr || leaving_) return false;
+  commandFailed = false;
+  // A meter already read keeps its identity and results: a new read asks for a dump again, which
+  // checks the meter and refreshes the clock, and ends the read when it is answered.
+  const char* command = transport != nullptr && transport->getPid(transportID) == kVantrelBridgeProductId
+                            ? "$mem\r\n"
+                            : "$xmem\r\n";
+  SendCommand(command, &LegacyVantrelDriver::MemResponseHandler, nullptr, kCommandTimeoutMs, kRetries);
+  return true;
+}
+
+bool LegacyVantrelDriver::ReadPartialMeter(uint16_t) {
+  // Nothing to read in parts: the read ends at once.
+  ReadMeterComplete(true);
+  return true;
+}
+
+void LegacyVantrelDriver::MemResponseHandler(MeterDriver* driver, char* text, bool ok, void*) {
+  if (LegacyVantrelDriver* self = asVantrel(driver)) self->memResponse(text, ok);
+}
+
+void LegacyVantrelDriver::ColqResponseHandler(MeterDriver* driver, char* text, bool ok, void*) {
+  if (LegacyVantrelDriver* self = asVantrel(driver)) self->colqResponse(text, ok);
+}
+
+void LegacyVantrelDriver::firstParseDone(bool ok) {
+  if (ok) {
+    readCompleted_ = true;
+    {
+      std::lock_guard<std::mutex> guard(sleepLock_);
+      sleepCountdown_ = kVantrelSleepPolls;
+    }
+    startClockTimer();
+  }
+  if (readPending) ReadMeterComplete(ok);
+}
+
+// ---- Clock poll ----
+
+void LegacyVantrelDriver::startClockTimer() {
+  if (clockTimer_ != nullptr || leaving_) return;
+  clockTimer_ = MalCreateTimer(kVantrelPollMs, false, &LegacyVantrelDriver::ClockUpdateTimer, idOf(meterID));
+}
+
+void LegacyVantrelDriver::ClockUpdateTimer(MALTimer* timer, void* meterID) {
+  MalCancelTimer(timer);
+  uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(meterID));
+  LegacyVantrelDriver* driver = asVantrel(FindMeter(id));
+  if (driver == nullptr) {
+    eprintf(0, "LegacyVantrelDriver::ClockUpdateTimer Device (%d) Removed\n", id);
+    return;
+  }
+  if (driver->clockTimer_ == timer) driver->clockTimer_ = nullptr;
+  driver->poll();
+}
+
+int LegacyVantrelDriver::sleepCountdown() {
+  std::lock_guard<std::mutex> guard(sleepLock_);
+  return sleepCountdown_;
+}
+
+void LegacyVantrelDriver::poll() {
+  if (!readCompleted_ || leaving_) return;
+  bool ask = false;
+  {
+    std::lock_guard<std::mutex> guard(sleepLock_);
+    if (sleepCountdown_ != 0 && --sleepCountdown_ == 0) {
+      sleepCountdown_ = kVantrelSleepPolls;
+      ask = true;
+    }
+  }
+  if (ask) {
+    eprintf(0, "%s: Sleep Timeout, put up prompt\n", MalTimestamp());
+    if (serverLink().sendMeterState) serverLink().sendMeterState(serverRef, 1);
+  }
+  SendCommand("$colq\r\n", &LegacyVantrelDriver::ColqResponseHandler, nullptr, kCommandTimeoutMs, kPollRetries);
+}
+
+// ---- Clock set ----
+
+bool LegacyVantrelDriver::WriteRecords(MeterDataRecord* records, int count) {
+  if (records == nullptr || count != 1 || records->type != kMeterTopRecord || records->size < sizeof(MeterTop)) {
+    eprintf(0, "LegacyVantrelDriver::WriteRecords: only a clock can be written\n");
+    return false;
+  }
+  const auto* top = reinterpret_cast<const MeterTop*>(records);
+  if (top->changeMask != kTopChangeDateTime) {
+    eprintf(0, "LegacyVantrelDriver::WriteRecords: change mask %x, nothing to write\n", top->changeMask);
+    return false;
+  }
+  // The meter takes two digits per field: anything else would make a command it cannot read.
+  if (top->month < 1 || top->month > 12 || top->day < 1 || top->day > 31 || top->year > 99 || top->hour > 23 ||
+      top->minute > 59) {
+    eprintf(1, "LegacyVantrelDriver::WriteRecords: clock out of range %d/%d/%d %d:%d\n", top->month, top->day,
+            top->year, top->hour, top->minute);
+    return false;
+  }
+  char command[40];
+  snprintf(command, sizeof command, "$tim,%02d,%02d,%02d,%02d,%02d\r\n", top->month, top->day, top->year, top->hour,
+           top->minute);
+  SendCommand(command, &LegacyVantrelDriver::SetTimResponseHandler, nullptr, kCommandTimeoutMs, kRetries);
+  return true;
+}
+
+void LegacyVantrelDriver::SetTimResponseHandler(MeterDriver* driver, char* text, bool ok, void*) {
+  eprintf(0, "LegacyVantrelDriver::SetTimResponseHandler (%s) %s\n", ok ? "good" : "bad", driver->printSafe(text));
+  if (driver->writePending) driver->WriteRecordsComplete(ok);
+}
+
+// ---- Private data and launch ----
+
+void LegacyVantrelDriver::newLaunchClient() {
+  if (autoLaunch && serverLink().launchApp) serverLink().launchApp(serverRef, launchPathname);
+}
+
+int LegacyVantrelDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data,
+                                             uint16_t length) {
+  switch (subCode) {
+    case kServerMeterStateUpdateRsp: {
+      if (data == nullptr || length < 2) break;
+      uint16_t answer = u16At(data);
+      eprintf(0, "LegacyVantrelDriver kServerMeterStateUpdateRsp: %d\n", answer);
+      if (answer == 1) {
+        std::lock_guard<std::mutex> guard(sleepLock_);
+        sleepCountdown_ = kVantrelSleepPolls;
+      }
+      return 0;
+    }
+    case kServerPrivSetAutoLaunch: {
+      if (data == nullptr || length < 2) break;
+      uint16_t flag = u16At(data);
+      eprintf(0, "LegacyVantrelDriver kServerPrivSetAutoLaunch: %d\n", flag);
+      return updatePrefs(flag);
+    }
+    case kServerPrivTermSend: {
+      if (data == nullptr || length < 1 || data[length - 1] != '\0') {
+        uint8_t shown[6] = {};
+        for (int i = 0; i < 6 && i < length && data != nullptr; ++i) shown[i] = data[i];
+        eprintf(0, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
+                shown[1], shown[2], shown[3], shown[4], shown[5]);
+        return 0;
+      }
+      terminalClient_ = clientIndex;
+      const char* text = reinterpret_cast<const char*>(data);
+      eprintf(0, "%d: LegacyVantrelDriver Send [%s]\n", clientIndex, printSafe(text));
+      SendCommand(text, &LegacyVantrelDriver::TermResponseHandler, nullptr, kCommandTimeoutMs, kRetries);
+      return 0;
+    }
+    default:
+      eprintf(0, "LegacyVantrelDriver::sendPrivDataToMeter unknown cmmd %x  len %d\n", subCode, length);
+      return 0;
+  }
+  eprintf(1, "LegacyVantrelDriver::sendPrivDataToMeter cmmd %x bad payload (len %d)\n", subCode, length);
+  return -1;
+}
+
+int LegacyVantrelDriver::updatePrefs(uint16_t autoLaunchFlag) {
+  autoLaunch = autoLaunchFlag != 0;
+  int length = 0;
+  char* text = createPrefsFile(launchPathname, autoLaunch, &length);
+  if (text == nullptr) return -1;
+  eprintf(0, "Update Prefs [%s]\n", text);
+  int result = saveMalPrefsFile(kPrefsName, text, length);
+  MalFree(text);
+  return result;
+}
+
+void LegacyVantrelDriver::TermResponseHandler(MeterDriver* driver, char* text, bool ok, void*) {
+  LegacyVantrelDriver* self = asVantrel(driver);
+  if (self == nullptr) return;
+  eprintf(0, "LegacyVantrelDriver::TermResponseHandler (%s) %s\n", ok ? "good" : "bad", self->printSafe(text));
+  const VantrelServerLink& link = serverLink();
+  uint16_t client = self->terminalClient_;
+  if (client == kVantrelNoClient || !link.sendToClient) return;
+  if (link.clientConnected && !link.clientConnected(client)) return;
+  link.sendToClient(client, kClientCmmdPrivData, self->serverRef, kClientPrivTermRsp, text,
+                    static_cast<uint32_t>(strlen(text) + 1));
+}

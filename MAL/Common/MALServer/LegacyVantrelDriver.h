@@ -1,0 +1,129 @@
+#pragma once
+// The driver of the older Vantrel strip meters behind the USB-serial bridge (19200 baud). The
+// legacy probe creates it once a meter answered a memory command with a dump. It reads the
+// meter's identity, clock and stored results from one memory dump, keeps the meter awake and its
+// clock current with a poll every 5 seconds, sets the meter clock on request, passes a client's
+// terminal commands through and asks the clients whether the meter should stay awake.
+//
+// Every started read and write completes exactly once: when its command ends, when the meter is
+// given up, or when the port goes away.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "MALMeterDriver.h"
+
+// What the driver needs of the device server beyond the attach callback. An empty member sends
+// nothing; the defaults are the server's own functions.
+struct VantrelServerLink {
+  // Sends one record to every client connected to the meter.
+  std::function<void(uint16_t serverRef, const MeterDataRecord* record)> sendMeterRecord;
+  // Sends kClientPrivMeterState with `state` to every logged-in client.
+  std::function<void(uint16_t serverRef, uint16_t state)> sendMeterState;
+  // Sends a frame (command, serverRef, 16-bit value, payload) to one client; -1 when it is gone.
+  std::function<int(int clientIndex, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
+                    uint32_t length)>
+      sendToClient;
+  // True while the client is logged in.
+  std::function<bool(uint16_t clientIndex)> clientConnected;
+  // Asks every launch client to start the application(s) of `text`.
+  std::function<void(uint16_t serverRef, const char* text)> launchApp;
+};
+
+// The serial-number models of the family (three-character prefix, family 1-5); a row with family
+// 0 ends the table.
+extern const meterSerial vantrelMeterTypes[];
+constexpr int kVantrelModelCount = 22;
+// Models with this two-letter prefix report their battery in status bit 0x08.
+constexpr const char* kVantrelBatteryModelPrefix = "VB";
+
+constexpr uint16_t kVantrelBridgeProductId = 0x3410;  // answers "$mem"; any other bridge "$xmem"
+constexpr uint32_t kVantrelPollMs = 5000;
+constexpr int kVantrelSleepPolls = 120;
+constexpr uint16_t kVantrelNoClient = 0xFFFF;
+
+// A meter clock line of a dump or a poll answer.
+struct VantrelDate {
+  int month = 0;  // 1-12
+  int day = 0;
+  int year = 0;  // four digits
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// Reads the driver prefs "vantrel" (launch path, auto-launch, disable) and keeps `callback` for
+// the attach and detach of every Vantrel meter, unless the prefs switch the family off.
+void LegacyVantrel_start(MeterAttachCallback callback);
+
+class LegacyVantrelDriver : public MeterDriver {
+ public:
+  LegacyVantrelDriver(uint32_t transportID, MALTransportManager* transport, MeterAttachCallback attachCallback);
+  ~LegacyVantrelDriver() override;
+
+  // Family-wide state.
+  static MeterAttachCallback theCallback;
+  static char launchPathname[kLaunchPathSize];
+  static bool autoLaunch;
+  static void SetTransportManager(MALTransportManager* transport);
+  static MALTransportManager* transportManager();
+  static void setServerLink(VantrelServerLink link);  // an empty link puts the server's back
+  static const VantrelServerLink& serverLink();
+
+  // The family's transport callback: attach creates and announces a driver, detach removes it.
+  static int TransportEventHandler(MALTransportManager* transport, uint32_t transportID, uint32_t eventCode,
+                                   uint32_t value1, uint32_t value2);
+  // The memory-dump answer; the probe also hands its own dump in here.
+  static void MemResponseHandler(MeterDriver* driver, char* text, bool ok, void* context);
+  static void ColqResponseHandler(MeterDriver* driver, char* text, bool ok, void* context);
+  static void SetTimResponseHandler(MeterDriver* driver, char* text, bool ok, void* context);
+  static void TermResponseHandler(MeterDriver* driver, char* text, bool ok, void* context);
+  static void ClockUpdateTimer(MALTimer* timer, void* meterID);
+
+  // Reply texts (LegacyVantrelReplies.cpp).
+  static bool parseVantrelDate(const char* line, VantrelDate* date);
+  static bool isCksumGood(const char* text, int length);
+
+  int GetMeterType() override { return kMeterTypeLegacyVantrel; }
+  bool ReadMeter() override;
+  void newLaunchClient() override;
+  bool ReadPartialMeter(uint16_t mask) override;
+  bool WriteRecords(MeterDataRecord* records, int count) override;
+  bool getAutoLaunch() override { return autoLaunch; }
+  int OnVerifyRsp(char* reply, int length) override;
+  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) override;
+
+  bool readCompleted() const { return readCompleted_; }
+  bool hasClockTimer() const { return clockTimer_ != nullptr; }
+  int sleepCountdown();
+  uint16_t terminalClient() const { return terminalClient_; }
+
+ private:
+  // The dump and poll answers (LegacyVantrelReplies.cpp).
+  void memResponse(char* text, bool ok);
+  void colqResponse(char* text, bool ok);
+  // Stores the meter clock but its minute.
+  void storeClock(const VantrelDate& date);
+  // Result line `index` (from 0) of the dump becomes the next MeterResult.
+  void storeResult(const char* line, int index, bool xSerial);
+  void fillSecond();
+  // Stores the clock of a later answer and sends it to the clients when it changed.
+  void updateClock(const VantrelDate& date);
+  void firstParseDone(bool ok);
+
+  void startClockTimer();
+  void poll();
+  // Gives the meter up: a pending read or write ends as failed and the probe takes the port back.
+  void giveUp(const char* why);
+  // Ends a running read or write as failed (the meter is going away).
+  void abandonPending();
+  int updatePrefs(uint16_t autoLaunchFlag);
+
+  uint16_t terminalClient_ = kVantrelNoClient;
+  bool readCompleted_ = false;
+  MALTimer* clockTimer_ = nullptr;
+  std::mutex sleepLock_;  // the countdown is set from private data and by the poll
+  int sleepCountdown_ = 0;
+  bool leaving_ = false;
+};

@@ -1,0 +1,160 @@
+// The simulated Vantrel meter: its scenario files, its answers, its faults, and a read of the
+// default scenario through the driver that gives back exactly the scenario's readings.
+#include <cstdio>
+
+#include "VantrelBench.h"
+
+namespace {
+
+VantrelScenario defaultScenario() {
+  VantrelScenario scenario;
+  std::string error;
+  std::string path = std::string(VANTREL_SOURCE_DIR) + "/resources/scenarios/vantrel-default.json";
+  EXPECT_TRUE(loadVantrelScenario(path, scenario, error)) << error;
+  return scenario;
+}
+
+// What the meter sends back for the text the host sent.
+std::string answerOf(VantrelMeterModel& meter, const std::string& text) {
+  std::string answer;
+  meter.setSender([&answer](const std::vector<uint8_t>& bytes) { answer.append(bytes.begin(), bytes.end()); });
+  meter.receive(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return answer;
+}
+
+TEST(VantrelScenarioFile, DefaultScenarioIsAFewWeeksOfReadings) {
+  VantrelScenario scenario = defaultScenario();
+  EXPECT_EQ('X', scenario.serial[0]);
+  EXPECT_GE(scenario.results.size(), 60u);
+  EXPECT_LE(scenario.results.size(), 1024u);
+  int ketones = 0;
+  for (const VantrelReading& r : scenario.results) ketones += r.kind == "K";
+  EXPECT_GT(ketones, 0);
+}
+
+TEST(VantrelScenarioFile, MalformedScenariosAreRefused) {
+  const char* cases[] = {
+      "not json",
+      R"({"serial": ""})",
+      R"({"serial": "XK10000000000001"})",
+      R"({"serial": "XK1\r\n"})",
+      R"({"results": [{"value": "1234"}]})",
+      R"({"results": [{"value": "12", "kind": "GK"}]})",
+      R"({"clock": {"year": "soon"}})",
+  };
+  for (const char* json : cases) {
+    VantrelScenario scenario;
+    scenario.serial = "XK1999";
+    std::string error;
+    EXPECT_FALSE(parseVantrelScenario(json, scenario, error)) << json;
+    EXPECT_FALSE(error.empty()) << json;
+    EXPECT_EQ("XK1999", scenario.serial) << "a refused file changes nothing";
+  }
+  VantrelScenario missing;
+  std::string error;
+  EXPECT_FALSE(loadVantrelScenario("/nonexistent/vantrel.json", missing, error));
+}
+
+TEST(VantrelMeter, AnswersItsCommands) {
+  VantrelScenario scenario;
+  scenario.serial = "VT1000000042";
+  scenario.version = "V1.0";
+  scenario.clock = {2026, 12, 1, 8, 3, 7};
+  scenario.results.push_back({"HI", 2026, 11, 30, 21, 0, "G", 0x02});
+  VantrelMeterModel meter(scenario);
+  EXPECT_EQ(19200, meter.baudRate());
+  std::string dump = answerOf(meter, "$mem\r\n");
+  EXPECT_EQ(VantrelMeterModel::withChecksum(
+                "\r\nVT1000000042\r\nV1.0\r\nClock: Dec 1 2026 08:03:07\r\n1\r\nGlucose Log\r\nHI   Nov 30 2026 21:00 0 02\r\n",
+                true),
+            dump);
+  EXPECT_TRUE(LegacyVantrelDriver::isCksumGood(dump.data(), static_cast<int>(dump.size())));
+  EXPECT_EQ(dump, answerOf(meter, "$xmem\r\n"));
+  std::string colq = answerOf(meter, "$colq\r\n");
+  EXPECT_EQ(0u, colq.find("\r\nVT1000000042\r\nV1.0\r\nClock: Dec 1 2026 08:03:07\r\n"));
+  EXPECT_TRUE(LegacyVantrelDriver::isCksumGood(colq.data(), static_cast<int>(colq.size())));
+  EXPECT_EQ("CMD OK\r\n", answerOf(meter, "$tim,02,28,27,23,59\r\n"));
+  EXPECT_EQ(2027, meter.scenario().clock.year);
+  EXPECT_EQ(59, meter.scenario().clock.minute);
+  for (const char* bad : {"$tim,13,01,27,10,00\r\n", "$tim,1,2\r\n", "$tim,01,01,2027,10,00\r\n", "$what\r\n"}) {
+    EXPECT_EQ("CMD Fail!\r\n", answerOf(meter, bad)) << bad;
+  }
+  EXPECT_EQ(2027, meter.scenario().clock.year) << "a refused set changes nothing";
+  EXPECT_EQ("", answerOf(meter, std::string("\x05", 1))) << "an ENQ is no command";
+  EXPECT_NE(std::string::npos, meter.dumpJson().find("\"minute\": 59"));
+  meter.scenario().results.clear();
+  EXPECT_EQ("\r\nVT1000000042\r\nV1.0\r\nClock: Feb 28 2027 23:59:00\r\nLog Empty\r\nEND\r\n",
+            answerOf(meter, "$mem\r\n"));
+}
+
+TEST(VantrelMeter, InjectedFaults) {
+  VantrelScenario scenario;
+  scenario.results.push_back({"98", 2026, 11, 30, 21, 0, "G", 0});
+  VantrelMeterModel meter(scenario);
+  meter.faults().noAnswer["mem"] = 1;
+  meter.faults().badChecksum["colq"] = 1;
+  meter.faults().fail["tim"] = 1;
+  EXPECT_EQ("", answerOf(meter, "$mem\r\n"));
+  std::string dump = answerOf(meter, "$mem\r\n");
+  EXPECT_TRUE(LegacyVantrelDriver::isCksumGood(dump.data(), static_cast<int>(dump.size())));
+  std::string colq = answerOf(meter, "$colq\r\n");
+  EXPECT_FALSE(LegacyVantrelDriver::isCksumGood(colq.data(), static_cast<int>(colq.size())));
+  EXPECT_EQ("CMD Fail!\r\n", answerOf(meter, "$tim,01,01,27,10,00\r\n"));
+  EXPECT_EQ("CMD OK\r\n", answerOf(meter, "$tim,01,01,27,10,00\r\n"));
+  int unplugs = 0;
+  meter.setUnplug([&unplugs]() { ++unplugs; });
+  meter.faults().unplugMidDump = 1;
+  std::string half = answerOf(meter, "$xmem\r\n");
+  EXPECT_EQ(1, unplugs);
+  EXPECT_EQ(std::string::npos, half.find("END"));
+  EXPECT_EQ(std::vector<std::string>({"$mem", "$mem", "$colq", "$tim,01,01,27,10,00", "$tim,01,01,27,10,00",
+                                      "$xmem"}),
+            meter.received());
+}
+
+using ModelReadTest = VantrelBench;
+
+TEST_F(ModelReadTest, DefaultScenarioReadsIntoTheCollection) {
+  VantrelScenario scenario = defaultScenario();
+  plugModel(scenario);
+  attach();
+  startRead();
+  ASSERT_TRUE(runUntil([this]() { return !reads.empty(); }));
+  ASSERT_EQ((std::vector<bool>{true}), reads);
+  EXPECT_STREQ(scenario.serial.c_str(), top()->serialNumber);
+  EXPECT_EQ(scenario.clock.year - 2000, top()->year);
+  EXPECT_EQ(scenario.clock.minute, top()->minute);
+  ASSERT_EQ(scenario.results.size(), top()->resultCount);
+  for (size_t i = 0; i < scenario.results.size(); ++i) {
+    const VantrelReading& want = scenario.results[i];
+    const MeterResult& got = data()->results[i];
+    SCOPED_TRACE(i);
+    bool ketone = want.kind == "K";
+    uint16_t value = want.value == "HI" ? (ketone ? 145 : 501)
+                     : want.value == "LO" ? (ketone ? 0 : 19)
+                                          : static_cast<uint16_t>(std::stoi(want.value));
+    EXPECT_EQ(value, got.data.test.value);
+    EXPECT_EQ(ketone ? 1 : 0, got.data.test.ketoneFlag);
+    EXPECT_EQ(want.status & 1, got.data.test.controlSolution);
+    EXPECT_EQ(want.year - 2000, got.year);
+    EXPECT_EQ(want.month, got.month);
+    EXPECT_EQ(want.day, got.day);
+    EXPECT_EQ(want.hour, got.hour);
+    EXPECT_EQ(want.minute, got.minute);
+    EXPECT_EQ((want.status & 2) ? 0 : 1, got.dateTimeValid);
+  }
+}
+
+TEST_F(ModelReadTest, UnplugInTheMiddleOfTheDumpEndsTheRead) {
+  VantrelMeterModel& meter = plugModel(defaultScenario());
+  meter.faults().unplugMidDump = 1;
+  meter.setUnplug([this]() { MalRunLoop::current().post([this]() { event(kTMDetach); }); });
+  attach();
+  startRead();
+  runFor(1000);
+  EXPECT_EQ((std::vector<bool>{false}), reads);
+  EXPECT_EQ(nullptr, driver_);
+  EXPECT_EQ((std::vector<std::string>{"+", "-"}), attaches);
+}
+
+}  // namespace

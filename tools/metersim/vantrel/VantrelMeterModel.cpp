@@ -1,0 +1,135 @@
+#include "VantrelMeterModel.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr size_t kLineMax = 256;  // a longer line is noise: it is dropped
+constexpr size_t kChunk = 64;
+
+const char* monthName(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : "???"; }
+
+std::string format(const char* fmt, auto... values) {
+  char text[128];
+  snprintf(text, sizeof text, fmt, values...);
+  return text;
+}
+}  // namespace
+
+VantrelMeterModel::VantrelMeterModel(VantrelScenario scenario) : scenario_(std::move(scenario)) {}
+
+std::string VantrelMeterModel::clockLine(const VantrelClock& c) {
+  return format("Clock: %s %d %d %02d:%02d:%02d", monthName(c.month), c.day, c.year, c.hour, c.minute, c.second);
+}
+
+std::string VantrelMeterModel::withChecksum(const std::string& body, bool prefix, bool bad) {
+  unsigned sum = 0;
+  for (unsigned char c : body) sum += c;
+  sum = (sum + (bad ? 1 : 0)) & 0xFFFF;
+  return body + (prefix ? format("0x%04X", sum) : format("  %04X", sum)) + "  END\r\n";
+}
+
+std::string VantrelMeterModel::header() const {
+  return "\r\n" + scenario_.serial + "\r\n" + scenario_.version + "\r\n" + clockLine(scenario_.clock) + "\r\n";
+}
+
+std::string VantrelMeterModel::dumpText(bool badChecksum) const {
+  std::string body = header();
+  if (scenario_.results.empty()) return body + "Log Empty\r\nEND\r\n";
+  bool xSerial = scenario_.serial[0] == 'X';
+  body += std::to_string(scenario_.results.size()) + "\r\n";
+  if (!xSerial) body += "Glucose Log\r\n";
+  for (const VantrelReading& r : scenario_.results) {
+    // An X model names the kind of test; the others send a zero in its place.
+    std::string kind = xSerial ? r.kind : "0";
+    body += format("%-3s  %s %d %d %02d:%02d %s %02X", r.value.c_str(), monthName(r.month), r.day, r.year, r.hour,
+                   r.minute, kind.c_str(), static_cast<unsigned>(r.status));
+    body += "\r\n";
+  }
+  return withChecksum(body, scenario_.checksumPrefix, badChecksum);
+}
+
+std::string VantrelMeterModel::colqText(bool badChecksum) const {
+  return withChecksum(header(), scenario_.checksumPrefix, badChecksum);
+}
+
+void VantrelMeterModel::advanceClock(int seconds) {
+  VantrelClock& c = scenario_.clock;
+  std::tm when{};
+  when.tm_year = c.year - 1900;
+  when.tm_mon = c.month - 1;
+  when.tm_mday = c.day;
+  when.tm_hour = c.hour;
+  when.tm_min = c.minute;
+  when.tm_sec = c.second + seconds;
+  timegm(&when);  // normalises the fields
+  c = {when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec};
+}
+
+void VantrelMeterModel::receive(const uint8_t* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    char c = static_cast<char>(bytes[i]);
+    if (c == '\n') {
+      if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+      std::string line = std::move(line_);
+      line_.clear();
+      if (!line.empty()) onLine(line);
+    } else if (static_cast<unsigned char>(c) < 0x20 && c != '\r') {
+      continue;  // a control byte (an ENQ of a probe, noise) is no part of a command
+    } else if (line_.size() < kLineMax) {
+      line_.push_back(c);
+    } else {
+      line_.clear();
+    }
+  }
+}
+
+bool VantrelMeterModel::takeFault(std::map<std::string, int>& table, const std::string& word) {
+  auto found = table.find(word);
+  if (found == table.end() || found->second <= 0) return false;
+  --found->second;
+  return true;
+}
+
+void VantrelMeterModel::sendInChunks(const std::string& text) {
+  for (size_t at = 0; at < text.size(); at += kChunk) send(text.substr(at, kChunk));
+}
+
+void VantrelMeterModel::onLine(const std::string& line) {
+  received_.push_back(line);
+  if (line.empty() || line[0] != '$') return;  // not a command (an ENQ at the wrong rate, noise)
+  std::string word = line.substr(1, line.find(',') == std::string::npos ? std::string::npos : line.find(',') - 1);
+  if (takeFault(faults_.noAnswer, word)) return;
+  if (takeFault(faults_.fail, word)) {
+    sendInChunks("CMD Fail!\r\n");
+    return;
+  }
+  bool bad = takeFault(faults_.badChecksum, word);
+  if (word == "mem" || word == "xmem") {
+    std::string dump = dumpText(bad);
+    if (faults_.unplugMidDump > 0) {
+      --faults_.unplugMidDump;
+      sendInChunks(dump.substr(0, dump.size() / 2));
+      if (unplug_) unplug_();
+      return;
+    }
+    sendInChunks(dump);
+  } else if (word == "colq") {
+    sendInChunks(colqText(bad));
+  } else if (word == "tim") {
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0;
+    char end = 0;
+    int fields = sscanf(line.c_str(), "$tim,%d,%d,%d,%d,%d%c", &month, &day, &year, &hour, &minute, &end);
+    if (fields != 5 || month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year > 99 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59) {
+      sendInChunks("CMD Fail!\r\n");
+      return;
+    }
+    scenario_.clock = {2000 + year, month, day, hour, minute, 0};
+    sendInChunks("CMD OK\r\n");
+  } else {
+    sendInChunks("CMD Fail!\r\n");
+  }
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A simulated Vantrel strip meter on the serial line behind the bridge, at 19200 baud. It answers
+// the memory commands "$mem" and "$xmem" with its dump (identity, clock, results, checksum), the
+// poll "$colq" with its identity and clock, and "$tim,MM,DD,YY,hh,mm" by setting its clock. Its
+// clock stands still unless set (or moved by a test), so that what the host reads is repeatable.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SerialMeterModel.h"
+#include "VantrelScenario.h"
+
+// Faults to inject, each for the next COUNT commands of a word ("mem", "xmem", "colq", "tim").
+struct VantrelFaults {
+  std::map<std::string, int> noAnswer;     // the meter stays silent
+  std::map<std::string, int> badChecksum;  // the checksum line is off by one
+  std::map<std::string, int> fail;         // "CMD Fail!"
+  int unplugMidDump = 0;                   // half a dump, then the meter goes (see setUnplug)
+};
+
+class VantrelMeterModel : public SerialMeterModel {
+ public:
+  static constexpr int kBaudRate = 19200;
+
+  explicit VantrelMeterModel(VantrelScenario scenario = {});
+
+  int baudRate() const override { return kBaudRate; }
+  void receive(const uint8_t* bytes, size_t length) override;
+  std::string dumpJson() const override { return vantrelScenarioJson(scenario_); }
+
+  VantrelScenario& scenario() { return scenario_; }
+  const VantrelScenario& scenario() const { return scenario_; }
+  VantrelFaults& faults() { return faults_; }
+  // The commands the meter heard, without their line ends.
+  const std::vector<std::string>& received() const { return received_; }
+  // What the meter does to be unplugged in the middle of a dump (without it, it only goes silent).
+  void setUnplug(std::function<void()> unplug) { unplug_ = std::move(unplug); }
+  // Moves the meter clock forward (a test standing in for time passing at the meter).
+  void advanceClock(int seconds);
+
+  // The answers as the meter sends them.
+  std::string dumpText(bool badChecksum = false) const;
+  std::string colqText(bool badChecksum = false) const;
+  // `body` followed by its checksum line: the 16-bit byte sum of `body` in six characters, then
+  // "  END" and CR LF.
+  static std::string withChecksum(const std::string& body, bool prefix, bool bad = false);
+  static std::string clockLine(const VantrelClock& clock);
+
+ private:
+  void onLine(const std::string& line);
+  bool takeFault(std::map<std::string, int>& table, const std::string& word);
+  void sendInChunks(const std::string& text);
+  std::string header() const;
+
+  VantrelScenario scenario_;
+  VantrelFaults faults_;
+  std::vector<std::string> received_;
+  std::string line_;
+  std::function<void()> unplug_;
+};
