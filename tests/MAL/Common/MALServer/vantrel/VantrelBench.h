@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../../../support/TempRoot.h"
-#include "FakeTransport.h"
+#include "../FakeTransport.h"
 #include "LegacyVantrelDriver.h"
 #include "MalClock.h"
 #include "MalRunLoop.h"
