@@ -78,6 +78,15 @@ void LegacyVantrel_start(MeterAttachCallback callback) {
   LegacyVantrelDriver::theCallback = std::move(callback);
 }
 
+void LegacyVantrel_registerWithProbe() {
+  LegacyFamilyHooks hooks = LegacySerialDriver::families();
+  hooks.vantrelEvent = &LegacyVantrelDriver::TransportEventHandler;
+  hooks.vantrelMemResponse = &LegacyVantrelDriver::MemResponseHandler;
+  hooks.setVantrelTransport = &LegacyVantrelDriver::SetTransportManager;
+  hooks.vantrelStart = &LegacyVantrel_start;
+  LegacySerialDriver::SetFamilies(std::move(hooks));
+}
+
 void LegacyVantrelDriver::SetTransportManager(MALTransportManager* transport) { gTrans = transport; }
 MALTransportManager* LegacyVantrelDriver::transportManager() { return gTrans; }
 

@@ -56,6 +56,8 @@ struct VantrelDate {
 // Reads the driver prefs "vantrel" (launch path, auto-launch, disable) and keeps `callback` for
 // the attach and detach of every Vantrel meter, unless the prefs switch the family off.
 void LegacyVantrel_start(MeterAttachCallback callback);
+// Makes this family the Vantrel family of the legacy probe (its hooks for the other family stay).
+void LegacyVantrel_registerWithProbe();
 
 class LegacyVantrelDriver : public MeterDriver {
  public:

@@ -12,6 +12,7 @@
 
 #include "../../../../support/TempRoot.h"
 #include "../FakeTransport.h"
+#include "LegacySerialDriver.h"
 #include "LegacyVantrelDriver.h"
 #include "MalClock.h"
 #include "MalRunLoop.h"
@@ -68,9 +69,11 @@ class VantrelBench : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (driver_ != nullptr) event(kTMDetach);
+    if (driver_ != nullptr || viaProbe_) event(kTMDetach);
     runFor(0);
     model_.reset();
+    LegacySerialDriver::SetFamilies({});
+    LegacySerialDriver::theCallback = nullptr;
     LegacyVantrelDriver::theCallback = nullptr;
     LegacyVantrelDriver::setServerLink({});
     LegacyVantrelDriver::SetTransportManager(nullptr);
@@ -82,7 +85,19 @@ class VantrelBench : public ::testing::Test {
       attaches.push_back(attached ? (path ? std::string("+") + path : std::string("+<none>")) : "-");
       driver_ = attached ? static_cast<LegacyVantrelDriver*>(driver) : nullptr;
       if (attached) driver->serverRef = kServerRef;
+      // The device server starts its read as soon as it enters the meter.
+      if (attached && readOnAttach_) startRead();
     });
+  }
+
+  // The port is attached to the legacy probe, which finds the meter and hands it to the family.
+  void attachThroughProbe() {
+    viaProbe_ = true;
+    readOnAttach_ = true;
+    LegacyVantrel_registerWithProbe();
+    LegacySerialDriver::theCallback = nullptr;
+    start();
+    event(kTMAttach);
   }
 
   // Starts the family and attaches a port; the driver is announced through the callback.
@@ -93,6 +108,7 @@ class VantrelBench : public ::testing::Test {
   }
 
   int event(uint32_t code, uint32_t value = 0) {
+    if (viaProbe_) return LegacySerialDriver::TransportEventHandler(&transport_, kDevice, code, value, 0);
     return LegacyVantrelDriver::TransportEventHandler(&transport_, kDevice, code, value, 0);
   }
 
@@ -113,7 +129,7 @@ class VantrelBench : public ::testing::Test {
       std::string chunk(bytes.begin(), bytes.end());
       // The answer arrives later on the run loop, as from the bridge.
       MalRunLoop::current().post([this, chunk]() {
-        if (driver_ != nullptr && transport_.model != nullptr) meterSends(chunk);
+        if ((driver_ != nullptr || viaProbe_) && transport_.model != nullptr) meterSends(chunk);
       });
     });
     return *model_;
@@ -142,7 +158,7 @@ class VantrelBench : public ::testing::Test {
     ASSERT_TRUE(driver_->ReadAllMeterData([this](MeterDriver*, void*, bool ok) { reads.push_back(ok); }, nullptr));
   }
 
-  // Starts a write of one record; nullopt when the driver refused it.
+  // Starts a write of `count` copies of a record; false when the driver refused it.
   template <typename Record>
   bool startWrite(Record record, int count = 1) {
     std::vector<uint8_t> bytes(sizeof record * static_cast<size_t>(count));
@@ -166,6 +182,8 @@ class VantrelBench : public ::testing::Test {
   ModelTransport transport_;
   std::unique_ptr<VantrelMeterModel> model_;
   LegacyVantrelDriver* driver_ = nullptr;
+  bool viaProbe_ = false;
+  bool readOnAttach_ = false;
   uint16_t connectedClient = 3;
   std::vector<std::string> attaches;
   std::vector<bool> reads;

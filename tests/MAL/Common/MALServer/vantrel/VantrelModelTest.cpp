@@ -157,4 +157,31 @@ TEST_F(ModelReadTest, UnplugInTheMiddleOfTheDumpEndsTheRead) {
   EXPECT_EQ((std::vector<std::string>{"+", "-"}), attaches);
 }
 
+TEST_F(ModelReadTest, ProbeHandsTheMeterOverAndTakesItBackWhenItStopsAnswering) {
+  VantrelScenario scenario = defaultScenario();
+  VantrelMeterModel& meter = plugModel(scenario);
+  attachThroughProbe();
+  ASSERT_TRUE(runUntil([this]() { return !reads.empty(); }, 2000));
+  EXPECT_EQ((std::vector<bool>{true}), reads) << "the read ends with the probe's own dump";
+  ASSERT_NE(nullptr, driver_);
+  EXPECT_EQ(scenario.results.size(), top()->resultCount);
+  ASSERT_FALSE(transport_.baudRates.empty());
+  for (int baud : transport_.baudRates) EXPECT_EQ(19200, baud) << "this bridge never runs at 9600";
+  runFor(1000);
+  EXPECT_EQ((std::vector<std::string>{"$mem", "$mem"}), meter.received()) << "the probe's and the driver's";
+  EXPECT_TRUE(sentTops.empty()) << "the driver's dump only refreshes the clock";
+  // The meter stops answering its poll: after the retry the port goes back to the probe.
+  meter.faults().noAnswer["colq"] = 2;
+  meter.faults().noAnswer["mem"] = 1;
+  runFor(5000 + 2 * 3200);
+  EXPECT_EQ((std::vector<std::string>{"+", "-"}), attaches);
+  EXPECT_EQ(nullptr, driver_);
+  // The probe asks again: one unanswered dump command, then the meter is found once more.
+  ASSERT_TRUE(runUntil([this]() { return attaches.size() == 3; }, 10000));
+  EXPECT_EQ("+", attaches.back());
+  ASSERT_TRUE(runUntil([this]() { return reads.size() == 2; }, 1000));
+  EXPECT_EQ((std::vector<bool>{true, true}), reads);
+  EXPECT_EQ(scenario.results.size(), top()->resultCount);
+}
+
 }  // namespace
