@@ -1,6 +1,7 @@
 #include "SerialMeterModels.h"
 
 #include "SerialEchoModel.h"
+#include "VantrelMeterModel.h"
 #include "ZentryMeterModel.h"
 
 // A family's meter: add its header above and its row below, and link its library to
@@ -9,6 +10,7 @@ const std::map<std::string, SerialMeterFactory>& serialMeterModels() {
   static const std::map<std::string, SerialMeterFactory> models = {
       {"echo", &SerialEchoModel::make},
       {"zentry", &ZentryMeterModel::make},
+      {"vantrel", &VantrelMeterModel::make},
   };
   return models;
 }

@@ -20,6 +20,19 @@ std::string format(const char* fmt, auto... values) {
 
 VantrelMeterModel::VantrelMeterModel(VantrelScenario scenario) : scenario_(std::move(scenario)) {}
 
+std::unique_ptr<SerialMeterModel> VantrelMeterModel::make(const std::string& scenarioPath, std::string& error) {
+  VantrelScenario scenario;
+  if (scenarioPath.empty()) {
+    scenario.clock = {2026, 12, 13, 10, 15, 0};
+    scenario.results = {{"112", 2026, 12, 12, 7, 10, "G", 0},
+                        {"187", 2026, 12, 12, 18, 40, "G", 0},
+                        {"96", 2026, 12, 13, 7, 5, "G", 0}};
+  } else if (!loadVantrelScenario(scenarioPath, scenario, error)) {
+    return nullptr;
+  }
+  return std::make_unique<VantrelMeterModel>(std::move(scenario));
+}
+
 std::string VantrelMeterModel::clockLine(const VantrelClock& c) {
   return format("Clock: %s %d %d %02d:%02d:%02d", monthName(c.month), c.day, c.year, c.hour, c.minute, c.second);
 }

@@ -5,6 +5,7 @@
 // clock stands still unless set (or moved by a test), so that what the host reads is repeatable.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class VantrelMeterModel : public SerialMeterModel {
   static constexpr int kBaudRate = 19200;
 
   explicit VantrelMeterModel(VantrelScenario scenario = {});
+  // The meter of a scenario file; without a path, a meter with a few readings.
+  static std::unique_ptr<SerialMeterModel> make(const std::string& scenarioPath, std::string& error);
 
   int baudRate() const override { return kBaudRate; }
   void receive(const uint8_t* bytes, size_t length) override;

@@ -2,6 +2,7 @@
 // default scenario through the driver that gives back exactly the scenario's readings.
 #include <cstdio>
 
+#include "SerialMeterModels.h"
 #include "VantrelBench.h"
 
 namespace {
@@ -53,6 +54,19 @@ TEST(VantrelScenarioFile, MalformedScenariosAreRefused) {
   VantrelScenario missing;
   std::string error;
   EXPECT_FALSE(loadVantrelScenario("/nonexistent/vantrel.json", missing, error));
+}
+
+TEST(VantrelMeter, MadeByNameForTheSimulatedBridge) {
+  std::string error;
+  std::unique_ptr<SerialMeterModel> builtIn = makeSerialMeterModel("vantrel", "", error);
+  ASSERT_NE(nullptr, builtIn) << error;
+  EXPECT_EQ(19200, builtIn->baudRate());
+  std::string path = std::string(VANTREL_SOURCE_DIR) + "/resources/scenarios/vantrel-default.json";
+  std::unique_ptr<SerialMeterModel> fromFile = makeSerialMeterModel("vantrel", path, error);
+  ASSERT_NE(nullptr, fromFile) << error;
+  EXPECT_NE(std::string::npos, fromFile->dumpJson().find("XK1204518873"));
+  EXPECT_EQ(nullptr, makeSerialMeterModel("vantrel", "/nonexistent.json", error));
+  EXPECT_NE(std::string::npos, error.find("/nonexistent.json"));
 }
 
 TEST(VantrelMeter, AnswersItsCommands) {
