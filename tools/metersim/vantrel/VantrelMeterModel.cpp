@@ -1,6 +1,7 @@
 #include "VantrelMeterModel.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -97,6 +98,30 @@ void VantrelMeterModel::receive(const uint8_t* bytes, size_t length) {
       line_.clear();
     }
   }
+}
+
+bool VantrelMeterModel::addFault(const std::string& text) {
+  size_t first = text.find(':');
+  size_t last = text.rfind(':');
+  if (first == std::string::npos || last == first) return false;
+  std::string kind = text.substr(0, first);
+  std::string word = text.substr(first + 1, last - first - 1);
+  std::string countText = text.substr(last + 1);
+  char* end = nullptr;
+  long count = strtol(countText.c_str(), &end, 10);
+  if (word.empty() || countText.empty() || *end != '\0' || count < 1 || count > 1000) return false;
+  if (kind == "unplug") {
+    if (word != "mem" && word != "xmem") return false;
+    faults_.unplugMidDump += static_cast<int>(count);
+    return true;
+  }
+  auto* table = kind == "noanswer" ? &faults_.noAnswer
+                : kind == "checksum" ? &faults_.badChecksum
+                : kind == "fail"     ? &faults_.fail
+                                     : nullptr;
+  if (table == nullptr) return false;
+  (*table)[word] = static_cast<int>(count);
+  return true;
 }
 
 bool VantrelMeterModel::takeFault(std::map<std::string, int>& table, const std::string& word) {

@@ -35,6 +35,9 @@ class VantrelMeterModel : public SerialMeterModel {
   VantrelScenario& scenario() { return scenario_; }
   const VantrelScenario& scenario() const { return scenario_; }
   VantrelFaults& faults() { return faults_; }
+  // Adds a fault given as "KIND:WORD:COUNT": KIND noanswer, checksum, fail or unplug (the next
+  // COUNT dumps stop halfway and the meter goes; WORD is then mem or xmem); false when malformed.
+  bool addFault(const std::string& text);
   // The commands the meter heard, without their line ends.
   const std::vector<std::string>& received() const { return received_; }
   // What the meter does to be unplugged in the middle of a dump (without it, it only goes silent).

@@ -105,9 +105,14 @@ TEST(VantrelMeter, InjectedFaults) {
   VantrelScenario scenario;
   scenario.results.push_back({"98", 2026, 11, 30, 21, 0, "G", 0});
   VantrelMeterModel meter(scenario);
-  meter.faults().noAnswer["mem"] = 1;
-  meter.faults().badChecksum["colq"] = 1;
-  meter.faults().fail["tim"] = 1;
+  for (const char* bad : {"noanswer:mem", "noanswer::1", "loud:mem:1", "noanswer:mem:0", "noanswer:mem:x",
+                          "unplug:colq:1", "fail:tim:1001"}) {
+    EXPECT_FALSE(meter.addFault(bad)) << bad;
+  }
+  EXPECT_TRUE(meter.faults().noAnswer.empty() && meter.faults().fail.empty() && meter.faults().unplugMidDump == 0);
+  ASSERT_TRUE(meter.addFault("noanswer:mem:1"));
+  ASSERT_TRUE(meter.addFault("checksum:colq:1"));
+  ASSERT_TRUE(meter.addFault("fail:tim:1"));
   EXPECT_EQ("", answerOf(meter, "$mem\r\n"));
   std::string dump = answerOf(meter, "$mem\r\n");
   EXPECT_TRUE(LegacyVantrelDriver::isCksumGood(dump.data(), static_cast<int>(dump.size())));
@@ -117,7 +122,7 @@ TEST(VantrelMeter, InjectedFaults) {
   EXPECT_EQ("CMD OK\r\n", answerOf(meter, "$tim,01,01,27,10,00\r\n"));
   int unplugs = 0;
   meter.setUnplug([&unplugs]() { ++unplugs; });
-  meter.faults().unplugMidDump = 1;
+  ASSERT_TRUE(meter.addFault("unplug:xmem:1"));
   std::string half = answerOf(meter, "$xmem\r\n");
   EXPECT_EQ(1, unplugs);
   EXPECT_EQ(std::string::npos, half.find("END"));
