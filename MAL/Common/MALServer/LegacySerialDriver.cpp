@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HidBus.h"
+#include "LegacyVantrelDriver.h"
 #include "LegacyZentryDriver.h"
 
 MeterAttachCallback LegacySerialDriver::theCallback;
@@ -141,6 +142,10 @@ LegacyFamilyHooks LegacySerialDriver::realFamilies() {
   hooks.zentryEvent = &LegacyZentryDriver::TransportEventHandler;
   hooks.setZentryTransport = &LegacyZentryDriver::SetTransportManager;
   hooks.zentryStart = &LegacyZentry_start;
+  hooks.vantrelEvent = &LegacyVantrelDriver::TransportEventHandler;
+  hooks.vantrelMemResponse = &LegacyVantrelDriver::MemResponseHandler;
+  hooks.setVantrelTransport = &LegacyVantrelDriver::SetTransportManager;
+  hooks.vantrelStart = &LegacyVantrel_start;
   return hooks;
 }
 
