@@ -17,6 +17,7 @@
 #include "MALMeterData.h"
 #include "MalRawClient.h"
 #include "MetersimProcess.h"
+#include "VantrelScenario.h"
 #include "ZentryScenario.h"
 #include "malKeys.h"
 #include "malProtocol.h"
@@ -28,6 +29,10 @@ namespace {
 constexpr int kReadMs = 60000;
 
 std::string zentryScenarioFile() { return std::string(VANTREL_SOURCE_DIR) + "/resources/scenarios/zentry-default.json"; }
+
+std::string vantrelScenarioFile() {
+  return std::string(VANTREL_SOURCE_DIR) + "/resources/scenarios/vantrel-default.json";
+}
 
 ZentryScenario loadZentry(const std::string& path) {
   ZentryScenario scenario;
@@ -176,6 +181,67 @@ TEST_F(LegacyMeterEndToEnd, ZentryIsProbedReadIntoItsScenarioAndHasItsClockSet) 
   EXPECT_EQ(1, model.value("clockSets", 0));
   EXPECT_EQ("1e0e03091b", model.value("lastClockSet", std::string())) << "minute, hour, month, day, year in hex";
   EXPECT_EQ(0u, model.value("clockNow", std::string()).rfind("2027-03-09 14:30", 0)) << model.dump();
+}
+
+TEST_F(LegacyMeterEndToEnd, VantrelIsProbedReadIntoItsScenarioAndHasItsClockSet) {
+  VantrelScenario scenario;
+  std::string error;
+  ASSERT_TRUE(loadVantrelScenario(vantrelScenarioFile(), scenario, error)) << error;
+  MetersimProcess& sim = plugBridge("0x3410", "vantrel", vantrelScenarioFile());
+  uint16_t ref = nextAttach();
+  ASSERT_NE(0, ref);
+  EXPECT_EQ(kMalConnectWrite, client_.connectMeter(ref, kMalDefaultReadWriteKey));
+  std::vector<MalFrame> frames = client_.readMeter(ref, kReadMs);
+  ASSERT_FALSE(frames.empty()) << server_.log();
+  auto tops = recordsOf<MeterTop>(frames, kMeterTopRecord);
+  ASSERT_EQ(1u, tops.size());
+  const MeterTop& top = tops[0];
+  EXPECT_STREQ(scenario.serial.c_str(), top.serialNumber);
+  EXPECT_EQ(kMeterTypeLegacyVantrel, top.meterType);
+  EXPECT_NE(0, top.legacyFamily);
+  EXPECT_EQ(scenario.clock.year - 2000, top.year);
+  EXPECT_EQ(scenario.clock.month, top.month);
+  EXPECT_EQ(scenario.clock.day, top.day);
+  EXPECT_EQ(scenario.clock.hour, top.hour);
+  EXPECT_EQ(scenario.clock.minute, top.minute);
+  auto results = recordsOf<MeterResult>(frames, kMeterResultRecord);
+  ASSERT_EQ(scenario.results.size(), results.size());
+  for (size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "result " << i);
+    const VantrelReading& want = scenario.results[i];
+    const MeterResult& got = results[i];
+    bool ketone = want.kind == "K";
+    int value = want.value == "HI" ? (ketone ? 145 : 501) : want.value == "LO" ? (ketone ? 0 : 19) : std::stoi(want.value);
+    EXPECT_EQ(value, got.data.test.value);
+    EXPECT_EQ(ketone ? 1 : 0, got.data.test.ketoneFlag);
+    EXPECT_EQ(want.status & 1, got.data.test.controlSolution);
+    EXPECT_EQ((want.status & 2) ? 0 : 1, got.dateTimeValid);
+    EXPECT_EQ(want.year - 2000, got.year);
+    EXPECT_EQ(want.month, got.month);
+    EXPECT_EQ(want.day, got.day);
+    EXPECT_EQ(want.hour, got.hour);
+    EXPECT_EQ(want.minute, got.minute);
+  }
+  EXPECT_TRUE(sim.saw("uart 19200"));
+
+  // A client sets the meter clock.
+  MeterTop set = top;
+  set.changeMask = 1;
+  set.year = 27, set.month = 3, set.day = 9, set.hour = 14, set.minute = 30;
+  std::vector<uint8_t> payload(reinterpret_cast<uint8_t*>(&set), reinterpret_cast<uint8_t*>(&set) + sizeof set);
+  ASSERT_TRUE(client_.sendFrameU16(kServerCmmdWriteMeterData, ref, payload));
+  auto answer = client_.receiveCommand(kClientCmmdWriteMeterRsp, kReadMs);
+  ASSERT_TRUE(answer.has_value()) << server_.log();
+  EXPECT_EQ(kMeterTopRecord, payloadU16(*answer, 2));
+  EXPECT_EQ(0, static_cast<int16_t>(payloadU16(*answer, 4))) << server_.log();
+  nlohmann::json model = dump(sim);
+  ASSERT_TRUE(model.is_object()) << sim.output();
+  nlohmann::json clock = model.value("clock", nlohmann::json::object());
+  EXPECT_EQ(2027, clock.value("year", 0)) << model.dump();
+  EXPECT_EQ(3, clock.value("month", 0));
+  EXPECT_EQ(9, clock.value("day", 0));
+  EXPECT_EQ(14, clock.value("hour", 0));
+  EXPECT_EQ(30, clock.value("minute", 0));
 }
 
 struct LinkFault {
