@@ -126,6 +126,17 @@ class LegacyMeterEndToEnd : public ::testing::Test {
     std::ofstream(path) << zentryScenarioJson(scenario);
     return path;
   }
+  // A client's write of the meter clock (2027-03-09 14:30) and its good answer.
+  void setClock(uint16_t ref, MeterTop set) {
+    set.changeMask = 1;
+    set.year = 27, set.month = 3, set.day = 9, set.hour = 14, set.minute = 30;
+    std::vector<uint8_t> payload(reinterpret_cast<uint8_t*>(&set), reinterpret_cast<uint8_t*>(&set) + sizeof set);
+    ASSERT_TRUE(client_.sendFrameU16(kServerCmmdWriteMeterData, ref, payload));
+    auto answer = client_.receiveCommand(kClientCmmdWriteMeterRsp, kReadMs);
+    ASSERT_TRUE(answer.has_value()) << server_.log();
+    EXPECT_EQ(kMeterTopRecord, payloadU16(*answer, 2));
+    EXPECT_EQ(0, static_cast<int16_t>(payloadU16(*answer, 4))) << server_.log();
+  }
   nlohmann::json dump(MetersimProcess& sim) {
     size_t before = sim.output().size();
     sim.say("dump");
@@ -166,16 +177,8 @@ TEST_F(LegacyMeterEndToEnd, ZentryIsProbedReadIntoItsScenarioAndHasItsClockSet) 
   expectZentryResults(scenario, recordsOf<MeterResult>(frames, kMeterResultRecord));
   EXPECT_TRUE(sim.saw("uart 9600"));
 
-  // A client sets the meter clock.
-  MeterTop set = top;
-  set.changeMask = 1;
-  set.year = 27, set.month = 3, set.day = 9, set.hour = 14, set.minute = 30;
-  std::vector<uint8_t> payload(reinterpret_cast<uint8_t*>(&set), reinterpret_cast<uint8_t*>(&set) + sizeof set);
-  ASSERT_TRUE(client_.sendFrameU16(kServerCmmdWriteMeterData, ref, payload));
-  auto answer = client_.receiveCommand(kClientCmmdWriteMeterRsp, kReadMs);
-  ASSERT_TRUE(answer.has_value()) << server_.log();
-  EXPECT_EQ(kMeterTopRecord, payloadU16(*answer, 2));
-  EXPECT_EQ(0, static_cast<int16_t>(payloadU16(*answer, 4))) << server_.log();
+  // A client sets the meter clock to 2027-03-09 14:30.
+  ASSERT_NO_FATAL_FAILURE(setClock(ref, top));
   nlohmann::json model = dump(sim);
   ASSERT_TRUE(model.is_object()) << sim.output();
   EXPECT_EQ(1, model.value("clockSets", 0));
@@ -224,16 +227,8 @@ TEST_F(LegacyMeterEndToEnd, VantrelIsProbedReadIntoItsScenarioAndHasItsClockSet)
   }
   EXPECT_TRUE(sim.saw("uart 19200"));
 
-  // A client sets the meter clock.
-  MeterTop set = top;
-  set.changeMask = 1;
-  set.year = 27, set.month = 3, set.day = 9, set.hour = 14, set.minute = 30;
-  std::vector<uint8_t> payload(reinterpret_cast<uint8_t*>(&set), reinterpret_cast<uint8_t*>(&set) + sizeof set);
-  ASSERT_TRUE(client_.sendFrameU16(kServerCmmdWriteMeterData, ref, payload));
-  auto answer = client_.receiveCommand(kClientCmmdWriteMeterRsp, kReadMs);
-  ASSERT_TRUE(answer.has_value()) << server_.log();
-  EXPECT_EQ(kMeterTopRecord, payloadU16(*answer, 2));
-  EXPECT_EQ(0, static_cast<int16_t>(payloadU16(*answer, 4))) << server_.log();
+  // A client sets the meter clock to 2027-03-09 14:30.
+  ASSERT_NO_FATAL_FAILURE(setClock(ref, top));
   nlohmann::json model = dump(sim);
   ASSERT_TRUE(model.is_object()) << sim.output();
   nlohmann::json clock = model.value("clock", nlohmann::json::object());
