@@ -391,19 +391,28 @@ int DosaltoDriver::updatePrefs(uint16_t autoLaunch) {
 int DosaltoDriver::startFirmwareUpdate(int clientIndex, uint8_t* image, int length) {
   if (firmwareUpdateActive) return -1;
   firmwareUpdateActive = true;
+  uint16_t runningClient = updateClient;
   updateClient = static_cast<uint16_t>(clientIndex);
   int result = transport->startFirmwareUpdate(transportID, image, length);
-  // An update the transport refused never runs: it must not block later ones or the clock.
-  if (result != 0) firmwareUpdateActive = false;
+  // An update the transport refused never runs: it must not block later ones or the clock,
+  // nor take the events of an update that runs over to its own client.
+  if (result != 0) {
+    firmwareUpdateActive = false;
+    updateClient = runningClient;
+  }
   return result;
 }
 
 int DosaltoDriver::startIsoUpdate(int clientIndex, uint8_t* image, int length) {
   if (isoUpdateActive) return -1;
   isoUpdateActive = true;
+  uint16_t runningClient = updateClient;
   updateClient = static_cast<uint16_t>(clientIndex);
   int result = transport->startIsoUpdate(transportID, image, length);
-  if (result != 0) isoUpdateActive = false;
+  if (result != 0) {
+    isoUpdateActive = false;
+    updateClient = runningClient;
+  }
   return result;
 }
 

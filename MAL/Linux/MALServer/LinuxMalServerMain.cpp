@@ -12,6 +12,7 @@
 #include "LegacySerialDriver.h"
 #include "MALServerMain.h"
 #include "MALTransLegacySerial.h"
+#include "MALTupdate.h"
 #include "MalDosaltoDriver.h"
 #include "MalRunLoop.h"
 #include "MeterDriverServerLink.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   settings.tcpPort = options.port;
   settings.saveAfterRead = options.saveAfterRead ? 1 : 0;
   settings.sensorTester = options.sensorTester ? 1 : 0;
+  MALTupdate::registerEngine();
   MalDriverStarters starters;
   starters.sensorTester = [] { SensorTester_start(malServerAttachCallback()); };
   starters.dosalto = DosaltoServerStart;

@@ -140,7 +140,10 @@ int MALTransSerialHid::startUpdate(uint32_t deviceId, const uint8_t* image, int 
 }
 
 void MALTransSerialHid::updateEvent(uint32_t deviceId, int kind, int code, uint32_t status) {
-  if (update_) update_->updateEvent(deviceId, kind, code, status);
+  if (!update_) return;
+  update_->updateEvent(deviceId, kind, code, status);
+  // An update that is over is discarded here, outside its own calls.
+  if (update_ && !update_->running()) update_.reset();
 }
 
 void MALTransSerialHid::deviceEvent(uint32_t deviceId, eventCode code) {
