@@ -132,6 +132,10 @@ void HidMeterLayer::onOutputReport(const HidReport& report) {
     takeText(report);
     return;
   }
+  if (HidMeterUpdate::handles(code)) {
+    takeUpdate(report);
+    return;
+  }
   Answer how = faultFor(report);
   if (unplugFault(how)) return;
   switch (code) {
@@ -175,13 +179,17 @@ void HidMeterLayer::onOutputReport(const HidReport& report) {
 }
 
 // Faults of text-out reports apply to the answer of each complete line.
-void HidMeterLayer::takeText(const HidReport& report) {
+void HidMeterLayer::takeCredit() {
   if (creditsLeft_ <= 0) {
     breaches_++;
     notify("flow control breach");
   } else {
     creditsLeft_--;
   }
+}
+
+void HidMeterLayer::takeText(const HidReport& report) {
+  takeCredit();
   textReports_++;
   int length = std::min<int>(report[1], kHidPayloadMax);
   pendingText_.append(reinterpret_cast<const char*>(report.data() + 2), static_cast<size_t>(length));
@@ -204,6 +212,23 @@ void HidMeterLayer::takeText(const HidReport& report) {
     if (!live || !*live || generation != textGeneration_) return;
     if (auto reply = model_->onQuiet()) replyText(*reply, {HidFault::None, 0});
   });
+}
+
+// An image block, taken or refused, frees its report buffer: the host gets its credit back, as
+// for text.
+void HidMeterLayer::takeUpdate(const HidReport& report) {
+  bool block = (report[0] & 0x3F) == kCmdImageBlock;
+  if (block) takeCredit();
+  Answer how = faultFor(report);
+  if (unplugFault(how)) return;
+  bool refuse = how.fault == HidFault::Refuse;
+  std::vector<HidReport> replies = update_.take(report, refuse, [this](const std::string& what) { notify(what); });
+  if (refuse) how = {HidFault::None, 0};
+  if (block && how.fault != HidFault::NoAnswer) {
+    creditsLeft_++;
+    replies.push_back(make(kCmdRspCredit, std::string(1, '\x01')));
+  }
+  answer(std::move(replies), how);
 }
 
 void HidMeterLayer::replyText(const std::string& text, Answer how) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "HidMeterUpdate.h"
 #include "MeterTextModel.h"
 #include "SimHidDevice.h"
 
@@ -17,6 +18,7 @@ enum class HidFault {
   Late,        // the answer goes out after delayMs
   ErrorReply,  // an error report (0x30) in place of the answer
   Unplug,      // the meter leaves the bus instead of answering
+  Refuse,      // an update command is turned down (a failure status or an error report)
 };
 
 struct HidFaultRule {
@@ -67,6 +69,8 @@ class HidMeterLayer : public SimHidDevice {
   // Text-out reports that arrived while the host had no credit left (a flow-control breach).
   int creditBreaches() const { return breaches_; }
   MeterTextModel& model() { return *model_; }
+  // The update protocol's side of the meter and the bytes it took.
+  HidMeterUpdate& update() { return update_; }
 
  private:
   struct Answer {
@@ -77,6 +81,9 @@ class HidMeterLayer : public SimHidDevice {
   // Sends `batch` as the answer to a report, as the fault says.
   void answer(std::vector<vantrel::usb::HidReport> batch, Answer how);
   void takeText(const vantrel::usb::HidReport& report);
+  void takeUpdate(const vantrel::usb::HidReport& report);
+  // A credit-bound report (text or image block) uses up one of the host's credits.
+  void takeCredit();
   // True when the fault is an unplug, which is then carried out.
   bool unplugFault(Answer how);
   void replyText(const std::string& text, Answer how);
@@ -85,6 +92,7 @@ class HidMeterLayer : public SimHidDevice {
 
   HidMeterSettings settings_;
   std::unique_ptr<MeterTextModel> model_;
+  HidMeterUpdate update_;
   Scheduler schedule_;
   ReportSink sink_;
   std::function<void()> unplug_;

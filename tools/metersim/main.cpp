@@ -5,10 +5,13 @@
 //   metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]
 //            [--mode N] [--channel N] [--credits N] [--location N]
 //            [--model NAME] [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS]]]
-//            [--dfault KIND:WORD:COUNT] ...
+//            [--dfault KIND:WORD:COUNT] [--update-log FILE] ...
 //
-// KIND is noanswer, split, late, error or unplug; CODE the host command code (0x01 open,
-// 0x15 take-on, 0x21 text: per complete line). NAME picks what the meter does with text lines
+// KIND is noanswer, split, late, error, unplug or refuse; CODE the host command code (0x01 open,
+// 0x15 take-on, 0x21 text: per complete line, 0x17-0x19, 0x10-0x12, 0x1A, 0x1B update
+// commands; refuse turns an update command down). The meter takes firmware and image updates;
+// the data bytes of every update record and block it receives are appended to the
+// --update-log FILE (the firmware part, then the user part; or the image). NAME picks what the meter does with text lines
 // (textModels below); "echo", the default, answers each line with "ECHO " and the line;
 // "dosalto" is an insulin-calculator meter, loaded from the scenario FILE when one is given
 // (--scenario alone picks it). Its "$" commands get faults with --dfault or the control line
@@ -25,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +80,8 @@ std::optional<HidFaultRule> parseFault(const std::string& text) {
     rule.fault = HidFault::ErrorReply;
   } else if (k == "unplug") {
     rule.fault = HidFault::Unplug;
+  } else if (k == "refuse") {
+    rule.fault = HidFault::Refuse;
   } else {
     return std::nullopt;
   }
@@ -113,7 +119,8 @@ int usage(const char* why) {
   fprintf(stderr,
           "usage: metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]\n"
           "                [--mode N] [--channel N] [--credits N] [--location N] [--model NAME]\n"
-          "                [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS]]] [--dfault KIND:WORD:COUNT]\n");
+          "                [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS]]] [--dfault KIND:WORD:COUNT]\n"
+          "                [--update-log FILE]\n");
   return 2;
 }
 
@@ -124,6 +131,7 @@ struct Program {
   std::vector<HidFaultRule> faults;
   std::string scenario;
   std::vector<std::string> dosaltoFaults;
+  std::string updateLog;
   bool serialGiven = false;
   bool pidGiven = false;
 };
@@ -155,6 +163,8 @@ int parse(int argc, char** argv, Program* program) {
     } else if (option == "--scenario") {
       program->scenario = value;
       program->model = "dosalto";
+    } else if (option == "--update-log") {
+      program->updateLog = value;
     } else if (option == "--dfault") {
       program->dosaltoFaults.push_back(value);
     } else if (option == "--fault") {
@@ -223,6 +233,18 @@ int main(int argc, char** argv) {
   }
   for (const HidFaultRule& rule : program.faults) meter.addFault(rule);
   meter.setObserver([](const std::string& what) { say(what); });
+  std::unique_ptr<FILE, int (*)(FILE*)> updateLog(nullptr, fclose);
+  if (!program.updateLog.empty()) {
+    updateLog.reset(fopen(program.updateLog.c_str(), "wb"));
+    if (!updateLog) {
+      fprintf(stderr, "metersim: cannot write %s: %s\n", program.updateLog.c_str(), strerror(errno));
+      return 1;
+    }
+    meter.update().setRecorder([file = updateLog.get()](const uint8_t* bytes, size_t length) {
+      fwrite(bytes, 1, length, file);
+      fflush(file);
+    });
+  }
   SocketBusDevice device(program.folder, meter);
 
   std::string error;
