@@ -281,8 +281,9 @@ void MALTupdate::sendRecord(const std::vector<uint8_t>& part, State lastState, b
   }
   offset_ += n;
   sent_ += n;
+  // The start counts as 1 %: the first records of a large update must not take progress back.
   uint32_t percent = percentOf(sent_);
-  if (percent == lastPercent_) return;
+  if (percent <= lastPercent_) return;
   lastPercent_ = percent;
   if (user) {
     eprintf(0, "  DeviceUpdate::sendUser  remainder %d  Progress %d\n", static_cast<int>(part.size() - offset_),

@@ -233,6 +233,17 @@ TEST_F(UpdateEngineTest, FirmwareAndUserPartsAreSentInRecords) {
   }
 }
 
+TEST_F(UpdateEngineTest, ProgressOfALargeFirmwareNeverGoesBack) {
+  ScriptedMeter meter;
+  plugMeter(kMeterA, 8, &meter);
+  std::vector<uint8_t> image = firmwareImage(0, 0, 9000, 0);  // the first records are below 1 %
+  ASSERT_EQ(0, transport_.startFirmwareUpdate(0, image.data(), static_cast<int>(image.size())));
+  run();
+  std::vector<uint32_t> percents = progress(kTMFwProgress);
+  ASSERT_EQ(100u, percents.size());
+  for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(i + 1, percents[i]);
+}
+
 TEST_F(UpdateEngineTest, MalformedFirmwareImagesAreRefusedBeforeAnythingIsSent) {
   struct Case {
     const char* name;
