@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numeric>
@@ -23,8 +24,22 @@ using vantrel_test::DevhubdServer;
 namespace {
 
 constexpr int kWait = 30000;
-// What the server logs when a meter leaves in the middle of an update.
-constexpr const char* kRemovalLine = "progaccess: meter removed during an update";
+// Text 1853 of the application's French string table: the alert of a meter pulled out while it
+// is being updated, in the user's language.
+constexpr const char* kFrenchRemovalText = "Le lecteur a été débranché pendant sa mise à jour.";
+
+// An application bundle with an English and a French string table.
+void writeBundle(const std::string& bundle) {
+  std::string lang = bundle + "/Contents/Resources/lang";
+  std::filesystem::create_directories(lang);
+  auto table = [&lang](const char* name, const std::string& text) {
+    std::ofstream(lang + "/" + name + ".xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Strings>\n"
+                                              << "  <String><Id>1853</Id><Value>" << text << "</Value></String>\n"
+                                              << "</Strings>\n";
+  };
+  table("EN_US_App_Strings", "The meter was disconnected while it was being updated.");
+  table("FR_FR_App_Strings", kFrenchRemovalText);
+}
 
 // An update image: a head of `count` entries of `size` bytes, the firmware length field, the
 // firmware part (length field + fl + 140 bytes) and `user` bytes of user part.
@@ -64,6 +79,10 @@ class UpdateEndToEnd : public ::testing::Test {
     scenario_ = server_.root() + "/small.json";
     std::ofstream(scenario_) << dosaltoScenarioJson(smallMeter());
     setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    // The server's alerts come from this bundle, in the user's language.
+    writeBundle(server_.root() + "/bundle");
+    setenv("VANTREL_BUNDLE", (server_.root() + "/bundle").c_str(), 1);
+    setenv("LANGUAGE", "fr_FR", 1);
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     // The client finds the server through the prefs devhubd wrote in its root.
     setenv("VANTREL_ROOT", server_.root().c_str(), 1);
@@ -80,6 +99,8 @@ class UpdateEndToEnd : public ::testing::Test {
     }
     unsetenv("VANTREL_USB_BUS");
     unsetenv("VANTREL_ROOT");
+    unsetenv("VANTREL_BUNDLE");
+    unsetenv("LANGUAGE");
   }
 
   // Plugs a simulated meter in, connects to it for writing and reads it once (so that no read
@@ -221,15 +242,18 @@ TEST_F(UpdateEndToEnd, MalformedImagesAndASecondUpdateAreRefusedToTheClient) {
   EXPECT_EQ(std::vector<uint8_t>(image.begin() + 24, image.end()), fileBytes(log_));
 }
 
-TEST_F(UpdateEndToEnd, MeterUnpluggedMidUpdateIsReportedAndTheServerServesTheNextMeter) {
+// The alert never waits for anyone: the server goes on and serves the next meter.
+TEST_F(UpdateEndToEnd, MeterUnpluggedMidUpdateLogsTheLocalisedAlertAndTheServerServesTheNextMeter) {
   plugMeter({"--fault", "0x18:unplug:1"});
   std::vector<uint8_t> image = firmwareImage(1, 16, 5000, 100);
   ASSERT_EQ(0, client_.updateFirmware(0, image.data(), image.size()));
   ASSERT_TRUE(waitDone(Event::kFirmware)) << server_.log();
   EXPECT_EQ(std::vector<int>{-1}, dones(Event::kFirmware));
   ASSERT_TRUE(client_.waitFor(Event::kDetach, 1, kWait));
-  EXPECT_TRUE(server_.waitForLog(kRemovalLine)) << server_.log();
+  EXPECT_TRUE(server_.waitForLog(std::string("Alert: ") + kFrenchRemovalText + "\n")) << server_.log();
   EXPECT_TRUE(server_.running());
+  std::string log = server_.log();
+  EXPECT_EQ(log.find("Alert: "), log.rfind("Alert: ")) << "one alert";
 
   sim_->writeInput("quit\n");
   sim_->wait();
