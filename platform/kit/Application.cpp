@@ -137,13 +137,18 @@ bool Application::acceptsEventsFor(const Window& window) const {
 
 bool Application::sendEvent(Window& window, const Event& event) {
   ++eventSerial_;
+  std::weak_ptr<void> alive = window.lifetime();
   if (event.type == EventType::MouseDown) {
-    // A click elsewhere closes popups (combo box lists, menus).
-    std::vector<Window*> popups;
+    // A click elsewhere closes popups (combo box lists, menus). Closing one may release others
+    // (or the clicked window), so each one's lifetime is checked first.
+    std::vector<std::pair<Window*, std::weak_ptr<void>>> popups;
     for (Window* w : windows_) {
-      if (w != &window && w->closesOnOutsideClick() && w->isVisible() && !window.isDescendantOf(w)) popups.push_back(w);
+      if (w != &window && w->closesOnOutsideClick() && w->isVisible() && !window.isDescendantOf(w)) popups.emplace_back(w, w->lifetime());
     }
-    for (Window* popup : popups) popup->close();
+    for (const auto& [popup, lifetime] : popups) {
+      if (!lifetime.expired()) popup->close();
+    }
+    if (alive.expired()) return false;
   }
   if (!acceptsEventsFor(window)) {
     if (event.type == EventType::MouseDown || event.type == EventType::KeyDown) backend().beep();
@@ -154,6 +159,12 @@ bool Application::sendEvent(Window& window, const Event& event) {
 }
 
 void Application::addWindow(Window* window) { windows_.push_back(window); }
+
+void Application::releaseLater(std::unique_ptr<Window> window) {
+  if (!window) return;
+  std::shared_ptr<Window> held(std::move(window));
+  performOnMainThread([held]() mutable { held.reset(); });
+}
 
 void Application::removeWindow(Window* window) {
   std::erase(windows_, window);

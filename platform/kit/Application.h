@@ -91,6 +91,9 @@ class Application {
 
   // ---- windows
   const std::vector<Window*>& windows() const { return windows_; }
+  // Destroys `window` on the next pass of the loop, after the event being handled: for owners
+  // that let a window go from inside one of its own handlers (a button ending its alert).
+  static void releaseLater(std::unique_ptr<Window> window);
   Window* keyWindow() const { return keyWindow_; }
   Window* mainWindow() const { return mainWindow_; }
   Rect screenVisibleFrame() { return backend().screenVisibleFrame(); }

@@ -12,6 +12,7 @@ Button::Button(const Rect& frame, const std::string& title, ButtonType type)
 
 Button::~Button() {
   if (repeatTimer_) repeatTimer_->invalidate();
+  if (tracking_) Application::shared().popMode();  // pressed, never released
 }
 
 void Button::setButtonType(ButtonType type) { type_ = type; setNeedsDisplay(); }
@@ -103,7 +104,8 @@ void Button::mouseUp(const Event& e) {
   Application::shared().popMode();
   bool inside = bounds().contains(convertFromWindow(e.location));
   setHighlighted(false);
-  if (!inside || !isEnabled()) return;
+  // A button whose screen went away while it was pressed does not act on its release.
+  if (!inside || !isEnabled() || !window()) return;
   advanceState();
   if (!continuous_) sendAction();
 }

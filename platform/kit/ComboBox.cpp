@@ -88,7 +88,12 @@ class ComboBox::PopupDelegate : public WindowDelegate {
 ComboBox::ComboBox(const Rect& frame) : Control(frame) { font_ = Font::helvetica(13); }
 
 ComboBox::~ComboBox() {
-  if (popup_) popup_->setDelegate(nullptr);
+  if (!popup_) return;
+  // The box may go from inside its own list's event (its action changed the screen): the list
+  // window is hidden now and released after that event.
+  popup_->setDelegate(nullptr);
+  popup_->close();
+  Application::releaseLater(std::move(popup_));
 }
 
 void ComboBox::addItem(const std::string& item) { items_.push_back(item); }

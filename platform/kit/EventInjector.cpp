@@ -13,8 +13,9 @@ bool EventInjector::mouseMove(Window& w, Point p) { return send(w, Event::mouse(
 bool EventInjector::mouseExit(Window& w) { return send(w, Event::mouse(EventType::MouseExited, {})); }
 
 bool EventInjector::click(Window& w, Point p, unsigned m) {
+  std::weak_ptr<void> alive = w.lifetime();
   bool delivered = mouseDown(w, p, m);
-  mouseUp(w, p, m);
+  if (!alive.expired()) mouseUp(w, p, m);  // the press may have released the window
   return delivered;
 }
 

@@ -222,13 +222,14 @@ void View::mouseDragged(const Event&) {}
 void View::mouseEntered(const Event&) {}
 void View::mouseExited(const Event&) {}
 
+// Unhandled events climb to the superview, which is held while its handler runs.
 void View::scrollWheel(const Event& e) {
-  if (superview_) superview_->scrollWheel(e);
+  if (superview_) superview_->shared_from_this()->scrollWheel(e);
 }
 
 void View::keyDown(const Event& e) {
   if (superview_) {
-    superview_->keyDown(e);
+    superview_->shared_from_this()->keyDown(e);
   } else if (hostWindow_) {
     hostWindow_->unhandledKey(e);
   }

@@ -266,22 +266,28 @@ void Window::selectPreviousKeyView() {
 // ---- events
 
 void Window::sendEvent(const Event& event) {
+  // Handlers may change the screen or release this very window: each view is held while its
+  // handler runs, and nothing of the window is touched once it is gone.
+  std::weak_ptr<void> alive = lifetime_;
   switch (event.type) {
     case EventType::MouseDown: {
       if (!isKeyWindow()) makeKeyWindow();
-      View* view = contentView_->hitTest(event.location);
-      mouseDownView_ = view ? view->weak_from_this() : std::weak_ptr<View>();
+      View* hit = contentView_->hitTest(event.location);
+      std::shared_ptr<View> view = hit ? hit->shared_from_this() : nullptr;
+      mouseDownView_ = view;
       if (!view) return;
-      if (view->acceptsFirstResponder() && view != firstResponder()) makeFirstResponder(view);
+      if (view->acceptsFirstResponder() && view.get() != firstResponder()) makeFirstResponder(view.get());
+      if (alive.expired()) return;
       view->mouseDown(event);
       return;
     }
     case EventType::MouseDragged:
     case EventType::MouseUp: {
-      auto target = mouseDownView_.lock();
+      std::shared_ptr<View> target = mouseDownView_;
       if (event.type == EventType::MouseUp) mouseDownView_.reset();
       if (!target) return;
       if (event.type == EventType::MouseUp) target->mouseUp(event); else target->mouseDragged(event);
+      if (alive.expired()) return;
       updateTracking(event);
       return;
     }
@@ -296,7 +302,7 @@ void Window::sendEvent(const Event& event) {
       return;
     }
     case EventType::ScrollWheel: {
-      if (View* view = contentView_->hitTest(event.location)) view->scrollWheel(event);
+      if (View* hit = contentView_->hitTest(event.location)) hit->shared_from_this()->scrollWheel(event);
       return;
     }
     case EventType::KeyDown:
@@ -315,8 +321,9 @@ void Window::dispatchKey(const Event& event) {
   if (event.key == Key::Backtab || (event.key == Key::Tab && (event.modifiers & ModifierShift))) {
     return selectPreviousKeyView();
   }
-  View* target = firstResponder();
-  (target ? target : contentView_.get())->keyDown(event);  // unhandled keys climb to unhandledKey
+  View* responder = firstResponder();
+  std::shared_ptr<View> target = (responder ? responder : contentView_.get())->shared_from_this();
+  target->keyDown(event);  // unhandled keys climb to unhandledKey
 }
 
 void Window::unhandledKey(const Event& event) {
@@ -341,6 +348,8 @@ void Window::updateTracking(const Event& event) {
   };
   auto previous = std::move(insideAreas_);
   insideAreas_ = inside;
+  // Enter and exit handlers may change the screen or release the window, like any other.
+  std::weak_ptr<void> alive = lifetime_;
   for (const auto& item : previous) {
     auto view = item.first.lock();
     if (view && !contains(inside, item)) {
@@ -348,6 +357,7 @@ void Window::updateTracking(const Event& event) {
       exit.type = EventType::MouseExited;
       exit.trackingTag = item.second;
       view->mouseExited(exit);
+      if (alive.expired()) return;
     }
   }
   for (const auto& item : inside) {
@@ -357,6 +367,7 @@ void Window::updateTracking(const Event& event) {
       enter.type = EventType::MouseEntered;
       enter.trackingTag = item.second;
       view->mouseEntered(enter);
+      if (alive.expired()) return;
     }
   }
   Cursor cursor = Cursor::Arrow;

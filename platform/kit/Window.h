@@ -2,6 +2,10 @@
 // A top-level window: a content view, a place on the screen (y upwards from the bottom-left
 // corner of the screen), key and main status, child windows and sheets. The caller owns the
 // window; it stays usable after close() and is removed from the application when destroyed.
+// A handler may release the window whose event it handles (an alert's button ending the alert):
+// the dispatch stops touching the window once it is gone, and the views it is calling stay alive
+// until their handlers return. Owners that want the window itself to outlive the event hand it to
+// Application::releaseLater.
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,11 +118,16 @@ class Window {
   void selectPreviousKeyView();
   // Takes an event from the back end or an injector (location in window coordinates).
   void sendEvent(const Event& event);
-  // The view that gets drags and the release of the mouse pressed on it.
-  View* mouseDownView() const { return mouseDownView_.lock().get(); }
+  // The view that gets drags and the release of the mouse pressed on it; it is kept alive until
+  // that release, so that what its press began (a tracking mode) is ended by its own release.
+  View* mouseDownView() const { return mouseDownView_.get(); }
   Cursor currentCursor() const { return cursor_; }
   // The end of the responder chain: a key no view handled (Escape cancels through the delegate).
   void unhandledKey(const Event& event);
+
+  // Expires when the window is destroyed: code that may outlive the window during one of its own
+  // events checks it before touching the window again.
+  std::weak_ptr<void> lifetime() const { return lifetime_; }
 
   // ---- drawing
   // Draws the window's content on `cr`, whose origin is the top-left corner of the content with
@@ -157,10 +166,11 @@ class Window {
   std::function<void(int)> sheetCompletion_;
   std::weak_ptr<View> firstResponder_;
   std::weak_ptr<View> initialFirstResponder_;
-  std::weak_ptr<View> mouseDownView_;
+  std::shared_ptr<View> mouseDownView_;
   std::vector<std::pair<std::weak_ptr<View>, int>> insideAreas_;
   Cursor cursor_ = Cursor::Arrow;
   std::unique_ptr<WindowPeer> peer_;
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace kit
