@@ -1,0 +1,163 @@
+// The month calendar as a person uses it: clicks on days and arrows, arrow keys, Return, and
+// the earliest and latest allowed days; a picture of it is kept for review.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../KitTestSupport.h"
+#include "EventInjector.h"
+#include "MonthCalendar.h"
+
+using namespace kit;
+using kittest::Pixel;
+using kittest::pixelAt;
+
+namespace {
+
+CalendarDate day(int year, int month, int d) { return CalendarDate{year, month, d}; }
+
+class MonthCalendarTest : public kittest::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    window_ = std::make_unique<Window>(Rect(100, 100, 200, 190), Window::Titled);
+    calendar_ = std::make_shared<MonthCalendar>(Rect(25, 20, 150, 150));
+    window_->contentView().addSubview(calendar_);
+    calendar_->setDate(day(2013, 3, 14));
+    calendar_->setAction([this](Control&) { picks_.push_back(calendar_->date()); });
+    calendar_->setSelectionHandler([this](MonthCalendar&) { ++moves_; });
+    window_->makeKeyAndOrderFront();
+  }
+  void TearDown() override {
+    window_.reset();
+    KitTest::TearDown();
+  }
+  // Clicks the middle of a day's cell.
+  void clickDay(const CalendarDate& date) {
+    const Rect cell = calendar_->dayRect(date);
+    ASSERT_FALSE(cell.isEmpty()) << "day not in the shown grid";
+    EventInjector::click(*window_, calendar_->convertToWindow({cell.midX(), cell.midY()}));
+  }
+  void clickRect(const Rect& rect) { EventInjector::click(*window_, calendar_->convertToWindow({rect.midX(), rect.midY()})); }
+  void press(Key key) { EventInjector::pressKey(*window_, key); }
+
+  std::unique_ptr<Window> window_;
+  std::shared_ptr<MonthCalendar> calendar_;
+  std::vector<CalendarDate> picks_;
+  int moves_ = 0;
+};
+
+TEST(CalendarDate, DayNumbersWeekdaysAndMonthSteps) {
+  EXPECT_EQ(day(1970, 1, 1).dayNumber(), 0);
+  EXPECT_EQ(day(1969, 12, 31).dayNumber(), -1);
+  EXPECT_EQ(day(2000, 3, 1).dayNumber() - day(2000, 2, 28).dayNumber(), 2);  // 2000 is a leap year
+  EXPECT_EQ(day(2100, 3, 1).dayNumber() - day(2100, 2, 28).dayNumber(), 1);  // 2100 is not
+  for (long long n = -800000; n < 800000; n += 997) EXPECT_EQ(CalendarDate::fromDayNumber(n).dayNumber(), n);
+  EXPECT_EQ(day(2013, 3, 1).weekday(), 5);  // a Friday
+  EXPECT_EQ(day(1970, 1, 1).weekday(), 4);
+  EXPECT_EQ(day(2013, 1, 31).addingMonths(1), day(2013, 2, 28));
+  EXPECT_EQ(day(2012, 1, 31).addingMonths(1), day(2012, 2, 29));
+  EXPECT_EQ(day(2013, 1, 15).addingMonths(-1), day(2012, 12, 15));
+  EXPECT_EQ(day(2012, 12, 31).addingDays(1), day(2013, 1, 1));
+}
+
+TEST_F(MonthCalendarTest, ShowsTheMonthOfItsDateFromSundayAndAClickPicksADay) {
+  EXPECT_EQ(calendar_->titleText(), "March 2013");
+  EXPECT_EQ(calendar_->gridStart(), day(2013, 2, 24));  // the Sunday before Friday 1 March
+  clickDay(day(2013, 3, 5));
+  ASSERT_EQ(picks_.size(), 1u);
+  EXPECT_EQ(picks_[0], day(2013, 3, 5));
+  EXPECT_EQ(calendar_->date(), day(2013, 3, 5));
+  // A day of the next month shown in the last row is picked and its month shown.
+  clickDay(day(2013, 4, 2));
+  EXPECT_EQ(picks_.back(), day(2013, 4, 2));
+  EXPECT_EQ(calendar_->displayedMonth(), 4);
+  // Monday as the first column moves the grid.
+  calendar_->setFirstWeekday(1);
+  EXPECT_EQ(calendar_->gridStart(), day(2013, 4, 1));
+}
+
+TEST_F(MonthCalendarTest, ArrowsTurnTheMonthWithoutPicking) {
+  clickRect(calendar_->nextMonthRect());
+  EXPECT_EQ(calendar_->titleText(), "April 2013");
+  clickRect(calendar_->previousMonthRect());
+  clickRect(calendar_->previousMonthRect());
+  clickRect(calendar_->previousMonthRect());
+  EXPECT_EQ(calendar_->titleText(), "January 2013");
+  clickRect(calendar_->previousMonthRect());
+  EXPECT_EQ(calendar_->titleText(), "December 2012");
+  EXPECT_TRUE(picks_.empty());
+  EXPECT_EQ(calendar_->date(), day(2013, 3, 14));  // the selection stays
+}
+
+TEST_F(MonthCalendarTest, KeysMoveTheSelectionAndReturnPicksIt) {
+  clickDay(day(2013, 3, 14));  // takes the keyboard
+  picks_.clear();
+  moves_ = 0;
+  press(Key::Left);
+  EXPECT_EQ(calendar_->date(), day(2013, 3, 13));
+  press(Key::Up);
+  EXPECT_EQ(calendar_->date(), day(2013, 3, 6));
+  press(Key::Up);
+  EXPECT_EQ(calendar_->date(), day(2013, 2, 27));
+  EXPECT_EQ(calendar_->titleText(), "February 2013");  // the month follows the selection
+  press(Key::Down);
+  press(Key::Right);
+  EXPECT_EQ(calendar_->date(), day(2013, 3, 7));
+  press(Key::PageDown);
+  EXPECT_EQ(calendar_->date(), day(2013, 4, 7));
+  press(Key::End);
+  EXPECT_EQ(calendar_->date(), day(2013, 4, 30));
+  press(Key::Home);
+  EXPECT_EQ(calendar_->date(), day(2013, 4, 1));
+  EXPECT_EQ(moves_, 8);
+  EXPECT_TRUE(picks_.empty());  // moving is not picking
+  press(Key::Return);
+  ASSERT_EQ(picks_.size(), 1u);
+  EXPECT_EQ(picks_[0], day(2013, 4, 1));
+  EventInjector::typeText(*window_, " ");
+  EXPECT_EQ(picks_.size(), 2u);
+}
+
+TEST_F(MonthCalendarTest, DaysOutsideTheAllowedDatesCannotBeChosen) {
+  calendar_->setMinDate(day(2013, 2, 10));
+  calendar_->setMaxDate(day(2013, 3, 15));
+  EXPECT_FALSE(calendar_->canShowNextMonth());
+  clickRect(calendar_->nextMonthRect());
+  EXPECT_EQ(calendar_->titleText(), "March 2013");
+  clickDay(day(2013, 3, 16));  // after the latest day
+  EXPECT_TRUE(picks_.empty());
+  clickDay(day(2013, 3, 15));
+  EXPECT_EQ(picks_.back(), day(2013, 3, 15));
+  press(Key::Right);
+  EXPECT_EQ(calendar_->date(), day(2013, 3, 15));  // refused
+  press(Key::PageUp);
+  EXPECT_EQ(calendar_->date(), day(2013, 2, 15));
+  press(Key::PageUp);
+  EXPECT_EQ(calendar_->date(), day(2013, 2, 10));  // held at the earliest day
+  clickRect(calendar_->previousMonthRect());
+  EXPECT_EQ(calendar_->titleText(), "February 2013");  // January holds no allowed day
+  clickDay(day(2013, 2, 9));
+  EXPECT_EQ(calendar_->date(), day(2013, 2, 10));
+  // A date set from code is held within the allowed dates too.
+  calendar_->setDate(day(2014, 1, 1));
+  EXPECT_EQ(calendar_->date(), day(2013, 3, 15));
+}
+
+TEST_F(MonthCalendarTest, DrawsTheSelectedDayAndAPicture) {
+  calendar_->setMaxDate(day(2013, 3, 20));
+  auto image = window_->snapshot();
+  // The selected day's cell is filled in the selection blue near its corner, away from its digits;
+  // another day's cell is white there.
+  const Rect selected = calendar_->convertRectToWindow(calendar_->dayRect(day(2013, 3, 14)));
+  EXPECT_TRUE(pixelAt(*image, selected.x + 4, selected.y + 3).near({29, 140, 207, 255}, 3))
+      << pixelAt(*image, selected.x + 4, selected.y + 3);
+  const Rect other = calendar_->convertRectToWindow(calendar_->dayRect(day(2013, 3, 13)));
+  EXPECT_EQ(pixelAt(*image, other.x + 4, other.y + 3), (Pixel{255, 255, 255, 255}));
+
+  const std::filesystem::path folder = std::filesystem::path(VANTREL_BINARY_DIR) / "artefacts" / "kit_calendar";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(window_->writePNG((folder / "month_calendar_march_2013.png").string()));
+}
+
+}  // namespace
