@@ -7,23 +7,12 @@
 #include "DateFormatUtil.h"
 #include "MRXDate.h"
 #include "WallClock.h"
+#include "ZoneScope.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-// Puts the process in a time zone for one test (C library and ICU alike).
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) { set(zone); }
-  ~ZoneScope() { set("UTC"); }
-
- private:
-  static void set(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-  }
-};
+using vantrel::testing::ZoneScope;
 
 TEST(CMRXDate, DayNumbersAndWeekdays) {
   struct Case {

@@ -77,6 +77,9 @@ TEST(CReportSettingVO, ResetGivesTheFirstUseDefaults) {
   EXPECT_EQ(settings.isColorPrint(), 0);
   EXPECT_EQ(settings.isFirstTime(), 0);                 // not touched
   EXPECT_EQ(settings.getReportConfigured(6111), 1);     // not touched
+  // The default snapshot counts as chosen, so the first preferences file keeps it.
+  EXPECT_EQ(settings.getReportConfigured(6110), 1);
+  EXPECT_EQ(settings.getReportConfiguredSmall(6110), 1);
 }
 
 TEST(CReportSettingVO, MissingSettingsReadAsZero) {
