@@ -19,8 +19,20 @@ class CGlucoseTargetsVO {
   // 0 the custom range, 1 the meter's range.
   int getTargetRangeType() const { return targetRangeType_; }
   void setTargetRangeType(int type) { targetRangeType_ = type; }
+  // 1 after an edit on the create-reports screen: such a range is for this run only, so the
+  // next write of the report preferences file keeps the stored range and clears the flag.
   int getDefaultRangeType() const { return defaultRangeType_; }
   void setDefaultRangeType(int type) { defaultRangeType_ = type; }
+  // The custom range as the report preferences file last held it (read or written); none yet
+  // when the file was neither read nor written in this run.
+  bool hasStoredCustomRange() const { return hasStoredRange_; }
+  double getStoredCustomRangeMin() const { return storedMin_; }
+  double getStoredCustomRangeMax() const { return storedMax_; }
+  void setStoredCustomRange(double min, double max) {
+    storedMin_ = min;
+    storedMax_ = max;
+    hasStoredRange_ = true;
+  }
   unsigned char getError() const { return error_; }
   void setError(unsigned char error) { error_ = error; }
 
@@ -32,5 +44,8 @@ class CGlucoseTargetsVO {
   double hypoThreshold_ = 60.0;
   int targetRangeType_ = 0;
   int defaultRangeType_ = 0;
+  bool hasStoredRange_ = false;
+  double storedMin_ = 0.0;
+  double storedMax_ = 0.0;
   unsigned char error_ = 0;
 };

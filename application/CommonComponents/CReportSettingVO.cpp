@@ -87,6 +87,9 @@ void CReportSettingVO::Reset(const AppConfiguration& config, const stDeviceObjec
   timeFrame_->setEndDate(end);
 
   reportSet_->setReportDefault();
+  // The default snapshot is a chosen report: the preferences file keeps only chosen reports.
+  setReportConfigured(static_cast<unsigned>(ReportType::Snapshot), 1);
+  setReportConfiguredSmall(static_cast<unsigned>(ReportType::Snapshot), 1);
   colorPrint_ = 0;
   quickPrint_ = 0;
 }

@@ -44,7 +44,7 @@ class CReportSettingVO {
   void setReportConfiguredSmall(unsigned type, unsigned char flag);
 
   // First-use defaults: targets from App_Config and the meter's weekly-pattern range, a two-week
-  // time frame starting today, the snapshot report alone.
+  // time frame starting today, the snapshot report alone (marked configured).
   void Reset();
   void Reset(const AppConfiguration& config, const stDeviceObject& device, const CMRXDate& today);
 

@@ -11,3 +11,8 @@ enum class ReportType : unsigned {
 
 constexpr unsigned kFirstReportType = 6110;
 constexpr unsigned kReportTypeCount = 6;
+
+// True for the six report ids above.
+constexpr bool isReportType(long type) {
+  return type >= static_cast<long>(kFirstReportType) && type < static_cast<long>(kFirstReportType + kReportTypeCount);
+}

@@ -1,0 +1,87 @@
+#include "UpdateReportObject.h"
+
+#include <sys/stat.h>
+
+#include "CReportSettingVO.h"
+#include "CRestoreReportPreferences.h"
+#include "CSaveReportPreferences.h"
+#include "GlobalVariableClass.h"
+#include "ReportPreferencesPath.h"
+#include "ReportType.h"
+#include "stDeviceObject.h"
+
+UpdateReportObject::UpdateReportObject()
+    : UpdateReportObject(CReportSettingVO::Instance(), GlobalVariableClass::sharedGlobalVariableClass(),
+                         reportPreferencesPath()) {}
+
+UpdateReportObject::UpdateReportObject(CReportSettingVO& settings, GlobalVariableClass& state, std::string path)
+    : settings_(settings), objGlobalVariable(state), path_(std::move(path)) {}
+
+bool UpdateReportObject::fileExists() const {
+  struct stat st {};
+  return stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int UpdateReportObject::reportSettingWrite() {
+  const int written = CSaveReportPreferences().SaveReportPreferences(settings_, path_);
+  const auto& set = settings_.getReportSet();
+  const std::shared_ptr<CReportVO> meal =
+      set ? set->getReportSet(static_cast<unsigned>(ReportType::MealEventAverages), true) : nullptr;
+  objGlobalVariable.setMealEventStatus(meal ? 1 : 0);
+  if (meal) {
+    objGlobalVariable.setMinBeforeMeal(static_cast<int>(meal->beforeMealMin));
+    objGlobalVariable.setMaxBeforeMeal(static_cast<int>(meal->beforeMealMax));
+    objGlobalVariable.setMinAfterMeal(static_cast<int>(meal->afterMealMin));
+    objGlobalVariable.setMaxAfterMeal(static_cast<int>(meal->afterMealMax));
+  }
+  return written;
+}
+
+void UpdateReportObject::readReportSettingMrx() {
+  if (fileExists()) {
+    CRestoreReportPreferences().RestoreReportPreferences(settings_, path_, settings_);
+  } else {
+    objGlobalVariable.setBGuidedReportCompleted(false);
+  }
+}
+
+void UpdateReportObject::refreshNameInReportSetting() { refreshNameInReportSetting(stDeviceObject::sharedDevObj()); }
+
+void UpdateReportObject::refreshNameInReportSetting(const stDeviceObject& device) {
+  auto name = std::make_shared<CNameVO>();
+  name->setFirstName(GlobalVariableClass::convertCharToString(device.sz_FirstName_$ptname, sizeof device.sz_FirstName_$ptname));
+  name->setLastName(GlobalVariableClass::convertCharToString(device.sz_SecondName_$ptname, sizeof device.sz_SecondName_$ptname));
+  name->setMiddleName(
+      GlobalVariableClass::convertCharToString(device.sz_MiddleName_$ptname, sizeof device.sz_MiddleName_$ptname));
+  name->setPatientID(GlobalVariableClass::convertCharToString(device.sz_PatientID_$ptid, sizeof device.sz_PatientID_$ptid));
+  name->setHideName(settings_.getName() ? settings_.getName()->isHideName() : 0);
+  settings_.setName(std::move(name));
+}
+
+void UpdateReportObject::refreshTimeFrameToToday(Reports reports, const CMRXDate& today) {
+  unsigned type = settings_.getTimeFrame() ? settings_.getTimeFrame()->getType() : 1;
+  if (type >= 4) type = 1;  // a custom range is not kept between uses
+  auto frame = std::make_shared<CTimeFrameVO>();
+  CMRXDate from, to;
+  CMRXDate::getDayRange(static_cast<int>(type), today, from, to);
+  frame->setType(type);
+  frame->setStartDate(from);
+  frame->setEndDate(to);
+  settings_.setTimeFrame(frame);
+  const auto& set = settings_.getReportSet();
+  for (int slot = 0; set && slot < CReportSetVO::kSlots && set->getReportSet(slot); ++slot) {
+    CReportVO& report = *set->getReportSet(slot);
+    if (reports == Reports::All || report.getReportType() == static_cast<unsigned>(ReportType::DailyStatistics))
+      report.setTimeFrame(frame);
+  }
+}
+
+void UpdateReportObject::arriveAtReportSetScreen(const CMRXDate& today) {
+  if (objGlobalVariable.bFromCreateReports() && fileExists()) {
+    objGlobalVariable.setBGuidedReportCompleted(true);
+    CReportSettingVO::setToDefaultSetting(settings_);
+    CRestoreReportPreferences().RestoreReportPreferences(settings_, path_, settings_);
+    refreshTimeFrameToToday(Reports::DailyStatisticsOnly, today);
+  }
+  objGlobalVariable.setBFromCreateReports(false);
+}
