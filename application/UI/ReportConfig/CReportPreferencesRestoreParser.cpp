@@ -9,8 +9,15 @@
 
 namespace {
 
-constexpr unsigned kCustomTimeFrame = 4;
-constexpr unsigned kFileNameFormats = 4;
+constexpr int kCustomTimeFrame = 4;
+constexpr int kFileNameFormats = 4;
+
+// The value when it lies in [low, high], else `fallback`, with the reason logged.
+int checked(int value, int low, int high, int fallback, const char* what) {
+  if (value >= low && value <= high) return value;
+  eprintf(0, "Report preferences: %s %d is not known, %d taken\n", what, value, fallback);
+  return fallback;
+}
 
 unsigned char flag(std::string_view field) { return CReportPreferencesRestoreParser::leadingInt(field) != 0; }
 
@@ -137,12 +144,8 @@ int CReportPreferencesRestoreParser::RestoreTimeFrameDetails(CReportSettingVO& s
   if (fields.empty()) return 0;
   if (!settings.getTimeFrame()) settings.setTimeFrame(std::make_shared<CTimeFrameVO>());
   CTimeFrameVO& frame = *settings.getTimeFrame();
-  int type = leadingInt(fields[0]);
-  if (type < 0 || type > static_cast<int>(kCustomTimeFrame)) {
-    eprintf(0, "Report preferences: time-frame type %d is not known, the last two weeks taken\n", type);
-    type = 1;
-  }
-  frame.setType(static_cast<unsigned>(type));
+  // An unknown type reads as the last two weeks.
+  frame.setType(static_cast<unsigned>(checked(leadingInt(fields[0]), 0, kCustomTimeFrame, 1, "time-frame type")));
   if (fields.size() > 3) frame.setStartDate(dateAt(fields, 1));
   if (fields.size() > 6) frame.setEndDate(dateAt(fields, 4));
   return 1;
@@ -173,12 +176,7 @@ int CReportPreferencesRestoreParser::RestoreGlucoseTargetDetails(CReportSettingV
   if (fields.empty()) return 0;
   CGlucoseTargetsVO* targets = settings.getGlucoseTargets().get();
   if (!targets) return 0;
-  int rangeType = leadingInt(fields[0]);
-  if (rangeType != 0 && rangeType != 1) {
-    eprintf(0, "Report preferences: target range type %d is not known, the custom range taken\n", rangeType);
-    rangeType = 0;
-  }
-  targets->setTargetRangeType(rangeType);
+  targets->setTargetRangeType(checked(leadingInt(fields[0]), 0, 1, 0, "target range type"));
   if (fields.size() > 2) {
     const double min = leadingInt(fields[1]), max = leadingInt(fields[2]);
     targets->setCustomRange(min, max);
@@ -194,14 +192,8 @@ int CReportPreferencesRestoreParser::RestoreAutoSaveOptionDetails(CReportSetting
   CAutoSaveVO* autoSave = settings.getAutoSave().get();
   if (!autoSave) return 0;
   autoSave->setEnabled(flag(fields[0]));
-  if (fields.size() > 1) {
-    int format = leadingInt(fields[1]);
-    if (format < 0 || format > static_cast<int>(kFileNameFormats)) {
-      eprintf(0, "Report preferences: file-name format %d is not known, none taken\n", format);
-      format = 0;
-    }
-    autoSave->setFileNameFormat(static_cast<unsigned>(format));
-  }
+  if (fields.size() > 1)
+    autoSave->setFileNameFormat(static_cast<unsigned>(checked(leadingInt(fields[1]), 0, kFileNameFormats, 0, "file-name format")));
   if (fields.size() > 2) autoSave->setPath(fields[2]);
   if (fields.size() > 3) autoSave->setStrFileNameFormat(fields[3]);
   return 1;

@@ -104,50 +104,33 @@ void CalenderPopUpModel::controlTextDidChange(Field field, const std::string& te
 void CalenderPopUpModel::controlTextDidEndEditing(Field field) {
   const std::optional<CMRXDate> date = stringToDate(text(field), field == Field::Start);
   if (!date) return;
-  (field == Field::Start ? theStartDate_ : theEndDate_) = date;
+  dateOf(field) = date;
 }
 
 void CalenderPopUpModel::closeCalendar(Calendar calendar) {
   if (calendar_ == calendar) calendar_ = Calendar::None;
 }
 
-CMRXDate CalenderPopUpModel::SelectCalenderOne() {
+CMRXDate CalenderPopUpModel::openCalendar(Field field) {
   hideAlert();
-  calendar_ = Calendar::Start;
-  const std::optional<CMRXDate> typed = stringToDate(startText_, true);
-  if (typed) theStartDate_ = typed;
-  startRed_ = false;
+  calendar_ = calendarOf(field);
+  const std::optional<CMRXDate> typed = stringToDate(text(field), field == Field::Start);
+  if (typed) dateOf(field) = typed;
+  redOf(field) = false;
   checkDates();
   return typed ? *typed : today_;
 }
 
-CMRXDate CalenderPopUpModel::SelectCalenderTwo() {
-  hideAlert();
-  calendar_ = Calendar::End;
-  const std::optional<CMRXDate> typed = stringToDate(endText_, false);
-  if (typed) theEndDate_ = typed;
-  endRed_ = false;
+void CalenderPopUpModel::takePicked(Field field, const CMRXDate& date) {
+  dateOf(field) = date;
+  textOf(field) = format_.format(date);
+  redOf(field) = false;
   checkDates();
-  return typed ? *typed : today_;
-}
-
-void CalenderPopUpModel::datePickerActionOne(const CMRXDate& date) {
-  theStartDate_ = date;
-  startText_ = format_.format(date);
-  startRed_ = false;
-  checkDates();
-  closeCalendar(Calendar::Start);
-  if (!theEndDate_) {
-    endText_ = startText_;
+  closeCalendar(calendarOf(field));
+  // Without the other date, the range is this one day.
+  const Field other = field == Field::Start ? Field::End : Field::Start;
+  if (!dateOf(other)) {
+    textOf(other) = textOf(field);
     isValidate_ = true;
   }
-}
-
-void CalenderPopUpModel::datePickerActionTwo(const CMRXDate& date) {
-  theEndDate_ = date;
-  endText_ = format_.format(date);
-  endRed_ = false;
-  checkDates();
-  closeCalendar(Calendar::End);
-  if (!theStartDate_) startText_ = endText_;
 }

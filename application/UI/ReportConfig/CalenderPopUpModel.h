@@ -47,11 +47,11 @@ class CalenderPopUpModel {
 
   // The calendar buttons: open that side's calendar (closing the other) and answer the date it
   // shows, the side's text when that is a usable date, else today.
-  CMRXDate SelectCalenderOne();
-  CMRXDate SelectCalenderTwo();
+  CMRXDate SelectCalenderOne() { return openCalendar(Field::Start); }
+  CMRXDate SelectCalenderTwo() { return openCalendar(Field::End); }
   // A date picked in the open calendar: taken, written into its text; the calendar closes.
-  void datePickerActionOne(const CMRXDate& date);
-  void datePickerActionTwo(const CMRXDate& date);
+  void datePickerActionOne(const CMRXDate& date) { takePicked(Field::Start, date); }
+  void datePickerActionTwo(const CMRXDate& date) { takePicked(Field::End, date); }
 
   // The date of a text when it is a date and keeps the range valid, else nothing (an invalid
   // range shows its message).
@@ -62,6 +62,10 @@ class CalenderPopUpModel {
  private:
   std::string& textOf(Field field) { return field == Field::Start ? startText_ : endText_; }
   bool& redOf(Field field) { return field == Field::Start ? startRed_ : endRed_; }
+  std::optional<CMRXDate>& dateOf(Field field) { return field == Field::Start ? theStartDate_ : theEndDate_; }
+  static Calendar calendarOf(Field field) { return field == Field::Start ? Calendar::Start : Calendar::End; }
+  CMRXDate openCalendar(Field field);
+  void takePicked(Field field, const CMRXDate& date);
   void checkDates();
   void refreshDates();
   void hideAlert() { alertShown_ = false; }
