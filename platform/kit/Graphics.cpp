@@ -155,8 +155,13 @@ void Graphics::drawImage(const Image& image, const Rect& rect, double alpha) con
   cairo_save(cr_);
   beginUpright(rect);
   cairo_scale(cr_, rect.width / size.width, rect.height / size.height);
+  // Only the picture's rectangle, its edge pixels padded outwards: a stretched picture keeps
+  // crisp edges instead of fading into transparency.
+  cairo_rectangle(cr_, 0, 0, size.width, size.height);
+  cairo_clip(cr_);
   cairo_set_source_surface(cr_, image.surface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(cr_, alpha);
   cairo_restore(cr_);
 }

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 namespace kit {
@@ -41,6 +43,19 @@ bool URLOpener::open(const std::string& url) {
     return false;
   }
   return handler()(url);
+}
+
+bool URLOpener::openDocument(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || path[0] != '/' || lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "kit: no document to open at %s\n", path.c_str());
+    return false;
+  }
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return false;
+  std::string address(uri);
+  g_free(uri);
+  return handler()(address);
 }
 
 void URLOpener::setHandler(Handler h) { handler() = h ? std::move(h) : Handler(desktopOpen); }

@@ -1,0 +1,21 @@
+#include "ActionMap.h"
+
+#include "MeterAction.h"
+#include "ReportAction.h"
+#include "WelcomeAction.h"
+
+ActionMap& ActionMap::sharedActionMap() {
+  static ActionMap* map = new ActionMap;
+  return *map;
+}
+
+ActionMap::ActionMap() {
+  actions_[kWelcome] = std::make_unique<WelcomeAction>();
+  actions_[kMeter] = std::make_unique<MeterAction>();
+  actions_[kReport] = std::make_unique<ReportAction>();
+}
+
+BaseAction* ActionMap::getAction(int category) const {
+  if (category < kWelcome || category > kReport) return nullptr;
+  return actions_[category].get();
+}

@@ -1,0 +1,123 @@
+#include "AppDelegate.h"
+
+#include <cstdio>
+
+#include "AppConfig.h"
+#include "CReportSettingVO.h"
+#include "ComputerDetails.h"
+#include "Controller.h"
+#include "GlobalVariableClass.h"
+#include "Menu.h"
+#include "ScreenOperations.h"
+#include "ShellReportPreferences.h"
+#include "TerminationSignal.h"
+#include "VantrelPath.h"
+#include "stDeviceObject.h"
+
+AppDelegate* gAppDel = nullptr;
+
+namespace {
+
+constexpr const char* kWorkFolder = "/tmp/Merinth/Vantrel_Obrixa/";
+constexpr int kMainWindowTick = 3;  // the fourth one-second tick
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+}  // namespace
+
+AppDelegate::AppDelegate(Options options) : options_(options) {}
+
+AppDelegate::~AppDelegate() {
+  if (timer_) timer_->invalidate();
+  if (gAppDel == this) gAppDel = nullptr;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  gAppDel = this;
+  if (options_.handleTerminationSignal) installTerminationHandler();
+  pathForClf_ = vantrel::rootPath(std::string(kWorkFolder) + "Back up/Update.clf");
+  pathForSWUpdate_ = vantrel::rootPath(std::string(kWorkFolder) + "SoftwareUpdate");
+  devObject_ = &stDeviceObject::sharedDevObj();
+  setupMenus();
+  pelloraView_ = std::make_unique<PelloraView>(kit::Rect(0, 0, 1024, 768));
+  timer_ = kit::Timer::scheduled(1.0, true, [this](kit::Timer&) { handleTimer(); });
+  newSplashScreen_ = std::make_unique<SplashScreen>();
+  newSplashScreen_->setAutoCloseEnabled(true);
+  newSplashScreen_->setScreenVisibleTime(4.0f);
+  newSplashScreen_->setStyleMask(2);
+  newSplashScreen_->createSlpashScreen(false);
+  setSystemDetails();
+  kit::Application::performOnMainThread([this] { showProgress(); });
+  ScreenOperations::deleteCustomImage();
+}
+
+void AppDelegate::handleTimer() {
+  if (iTime_ == kMainWindowTick) {
+    timer_->invalidate();
+    kit::Window& window = pelloraView_->applicationMainWindow();
+    window.makeKeyAndOrderFront();
+    window.center();
+    window.display();
+    settingReportObject();
+    newSplashScreen_.reset();
+  }
+  ++iTime_;
+}
+
+void AppDelegate::showProgress() { Controller::sharedController().execute(1, 15); }
+
+void AppDelegate::setSystemDetails() {
+  ComputerDetails::fill(GlobalVariableClass::sharedGlobalVariableClass().systemDetails());
+}
+
+void AppDelegate::settingReportObject() {
+  if (!ShellReportPreferences::restore()) return;
+  CReportSettingVO& settings = CReportSettingVO::Instance();
+  unsigned type = settings.getTimeFrame() ? settings.getTimeFrame()->getType() : 1;
+  if (type == 4) type = 1;
+  auto timeFrame = std::make_shared<CTimeFrameVO>();
+  CMRXDate from, to;
+  CMRXDate::getDayRangeFromCurrentDate(static_cast<int>(type), from, to);
+  timeFrame->setStartDate(from);
+  timeFrame->setEndDate(to);
+  timeFrame->setType(type);
+  settings.setTimeFrame(timeFrame);
+  for (int slot = 0; slot < 6; ++slot) {
+    std::shared_ptr<CReportVO> report = settings.getReportSet() ? settings.getReportSet()->getReportSet(slot) : nullptr;
+    if (!report) break;
+    report->setTimeFrame(timeFrame);
+  }
+}
+
+kit::ApplicationDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+  return ScreenOperations::bApplicationShouldClose() ? TerminateReply::Now : TerminateReply::Cancel;
+}
+
+void AppDelegate::applicationWillTerminate() {
+  std::remove(vantrel::rootPath(std::string(kWorkFolder) + "Back up/UpdateComplete.clf").c_str());
+}
+
+void AppDelegate::setupMenus() {
+  auto main = std::make_shared<kit::Menu>();
+  auto application = std::make_shared<kit::Menu>(text(1273));
+  auto about = std::make_shared<kit::MenuItem>(GlobalVariableClass::removeAmpersands(text(1475)));
+  about->setTag(kAboutItemTag);
+  about->setAction([this](kit::MenuItem&) { aboutApplication(); });
+  application->addItem(about);
+  auto quit = std::make_shared<kit::MenuItem>(text(1741) + " " + text(1273));
+  quit->setTag(kQuitItemTag);
+  quit->setKeyEquivalent("q", kit::ModifierControl);
+  quit->setAction([](kit::MenuItem&) { kit::Application::shared().terminate(); });
+  application->addItem(quit);
+  auto applicationItem = std::make_shared<kit::MenuItem>(text(1273));
+  applicationItem->setSubmenu(application);
+  main->addItem(applicationItem);
+  kit::Application::shared().setMainMenu(main);
+}
+
+void AppDelegate::aboutApplication() {
+  SplashScreen about;
+  about.setAutoCloseEnabled(false);
+  about.setStyleMask(2);
+  about.createSlpashScreen(true);
+}

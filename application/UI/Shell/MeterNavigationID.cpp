@@ -1,0 +1,6 @@
+#include "MeterNavigationID.h"
+
+MeterNavigationID& MeterNavigationID::sharedManager() {
+  static MeterNavigationID* pending = new MeterNavigationID;
+  return *pending;
+}

@@ -1,0 +1,148 @@
+#include "ScreenOperations.h"
+
+#include <cstdio>
+
+#include "AppDelegate.h"
+#include "Controller.h"
+#include "CustomTabFromButton.h"
+#include "GlobalVariableClass.h"
+#include "MeterNavigationID.h"
+#include "MyStatusBar.h"
+#include "PelloraView.h"
+#include "TabBarView.h"
+#include "UIRenderer.h"
+#include "VantrelPath.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::vector<std::shared_ptr<ScreenView>> currentViews() { return UIRenderer::sharedUIRenderer().currentViews(); }
+std::shared_ptr<kit::Timer>& statusBarTimer() {
+  static std::shared_ptr<kit::Timer> timer;
+  return timer;
+}
+
+// The personalisation pictures are the user's: they live in the user's folder, never the bundle.
+constexpr const char* kCustomImageFolder = "/Library/Application Support/Vantrel Obrixa/";
+
+}  // namespace
+
+bool ScreenOperations::updateReportSettingObject() {
+  if (stDeviceObject::sharedDevObj().m_nIsDeviceConnected == 0) return true;
+  for (const auto& view : currentViews()) {
+    if (std::optional<bool> valid = view->isValidate(); valid && !*valid) return false;
+    if (view->updateReportObject()) return true;
+  }
+  return true;
+}
+
+bool ScreenOperations::bApplicationShouldClose() {
+  if (!updateReportSettingObject()) return false;
+  GlobalVariableClass& s = state();
+  const int mode = s.iApplicationMode();
+  if (s.bCanApplicationClose() && mode == 1) return true;
+  if ((!s.bCanApplicationClose() && mode == 1) || (!s.bApplicationCanCloseInMeterMode() && mode == 0)) return false;
+  if (!s.dirty) return true;
+  for (const auto& view : currentViews()) {
+    view->setTerminateFlag();
+    if (std::optional<bool> valid = view->validateEntries(); valid && !*valid) return false;
+    if (view->alertBoxForNavigationBar()) {
+      if (s.bCanceledOperation()) {
+        s.setBCanceledOperation(false);
+        return false;
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
+void ScreenOperations::screenValidation() {
+  for (const auto& view : currentViews()) {
+    if (!view->validateEntries()) view->isValidate();
+  }
+}
+
+void ScreenOperations::selfControl() {
+  std::shared_ptr<ScreenView> chosen;
+  for (const auto& view : currentViews()) {
+    chosen = view;
+    if (!view->isScreenFrame() && view->respondsToAlertBoxForNavigationBar()) break;
+  }
+  if (!chosen) return;
+  const std::optional<bool> valid = chosen->isValidate();
+  if (!valid || *valid) chosen->alertBoxForNavigationBar();
+}
+
+void ScreenOperations::closePopupWindow() {
+  for (const auto& view : currentViews()) {
+    if (view->meterSettingsWindowClose()) return;
+  }
+}
+
+void ScreenOperations::removeCalenderAndGlucoseTargetWindows() {
+  for (const auto& view : currentViews()) view->removeCalenderAndGlucoseTargetWindows();
+}
+
+void ScreenOperations::setPrintMenuEnabled(bool enabled) {
+  if (gAppDel) gAppDel->setPrintAction(enabled);
+}
+
+void ScreenOperations::setAllMenuState(int mode) {
+  if (mode != 0) {
+    if (gAppDel) {
+      gAppDel->setSaveBackUpDataMenuEnableState(false);
+      gAppDel->setExportDataMenuEnableState(true);
+    }
+  } else {
+    setPrintMenuEnabled(false);
+  }
+}
+
+void ScreenOperations::setTabsState(bool meterTabSelected) {
+  if (gAppDel && gAppDel->pelloraView() && gAppDel->pelloraView()->newBar()) {
+    CustomTabFromButton& tabs = gAppDel->pelloraView()->newBar()->objCustomTabFromButton();
+    tabs.firstTab().setState(meterTabSelected ? 1 : 0);
+    tabs.secondTab().setState(meterTabSelected ? 0 : 1);
+  }
+  state().setIApplicationMode(meterTabSelected ? 0 : 1);
+}
+
+void ScreenOperations::handleUIStatusBar() {
+  statusBarTimer().reset();
+  state().setBViewCanChange(true);
+  Controller::sharedController().execute(1, MeterNavigationID::sharedManager().actionTagID());
+}
+
+void ScreenOperations::cancelChanges_buttonAction() {
+  GlobalVariableClass& s = state();
+  if (s.dirty) {
+    s.dirty = false;
+    if (s.notesStatus()) {
+      for (const auto& view : currentViews()) {
+        if (auto* bar = dynamic_cast<MyStatusBar*>(view.get())) {
+          bar->changeStatus(kStatusSavingCancelled);
+          break;
+        }
+      }
+      if (statusBarTimer()) statusBarTimer()->invalidate();
+      statusBarTimer() = kit::Timer::scheduled(1.0, false, [](kit::Timer&) { handleUIStatusBar(); });
+    }
+  }
+  s.setBCanChangeLeftNavigation(true);
+  s.dirty = false;
+}
+
+void ScreenOperations::saveToMeter_buttonAction() {
+  Controller::sharedController().execute(1, MeterNavigationID::sharedManager().actionTagID());
+}
+
+void ScreenOperations::resetMeterNavigationID() { MeterNavigationID::sharedManager().setActionTagID(-1); }
+
+void ScreenOperations::deleteCustomImage() {
+  const std::string folder = vantrel::rootPath(kCustomImageFolder);
+  for (const char* name : {"hs17.bmp", "hs18.png"}) std::remove((folder + name).c_str());
+}
+
+std::shared_ptr<kit::Timer> ScreenOperations::timerForstatusBar() { return statusBarTimer(); }

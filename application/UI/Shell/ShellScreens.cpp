@@ -1,0 +1,145 @@
+#include "ShellScreens.h"
+
+#include "BaseAction.h"
+#include "GlobalVariableClass.h"
+#include "MyStatusBar.h"
+#include "StandInScreen.h"
+#include "UIRenderer.h"
+
+namespace {
+
+using Menu = NavigationController::Menu;
+enum class Part { Navigation, View, StatusBar, MeterView, HeaderView };
+
+// Shows the stand-in of screen model `name`: its parts in `order`, then the navigation items.
+class StandIn : public BaseAction {
+ public:
+  static StandInScreenModel show(const char* name, int status, Menu menu, std::vector<Part> order,
+                                 std::vector<int> select = {}) {
+    unsigned extras = StandInScreenModel::kNoExtra;
+    bool navigation = false;
+    for (Part p : order) {
+      if (p == Part::MeterView) extras |= StandInScreenModel::kMeterView;
+      if (p == Part::HeaderView) extras |= StandInScreenModel::kHeaderView;
+      if (p == Part::Navigation) navigation = true;
+    }
+    StandInScreenModel model(name, status, menu, extras, navigation);
+    std::vector<std::shared_ptr<ScreenView>> pieces;
+    for (Part p : order) {
+      switch (p) {
+        case Part::Navigation: pieces.push_back(model.navigationController); break;
+        case Part::View: pieces.push_back(model.mainView); break;
+        case Part::StatusBar: pieces.push_back(model.statusBar); break;
+        case Part::MeterView: pieces.push_back(model.meterView); break;
+        case Part::HeaderView: pieces.push_back(model.headerView); break;
+      }
+    }
+    renderPieces(pieces);
+    selectNavigation(model.navigationController.get(), select);
+    return model;
+  }
+};
+
+const std::vector<Part> kNavStatusView{Part::Navigation, Part::StatusBar, Part::View};
+
+}  // namespace
+
+namespace ShellScreens {
+
+void meterConnectedUpdateAvailable() {
+  StandIn::show("MeterConnectedUpdatedAvailableModel", kStatusOutOfSync, Menu::Meter,
+                {Part::Navigation, Part::View, Part::StatusBar, Part::MeterView});
+}
+
+void meterOutOfSync() { StandIn::show("MeterOutOfSyncViewModel", kStatusClockDiffers, Menu::Meter, kNavStatusView); }
+
+void meterReadyToUse(bool withMeterView) {
+  std::vector<Part> order = kNavStatusView;
+  if (withMeterView) order.push_back(Part::MeterView);
+  StandIn::show("MeterReadyToUseScreenModel", kStatusMeterConnected, Menu::Meter, order);
+}
+
+void meterGuidedWelcome() {
+  StandIn::show("MeterGuidedWelcomeScreenModel", kStatusMeterConnected, Menu::None,
+                {Part::Navigation, Part::View, Part::StatusBar});
+}
+
+void enterYourName() { StandIn::show("EnterYourNameScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
+void timeDateLanguage() { StandIn::show("TimeDateLanguageScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
+void readyToSave() { StandIn::show("ReadyToSaveScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
+void profile() { StandIn::show("ProfileScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {0}); }
+
+void settings(bool legacyMeter) {
+  StandInScreenModel model =
+      StandIn::show("SettingsScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {1});
+  if (legacyMeter) {
+    model.statusBar->saveToMeter_button().setHidden(true);
+    model.statusBar->cancelChanges_button().setHidden(true);
+  }
+}
+
+void insulinSetting() { StandIn::show("InsulinSettingScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {2, 300}); }
+
+void notesComponent() {
+  StandIn::show("NotesComponentScreenModel", kStatusMeterConnected, Menu::Meter,
+                {Part::Navigation, Part::StatusBar, Part::HeaderView, Part::View}, {2, 301});
+}
+
+void reminderComponent() {
+  StandIn::show("ReminderComponentScreenModel", kStatusMeterConnected, Menu::Meter,
+                {Part::Navigation, Part::StatusBar, Part::HeaderView, Part::View}, {3});
+}
+
+void weeklyPattern() { StandIn::show("WeeklyPatternScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {4, 501}); }
+void insulinCalculator() { StandIn::show("InsulinCalculatorScreenModal", kStatusMeterConnected, Menu::Meter, kNavStatusView, {4, 502}); }
+
+void backUp() {
+  StandIn::show("BackUpScreenViewModel", kStatusMeterConnected, Menu::Meter, {Part::Navigation, Part::View, Part::StatusBar}, {5});
+}
+
+void personalization() {
+  StandIn::show("PersonalizationScreenModel", kStatusMeterConnected, Menu::Meter,
+                {Part::Navigation, Part::View, Part::StatusBar}, {4, 500});
+}
+
+void noMeterConnected() { StandIn::show("NoMeterConnectedModel", kStatusNoMeter, Menu::Meter, kNavStatusView); }
+void meterHasBeenUpdated() { StandIn::show("MeterHasBeenUpdatedScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView); }
+
+void reportScreen(int tag) {
+  const std::vector<Part> navStatusView = kNavStatusView;
+  switch (tag) {
+    case 0: StandIn::show("ReadyToCreateReportsViewModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 1: StandIn::show("NameConfirmationScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 2: StandIn::show("TimeframeScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 3: StandIn::show("ReportsScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 4: StandIn::show("GlucoseTargetsScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 5: StandIn::show("AutoSaveScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 6: StandIn::show("ReadyToCreateScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 7: StandIn::show("ReportViewerScreenModel", kStatusConnectedWithChecks, Menu::None, {Part::StatusBar, Part::View}); break;
+    case 8:
+      StandIn::show("CreateReportsModel", kStatusUnsavedChanges, Menu::Report, {Part::View, Part::Navigation, Part::StatusBar}, {0});
+      break;
+    case 9: StandIn::show("ReportSetModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1}); break;
+    case 10:
+      StandIn::show("TimeFramePreferenceModel", kStatusConnectedWithChecks, Menu::Report,
+                    {Part::Navigation, Part::View, Part::StatusBar}, {1, 201});
+      break;
+    case 11: StandIn::show("GlucoseTargetPreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 202}); break;
+    case 12: meterConnectedUpdateAvailable(); break;
+    case 13: {
+      const bool clockDiffers = GlobalVariableClass::sharedGlobalVariableClass().TimeDifferenceOfSystem_Meter();
+      StandIn::show("ReportHomeModel", clockDiffers ? kStatusClockDiffers : kStatusConnectedWithChecks, Menu::Report, navStatusView);
+      break;
+    }
+    case 14: StandIn::show("AutoSavePreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 203}); break;
+    case 15:
+      StandIn::show("PrintColorModel", kStatusConnectedWithChecks, Menu::Report, {Part::Navigation, Part::View, Part::StatusBar}, {1, 204});
+      break;
+    case 16:
+      StandIn::show("QuickPrintModel", kStatusConnectedWithChecks, Menu::Report, {Part::Navigation, Part::View, Part::StatusBar}, {1, 205});
+      break;
+    default: break;
+  }
+}
+
+}  // namespace ShellScreens

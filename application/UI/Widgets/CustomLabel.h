@@ -1,0 +1,18 @@
+#pragma once
+// The application's static text: transparent, borderless, not editable, in the shared 12-point
+// font; it can switch to bold or to grey, and a label with an action runs it when clicked, so
+// that it can serve as a link.
+#include "Label.h"
+
+class CustomLabel : public kit::Label {
+ public:
+  explicit CustomLabel(const kit::Rect& frame = {}, const std::string& text = "");
+
+  void customLabelFontforBold();
+  // Grey text for YES, black for NO (not the colour the label had before).
+  void setGrayed(bool grayed);
+
+  // The click runs the action as the mouse goes down.
+  void mouseDown(const kit::Event& e) override;
+  void mouseUp(const kit::Event& e) override;
+};

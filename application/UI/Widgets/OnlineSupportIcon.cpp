@@ -1,0 +1,65 @@
+#include "OnlineSupportIcon.h"
+
+#include "AppBundle.h"
+#include "AppConfig.h"
+#include "BundleImages.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "URLOpener.h"
+
+OnlineSupportIcon::OnlineSupportIcon(const kit::Rect& frame) : kit::View(frame) {}
+
+void OnlineSupportIcon::createOnlineSupport(const std::string& header, const std::string& footer,
+                                            const std::string& message) {
+  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  const double w = frame().width, h = frame().height;
+  std::shared_ptr<kit::Image> picture = loadBundleImage("SupportIcon.png");
+  const kit::Size iconSize = picture ? picture->size() : kit::Size{};
+  icon_ = std::make_shared<kit::ImageView>(kit::Rect(0, 18, iconSize.width, iconSize.height), picture);
+  icon_->setImageScaling(kit::ImageScaling::None);
+  addSubview(icon_);
+
+  const double x = iconSize.width + state.twentyPixelMeasure();
+  header_ = std::make_shared<CustomLabel>(kit::Rect(x, 0.7 * h, w, 20), header);
+  header_->setFont(toKitFont(state.textFontBoldWithSize16()));
+  header_->setTextColor(kit::Color::rgb(1.0, 0.556863, 0.113725));
+  addSubview(header_);
+
+  footer_ = std::make_shared<CustomLabel>(kit::Rect(x, 0.5 * h, w, 8), footer);
+  footer_->setFont(toKitFont(state.instructionTextFont()));
+  footer_->setTextColor(toKitColor(state.informativeTextColor()));
+  addSubview(footer_);
+
+  // A long message takes two lines of the box's width less the icon's room.
+  double width = 5.75 * static_cast<double>(characterCount(message));
+  double height = 20;
+  if (width > w - 115) {
+    width = w - 115;
+    height = 40;
+  }
+  hyperlink_ = std::make_shared<CustomLabel>(kit::Rect(x, 0.15 * h, width, height));
+  createLink(*hyperlink_, message);
+  hyperlink_->setAction([](kit::Control&) { guideAction(); });
+  addSubview(hyperlink_);
+}
+
+void OnlineSupportIcon::addSupportIcon(kit::View& view) { view.addSubview(shared_from_this()); }
+
+void OnlineSupportIcon::createLink(CustomLabel& label, const std::string& message) {
+  const size_t linkCharacters = characterCount(AppConfig::sharedConfigFile().getValueOfKey(1689));
+  const std::string link = firstCharacters(message, linkCharacters);
+  kit::AttributedString text;
+  kit::TextAttributes blue;
+  blue.color = kit::Color::platformBlue();
+  text.append(link, blue);
+  if (link.size() < message.size()) text.append(message.substr(link.size()));
+  label.setAttributedStringValue(text);
+}
+
+std::string OnlineSupportIcon::userGuidePath() {
+  const std::string bundle = AppBundle::bundlePath();
+  const std::string beside = bundle.substr(0, bundle.find_last_of('/'));
+  return beside + "/User Guide/OQ2.0_" + AppConfig::sharedConfigFile().getValueOfKey(1000) + ".pdf";
+}
+
+void OnlineSupportIcon::guideAction() { kit::URLOpener::openDocument(userGuidePath()); }

@@ -1,0 +1,193 @@
+#include "AppHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "Application.h"
+#include "CReportSettingVO.h"
+#include "Controller.h"
+#include "GlobalVariableClass.h"
+#include "MalRunLoop.h"
+#include "Menu.h"
+#include "MeterNavigationID.h"
+#include "NavigationController.h"
+#include "ScreenOperations.h"
+#include "SplashScreen.h"
+#include "StandInScreen.h"
+#include "UIRenderer.h"
+#include "URLOpener.h"
+#include "WallClock.h"
+#include "stDeviceObject.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vantrel::testing {
+namespace {
+
+// A loopback port that nothing listens on (free a moment ago).
+int unusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  int port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) close(fd);
+  return port;
+}
+
+}  // namespace
+
+AppHarness::AppHarness() : AppHarness(Options{}) {}
+
+AppHarness::AppHarness(Options options) : options_(options) {
+  setenv("VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app", 1);
+  setenv("FONTCONFIG_FILE", VANTREL_SOURCE_DIR "/resources/fonts/fonts.conf", 0);
+  setWallClockForTesting(options_.wallClock);
+  if (options_.virtualClock) {
+    clock_ = std::make_shared<MalVirtualClock>();
+    MalClock::setInstance(clock_);
+  }
+  resetApplicationState();
+  writeServerPort(unusedPort());
+}
+
+AppHarness::~AppHarness() {
+  runPending();
+  delegate_.reset();
+  runPending();  // windows handed over for release after their event
+  resetApplicationState();
+  if (clock_) MalClock::setInstance(nullptr);
+  setWallClockForTesting(std::nullopt);
+}
+
+void AppHarness::writeServerPort(int port) const {
+  const std::string folder = root_ / "/Library/Preferences";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/com.merinth.mal.mal") << "tcpPort " << port << "\r\n";
+}
+
+void AppHarness::launch() {
+  AppDelegate::Options options;
+  options.handleTerminationSignal = false;  // the test process keeps its own signals
+  delegate_ = std::make_unique<AppDelegate>(options);
+  kit::Application::shared().setDelegate(delegate_.get());
+  delegate_->applicationDidFinishLaunching();
+  runPending();
+}
+
+void AppHarness::skipSplash() { advanceSeconds(4.05); }
+
+kit::Window& AppHarness::mainWindow() const { return delegate_->pelloraView()->applicationMainWindow(); }
+
+kit::Window* AppHarness::splashWindow() const {
+  SplashScreen* splash = delegate_ ? delegate_->newSplashScreen() : nullptr;
+  return splash ? splash->splashScreenWindow() : nullptr;
+}
+
+std::vector<kit::Window*> AppHarness::visibleWindows() {
+  std::vector<kit::Window*> visible;
+  for (kit::Window* w : kit::Application::shared().windows()) {
+    if (w->isVisible()) visible.push_back(w);
+  }
+  return visible;
+}
+
+void AppHarness::advance(int64_t ms) {
+  if (!clock_) {
+    ADD_FAILURE() << "advance() needs the virtual clock";
+    return;
+  }
+  while (ms > 0) {
+    const int64_t step = std::min<int64_t>(ms, 100);
+    clock_->advance(step);
+    runPending();
+    ms -= step;
+  }
+}
+
+void AppHarness::runPending() { MalRunLoop::main().runUntilIdle(); }
+
+bool AppHarness::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  return kit::Application::shared().runUntil(done, timeoutMs);
+}
+
+std::vector<std::shared_ptr<ScreenView>> AppHarness::currentScreen() { return UIRenderer::sharedUIRenderer().currentViews(); }
+
+std::string AppHarness::screenModelName() {
+  for (const auto& piece : currentScreen()) {
+    if (auto* standIn = dynamic_cast<StandInScreenView*>(piece.get()); standIn && standIn->part() == "view") {
+      return standIn->screenModelName();
+    }
+  }
+  return "";
+}
+
+void AppHarness::visit(kit::View& root, const std::function<void(kit::View&)>& each) {
+  if (root.isHidden()) return;
+  each(root);
+  for (const auto& subview : std::vector<std::shared_ptr<kit::View>>(root.subviews())) visit(*subview, each);
+}
+
+std::vector<std::string> AppHarness::labelTexts(kit::View& root) {
+  std::vector<std::string> texts;
+  for (kit::Label* label : findViews<kit::Label>(root)) texts.push_back(label->stringValue());
+  return texts;
+}
+
+kit::Label* AppHarness::labelWithText(kit::View& root, const std::string& text) {
+  return findView<kit::Label>(root, [&](kit::Label& l) { return l.stringValue() == text; });
+}
+
+std::string AppHarness::artefactFolder() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  const std::string folder = std::string(VANTREL_BINARY_DIR) + "/artefacts/" + name + "/";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::string AppHarness::writePNG(kit::Window& window, const std::string& name) {
+  const std::string path = artefactFolder() + name + ".png";
+  EXPECT_TRUE(window.writePNG(path)) << path;
+  return path;
+}
+
+kittest::Pixel AppHarness::pixelAt(kit::Window& window, double x, double y) {
+  return kittest::pixelAt(*window.snapshot(), x, y);
+}
+
+void AppHarness::resetApplicationState() {
+  if (auto timer = ScreenOperations::timerForstatusBar()) timer->invalidate();
+  UIRenderer::sharedUIRenderer().reset();
+  Controller::sharedController().reset();
+  MeterNavigationID::sharedManager().reset();
+  NavigationController::setRepeatBlock(0);
+  SplashScreen::resetFirstInstanceForTesting();
+  kit::Application::shared().setDelegate(nullptr);
+  kit::Application::shared().setMainMenu(nullptr);
+  kit::URLOpener::setHandler({});
+  // The app-wide state is made again, unless a meter link (with its thread) hangs on it.
+  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  if (state.malClient() == nullptr) {
+    state.~GlobalVariableClass();
+    new (&state) GlobalVariableClass();
+  }
+  stDeviceObject::sharedDevObj().copyFrom(*std::make_unique<stDeviceObject>());
+  CReportSettingVO::setToDefaultSetting(CReportSettingVO::Instance());
+}
+
+}  // namespace vantrel::testing
