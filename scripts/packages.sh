@@ -8,7 +8,7 @@ VANTREL_PACKAGES=(
   libglib2.0-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libpoppler-glib-dev libcups2-dev
   libxml2-dev libplist-dev libicu-dev libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev
   libudev-dev libusb-1.0-0-dev libxtst-dev
-  fonts-urw-base35 fontconfig xvfb xauth python3 poppler-utils
+  fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
 )
 
 vantrel_install_packages() {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "AppBundle.h"
 #include "AppConfig.h"
@@ -96,6 +97,15 @@ GlobalVariableClass::GlobalVariableClass() {
   imageFolderPath_ = resources + "/image/";
   languageFolderPath_ = resources + "/lang/";
   setDateFormatIndex();
+}
+
+void GlobalVariableClass::resetForTesting() {
+  stDeviceObject* privateDeviceObject = privateDeviceObject_;
+  OQMALClient* malClient = malClient_;
+  this->~GlobalVariableClass();
+  new (this) GlobalVariableClass();
+  privateDeviceObject_ = privateDeviceObject;
+  malClient_ = malClient;
 }
 
 void GlobalVariableClass::setDSNumberDaysAndDates(int days, int sMonth, int sDay, int sYear, int eMonth, int eDay,

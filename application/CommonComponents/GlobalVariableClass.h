@@ -364,6 +364,9 @@ class GlobalVariableClass {
   bool HideInsulinCalcInfo();
   // For tests: the adapter, null until readMeterData.
   OQMALClient* malClient() const { return malClient_; }
+  // For tests that run several cases in one process: every value as at creation, except the
+  // meter link (adapter and private device data), which its network thread still uses.
+  void resetForTesting();
 
  private:
   struct Fonts {

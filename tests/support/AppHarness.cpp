@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 
 #include "Application.h"
 #include "CReportSettingVO.h"
@@ -16,6 +15,7 @@
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
 #include "ScreenOperations.h"
+#include "ShellUpdateState.h"
 #include "SplashScreen.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
@@ -177,15 +177,11 @@ void AppHarness::resetApplicationState() {
   MeterNavigationID::sharedManager().reset();
   NavigationController::setRepeatBlock(0);
   SplashScreen::resetFirstInstanceForTesting();
+  ShellUpdateState::setFlag(0);
   kit::Application::shared().setDelegate(nullptr);
   kit::Application::shared().setMainMenu(nullptr);
   kit::URLOpener::setHandler({});
-  // The app-wide state is made again, unless a meter link (with its thread) hangs on it.
-  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
-  if (state.malClient() == nullptr) {
-    state.~GlobalVariableClass();
-    new (&state) GlobalVariableClass();
-  }
+  GlobalVariableClass::sharedGlobalVariableClass().resetForTesting();
   stDeviceObject::sharedDevObj().copyFrom(*std::make_unique<stDeviceObject>());
   CReportSettingVO::setToDefaultSetting(CReportSettingVO::Instance());
 }

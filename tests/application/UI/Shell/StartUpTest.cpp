@@ -2,11 +2,23 @@
 // with the header band, the tabs, the first screen and its status bar.
 #include <gtest/gtest.h>
 
-#include "AppHarness.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "AppConfig.h"
+#include "AppHarness.h"
+#include "Controller.h"
+#include "CustomButton.h"
+#include "CustomTabFromButton.h"
+#include "GlobalVariableClass.h"
+#include "Menu.h"
+#include "MeterNavigationID.h"
 #include "MyStatusBar.h"
+#include "ShellTestPieces.h"
 #include "SplashScreen.h"
 #include "UIRenderer.h"
+#include "URLOpener.h"
 
 using vantrel::testing::AppHarness;
 using kittest::Pixel;
@@ -44,6 +56,143 @@ TEST(StartUpTest, SplashAloneForThreeSecondsThenTheCentredMainWindow) {
   EXPECT_EQ(main.frame().y, screen.y + (screen.height - 768) / 2);
   EXPECT_EQ(AppHarness::screenModelName(), "NoMeterConnectedModel");
   AppHarness::writePNG(main, "main");
+}
+
+// Probe pixels of the main window (window coordinates, y upwards), away from text.
+struct Probe {
+  const char* what;
+  double x, y;
+  Pixel expected;
+  int tolerance;
+};
+const Probe kMainWindowProbes[] = {
+    {"header band", 60, 716, {149, 202, 234, 255}, 0},
+    {"meter tab, on", 182, 691, {250, 251, 252, 255}, 1},
+    {"reports tab, off (mirrored cap)", 303, 691, {118, 176, 219, 255}, 1},
+    {"status bar footer, halfway up", 100, 20, {239, 239, 239, 255}, 2},
+    {"status box, halfway up", 1015, 20, {75, 168, 219, 255}, 2},
+};
+
+TEST(StartUpTest, HeaderTabsAndStatusBarShowTheirColours) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  for (const Probe& p : kMainWindowProbes) {
+    const Pixel seen = AppHarness::pixelAt(app.mainWindow(), p.x, p.y);
+    EXPECT_TRUE(seen.near(p.expected, p.tolerance)) << p.what << ": " << seen << " expected " << p.expected;
+  }
+}
+
+TEST(StartUpTest, ReportsTabSwitchesToReportModeAndTheMeterTabBack) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  kit::Window& main = app.mainWindow();
+  CustomTabFromButton& tabs = app.delegate().pelloraView()->newBar()->objCustomTabFromButton();
+  const kit::Point meterTab{236, 705}, reportsTab{357, 705};
+
+  AppHarness::click(main, reportsTab);
+  EXPECT_EQ(GlobalVariableClass::sharedGlobalVariableClass().iApplicationMode(), 1);
+  EXPECT_EQ(tabs.firstTab().state(), 0);
+  EXPECT_EQ(tabs.secondTab().state(), 1);
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  EXPECT_EQ(MeterNavigationID::sharedManager().executeID(), 2);
+  EXPECT_EQ(app.delegate().reportMenuState(), 1);
+  EXPECT_EQ(app.delegate().meterMenuState(), 0);
+  EXPECT_TRUE(AppHarness::pixelAt(main, 303, 691).near({250, 251, 252, 255}, 1)) << "the reports tab is drawn on";
+  AppHarness::writePNG(main, "reports");
+
+  const int changes = Controller::sharedController().executedCount();
+  AppHarness::click(main, reportsTab);  // the tab of the mode shown: nothing happens
+  EXPECT_EQ(Controller::sharedController().executedCount(), changes);
+
+  AppHarness::click(main, meterTab);
+  EXPECT_EQ(GlobalVariableClass::sharedGlobalVariableClass().iApplicationMode(), 0);
+  EXPECT_EQ(tabs.firstTab().state(), 1);
+  EXPECT_EQ(tabs.secondTab().state(), 0);
+  EXPECT_EQ(MeterNavigationID::sharedManager().executeID(), 1);
+  EXPECT_EQ(MeterNavigationID::sharedManager().actionTagID(), -1);
+  EXPECT_EQ(AppHarness::screenModelName(), "MeterGuidedWelcomeScreenModel") << "a meter that was never set up";
+  EXPECT_EQ(app.delegate().meterMenuState(), 1);
+}
+
+TEST(StartUpTest, ReportsTabWaitsForTheUnsavedChangesAnswer) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  std::vector<std::string> log;
+  auto editor = std::make_shared<shelltest::RecordingPiece>("editor", log);
+  bool allowChange = false;
+  editor->unsavedChangesAlert = [&] { state.setBCanChangeLeftNavigation(allowChange); };
+  UIRenderer::sharedUIRenderer().currentViewsInWindowArray().push_back(editor);
+  state.dirty = true;
+  AppHarness::click(app.mainWindow(), {357, 705});
+  EXPECT_EQ(state.iApplicationMode(), 0) << "the user kept the unsaved changes";
+  EXPECT_TRUE(state.dirty);
+  EXPECT_EQ(app.delegate().pelloraView()->newBar()->objCustomTabFromButton().firstTab().state(), 1);
+  allowChange = true;
+  AppHarness::click(app.mainWindow(), {357, 705});
+  EXPECT_EQ(state.iApplicationMode(), 1);
+  EXPECT_FALSE(state.dirty);
+  EXPECT_EQ(log, (std::vector<std::string>{"editor alertBoxForNavigationBar", "editor alertBoxForNavigationBar",
+                                           "editor stopScreenTimers", "editor removeFromWindow"}));
+}
+
+TEST(StartUpTest, AboutShowsTheFullVersionAndOpensTheLicenceAndPrivacyLinks) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  std::vector<std::string> opened;
+  kit::URLOpener::setHandler([&](const std::string& address) {
+    opened.push_back(address);
+    return true;
+  });
+  // A licence document beside the bundle, as an installation has it.
+  const std::string licence = SplashScreen::licencePath();
+  std::filesystem::create_directories(std::filesystem::path(licence).parent_path());
+  std::ofstream(licence) << "%PDF-1.4\n";
+
+  std::vector<std::string> labels;
+  bool modal = false;
+  kit::Application::performOnMainThread([&] {
+    kit::Window* about = kit::Application::shared().modalWindow();
+    modal = about != nullptr;
+    if (!about) return;
+    labels = AppHarness::labelTexts(about->contentView());
+    AppHarness::writePNG(*about, "about");
+    auto* eula = AppHarness::labelWithText(about->contentView(), AppConfig::sharedConfigFile().getValueOfKey(2029));
+    auto* privacy = AppHarness::labelWithText(about->contentView(), AppConfig::sharedConfigFile().getValueOfKey(2030));
+    if (eula) AppHarness::click(*eula);
+    if (privacy) AppHarness::click(*privacy);
+    auto* close = AppHarness::findView<CustomButton>(about->contentView());
+    if (close) AppHarness::click(*close);
+  });
+  kit::Application::shared().mainMenu()->findItemWithTag(AppDelegate::kAboutItemTag)->performAction();
+  std::filesystem::remove(licence);
+
+  EXPECT_TRUE(modal) << "About runs as a modal window";
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+  const std::string version = AppConfig::sharedConfigFile().getValueOfKey(1794) + " " +
+                              AppConfig::sharedConfigFile().getValueOfKey(1322) + " 1.0.0";
+  EXPECT_NE(std::find(labels.begin(), labels.end(), version), labels.end()) << ::testing::PrintToString(labels);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), AppConfig::sharedConfigFile().getValueOfKey(1624)), labels.end());
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].rfind("file://", 0), 0u);
+  EXPECT_NE(opened[0].find("OQ_EULA_EN_US.pdf"), std::string::npos);
+  EXPECT_EQ(opened[1], "https://www.merinth.example/PrivacyPolicy");
+  app.runPending();
+  EXPECT_EQ(AppHarness::visibleWindows(), std::vector<kit::Window*>{&app.mainWindow()});
+}
+
+TEST(StartUpTest, VersionTextShowsThePartsItHas) {
+  struct Case {
+    const char* version;
+    int parts;
+    const char* shown;
+  };
+  const Case cases[] = {{"2.0.15", 2, "2.0"}, {"2.0.15", 3, "2.0.15"}, {"1.0", 3, "1.0"}, {"7", 3, "7"}, {"", 3, ""}};
+  for (const Case& c : cases) EXPECT_EQ(SplashScreen::versionParts(c.version, c.parts), c.shown) << c.version;
 }
 
 }  // namespace
