@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "AppConfig.h"
@@ -9,7 +11,8 @@
 #include "GlobalVariableClass.h"
 #include "Menu.h"
 #include "ScreenOperations.h"
-#include "ShellReportPreferences.h"
+#include "CRestoreReportPreferences.h"
+#include "ReportPreferencesPath.h"
 #include "TerminationSignal.h"
 #include "VantrelPath.h"
 #include "stDeviceObject.h"
@@ -71,8 +74,11 @@ void AppDelegate::setSystemDetails() {
 }
 
 void AppDelegate::settingReportObject() {
-  if (!ShellReportPreferences::restore()) return;
+  const std::string path = reportPreferencesPath();
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return;
   CReportSettingVO& settings = CReportSettingVO::Instance();
+  CRestoreReportPreferences().RestoreReportPreferences(settings, path);
   unsigned type = settings.getTimeFrame() ? settings.getTimeFrame()->getType() : 1;
   if (type == 4) type = 1;
   auto timeFrame = std::make_shared<CTimeFrameVO>();

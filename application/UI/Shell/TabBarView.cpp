@@ -8,7 +8,9 @@
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
 #include "ScreenOperations.h"
-#include "ShellReportPreferences.h"
+#include "CReportSettingVO.h"
+#include "CSaveReportPreferences.h"
+#include "ReportPreferencesPath.h"
 #include "UIRenderer.h"
 
 namespace {
@@ -115,4 +117,6 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
 
 void TabBarView::selfControl() { ScreenOperations::selfControl(); }
 
-void TabBarView::reportSettingWrite() { ShellReportPreferences::save(); }
+void TabBarView::reportSettingWrite() {
+  CSaveReportPreferences().SaveReportPreferences(CReportSettingVO::Instance(), reportPreferencesPath());
+}

@@ -8,6 +8,9 @@
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "CReportSettingVO.h"
+#include "CSaveReportPreferences.h"
+#include "ReportPreferencesPath.h"
 #include "Controller.h"
 #include "CustomButton.h"
 #include "CustomTabFromButton.h"
@@ -114,6 +117,33 @@ TEST(StartUpTest, ReportsTabSwitchesToReportModeAndTheMeterTabBack) {
   EXPECT_EQ(MeterNavigationID::sharedManager().actionTagID(), -1);
   EXPECT_EQ(AppHarness::screenModelName(), "MeterGuidedWelcomeScreenModel") << "a meter that was never set up";
   EXPECT_EQ(app.delegate().meterMenuState(), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(reportPreferencesPath())) << "leaving report mode writes the preferences";
+}
+
+TEST(StartUpTest, ReportPreferencesLoadWhenTheMainWindowComesUpWithDatesEndingToday) {
+  AppHarness app;
+  {
+    CReportSettingVO stored;
+    CReportSettingVO::setToDefaultSetting(stored);
+    stored.getTimeFrame()->setType(4);
+    stored.getTimeFrame()->setStartDate(CMRXDate(1, 1, 2012));
+    stored.getTimeFrame()->setEndDate(CMRXDate(1, 14, 2012));
+    stored.getReportSet()->setReportDefault();
+    stored.getReportSet()->getReportSet(0)->setTimeFrame(stored.getTimeFrame());
+    stored.setReportConfigured(6110, 1);
+    ASSERT_EQ(CSaveReportPreferences().SaveReportPreferences(stored, reportPreferencesPath()), 1);
+  }
+  app.launch();
+  app.advanceSeconds(3.05);
+  EXPECT_EQ(CReportSettingVO::Instance().getTimeFrame()->getType(), 1u) << "not before the fourth tick";
+  app.advanceSeconds(1);
+  const CReportSettingVO& settings = CReportSettingVO::Instance();
+  EXPECT_EQ(settings.getTimeFrame()->getType(), 1u);
+  const CMRXDate end = settings.getTimeFrame()->getEndDate();
+  EXPECT_EQ(end.Compare(CMRXDate::today()), 0);
+  EXPECT_EQ(end.m_iyear, 2013);
+  ASSERT_NE(settings.getReportSet()->getReportSet(0), nullptr);
+  EXPECT_EQ(settings.getReportSet()->getReportSet(0)->getTimeFrame(), settings.getTimeFrame());
 }
 
 TEST(StartUpTest, ReportsTabWaitsForTheUnsavedChangesAnswer) {
