@@ -1,0 +1,146 @@
+// The layout measures per layout language, the computer details, the application's private
+// folders and the single-instance lock.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "AppHarness.h"
+#include "ComputerDetails.h"
+#include "GlobalVariableClass.h"
+#include "LayoutMeasures.h"
+#include "PrivateFolder.h"
+#include "SingleInstanceLock.h"
+
+using vantrel::testing::AppHarness;
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+
+void layoutFor(const std::string& language) {
+  LayoutMeasures::setApplicationCommonComponentPositionAndSize(state(), {0, 0, 1024, 768}, {0, 0, 1024, 746}, language);
+}
+
+TEST(LayoutMeasuresTest, FramesAndUnitsAtTheStandardSize) {
+  AppHarness app;
+  layoutFor("EN_US");
+  EXPECT_EQ(state().reportViewRectGlobal(), (AppRect{0, 0, 1024, 597}));
+  EXPECT_EQ(state().middleViewFrameSize(), (AppRect{178, 40, 846, 646}));
+  EXPECT_EQ(state().leftNavigationFrameSize(), (AppRect{0, 40, 178, 646}));
+  EXPECT_NEAR(state().mainHeaderFrameSize().width, 999.79, 0.01);
+  EXPECT_EQ(state().mainHeaderFrameSize().y, 591);
+  EXPECT_EQ(state().mainHeaderInGuidedReportFrameSize(), (AppRect{20, 541, 596, 35}));
+  EXPECT_EQ(state().tenPixelMeasure(), 10);
+  EXPECT_EQ(state().twentyPixelMeasure(), 20);
+  EXPECT_EQ(state().thirtyFourPixelMeasure(), 34);
+  EXPECT_EQ(state().twoOneFourPixelMeasure(), 214);
+  EXPECT_EQ(state().iGuidedHeaderAndSubhaderWidth(), 596);
+}
+
+TEST(LayoutMeasuresTest, EachLayoutLanguageTakesItsOwnColumn) {
+  AppHarness app;
+  struct Case {
+    const char* language;
+    int layout;
+    float saveToMeter, exitButton, restoreSettingsY, outOfSyncHeader;
+  };
+  const Case cases[] = {
+      {"EN_US", 9, 120, 120, 300, 35}, {"EN_GB", 6, 120, 120, 300, 35}, {"DE_DE", 1, 190, 180, 420, 105},
+      {"PL_PL", 1, 190, 180, 420, 105}, {"FR_FR", 2, 180, 180, 360, 70}, {"ES_US", 3, 160, 160, 400, 70},
+      {"IT_IT", 4, 160, 150, 400, 70},  {"NL_NL", 5, 145, 120, 360, 75},  {"ES_ES", 7, 160, 155, 400, 70},
+      {"FR_CA", 8, 165, 150, 360, 70},  {"JA_JP", 9, 120, 120, 300, 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    layoutFor(c.language);
+    EXPECT_EQ(state().iApplicationLanguage(), c.layout);
+    EXPECT_EQ(state().saveToMeter_buttonWidth(), c.saveToMeter);
+    EXPECT_EQ(state().cancelChanges_buttonWidth(), state().saveToMeter_buttonWidth()) << "always equal";
+    EXPECT_EQ(state().exitButtonWidth(), c.exitButton);
+    EXPECT_EQ(state().restoreSettingsYVal(), c.restoreSettingsY);
+    EXPECT_EQ(state().OutofSyncheaderHeight(), c.outOfSyncHeader);
+  }
+}
+
+TEST(ComputerDetailsTest, ProcessorSystemZoneAndLanguageTexts) {
+  EXPECT_EQ(ComputerDetails::processorNameFromBrand("Intel(R) Core(TM)2 Duo CPU T7700 @ 2.40GHz"), "Intel Core2 Duo");
+  EXPECT_EQ(ComputerDetails::processorNameFromBrand("AMD EPYC 7B13 64-Core Processor"), "");
+  EXPECT_EQ(ComputerDetails::processorNameFromBrand("Intel(R) Xeon(R) CPU E5"), "Intel Xeon(R)");
+  EXPECT_EQ(ComputerDetails::brandFromCpuInfo("processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7 CPU 920\nflags\t: fpu\n"),
+            "Intel(R) Core(TM) i7 CPU 920");
+  EXPECT_EQ(ComputerDetails::versionFromOsRelease("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n"), "12");
+  EXPECT_EQ(ComputerDetails::versionFromOsRelease("NAME=Arch\n"), "");
+  EXPECT_EQ(ComputerDetails::timeZoneRegion("Europe/Oslo"), "Europe");
+  EXPECT_EQ(ComputerDetails::timeZoneRegion("UTC"), "UTC");
+  EXPECT_EQ(ComputerDetails::languageFirstWord("English (United States)"), "English");
+  std::map<std::string, std::string> details;
+  ComputerDetails::fill(details);
+  EXPECT_FALSE(details["Language"].empty());
+  EXPECT_FALSE(details["TimeZone"].empty());
+}
+
+TEST(PrivateFolderTest, FoldersAreMadePrivateAndLinksOrOtherUsersFoldersRefused) {
+  AppHarness app;
+  std::string error;
+  const std::string work = PrivateFolder::ensureWorkFolder(error);
+  ASSERT_EQ(work, app.root() / "/tmp/Merinth/Vantrel_Obrixa/") << error;
+  struct stat info {};
+  ASSERT_EQ(stat(work.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((app.root() / "/tmp/Merinth").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // A folder of the user's left open by an older version is narrowed.
+  chmod(work.c_str(), 0777);
+  EXPECT_EQ(PrivateFolder::ensureWorkFolder(error), work);
+  ASSERT_EQ(stat(work.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // A planted link is refused, and what it points at is left alone.
+  const std::string elsewhere = app.root() / "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(app.root() / "/Applications");
+  std::filesystem::create_symlink(elsewhere, app.root() / "/Applications/Vantrel Obrixa");
+  error.clear();
+  EXPECT_EQ(PrivateFolder::ensureApplicationFolder(error), "");
+  EXPECT_NE(error.find("link"), std::string::npos) << error;
+
+  if (geteuid() == 0) {  // only root can give a folder to another user
+    std::filesystem::remove(app.root() / "/Applications/Vantrel Obrixa");
+    std::filesystem::create_directories(app.root() / "/Applications/Vantrel Obrixa");
+    ASSERT_EQ(chown((app.root() / "/Applications/Vantrel Obrixa").c_str(), 65534, 65534), 0);
+    error.clear();
+    EXPECT_EQ(PrivateFolder::ensureApplicationFolder(error), "");
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+  }
+}
+
+TEST(SingleInstanceLockTest, ASecondInstanceOfTheUserFindsTheLockTaken) {
+  AppHarness app;
+  const std::string runtime = app.root() / "/run-user";
+  std::filesystem::create_directories(runtime);
+  chmod(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  std::string error;
+  EXPECT_EQ(SingleInstanceLock::lockPath(error), runtime + "/com.MRX.VantrelObrixa.runonce");
+  {
+    SingleInstanceLock first;
+    ASSERT_EQ(first.acquire(error), SingleInstanceLock::Result::Acquired) << error;
+    SingleInstanceLock second;
+    EXPECT_EQ(second.acquire(error), SingleInstanceLock::Result::HeldByAnother);
+  }
+  SingleInstanceLock again;
+  EXPECT_EQ(again.acquire(error), SingleInstanceLock::Result::Acquired) << "freed when its holder ends";
+  // A runtime folder that is not the user's private one is not trusted: a private folder in /tmp
+  // under the root is used instead.
+  chmod(runtime.c_str(), 0777);
+  const std::string fallback = SingleInstanceLock::lockPath(error);
+  EXPECT_EQ(fallback, app.root() / ("/tmp/vantrel-" + std::to_string(geteuid()) + "/com.MRX.VantrelObrixa.runonce"));
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
