@@ -1,0 +1,139 @@
+// The real program on a display (the virtual X server the tests run under): it shows its main
+// window, a second start ends at once with status 0, SIGTERM ends it with status 0, a click on
+// the reports tab switches it, and its pixels match the headless rendering at the probe points.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "AppHarness.h"
+#include "ChildProcess.h"
+#include "Image.h"
+#include "XWindowCapture.h"
+
+using kittest::Pixel;
+using vantrel::testing::AppHarness;
+using vantrel_test::ChildProcess;
+
+namespace {
+
+const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
+const std::string kWindowTitle = "^Vantrel Obrixa$";
+
+// The main window's probe points (window coordinates of its content, y upwards) after a click on
+// the reports tab.
+struct Probe {
+  const char* what;
+  double x, y;
+};
+const Probe kProbes[] = {
+    {"header band", 60, 716},        {"meter tab, off", 182, 691},       {"reports tab, on", 303, 691},
+    {"status bar footer", 100, 20},  {"status box", 1015, 20},           {"empty centre", 600, 300},
+    {"navigation panel", 80, 400},
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the tests run under xvfb-run)";
+    runtime_ = app_.root() / "/run-user";
+    std::filesystem::create_directories(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    environment_ = {{"XDG_RUNTIME_DIR", runtime_},
+                    {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
+                    {"NO_AT_BRIDGE", "1"}};
+  }
+
+  // The X window of the program's main window, once it shows (0 when it did not in time).
+  unsigned long waitForMainWindow() {
+    ChildProcess search;
+    if (!search.start("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", kWindowTitle})) return 0;
+    if (search.wait(30000) != 0) return 0;
+    return std::strtoul(search.output().c_str(), nullptr, 10);
+  }
+
+  static int xdotool(const std::vector<std::string>& arguments) {
+    std::string output;
+    return ChildProcess::run("/usr/bin/xdotool", arguments, {}, output);
+  }
+
+  AppHarness app_;
+  std::string runtime_;
+  ChildProcess::Environment environment_;
+};
+
+std::shared_ptr<kit::Image> capture(unsigned long window) {
+  cairo_surface_t* surface = captureXWindow(window);
+  return surface ? std::make_shared<kit::Image>(surface) : nullptr;
+}
+
+// Waits until `done` answers true, up to `timeoutMs`, looking again every 50 ms.
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+TEST_F(ProgramTest, SecondStartEndsAtOnceAndSigtermEndsWithStatusZero) {
+  ChildProcess first;
+  ASSERT_TRUE(first.start(kProgram, {}, environment_));
+  ASSERT_NE(waitForMainWindow(), 0u) << first.output();
+
+  ChildProcess second;
+  ASSERT_TRUE(second.start(kProgram, {}, environment_));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(second.wait(20000), 0) << second.output();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "it must not open a window first";
+
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.wait(20000), 0) << first.output();
+}
+
+TEST_F(ProgramTest, ReportsTabClickOnScreenMatchesTheHeadlessRendering) {
+  // The same state rendered headless, in this process.
+  app_.launch();
+  app_.skipSplash();
+  AppHarness::click(app_.mainWindow(), {357, 705});
+  ASSERT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  auto headless = app_.mainWindow().snapshot();
+
+  ChildProcess program;
+  ASSERT_TRUE(program.start(kProgram, {}, environment_));
+  const unsigned long window = waitForMainWindow();
+  ASSERT_NE(window, 0u) << program.output();
+  std::shared_ptr<kit::Image> shot;
+  int height = 0;
+  // The content is the bottom of the captured window, so its coordinates (y upwards) hold there.
+  auto probe = [&](const Probe& p) { return kittest::pixelAt(*shot, p.x, p.y); };
+  ASSERT_TRUE(waitFor([&] {
+    shot = capture(window);
+    height = shot ? static_cast<int>(shot->size().height) : 0;
+    return shot && probe(kProbes[0]).near({149, 202, 234, 255}, 3);
+  }, 20000)) << "the main window never showed its header band";
+
+  // The tab sits 705 points above the content's bottom edge.
+  const int tabRow = height - 705;
+  ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), "357", std::to_string(tabRow), "click", "1"}), 0);
+  const bool switched = waitFor([&] {
+    shot = capture(window);
+    return shot && probe(kProbes[2]).near({250, 251, 252, 255}, 3);
+  }, 20000);
+  if (shot) shot->writePNG(AppHarness::artefactFolder() + "screen.png");
+  AppHarness::writePNG(app_.mainWindow(), "headless");
+  ASSERT_TRUE(switched) << "the reports tab did not turn on";
+  for (const Probe& p : kProbes) {
+    const Pixel onScreen = probe(p), drawn = kittest::pixelAt(*headless, p.x, p.y);
+    EXPECT_TRUE(onScreen.near(drawn, 3)) << p.what << ": screen " << onScreen << ", headless " << drawn;
+  }
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait(20000), 0);
+}
+
+}  // namespace
