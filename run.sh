@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite and runs the main job: the device server with a
-# simulated insulin-calculator meter (90 days of readings) plugged into it.
+# simulated insulin-calculator meter (90 days of readings) plugged into it, and the windowed
+# application on the user's display.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -32,6 +33,13 @@ echo "== metersim: a simulated meter with the default 90-day scenario plugs in"
 pids+=($!)
 
 echo "The device server reads the meter and saves its data as a MAL Binary file (-d) in"
-echo "$root/Library/Logs/MRXMAL/. The windowed application is not built yet."
+echo "$root/Library/Logs/MRXMAL/."
+if [ -n "${DISPLAY:-}" ]; then
+  echo "== vantrel-obrixa (the windowed application) on display $DISPLAY"
+  VANTREL_BUNDLE="$PWD/build/release/Vantrel Obrixa.app" "$bin/vantrel-obrixa" &
+  pids+=($!)
+else
+  echo "No display (DISPLAY is not set): the windowed application is not started."
+fi
 echo "Press Ctrl-C to stop."
 wait
