@@ -3,12 +3,16 @@
 // the reports tab switches it, and its pixels match the headless rendering at the probe points.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
+
+#include <cairo.h>
 
 #include "AppHarness.h"
 #include "ChildProcess.h"
@@ -48,12 +52,27 @@ class ProgramTest : public ::testing::Test {
                     {"NO_AT_BRIDGE", "1"}};
   }
 
-  // The X window of the program's main window, once it shows (0 when it did not in time).
-  unsigned long waitForMainWindow() {
+  // The X window of the program's main window, found by its title among the windows of that
+  // process (other tests may show windows on the same display), once it shows; 0 when it did not
+  // in time.
+  unsigned long waitForMainWindow(const ChildProcess& program) {
     ChildProcess search;
-    if (!search.start("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--name", kWindowTitle})) return 0;
+    if (!search.start("/usr/bin/xdotool", {"search", "--all", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid()),
+                                           "--name", kWindowTitle})) {
+      return 0;
+    }
     if (search.wait(30000) != 0) return 0;
-    return std::strtoul(search.output().c_str(), nullptr, 10);
+    // GTK gives the process more windows than its toplevel: take the one of the main window's size.
+    std::istringstream ids(search.output());
+    for (std::string id; std::getline(ids, id);) {
+      const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+      cairo_surface_t* pixels = captureXWindow(window);
+      if (!pixels) continue;
+      const bool main = cairo_image_surface_get_width(pixels) == 1024 && cairo_image_surface_get_height(pixels) >= 746;
+      cairo_surface_destroy(pixels);
+      if (main) return window;
+    }
+    return 0;
   }
 
   static int xdotool(const std::vector<std::string>& arguments) {
@@ -84,13 +103,13 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
 TEST_F(ProgramTest, SecondStartEndsAtOnceAndSigtermEndsWithStatusZero) {
   ChildProcess first;
   ASSERT_TRUE(first.start(kProgram, {}, environment_));
-  ASSERT_NE(waitForMainWindow(), 0u) << first.output();
+  ASSERT_NE(waitForMainWindow(first), 0u) << first.output();
 
   ChildProcess second;
   ASSERT_TRUE(second.start(kProgram, {}, environment_));
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(second.wait(20000), 0) << second.output();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "it must not open a window first";
+  EXPECT_EQ(second.output(), "") << "it ends before it makes anything";
+  EXPECT_EQ(kill(first.pid(), 0), 0) << "the first instance runs on";
 
   first.signal(SIGTERM);
   EXPECT_EQ(first.wait(20000), 0) << first.output();
@@ -106,7 +125,7 @@ TEST_F(ProgramTest, ReportsTabClickOnScreenMatchesTheHeadlessRendering) {
 
   ChildProcess program;
   ASSERT_TRUE(program.start(kProgram, {}, environment_));
-  const unsigned long window = waitForMainWindow();
+  const unsigned long window = waitForMainWindow(program);
   ASSERT_NE(window, 0u) << program.output();
   std::shared_ptr<kit::Image> shot;
   int height = 0;

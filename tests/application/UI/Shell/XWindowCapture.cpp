@@ -6,7 +6,13 @@
 
 #include <cstdint>
 
+namespace {
+// A window that went away meanwhile is no reason to end the test process (Xlib's default).
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 cairo_surface_t* captureXWindow(unsigned long window) {
+  XSetErrorHandler(ignoreErrors);
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   XWindowAttributes attributes{};
