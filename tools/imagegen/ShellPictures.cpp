@@ -190,14 +190,19 @@ void disc(cairo_t* cr, int w, int h, Rgb color) {
   cairo_stroke(cr);
 }
 
+// Strokes the current path in a round-capped line of `color`.
+void strokeRound(cairo_t* cr, double width, Rgb color) {
+  setColor(cr, color);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_stroke(cr);
+}
+
 void tick(cairo_t* cr, int w, int h) {
   cairo_move_to(cr, w * 0.28, h * 0.52);
   cairo_line_to(cr, w * 0.44, h * 0.7);
   cairo_line_to(cr, w * 0.74, h * 0.32);
-  setColor(cr, kWhite);
-  cairo_set_line_width(cr, 2.4);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_stroke(cr);
+  strokeRound(cr, 2.4, kWhite);
 }
 
 void cross(cairo_t* cr, int w, int h) {
@@ -205,10 +210,7 @@ void cross(cairo_t* cr, int w, int h) {
     cairo_move_to(cr, w / 2.0 - 4, h / 2.0 - s * 4);
     cairo_line_to(cr, w / 2.0 + 4, h / 2.0 + s * 4);
   }
-  setColor(cr, kWhite);
-  cairo_set_line_width(cr, 2.4);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_stroke(cr);
+  strokeRound(cr, 2.4, kWhite);
 }
 
 // A down arrow into a tray: writing to the meter.
@@ -221,10 +223,7 @@ void saving(cairo_t* cr, int w, int h, Rgb color) {
   cairo_line_to(cr, w / 2.0 + 4, h * 0.46);
   cairo_move_to(cr, w * 0.3, h * 0.76);
   cairo_line_to(cr, w * 0.7, h * 0.76);
-  setColor(cr, kWhite);
-  cairo_set_line_width(cr, 2);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_stroke(cr);
+  strokeRound(cr, 2, kWhite);
 }
 
 VANTREL_PICTURE("meter_connected.png", 22, 20, [](cairo_t* cr, int w, int h) {
@@ -265,10 +264,7 @@ VANTREL_PICTURE("MeterSyncProblem.png", 22, 20, [](cairo_t* cr, int w, int h) {
   cairo_stroke(cr);
   cairo_move_to(cr, w / 2.0, 7);
   cairo_line_to(cr, w / 2.0, 12.5);
-  setColor(cr, rgb(60, 40, 0));
-  cairo_set_line_width(cr, 2.2);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_stroke(cr);
+  strokeRound(cr, 2.2, rgb(60, 40, 0));
   cairo_arc(cr, w / 2.0, 16, 1.3, 0, 2 * M_PI);
   cairo_fill(cr);
 });
@@ -284,10 +280,7 @@ VANTREL_PICTURE("Meter_Status__MeterDisconnect.png", 22, 20, [](cairo_t* cr, int
   cairo_fill(cr);
   cairo_move_to(cr, 3, h - 3);
   cairo_line_to(cr, w - 3, 3);
-  setColor(cr, rgb(210, 40, 40));
-  cairo_set_line_width(cr, 2.4);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_stroke(cr);
+  strokeRound(cr, 2.4, rgb(210, 40, 40));
 });
 
 // A greyed meter outline: nothing is plugged in.
