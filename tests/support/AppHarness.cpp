@@ -77,6 +77,13 @@ void AppHarness::writeServerPort(int port) const {
   std::ofstream(folder + "/com.merinth.mal.mal") << "tcpPort " << port << "\r\n";
 }
 
+void AppHarness::useDeviceServer(const std::string& serverRoot, int port) const {
+  const std::string keys = "/Library/Preferences/com.merinth.mal.keys";
+  std::error_code ignored;
+  std::filesystem::copy_file(serverRoot + keys, root_ / keys, std::filesystem::copy_options::overwrite_existing, ignored);
+  writeServerPort(port);
+}
+
 void AppHarness::launch() {
   AppDelegate::Options options;
   options.handleTerminationSignal = false;  // the test process keeps its own signals

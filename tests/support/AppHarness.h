@@ -16,8 +16,8 @@
 //
 // A meter rig (devhubd and metersim, tests/support) goes beside it in tests that need a meter:
 // such a test passes Options{.virtualClock = false} (the meter link's own timers run on the
-// process clock), starts the rig in root() and calls writeServerPort(rig's port) before launch().
-// Without a rig the meter link is pointed at a port where nothing listens.
+// process clock), starts the server and calls useDeviceServer(server.root(), server.port())
+// before launch(). Without a server the meter link is pointed at a port where nothing listens.
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -56,6 +56,9 @@ class AppHarness {
   const TempRoot& root() const { return root_; }
   // Points the meter link at `port` (the server prefs' tcpPort in the temporary root).
   void writeServerPort(int port) const;
+  // Points the meter link at a device server running in its own root: its port and its login
+  // keys file.
+  void useDeviceServer(const std::string& serverRoot, int port) const;
 
   // ---- start-up
   // Runs the start-up sequence and the work it posts (the first screen in the hidden window).

@@ -157,4 +157,25 @@ TEST_F(ServicesTest, OnlyPlainWebAddressesReachTheDesktopHandler) {
   EXPECT_EQ(opened.size(), 2u);
 }
 
+TEST_F(ServicesTest, OnlyExistingRegularFilesOpenAsDocuments) {
+  std::vector<std::string> opened;
+  URLOpener::setHandler([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  const auto folder = std::filesystem::temp_directory_path() / ("kit-documents-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "User Guide");
+  const std::string guide = (folder / "User Guide" / "Guide EN.pdf").string();
+  std::ofstream(guide) << "%PDF-1.4\n";
+  std::filesystem::create_symlink(guide, folder / "link.pdf");
+  EXPECT_TRUE(URLOpener::openDocument(guide));
+  EXPECT_FALSE(URLOpener::openDocument((folder / "missing.pdf").string()));
+  EXPECT_FALSE(URLOpener::openDocument((folder / "link.pdf").string())) << "a link may lead anywhere";
+  EXPECT_FALSE(URLOpener::openDocument(folder.string())) << "a folder";
+  EXPECT_FALSE(URLOpener::openDocument("User Guide/Guide EN.pdf")) << "a relative path";
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "file://" + folder.string() + "/User%20Guide/Guide%20EN.pdf");
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace

@@ -123,6 +123,14 @@ TEST_F(ScreenOperationsTest, TabsStateSelectsATabAndTheMode) {
   EXPECT_EQ(state().iApplicationMode(), 0);
 }
 
+TEST_F(ScreenOperationsTest, EscapeInTheMainWindowClosesTheReportScreensPopUps) {
+  std::vector<std::string> log;
+  showPieces({std::make_shared<RecordingPiece>("report set", log), std::make_shared<RecordingPiece>("status", log)});
+  AppHarness::pressKey(app_.mainWindow(), kit::Key::Escape);
+  EXPECT_EQ(log, (std::vector<std::string>{"report set removeCalenderAndGlucoseTargetWindows",
+                                           "status removeCalenderAndGlucoseTargetWindows"}));
+}
+
 // A navigation panel dispatches a screen change from its own mouse-down, which tears down the
 // screen the panel belongs to, then goes on with its own state.
 class SelfDispatchingPanel : public ScreenMainView {

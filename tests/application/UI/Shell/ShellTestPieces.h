@@ -37,6 +37,7 @@ class RecordingPiece : public ScreenMainView {
     return true;
   }
   void stopScreenTimers() override { log_.push_back(name_ + " stopScreenTimers"); }
+  void removeCalenderAndGlucoseTargetWindows() override { log_.push_back(name_ + " removeCalenderAndGlucoseTargetWindows"); }
   void removeFromWindow() override {
     log_.push_back(name_ + " removeFromWindow");
     ScreenMainView::removeFromWindow();
