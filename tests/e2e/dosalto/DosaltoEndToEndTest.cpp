@@ -38,15 +38,16 @@ DosaltoMeterModel scenario(const std::string& path) {
   return model;
 }
 
-// A second, small meter: a result of every kind, HI and LO readings, tags in two tables.
+// A second, small meter: a result of every kind, HI and LO readings, tags in two tables, texts
+// beyond ASCII (they travel as Windows-1252).
 DosaltoMeterModel smallMeter() {
   DosaltoMeterModel m;
   m.serialNumber = "DOS0000000042";
   m.softwareVersion = "02.11.00";
   m.month = 3, m.day = 14, m.year = 26, m.hour = 9, m.minute = 26;
-  m.firstName = "Ann", m.lastName = "Berg", m.middleName = "C", m.patientId = "ID-77";
+  m.firstName = "Ann", m.lastName = "Bergstr\xC3\xB6m", m.middleName = "C", m.patientId = "ID-77";
   m.reminderTexts[0] = {1, "Morning"};
-  m.reminderTexts[1] = {2, "Evening"};
+  m.reminderTexts[1] = {2, "Soir\xC3\xA9" "e"};
   m.reminders[0] = {1, 1, 1, 7, 30};
   m.reminders[2] = {2, 2, 0, 21, 0};
   m.reminderOrder = {2, 1};
@@ -63,7 +64,9 @@ DosaltoMeterModel smallMeter() {
   m.tagTables[1].tags[1] = {1, "After meal"};
   m.tagTables[1].tags[3] = {1, "Exercise"};
   m.tagTables[5].info = 2;
-  for (int n = 0; n < 11; ++n) m.tagTables[5].tags[static_cast<size_t>(n)] = {n % 2, "Tag " + std::to_string(n + 1)};
+  for (int n = 0; n < 11; ++n) {
+    m.tagTables[5].tags[static_cast<size_t>(n)] = {n % 2, "\xC3\x89tape " + std::to_string(n + 1)};
+  }
   m.results = {
       {0, 1, 3, 10, 26, 7, 5, 1, {"0", "0", "3", "1", "0", "HI", "1", "4"}},
       {0, 2, 3, 10, 26, 8, 0, 1, {"1", "0", "3", "0", "0", "HI", "0", "0"}},

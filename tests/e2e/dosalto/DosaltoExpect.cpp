@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MalClientTestKit.h"
+#include "MeterText.h"
 
 namespace dosalto_e2e {
 
@@ -24,6 +25,7 @@ void expectFields(const std::vector<Field>& fields) {
   for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.name;
 }
 
+// A record's text field holds the meter's Windows-1252 bytes (meterBytes of the model's text).
 std::string text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 #define TEXT_OF(field) text(field, sizeof(field))
 
@@ -174,8 +176,8 @@ Received receive(MALClient& client, int slot) {
 }
 
 void expectTop(const MeterTop& top, const DosaltoMeterModel& m) {
-  EXPECT_EQ(TEXT_OF(top.serialNumber), m.serialNumber);
-  EXPECT_EQ(TEXT_OF(top.softwareVersion), m.softwareVersion);
+  EXPECT_EQ(TEXT_OF(top.serialNumber), meterBytes(m.serialNumber));
+  EXPECT_EQ(TEXT_OF(top.softwareVersion), meterBytes(m.softwareVersion));
   int reminders = 0;
   for (const DosaltoReminder& r : m.reminders) reminders += r.type != 0;
   expectFields({{"meter type", top.meterType, kMeterTypeDosalto},
@@ -195,10 +197,10 @@ void expectTop(const MeterTop& top, const DosaltoMeterModel& m) {
 }
 
 void expectSecond(const MeterSecond& s, const DosaltoMeterModel& m) {
-  EXPECT_EQ(TEXT_OF(s.firstName), m.firstName);
-  EXPECT_EQ(TEXT_OF(s.lastName), m.lastName);
-  EXPECT_EQ(TEXT_OF(s.middleName), m.middleName);
-  EXPECT_EQ(TEXT_OF(s.patientId), m.patientId);
+  EXPECT_EQ(TEXT_OF(s.firstName), meterBytes(m.firstName));
+  EXPECT_EQ(TEXT_OF(s.lastName), meterBytes(m.lastName));
+  EXPECT_EQ(TEXT_OF(s.middleName), meterBytes(m.middleName));
+  EXPECT_EQ(TEXT_OF(s.patientId), meterBytes(m.patientId));
   std::vector<Field> f = {
       {"language count", s.languageCount, static_cast<long>(m.languages.size())},
       {"language", s.language, byte(m.language)},
@@ -266,7 +268,7 @@ void expectSecond(const MeterSecond& s, const DosaltoMeterModel& m) {
   for (size_t i = 0; i < m.reminderTexts.size(); ++i) {
     f.push_back({"reminder text number " + std::to_string(i), s.reminderStringLanguage[i],
                  byte(m.reminderTexts[i].number)});
-    EXPECT_EQ(TEXT_OF(s.reminderStrings[i]), m.reminderTexts[i].text.substr(0, 20)) << "reminder text " << i;
+    EXPECT_EQ(TEXT_OF(s.reminderStrings[i]), meterBytes(m.reminderTexts[i].text, 20)) << "reminder text " << i;
   }
   expectFields(f);
 }
@@ -297,7 +299,7 @@ void expectReminders(const std::vector<MeterReminder>& reminders, const DosaltoM
                   {"changed", got.changed, 0}});
     if (want.textIndex >= 1 && want.textIndex <= kMeterMaxReminders) {
       const DosaltoReminderText& t = m.reminderTexts[static_cast<size_t>(want.textIndex - 1)];
-      EXPECT_EQ(TEXT_OF(got.text), t.text.substr(0, 20));
+      EXPECT_EQ(TEXT_OF(got.text), meterBytes(t.text, 20));
       EXPECT_EQ(got.stringLanguage, byte(t.number));
     }
   }
@@ -310,7 +312,7 @@ void expectTags(const std::vector<MeterTag>& tags, const DosaltoMeterModel& m) {
   for (int n = 0; n < count; ++n) {
     SCOPED_TRACE("tag " + std::to_string(n + 1));
     if (table.tags[static_cast<size_t>(n)].k != 1) continue;  // a gap in the table: nothing stored
-    EXPECT_EQ(TEXT_OF(tags[static_cast<size_t>(n)].text), table.tags[static_cast<size_t>(n)].text.substr(0, 20));
+    EXPECT_EQ(TEXT_OF(tags[static_cast<size_t>(n)].text), meterBytes(table.tags[static_cast<size_t>(n)].text, 20));
     EXPECT_EQ(tags[static_cast<size_t>(n)].tagTable, m.tagTable);
     EXPECT_EQ(tags[static_cast<size_t>(n)].changed, 0);
   }
@@ -327,7 +329,7 @@ void expectTagTables(const std::vector<MeterTagTable>& tables, const DosaltoMete
     expectFields({{"number", got.tableNumber, number}, {"mask", got.requestMask, mask}, {"info", got.answerValue, byte(want.info)}});
     for (size_t n = 0; n < want.tags.size(); ++n) {
       EXPECT_EQ(got.tagFlags[n], byte(want.tags[n].k)) << "tag " << n + 1;
-      EXPECT_EQ(TEXT_OF(got.names[n]), want.tags[n].text.substr(0, 20)) << "tag " << n + 1;
+      EXPECT_EQ(TEXT_OF(got.names[n]), meterBytes(want.tags[n].text, 20)) << "tag " << n + 1;
     }
   }
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "MeterText.h"
+
 namespace {
 
 constexpr size_t kMaxThemeBytes = 13328;
@@ -49,7 +51,13 @@ std::string joinAll(const Container& numbers) {
   return line;
 }
 
-std::string cut(const std::string& text, size_t max) { return text.substr(0, max); }
+// A text the host sent, at most `max` characters, into the model; false (the model unchanged)
+// when it holds a byte that is no character of the meter.
+bool take(const std::string& bytes, size_t max, std::string& text) {
+  std::optional<std::string> taken = meterTextFromBytes(bytes, max);
+  if (taken) text = std::move(*taken);
+  return taken.has_value();
+}
 
 void indexedLines(const DosaltoIndexed& setting, std::vector<std::string>& out) {
   for (int i = 0; i < 5; ++i) out.push_back(joinNumbers({i, setting.values[i]}));
@@ -234,20 +242,22 @@ bool DosaltoCommandLayer::query(const std::string& word, const std::vector<std::
   } else if (auto idx = indexed.find(word); idx != indexed.end()) {
     indexedLines(*idx->second, out);
   } else if (word == "serlnum?") {
-    out.push_back(cut(m.serialNumber, 13));
+    out.push_back(meterBytes(m.serialNumber, 13));
   } else if (word == "swver?") {
-    out.push_back(cut(m.softwareVersion, 31));
+    out.push_back(meterBytes(m.softwareVersion, 31));
     out.push_back(std::to_string(m.recoveryFlag));
   } else if (word == "date?") {
     out.push_back(joinNumbers({m.month, m.day, m.year}));
   } else if (word == "time?") {
     out.push_back(joinNumbers({m.hour, m.minute}));
   } else if (word == "ptname?") {
-    out.push_back(cut(m.firstName, 58) + "," + cut(m.lastName, 58) + "," + cut(m.middleName, 8));
+    out.push_back(meterBytes(m.firstName, 58) + "," + meterBytes(m.lastName, 58) + "," + meterBytes(m.middleName, 8));
   } else if (word == "ptid?") {
-    out.push_back(cut(m.patientId, 128));
+    out.push_back(meterBytes(m.patientId, 128));
   } else if (word == "getrmndrst") {
-    for (const DosaltoReminderText& t : m.reminderTexts) out.push_back(std::to_string(t.number) + "," + cut(t.text, 20));
+    for (const DosaltoReminderText& t : m.reminderTexts) {
+      out.push_back(std::to_string(t.number) + "," + meterBytes(t.text, 20));
+    }
   } else if (word == "getrmndr") {
     for (const DosaltoReminder& r : m.reminders) out.push_back(joinNumbers({r.type, r.textIndex, r.status, r.hour, r.minute}));
   } else if (word == "rmdstrorder?") {
@@ -277,8 +287,10 @@ bool DosaltoCommandLayer::query(const std::string& word, const std::vector<std::
     const DosaltoTagTable& tags = m.tagTables[table];
     out.push_back(std::to_string(table));
     out.push_back(std::to_string(tags.info));
-    for (size_t n = 0; n < tags.tags.size(); ++n)
-      out.push_back("T" + std::to_string(n + 1) + "=" + std::to_string(tags.tags[n].k) + "," + cut(tags.tags[n].text, 20));
+    for (size_t n = 0; n < tags.tags.size(); ++n) {
+      const DosaltoTag& tag = tags.tags[n];
+      out.push_back("T" + std::to_string(n + 1) + "=" + std::to_string(tag.k) + "," + meterBytes(tag.text, 20));
+    }
   } else if (word == "result?") {
     for (const DosaltoResult& r : m.results) {
       std::string line = joinNumbers({r.type, r.recordNumber, r.month, r.day, r.year, r.hour, r.minute, r.valid});
@@ -327,11 +339,14 @@ bool DosaltoCommandLayer::set(const std::string& word, const std::vector<int>& n
     if (n.size() != 2 || n[0] < 0 || n[0] > 23 || n[1] < 0 || n[1] > 59) return false;
     m.hour = n[0], m.minute = n[1];
   } else if (word == "ptname") {
-    if (args.size() != 3) return false;
-    m.firstName = cut(args[0], 58), m.lastName = cut(args[1], 58), m.middleName = cut(args[2], 8);
+    std::string first, last, middle;
+    if (args.size() != 3 || !take(args[0], 58, first) || !take(args[1], 58, last) || !take(args[2], 8, middle)) {
+      return false;
+    }
+    m.firstName = first, m.lastName = last, m.middleName = middle;
   } else if (word == "ptid") {
     if (args.size() != 1) return false;
-    m.patientId = cut(args[0], 128);
+    return take(args[0], 128, m.patientId);
   } else if (word == "wktrend") {
     if (n.size() != 3) return false;
     m.weeklyTrend[0] = n[0], m.weeklyTrend[1] = n[1], m.weeklyTrend[2] = n[2];
@@ -344,12 +359,15 @@ bool DosaltoCommandLayer::set(const std::string& word, const std::vector<int>& n
   } else if (word == "custthm") {
     return parseThemeLines(extra, m.customTheme);
   } else if (word == "rmndrstr") {
-    for (size_t i = 0; i < extra.size() && i < m.reminderTexts.size(); ++i) {
+    std::array<DosaltoReminderText, 12> texts = m.reminderTexts;
+    for (size_t i = 0; i < extra.size() && i < texts.size(); ++i) {
       std::vector<std::string> parts = splitCommas(extra[i]);
       int number = 0;
       if (parts.size() < 2 || !toInt(parts[0], number)) return false;
-      m.reminderTexts[i] = {number, cut(extra[i].substr(parts[0].size() + 1), 20)};
+      texts[i].number = number;
+      if (!take(extra[i].substr(parts[0].size() + 1), 20, texts[i].text)) return false;
     }
+    m.reminderTexts = texts;
   } else if (word == "rmdstrorder") {
     if (n.size() > 12) return false;
     m.reminderOrder = n;
@@ -379,7 +397,8 @@ bool DosaltoCommandLayer::set(const std::string& word, const std::vector<int>& n
     if (args.size() < 3 || n.size() < 2 || n[1] < 1 || n[1] > 11) return false;
     std::string text;
     for (size_t i = 2; i < args.size(); ++i) text += (i > 2 ? "," : "") + args[i];
-    m.tagTables[n[0]].tags[n[1] - 1] = {1, cut(text, 20)};
+    if (!take(text, 20, text)) return false;
+    m.tagTables[n[0]].tags[n[1] - 1] = {1, text};
   } else {
     return false;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // What a simulated insulin-calculator meter holds, in the meter's own terms (not in the device
 // server's records): the "$" command layer answers queries from it and applies set commands to
-// it, and scenario files load and save it.
+// it, and scenario files load and save it. Texts are UTF-8 here; the meter sends and takes them
+// as Windows-1252 (MeterText.h), and their lengths are counted in characters.
 #include <array>
 #include <map>
 #include <string>

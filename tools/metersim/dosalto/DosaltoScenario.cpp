@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MeterText.h"
 #include "VantrelPath.h"
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DosaltoIndexed, values, last)
@@ -27,6 +28,30 @@ namespace {
 constexpr size_t kMaxScenarioBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxResults = 1024;
 constexpr size_t kMaxThemeBytes = 13328;
+
+// Every text must be one the meter can hold. The names and the patient ID travel between the
+// commas of one command line, so they cannot hold a comma.
+bool checkTexts(const DosaltoMeterModel& m, std::string& error) {
+  struct Field {
+    std::string name;
+    const std::string& text;
+    const char* refused;
+  };
+  std::vector<Field> fields = {{"serialNumber", m.serialNumber, ""}, {"softwareVersion", m.softwareVersion, ""},
+                               {"firstName", m.firstName, ","},      {"lastName", m.lastName, ","},
+                               {"middleName", m.middleName, ","},    {"patientId", m.patientId, ","}};
+  for (size_t i = 0; i < m.reminderTexts.size(); ++i)
+    fields.push_back({"reminderTexts[" + std::to_string(i) + "].text", m.reminderTexts[i].text, ""});
+  for (const auto& [number, table] : m.tagTables) {
+    for (size_t n = 0; n < table.tags.size(); ++n) {
+      fields.push_back(
+          {"tagTables[" + std::to_string(number) + "].tags[" + std::to_string(n) + "].text", table.tags[n].text, ""});
+    }
+  }
+  for (const Field& field : fields)
+    if (!checkMeterText(field.name, field.text, error, field.refused)) return false;
+  return true;
+}
 }  // namespace
 
 bool parseDosaltoScenario(const std::string& json, DosaltoMeterModel& model, std::string& error) {
@@ -40,6 +65,7 @@ bool parseDosaltoScenario(const std::string& json, DosaltoMeterModel& model, std
       error = "custom theme larger than 13328 bytes";
       return false;
     }
+    if (!checkTexts(loaded, error)) return false;
     model = std::move(loaded);
     return true;
   } catch (const nlohmann::json::exception& e) {

@@ -2,7 +2,8 @@
 // Scenario files of simulated insulin-calculator meters: JSON whose keys are the field names of
 // DosaltoMeterModel (see DosaltoMeterModel.h); a missing key keeps the model's default. Tag tables
 // are a list of [table number, table] pairs; results list the texts the meter sends after the
-// common part of each "$result?" line.
+// common part of each "$result?" line. Texts are UTF-8; a text with a character the meter cannot
+// hold (see MeterText.h), or a name or patient ID with a comma, is refused with the field's name.
 #include <string>
 
 #include "DosaltoMeterModel.h"

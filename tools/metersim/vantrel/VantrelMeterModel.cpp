@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "MeterText.h"
+
 namespace {
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -46,7 +48,8 @@ std::string VantrelMeterModel::withChecksum(const std::string& body, bool prefix
 }
 
 std::string VantrelMeterModel::header() const {
-  return "\r\n" + scenario_.serial + "\r\n" + scenario_.version + "\r\n" + clockLine(scenario_.clock) + "\r\n";
+  return "\r\n" + meterBytes(scenario_.serial) + "\r\n" + meterBytes(scenario_.version) + "\r\n" +
+         clockLine(scenario_.clock) + "\r\n";
 }
 
 std::string VantrelMeterModel::dumpText(bool badChecksum) const {
@@ -58,8 +61,8 @@ std::string VantrelMeterModel::dumpText(bool badChecksum) const {
   for (const VantrelReading& r : scenario_.results) {
     // An X model names the kind of test; the others send a zero in its place.
     std::string kind = xSerial ? r.kind : "0";
-    body += format("%-3s  %s %d %d %02d:%02d %s %02X", r.value.c_str(), monthName(r.month), r.day, r.year, r.hour,
-                   r.minute, kind.c_str(), static_cast<unsigned>(r.status));
+    body += format("%-3s  %s %d %d %02d:%02d %s %02X", meterBytes(r.value).c_str(), monthName(r.month), r.day, r.year,
+                   r.hour, r.minute, kind.c_str(), static_cast<unsigned>(r.status));
     body += "\r\n";
   }
   return withChecksum(body, scenario_.checksumPrefix, badChecksum);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MeterText.h"
 #include "VantrelPath.h"
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(VantrelClock, year, month, day, hour, minute, second)
@@ -13,13 +14,8 @@ constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxResults = 1024;
 constexpr size_t kMaxSerial = 13;
 
-// A text the meter puts on a line of its own: no line ends or other control characters.
-bool oneLine(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
+// Characters as the meter counts them: one byte each on its link.
+size_t characters(const std::string& text) { return meterBytes(text).size(); }
 }  // namespace
 
 bool parseVantrelScenario(const std::string& json, VantrelScenario& scenario, std::string& error) {
@@ -29,14 +25,23 @@ bool parseVantrelScenario(const std::string& json, VantrelScenario& scenario, st
       error = "more than 1024 results";
       return false;
     }
-    if (loaded.serial.empty() || loaded.serial.size() > kMaxSerial || !oneLine(loaded.serial) ||
-        !oneLine(loaded.version)) {
-      error = "the serial number must be 1 to 13 characters on one line, the version one line";
+    // Each text goes out on a line of its own: no line ends, and only characters the meter holds.
+    if (!checkMeterText("serial", loaded.serial, error) || !checkMeterText("version", loaded.version, error)) {
       return false;
     }
-    for (const VantrelReading& reading : loaded.results) {
-      if (reading.value.empty() || reading.value.size() > 3 || !oneLine(reading.value) || reading.kind.size() != 1) {
-        error = "a result value is 1 to 3 characters and its kind one letter";
+    if (loaded.serial.empty() || characters(loaded.serial) > kMaxSerial) {
+      error = "serial: the serial number must be 1 to 13 characters";
+      return false;
+    }
+    for (size_t i = 0; i < loaded.results.size(); ++i) {
+      const VantrelReading& reading = loaded.results[i];
+      std::string field = "results[" + std::to_string(i) + "]";
+      if (!checkMeterText(field + ".value", reading.value, error) ||
+          !checkMeterText(field + ".kind", reading.kind, error)) {
+        return false;
+      }
+      if (reading.value.empty() || characters(reading.value) > 3 || reading.kind.size() != 1) {
+        error = field + ": a result value is 1 to 3 characters and its kind one letter";
         return false;
       }
     }

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "MalClock.h"
+#include "MeterText.h"
+#include "malstring.h"
 
 namespace {
 constexpr uint8_t kSTX = 0x02, kETX = 0x03, kEOT = 0x04, kENQ = 0x05, kACK = 0x06, kLF = 0x0A, kNAK = 0x15,
@@ -73,7 +75,7 @@ void ZentryMeterModel::attached() {
 void ZentryMeterModel::sendEnq() {
   if (asleep_ || scenario_.faults.noAnswer || mode_ == Mode::Silent) return;
   // A power-up transfer carries the meter's name, so the host sees a frame at once.
-  reply_ = {scenario_.meterName + "\t" + serialField()};
+  reply_ = {meterBytes(scenario_.meterName) + "\t" + serialField()};
   replyIndex_ = 0;
   replyIsEvents_ = false;
   mode_ = Mode::EnqSent;
@@ -166,7 +168,7 @@ void ZentryMeterModel::hostFrameDone() {
 }
 
 std::string ZentryMeterModel::serialField() const {
-  std::string serial = scenario_.serialNumber;
+  std::string serial = meterBytes(scenario_.serialNumber);
   if (scenario_.padSerial && serial.size() < kSerialField) serial.append(kSerialField - serial.size(), ' ');
   return serial;
 }
@@ -191,7 +193,7 @@ void ZentryMeterModel::runCommand(const std::string& text) {
   reply_.clear();
   replyIsEvents_ = false;
   if (text == "ID") {
-    reply_.push_back(scenario_.meterName + "\t" + serialField());
+    reply_.push_back(meterBytes(scenario_.meterName) + "\t" + serialField());
   } else if (text == "GET_METER") {
     time_t t = clockNow();
     struct tm f = {};
@@ -291,7 +293,10 @@ std::string ZentryMeterModel::dumpJson() const {
   json["clockSets"] = clockSets_;
   json["lastClockSet"] = lastClockSet_;
   json["asleep"] = asleep_;
-  json["commands"] = commands_;
+  // The host's commands as the meter read them (Windows-1252): a dump is always UTF-8.
+  nlohmann::json commands = nlohmann::json::array();
+  for (const std::string& command : commands_) commands.push_back(malStringToUTF8(command.data(), command.size()));
+  json["commands"] = commands;
   json["framesRefused"] = framesRefused_;
   return json.dump();
 }

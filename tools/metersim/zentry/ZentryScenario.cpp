@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "MeterText.h"
 #include "VantrelPath.h"
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ZentryEvent, type, valid, date, time, value, flag)
@@ -14,13 +15,6 @@ namespace {
 constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxEvents = 4096;
 constexpr size_t kMaxSerial = 13;
-
-bool printable(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
 }  // namespace
 
 bool parseZentryDateTime(const std::string& date, const std::string& time, int* year, int* month, int* day,
@@ -38,12 +32,13 @@ bool parseZentryScenario(const std::string& json, ZentryScenario& scenario, std:
   try {
     ZentryScenario loaded = nlohmann::json::parse(json).get<ZentryScenario>();
     int y, mo, d, h, mi, s;
-    if (loaded.serialNumber.empty() || loaded.serialNumber.size() > kMaxSerial || !printable(loaded.serialNumber)) {
-      error = "serialNumber must be 1 to 13 printable characters";
+    // Both travel in a frame's tab-separated fields: only characters the meter holds, no tab.
+    if (!checkMeterText("serialNumber", loaded.serialNumber, error) ||
+        !checkMeterText("meterName", loaded.meterName, error)) {
       return false;
     }
-    if (!printable(loaded.meterName)) {
-      error = "meterName holds control characters";
+    if (loaded.serialNumber.empty() || meterBytes(loaded.serialNumber).size() > kMaxSerial) {
+      error = "serialNumber must be 1 to 13 characters";
       return false;
     }
     if (loaded.clock.size() < 16 || !parseZentryDateTime(loaded.clock.substr(0, 10), loaded.clock.substr(11), &y, &mo,

@@ -1,7 +1,8 @@
 #pragma once
 // Scenario files of simulated Zentry meters: JSON with the meter's serial number, its clock at
 // power-up, its glucose unit and stored events, how it frames its replies and which faults it
-// plays. A missing key keeps the default below.
+// plays. A missing key keeps the default below. Texts are UTF-8 and go out as Windows-1252
+// (MeterText.h): a character the meter cannot hold is refused.
 #include <string>
 #include <vector>
 

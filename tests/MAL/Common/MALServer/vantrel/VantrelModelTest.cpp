@@ -101,6 +101,35 @@ TEST(VantrelMeter, AnswersItsCommands) {
             answerOf(meter, "$mem\r\n"));
 }
 
+TEST(VantrelMeter, TextsGoOutAsWindows1252AndCharactersItCannotHoldAreRefused) {
+  VantrelScenario scenario;
+  std::string error;
+  // Thirteen characters, though more bytes in UTF-8.
+  ASSERT_TRUE(parseVantrelScenario(R"({"serial": "XK1\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4",
+                                       "version": "V2.31 \u00e9"})",
+                                   scenario, error))
+      << error;
+  VantrelMeterModel meter(scenario);
+  std::string colq = answerOf(meter, "$colq\r\n");
+  EXPECT_EQ(0u, colq.find("\r\nXK1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\nV2.31 \xE9\r\n")) << colq;
+  EXPECT_TRUE(LegacyVantrelDriver::isCksumGood(colq.data(), static_cast<int>(colq.size())));
+
+  struct Case {
+    const char* json;
+    const char* field;
+  } cases[] = {
+      {R"({"serial": "XK1\u0141"})", "serial"},
+      {R"({"version": "V2\tA"})", "version"},
+      {R"({"results": [{"value": "1\u00bd"}, {"value": "\u20ac\u20ac\u20ac\u20ac"}]})", "results[1]"},
+      {R"({"results": [{"kind": "\n"}]})", "results[0].kind"},
+  };
+  for (const Case& c : cases) {
+    VantrelScenario refused;
+    EXPECT_FALSE(parseVantrelScenario(c.json, refused, error)) << c.json;
+    EXPECT_NE(std::string::npos, error.find(c.field)) << c.json << ": " << error;
+  }
+}
+
 TEST(VantrelMeter, InjectedFaults) {
   VantrelScenario scenario;
   scenario.results.push_back({"98", 2026, 11, 30, 21, 0, "G", 0});

@@ -186,4 +186,27 @@ TEST(ZentryMeterModelTest, SendsEnqAtPowerUpWhenTheScenarioSaysSo) {
   EXPECT_TRUE(quiet.sent.empty());
 }
 
+TEST(ZentryMeterModelTest, TextsGoOutAsWindows1252AndTheDumpStaysUtf8) {
+  ZentryScenario scenario;
+  std::string error;
+  ASSERT_TRUE(parseZentryScenario(R"({"meterName": "ZENTR\u00dc", "serialNumber": "ZGA\u00e904"})", scenario, error))
+      << error;
+  Meter meter(scenario);
+  std::vector<std::string> id = meter.command("ID");
+  ASSERT_EQ(1u, id.size());
+  EXPECT_EQ(hostFrame("ZENTR\xDC\tZGA\xE9" "04       "), id[0]) << "one byte a character, padded to 13";
+  // A host command with a byte that is no UTF-8 still dumps as UTF-8 (its Windows-1252 character).
+  meter.command("ID\xE9");
+  nlohmann::json dump = nlohmann::json::parse(meter.model.dumpJson());
+  EXPECT_EQ("ID\xC3\xA9", dump["commands"].back());
+  EXPECT_EQ("ZENTR\xC3\x9C", dump["meterName"]);
+
+  for (const char* json : {R"({"meterName": "Z\tX"})", R"({"meterName": "\u0141"})"}) {
+    EXPECT_FALSE(parseZentryScenario(json, scenario, error)) << json;
+    EXPECT_NE(std::string::npos, error.find("meterName")) << json << ": " << error;
+  }
+  EXPECT_FALSE(parseZentryScenario(R"({"serialNumber": "ZG\u2603"})", scenario, error));
+  EXPECT_NE(std::string::npos, error.find("U+2603")) << error;
+}
+
 }  // namespace
