@@ -7,6 +7,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +211,16 @@ std::string GlobalVariableClass::convertCharToString(const char* bytes, size_t w
 
 std::string GlobalVariableClass::convertCharToString(const char* bytes) {
   return convertCharToString(bytes, static_cast<size_t>(-1));
+}
+
+bool GlobalVariableClass::storeMeterText(char* field, size_t width, std::string_view text) {
+  if (field == nullptr || width == 0) return false;
+  std::string bytes = convertStringToChar(text);
+  std::erase_if(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  bytes.resize(std::min(bytes.size(), width - 1));
+  std::memset(field, 0, width);
+  std::memcpy(field, bytes.data(), bytes.size());
+  return convertCharToString(field, width) == text;
 }
 
 bool GlobalVariableClass::IsStringDataEmpty(std::string_view text) {

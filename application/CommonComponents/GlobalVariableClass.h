@@ -37,6 +37,8 @@ class GlobalVariableClass {
   static GlobalVariableClass& sharedGlobalVariableClass();
 
   GlobalVariableClass();
+  // Ends the meter link (if readMeterData started it) before its private device data go.
+  ~GlobalVariableClass();
   GlobalVariableClass(const GlobalVariableClass&) = delete;
   GlobalVariableClass& operator=(const GlobalVariableClass&) = delete;
 
@@ -279,6 +281,11 @@ class GlobalVariableClass {
   static std::string convertCharToString(const char* bytes);
   // The same for a fixed-width field that may lack its NUL.
   static std::string convertCharToString(const char* bytes, size_t width);
+  // Stores UTF-8 text into a meter text field of `width` bytes the way every write to a meter
+  // goes: converted with convertStringToChar (a character Windows-1252 lacks shows as '?'),
+  // without control characters (they could end a meter command line), cut to width - 1
+  // characters and NUL-padded. True when the field holds the text exactly.
+  static bool storeMeterText(char* field, size_t width, std::string_view text);
   static bool IsStringDataEmpty(std::string_view text);
   std::string getPatientName() const;
   std::string getPatientID() const;

@@ -37,6 +37,11 @@ bool insideWorkFolder(const std::string& path) {
 
 }  // namespace
 
+GlobalVariableClass::~GlobalVariableClass() {
+  delete malClient_;  // its network thread fills the private object: it stops first
+  delete privateDeviceObject_;
+}
+
 stDeviceObject* GlobalVariableClass::readMeterData() {
   if (privateDeviceObject_ == nullptr) privateDeviceObject_ = new stDeviceObject();
   if (malClient_ == nullptr) {

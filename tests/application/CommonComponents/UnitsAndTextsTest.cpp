@@ -2,6 +2,7 @@
 #include <unicode/locid.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
@@ -111,6 +112,29 @@ TEST(Windows1252, OneForeignCharacterDoesNotEmptyTheText) {
   EXPECT_EQ(GlobalVariableClass::convertStringToChar("\xC5\x81ukasz"), "?ukasz");
   EXPECT_EQ(GlobalVariableClass::convertStringToChar("Ann \xCE\xB1"), "Ann ?");
   EXPECT_EQ(GlobalVariableClass::convertStringToChar(""), "");
+}
+
+TEST(Windows1252, MeterFieldsTakeTheConvertedTextCutWithoutLineEnds) {
+  struct Case {
+    const char* text;
+    size_t width;
+    std::string stored;
+    bool exact;
+  } cases[] = {
+      {"J\xC3\xA4\xC3\xA4skel\xC3\xA4inen", 59, "J\xE4\xE4skel\xE4inen", true},
+      {"\xC5\x81ukasz", 59, "?ukasz", false},                // visibly replaced, and told
+      {"Caf\xC3\xA9\r\n$deltags,0", 21, "Caf\xE9$deltags,0", false},  // no line end reaches a meter
+      {"\xC3\x9C" "bungs\xC3\xBC" "berwachungszeit", 21, "\xDC" "bungs\xFC" "berwachungsze", false},  // 20 characters
+      {"", 9, "", true},
+  };
+  for (const Case& c : cases) {
+    char field[64];
+    memset(field, 'x', sizeof field);
+    EXPECT_EQ(GlobalVariableClass::storeMeterText(field, c.width, c.text), c.exact) << c.text;
+    EXPECT_EQ(std::string(field), c.stored) << c.text;
+    for (size_t i = c.stored.size(); i < c.width; ++i) ASSERT_EQ(field[i], '\0') << "padded with NULs: " << c.text;
+    EXPECT_EQ(field[c.width], 'x') << "nothing written past the field";
+  }
 }
 
 TEST(Texts, SmallTextHelpers) {
