@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DosaltoCommandLayer.h"
+#include "DosaltoScenario.h"
 
 namespace {
 
@@ -233,6 +234,91 @@ TEST(DosaltoCommandLayerTest, MalformedThemeOrReminderLinesAreRefused) {
   layer.onLine("1,2,3\r\n");
   EXPECT_TRUE(dataLines(*layer.flushPending(), false).empty());
   EXPECT_EQ(model.reminders[0].hour, 12);
+}
+
+// "Aino Mäkinen" with the note "Café" and the reminder text "Übung".
+DosaltoMeterModel finnishMeter() {
+  DosaltoMeterModel m;
+  m.firstName = "Aino", m.lastName = "M\xC3\xA4kinen", m.middleName = "\xC3\x96", m.patientId = "\xE2\x82\xAC-12";
+  m.reminderTexts[0] = {0, "\xC3\x9C" "bung"};
+  m.tagTable = 1, m.tagOrder = {1};
+  m.tagTables[1].tags[0] = {1, "Caf\xC3\xA9"};
+  return m;
+}
+
+// The reply to a command of one or more lines, as the meter sends it.
+std::string replyTo(DosaltoCommandLayer& layer, const std::vector<std::string>& lines) {
+  std::string reply;
+  for (const std::string& line : lines) {
+    if (auto part = layer.onLine(line + "\r\n")) reply += *part;
+  }
+  if (auto rest = layer.flushPending()) reply += *rest;
+  return reply;
+}
+
+TEST(DosaltoCommandLayerTest, QueriesSendTextsAsWindows1252WithTheChecksumOfThoseBytes) {
+  DosaltoMeterModel model = finnishMeter();
+  DosaltoCommandLayer layer(model);
+  struct Case {
+    const char* command;
+    std::string line;
+  } cases[] = {
+      {"$ptname?", "Aino,M\xE4kinen,\xD6"},
+      {"$ptid?", "\x80-12"},
+      {"$getrmndrst,0", "0,\xDC" "bung"},
+      {"$gettags,1,1", "T1=1,Caf\xE9"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = dataLines(replyTo(layer, {c.command}));
+    ASSERT_FALSE(lines.empty()) << c.command;
+    size_t at = std::string(c.command) == "$gettags,1,1" ? 2 : 0;  // after the table's two header lines
+    EXPECT_EQ(lines[at], c.line) << c.command;
+  }
+  // Twenty characters of a reminder text are twenty bytes, however long their UTF-8 is.
+  model.reminderTexts[1] = {0, "\xC3\x9C" "bungs\xC3\xBC" "berwachungszeit"};  // 22 characters
+  EXPECT_EQ(dataLines(replyTo(layer, {"$getrmndrst,0"}))[1], "0,\xDC" "bungs\xFC" "berwachungsze");
+}
+
+TEST(DosaltoCommandLayerTest, SetCommandsTakeWindows1252TextsAndTheModelKeepsUtf8) {
+  DosaltoMeterModel model = finnishMeter();
+  DosaltoCommandLayer layer(model);
+  dataLines(replyTo(layer, {"$ptname,Aino,J\xE4\xE4skel\xE4inen,\xD6"}));
+  EXPECT_EQ(model.lastName, "J\xC3\xA4\xC3\xA4skel\xC3\xA4inen");
+  dataLines(replyTo(layer, {"$ptid,\x80-99"}));
+  EXPECT_EQ(model.patientId, "\xE2\x82\xAC-99");
+  std::vector<std::string> texts = {"$rmndrstr,0", "0,\xC4ly"};
+  for (int i = 1; i < 9; ++i) texts.push_back("0,");
+  dataLines(replyTo(layer, texts));
+  EXPECT_EQ(model.reminderTexts[0].text, "\xC3\x84ly");
+  dataLines(replyTo(layer, {"$settag,1,2,S\xFC\xDF, sp\xE4t"}));
+  EXPECT_EQ(model.tagTables[1].tags[1].text, "S\xC3\xBC\xC3\x9F, sp\xC3\xA4t");
+
+  // The model's dump is UTF-8 and loads again as the same texts.
+  DosaltoMeterModel back;
+  std::string error;
+  ASSERT_TRUE(parseDosaltoScenario(dosaltoScenarioJson(model), back, error)) << error;
+  EXPECT_EQ(back.lastName, model.lastName);
+  EXPECT_EQ(back.tagTables[1].tags[1].text, model.tagTables[1].tags[1].text);
+}
+
+TEST(DosaltoCommandLayerTest, TextBytesTheMeterCannotHoldFailTheCommandAndChangeNothing) {
+  DosaltoMeterModel model = finnishMeter();
+  DosaltoCommandLayer layer(model);
+  const std::string before = dosaltoScenarioJson(model);
+  std::vector<std::string> texts = {"$rmndrstr,0", "0,Fine"};
+  texts.push_back("0,\xC5\x81ukasz");  // UTF-8 sent as it stands: 0x81 is no Windows-1252 character
+  for (int i = 3; i < 9; ++i) texts.push_back("0,");
+  const std::vector<std::vector<std::string>> commands = {
+      {"$ptname,\xC5\x81ukasz,Nowak,A"},
+      {"$ptname,Anna,No\x9Dwak,A"},
+      {"$ptid,A\x7F"},
+      texts,
+      {"$settag,1,1,Caf\x8D"},
+  };
+  for (const auto& command : commands) {
+    EXPECT_TRUE(dataLines(replyTo(layer, command), false).empty()) << command[0];
+  }
+  EXPECT_EQ(dosaltoScenarioJson(model), before) << "a refused text changes nothing, not even the texts before it";
 }
 
 }  // namespace

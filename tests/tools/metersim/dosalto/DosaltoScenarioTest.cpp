@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "DosaltoScenario.h"
 
@@ -71,6 +72,47 @@ TEST(DosaltoScenarioTest, DefaultScenarioHoldsNinetyDaysOfUsableRecords) {
   EXPECT_GT(basal, 80);
   EXPECT_FALSE(model.firstName.empty());
   EXPECT_EQ(model.tagTables.count(model.tagTable), 1u);
+}
+
+// A scenario file whose texts are all the meter can hold, but for the one `change` sets.
+std::string withText(void (*change)(DosaltoMeterModel&)) {
+  DosaltoMeterModel model;
+  model.lastName = "M\xC3\xA4kinen";
+  model.tagTables[1].tags[0] = {1, "Caf\xC3\xA9"};
+  change(model);
+  return dosaltoScenarioJson(model);
+}
+
+TEST(DosaltoScenarioTest, TextsTheMeterCannotHoldAreRefusedNamingTheField) {
+  struct Case {
+    std::string json;
+    std::vector<std::string> inError;
+  } cases[] = {
+      {R"({"lastName": "Łukasz"})", {"lastName", "U+0141"}},
+      {R"({"firstName": "Anna,Maria"})", {"firstName", "\",\""}},
+      {R"({"patientId": "A\u0081"})", {"patientId", "U+0081"}},
+      {withText([](DosaltoMeterModel& m) { m.reminderTexts[1].text = "Walk\n"; }), {"reminderTexts[1].text", "U+000A"}},
+      {withText([](DosaltoMeterModel& m) { m.tagTables[4].tags[1].text = "\xCE\xA3"; }),
+       {"tagTables[4].tags[1].text", "U+03A3"}},
+      {R"({"serialNumber": "DOS☃"})", {"serialNumber", "U+2603"}},
+      // A scenario file is UTF-8: a raw Windows-1252 byte is no text of it.
+      {"{\"lastName\": \"M\xE4kinen\"}", {"UTF-8"}},
+  };
+  for (const Case& c : cases) {
+    DosaltoMeterModel model;
+    model.lastName = "untouched";
+    std::string error;
+    EXPECT_FALSE(parseDosaltoScenario(c.json, model, error)) << c.json;
+    for (const std::string& part : c.inError) EXPECT_NE(error.find(part), std::string::npos) << c.json << ": " << error;
+    EXPECT_EQ(model.lastName, "untouched") << "a refused file changes nothing";
+  }
+  DosaltoMeterModel model;
+  std::string error;
+  ASSERT_TRUE(parseDosaltoScenario(withText([](DosaltoMeterModel& m) { m.patientId = "\xE2\x82\xAC-12"; }), model, error))
+      << error;
+  EXPECT_EQ(model.lastName, "M\xC3\xA4kinen");
+  EXPECT_EQ(model.tagTables[1].tags[0].text, "Caf\xC3\xA9");
+  EXPECT_EQ(model.patientId, "\xE2\x82\xAC-12");
 }
 
 }  // namespace
