@@ -353,7 +353,8 @@ class GlobalVariableClass {
   void writeLogbook();
   void writeReminders();
   void writePersonalization();
-  void restoreMeter();
+  // The adapter's answer (0 the write went out; -7 without an adapter).
+  int restoreMeter();
   void updateTimeDate();
   // Sends the firmware image file at `path` (inside the work folder) to the meter; 0 when the
   // update was started. A file that cannot be read ends the update as failed.

@@ -95,8 +95,8 @@ void GlobalVariableClass::writePersonalization() {
   if (malClient_ != nullptr) malClient_->writePersonalization(kWriteSend);
 }
 
-void GlobalVariableClass::restoreMeter() {
-  if (malClient_ != nullptr) malClient_->restoreMeter(kWriteSend);
+int GlobalVariableClass::restoreMeter() {
+  return malClient_ != nullptr ? malClient_->restoreMeter(kWriteSend) : -7;
 }
 
 void GlobalVariableClass::updateTimeDate() {

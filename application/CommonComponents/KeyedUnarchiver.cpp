@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "BinaryPlistLimits.h"
 #include "fileio.h"
 
 namespace {
@@ -30,10 +31,18 @@ std::unique_ptr<KeyedUnarchiver> refuse(plist_t root, const char* reason) {
 
 }  // namespace
 
+const BinaryPlistLimits& KeyedUnarchiver::archiveLimits() {
+  static const BinaryPlistLimits limits;
+  return limits;
+}
+
 std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::open(std::string_view bytes, const std::string& rootKey) {
   if (bytes.size() < 8 || bytes.size() > kMaxArchiveSize) return refuse(nullptr, "size out of range");
   const uint32_t length = static_cast<uint32_t>(bytes.size());
   if (!plist_is_binary(bytes.data(), length)) return refuse(nullptr, "not a binary property list");
+  // Measured before decoding: the library would recurse into any depth and copy shared objects.
+  const std::string tooLarge = archiveLimits().refusal(bytes);
+  if (!tooLarge.empty()) return refuse(nullptr, tooLarge.c_str());
   plist_t root = nullptr;
   plist_from_bin(bytes.data(), length, &root);
   if (!root || plist_get_node_type(root) != PLIST_DICT) return refuse(root, "no root dictionary");

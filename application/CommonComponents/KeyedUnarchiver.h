@@ -9,11 +9,15 @@
 #include <string_view>
 
 typedef void* plist_t;
+class BinaryPlistLimits;
 
 class KeyedUnarchiver {
  public:
   // Largest archive accepted.
-  static constexpr size_t kMaxArchiveSize = 64u << 20;
+  static constexpr size_t kMaxArchiveSize = 8u << 20;  // a backup is about 1 MB
+
+  // What an archive may hold at most, checked before it is decoded.
+  static const BinaryPlistLimits& archiveLimits();
 
   // The object under `rootKey`, or nothing (with a logged reason) when the bytes are not a
   // keyed archive holding one.

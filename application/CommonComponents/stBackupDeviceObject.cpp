@@ -139,6 +139,12 @@ void stBackupDeviceObject::encodeFieldsWithCoder(KeyedArchiver& coder) const {
 }
 
 std::unique_ptr<stBackupDeviceObject> stBackupDeviceObject::initWithCoder(const KeyedUnarchiver& coder) {
+  std::unique_ptr<stBackupDeviceObject> object = initWithCoderAsStored(coder);
+  object->sanitize();
+  return object;
+}
+
+std::unique_ptr<stBackupDeviceObject> stBackupDeviceObject::initWithCoderAsStored(const KeyedUnarchiver& coder) {
   // No init: what the archive does not hold stays 0.
   auto object = std::make_unique<stBackupDeviceObject>();
   std::memset(static_cast<void*>(object.get()), 0, sizeof(stBackupDeviceObject));
@@ -156,7 +162,6 @@ std::unique_ptr<stBackupDeviceObject> stBackupDeviceObject::initWithCoder(const 
 #undef DECODE_ARRAY
 #undef DECODE_SERIAL
 #undef DECODE_RECORDS
-  o.sanitize();
   return object;
 }
 
@@ -177,7 +182,7 @@ void stBackupDeviceObject::sanitize() {
   nRecordCnt = clampTo(nRecordCnt, 0, kMaxRecords);
   nCustomThemeSize_$custthm = clampTo(nCustomThemeSize_$custthm, 0, kCustomThemeSize);
   nSmartTagNumber_$tagorder = clampTo(nSmartTagNumber_$tagorder, 0, kTagOrderCount);
-  clampEach(nSmartTagOrder_$tagorder, -1, kTagOrderCount - 1);
+  clampEach(nSmartTagOrder_$tagorder, -1, kNoteRows - 1);  // each entry names one of the notes
   nLastIndexUsed = clampTo(nLastIndexUsed, -1, kNoteRows - 1);
   nNumberTagsModified = clampTo(nNumberTagsModified, 0, kTagOrderCount);
   clampEach(nIndexModifiedArray, -1, kNoteRows - 1);

@@ -188,6 +188,12 @@ class stBackupDeviceObject : public stValidate {
   // A new object from an archive; the archive is outside input, so every text comes back
   // terminated and every count within its array. Fields the archive lacks are 0.
   static std::unique_ptr<stBackupDeviceObject> initWithCoder(const KeyedUnarchiver& coder);
+  // The same object with its values exactly as the archive holds them (texts may lack their
+  // NUL, counts may exceed their arrays), for a reader that refuses such a file instead of
+  // mending it; sanitize() afterwards makes it safe to use.
+  static std::unique_ptr<stBackupDeviceObject> initWithCoderAsStored(const KeyedUnarchiver& coder);
+  // Terminates every text and brings every count and index back within its array.
+  void sanitize();
 
   // The whole backup archive of the UI copy of the device data, and its reverse (nothing when
   // the bytes are not a backup archive).
@@ -232,9 +238,6 @@ class stBackupDeviceObject : public stValidate {
   int32_t getCalculateFoodEnter_$calfdent() const { return nCalculateFoodEnter_$calfdent; }
   void setCalculateFoodEnter_$calfdent(int32_t value) { nCalculateFoodEnter_$calfdent = value; }
 
- private:
-  // Terminates every text and brings every count and index back within its array.
-  void sanitize();
 };
 
 static_assert(std::is_trivially_copyable_v<stBackupDeviceObject>);

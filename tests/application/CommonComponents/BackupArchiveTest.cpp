@@ -205,7 +205,7 @@ TEST(BackupArchiveInput, LyingCountsAreClampedAndTextsTerminated) {
   EXPECT_EQ(decoded->nCurrentSTTable, 1024);
   EXPECT_EQ(std::strlen(decoded->sz_FirstName_$ptname), 58u);
   EXPECT_EQ(std::string(decoded->sz_SerialNumber), std::string(13, 'Z'));
-  for (int32_t entry : decoded->nSmartTagOrder_$tagorder) EXPECT_EQ(entry, 10);
+  for (int32_t entry : decoded->nSmartTagOrder_$tagorder) EXPECT_EQ(entry, 21);  // the last note row
 }
 
 TEST(BackupArchiveInput, WrappersOfTheWrongShapeLeaveTheFieldEmptyOrCut) {

@@ -1,0 +1,39 @@
+#pragma once
+// The files of the My Picture theme: the custom theme bitmap "hs17.bmp" and its preview
+// "hs18.png". They are the user's, so they live in the user's folder "/Library/Application
+// Support/Vantrel Obrixa/" (under VANTREL_ROOT, 0700), never in the application's bundle,
+// which is only looked in when the user's folder holds none.
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+class stDeviceObject;
+
+class CustomThemeFiles {
+ public:
+  static constexpr const char* kBitmapName = "hs17.bmp";
+  static constexpr const char* kPreviewName = "hs18.png";
+
+  // The user's folder (with a trailing '/') and the two paths in it, where they are written.
+  static std::string folder();
+  static std::string bitmapPath();
+  static std::string previewPath();
+  // The file to show or send: the user's, else the bundle's image folder's; "" when neither.
+  static std::string existingBitmapPath();
+  static std::string existingPreviewPath();
+
+  // Removes both files from the user's folder (a missing file is no failure).
+  static void deleteCustomThemeFiles();
+
+  // The picture the meter holds, as the personalisation screen shows it: when the device data
+  // carries one (any of its first four bytes set), its bytes (at most the field) become
+  // "hs17.bmp" and their preview "hs18.png". False when there is none or a file could not be
+  // written (the files then stay as they were).
+  static bool writeFromDevice(const stDeviceObject& device);
+  // Set Picture of the crop window: the framed picture becomes the custom theme bitmap and its
+  // preview. False when the picture is not usable or a file could not be written.
+  static bool writeFromPicture(cairo_surface_t* picture);
+  // Save to meter with My Picture: the bitmap file goes into the device data's theme fields.
+  // False, with the device data unchanged and `reason` set, when there is no file, it cannot be
+  // read, or it is not a bitmap the meter takes.
+  static bool loadIntoDevice(stDeviceObject& device, std::string& reason);
+};

@@ -1,0 +1,244 @@
+#include "MeterRestore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "CustomThemeFiles.h"
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "MalClock.h"
+#include "fileio.h"
+#include "stBackupDeviceObject.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+template <typename Field>
+void copyField(Field& to, const Field& from) {
+  std::memcpy(&to, &from, sizeof to);
+}
+
+int64_t nowMs() { return MalClock::instance()->nowMs(); }
+
+bool anyCommandFailed(const stDeviceObject& d) {
+  return std::find(std::begin(d.nErrorValuesAgainstEachCommand), std::end(d.nErrorValuesAgainstEachCommand), -1) !=
+         std::end(d.nErrorValuesAgainstEachCommand);
+}
+
+// Puts the device fields of `from` back into `to`, leaving the status fields as they are now.
+void restoreDeviceFields(stDeviceObject& to, const stDeviceObject& from) {
+  const stValidate status = to;
+  to.copyFrom(from);
+  static_cast<stValidate&>(to) = status;
+}
+
+}  // namespace
+
+MeterRestore::MeterRestore()
+    : MeterRestore(stDeviceObject::sharedDevObj(),
+                   MeterLink{GlobalVariableClass::sharedGlobalVariableClass().readMeterData(), &DeviceDataMutex::shared(),
+                             [] { return GlobalVariableClass::sharedGlobalVariableClass().restoreMeter(); }}) {}
+
+MeterRestore::MeterRestore(stDeviceObject& uiCopy, MeterLink link) : ui_(uiCopy), link_(std::move(link)) {}
+
+MeterRestore::~MeterRestore() = default;
+
+int MeterRestore::check(stBackupDeviceObject& backup, const stDeviceObject& ui, bool& calcLockEnabled) {
+  calcLockEnabled = false;
+  if (backup.nGluUnits_$gunits != ui.nGluUnits_$gunits || backup.nLanguageID_$lang != ui.nLanguageID_$lang ||
+      backup.nInsCalIconStatus_$inslock != ui.nInsCalIconStatus_$inslock)
+    return kFailed;
+  calcLockEnabled = backup.nInsCalIconStatus_$inslock == 1;
+  if (!calcLockEnabled) backup.nStatusInsulinCalculator_$insenbl = 0;
+  return kSucceeded;
+}
+
+bool MeterRestore::applyBackup(const stBackupDeviceObject& b, bool calcLockEnabled, stDeviceObject& d) {
+  // Settings and names.
+  d.nClockType_$clktyp = b.nClockType_$clktyp;
+  d.nLanguageID_$lang = b.nLanguageID_$lang;
+  d.nReminderSoundStatus_$rmndrsnd = b.nReminderSoundStatus_$rmndrsnd;
+  d.nStatusBtnSound = b.nStatusBtnSound;
+  d.nbkLightStatus_$backlight = b.nbkLightStatus_$backlight;
+  d.nStatusOfLogInsulinButton$inslog = b.nStatusOfLogInsulinButton$inslog;
+  d.nLogLongActingInsulin$inslog = b.nLogLongActingInsulin$inslog;
+  d.nStatus_$wktrend = b.nStatus_$wktrend;
+  d.nTargetRangeLow_$wktrend = b.nTargetRangeLow_$wktrend;
+  d.nTargetRangeHigh_$wktrend = b.nTargetRangeHigh_$wktrend;
+  d.nCalculateFoodEnter_$calfdent = b.nCalculateFoodEnter_$calfdent;
+  copyField(d.sz_FirstName_$ptname, b.sz_FirstName_$ptname);
+  copyField(d.sz_MiddleName_$ptname, b.sz_MiddleName_$ptname);
+  copyField(d.sz_SecondName_$ptname, b.sz_SecondName_$ptname);
+  copyField(d.sz_PatientID_$ptid, b.sz_PatientID_$ptid);
+
+  // Reminders: those in use, and their texts when there is one at least.
+  d.nReminderStrCount = b.nReminderStrCount;
+  const int reminders = std::clamp(b.nReminderCount$getrmndr, 0, stDeviceObject::kReminderCount);
+  bool anyReminderText = false;
+  for (int i = 0; i < reminders; ++i) {
+    d.nLanguageID_$rmndrstr[i] = b.nLanguageID_$rmndrstr[i];
+    d.nReminderStringIndex_$rmndr[i] = b.nReminderStringIndex_$rmndr[i];
+    d.nReminderType_$rmndr[i] = b.nReminderType_$rmndr[i];
+    d.nStatusOfReminder_$rmndr[i] = b.nStatusOfReminder_$rmndr[i];
+    d.nReminderStringOrder_$rmdstrorder[i] = b.nReminderStringOrder_$rmdstrorder[i];
+    d.nHH_$rmndr[i] = b.nHH_$rmndr[i];
+    d.nMM_$rmndr[i] = b.nMM_$rmndr[i];
+    anyReminderText = anyReminderText || b.sz_str_$rmndrstr[i][0] != 0;
+  }
+  if (reminders > 0) copyField(d.sz_str_$rmndrstr, b.sz_str_$rmndrstr);
+  d.nReminderCount$getrmndr = reminders;
+  d.nReminderStringOrderCount_$rmdstrorder = b.nReminderStringOrderCount_$rmdstrorder;
+
+  // Notes.
+  copyField(d.szNotes, b.szNotes);
+  copyField(d.nIndexModifiedArray, b.nIndexModifiedArray);
+
+  if (calcLockEnabled) {
+    copyField(d.nCarbRatioPerGrams_$carbgm, b.nCarbRatioPerGrams_$carbgm);
+    copyField(d.nInsulinUnit_$carbsrv, b.nInsulinUnit_$carbsrv);
+    copyField(d.nUnitsOfInsulin_$mlcalset, b.nUnitsOfInsulin_$mlcalset);
+    d.nGramOfCarbs_$crbsrv = b.nGramOfCarbs_$crbsrv;
+    d.nCorrectionSetUpStatus_$corsetup = b.nCorrectionSetUpStatus_$corsetup;
+    d.nCorrEntry_$corentry = b.nCorrEntry_$corentry;
+    d.nEnableDisableInsulinInBody_$insdur = b.nEnableDisableInsulinInBody_$insdur;
+    d.nInsulinDuration_$insdur = b.nInsulinDuration_$insdur;
+    copyField(d.nDropRatio_$bgdrop, b.nDropRatio_$bgdrop);
+    copyField(d.nTargetRatio_$bgtrgt, b.nTargetRatio_$bgtrgt);
+    copyField(d.nTargetRatioLowRange_$bgtgrng, b.nTargetRatioLowRange_$bgtgrng);
+    copyField(d.nTargetRatioHighRange_$bgtgrng, b.nTargetRatioHighRange_$bgtgrng);
+    d.nSetCarbRatioByTimeDay_$carbgm = b.nSetCarbRatioByTimeDay_$carbgm;
+    d.nSetCarbRatioByTimeDay_$carbsrv = b.nSetCarbRatioByTimeDay_$carbsrv;
+    d.nSetBGDropByTimeDay_$bgdrop = b.nSetBGDropByTimeDay_$bgdrop;
+    d.nSettrgtTypeByTimeDay_$bgtrgt = b.nSettrgtTypeByTimeDay_$bgtrgt;
+    d.nSettrgtTypeByTimeDay_$bgtgrng = b.nSettrgtTypeByTimeDay_$bgtgrng;
+    d.nInsCal_$inscalsetup = 0;
+    d.nInscalSetupStatus_$inscalsetup = 0;
+  }
+
+  // Languages, tags and reminder input. The software and hardware versions and the record
+  // count describe the meter the backup came from, not this one: they stay.
+  copyField(d.nLangSupported_$alllang, b.nLangSupported_$alllang);
+  copyField(d.nLangStatus_$alllang, b.nLangStatus_$alllang);
+  copyField(d.nSmartTagOrder_$tagorder, b.nSmartTagOrder_$tagorder);
+  d.nRestoreSettings = b.nRestoreSettings;
+  d.nLastIndexUsed = b.nLastIndexUsed;
+  d.nNumberTagsModified = b.nNumberTagsModified;
+  d.nLangIDCurrent_$taglang = b.nLangIDCurrent_$taglang;
+  d.nTagStatus_$tagsenbl = b.nTagStatus_$tagsenbl;
+  d.nSmartTagNumber_$tagorder = b.nSmartTagNumber_$tagorder;
+  d.inputVal_$getrmndrst = b.inputVal_$getrmndrst;
+  d.inputVal_$rmndr = b.inputVal_$rmndr;
+  d.nGluUnits_$gunits = b.nGluUnits_$gunits;
+  d.nNumOfLangEnabled_$alllang = b.nNumOfLangEnabled_$alllang;
+
+  d.nStatusInsulinCalculator_$insenbl = 0;  // every restore switches the calculator off
+  compactNotes(d);
+  return anyReminderText;
+}
+
+void MeterRestore::compactNotes(stDeviceObject& d) {
+  std::vector<std::string> kept;
+  const int count = std::clamp(d.nSmartTagNumber_$tagorder, 0, stDeviceObject::kTagOrderCount);
+  for (int i = 0; i < count; ++i) {
+    const int note = d.nSmartTagOrder_$tagorder[i];
+    if (note < 0 || note >= stDeviceObject::kNoteRows) continue;
+    const std::string text(d.szNotes[note], strnlen(d.szNotes[note], stDeviceObject::kNoteSize - 1));
+    if (!text.empty()) kept.push_back(text);
+  }
+  for (size_t j = 0; j < kept.size(); ++j) {
+    std::memset(d.szNotes[j], 0, stDeviceObject::kNoteSize);
+    std::memcpy(d.szNotes[j], kept[j].data(), kept[j].size());
+    d.nSmartTagOrder_$tagorder[j] = static_cast<int32_t>(j);
+    d.nIndexModifiedArray[j] = static_cast<int32_t>(j);
+    eprintf(0, "szNotes value : %s\n", d.szNotes[j]);
+    eprintf(0, "Meter Tag order : %d\n", d.nSmartTagOrder_$tagorder[j]);
+  }
+  d.nSmartTagNumber_$tagorder = static_cast<int32_t>(kept.size());
+  d.nNumberTagsModified = static_cast<int32_t>(kept.size());
+}
+
+std::vector<int32_t> MeterRestore::commandList(bool hideInsulinCalc, bool anyReminderText, bool calcLockEnabled) {
+  std::vector<int32_t> list = {kMeterCmmdRestore,       kMeterCmmdSetPatientName, kMeterCmmdSetPatientID,
+                               kMeterCmmdSetClockType,  kMeterCmmdSetNoteSound,   kMeterCmmdSetButtonSound};
+  if (!hideInsulinCalc)
+    list.insert(list.end(), {kMeterCmmdSetInsCalc38, kMeterCmmdSetInsCalc40, kMeterCmmdSetInsCalc42,
+                             kMeterCmmdSetInsCalc44, kMeterCmmdSetInsCalc46, kMeterCmmdSetInsCalc48,
+                             kMeterCmmdSetDoseIncrement, kMeterCmmdSetInsCalc56, kMeterCmmdSetInsCalc58,
+                             kMeterCmmdSetInsCalc60, kMeterCmmdSetInsCalc62, kMeterCmmdSetInsCalc69});
+  list.insert(list.end(), {kMeterCmmdSetInsulinLog, kMeterCmmdSetNotes, kMeterCmmdSetNotesTable});
+  if (anyReminderText) list.push_back(kMeterCmmdSetReminderStrings);
+  list.insert(list.end(), {kMeterCmmdSetReminders, kMeterCmmdSetReminderStringOrder, kMeterCmmdSetWeeklyTrend});
+  if (calcLockEnabled) list.push_back(kMeterCmmdSetInsCalcSetupState);
+  return list;
+}
+
+int MeterRestore::finish(int result, const std::string& reason) {
+  running_ = false;
+  lastResult_ = result;
+  failure_ = reason;
+  if (result == kFailed) eprintf(1, "Restore failed: %s\n", reason.c_str());
+  CustomThemeFiles::deleteCustomThemeFiles();
+  return result;
+}
+
+int MeterRestore::restoreDeviceObject(const stBackupDeviceObject& backup, bool calcLockEnabled) {
+  if (running_) {
+    failure_ = "a restore is already running";
+    return kFailed;
+  }
+  failure_.clear();
+  commands_.clear();
+  lastResult_ = kFailed;
+  if (link_.privateCopy == nullptr || link_.mutex == nullptr || !link_.restoreMeter) {
+    failure_ = "no meter link";
+    return kFailed;
+  }
+  // The settings go into a copy of the UI copy; the UI copy itself waits for the meter.
+  auto restored = std::make_unique<stDeviceObject>();
+  restored->copyFrom(ui_);
+  const bool hideInsulinCalc = ui_.nInsCalIconStatus_$inslock == 0;
+  const bool anyReminderText = applyBackup(backup, calcLockEnabled, *restored);
+  commands_ = commandList(hideInsulinCalc, anyReminderText, calcLockEnabled);
+
+  before_ = std::make_unique<stDeviceObject>();
+  {
+    std::lock_guard<DeviceDataMutex> guard(*link_.mutex);
+    stDeviceObject& p = *link_.privateCopy;
+    if (p.m_nIsDeviceConnected == 0) {
+      failure_ = "no meter connected";
+      return kFailed;
+    }
+    before_->copyFrom(p);
+    restoreDeviceFields(p, *restored);
+    p.nNumberOfCommands = static_cast<int32_t>(commands_.size());
+    std::copy(commands_.begin(), commands_.end(), p.nCommandNumberToBeSent);
+    p.m_eFlag = kDevFlagWriteRequested;
+  }
+  const int sent = link_.restoreMeter();
+  if (sent != 0) {
+    // Refused before anything reached the meter: the private copy gets its settings back.
+    std::lock_guard<DeviceDataMutex> guard(*link_.mutex);
+    restoreDeviceFields(*link_.privateCopy, *before_);
+    failure_ = "the meter link refused the write (" + std::to_string(sent) + ")";
+    eprintf(1, "Restore not started: %s\n", failure_.c_str());
+    return kFailed;
+  }
+  running_ = true;
+  deadlineMs_ = nowMs() + kTimeLimitMs;
+  return kSucceeded;
+}
+
+int MeterRestore::isSavingToMeterDone() {
+  if (!running_) return lastResult_;
+  std::lock_guard<DeviceDataMutex> guard(*link_.mutex);
+  const stDeviceObject& p = *link_.privateCopy;
+  if (p.m_eFlag != kDevFlagFinished) {
+    if (nowMs() < deadlineMs_) return kWaiting;
+    return finish(kFailed, "no answer from the meter in time");
+  }
+  if (p.m_nIsDeviceConnected == 0) return finish(kFailed, "the meter was unplugged");
+  if (anyCommandFailed(p)) return finish(kFailed, "the meter did not take every setting");
+  ui_.copyFrom(p);
+  return finish(kSucceeded, "");
+}

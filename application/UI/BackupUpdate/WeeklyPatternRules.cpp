@@ -1,0 +1,79 @@
+#include "WeeklyPatternRules.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "GlobalVariableClass.h"
+#include "stDeviceObject.h"
+
+namespace {
+constexpr size_t kMaxMgdlChars = 3;
+constexpr size_t kMaxMmolWholeDigits = 2;
+constexpr size_t kMaxMmolDecimals = 1;
+}  // namespace
+
+WeeklyPatternRules::WeeklyPatternRules(bool unitsMg, char decimalChar) : unitsMg_(unitsMg), decimalChar_(decimalChar) {}
+
+WeeklyPatternRules::WeeklyPatternRules(const stDeviceObject& device)
+    : WeeklyPatternRules(device.nGluUnits_$gunits != 0, static_cast<char>(GlobalVariableClass::decimalSeparatorChar())) {}
+
+WeeklyPatternRules::Typing WeeklyPatternRules::typing(std::string_view text) const {
+  if (text.empty()) return Typing::kEmpty;
+  size_t separators = 0, whole = 0, decimals = 0;
+  for (char c : text) {
+    if (c == decimalChar_) {
+      ++separators;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      ++(separators == 0 ? whole : decimals);
+    } else {
+      return Typing::kRefused;
+    }
+  }
+  const bool fits = unitsMg_ ? separators == 0 && text.size() <= kMaxMgdlChars
+                             : separators <= 1 && whole <= kMaxMmolWholeDigits && decimals <= kMaxMmolDecimals;
+  return fits ? Typing::kAccepted : Typing::kRefused;
+}
+
+double WeeklyPatternRules::number(std::string_view text) const {
+  std::string plain(text);
+  for (char& c : plain)
+    if (c == decimalChar_) c = '.';
+  return std::strtod(plain.c_str(), nullptr);
+}
+
+WeeklyPatternRules::Check WeeklyPatternRules::validation(std::string_view lowText, std::string_view highText) const {
+  const double low = number(lowText), high = number(highText);
+  Check check;
+  const double lowest = unitsMg_ ? kLowestMgdl : kLowestMmol;
+  const double highest = unitsMg_ ? kHighestMgdl : kHighestMmol;
+  if (low < lowest || high < lowest || high > highest || low > highest) {
+    check.valid = false;
+    check.tabEnabled = false;
+    check.messageId = unitsMg_ ? kOutsideMgdlMessage : kOutsideMmolMessage;
+    check.arguments = unitsMg_ ? std::vector<std::string>{std::to_string(kLowestMgdl), std::to_string(kHighestMgdl)}
+                               : std::vector<std::string>{GlobalVariableClass::convert(kLowestMmol, 1),
+                                                          GlobalVariableClass::convert(kHighestMmol, 1)};
+  } else if (low > high) {
+    check.valid = false;
+    check.messageId = kLowAboveHighMessage;
+  }
+  return check;
+}
+
+std::string WeeklyPatternRules::displayText(int mgdl) const {
+  if (unitsMg_) return std::to_string(mgdl);
+  return GlobalVariableClass::convert(GlobalVariableClass::sharedGlobalVariableClass().convertMgdl_Mmol(mgdl), 1);
+}
+
+int WeeklyPatternRules::storedValue(std::string_view text) const {
+  const double value = number(text);
+  const double mgdl = unitsMg_ ? std::trunc(value) : std::floor(18.0 * static_cast<float>(value) + 0.5);
+  return std::isfinite(mgdl) && std::fabs(mgdl) < 1e9 ? static_cast<int>(mgdl) : 0;
+}
+
+void WeeklyPatternRules::defaultTargets(stDeviceObject& device) {
+  if (device.nTargetRangeLow_$wktrend != 0 || device.nTargetRangeHigh_$wktrend != 0) return;
+  device.nTargetRangeLow_$wktrend = kDefaultLowMgdl;
+  device.nTargetRangeHigh_$wktrend = kDefaultHighMgdl;
+}
