@@ -26,9 +26,12 @@ void KeyedArchiver::encodeBool(bool value, const std::string& key) {
 }
 
 void KeyedArchiver::encodeData(std::string_view bytes, const std::string& key) {
-  const uint64_t index = plist_array_get_size(objects_);
-  plist_array_append_item(objects_, plist_new_data(bytes.data(), bytes.size()));
-  plist_dict_set_item(object_, key.c_str(), plist_new_uid(index));
+  // Equal data is written once and referred to by every key that holds it. (The property-list
+  // writer would otherwise share some equal values and not others, by where they lie in memory,
+  // and the same data would not always give the same archive.)
+  auto [known, added] = dataIndex_.try_emplace(std::string(bytes), plist_array_get_size(objects_));
+  if (added) plist_array_append_item(objects_, plist_new_data(bytes.data(), bytes.size()));
+  plist_dict_set_item(object_, key.c_str(), plist_new_uid(known->second));
 }
 
 std::string KeyedArchiver::finishEncoding(const std::string& rootKey) {

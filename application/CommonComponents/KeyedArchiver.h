@@ -1,8 +1,10 @@
 #pragma once
 // Writes one object as a keyed archive: a binary property list holding the keyed-archiver object
 // graph ("$archiver", "$version", "$top", "$objects"). Integers are stored in the object's own
-// dictionary; data values are separate objects that the dictionary refers to by UID.
+// dictionary; data values are separate objects that the dictionary refers to by UID, equal data
+// once for all the keys that hold it, so that equal device data always gives equal bytes.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,4 +30,5 @@ class KeyedArchiver {
   std::vector<std::string> classChain_;
   plist_t objects_;  // the "$objects" array
   plist_t object_;   // the object's dictionary, owned by objects_
+  std::map<std::string, uint64_t> dataIndex_;  // data already written, by its index in objects_
 };
