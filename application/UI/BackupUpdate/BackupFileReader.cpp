@@ -87,13 +87,21 @@ int BackupFileReader::refuse(const std::string& reason) {
 std::string BackupFileReader::contentRefusal(const stBackupDeviceObject& backup) { return ContentCheck(backup).run(); }
 
 int BackupFileReader::read(const std::string& path) {
-  backup_.reset();
-  refusal_.clear();
   std::string file;
   if (!vantrel::readSmallFile(path, file, kMaxFileSize)) return refuse("not a readable file of at most 8 MB");
+  const int result = readFileBytes(file);
+  creationTime_ = result == kRead ? fileCreationTime(path) : 0;
+  return result;
+}
+
+int BackupFileReader::readFileBytes(std::string_view file) {
+  backup_.reset();
+  refusal_.clear();
+  creationTime_ = 0;
+  if (file.size() > kMaxFileSize) return refuse("larger than any backup");
   const size_t archiveLength = BackupChecksum::verifiedArchiveLength(file);
   if (archiveLength == 0) return refuse("the checksum trailer does not match");
-  const std::string_view archive = std::string_view(file).substr(0, archiveLength);
+  const std::string_view archive = file.substr(0, archiveLength);
   const std::string tooLarge = KeyedUnarchiver::archiveLimits().refusal(archive);
   if (!tooLarge.empty()) return refuse(tooLarge);
   const std::unique_ptr<KeyedUnarchiver> coder = KeyedUnarchiver::open(archive, Backup::kRootKey);
@@ -103,6 +111,5 @@ int BackupFileReader::read(const std::string& path) {
   if (!bad.empty()) return refuse(bad);
   backup->sanitize();  // terminates the texts
   backup_ = std::move(backup);
-  creationTime_ = fileCreationTime(path);
   return kRead;
 }

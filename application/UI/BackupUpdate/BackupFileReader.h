@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class stBackupDeviceObject;
 
@@ -21,6 +22,8 @@ class BackupFileReader {
   // 1 when the file is a whole backup whose values all fit their fields, else 0 (refusal()
   // tells why).
   int read(const std::string& path);
+  // The same for the bytes of a file.
+  int readFileBytes(std::string_view file);
 
   // The decoded backup of the last successful read (null after a refusal).
   stBackupDeviceObject* backup() const { return backup_.get(); }
