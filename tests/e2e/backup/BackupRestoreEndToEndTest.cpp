@@ -23,6 +23,7 @@
 #include "GlobalVariableClass.h"
 #include "MeterRestore.h"
 #include "OQMALClient.h"
+#include "WeeklyPatternRules.h"
 #include "stBackupDeviceObject.h"
 #include "stDeviceObject.h"
 
@@ -40,9 +41,11 @@ class BackupRestoreEndToEnd : public ::testing::Test {
     ASSERT_EQ(0, mkdir(bus.c_str(), 0700));
     setenv("VANTREL_USB_BUS", bus.c_str(), 1);
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-    const std::string scenarioFile = vantrel_test::defaultDosaltoScenario();
     std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(scenarioFile, scenario_, error)) << error;
+    ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), scenario_, error)) << error;
+    adjust(scenario_);
+    const std::string scenarioFile = server_.root() + "/meter.scenario";
+    ASSERT_TRUE(vantrel_test::writeDosaltoScenario(scenarioFile, scenario_));
     ASSERT_TRUE(sim_.start(bus, "meter1", scenarioFile)) << sim_.output();
     // The application's meter link finds the server through the root's prefs.
     setenv("VANTREL_ROOT", server_.root().c_str(), 1);
@@ -58,6 +61,9 @@ class BackupRestoreEndToEnd : public ::testing::Test {
     unsetenv("VANTREL_ROOT");
     unsetenv("VANTREL_USB_BUS");
   }
+
+  // The simulated meter: the default scenario, with what a test changes.
+  virtual void adjust(DosaltoMeterModel&) {}
 
   static GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
@@ -161,6 +167,37 @@ TEST_F(BackupRestoreEndToEnd, AWriteTheMeterRefusesIsAFailedRestoreAndTheScreens
   EXPECT_EQ(restoreAndWait(restore, *reader.backup(), calcLock), MeterRestore::kFailed) << server_.log();
   EXPECT_FALSE(restore.failureReason().empty());
   EXPECT_STREQ(stDeviceObject::sharedDevObj().sz_FirstName_$ptname, "Changed");
+}
+
+class MmolMeterEndToEnd : public BackupRestoreEndToEnd {
+ protected:
+  void adjust(DosaltoMeterModel& meter) override { meter.glucoseUnits = 0; }
+};
+
+TEST_F(MmolMeterEndToEnd, AWeeklyPatternRangeTypedInMmolReachesTheMeterInMgdl) {
+  const WeeklyPatternRules rules(stDeviceObject::sharedDevObj());
+  ASSERT_EQ(rules.typing("5.5"), WeeklyPatternRules::Typing::kAccepted);
+  ASSERT_TRUE(rules.validation("5.5", "8.0").valid);
+  {
+    // The editor's part of the save: the range in mg/dL and its one command.
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    private_->nStatus_$wktrend = 1;
+    private_->nTargetRangeLow_$wktrend = rules.storedValue("5.5");
+    private_->nTargetRangeHigh_$wktrend = rules.storedValue("8.0");
+    private_->nNumberOfCommands = 1;
+    private_->nCommandNumberToBeSent[0] = kMeterCmmdSetWeeklyTrend;
+    private_->m_eFlag = kDevFlagWriteRequested;
+  }
+  state().writeWktrend();
+  ASSERT_TRUE(eventually([&] { return private_->m_eFlag == kDevFlagFinished; })) << server_.log();
+  takeOver();
+  EXPECT_EQ(stDeviceObject::sharedDevObj().nErrorValuesAgainstEachCommand[0], 0);
+  DosaltoMeterModel meter;
+  std::string error;
+  ASSERT_TRUE(sim_.model(meter, error)) << error;
+  EXPECT_EQ(meter.weeklyTrend[0], 1);
+  EXPECT_EQ(meter.weeklyTrend[1], 99);
+  EXPECT_EQ(meter.weeklyTrend[2], 144);
 }
 
 }  // namespace
