@@ -26,18 +26,9 @@
 
 namespace {
 
+using backup_test::readFile;
+using backup_test::writeFile;
 using vantrel::testing::TempRoot;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string hex(const std::string& bytes) {
   std::string out;

@@ -1,8 +1,12 @@
 #pragma once
-// A meter's device data as the tests of the backup use it: names, settings, notes, reminders,
-// calculator values and a few results, all different from a new object's.
+// What the tests of the backup share: a meter's device data (names, settings, notes, reminders,
+// calculator values and a few results, all different from a new object's) and whole-file reads
+// and writes.
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "stDeviceObject.h"
 
@@ -44,6 +48,17 @@ inline std::unique_ptr<stDeviceObject> meterDevice() {
   d->m_nIsDeviceConnected = 1;
   d->m_eFlag = kDevFlagFinished;
   return d;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace backup_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BackupTestDevice.h"
 #include "CustomThemeBitmap.h"
 #include "CustomThemeFiles.h"
 #include "TempRoot.h"
@@ -20,16 +21,9 @@
 
 namespace {
 
+using backup_test::readFile;
+using backup_test::writeFile;
 using vantrel::testing::TempRoot;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void put32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);

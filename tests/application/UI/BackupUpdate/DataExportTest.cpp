@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AppConfig.h"
+#include "BackupTestDevice.h"
 #include "CDataExport.h"
 #include "CExportFormatter.h"
 #include "CFileUtil.h"
@@ -18,14 +19,8 @@
 
 namespace {
 
+using backup_test::readFile;
 using vantrel::testing::TempRoot;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // UTF-32LE with its mark, for a text of ASCII characters only.
 std::string asciiAsUtf32(const std::string& text) {
