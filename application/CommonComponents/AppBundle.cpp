@@ -1,10 +1,13 @@
 #include "AppBundle.h"
 
+#include <plist/plist.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+
+#include "VantrelPath.h"
 
 namespace {
 
@@ -36,4 +39,23 @@ std::string AppBundle::resourcePath() { return bundlePath() + "/Contents/Resourc
 
 std::string AppBundle::pathForResource(const std::string& name, const std::string& type) {
   return resourcePath() + "/" + name + (type.empty() ? "" : "." + type);
+}
+
+std::string AppBundle::infoDictionaryValue(const std::string& key) {
+  constexpr size_t kMaxInfoBytes = 256 * 1024;
+  std::string bytes;
+  if (!vantrel::readSmallFile(bundlePath() + "/Contents/Info.plist", bytes, kMaxInfoBytes)) return {};
+  plist_t root = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+  std::string value;
+  plist_t node = root != nullptr && plist_get_node_type(root) == PLIST_DICT ? plist_dict_get_item(root, key.c_str())
+                                                                             : nullptr;
+  if (node != nullptr && plist_get_node_type(node) == PLIST_STRING) {
+    char* text = nullptr;
+    plist_get_string_val(node, &text);
+    if (text != nullptr) value = text;
+    free(text);
+  }
+  if (root != nullptr) plist_free(root);
+  return value;
 }

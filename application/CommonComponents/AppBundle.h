@@ -13,4 +13,7 @@ class AppBundle {
   static std::string resourcePath();
   // The path of resource `name` of type `type` ("App_Config", "xml"), whether it exists or not.
   static std::string pathForResource(const std::string& name, const std::string& type);
+  // The text value of `key` in the bundle's Contents/Info.plist ("CFBundleVersion"), or "" when
+  // the file, the key or a text value is missing.
+  static std::string infoDictionaryValue(const std::string& key);
 };

@@ -359,6 +359,9 @@ class GlobalVariableClass {
   // Sends the firmware image file at `path` (inside the work folder) to the meter; 0 when the
   // update was started. A file that cannot be read ends the update as failed.
   int updateFirmware(const std::string& path);
+  // Sends a firmware image already read (and checked) by the caller; 0 when the update was
+  // started. An empty or oversized image ends the update as failed.
+  int updateFirmwareImage(std::string_view image);
   void queryUserRsp(int answer);
   void setAuto(bool on);
   bool getAuto();

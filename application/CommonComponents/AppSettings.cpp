@@ -1,0 +1,58 @@
+#include "AppSettings.h"
+
+#include "VantrelPath.h"
+#include "malprefs.h"
+
+namespace {
+
+constexpr const char* kSettingsFile = "/Library/Preferences/com.merinth.VantrelObrixa.settings";
+constexpr size_t kMaxSettingsFileSize = 64 * 1024;
+
+struct Default {
+  std::string_view key;
+  const char* value;
+};
+
+// Every known setting and its built-in default.
+constexpr Default kDefaults[] = {
+    {AppSettings::kUpdateServiceHost, "update.vantrel-obrixa.example"},
+    {AppSettings::kUpdateRequestKey,
+     "2v3%2549%2535%2532%2549%253D%2528%2538%255B%2540%2550Y_%2531%2551%255F%253E%2553%2559%2538%2536%2535h"},
+    {AppSettings::kProductWebHost, "www.vantrel-obrixa.example"},
+    {AppSettings::kUpdateCertificateAuthorities, ""},
+};
+
+}  // namespace
+
+AppSettings& AppSettings::shared() {
+  static AppSettings* settings = [] {
+    auto* made = new AppSettings();
+    made->reload();
+    return made;
+  }();
+  return *settings;
+}
+
+AppSettings::AppSettings(std::string_view fileText) {
+  for (const Default& entry : kDefaults) {
+    std::string text;
+    std::string key(entry.key);
+    if (!fileText.empty() && getMalPrefsText(fileText.data(), static_cast<long>(fileText.size()), key.c_str(), &text))
+      values_[key] = text;
+    else
+      values_[key] = entry.value;
+  }
+}
+
+std::string AppSettings::value(std::string_view key) const {
+  auto found = values_.find(key);
+  return found != values_.end() ? found->second : std::string();
+}
+
+std::string AppSettings::settingsFilePath() { return vantrel::rootPath(kSettingsFile); }
+
+void AppSettings::reload() {
+  std::string text;
+  if (!vantrel::readSmallFile(settingsFilePath(), text, kMaxSettingsFileSize)) text.clear();
+  *this = AppSettings(text);
+}

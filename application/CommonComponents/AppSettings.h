@@ -1,0 +1,47 @@
+#pragma once
+// The application's settings: web hosts, the update service's address and request key, and the
+// like. Each has a built-in default; an installation changes them in one plain-text file,
+// "/Library/Preferences/com.merinth.VantrelObrixa.settings" under the root, with lines of a key,
+// one blank and a value (the form of the MAL prefs files). The file is read once, at first use.
+//
+// Secrets among them (the update request key) are never logged or shown.
+//
+// To add a setting, add its key and default to the table in AppSettings.cpp and an accessor here.
+#include <map>
+#include <string>
+#include <string_view>
+
+class AppSettings {
+ public:
+  // The one instance, read from the settings file on the first call.
+  static AppSettings& shared();
+
+  // Settings from the text of a settings file (missing keys keep their defaults).
+  explicit AppSettings(std::string_view fileText = {});
+
+  // The value of `key`: the file's when it gave one, else the default ("" for an unknown key).
+  std::string value(std::string_view key) const;
+
+  // Host name (optionally ":port") of the update service, reached over https.
+  std::string updateServiceHost() const { return value(kUpdateServiceHost); }
+  // The value of the update requests' `seckey` field, kept in its wire form and sent as stored.
+  std::string updateRequestKey() const { return value(kUpdateRequestKey); }
+  // Host of the product web site (the learn page).
+  std::string productWebHost() const { return value(kProductWebHost); }
+  // A file of PEM certificates that the update service's certificate must chain to; empty for
+  // the system's certificate store.
+  std::string updateCertificateAuthorities() const { return value(kUpdateCertificateAuthorities); }
+
+  // The settings file's path.
+  static std::string settingsFilePath();
+  // Reads the settings file again (after it changed; tests write one in their root).
+  void reload();
+
+  static constexpr std::string_view kUpdateServiceHost = "updateServiceHost";
+  static constexpr std::string_view kUpdateRequestKey = "updateRequestKey";
+  static constexpr std::string_view kProductWebHost = "productWebHost";
+  static constexpr std::string_view kUpdateCertificateAuthorities = "updateCertificateAuthorities";
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
