@@ -114,13 +114,7 @@ class SoftwareUpdateInstall::AttemptRun {
 
  private:
   bool online() {
-    UpdateHttps::Options options;
-    options.certificateAuthorities = plan_.details.certificateAuthorities;
-    options.timeoutSeconds = UpdateChecker::kRequestTimeoutSeconds;
-    options.abort = &abort_;
-    options.acceptErrorStatus = true;
-    std::string text;
-    return UpdateHttps::get(UpdateAddress::rootAddress(plan_.details.serviceHost), options, text);
+    return UpdateChecker::serviceAnswers(plan_.details.serviceHost, plan_.details.certificateAuthorities, &abort_);
   }
 
   // Downloads the package into "WEBDATA"; how it failed, or nothing when it came whole.

@@ -126,12 +126,11 @@ void UpdateChecker::start(bool showAlerts, std::function<void(int)> done) {
   });
 }
 
-namespace {
-
-bool answersAtRoot(const std::string& host, const std::string& certificateAuthorities, const std::atomic<bool>* abort) {
+bool UpdateChecker::serviceAnswers(const std::string& host, const std::string& certificateAuthorities,
+                                   const std::atomic<bool>* abort) {
   UpdateHttps::Options options;
   options.certificateAuthorities = certificateAuthorities;
-  options.timeoutSeconds = UpdateChecker::kRequestTimeoutSeconds;
+  options.timeoutSeconds = kRequestTimeoutSeconds;
   options.abort = abort;
   options.acceptErrorStatus = true;
   std::string text, error;
@@ -140,18 +139,16 @@ bool answersAtRoot(const std::string& host, const std::string& certificateAuthor
   return online;
 }
 
-}  // namespace
-
 bool UpdateChecker::connectedToInternet() {
   const AppSettings& settings = AppSettings::shared();
-  return answersAtRoot(settings.updateServiceHost(), settings.updateCertificateAuthorities(), nullptr);
+  return serviceAnswers(settings.updateServiceHost(), settings.updateCertificateAuthorities(), nullptr);
 }
 
 void UpdateChecker::connectedToInternet(std::function<void(bool)> done) {
   std::string host = details_.serviceHost, authorities = details_.certificateAuthorities;
   const std::atomic<bool>* abort = &worker_.abortRequested();
   worker_.start([host, authorities, abort, done = std::move(done)]() -> UpdateWorker::Finish {
-    bool online = answersAtRoot(host, authorities, abort);
+    bool online = serviceAnswers(host, authorities, abort);
     return [online, done]() {
       if (done) done(online);
     };

@@ -46,6 +46,9 @@ class UpdateChecker {
   // on the main loop.
   static bool connectedToInternet();
   void connectedToInternet(std::function<void(bool online)> done);
+  // The online test for a given host; `abort` (may be null) ends it early.
+  static bool serviceAnswers(const std::string& host, const std::string& certificateAuthorities,
+                             const std::atomic<bool>* abort);
 
   // The computer's IPv4 address (the first interface that is up and not the loopback), or "".
   static std::string getIPAddress();

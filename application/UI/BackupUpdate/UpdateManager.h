@@ -76,6 +76,9 @@ class UpdateManager {
   // Only the firmware section is described: the update window then offers no choice, and the
   // package goes to the meter.
   bool firmwareOnly() const;
+  // The package size for the update window's size labels: whole megabytes (of 1,048,576 bytes)
+  // followed by "MB", as "5MB" for 5,000,000 bytes.
+  std::string fileSizeText() const;
 };
 
 #undef UM_PROPERTY

@@ -20,6 +20,21 @@ std::string UpdateServiceForm::join(bool withSecret) const {
   return text;
 }
 
+void UpdateServiceForm::addComputerAndMeter(const UpdateRequestDetails& d, const char* modelField) {
+  add("osName", d.osName);
+  add("osVersion", d.osVersion);
+  add("processorVersion", d.processorVersion);
+  add("servicePackVer", "NA");
+  add("pcAppName", d.pcAppName);
+  add("pcAppTimeZone", d.pcAppTimeZone);
+  add("pcAppLanguage", d.pcAppLanguage);
+  add("meterID", d.serialNo);
+  add(modelField, "NA");
+  add("meterVersion", "NA");
+  add("meterLang", d.meterLang);
+  add("meterHardwareVersion", std::to_string(d.meterHardwareVersion));
+}
+
 std::string UpdateServiceForm::body() const { return join(true); }
 
 std::string UpdateServiceForm::loggableBody() const { return join(false); }
@@ -30,18 +45,7 @@ UpdateServiceForm UpdateServiceForm::checkConfig(const UpdateRequestDetails& d) 
   form.addRequestKey(d.requestKey);
   form.add("frmVersion", (d.legacyMeter ? "NI_" : "") + d.softVer + d.recoveryFlagVersion);
   form.add("appVersion", d.currentVersion);
-  form.add("osName", d.osName);
-  form.add("osVersion", d.osVersion);
-  form.add("processorVersion", d.processorVersion);
-  form.add("servicePackVer", "NA");
-  form.add("pcAppName", d.pcAppName);
-  form.add("pcAppTimeZone", d.pcAppTimeZone);
-  form.add("pcAppLanguage", d.pcAppLanguage);
-  form.add("meterID", d.serialNo);
-  form.add("meterMode", "NA");
-  form.add("meterVersion", "NA");
-  form.add("meterLang", d.meterLang);
-  form.add("meterHardwareVersion", std::to_string(d.meterHardwareVersion));
+  form.addComputerAndMeter(d, "meterMode");
   return form;
 }
 
@@ -67,17 +71,6 @@ UpdateServiceForm UpdateServiceForm::statusUpdate(const UpdateRequestDetails& d,
   form.add("downloadStatus", std::to_string(downloadStatus));
   form.add("ip", d.ipAddress);
   form.add("meterID", "100");
-  form.add("osName", d.osName);
-  form.add("osVersion", d.osVersion);
-  form.add("processorVersion", d.processorVersion);
-  form.add("servicePackVer", "NA");
-  form.add("pcAppName", d.pcAppName);
-  form.add("pcAppTimeZone", d.pcAppTimeZone);
-  form.add("pcAppLanguage", d.pcAppLanguage);
-  form.add("meterID", d.serialNo);
-  form.add("meterModel", "NA");
-  form.add("meterVersion", "NA");
-  form.add("meterLang", d.meterLang);
-  form.add("meterHardwareVersion", std::to_string(d.meterHardwareVersion));
+  form.addComputerAndMeter(d, "meterModel");
   return form;
 }

@@ -34,6 +34,9 @@ class UpdateServiceForm {
     bool secret;
   };
   std::string join(bool withSecret) const;
+  // The computer and meter fields that close CheckConfigServlet and StatusUpdateServlet (whose
+  // meter model field is named `modelField`: "meterMode" or "meterModel").
+  void addComputerAndMeter(const UpdateRequestDetails& details, const char* modelField);
 
   std::vector<Field> fields_;
 };

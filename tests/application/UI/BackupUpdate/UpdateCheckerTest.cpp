@@ -14,6 +14,22 @@ namespace {
 
 class UpdateCheckerTest : public UpdateServiceFixture {};
 
+TEST(UpdateManagerTest, InitialStateAndSizeText) {
+  UpdateManager state;
+  EXPECT_EQ(state.avlVersion(), " ");
+  EXPECT_EQ(state.pathForDownload(), " ");
+  EXPECT_EQ(state.swUpdateLabel(), " ");
+  EXPECT_EQ(state.downloadStatus(), 4);
+  EXPECT_EQ(state.cancelStatus(), 1);
+  EXPECT_EQ(state.ipAddress(), std::nullopt);
+  EXPECT_EQ(state.currentVersion(), "1.0.0") << "the bundle's version";
+  EXPECT_FALSE(state.firmwareOnly());
+  for (auto [bytes, text] : {std::pair{5000000, "5MB"}, {0, "0MB"}, {1572864, "2MB"}, {524287, "0MB"}}) {
+    state.setFileSize(bytes);
+    EXPECT_EQ(state.fileSizeText(), text) << bytes;
+  }
+}
+
 TEST_F(UpdateCheckerTest, CheckSendsTheTwoRequestsAndStoresTheOffer) {
   offerUpdate(kFirmwareOnly);
   UpdateChecker checker;
