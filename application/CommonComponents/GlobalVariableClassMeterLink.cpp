@@ -12,7 +12,6 @@
 #include "OQMALClient.h"
 #include "VantrelPath.h"
 #include "WallClock.h"
-#include "WorkFolder.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
 
@@ -20,9 +19,21 @@ namespace {
 
 constexpr int kDefaultServerPort = 5327;
 constexpr int kClockToleranceSeconds = 300;
+// Firmware images are only taken from the application's work folder.
+constexpr const char* kWorkFolder = "/tmp/Merinth/Vantrel_Obrixa/";
 constexpr size_t kMaxFirmwareBytes = 16 * 1024 * 1024;
 
 int writeFlag(bool sendNow) { return sendNow ? kWriteSend : kWriteStageOnly; }
+
+// True when `path` names a file inside the work folder (after resolving links).
+bool insideWorkFolder(const std::string& path) {
+  char folder[PATH_MAX];
+  char file[PATH_MAX];
+  if (realpath(vantrel::rootPath(kWorkFolder).c_str(), folder) == nullptr) return false;
+  if (realpath(path.c_str(), file) == nullptr) return false;
+  std::string prefix = std::string(folder) + "/";
+  return std::string(file).compare(0, prefix.size(), prefix) == 0;
+}
 
 }  // namespace
 
@@ -94,9 +105,8 @@ void GlobalVariableClass::updateTimeDate() {
 
 int GlobalVariableClass::updateFirmware(const std::string& path) {
   if (malClient_ == nullptr) return -1;
-  // Firmware images are only taken from the application's work folder.
   std::string image;
-  if (!WorkFolder::contains(path) || !vantrel::readSmallFile(path, image, kMaxFirmwareBytes)) image.clear();
+  if (!insideWorkFolder(path) || !vantrel::readSmallFile(path, image, kMaxFirmwareBytes)) image.clear();
   if (image.empty()) eprintf(1, "updateFirmware: no readable image at [%s]\n", path.c_str());
   return updateFirmwareImage(image);
 }

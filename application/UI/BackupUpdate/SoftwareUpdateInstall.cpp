@@ -16,7 +16,6 @@
 #include "UpdateServiceForm.h"
 #include "UpdateWorkFiles.h"
 #include "VantrelPath.h"
-#include "WorkFolder.h"
 #include "fileio.h"
 
 int SoftwareUpdateInstall::flagForRequest = 0;
@@ -101,7 +100,7 @@ class SoftwareUpdateInstall::AttemptRun {
 
   Attempt run() {
     if (plan_.checkOnline && !online()) return Attempt::with(Attempt::Offline);
-    if (WorkFolder::prepare().empty()) return Attempt::with(Attempt::Unusable, "the work folder is not private");
+    if (UpdateWorkFiles::path("").empty()) return Attempt::with(Attempt::Unusable, "the work folder is not private");
     if (std::optional<Attempt> failed = download()) return *failed;
     if (abort_) return Attempt::with(Attempt::Cancelled);
     std::string why;
@@ -209,7 +208,7 @@ class SoftwareUpdateInstall::AttemptRun {
     if (plan_.application) {
       std::string folder = UpdateWorkFiles::savedPackagesFolder();
       std::string saved = folder + vantrel::sanitizeFileName(baseName(innerArchive));
-      if (!vantrel::makeFolders(folder) || !copyFile(innerArchive, saved))
+      if (folder.empty() || !vantrel::makeFolders(folder, 0700) || !copyFile(innerArchive, saved))
         return Attempt::with(Attempt::Unusable, "cannot save the application package in " + folder);
       attempt.savedPackagePath = saved;
     }

@@ -7,18 +7,26 @@
 #include <filesystem>
 #include <vector>
 
+#include "PrivateFolder.h"
+#include "ReportPreferencesPath.h"
 #include "VantrelPath.h"
-#include "WorkFolder.h"
+#include "fileio.h"
 
 namespace {
 
 constexpr size_t kMaxMarkerBytes = 4096;
-constexpr size_t kMaxPreferencesBytes = 1024 * 1024;
-constexpr const char* kApplicationFolder = "/Applications/Vantrel Obrixa/";
 
 }  // namespace
 
-std::string UpdateWorkFiles::path(std::string_view relative) { return WorkFolder::path(relative); }
+std::string UpdateWorkFiles::path(std::string_view relative) {
+  std::string error;
+  std::string folder = PrivateFolder::ensureWorkFolder(error);
+  if (folder.empty()) {
+    eprintf(1, "Update files: %s\n", error.c_str());
+    return {};
+  }
+  return folder + std::string(relative);
+}
 
 bool UpdateWorkFiles::exists(std::string_view relative) {
   std::string file = path(relative);
@@ -61,30 +69,28 @@ std::optional<std::string> UpdateWorkFiles::firmwareImageName() {
   return *std::min_element(names.begin(), names.end());
 }
 
-std::string UpdateWorkFiles::reportPreferencesPath() {
-  return vantrel::rootPath(std::string(kApplicationFolder) + "Reportsettting.mrx");
-}
-
 bool UpdateWorkFiles::parkReportPreferences() {
   std::string preferences;
-  if (!vantrel::readSmallFile(reportPreferencesPath(), preferences, kMaxPreferencesBytes)) return false;
+  if (!vantrel::readSmallFile(::reportPreferencesPath(), preferences, kMaxReportPreferencesBytes)) return false;
   return writeMarker(kParkedPreferences, preferences);
 }
 
 bool UpdateWorkFiles::restoreParkedReportPreferences() {
   std::string parked = path(kParkedPreferences);
-  std::string target = reportPreferencesPath();
+  std::string target = ::reportPreferencesPath();
   struct stat st {};
   if (parked.empty() || lstat(target.c_str(), &st) == 0) return false;
   std::string preferences;
-  if (!vantrel::readSmallFile(parked, preferences, kMaxPreferencesBytes)) return false;
-  if (!vantrel::makeFolders(vantrel::rootPath(kApplicationFolder)) ||
-      !vantrel::writeFileAtomically(target, preferences, 0644))
+  if (!vantrel::readSmallFile(parked, preferences, kMaxReportPreferencesBytes)) return false;
+  std::string error;
+  if (PrivateFolder::ensureApplicationFolder(error).empty() || !vantrel::writeFileAtomically(target, preferences, 0644))
     return false;
   unlink(parked.c_str());
   return true;
 }
 
 std::string UpdateWorkFiles::savedPackagesFolder() {
-  return vantrel::rootPath(std::string(kApplicationFolder) + "Software Update/");
+  std::string error;
+  std::string folder = PrivateFolder::ensureApplicationFolder(error);
+  return folder.empty() ? std::string() : folder + "Software Update/";
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The update's files in the private work folder (WorkFolder) and beside the application:
+// The update's files in the private work folder (PrivateFolder) and beside the application:
 // the downloaded package, its unpacked files, the marker files that carry an update across a
 // restart, and the parked report preferences file.
 //
@@ -42,8 +42,6 @@ class UpdateWorkFiles {
   // on top whose name holds ".bin"; nothing when there is none.
   static std::optional<std::string> firmwareImageName();
 
-  // The report preferences file of the application folder.
-  static std::string reportPreferencesPath();
   // Copies the report preferences file to "Back up/Reportsettting.mrx"; true when copied.
   static bool parkReportPreferences();
   // Moves the parked copy back, but only when the application folder has no report preferences
@@ -51,6 +49,6 @@ class UpdateWorkFiles {
   static bool restoreParkedReportPreferences();
 
   // Where verified application packages are saved for the user: the folder "Software Update" of
-  // the application folder.
+  // the application folder ("" when that folder is not safe to use).
   static std::string savedPackagesFolder();
 };

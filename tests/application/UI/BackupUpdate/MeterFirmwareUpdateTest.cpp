@@ -12,8 +12,10 @@
 #include "MeterFirmwareUpdate.h"
 #include "SHA1.h"
 #include "TempRoot.h"
+#include "ReportPreferencesPath.h"
 #include "UpdateWorkFiles.h"
-#include "WorkFolder.h"
+#include "PrivateFolder.h"
+#include "VantrelPath.h"
 
 namespace {
 
@@ -86,27 +88,27 @@ TEST_F(MeterFirmwareUpdateTest, OnlyTheVerifiedImageOfTheWorkFolderIsTaken) {
 }
 
 TEST_F(MeterFirmwareUpdateTest, AWorkFolderOthersCanReachIsNotUsed) {
-  std::string folder = WorkFolder::unchecked();
-  folder.pop_back();
+  std::string folder = vantrel::rootPath("/tmp/Merinth/Vantrel_Obrixa");
+  std::string error;
   fs::create_directories(fs::path(folder).parent_path());
   std::string elsewhere = root_.path() + "/elsewhere";
   fs::create_directories(elsewhere + "/SoftwareUpdate/UpdatePack");
   fs::create_directories(elsewhere + "/Back up");
   std::ofstream(elsewhere + "/Back up/Update.clf").close();
   fs::create_symlink(elsewhere, folder);
-  EXPECT_EQ(WorkFolder::prepare(), "");
+  EXPECT_EQ(PrivateFolder::ensureWorkFolder(error), "");
   EXPECT_EQ(start(), MeterFirmwareUpdate::Start::NothingPending);
   EXPECT_TRUE(fs::exists(elsewhere + "/SoftwareUpdate/UpdatePack")) << "nothing is done through the link";
 
   fs::remove(folder);
   fs::create_directory(folder);
   chmod(folder.c_str(), 0777);
-  EXPECT_EQ(WorkFolder::prepare(), folder + "/");
+  EXPECT_EQ(PrivateFolder::ensureWorkFolder(error), folder + "/");
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms(0700)) << "made private again";
 }
 
 TEST_F(MeterFirmwareUpdateTest, ParkedPreferencesComeBackOnlyWhereNoneAre) {
-  std::string preferences = UpdateWorkFiles::reportPreferencesPath();
+  std::string preferences = reportPreferencesPath();
   UpdateWorkFiles::writeMarker(UpdateWorkFiles::kParkedPreferences, "parked");
   EXPECT_TRUE(UpdateWorkFiles::restoreParkedReportPreferences());
   std::ifstream restored(preferences);

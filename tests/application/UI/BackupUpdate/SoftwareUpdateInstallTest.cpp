@@ -13,6 +13,7 @@
 #include "TestZip.h"
 #include "UpdateChecker.h"
 #include "UpdateServiceFixture.h"
+#include "ReportPreferencesPath.h"
 #include "UpdateWorkFiles.h"
 
 namespace {
@@ -83,7 +84,7 @@ class SoftwareUpdateInstallTest : public UpdateServiceFixture {
 };
 
 TEST_F(SoftwareUpdateInstallTest, FirmwarePackageIsVerifiedUnpackedAndHandedOn) {
-  std::string preferences = UpdateWorkFiles::reportPreferencesPath();
+  std::string preferences = reportPreferencesPath();
   fs::create_directories(fs::path(preferences).parent_path());
   std::ofstream(preferences) << "report preferences\r\n";
   offer(kFirmwareOnly, goodPackage());
