@@ -74,7 +74,7 @@ TEST_F(UpdateCheckerTest, WithoutAMeterTheLanguagesAreEmpty) {
   UpdateChecker checker;
   checker.webserviceRequest(false);
   ASSERT_FALSE(server_->requests().empty());
-  const std::string& body = server_->requests().front().body;
+  std::string body = server_->requests().front().body;
   EXPECT_NE(body.find("&pcAppLanguage=&meterID="), std::string::npos) << body;
   EXPECT_NE(body.find("&meterLang=&meterHardwareVersion=4"), std::string::npos) << body;
 }
