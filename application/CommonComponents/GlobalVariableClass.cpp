@@ -146,7 +146,7 @@ int GlobalVariableClass::convertMmmolToMgdl(float value) const {
 }
 
 float GlobalVariableClass::RoundDecimalNumber(float value, int decimals) {
-  const auto halfAway = [](double x) { return x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); };
+  const auto halfAway = [](double x) { return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); };
   if (decimals == 0) return static_cast<float>(halfAway(value));
   if (decimals == 1) return static_cast<float>(halfAway(10.0 * value) / 10.0);
   return 0;
@@ -167,6 +167,7 @@ std::string GlobalVariableClass::convert(double value, int kind) {
     default: return "";
   }
   if (kind == 1) rounded = std::round(rounded * 10.0) / 10.0;  // drop the float's binary noise
+  if (rounded == 0) rounded = 0;  // a value that rounds to nothing shows "0", never "-0"
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
   if (U_FAILURE(status) || !format) return "";

@@ -57,6 +57,9 @@ class GlobalVariableClass {
   GV_PROPERTY(bool, bReportSettingWriteToFile, setBReportSettingWriteToFile, false)
   GV_PROPERTY(bool, bFromCreateReports, setBFromCreateReports, false)
   GV_PROPERTY(bool, bFromViewReports, setBFromViewReports, false)
+  // Set at start and whenever the user asks to view or print reports; the snapshot page's
+  // observation notes are found again on the next drawing, which clears it.
+  GV_PROPERTY(bool, isViewClicked, setIsViewClicked, true)
   GV_PROPERTY(bool, bGuidedMeterMode, setBGuidedMeterMode, false)
   GV_PROPERTY(bool, bMeterUpdated, setBMeterUpdated, false)
   GV_PROPERTY(bool, bUpdateAvailableOnceDisplayed, setBUpdateAvailableOnceDisplayed, false)

@@ -14,6 +14,12 @@ struct PdfWord {
   std::string text;
   int page = 0;  // from 1
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+
+  // The box is as high as the font is large (for unturned text).
+  double fontSize() const { return yMax - yMin; }
+  // The baseline of unturned text in the tests' pinned font (Nimbus Sans): the box reaches
+  // 0.271 of the font size below it.
+  double baseline() const { return yMax - 0.271 * fontSize(); }
 };
 
 struct PdfPageSize {

@@ -11,7 +11,7 @@
 namespace vantrel_test {
 
 void useBuiltReportBundle() {
-  setenv("VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app", 0);
+  setenv("VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app", 1);
   setenv("FONTCONFIG_FILE", VANTREL_SOURCE_DIR "/resources/fonts/fonts.conf", 0);
   setenv("LANGUAGE", "en_US", 1);
   UErrorCode status = U_ZERO_ERROR;

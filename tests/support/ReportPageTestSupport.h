@@ -9,7 +9,7 @@
 namespace vantrel_test {
 
 // Points the application at the built bundle and the pinned fonts (unless the test's
-// environment already did) and sets the en_US locale. Call before the first string lookup.
+// environment named other fonts) and sets the en_US locale. Call before the first string lookup.
 void useBuiltReportBundle();
 // Fixes "today" at noon of the given date (the trends and the date printed read it).
 void setReportToday(int year, int month, int day);

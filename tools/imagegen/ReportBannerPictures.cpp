@@ -1,6 +1,7 @@
 // The banner in the top right corner of every report PDF page: the application's drop mark with
 // a trend line in it, the product name and a coloured rule. The black-and-white page gets the
-// same banner in greys only.
+// same banner in greys only. The lower part of the picture stays transparent: a page may place
+// a heading just under the banner's corner (the snapshot's notes box does).
 #include <cairo.h>
 
 #include "Picture.h"
@@ -30,12 +31,9 @@ void dropPath(cairo_t* cr, double cx, double cy, double r) {
   cairo_close_path(cr);
 }
 
-void drawBanner(cairo_t* cr, int width, int height, const BannerPalette& p) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-
+void drawBanner(cairo_t* cr, int width, const BannerPalette& p) {
   // The drop mark with a white trend line across it.
-  const double cx = 38, cy = 58, r = 24;
+  const double cx = 36, cy = 48, r = 21;
   dropPath(cr, cx, cy, r);
   cairo_pattern_t* shade = cairo_pattern_create_radial(cx - 8, cy - 14, 2, cx, cy, 2.2 * r);
   cairo_pattern_add_color_stop_rgb(shade, 0, p.dropLight.r, p.dropLight.g, p.dropLight.b);
@@ -60,25 +58,25 @@ void drawBanner(cairo_t* cr, int width, int height, const BannerPalette& p) {
 
   // The product name.
   cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 27);
+  cairo_set_font_size(cr, 26);
   source(cr, p.name);
-  cairo_move_to(cr, 74, 50);
+  cairo_move_to(cr, 70, 42);
   cairo_show_text(cr, "Vantrel");
   cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 21);
+  cairo_set_font_size(cr, 20);
   source(cr, p.subname);
-  cairo_move_to(cr, 75, 75);
+  cairo_move_to(cr, 71, 64);
   cairo_show_text(cr, "Obrixa");
   cairo_set_line_width(cr, 1);
-  cairo_move_to(cr, 75, 83.5);
-  cairo_line_to(cr, width - 12, 83.5);
+  cairo_move_to(cr, 71, 71.5);
+  cairo_line_to(cr, width - 12, 71.5);
   cairo_stroke(cr);
 
   // The rule along the bottom.
   cairo_pattern_t* rule = cairo_pattern_create_linear(0, 0, width, 0);
   cairo_pattern_add_color_stop_rgb(rule, 0, p.ruleStart.r, p.ruleStart.g, p.ruleStart.b);
   cairo_pattern_add_color_stop_rgb(rule, 1, p.ruleEnd.r, p.ruleEnd.g, p.ruleEnd.b);
-  cairo_rectangle(cr, 8, height - 12, width - 16, 5);
+  cairo_rectangle(cr, 8, 77, width - 16, 5);
   cairo_set_source(cr, rule);
   cairo_fill(cr);
   cairo_pattern_destroy(rule);
@@ -92,6 +90,6 @@ constexpr BannerPalette kGreys{{0.75, 0.75, 0.75}, {0.3, 0.3, 0.3},   {0.1, 0.1,
 }  // namespace
 
 VANTREL_PICTURE("Report_Banner_Logo_Color.png", 214, 105,
-                [](cairo_t* cr, int w, int h) { drawBanner(cr, w, h, kColour); });
+                [](cairo_t* cr, int w, int) { drawBanner(cr, w, kColour); });
 VANTREL_PICTURE("Report_Banner_Logo_BW.png", 214, 105,
-                [](cairo_t* cr, int w, int h) { drawBanner(cr, w, h, kGreys); });
+                [](cairo_t* cr, int w, int) { drawBanner(cr, w, kGreys); });

@@ -1,7 +1,5 @@
 #include "SideView.h"
 
-#include <unicode/unistr.h>
-
 #include <cctype>
 
 #include "AppConfig.h"
@@ -17,12 +15,6 @@ std::string firstWord(const std::string& text) {
   const size_t begin = text.find_first_not_of(' ');
   if (begin == std::string::npos) return "";
   return text.substr(begin, text.find(' ', begin) - begin);
-}
-
-std::string upperCase(const std::string& text) {
-  std::string upper;
-  icu::UnicodeString::fromUTF8(text).toUpper().toUTF8String(upper);
-  return upper;
 }
 
 bool isNumber(const std::string& word) {
@@ -75,7 +67,7 @@ void SideView::render(cairo_t* cr) const {
              startsWith(text, family) || startsWith(text, printed)) {
     const std::string& label = startsWith(text, family) ? family : printed;
     begin(dbSideViewWidth);
-    drawTextWithDarkness(cr, true, upperCase(label));
+    drawTextWithDarkness(cr, true, utf8text::upper(label));
     drawTextWithDarkness(cr, false, text.substr(label.size()));
   } else {
     begin(dbSideViewWidth - 2);

@@ -1,5 +1,6 @@
 #include "Utf8Text.h"
 
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -64,5 +65,13 @@ std::string substr(std::string_view text, size_t first, size_t count) {
 }
 
 std::string firstCharacter(std::string_view text) { return substr(text, 0, 1); }
+
+std::string upper(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toUpper()
+      .toUTF8String(out);
+  return out;
+}
 
 }  // namespace utf8text

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,9 @@ TEST_F(Units, RoundingHalfAwayFromZero) {
                {-0.25f, 1, -0.3f}, {7.0f, 1, 7.0f}, {3.14f, 2, 0.0f}, {9.9f, -1, 0.0f}};
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(GlobalVariableClass::RoundDecimalNumber(c.value, c.decimals), c.rounded) << c.value << " " << c.decimals;
+  // Zero stays a plain zero (a negative zero would be written "-0").
+  EXPECT_FALSE(std::signbit(GlobalVariableClass::RoundDecimalNumber(0.0f, 0)));
+  EXPECT_FALSE(std::signbit(GlobalVariableClass::RoundDecimalNumber(0.0f, 1)));
 
   struct DoubleCase {
     double value;
@@ -87,6 +91,7 @@ TEST(NumberText, LocaleDecimalsAndGrouping) {
       {"en_US", 7, 0, "7"},        {"en_US", 7, 1, "7.0"},      {"de_DE", 7, 1, "7,0"},     {"en_US", 5, 2, "5.0"},
       {"en_US", 5.56, 1, "5.6"},   {"de_DE", 5.56, 1, "5,6"},   {"en_US", 4.96, 1, "5.0"},  {"en_US", 1.123, 2, "1.12"},
       {"en_US", 1234.0, 0, "1,234"}, {"de_DE", 1234.5, 1, "1.234,5"}, {"en_US", -2.5, 0, "-3"}, {"en_US", 7, 3, ""},
+      {"en_US", 0, 0, "0"},        {"en_US", 0, 1, "0.0"},      {"en_US", -0.2, 0, "0"},    {"en_US", -0.04, 1, "0.0"},
   };
   for (const Case& c : cases) {
     LocaleScope scope(c.locale);

@@ -1,0 +1,32 @@
+#include "ReportDrawing.h"
+
+#include <string>
+
+#include "Utf8Text.h"
+
+namespace reportdraw {
+
+void showText(cairo_t* cr, double x, double y, std::string_view text) {
+  cairo_move_to(cr, x, y);
+  const std::string drawable = utf8text::drawable(text);
+  cairo_show_text(cr, drawable.c_str());
+}
+
+void showText(cairo_t* cr, double x, double y, double size, std::string_view text) {
+  cairo_set_font_size(cr, size);
+  showText(cr, x, y, text);
+}
+
+void fillRect(cairo_t* cr, double x, double y, double width, double height, const ReportColor& colour) {
+  colour.apply(cr);
+  cairo_rectangle(cr, x, y, width, height);
+  cairo_fill(cr);
+}
+
+void fillDisc(cairo_t* cr, double x, double y, double radius) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x, y, radius, 0, 6.3);
+  cairo_fill(cr);
+}
+
+}  // namespace reportdraw

@@ -1,0 +1,21 @@
+#pragma once
+// Small drawing steps every report primitive and page repeats.
+#include <cairo.h>
+
+#include <string_view>
+
+#include "ReportColor.h"
+
+namespace reportdraw {
+
+// Shows `text` with its baseline starting at (x, y), in the context's font and source. Text that
+// is not UTF-8 is taken as the meter's Windows-1252, so cairo never refuses it.
+void showText(cairo_t* cr, double x, double y, std::string_view text);
+// The same at font size `size` (which stays set).
+void showText(cairo_t* cr, double x, double y, double size, std::string_view text);
+// Fills a rectangle with a plain colour.
+void fillRect(cairo_t* cr, double x, double y, double width, double height, const ReportColor& colour);
+// A filled circle.
+void fillDisc(cairo_t* cr, double x, double y, double radius);
+
+}  // namespace reportdraw

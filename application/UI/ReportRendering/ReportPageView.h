@@ -1,0 +1,36 @@
+#pragma once
+// The screen view of a report page: a kit view (y downwards from its top-left corner) that hosts
+// a page model and draws its current page on a white ground. The report viewer places it in its
+// scroll view, 1100 points high, and tells it which page of the plan to show and the page's
+// number in the whole document.
+#include <memory>
+
+#include "ReportPageModel.h"
+#include "View.h"
+
+class ReportPageView : public kit::View {
+ public:
+  explicit ReportPageView(const kit::Rect& frame);
+
+  void setPageModel(std::shared_ptr<ReportPageModel> model);
+  ReportPageModel* pageModel() const { return model_.get(); }
+  // The page of the model's plan on display (from 0).
+  void setPage(int page);
+  int page() const { return page_; }
+  // The page's number in the whole document and the document's page count.
+  void setDocumentPage(int page, int pages);
+
+  // True when the last drawing showed a page (false: no model, no period, or a page outside
+  // the plan; the view was left white).
+  bool lastDrawShowedPage() const { return lastDrawShowedPage_; }
+
+  bool isFlipped() const override { return true; }
+  void draw(kit::Graphics& g, const kit::Rect& dirty) override;
+
+ private:
+  std::shared_ptr<ReportPageModel> model_;
+  int page_ = 0;
+  int documentPage_ = 1;
+  int documentPages_ = 1;
+  bool lastDrawShowedPage_ = false;
+};
