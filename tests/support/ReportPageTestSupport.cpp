@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "ReportPdfFile.h"
 #include "WallClock.h"
@@ -12,6 +14,41 @@ namespace vantrel_test {
 
 void useBuiltReportBundle() {
   setenv("VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app", 1);
+  setenv("FONTCONFIG_FILE", VANTREL_SOURCE_DIR "/resources/fonts/fonts.conf", 0);
+  setenv("LANGUAGE", "en_US", 1);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+}
+
+namespace {
+
+// Removes the test bundle when the program ends.
+struct BundleFolder {
+  std::filesystem::path path;
+  ~BundleFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+void useTestStringBundle(const std::vector<std::pair<int, std::string>>& strings) {
+  static BundleFolder bundle;
+  if (bundle.path.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "report-test-bundle-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    bundle.path = pattern;
+  }
+  const std::filesystem::path resources = bundle.path / "Contents" / "Resources";
+  std::filesystem::create_directories(resources / "lang");
+  std::filesystem::create_directories(resources / "image");
+  std::ofstream table(resources / "lang" / "EN_US_App_Strings.xml");
+  table << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Strings>\n";
+  for (const auto& [id, text] : strings) table << "<String><Id>" << id << "</Id><Value>" << text << "</Value></String>\n";
+  table << "</Strings>\n";
+  std::ofstream(resources / "App_Config.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n</Config>\n";
+  setenv("VANTREL_BUNDLE", bundle.path.c_str(), 1);
   setenv("FONTCONFIG_FILE", VANTREL_SOURCE_DIR "/resources/fonts/fonts.conf", 0);
   setenv("LANGUAGE", "en_US", 1);
   UErrorCode status = U_ZERO_ERROR;

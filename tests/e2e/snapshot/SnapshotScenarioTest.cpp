@@ -1,0 +1,212 @@
+// The snapshot report of the simulated meter's default scenario (90 days of readings, doses and
+// carbohydrates), read through the real device server into the application's device data and
+// written as PDFs: what a person finds on the page, the print sheet and black and white.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+#include "CReportSettingVO.h"
+#include "CSnapshotTransformer.h"
+#include "DevhubdServer.h"
+#include "DeviceDataMutex.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "GlobalVariableClass.h"
+#include "Notes.h"
+#include "OQMALClient.h"
+#include "PdfInspector.h"
+#include "ReportPageTestSupport.h"
+#include "Snapshot_ReportModel.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+using vantrel_test::DevhubdServer;
+using vantrel_test::DosaltoSimMeter;
+using vantrel_test::PdfInspector;
+
+// The scenario's readings from 30 November to 13 December 2026 (its last 14 days): their count
+// and mean, read from the scenario file itself.
+struct PeriodReadings {
+  int count = 0;
+  double mean = 0;
+};
+PeriodReadings readingsOfTheLastFortnight(const DosaltoMeterModel& scenario) {
+  const CMRXDate first(11, 30, 2026), last(12, 13, 2026);
+  PeriodReadings out;
+  double sum = 0;
+  for (const DosaltoResult& r : scenario.results) {
+    if (r.type != 0 || r.rest.size() < 6 || r.rest[0] != "0" || r.rest[4] != "0") continue;
+    const CMRXDate date(r.month, r.day, r.year + 2000);
+    if (date.Compare(first) < 0 || date.Compare(last) > 0) continue;
+    char* end = nullptr;
+    const long value = std::strtol(r.rest[5].c_str(), &end, 10);
+    if (*end != '\0' || value <= 0 || value > 600) continue;  // "HI", "LO"
+    ++out.count;
+    sum += value;
+  }
+  out.mean = out.count ? sum / out.count : 0;
+  return out;
+}
+
+::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
+                                    std::initializer_list<std::string> values) {
+  std::string pattern = label;
+  for (const std::string& value : values) pattern += "\\s+" + std::regex_replace(value, std::regex(R"([.])"), "\\.");
+  if (std::regex_search(text, std::regex(pattern + "(\\s|$)"))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no row /" << pattern << "/ in:\n" << text;
+}
+
+class SnapshotScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vantrel_test::useBuiltReportBundle();
+    vantrel_test::setReportToday(2026, 12, 13);
+    folder_ = PdfInspector::artefactFolder("SnapshotScenario");
+  }
+
+  // Reads the default scenario's meter through devhubd into the UI device data.
+  void readTheMeter(DosaltoMeterModel& scenario) {
+    const std::string bus = server_.root() + "/usb-bus";
+    ASSERT_EQ(0, mkdir(bus.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus.c_str(), 1);
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    const std::string scenarioFile = vantrel_test::defaultDosaltoScenario();
+    std::string error;
+    ASSERT_TRUE(loadDosaltoScenario(scenarioFile, scenario, error)) << error;
+    ASSERT_TRUE(sim_.start(bus, "meter1", scenarioFile)) << sim_.output();
+    setenv("VANTREL_ROOT", server_.root().c_str(), 1);
+    auto device = std::make_unique<stDeviceObject>();
+    DeviceDataMutex mutex;
+    OQMALClient adapter(device.get(), mutex);
+    adapter.setRetryInterval(50);
+    ASSERT_EQ(0, adapter.initMAL(5327));
+    bool done = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::lock_guard<DeviceDataMutex> guard(mutex);
+      done = device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished;
+    }
+    ASSERT_TRUE(done) << server_.log();
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex);
+      stDeviceObject::sharedDevObj().copyFrom(*device);
+    }
+    adapter.stopMAL();
+  }
+
+  void TearDown() override {
+    sim_.quit();
+    if (server_.running()) EXPECT_EQ(0, server_.stop()) << server_.log();
+    unsetenv("VANTREL_ROOT");
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  std::string write(Snapshot_ReportModel& page, PageOutput output, bool blackAndWhite, const std::string& name) {
+    const std::string path = folder_ + "/" + name;
+    std::string error;
+    EXPECT_TRUE(vantrel_test::writeReportPdf(page, path, output, blackAndWhite, error)) << error;
+    return path;
+  }
+
+  DevhubdServer server_;
+  DosaltoSimMeter sim_;
+  std::string folder_;
+};
+
+TEST_F(SnapshotScenario, DefaultScenarioSnapshotAsSavedPrintAndBlackAndWhitePdf) {
+  DosaltoMeterModel scenario;
+  ASSERT_NO_FATAL_FAILURE(readTheMeter(scenario));
+  CReportSettingVO& settings = CReportSettingVO::Instance();
+  auto name = std::make_shared<CNameVO>();
+  name->setFirstName(scenario.firstName);
+  name->setMiddleName(scenario.middleName);
+  name->setLastName(scenario.lastName);
+  name->setPatientID(scenario.patientId);
+  settings.setName(name);
+  settings.getGlucoseTargets()->setCustomRange(70, 180);
+  settings.getGlucoseTargets()->setHypoThreshold(70);
+  settings.getGlucoseTargets()->setTargetRangeType(0);
+  GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
+
+  Snapshot_ReportModel page;
+  page.setTargets({70, 180, 70});
+  page.setPeriod(CMRXDate(11, 30, 2026), CMRXDate(12, 13, 2026));
+  const auto& figures = page.transformer()->m_dResultTable;
+  const auto number = [](double value, int decimals) { return GlobalVariableClass::convert(value, decimals); };
+
+  const PdfInspector saved(write(page, PageOutput::SavedPdf, false, "snapshot.pdf"));
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_EQ(saved.pageCount(), 1);
+  EXPECT_DOUBLE_EQ(saved.pageSize(1).width, 843);
+  EXPECT_DOUBLE_EQ(saved.pageSize(1).height, 597);
+  const std::string text = saved.text(1);
+  EXPECT_NE(text.find("Snapshot"), std::string::npos);
+  EXPECT_NE(text.find("Nov 30, 2026 - Dec 13, 2026 (14 days)"), std::string::npos) << text;
+
+  // The readings of the scenario file reached the page: their number and their mean.
+  const PeriodReadings expected = readingsOfTheLastFortnight(scenario);
+  ASSERT_GT(expected.count, 40);
+  EXPECT_EQ(figures.at(0, 10), expected.count);
+  EXPECT_NEAR(figures.at(0, 6), expected.mean, 0.01);
+  EXPECT_TRUE(showsRow(text, "Number of readings", {std::to_string(expected.count)}));
+  EXPECT_TRUE(showsRow(text, "Average", {number(expected.mean, 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(text, "Standard deviation", {number(figures.at(0, 9), 1)}));
+  EXPECT_TRUE(showsRow(text, "Highest", {number(figures.at(0, 7), 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(text, "Lowest", {number(figures.at(0, 8), 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(text, "Readings per day", {number(figures.at(0, 11), 1)}));
+  // The trend figures, the last 30 days against the last 90.
+  EXPECT_TRUE(showsRow(text, "Average", {number(figures.at(4, 0), 0), number(figures.at(5, 0), 0)}));
+  EXPECT_TRUE(showsRow(text, "Number of readings", {number(figures.at(4, 4), 0), number(figures.at(5, 4), 0)}));
+  EXPECT_TRUE(showsRow(text, "Readings per day", {number(figures.at(4, 5), 1), number(figures.at(5, 5), 1)}));
+  // The observations, as wrapped in the box.
+  ASSERT_FALSE(page.notes().observations().empty());
+  for (const std::string& note : page.notes().observations()) {
+    for (const std::string& line : Notes::wrap(note, 40)) {
+      EXPECT_NE(text.find(line.substr(line.find_first_not_of(' '))), std::string::npos) << line;
+    }
+  }
+  // The side panel: the patient and the meter.
+  EXPECT_NE(text.find("Maria E Lindqvist"), std::string::npos);
+  EXPECT_NE(text.find(scenario.serialNumber), std::string::npos);
+  // The title, the sections and the notes box at their places (0.91 of the page's own points).
+  const auto title = saved.find("Snapshot", 1);
+  ASSERT_TRUE(title);
+  EXPECT_NEAR(title->xMin, 81.9, 0.6);
+  EXPECT_NEAR(title->baseline(), 0.91 * 61, 0.05);
+  const auto notesHeading = saved.find("Notes", 1);
+  ASSERT_TRUE(notesHeading);
+  EXPECT_NEAR(notesHeading->xMin, 0.91 * 671.67, 0.6);
+  EXPECT_NEAR(notesHeading->baseline(), 0.91 * (71.64 + 35), 0.05);
+  ASSERT_TRUE(saved.renderPage(1, folder_ + "/snapshot.png"));
+  EXPECT_GT(vantrel_test::pictureColours(folder_ + "/snapshot.png").colouredPixels, 5000);
+
+  const PdfInspector print(write(page, PageOutput::PrintPdf, false, "print.pdf"));
+  ASSERT_EQ(print.pageCount(), 1);
+  EXPECT_DOUBLE_EQ(print.pageSize(1).width, 597);
+  EXPECT_DOUBLE_EQ(print.pageSize(1).height, 843);
+  const auto turned = print.find("Snapshot", 1);
+  ASSERT_TRUE(turned);
+  EXPECT_GT(turned->yMax - turned->yMin, turned->xMax - turned->xMin);
+  EXPECT_NEAR(turned->yMin, 81.9, 0.6);
+  ASSERT_TRUE(print.renderPage(1, folder_ + "/print.png"));
+
+  const PdfInspector grey(write(page, PageOutput::SavedPdf, true, "bw.pdf"));
+  ASSERT_TRUE(grey.renderPage(1, folder_ + "/bw.png"));
+  const auto colours = vantrel_test::pictureColours(folder_ + "/bw.png");
+  EXPECT_EQ(colours.colouredPixels, 0);
+  EXPECT_GT(colours.inkedPixels, 20000);
+
+  for (const PdfInspector* pdf : {&saved, &print, &grey}) {
+    EXPECT_EQ(pdf->text().find("ID:"), std::string::npos) << pdf->text();
+  }
+}
+
+}  // namespace
