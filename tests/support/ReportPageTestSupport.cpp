@@ -6,7 +6,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
+#include "PdfInspector.h"
 #include "ReportPdfFile.h"
 #include "WallClock.h"
 
@@ -77,6 +79,26 @@ bool writeReportPdf(ReportPageModel& model, const std::string& path, PageOutput 
     error = "a page was not drawn";
   }
   return drawn && written;
+}
+
+std::string writeReportPdf(ReportPageModel& model, const std::string& folder, const std::string& name,
+                           PageOutput output, bool blackAndWhite) {
+  const std::string path = folder + "/" + name;
+  std::string error;
+  if (!writeReportPdf(model, path, output, blackAndWhite, error)) ADD_FAILURE() << name << ": " << error;
+  return path;
+}
+
+std::string testArtefactFolder(const std::string& prefix) {
+  return PdfInspector::artefactFolder(prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
+                                    std::initializer_list<std::string> values) {
+  std::string pattern = label;
+  for (const std::string& value : values) pattern += "\\s+" + std::regex_replace(value, std::regex(R"([.])"), "\\.");
+  if (std::regex_search(text, std::regex(pattern + "(\\s|$)"))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no row /" << pattern << "/ in:\n" << text;
 }
 
 }  // namespace vantrel_test

@@ -2,6 +2,9 @@
 // Common ground of the report page tests: pages drawn with the built bundle (the English string
 // table, so that no "ID:" text can hide, and the generated pictures), the pinned fonts, the
 // en_US locale and a fixed "today"; and a one-call PDF of a page model.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,5 +27,17 @@ void setReportToday(int year, int month, int day);
 // print file); false with the reason in `error`.
 bool writeReportPdf(ReportPageModel& model, const std::string& path, PageOutput output, bool blackAndWhite,
                     std::string& error);
+
+// The same, into `folder`/`name`; a failure fails the running test. The file's path.
+std::string writeReportPdf(ReportPageModel& model, const std::string& folder, const std::string& name,
+                           PageOutput output, bool blackAndWhite);
+
+// The artefact folder of the running test: <build>/artefacts/<prefix><test name>.
+std::string testArtefactFolder(const std::string& prefix);
+
+// True when `text` (a page as pdftotext lays it out) has `label` followed on its line by the
+// given values, each in a column of its own.
+::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
+                                    std::initializer_list<std::string> values);
 
 }  // namespace vantrel_test

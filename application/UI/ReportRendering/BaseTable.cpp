@@ -161,22 +161,16 @@ int BaseTable::Render(cairo_t* cr) {
     double x = nsCordinates.x;
     double rowHeight = 0;
     for (int c = 0; c < nBaseTbleColumns; ++c) {
-      const double w = bBaseTbleVarWid ? dbBaseTblCellWidthArr[r][c] : dbBaseTbleCellWid;
-      const double h = bBaseTbleVarHgt ? dbBaseTblCellHeightArr[r][c] : dbBaseTbleCellHt;
+      const double w = cellSize(bBaseTbleVarWid, dbBaseTblCellWidthArr, dbBaseTbleCellWid, r, c);
+      const double h = cellSize(bBaseTbleVarHgt, dbBaseTblCellHeightArr, dbBaseTbleCellHt, r, c);
       if (bBaseTbleAlterColor) {
         const int manual = nBaseTbleAltColorManual[r];
         shade = manual == 0 ? false : manual == 1 ? true : (r % 2 == 1);
-        if (shade) {
-          cairo_set_source_rgb(cr, 0.929, 0.929, 0.929);
-          cairo_rectangle(cr, x, y, w, h);
-          cairo_fill(cr);
-        }
+        if (shade) reportdraw::fillRect(cr, x, y, w, h, ReportColor::grey(0.929));
       }
       const ReportColor& fill = colorBaseTable[r][c];
       if (bBaseTbleFillColor[r][c] && !(fill.r == 0 && fill.g == 0 && fill.b == 0)) {
-        fill.apply(cr);
-        cairo_rectangle(cr, x, y, w, h);
-        cairo_fill(cr);
+        reportdraw::fillRect(cr, x, y, w, h, fill);
       }
       if (w != 0) {
         fnDrawCell(cr, x, y, static_cast<int>(w), static_cast<int>(h), nBaseTblBorState[r][c],

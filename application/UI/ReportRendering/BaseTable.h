@@ -77,6 +77,10 @@ class BaseTable {
   // Adds to the path the sides of a cell that its border state names (only the side `onlySide`
   // when it is not 0: 1 left, 2 top, 4 right, 8 bottom).
   static void addCellSides(cairo_t* cr, double x, double y, int w, int h, int state, int onlySide = 0);
+  // A cell's width or height: from the per-cell array when `variable`, else the uniform size.
+  static double cellSize(bool variable, const Cells<double>& sizes, double uniform, int row, int column) {
+    return variable ? sizes[row][column] : uniform;
+  }
   // One cell's border (context, corner, whole-point size, border state and style).
   static void fnDrawCell(cairo_t* cr, double x, double y, int w, int h, int state, int style);
   // Where a text of width `tw` starts when right-aligned (with the inset) or centred in a cell

@@ -50,13 +50,9 @@ void CustomTable::fnDrawHeader(cairo_t* cr) {
     double x = nsCstmhdrCordinates.x;
     double step = 0;
     for (int c = 0; c < nCstmhdrColumns; ++c) {
-      const double w = bCstmhdrTableVarWid ? dbCstmhdrWidthArray[r][c] : dbCstmhdrCellWid;
-      const double h = bCstmhdrTableVarHgt ? dbCstmhdrHeightArray[r][c] : dbCstmhdrCellHt;
-      if (bCstmhdrColor) {
-        cairo_set_source_rgb(cr, 0.325, 0.325, 0.325);
-        cairo_rectangle(cr, x, y, w, h);
-        cairo_fill(cr);
-      }
+      const double w = cellSize(bCstmhdrTableVarWid, dbCstmhdrWidthArray, dbCstmhdrCellWid, r, c);
+      const double h = cellSize(bCstmhdrTableVarHgt, dbCstmhdrHeightArray, dbCstmhdrCellHt, r, c);
+      if (bCstmhdrColor) reportdraw::fillRect(cr, x, y, w, h, ReportColor::grey(0.325));
       if (h > 0) step = h;
       lastBottom = y + h;
       if (w == 0) continue;

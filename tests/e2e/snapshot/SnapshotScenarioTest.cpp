@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -30,6 +29,7 @@ namespace {
 using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 using vantrel_test::PdfInspector;
+using vantrel_test::showsRow;
 
 // The scenario's readings from 30 November to 13 December 2026 (its last 14 days): their count
 // and mean, read from the scenario file itself.
@@ -53,14 +53,6 @@ PeriodReadings readingsOfTheLastFortnight(const DosaltoMeterModel& scenario) {
   }
   out.mean = out.count ? sum / out.count : 0;
   return out;
-}
-
-::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
-                                    std::initializer_list<std::string> values) {
-  std::string pattern = label;
-  for (const std::string& value : values) pattern += "\\s+" + std::regex_replace(value, std::regex(R"([.])"), "\\.");
-  if (std::regex_search(text, std::regex(pattern + "(\\s|$)"))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no row /" << pattern << "/ in:\n" << text;
 }
 
 class SnapshotScenario : public ::testing::Test {
@@ -110,10 +102,7 @@ class SnapshotScenario : public ::testing::Test {
   }
 
   std::string write(Snapshot_ReportModel& page, PageOutput output, bool blackAndWhite, const std::string& name) {
-    const std::string path = folder_ + "/" + name;
-    std::string error;
-    EXPECT_TRUE(vantrel_test::writeReportPdf(page, path, output, blackAndWhite, error)) << error;
-    return path;
+    return vantrel_test::writeReportPdf(page, folder_, name, output, blackAndWhite);
   }
 
   DevhubdServer server_;

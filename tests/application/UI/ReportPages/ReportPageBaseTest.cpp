@@ -13,6 +13,7 @@
 #include "PdfInspector.h"
 #include "ReportPageBase.h"
 #include "ReportPageTestSupport.h"
+#include "Snapshot_ReportModel.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -40,16 +41,7 @@ class ThreePages : public ReportPageBase {
     const std::string marker = "Marker" + std::to_string(request.page + 1);
     cairo_show_text(cr, marker.c_str());
     if (!request.isPdf()) return;
-    SidePanelLayout layout;
-    layout.name = {50, 565};
-    layout.id = {65, 555};
-    layout.idWithoutName = {50, 555};
-    layout.serial = {65, 380};
-    layout.application = {50, 380};
-    layout.pages = {50, 190};
-    layout.datePrinted = {65, 190};
-    layout.printOffset = {597, 10};
-    drawSidePanel(request, layout);
+    drawSidePanel(request, Snapshot_ReportModel::sidePanelLayout());
     bannerDrawn = drawBanner(cr, request.blackAndWhite, 600, 15);
   }
 
@@ -71,14 +63,11 @@ class ReportPageBaseTest : public ::testing::Test {
     device.Reset();
     std::strcpy(device.sz_SerialNumber, "DOS0012345");
     page_.setPeriod(CMRXDate(3, 1, 2024), CMRXDate(3, 14, 2024));
-    folder_ = PdfInspector::artefactFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = vantrel_test::testArtefactFolder("PageKit");
   }
 
   std::string write(PageOutput output, bool blackAndWhite, const std::string& name) {
-    const std::string path = folder_ + "/" + name;
-    std::string error;
-    EXPECT_TRUE(vantrel_test::writeReportPdf(page_, path, output, blackAndWhite, error)) << error;
-    return path;
+    return vantrel_test::writeReportPdf(page_, folder_, name, output, blackAndWhite);
   }
 
   ThreePages page_;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "CReportSettingVO.h"
@@ -23,6 +22,7 @@ namespace {
 using reporttest::DeviceBuilder;
 using reporttest::dayFromToday;
 using vantrel_test::PdfInspector;
+using vantrel_test::showsRow;
 
 // Two weeks up to today (3 March 2024): three readings a day with highs after lunch and a low
 // every fifth evening, a calculator dose at breakfast and a long-acting dose at night; and a
@@ -53,15 +53,11 @@ class SnapshotPageTest : public ::testing::Test {
     GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
     page_.setTargets({70, 180, 70});
     page_.setPeriod(reporttest::reportDate(-13), reporttest::reportDate(0));
-    folder_ = PdfInspector::artefactFolder(std::string("Snapshot") +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = vantrel_test::testArtefactFolder("Snapshot");
   }
 
   std::string write(PageOutput output, bool blackAndWhite, const std::string& name) {
-    const std::string path = folder_ + "/" + name;
-    std::string error;
-    EXPECT_TRUE(vantrel_test::writeReportPdf(page_, path, output, blackAndWhite, error)) << error;
-    return path;
+    return vantrel_test::writeReportPdf(page_, folder_, name, output, blackAndWhite);
   }
   double figure(int row, int column) const { return page_.transformer()->m_dResultTable.at(row, column); }
   static std::string number(double value, int decimals) { return GlobalVariableClass::convert(value, decimals); }
@@ -70,15 +66,6 @@ class SnapshotPageTest : public ::testing::Test {
   Snapshot_ReportModel page_;
   std::string folder_;
 };
-
-// `text` holds `label` followed on its line by the given values (blank-separated columns).
-::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
-                                    std::initializer_list<std::string> values) {
-  std::string pattern = label;
-  for (const std::string& value : values) pattern += "\\s+" + std::regex_replace(value, std::regex(R"([.])"), "\\.");
-  if (std::regex_search(text, std::regex(pattern + "(\\s|$)"))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no row /" << pattern << "/ in:\n" << text;
-}
 
 TEST_F(SnapshotPageTest, SavedPdfShowsTheEnginesFiguresAndTheObservations) {
   const PdfInspector pdf(write(PageOutput::SavedPdf, false, "snapshot.pdf"));

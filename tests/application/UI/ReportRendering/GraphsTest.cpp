@@ -28,8 +28,7 @@ class Graphs : public ::testing::Test {
     renderingtest::useStrings();
     stDeviceObject::sharedDevObj().Reset();
     stDeviceObject::sharedDevObj().nGluUnits_$gunits = 1;  // mg/dL
-    folder_ = vantrel_test::PdfInspector::artefactFolder(
-        std::string("Graphs") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = vantrel_test::testArtefactFolder("Graphs");
   }
   // Three plain segments red, green and blue with the given shares.
   static void segments(BarParams (&records)[3], double a, double b, double c) {

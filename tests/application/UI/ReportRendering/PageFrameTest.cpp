@@ -24,8 +24,7 @@ class PageFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     renderingtest::useStrings();
-    folder_ = vantrel_test::PdfInspector::artefactFolder(
-        std::string("PageFrame") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = vantrel_test::testArtefactFolder("PageFrame");
   }
   std::string folder_;
 };

@@ -30,8 +30,7 @@ class Tables : public ::testing::Test {
  protected:
   void SetUp() override {
     renderingtest::useStrings();
-    folder_ = vantrel_test::PdfInspector::artefactFolder(
-        std::string("Tables") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = vantrel_test::testArtefactFolder("Tables");
   }
   // A grid of rows x columns cells of 40 x 20 at (10.5, 10.5), every border drawn.
   static void grid(BaseTable& table, int rows, int columns) {

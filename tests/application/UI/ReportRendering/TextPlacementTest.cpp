@@ -21,8 +21,7 @@ class TextPlacement : public ::testing::Test {
  protected:
   void SetUp() override {
     renderingtest::useStrings();
-    folder_ = vantrel_test::PdfInspector::artefactFolder(
-        std::string("TextPlacement") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = vantrel_test::testArtefactFolder("TextPlacement");
   }
   std::string folder_;
 };
