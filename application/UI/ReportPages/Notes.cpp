@@ -53,8 +53,10 @@ void Notes::findObservations() {
   double beforeMin = 0, beforeMax = 0, afterMin = 0, afterMax = 0;
   const auto& set = settings.getReportSet();
   if (const std::shared_ptr<CReportVO> meal = set ? set->getReportSet(6114u, true) : nullptr) {
-    beforeMin = meal->beforeMealMin, beforeMax = meal->beforeMealMax;
-    afterMin = meal->afterMealMin, afterMax = meal->afterMealMax;
+    beforeMin = meal->beforeMealMin;
+    beforeMax = meal->beforeMealMax;
+    afterMin = meal->afterMealMin;
+    afterMax = meal->afterMealMax;
   } else {
     const AppConfiguration& config = AppConfiguration::sharedConfigFile();
     beforeMin = config.getIntValueOfKey("beforeMealTargetMin");

@@ -37,7 +37,7 @@ void singleBar(BarComponent& bar, cairo_t* cr, double x, double top, double widt
   segment.bIsGradient = gradient != nullptr;
   segment.ptrPattern = gradient;
   segment.dbPercentage = 100;
-  segment.dbArrClr[0] = plain.r, segment.dbArrClr[1] = plain.g, segment.dbArrClr[2] = plain.b;
+  reportdraw::setRgb(segment.dbArrClr, plain.r, plain.g, plain.b);
   bar.fnSetGrphDmnsns(x, top, width, height);
   bar.fnSetGrphPrmtrs(false, 0, 1, 1, 1, &segment);
   bar.fnDrawBarGrph(cr);

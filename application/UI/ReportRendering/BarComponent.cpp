@@ -47,15 +47,15 @@ void BarComponent::fnSetGrphPrmtrs(bool frame, int shadowSides, int count, doubl
 }
 
 void BarComponent::fnSetBrdrClr(double r, double g, double b) {
-  m_dbArrBrdrClr[0] = r, m_dbArrBrdrClr[1] = g, m_dbArrBrdrClr[2] = b;
+  reportdraw::setRgb(m_dbArrBrdrClr, r, g, b);
 }
 
 void BarComponent::fnSetLineClr(double r, double g, double b) {
-  m_dbArrLineClr[0] = r, m_dbArrLineClr[1] = g, m_dbArrLineClr[2] = b;
+  reportdraw::setRgb(m_dbArrLineClr, r, g, b);
 }
 
 void BarComponent::fnSetTrgtRngeBdrClr(double r, double g, double b) {
-  m_dbGluTgtRngeBdrClr[0] = r, m_dbGluTgtRngeBdrClr[1] = g, m_dbGluTgtRngeBdrClr[2] = b;
+  reportdraw::setRgb(m_dbGluTgtRngeBdrClr, r, g, b);
 }
 
 double BarComponent::fnRoundOff(double value) {
@@ -127,9 +127,9 @@ int BarComponent::fnDrawBarGrph(cairo_t* cr) {
   if (m_bBrdrNShade) {
     if (m_bShade) fnShadeRect(cr, L - b, T - b, W + 2 * b, H + 2 * b, 5, m_nSideWithNoShade);
     cairo_rectangle(cr, L - b, T - b, W + 2 * b, H + 2 * b);
-    cairo_set_source_rgb(cr, m_dbArrLineClr[0], m_dbArrLineClr[1], m_dbArrLineClr[2]);
+    reportdraw::sourceRgb(cr, m_dbArrLineClr);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, m_dbArrBrdrClr[0], m_dbArrBrdrClr[1], m_dbArrBrdrClr[2]);
+    reportdraw::sourceRgb(cr, m_dbArrBrdrClr);
     cairo_stroke(cr);
   }
   BarParams* records = m_ptrBarParams;
@@ -150,13 +150,13 @@ int BarComponent::fnDrawBarGrph(cairo_t* cr) {
     if (record.bIsGradient && record.ptrPattern) {
       cairo_set_source(cr, record.ptrPattern);
     } else {
-      cairo_set_source_rgb(cr, record.dbArrClr[0], record.dbArrClr[1], record.dbArrClr[2]);
+      reportdraw::sourceRgb(cr, record.dbArrClr);
     }
     cairo_fill(cr);
     if (record.bShowLabel && record.dbPercentage > 0) drawLabel(cr, record, y, labelY);
     if (j < n - 1 && !m_bIsLineGrphTrgtRng) {
       cairo_set_line_width(cr, 2);
-      cairo_set_source_rgb(cr, m_dbGluTgtRngeBdrClr[0], m_dbGluTgtRngeBdrClr[1], m_dbGluTgtRngeBdrClr[2]);
+      reportdraw::sourceRgb(cr, m_dbGluTgtRngeBdrClr);
       cairo_move_to(cr, L, y + h);
       cairo_line_to(cr, L + W, y + h);
       cairo_stroke(cr);

@@ -11,13 +11,8 @@
 
 namespace {
 
-void setRgb(double (&target)[3], double r, double g, double b) {
-  target[0] = r;
-  target[1] = g;
-  target[2] = b;
-}
-
-void source(cairo_t* cr, const double (&rgb)[3]) { cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]); }
+using reportdraw::setRgb;
+using reportdraw::sourceRgb;
 
 
 bool finite(std::initializer_list<double> values) {
@@ -175,7 +170,7 @@ void LineGraphComponent::drawTrendDividers(cairo_t* cr, const BandHeights& heigh
 
   // Period dividers at a third and two thirds.
   cairo_set_line_width(cr, m_dDividerLineWidth);
-  source(cr, m_dbMonthDividerClr);
+  sourceRgb(cr, m_dbMonthDividerClr);
   for (int i = 1; i <= 2; ++i) {
     cairo_move_to(cr, L + i * W / 3, T);
     cairo_line_to(cr, L + i * W / 3, T + H);
@@ -211,7 +206,7 @@ void LineGraphComponent::drawDayDividers(cairo_t* cr) const {
   for (int i = 1; i <= 11; ++i) {
     const bool solid = i == 3 || i == 5 || i == 8 || i == 11;
     cairo_set_dash(cr, solid ? nullptr : dashes, solid ? 0 : 4, 1);
-    source(cr, m_dbDayDividerClr);
+    sourceRgb(cr, m_dbDayDividerClr);
     cairo_move_to(cr, L + i * W / 12, T);
     cairo_line_to(cr, L + i * W / 12, T + H + 4);
     cairo_stroke(cr);
@@ -251,7 +246,7 @@ void LineGraphComponent::drawDayDividers(cairo_t* cr) const {
 
 void LineGraphComponent::drawReadings(cairo_t* cr) const {
   const double r = m_dbRedingRadius, s = r - 1;
-  source(cr, m_dbArrReadingClr);
+  sourceRgb(cr, m_dbArrReadingClr);
   for (int i = 0; i < m_nReadingsCount; ++i) {
     const double value = m_pdbReadingsY[i];
     if (!finite({m_pdbReadingsX[i], value})) continue;
@@ -265,14 +260,14 @@ void LineGraphComponent::drawReadings(cairo_t* cr) const {
     cairo_line_to(cr, p.x + 0.866 * s, p.y + 0.5 * s);
     cairo_close_path(cr);
     cairo_fill(cr);
-    source(cr, m_dbArrReadingClr);
+    sourceRgb(cr, m_dbArrReadingClr);
   }
 }
 
 void LineGraphComponent::drawAveragesPath(cairo_t* cr) const {
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_set_line_width(cr, m_dbPathWidth);
-  source(cr, m_dbArrPathClr);
+  sourceRgb(cr, m_dbArrPathClr);
   const auto shown = [&](int i) { return m_pdbReadingsYAvg[i] > 0 && finite({m_pdbReadingsXAvg[i], m_pdbReadingsYAvg[i]}); };
   bool started = false;
   for (int i = 0; i < m_nAvgsCount; ++i) {
@@ -289,12 +284,12 @@ void LineGraphComponent::drawAveragesPath(cairo_t* cr) const {
   for (int i = 0; i < m_nAvgsCount; ++i) {
     if (!shown(i)) continue;
     const Point p = mapped(m_pdbReadingsXAvg[i], m_pdbReadingsYAvg[i]);
-    source(cr, m_dbArrPathClr);
+    sourceRgb(cr, m_dbArrPathClr);
     reportdraw::fillDisc(cr, p.x, p.y, m_dbCircleRadius);
-    source(cr, m_dbArrCircleClr);
+    sourceRgb(cr, m_dbArrCircleClr);
     reportdraw::fillDisc(cr, p.x, p.y, m_dbCircleRadius - 1);
   }
-  source(cr, m_dbArrPathClr);
+  sourceRgb(cr, m_dbArrPathClr);
 }
 
 int LineGraphComponent::fnDrawLnGrph(cairo_t* cr) {

@@ -22,9 +22,7 @@ int PieChartComponent::fnSetPieDimensions(double centreX, double centreY, double
 }
 
 int PieChartComponent::fnSetPieLineClr(double r, double g, double b, bool shadow) {
-  m_dbArrPieLineClr[0] = r;
-  m_dbArrPieLineClr[1] = g;
-  m_dbArrPieLineClr[2] = b;
+  reportdraw::setRgb(m_dbArrPieLineClr, r, g, b);
   m_bPieBrdrNShade = shadow;
   return 0;
 }
@@ -149,7 +147,7 @@ int PieChartComponent::fnDrawPieChart(cairo_t* cr, int rimFlag) {
     cairo_set_source(cr, gradient.get());
     cairo_fill_preserve(cr);
     if (count >= 2) cairo_line_to(cr, cx, cy);
-    cairo_set_source_rgb(cr, m_dbArrPieLineClr[0], m_dbArrPieLineClr[1], m_dbArrPieLineClr[2]);
+    reportdraw::sourceRgb(cr, m_dbArrPieLineClr);
     cairo_stroke(cr);
     if (!m_bPieBrdrNShade && rimFlag == 1) {
       cairo_set_source_rgb(cr, 0.878, 0.878, 0.878);

@@ -29,4 +29,12 @@ void fillDisc(cairo_t* cr, double x, double y, double radius) {
   cairo_fill(cr);
 }
 
+void setRgb(double (&target)[3], double r, double g, double b) {
+  target[0] = r;
+  target[1] = g;
+  target[2] = b;
+}
+
+void sourceRgb(cairo_t* cr, const double (&rgb)[3]) { cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]); }
+
 }  // namespace reportdraw

@@ -17,5 +17,8 @@ void showText(cairo_t* cr, double x, double y, double size, std::string_view tex
 void fillRect(cairo_t* cr, double x, double y, double width, double height, const ReportColor& colour);
 // A filled circle.
 void fillDisc(cairo_t* cr, double x, double y, double radius);
+// Colours kept as three doubles (red, green, blue): store one, or make it the source.
+void setRgb(double (&target)[3], double r, double g, double b);
+void sourceRgb(cairo_t* cr, const double (&rgb)[3]);
 
 }  // namespace reportdraw

@@ -96,7 +96,9 @@ class SnapshotScenario : public ::testing::Test {
 
   void TearDown() override {
     sim_.quit();
-    if (server_.running()) EXPECT_EQ(0, server_.stop()) << server_.log();
+    if (server_.running()) {
+      EXPECT_EQ(0, server_.stop()) << server_.log();
+    }
     unsetenv("VANTREL_ROOT");
     unsetenv("VANTREL_USB_BUS");
   }
