@@ -99,7 +99,7 @@ TEST_F(SnapshotPageTest, SavedPdfShowsTheEnginesFiguresAndTheObservations) {
   // Insulin: the daily averages and the pie's shares.
   EXPECT_TRUE(showsRow(text, "Total insulin", {number(figure(6, 0), 1), "units"}));
   EXPECT_TRUE(showsRow(text, "Long-acting insulin", {number(figure(6, 3), 1), "units"}));
-  EXPECT_NE(text.find(number(figure(6, 6), 0) + "% Long-acting"), std::string::npos) << text;
+  EXPECT_NE(text.find(number(figure(6, 6), 0) + "% Basal"), std::string::npos) << text;
 
   // Every observation, as its lines were wrapped in the box.
   const std::vector<std::string>& notes = page_.notes().observations();
