@@ -4,8 +4,8 @@
 // engine's figures.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "CSnapshotTransformer.h"
 #include "FullDevice.h"
@@ -44,8 +44,12 @@ void snapshotPdf(Snapshot_ReportModel& page, const CMRXDate& start, const CMRXDa
   benchmark::DoNotOptimize(file.finish());
 }
 
-double secondsOf(const std::chrono::steady_clock::time_point& since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Processor time of this thread: both sides of the ratio are timed alike, and a busy machine
+// does not count against either.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void BM_SnapshotPdfOfAFullDevice(benchmark::State& state) {
@@ -54,17 +58,17 @@ void BM_SnapshotPdfOfAFullDevice(benchmark::State& state) {
   Snapshot_ReportModel page;
   page.setTargets({70, 180, 60});
   // The baseline, in this run: the engine's pass alone.
-  constexpr int kBaselineRuns = 20;
+  constexpr int kBaselineRuns = 200;
   enginePass(start, end);
-  const auto baselineStart = std::chrono::steady_clock::now();
+  const double baselineStart = threadSeconds();
   for (int i = 0; i < kBaselineRuns; ++i) enginePass(start, end);
-  const double baseline = secondsOf(baselineStart) / kBaselineRuns;
+  const double baseline = (threadSeconds() - baselineStart) / kBaselineRuns;
 
   double pages = 0;
   for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
+    const double begin = threadSeconds();
     snapshotPdf(page, start, end);
-    pages += secondsOf(begin);
+    pages += threadSeconds() - begin;
   }
   const double perPage = pages / static_cast<double>(state.iterations());
   state.counters["engine_ms"] = baseline * 1e3;
@@ -72,6 +76,27 @@ void BM_SnapshotPdfOfAFullDevice(benchmark::State& state) {
   state.counters["ratio_to_engine"] = perPage / baseline;
 }
 BENCHMARK(BM_SnapshotPdfOfAFullDevice)->Unit(benchmark::kMillisecond);
+
+// A redraw on screen: the figures and observations are kept, only the page is drawn.
+void BM_SnapshotScreenRedraw(benchmark::State& state) {
+  fillFullDevice();
+  Snapshot_ReportModel page;
+  page.setTargets({70, 180, 60});
+  page.setPeriod(daysAgo(kFullDeviceDays), daysAgo(0));
+  cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1004, 1100);
+  for (auto _ : state) {
+    GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(false);
+    cairo_t* cr = cairo_create(screen);
+    PageRequest request;
+    request.cr = cr;
+    request.width = 1004;
+    request.height = 1100;
+    benchmark::DoNotOptimize(page.drawPage(request));
+    cairo_destroy(cr);
+  }
+  cairo_surface_destroy(screen);
+}
+BENCHMARK(BM_SnapshotScreenRedraw)->Unit(benchmark::kMillisecond);
 
 void BM_EnginePassOfAFullDevice(benchmark::State& state) {
   fillFullDevice();
