@@ -1,0 +1,284 @@
+// The meal-event averages report as a person reads it: its pages for periods of different
+// lengths (graphs on the first page only, the averages on the last), every day listed once, the
+// figures of the report engine in the tables, the print sheet, black and white and the screen.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "CMealEventTrnsFrmrRpt.h"
+#include "CReportSettingVO.h"
+#include "CairoProbe.h"
+#include "DateFormatUtil.h"
+#include "GlobalVariableClass.h"
+#include "Image.h"
+#include "MealEventAverages_ReportModel.h"
+#include "MealEventGraph.h"
+#include "MealEventTable.h"
+#include "PdfInspector.h"
+#include "ReportPageTestSupport.h"
+#include "ReportPageView.h"
+#include "ReportTestSupport.h"
+
+namespace {
+
+using reporttest::DeviceBuilder;
+using reporttest::dayFromToday;
+using vantrel_test::PdfInspector;
+using vantrel_test::showsRow;
+
+// `days` days up to today with breakfast, lunch and dinner: a before-meal reading, a dose with
+// carbohydrate at breakfast, and readings in the hours after each meal.
+void buildMeals(DeviceBuilder& b, int days) {
+  for (int day = -(days - 1); day <= 0; ++day) {
+    const reporttest::Day d = dayFromToday(day);
+    const int k = day + days;
+    b.glucose(d, 7, 0, 90 + k % 40, 1)
+        .calcDose(d, 7, 5, 12, 10, 2, 0, 0, 45)
+        .glucose(d, 7, 50, 150 + k % 30)
+        .glucose(d, 9, 30, 130)
+        .glucose(d, 12, 0, 110, 1)
+        .glucose(d, 13, 0, 200)
+        .glucose(d, 18, 0, 60, 1)
+        .glucose(d, 19, 30, 420);
+  }
+}
+
+// The day as the table's date column writes it.
+std::string dayText(int fromToday) {
+  return DateFormatUtil().longDateFormatWithShortDayNameFirst(reporttest::reportDate(fromToday));
+}
+
+// Words equal to `word` on page `page`.
+int wordCount(const PdfInspector& pdf, const std::string& word, int page) {
+  int count = 0;
+  for (const vantrel_test::PdfWord& w : pdf.words()) count += w.page == page && w.text == word;
+  return count;
+}
+
+int occurrences(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+class MealEventPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vantrel_test::useBuiltReportBundle();
+    vantrel_test::setReportToday(reporttest::kTodayYear, reporttest::kTodayMonth, reporttest::kTodayDay);
+    folder_ = vantrel_test::testArtefactFolder("MealEvent");
+  }
+
+  // Targets in mg/dL: the report range 70-180, before meals 80-130, after meals 100-180.
+  void setPeriod(int days) {
+    PageTargets targets;
+    targets.low = 70, targets.high = 180, targets.hypo = 70;
+    targets.beforeMealLow = 80, targets.beforeMealHigh = 130;
+    targets.afterMealLow = 100, targets.afterMealHigh = 180;
+    targets.hypoMgdl = 70;
+    page_.setTargets(targets);
+    page_.setPeriod(reporttest::reportDate(-(days - 1)), reporttest::reportDate(0));
+  }
+  std::string write(PageOutput output, bool blackAndWhite, const std::string& name) {
+    return vantrel_test::writeReportPdf(page_, folder_, name, output, blackAndWhite);
+  }
+
+  MealEventAverages_ReportModel page_;
+  std::string folder_;
+};
+
+TEST_F(MealEventPageTest, PeriodsSplitIntoPagesOfFourteenThenTwentyFiveDays) {
+  const struct {
+    int days, pages, lastPageDays;
+  } cases[] = {{14, 1, 14}, {15, 2, 1}, {39, 2, 25}, {40, 3, 1}, {120, 6, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    DeviceBuilder builder;
+    buildMeals(builder, c.days);
+    setPeriod(c.days);
+    const PagePlan& plan = page_.pagePlan();
+    ASSERT_EQ(plan.pageCount(), c.pages);
+    ASSERT_EQ(MealEventAverages_ReportModel::pageCount(c.days), c.pages);
+    ASSERT_EQ(plan.items.size(), 1u);
+    EXPECT_EQ(plan.items[0].label, "Meal Event Averages");
+    // The plan tells the days of each page: 14 on the first, 25 on the others, the rest last.
+    EXPECT_EQ(plan.pages.front().firstDay.Compare(reporttest::reportDate(-(c.days - 1))), 0);
+    EXPECT_EQ(plan.pages.back().lastDay.Compare(reporttest::reportDate(0)), 0);
+    EXPECT_EQ(plan.pages.back().lastDay - plan.pages.back().firstDay + 1, c.lastPageDays);
+
+    const std::string name = std::to_string(c.days) + "-days.pdf";
+    const PdfInspector pdf(write(PageOutput::SavedPdf, false, name));
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    ASSERT_EQ(pdf.pageCount(), c.pages);
+    for (int p = 1; p <= c.pages; ++p) {
+      SCOPED_TRACE(p);
+      const std::string text = pdf.text(p);
+      EXPECT_EQ(pdf.pageSize(p).width, 843);
+      // The graphs' hour scales ("Meal" under each meal line) only on the first page, the
+      // averages row only on the last; the title holds each word once.
+      EXPECT_EQ(wordCount(pdf, "Meal", p), 1 + (p == 1 ? 3 : 0)) << text;
+      EXPECT_EQ(wordCount(pdf, "Averages", p), 1 + (p == c.pages ? 1 : 0)) << text;
+      EXPECT_NE(text.find("Page " + std::to_string(p) + " of " + std::to_string(c.pages)), std::string::npos);
+      EXPECT_EQ(text.find("ID:"), std::string::npos);
+    }
+    // Every day once, in the first window's date column, on its page.
+    const std::string all = pdf.text();
+    for (int day = -(c.days - 1); day <= 0; ++day) {
+      EXPECT_EQ(occurrences(all, dayText(day) + " "), 1) << dayText(day);
+    }
+    if (c.days == 40) {
+      for (int p = 1; p <= 3; ++p) ASSERT_TRUE(pdf.renderPage(p, folder_ + "/40-days-" + std::to_string(p) + ".png"));
+    }
+  }
+}
+
+TEST_F(MealEventPageTest, TablesShowTheEnginesFiguresOfEveryWindow) {
+  DeviceBuilder builder;
+  buildMeals(builder, 3);
+  setPeriod(3);
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "figures.pdf"));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const std::string text = pdf.text(1);
+  const auto number = [](double v, int decimals) { return GlobalVariableClass::convert(v, decimals); };
+  // Each day: before-meal reading, carbohydrates, meal and correction insulin and the mean after
+  // the meal for breakfast; then lunch and dinner without a date.
+  for (int d = 1; d <= 3; ++d) {
+    const CReportTable& breakfast = page_.transformer(0)->m_dResultTable;
+    const size_t row = 2 * d + 1;
+    ASSERT_GT(breakfast.at(row, 1), 0);
+    double sum = 0;
+    int hours = 0;
+    for (int cell : {6, 8, 10}) {
+      if (breakfast.at(row, cell) > 0) sum += breakfast.at(row, cell), ++hours;
+    }
+    ASSERT_EQ(hours, 2);  // the first and the third hour after the meal
+    const double after = sum / hours;
+    EXPECT_TRUE(showsRow(text, dayText(d - 3),
+                         {number(breakfast.at(row, 1), 0), number(breakfast.at(row, 2), 0),
+                          number(breakfast.at(row, 3), 1), number(breakfast.at(row, 4), 1), number(after, 0),
+                          "110", "200", "60", "420"}));
+  }
+  // The averages of the period under the days.
+  const CReportTable& breakfast = page_.transformer(0)->m_dResultTable;
+  EXPECT_TRUE(showsRow(text, "Averages",
+                       {number(breakfast.at(8, 0), 0), number(breakfast.at(8, 1), 0), number(breakfast.at(8, 2), 1),
+                        number(breakfast.at(8, 3), 1), number(breakfast.at(8, 4), 0), "110", "200", "60", "420"}));
+  EXPECT_NE(text.find("Before meal:80 - 130 mg/dL"), std::string::npos) << text;
+  EXPECT_NE(text.find("After meal:100 - 180 mg/dL"), std::string::npos);
+  EXPECT_NE(text.find("Breakfast"), std::string::npos);
+  EXPECT_NE(text.find("5am - 11am"), std::string::npos);
+  EXPECT_NE(text.find("11am - 5pm"), std::string::npos);
+  EXPECT_NE(text.find("5pm - 11pm"), std::string::npos);
+}
+
+TEST_F(MealEventPageTest, CellColoursIncludeTheTargetLimits) {
+  const struct {
+    double value;
+    bool bw;
+    ReportColor colour;
+    bool outside;
+  } cases[] = {
+      {80, false, ReportColor::white(), false},
+      {130, false, ReportColor::white(), false},
+      {79.9, false, ReportColor::grey(178 / 255.0), true},
+      {130.1, false, {218 / 255.0, 232 / 255.0, 178 / 255.0}, true},
+      {79, true, ReportColor::grey(135 / 255.0), true},
+      {131, true, ReportColor::grey(208 / 255.0), true},
+  };
+  for (const auto& c : cases) {
+    bool outside = false;
+    EXPECT_EQ(MealEventTable::SetMealEventCellColor(c.value, 80, 130, c.bw, outside), c.colour) << c.value;
+    EXPECT_EQ(outside, c.outside) << c.value;
+  }
+}
+
+TEST_F(MealEventPageTest, AfterMealHeadingSplitsAtBlanksAndHyphens) {
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(MealEventTable::splitHeading("Postprandial"), Pieces{"Postprandial"});
+  EXPECT_EQ(MealEventTable::splitHeading("After meal"), (Pieces{"After", "meal"}));
+  EXPECT_EQ(MealEventTable::splitHeading("Post-prandial mean value"), (Pieces{"Post-", "prandial", "mean", "value"}));
+  EXPECT_EQ(MealEventTable::splitHeading("Post -meal"), (Pieces{"Post -", "meal"}));
+  EXPECT_EQ(MealEventTable::splitHeading("Post- meal"), (Pieces{"Post-", "meal"}));
+  EXPECT_EQ(MealEventTable::splitHeading("a b c d e f"), (Pieces{"a", "b", "c", "d"}));
+  // Non-ASCII letters stay whole.
+  EXPECT_EQ(MealEventTable::splitHeading("Nach dem Essen"), (Pieces{"Nach", "dem", "Essen"}));
+  EXPECT_EQ(MealEventTable::splitHeading("Μετά το γεύμα"), (Pieces{"Μετά", "το", "γεύμα"}));
+}
+
+TEST_F(MealEventPageTest, GraphPlotsEveryDayOfALongPeriod) {
+  // 120 days, each with its own breakfast reading from 100 to 219 mg/dL at the meal time: every
+  // day's dot lands on the graph, none is lost beyond a fixed buffer.
+  DeviceBuilder builder;
+  for (int day = -119; day <= 0; ++day) {
+    const reporttest::Day d = dayFromToday(day);
+    builder.glucose(d, 7, 0, 100 + day + 119, 1);
+  }
+  setPeriod(120);
+  ASSERT_EQ(page_.transformer(0)->GetNumberOfDaysCount(), 120);
+  vantrel_test::PictureProbe probe(843, 597);
+  MealEventColumn column;
+  column.rows = &page_.transformer(0)->m_dResultTable;
+  column.days = 120;
+  column.left = 150, column.top = 140;
+  column.beforeLow = 80, column.beforeHigh = 130, column.afterLow = 100, column.afterHigh = 180;
+  MealEventGraph graph;
+  graph.render(probe.cr(), column);
+  ASSERT_TRUE(probe.writePNG(folder_ + "/graph-120-days.png"));
+  // The dots sit 4 points left of the meal line's x, from the 100 to the 219 mg/dL level: the
+  // column of black there is as tall as the readings' spread.
+  const int x = static_cast<int>(MealEventGraph::pointX(150, 1)) - 4;
+  const double yLow = MealEventGraph::pointY(140, 100, 350), yHigh = MealEventGraph::pointY(140, 219, 350);
+  int black = 0;
+  for (int y = static_cast<int>(yHigh) - 1; y <= static_cast<int>(yLow) + 1; ++y) black += probe.pixel(x, y) == 0;
+  EXPECT_GE(black, static_cast<int>(yLow - yHigh));
+}
+
+TEST_F(MealEventPageTest, PrintSheetBlackAndWhiteAndScreen) {
+  DeviceBuilder builder;
+  buildMeals(builder, 20);
+  setPeriod(20);
+  const PdfInspector print(write(PageOutput::PrintPdf, false, "print.pdf"));
+  ASSERT_TRUE(print.ok()) << print.error();
+  ASSERT_EQ(print.pageCount(), 2);
+  EXPECT_EQ(print.pageSize(2).width, 597);
+  EXPECT_EQ(print.pageSize(2).height, 843);
+  // The title runs down the sheet: taller than wide, near the sheet's right edge.
+  const auto title = print.findPhrase("Meal Event Averages", 1);
+  ASSERT_TRUE(title);
+  EXPECT_GT(title->yMax - title->yMin, title->xMax - title->xMin);
+  EXPECT_LT(title->xMin, 597 - 0.91 * 55);
+  EXPECT_GT(title->xMax, 597 - 0.91 * 55);
+  ASSERT_TRUE(print.renderPage(1, folder_ + "/print-1.png"));
+
+  const PdfInspector bw(write(PageOutput::SavedPdf, true, "bw.pdf"));
+  ASSERT_TRUE(bw.renderPage(1, folder_ + "/bw-1.png"));
+  const auto colours = vantrel_test::pictureColours(folder_ + "/bw-1.png");
+  ASSERT_TRUE(colours.read);
+  EXPECT_EQ(colours.colouredPixels, 0);
+  EXPECT_GT(colours.inkedPixels, 20000);
+  const PdfInspector colour(write(PageOutput::SavedPdf, false, "colour.pdf"));
+  ASSERT_TRUE(colour.renderPage(1, folder_ + "/colour-1.png"));
+  EXPECT_GT(vantrel_test::pictureColours(folder_ + "/colour-1.png").colouredPixels, 5000);
+
+  auto view = std::make_shared<ReportPageView>(kit::Rect{0, 0, 1004, 1100});
+  view->setPageModel(std::shared_ptr<ReportPageModel>(&page_, [](ReportPageModel*) {}));
+  for (int p = 0; p < 2; ++p) {
+    view->setPage(p);
+    const std::shared_ptr<kit::Image> picture = view->snapshot();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(view->lastDrawShowedPage());
+    const std::string png = folder_ + "/screen-" + std::to_string(p + 1) + ".png";
+    ASSERT_TRUE(picture->writePNG(png));
+    // The meal line of the first graph: orange on the first page, none on the second.
+    const long meal = vantrel_test::pixelAt(png, static_cast<int>(MealEventGraph::pointX(130, 1)), 180);
+    if (p == 0) {
+      EXPECT_EQ(meal, 0xf97136);
+    } else {
+      EXPECT_NE(meal, 0xf97136);
+    }
+  }
+}
+
+}  // namespace
