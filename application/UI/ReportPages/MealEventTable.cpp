@@ -23,11 +23,8 @@ constexpr double kDateWidth = 64;
 constexpr double kMeal = 47.6, kCorrection = 66.64, kAfter = 47.6, kNarrow = 38.08;
 constexpr int kMaxPieces = 4;
 
-// The insulin calculator with carbohydrate counting is in use, and its figures are shown.
-bool calculatorShown() {
-  const stDeviceObject& device = reportengine::uiDeviceData();
-  return device.nStatusInsulinCalculator_$insenbl == 2 && !reportengine::insulinInfoHidden(device);
-}
+// The insulin calculator is in use: the table gets its carbohydrate column.
+bool calculatorShown() { return reportengine::uiDeviceData().nStatusInsulinCalculator_$insenbl == 2; }
 
 double headingSize() {
   switch (reportpage::layoutLanguage()) {

@@ -3,6 +3,8 @@
 // figures of the report engine in the tables, the print sheet, black and white and the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <regex>
 #include <string>
@@ -134,6 +136,64 @@ TEST_F(MealEventPageTest, PeriodsSplitIntoPagesOfFourteenThenTwentyFiveDays) {
   }
 }
 
+// The colour of a pixel of the picture as 0xRRGGBB.
+long pixel(const kit::Image& picture, int x, int y) {
+  cairo_surface_t* surface = picture.surface();
+  cairo_surface_flush(surface);
+  const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+  return *reinterpret_cast<const uint32_t*>(row + 4 * x) & 0xffffff;
+}
+
+// Pixels of the picture in the rectangle that are not white.
+int inkedPixels(const kit::Image& picture, int x0, int y0, int width, int height) {
+  int inked = 0;
+  for (int y = y0; y < y0 + height; ++y) {
+    for (int x = x0; x < x0 + width; ++x) inked += pixel(picture, x, y) != 0xffffff;
+  }
+  return inked;
+}
+
+TEST_F(MealEventPageTest, ViewerPagesFollowTheDaysWithGraphsFirstAndAveragesLast) {
+  const struct {
+    int days, pages;
+  } cases[] = {{14, 1}, {15, 2}, {39, 2}, {40, 3}};
+  auto view = std::make_shared<ReportPageView>(kit::Rect{0, 0, 1004, 1100});
+  view->setPageModel(std::shared_ptr<ReportPageModel>(&page_, [](ReportPageModel*) {}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    DeviceBuilder builder;
+    buildMeals(builder, c.days);
+    setPeriod(c.days);
+    ASSERT_EQ(page_.pagePlan().pageCount(), c.pages);
+    int shownDays = 0;
+    for (int p = 0; p <= c.pages; ++p) {
+      SCOPED_TRACE(p + 1);
+      view->setPage(p);
+      view->setDocumentPage(p + 1, c.pages);
+      const std::shared_ptr<kit::Image> picture = view->snapshot();
+      ASSERT_TRUE(picture);
+      if (p == c.pages) {
+        // A page past the rule's count shows nothing.
+        EXPECT_FALSE(view->lastDrawShowedPage());
+        break;
+      }
+      EXPECT_TRUE(view->lastDrawShowedPage());
+      ASSERT_TRUE(picture->writePNG(folder_ + "/" + std::to_string(c.days) + "-days-" + std::to_string(p + 1) + ".png"));
+      // The meal line of the first graph is orange on the first page only.
+      const kit::Image& image = *picture;
+      EXPECT_EQ(pixel(image, static_cast<int>(MealEventGraph::pointX(130, 1)), 180) == 0xf97136, p == 0);
+      // Under the page's day rows, the breakfast table's date column holds "Averages" on the
+      // last page only (its body starts 56 under the heading: 278 on the first page, 125 later).
+      const int daysOnPage = std::min(c.days - shownDays, p == 0 ? 14 : 25);
+      shownDays += daysOnPage;
+      const int rowTop = (p == 0 ? 278 : 125) + 56 + 14 * daysOnPage;
+      EXPECT_GT(inkedPixels(image, 48, rowTop - 12, 60, 10), 0);  // the page's last day
+      EXPECT_EQ(inkedPixels(image, 48, rowTop + 2, 60, 10) > 0, p == c.pages - 1);
+    }
+    EXPECT_EQ(shownDays, c.days);
+  }
+}
+
 TEST_F(MealEventPageTest, TablesShowTheEnginesFiguresOfEveryWindow) {
   DeviceBuilder builder;
   buildMeals(builder, 3);
@@ -171,6 +231,29 @@ TEST_F(MealEventPageTest, TablesShowTheEnginesFiguresOfEveryWindow) {
   EXPECT_NE(text.find("5am - 11am"), std::string::npos);
   EXPECT_NE(text.find("11am - 5pm"), std::string::npos);
   EXPECT_NE(text.find("5pm - 11pm"), std::string::npos);
+}
+
+TEST_F(MealEventPageTest, CarbohydrateColumnFollowsTheCalculatorAndHiddenInsulinShowsDashes) {
+  // Calculator status, insulin texts shown, and what each window's heading holds.
+  const struct {
+    int calculator, shown;
+    int grams, correction, dashes;
+  } cases[] = {{2, 1, 3, 3, 0}, {2, 0, 3, 0, 3}, {1, 1, 0, 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.calculator << " " << c.shown);
+    DeviceBuilder builder;
+    buildMeals(builder, 3);
+    builder.device().nStatusInsulinCalculator_$insenbl = c.calculator;
+    builder.device().nInsCalIconStatus_$inslock = c.shown;
+    setPeriod(3);
+    const std::string name = "calculator-" + std::to_string(c.calculator) + "-" + std::to_string(c.shown) + ".pdf";
+    const PdfInspector pdf(write(PageOutput::SavedPdf, false, name));
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    EXPECT_EQ(wordCount(pdf, "g", 1), c.grams) << pdf.text(1);
+    EXPECT_EQ(wordCount(pdf, "Correction", 1), c.correction);
+    EXPECT_EQ(wordCount(pdf, "--", 1), c.dashes);
+    EXPECT_EQ(wordCount(pdf, "Bolus", 1), 3);
+  }
 }
 
 TEST_F(MealEventPageTest, CellColoursIncludeTheTargetLimits) {
