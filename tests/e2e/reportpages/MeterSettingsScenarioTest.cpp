@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "CMeterSettingsTrnsFrmrRpt.h"
 #include "CReportSettingVO.h"
@@ -70,6 +71,31 @@ TEST_F(ReportPagesScenario, MeterSettingsListEverySettingOnceAcrossThePages) {
   for (const auto& section : page.sections()) EXPECT_FALSE(section.rows.empty()) << section.heading;
   EXPECT_EQ(settings.m_arrRowText.front(),
             scenario_.firstName + " " + scenario_.middleName + " " + scenario_.lastName);
+
+  // The meter's own words: its patient ID, the name of every reminder set and every note text
+  // of the table in use are each the value of exactly one row (the PDFs below show every row's
+  // value exactly once).
+  std::vector<std::string> meterWords = {scenario_.patientId};
+  for (const DosaltoReminder& reminder : scenario_.reminders) {
+    if (reminder.type < 1 || reminder.type > 3) continue;
+    for (const DosaltoReminderText& text : scenario_.reminderTexts) {
+      if (text.number == reminder.textIndex) meterWords.push_back(text.text);
+    }
+  }
+  for (const DosaltoTag& tag : scenario_.tagTables.at(scenario_.tagTable).tags) {
+    if (tag.k == 1 && !tag.text.empty()) meterWords.push_back(tag.text);
+  }
+  ASSERT_GT(meterWords.size(), 10u);
+  for (const std::string& word : meterWords) {
+    const auto endsWithWord = [&word](const std::string& value) {
+      return value.size() >= word.size() && value.compare(value.size() - word.size(), word.size(), word) == 0;
+    };
+    int rows = 0;
+    for (const auto& section : page.sections()) {
+      for (const auto& row : section.rows) rows += endsWithWord(row.value);
+    }
+    EXPECT_EQ(rows, 1) << word;
+  }
 
   const int pages = page.pagePlan().pageCount();
   for (bool print : {false, true}) {
