@@ -256,6 +256,35 @@ TEST_F(MealEventPageTest, CarbohydrateColumnFollowsTheCalculatorAndHiddenInsulin
   }
 }
 
+TEST_F(MealEventPageTest, MmolScaleAndAnEmptyPeriod) {
+  // An mmol/L meter without a single reading: one page with the three graphs' scales in
+  // mmol/L, the tables' headings and their averages row, and the legend.
+  DeviceBuilder builder;
+  builder.device().nGluUnits_$gunits = 0;
+  PageTargets targets;  // in the meter's unit
+  targets.low = 3.9, targets.high = 10, targets.hypo = 3.9, targets.hypoMgdl = 70;
+  targets.beforeMealLow = 4.4, targets.beforeMealHigh = 7.2;
+  targets.afterMealLow = 5.6, targets.afterMealHigh = 10;
+  page_.setTargets(targets);
+  page_.setPeriod(reporttest::reportDate(-4), reporttest::reportDate(0));
+  ASSERT_EQ(page_.transformer(0)->GetNumberOfDaysCount(), 0);
+  ASSERT_EQ(page_.pagePlan().pageCount(), 1);
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "empty-mmol.pdf"));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  ASSERT_EQ(pdf.pageCount(), 1);
+  ASSERT_TRUE(pdf.renderPage(1, folder_ + "/empty-mmol-1.png"));
+  // Each label on the three scales; the top one also in the legend's high-reading mark.
+  for (const std::string label : {"19.4", "16.7", "13.9", "11.1", "8.3", "5.6", "2.8"}) {
+    EXPECT_EQ(wordCount(pdf, label, 1), label == "19.4" ? 4 : 3) << label;
+  }
+  EXPECT_EQ(wordCount(pdf, "350", 1), 0);
+  EXPECT_EQ(wordCount(pdf, "Averages", 1), 2);  // the title's and the first table's
+  EXPECT_EQ(wordCount(pdf, "Meal", 1), 4);
+  EXPECT_EQ(wordCount(pdf, "Bolus", 1), 3);
+  EXPECT_NE(pdf.text(1).find("Reading above 19.4 mmol/L"), std::string::npos) << pdf.text(1);
+  EXPECT_NE(pdf.text(1).find("Before meal:4.4 - 7.2 mmol/L"), std::string::npos);
+}
+
 TEST_F(MealEventPageTest, CellColoursIncludeTheTargetLimits) {
   const struct {
     double value;
