@@ -218,6 +218,28 @@ TEST_F(MeterSettingsPageTest, AFullMeterFillsPagesWithEverySettingOnce) {
   EXPECT_GT(colours.inkedPixels, 20000);
 }
 
+TEST_F(MeterSettingsPageTest, HeaderShortensPatientNamesLongerThan32Characters) {
+  DeviceBuilder builder;
+  setUpEverything(builder.device());
+  setPeriod();
+  // "Alexandrina Jo " and a last name of 17 letters make 32 characters; one more makes 33.
+  for (const std::string last : {"Vanderbergh-Lindq", "Vanderbergh-Lindqv"}) {
+    SCOPED_TRACE(last);
+    auto name = std::make_shared<CNameVO>();
+    name->setFirstName("Alexandrina");
+    name->setMiddleName("Jo");
+    name->setLastName(last);
+    CReportSettingVO::Instance().setName(name);
+    const PdfInspector pdf(write(PageOutput::SavedPdf, false, "name-" + std::to_string(last.size()) + ".pdf"));
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    const std::string header = pdf.text(1);
+    const bool full = 15 + last.size() <= 32;
+    EXPECT_EQ(header.find("Alexandrina Jo " + last) != std::string::npos, full) << header;
+    EXPECT_EQ(header.find("A Jo " + last) != std::string::npos, !full) << header;
+  }
+  CReportSettingVO::Instance().setName(std::make_shared<CNameVO>());
+}
+
 TEST_F(MeterSettingsPageTest, TitleBlockLeavesItsPlaceEvenWhenEmpty) {
   vantrel_test::PictureProbe probe(100, 100);
   for (bool pdf : {true, false}) {
