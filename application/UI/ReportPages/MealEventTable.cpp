@@ -26,17 +26,6 @@ constexpr int kMaxPieces = 4;
 // The insulin calculator is in use: the table gets its carbohydrate column.
 bool calculatorShown() { return reportengine::uiDeviceData().nStatusInsulinCalculator_$insenbl == 2; }
 
-double headingSize() {
-  switch (reportpage::layoutLanguage()) {
-    case 1:
-    case 3:
-    case 5: return 7;
-    case 7: return 7.5;
-    case 4: return 8;
-    default: return 9;
-  }
-}
-
 // The figures of one body row: the date text and the five values (0: no value).
 struct BodyRow {
   std::string date;
@@ -173,7 +162,7 @@ void MealEventTable::drawHeadingRest(cairo_t* cr, const MealEventColumn& column,
   const bool portuguese = reportpage::realLanguage() == 16;
   const int layout = reportpage::layoutLanguage();
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_set_font_size(cr, headingSize());
+  cairo_set_font_size(cr, CustomTable::headerFontSize());
   if (pieces.size() > 1) {
     double x2 = x;
     if (portuguese) {

@@ -26,12 +26,12 @@ class CustomTable : public BaseTable {
 
   // Draws the header block and places the body under it.
   int Renderer(cairo_t* cr);
+  // The header font size of the layout language.
+  static double headerFontSize();
 
  private:
   void fnDrawHeader(cairo_t* cr);
   static void fnHdrDrawCell(cairo_t* cr, double x, double y, int w, int h, int state);
-  // The header font size of the layout language.
-  static double headerFontSize();
   // One header text in its cell.
   void drawHeaderText(cairo_t* cr, int row, int column, const std::string& text, double x, double y, double w,
                       double h) const;

@@ -3,26 +3,21 @@
 // written as PDFs: what a person finds on the page, the print sheet and black and white.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 
 #include "CReportSettingVO.h"
 #include "CSnapshotTransformer.h"
 #include "DevhubdServer.h"
-#include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
 #include "Notes.h"
-#include "OQMALClient.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
+#include "ScenarioMeterReading.h"
 #include "Snapshot_ReportModel.h"
-#include "stDeviceObject.h"
 
 namespace {
 
@@ -65,33 +60,10 @@ class SnapshotScenario : public ::testing::Test {
 
   // Reads the default scenario's meter through devhubd into the UI device data.
   void readTheMeter(DosaltoMeterModel& scenario) {
-    const std::string bus = server_.root() + "/usb-bus";
-    ASSERT_EQ(0, mkdir(bus.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     const std::string scenarioFile = vantrel_test::defaultDosaltoScenario();
     std::string error;
     ASSERT_TRUE(loadDosaltoScenario(scenarioFile, scenario, error)) << error;
-    ASSERT_TRUE(sim_.start(bus, "meter1", scenarioFile)) << sim_.output();
-    setenv("VANTREL_ROOT", server_.root().c_str(), 1);
-    auto device = std::make_unique<stDeviceObject>();
-    DeviceDataMutex mutex;
-    OQMALClient adapter(device.get(), mutex);
-    adapter.setRetryInterval(50);
-    ASSERT_EQ(0, adapter.initMAL(5327));
-    bool done = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::lock_guard<DeviceDataMutex> guard(mutex);
-      done = device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished;
-    }
-    ASSERT_TRUE(done) << server_.log();
-    {
-      std::lock_guard<DeviceDataMutex> guard(mutex);
-      stDeviceObject::sharedDevObj().copyFrom(*device);
-    }
-    adapter.stopMAL();
+    ASSERT_TRUE(vantrel_test::readScenarioMeter(server_, sim_, scenarioFile));
   }
 
   void TearDown() override {
