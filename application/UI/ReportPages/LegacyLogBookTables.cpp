@@ -18,22 +18,9 @@ constexpr double kRow = 18;
 const ReportColor kLineGrey = ReportColor::grey(0.5);
 
 void place(BaseTable& table, bool alignment, bool centred, bool alternate) {
-  table.setFontAlignment(alignment);
-  table.setIsCenter(centred);
-  table.setIsLeft(false);
-  table.setIsKeepFirstCol(false);
-  table.setAlternateColor(alternate);
-  table.setModalReportFlag(false);
+  LogBookFrame::placeTexts(table, alignment, centred, false, alternate);
 }
 
-double draw(cairo_t* cr, BaseTable& table, const BaseTableCells& cells, double x, double y) {
-  cells.applyTo(table);
-  table.setCordinates({x, y});
-  table.Render(cr);
-  BaseTable::Point corner;
-  table.getCordinates(&corner);
-  return corner.y;
-}
 
 // Shades the rows of the second, fourth and sixth day of the week (with their ketone rows).
 void shadeDays(BaseTable& table, const LogBookWeek& week) {
@@ -74,7 +61,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   heading.setFontSize(10);
   heading.setFill(ReportColor::white());
   heading.setText(0, 0, text(2018));
-  draw(cr, BaseTableObj, heading, x, y0);
+  heading.drawAt(cr, BaseTableObj, x, y0);
   BaseTableCells unit(1, 1);
   unit.setWidth(95);
   unit.setHeight(kRow);
@@ -82,24 +69,21 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   unit.setFill(ReportColor::white());
   unit.setTextColour(ReportColor::grey(0.4));
   unit.setText(0, 0, "(" + reportpage::unitText() + ")");
-  draw(cr, BaseTableObj, unit, x + 50, y0);
+  unit.drawAt(cr, BaseTableObj, x + 50, y0);
 
   BaseTableCells hours(1, kHours + 1);
   hours.setWidth(cw);
   hours.setHeight(kRow);
   hours.setFontSize(10);
   hours.setTextColour(ReportColor::grey(0.659));
-  for (int h = 0; h <= kHours; ++h) {
-    const int clock = h % 12 == 0 ? 12 : h % 12;
-    hours.setText(0, h, std::to_string(clock) + (h < 12 || h == kHours ? "a" : "p"));
-  }
-  draw(cr, BaseTableObj, hours, xl, y0);
+  for (int h = 0; h <= kHours; ++h) hours.setText(0, h, LogBookFrame::hourLabel(h));
+  hours.drawAt(cr, BaseTableObj, xl, y0);
   BaseTableCells ticks(1, kHours);
   ticks.setWidth(cw);
   ticks.setHeight(3);
   ticks.setBorder(10);
   ticks.setFontSize(10);
-  draw(cr, BaseTableObj, ticks, pdf ? xl + 10 : xl + 9, pdf ? y0 + 14 : y0 + 15);
+  ticks.drawAt(cr, BaseTableObj, pdf ? xl + 10 : xl + 9, pdf ? y0 + 14 : y0 + 15);
 
   // The week's caption and, over the count and average columns, their heading.
   const double yc = y0 + (pdf ? 16 : 18);
@@ -115,7 +99,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   caption.setText(0, 0, " " + text(2009) + std::to_string(week.number) + ": " +
                             dates.longDateFormatWithDayNameFirstNoYear(week.start) + " - " +
                             dates.longDateFormatWithDayNameFirst(week.last));
-  draw(cr, BaseTableObj, caption, x - 1, yc);
+  caption.drawAt(cr, BaseTableObj, x - 1, yc);
 
   const double countX = pdf ? Wc + 40 : Wc - 40;
   const double averageX = countX + cw + 30;
@@ -127,7 +111,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   const double headingWidth = pdf ? std::max(2 * cw + 12, textWidth) : textWidth;
   caption.setWidth(headingWidth);
   caption.setText(0, 0, countHeading);
-  draw(cr, BaseTableObj, caption, averageX + averageWidth - headingWidth, yc);
+  caption.drawAt(cr, BaseTableObj, averageX + averageWidth - headingWidth, yc);
 
   // One row per day, a ketone row under a day with ketone readings.
   const double yr = yc + kRow;
@@ -183,16 +167,16 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
 
   place(BaseTableObj, false, false, true);
   shadeDays(BaseTableObj, week);
-  draw(cr, BaseTableObj, labels, x, yr);
+  labels.drawAt(cr, BaseTableObj, x, yr);
   place(BaseTableObj, true, true, true);
   shadeDays(BaseTableObj, week);
-  const double yn = draw(cr, BaseTableObj, grid, pdf ? g0 + 5 : g0, yr);
+  const double yn = grid.drawAt(cr, BaseTableObj, pdf ? g0 + 5 : g0, yr);
   place(BaseTableObj, true, false, true);
   shadeDays(BaseTableObj, week);
-  draw(cr, BaseTableObj, counts, countX, yr);
+  counts.drawAt(cr, BaseTableObj, countX, yr);
   place(BaseTableObj, true, true, true);
   shadeDays(BaseTableObj, week);
-  draw(cr, BaseTableObj, averages, averageX, yr);
+  averages.drawAt(cr, BaseTableObj, averageX, yr);
 
   // The notes row: older meters keep no notes, so it stays empty.
   const double xe = pdf ? g0 + std::round(kHours * cw) + 2 * cw + 39 : g0 + x + 26 * cw + 19;
@@ -208,7 +192,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   notes.setBorder(1);
   notes.setFontSize(10);
   notes.setText(0, 0, "  " + text(1515));
-  draw(cr, BaseTableObj, notes, x, yn);
+  notes.drawAt(cr, BaseTableObj, x, yn);
   kLineGrey.apply(cr);
   cairo_set_line_width(cr, 0.5);
   cairo_move_to(cr, x, yn + 30);

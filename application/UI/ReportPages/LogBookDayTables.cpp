@@ -32,8 +32,8 @@ const ReportColor kNoteMarker{221.0 / 255, 100.0 / 255, 167.0 / 255};
 const ReportColor kMoreNotes{166.0 / 255, 12.0 / 255, 103.0 / 255};
 const ReportColor kMoreNotesGrey{33.0 / 255, 24.0 / 255, 33.0 / 255};
 
-// A value of the figures: a number above 0 (a cell may also hold no number at all).
-bool present(double value) { return std::isfinite(value) && value > 0; }
+bool present(double value) { return LogBookFrame::hasValue(value); }
+// The override amounts may be negative.
 bool presentNonZero(double value) { return std::isfinite(value) && value != 0; }
 
 // The figure blocks of a day, in drawing order, by their first hour row after the date row.
@@ -69,22 +69,6 @@ std::string valueText(Kind kind, double value) {
   }
 }
 
-void place(BaseTable& table, bool alignment, bool centred, bool left, bool alternate) {
-  table.setFontAlignment(alignment);
-  table.setIsCenter(centred);
-  table.setIsLeft(left);
-  table.setAlternateColor(alternate);
-  table.setModalReportFlag(false);
-}
-
-double draw(cairo_t* cr, BaseTable& table, const BaseTableCells& cells, double x, double y) {
-  cells.applyTo(table);
-  table.setCordinates({x, y});
-  table.Render(cr);
-  BaseTable::Point corner;
-  table.getCordinates(&corner);
-  return corner.y;
-}
 
 void line(cairo_t* cr, double x0, double y0, double x1, double y1) {
   cairo_move_to(cr, x0, y0);
@@ -138,24 +122,21 @@ void LogBookDayTables::render(cairo_t* cr, const LogBookFrame& frame, const CLog
 void LogBookDayTables::drawHourScale(cairo_t* cr) {
   const double cw = f.hour(), xg = f.x + f.M();
   const double y = f.pdf ? f.y : f.y + 25;
-  place(BaseTableObj, false, false, false, false);
+  LogBookFrame::placeTexts(BaseTableObj, false, false, false, false);
   BaseTableCells strip(1, kHours + 1);
   strip.setWidth(cw);
   strip.setHeight(6);
   strip.setBorder(1);
   strip.setFontSize(10);
-  draw(cr, BaseTableObj, strip, xg, y);
+  strip.drawAt(cr, BaseTableObj, xg, y);
 
   BaseTableCells labels(1, kHours + 1);
   labels.setWidth(cw);
   labels.setHeight(7.2);
   labels.setFontSize(11);
   labels.setTextColour(ReportColor::grey(0.659));
-  for (int h = 0; h <= kHours; ++h) {
-    const int clock = h % 12 == 0 ? 12 : h % 12;
-    labels.setText(0, h, std::to_string(clock) + (h < 12 || h == kHours ? "a" : "p"));
-  }
-  draw(cr, BaseTableObj, labels, xg - 7, y - 7.2);
+  for (int h = 0; h <= kHours; ++h) labels.setText(0, h, LogBookFrame::hourLabel(h));
+  labels.drawAt(cr, BaseTableObj, xg - 7, y - 7.2);
 }
 
 bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines) {
@@ -181,7 +162,7 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   }
   ReportColor captionColour = bw ? ReportColor::grey(0.475) : ReportColor{0.569, 0.749, 0.898};
   if (weekend) captionColour = ReportColor::grey(bw ? 0.196 : 0.502);
-  place(BaseTableObj, false, false, false, false);
+  LogBookFrame::placeTexts(BaseTableObj, false, false, false, false);
   BaseTableCells captionRow(1, 1);
   captionRow.setWidth(W - 80);
   captionRow.setHeight(kCaption);
@@ -189,7 +170,7 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   captionRow.setFill(captionColour);
   captionRow.setTextColour(ReportColor::white());
   captionRow.setText(0, 0, caption);
-  draw(cr, BaseTableObj, captionRow, x - 0.5, yc);
+  captionRow.drawAt(cr, BaseTableObj, x - 0.5, yc);
   const double top = std::trunc(yc + kCaption);
 
   ReportColor headerColour = bw ? ReportColor::grey(125.0 / 255) : ReportColor{0.569, 0.749, 0.928};
@@ -201,7 +182,7 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   header.setFill(headerColour);
   header.setTextColour(ReportColor::white());
   header.setText(0, 0, " " + reportpage::text(1072));
-  draw(cr, BaseTableObj, header, (x - 0.5) + T + 1, yc);
+  header.drawAt(cr, BaseTableObj, (x - 0.5) + T + 1, yc);
   if (!isDate) return false;
 
   // The figure blocks, one under the other.
@@ -251,8 +232,8 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
           }
         }
       }
-      place(BaseTableObj, false, true, false, false);
-      y = draw(cr, BaseTableObj, cells, xg, y);
+      LogBookFrame::placeTexts(BaseTableObj, false, true, false, false);
+      y = cells.drawAt(cr, BaseTableObj, xg, y);
       const double total = block.kind == Kind::Heading ? 0 : t.at(d + block.firstRow + kHours, 0);
       drawn.push_back({block.kind, rows, total});
     }
@@ -317,12 +298,12 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
       case Kind::Correction: totals.setText(i, 0, reportpage::numberText(b.total, 1)); break;
     }
   }
-  place(BaseTableObj, false, false, false, true);
-  draw(cr, BaseTableObj, left, std::trunc(x), top);
-  draw(cr, BaseTableObj, right, xr, top);
+  LogBookFrame::placeTexts(BaseTableObj, false, false, false, true);
+  left.drawAt(cr, BaseTableObj, std::trunc(x), top);
+  right.drawAt(cr, BaseTableObj, xr, top);
   const double xv = xr + T / 8.5 + 5 + (f.pdf ? 15 : 0);
-  place(BaseTableObj, false, false, true, true);
-  const double yn = n > 0 ? draw(cr, BaseTableObj, totals, xv, top) : top;
+  LogBookFrame::placeTexts(BaseTableObj, false, false, true, true);
+  const double yn = n > 0 ? totals.drawAt(cr, BaseTableObj, xv, top) : top;
 
   // The notes row.
   const stNotesData* notes = m_ptrTrnsfrmrData->DayNotes(day);
@@ -348,8 +329,8 @@ void LogBookDayTables::drawNotes(cairo_t* cr, const stNotesData* notes, double y
   labels.setFontSize(10);
   const int count = notes ? notes->noteCount : 0;
   labels.setText(0, 0, "  " + reportpage::text(1515) + (count > 0 ? " ( " + std::to_string(count) + " )" : ""));
-  place(BaseTableObj, false, false, false, false);
-  draw(cr, BaseTableObj, labels, x, yn);
+  LogBookFrame::placeTexts(BaseTableObj, false, false, false, false);
+  labels.drawAt(cr, BaseTableObj, x, yn);
 
   const ReportColor more = bw ? kMoreNotesGrey : kMoreNotes;
   if (notes) {
@@ -411,7 +392,7 @@ void LogBookDayTables::drawNotes(cairo_t* cr, const stNotesData* notes, double y
   closing.setHeight(kNoteLine);
   closing.setBorder(3);
   closing.setFontSize(10);
-  draw(cr, BaseTableObj, closing, (f.pdf ? x + T : x + T - 1) + 0.75 * (M + 1), yn);
+  closing.drawAt(cr, BaseTableObj, (f.pdf ? x + T : x + T - 1) + 0.75 * (M + 1), yn);
 }
 
 void LogBookDayTables::drawLegend(cairo_t* cr) {

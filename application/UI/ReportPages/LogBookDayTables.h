@@ -5,6 +5,8 @@
 // their times), and the legend.
 #include <cairo.h>
 
+#include <string>
+
 #include "BaseTable.h"
 #include "LogBookFrame.h"
 

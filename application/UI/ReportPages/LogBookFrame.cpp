@@ -1,5 +1,8 @@
 #include "LogBookFrame.h"
 
+#include <cmath>
+
+#include "BaseTable.h"
 #include "ReportColor.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
@@ -25,4 +28,20 @@ double LogBookFrame::drawTargetLine(cairo_t* cr, double atX, double atY) const {
   const std::string line = targetLine();
   reportdraw::showText(cr, atX, atY, line);
   return TextMeasurer::advance(cr, line);
+}
+
+bool LogBookFrame::hasValue(double value) { return std::isfinite(value) && value > 0; }
+
+std::string LogBookFrame::hourLabel(int h) {
+  const int clock = h % 12 == 0 ? 12 : h % 12;
+  return std::to_string(clock) + (h < 12 || h == 24 ? "a" : "p");
+}
+
+void LogBookFrame::placeTexts(BaseTable& table, bool alignment, bool centred, bool left, bool alternateRows) {
+  table.setFontAlignment(alignment);
+  table.setIsCenter(centred);
+  table.setIsLeft(left);
+  table.setIsKeepFirstCol(false);
+  table.setAlternateColor(alternateRows);
+  table.setModalReportFlag(false);
 }

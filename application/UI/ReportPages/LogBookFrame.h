@@ -6,6 +6,8 @@
 
 #include <string>
 
+class BaseTable;
+
 struct LogBookFrame {
   double x = 0, y = 0;     // the running position after the title
   double width = 0;        // the page width the tables are laid out in
@@ -21,4 +23,11 @@ struct LogBookFrame {
   std::string targetLine() const;
   // The target line in the legend's grey and face at (x, y); its width.
   double drawTargetLine(cairo_t* cr, double x, double y) const;
+
+  // A figure of the logbook's tables: a number above 0 (a cell may also hold no number at all).
+  static bool hasValue(double value);
+  // "12a", "1a" ... "11p", "12a": the label of hour `h` (0-24) of the hour scales.
+  static std::string hourLabel(int h);
+  // The table-wide text placement of the grid for the next sub-table.
+  static void placeTexts(BaseTable& table, bool alignment, bool centred, bool left, bool alternateRows);
 };

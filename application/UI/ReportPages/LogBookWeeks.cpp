@@ -1,12 +1,11 @@
 #include "LogBookWeeks.h"
 
-#include <cmath>
-
 #include "CLogBookTrnsFrmrRpt.h"
+#include "LogBookFrame.h"
 
 namespace {
 
-bool present(double value) { return std::isfinite(value) && value > 0; }
+bool present(double value) { return LogBookFrame::hasValue(value); }
 
 // The readings of the day whose date row is `d`: every value of each hour row.
 LogBookDaySlot readDay(const CLogBookTrnsFrmrRpt& figures, int d, const CMRXDate& date) {

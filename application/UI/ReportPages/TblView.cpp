@@ -77,12 +77,6 @@ void TblView::setFlags(bool alignment, bool centred) {
 
 namespace {
 
-// Draws `cells` with their top-left corner at (x, y).
-void draw(cairo_t* cr, BaseTable& table, const BaseTableCells& cells, double x, double y) {
-  cells.applyTo(table);
-  table.setCordinates({x, y});
-  table.Render(cr);
-}
 
 // Widths of the twelve hour columns (the first and the last one point wider) or of the five
 // period columns.
@@ -162,7 +156,7 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     hours.setBorder(0, h, h == kHours - 1 ? 10 : 1, kDashedHour[h] ? 1 : 0);
   }
   setFlags(true, false);
-  draw(cr, objTbl12C, hours, left, k.rowY(0));
+  hours.drawAt(cr, objTbl12C, left, k.rowY(0));
 
   setFlags(false, true);
   BaseTableCells periods(1, kPeriodColumns);
@@ -172,7 +166,7 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
   periods.setFontSize(reportpage::layoutLanguage() == 1 ? 9.3 : 10.3);
   periods.setTextColour(periodColour);
   for (int p = 0; p < kPeriodColumns; ++p) periods.setText(0, p, reportpage::text(kPeriodLabels[p]));
-  draw(cr, objTbl12C, periods, left, k.rowY(1));
+  periods.drawAt(cr, objTbl12C, left, k.rowY(1));
 
   // A band across the grid: `text` on grey, `border` its sides.
   const auto band = [&](int row, const std::string& text, int border, bool alignment) {
@@ -184,7 +178,7 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     cells.setFontSize(k.figureSize);
     cells.setText(0, 0, text);
     setFlags(alignment, true);
-    draw(cr, objTbl12C, cells, left, k.rowY(row));
+    cells.drawAt(cr, objTbl12C, left, k.rowY(row));
   };
   band(2, reportpage::text(1211), 10, false);
 
@@ -209,7 +203,7 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     }
   }
   setFlags(false, true);
-  draw(cr, objTbl12C, glucose, left, k.rowY(3));
+  glucose.drawAt(cr, objTbl12C, left, k.rowY(3));
 
   // Rows of the five period columns.
   const auto periodRow = [&](int row, const std::vector<std::string>& texts, bool alignment, double size) {
@@ -220,7 +214,7 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     leftBorders(cells);
     for (int p = 0; p < kPeriodColumns; ++p) cells.setText(0, p, texts[p]);
     setFlags(alignment, true);
-    draw(cr, objTbl12C, cells, left, k.rowY(row));
+    cells.drawAt(cr, objTbl12C, left, k.rowY(row));
   };
   const auto resultRow = [&](int resultRow, const auto& text) {
     std::vector<std::string> texts;
@@ -247,7 +241,7 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     line.setHeight(g.row);
     line.setBorder(2);
     setFlags(false, true);
-    draw(cr, objTbl12C, line, left, k.rowY(k.closing));
+    line.drawAt(cr, objTbl12C, left, k.rowY(k.closing));
     return;
   }
   band(k.closing, "", 6, true);
@@ -290,7 +284,7 @@ void TblView::drawLabels(cairo_t* cr, const Context& k) {
     }
     cells.setBorder(0, 0, 2);
     setFlags(false, false);
-    draw(cr, objTbl15C, cells, g.labelLeft, k.rowY(firstRow));
+    cells.drawAt(cr, objTbl15C, g.labelLeft, k.rowY(firstRow));
     return cells.rows();
   };
 
@@ -346,7 +340,7 @@ void TblView::drawLabels(cairo_t* cr, const Context& k) {
   cells.setBorder(last, 0, 2);
   cells.setFontSize(last, 0, k.settingsSize);
   setFlags(false, false);
-  draw(cr, objTbl15C, cells, g.labelLeft, k.rowY(k.closing));
+  cells.drawAt(cr, objTbl15C, g.labelLeft, k.rowY(k.closing));
 }
 
 void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
@@ -363,7 +357,7 @@ void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
   glucose.setWidth(0, 1, 0);
   glucose.setBorder(0, 0, 2);
   for (int r = 0; r < 5; ++r) glucose.setText(r + 1, 1, figure(k.at(2, r), r < 3 ? k.glucoseDecimals() : 1));
-  draw(cr, objTbl15C, glucose, g.wholeLeft, k.rowY(2));
+  glucose.drawAt(cr, objTbl15C, g.wholeLeft, k.rowY(2));
 
   const auto wholeBand = [&](int row) {
     BaseTableCells band(1, 1);
@@ -373,7 +367,7 @@ void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
     band.setBorder(2);
     band.setFontSize(size);
     band.setText(0, 0, reportpage::text(1024));
-    draw(cr, objTbl15C, band, g.wholeLeft, k.rowY(row));
+    band.drawAt(cr, objTbl15C, g.wholeLeft, k.rowY(row));
   };
   if (k.carbs) {
     wholeBand(k.carbBand);
@@ -383,7 +377,7 @@ void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
     carbs.setFontSize(size);
     const double total = k.at(8, 0);
     carbs.setText(0, 1, total > 0 ? number(total, k.carbDecimals()) : "_");
-    draw(cr, objTbl15C, carbs, g.wholeLeft, k.rowY(k.carbBand + 1));
+    carbs.drawAt(cr, objTbl15C, g.wholeLeft, k.rowY(k.carbBand + 1));
   }
   if (k.insulinBand < 0) return;
   wholeBand(k.insulinBand);
@@ -400,5 +394,5 @@ void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
     const double share = k.at(10, figureCell);
     insulin.setText(i, 1, share > 0 ? number(share, 0) + "%" : kNone);
   }
-  draw(cr, objTbl16C, insulin, g.wholeLeft, k.rowY(k.insulinBand + 1));
+  insulin.drawAt(cr, objTbl16C, g.wholeLeft, k.rowY(k.insulinBand + 1));
 }

@@ -92,3 +92,12 @@ void BaseTableCells::applyTo(BaseTable& table) const {
   table.setBaseTbleFontColor(a_->textColour);
   table.setFillBaseTbleFontColor(a_->textColoured);
 }
+
+double BaseTableCells::drawAt(cairo_t* cr, BaseTable& table, double x, double y) const {
+  applyTo(table);
+  table.setCordinates({x, y});
+  table.Render(cr);
+  BaseTable::Point corner;
+  table.getCordinates(&corner);
+  return corner.y;
+}

@@ -3,6 +3,8 @@
 // once. A grid keeps each setting until it is set again; a page that fills a complete set for
 // every sub-table it draws never shows a cell colour or border left over from the one before.
 // The grid's table-wide flags (alignment, centring, shading, modal rules) stay the page's to set.
+#include <cairo.h>
+
 #include <memory>
 #include <string>
 
@@ -42,6 +44,8 @@ class BaseTableCells {
 
   // Sets the grid's rows, columns, variable cell sizes and every per-cell array.
   void applyTo(BaseTable& table) const;
+  // Draws these cells through `table` with their top-left corner at (x, y); the y below them.
+  double drawAt(cairo_t* cr, BaseTable& table, double x, double y) const;
 
  private:
   bool inGrid(int row, int column) const;

@@ -124,7 +124,9 @@ TEST_F(LogBookPageTest, PlanHoldsThreeDaysAPageAndThePdfEachDayOnceInOrder) {
     ASSERT_TRUE(word) << caption;
     const int expectedPage = (day + 6) / 3 + 1;
     EXPECT_EQ(word->page, expectedPage) << caption;
-    if (word->page == lastPage) EXPECT_GT(word->yMin, lastY) << caption;
+    if (word->page == lastPage) {
+      EXPECT_GT(word->yMin, lastY) << caption;
+    }
     lastPage = word->page;
     lastY = word->yMin;
   }
