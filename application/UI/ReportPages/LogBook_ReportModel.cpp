@@ -67,13 +67,6 @@ LogBook_ReportModel::PageTables LogBook_ReportModel::pageTables(int page) const 
   return {first, std::clamp(tables - first, 0, m_nTablesPerPage)};
 }
 
-void LogBook_ReportModel::setTimeScaleRect(double x, double y, double width, double height) {
-  m_timeScaleRect[0] = x;
-  m_timeScaleRect[1] = y;
-  m_timeScaleRect[2] = width;
-  m_timeScaleRect[3] = height;
-}
-
 SidePanelLayout LogBook_ReportModel::sidePanelLayout() {
   // From the page height less 7 (590): 35, 210 and 400 points up the edge.
   SidePanelLayout layout;

@@ -42,10 +42,6 @@ class LogBook_ReportModel : public ReportPageBase {
   };
   PageTables pageTables(int page) const;
 
-  // The band above the scrolling logbook draws nothing of its own; it only keeps its rectangle.
-  void setTimeScaleRect(double x, double y, double width, double height);
-  const double* timeScaleRect() const { return m_timeScaleRect; }
-
   static SidePanelLayout sidePanelLayout();
 
  protected:
@@ -64,5 +60,4 @@ class LogBook_ReportModel : public ReportPageBase {
   bool m_bWeekly = false;
   int m_nTablesPerPage = kDayTablesPerPage;
   double dbx = 0, dby = 0;
-  double m_timeScaleRect[4] = {};
 };

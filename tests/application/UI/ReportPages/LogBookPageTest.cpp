@@ -173,6 +173,31 @@ TEST_F(LogBookPageTest, DayTableShowsTheReadingsDosesTotalsAndNotesOfTheDay) {
   EXPECT_NEAR(exercise->xMin, kTableScale * (100 + M + 18 * hour + 8), 0.6);
 }
 
+// The caption's colour just left of the date: blue on weekdays, grey on Saturday and Sunday.
+TEST_F(LogBookPageTest, WeekendCaptionsAreGrey) {
+  buildWeek(builder_);
+  setPeriod();
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "logbook.pdf"));
+  for (bool blackAndWhite : {false, true}) {
+    vantrel_test::PictureProbe picture(843, 597);
+    PageRequest request;
+    request.cr = picture.cr();
+    request.page = 1;
+    request.output = PageOutput::SavedPdf;
+    request.blackAndWhite = blackAndWhite;
+    ASSERT_TRUE(page_.drawPage(request));
+    picture.writePNG(folder_ + (blackAndWhite ? "/bw.png" : "/colour.png"));
+    const auto captionColour = [&](int day) {
+      const auto word = pdf.findPhrase(dayCaption(day));
+      EXPECT_TRUE(word) << dayCaption(day);
+      return word ? picture.pixel(static_cast<int>(word->xMin - 1.5), static_cast<int>((word->yMin + word->yMax) / 2)) : -1;
+    };
+    EXPECT_EQ(captionColour(-3), blackAndWhite ? 0x797979 : 0x91bfe5) << "Thursday";
+    EXPECT_EQ(captionColour(-2), blackAndWhite ? 0x797979 : 0x91bfe5) << "Friday";
+    EXPECT_EQ(captionColour(-1), blackAndWhite ? 0x323232 : 0x808080) << "Saturday";
+  }
+}
+
 TEST_F(LogBookPageTest, TitleHourScaleAndFirstCaptionAtTheirPlaces) {
   buildWeek(builder_);
   setPeriod();
