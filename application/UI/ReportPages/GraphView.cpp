@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "CModalDayTrnsFrmrRpt.h"
+#include "ReportDrawing.h"
 
 namespace {
 
-void setColour(double (&target)[3], double r, double g, double b) {
-  target[0] = r;
-  target[1] = g;
-  target[2] = b;
-}
+using reportdraw::setRgb;
 
-void setGrey(double (&target)[3], double level) { setColour(target, level, level, level); }
+void setGrey(double (&target)[3], double level) { setRgb(target, level, level, level); }
 
 // The zones above, inside and below the target range.
 void zoneRecords(BarParams (&zones)[3], bool blackAndWhite) {
@@ -22,10 +19,10 @@ void zoneRecords(BarParams (&zones)[3], bool blackAndWhite) {
     setGrey(zones[2].dbArrClr, 135.0 / 255);
     return;
   }
-  setColour(zones[0].dbArrClr, 217.0 / 255, 231.0 / 255, 178.0 / 255);
+  setRgb(zones[0].dbArrClr, 217.0 / 255, 231.0 / 255, 178.0 / 255);
   zones[1].bIsGradient = true;
-  setColour(zones[1].dbArrClr, 134.0 / 255, 190.0 / 255, 229.0 / 255);
-  setColour(zones[1].dbArrGradientClr, 1.0 / 255, 134.0 / 255, 203.0 / 255);
+  setRgb(zones[1].dbArrClr, 134.0 / 255, 190.0 / 255, 229.0 / 255);
+  setRgb(zones[1].dbArrGradientClr, 1.0 / 255, 134.0 / 255, 203.0 / 255);
   setGrey(zones[2].dbArrClr, 178.0 / 255);
 }
 
