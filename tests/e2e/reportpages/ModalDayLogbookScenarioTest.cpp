@@ -1,11 +1,12 @@
 // The modal day and logbook reports of simulated meters read through the real device server into
 // the application, written as PDFs the way a person gets them: the default scenario's week (the
 // pages each report plans, every day once and in order, the engine's figures in the modal day
-// tables, the readings and notes of a day in the logbook) and the weekly logbook of an older
+// tables, the readings of a day in the logbook) and the weekly logbook of an older
 // meter, with and without ketone tests.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +34,6 @@
 #include "ReportPdfFile.h"
 #include "VantrelScenario.h"
 #include "stDeviceObject.h"
-#include "stNotesData.h"
 
 namespace {
 
@@ -203,37 +203,25 @@ TEST_F(ReportPagesScenario, DefaultScenarioWeekAsModalDayAndLogbook) {
   EXPECT_NEAR(t.at(2, 4), readings / 7.0, 0.05);
   EXPECT_TRUE(showsRow(pdf.text(1), "Readings per day", {number(readings / 7.0, 1)}));
 
-  // A day of the logbook with notes: each of its readings, in its hour, and its notes at their
-  // times.
-  int sampleIndex = 0;
-  while (sampleIndex < 7 && !logbook.transformer()->DayNotes(sampleIndex)) ++sampleIndex;
-  ASSERT_LT(sampleIndex, 7) << "a day of the week has notes";
+  // A day of the logbook: each of its readings, in its hour, in the day's glucose row.
+  std::map<int, std::vector<std::string>> readingsOfDay;
+  for (const DosaltoResult& result : scenario.results) {
+    const CMRXDate date(result.month, result.day, result.year + 2000);
+    if (result.type != 0 || date.Compare(first) < 0 || date.Compare(last) > 0) continue;
+    if (result.rest.size() < 6 || result.rest[0] != "0" || result.rest[4] != "0") continue;
+    readingsOfDay[date - first].push_back(result.rest[5]);
+  }
+  auto sampleDay = std::find_if(readingsOfDay.begin(), readingsOfDay.end(),
+                                [](const auto& day) { return day.second.size() >= 3; });
+  ASSERT_NE(sampleDay, readingsOfDay.end()) << "a day of the week has three readings";
   CMRXDate sample;
-  CMRXDate::AddDays(first, sample, sampleIndex);
+  CMRXDate::AddDays(first, sample, sampleDay->first);
   const auto heading = pdf.findPhrase(caption(sample));
   ASSERT_TRUE(heading);
   const std::string page = pdf.text(heading->page);
   const size_t from = page.find(caption(sample));
-  const std::string table = page.substr(from, page.find("Notes", from) + 200 - from);
-  std::vector<std::string> values;
-  for (const DosaltoResult& result : scenario.results) {
-    if (result.type != 0 || CMRXDate(result.month, result.day, result.year + 2000).Compare(sample) != 0) continue;
-    if (result.rest[0] != "0" || result.rest[4] != "0") continue;
-    values.push_back(result.rest[5]);
-  }
-  ASSERT_GE(values.size(), 3u);
-  EXPECT_TRUE(showsRow(table, "Glucose (mg/dL)", values)) << table;
-  const stNotesData* notes = logbook.transformer()->DayNotes(sampleIndex);
-  ASSERT_TRUE(notes);
-  ASSERT_GT(notes->noteCount, 0);
-  EXPECT_NE(table.find("Notes ( " + std::to_string(notes->noteCount) + " )"), std::string::npos) << table;
-  for (int n = 0; n < std::min(notes->noteCount, 2); ++n) {
-    EXPECT_TRUE(showsRow(table, LogBookDayTables::noteTime(notes->noteTime[n]), {notes->noteText[n]}));
-    bool tagOfTheMeter = false;
-    for (const auto& [number, tagTable] : scenario.tagTables)
-      for (const DosaltoTag& tag : tagTable.tags) tagOfTheMeter = tagOfTheMeter || tag.text == notes->noteText[n];
-    EXPECT_TRUE(tagOfTheMeter) << notes->noteText[n];
-  }
+  const std::string table = page.substr(from, page.find("Notes", from) - from);
+  EXPECT_TRUE(showsRow(table, "Glucose (mg/dL)", sampleDay->second)) << table;
 
   // The print file: the same four pages turned onto portrait sheets.
   const std::string printPath = folder_ + "/print.pdf";

@@ -152,12 +152,12 @@ TEST_F(LogBookPageTest, DayTableShowsTheReadingsDosesTotalsAndNotesOfTheDay) {
   ASSERT_TRUE(glucoseLabel);
   EXPECT_EQ(lineOf(pdf, *glucoseLabel),
             (std::vector<std::string>{"Glucose", "(mg/dL)", "113", "192", "126", "133", "Average", "(4)", "141"}));
-  // The doses: bolus 6.0 and 5.0 (11.0 in the day), corrections, long-acting, the override.
+  // The doses: bolus 6.0 and 5.0 (11.0 in the day), corrections, basal, the override.
   const std::string text = pdf.text(1);
   EXPECT_TRUE(vantrel_test::showsRow(text, "Carbs \\(g\\)", {"60", "50", "Carbs \\(g\\)", "110"}));
   EXPECT_TRUE(vantrel_test::showsRow(text, "Bolus", {"6.0", "5.0", "Bolus", "11.0"}));
   EXPECT_TRUE(vantrel_test::showsRow(text, "Correction", {"2.0", "1.0", "Correction", "3.0"}));
-  EXPECT_TRUE(vantrel_test::showsRow(text, "Long-acting", {"18.0", "Long-acting", "18.0"}));
+  EXPECT_TRUE(vantrel_test::showsRow(text, "Basal", {"18.0", "Basal", "18.0"}));
   EXPECT_TRUE(vantrel_test::showsRow(text, "Override", {"1.0", "Override", "1.0"}));
   // Its notes: "Before meal" at 7:15, "Exercise" at 18:30, each at its hour.
   EXPECT_TRUE(vantrel_test::showsRow(text, "Notes \\( 2 \\)", {"7:15a", "Before", "meal", "2"}));
