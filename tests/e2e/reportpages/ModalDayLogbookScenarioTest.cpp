@@ -57,12 +57,12 @@ std::string vantrelScenarioFile() { return VANTREL_SOURCE_DIR "/resources/scenar
 
 std::string number(double value, int decimals) { return GlobalVariableClass::convert(value, decimals); }
 
-class ReportPagesScenario : public ::testing::Test {
+class ModalDayLogbookScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     vantrel_test::useBuiltReportBundle();
     vantrel_test::setReportToday(2026, 12, 13);
-    folder_ = vantrel_test::testArtefactFolder("ReportPagesScenario");
+    folder_ = vantrel_test::testArtefactFolder("ModalDayLogbookScenario");
     bus_ = server_.root() + "/usb-bus";
     ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
     setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
@@ -124,7 +124,7 @@ class ReportPagesScenario : public ::testing::Test {
 
 std::string caption(const CMRXDate& date) { return DateFormatUtil().longDateFormatWithDayNameFirst(date); }
 
-TEST_F(ReportPagesScenario, DefaultScenarioWeekAsModalDayAndLogbook) {
+TEST_F(ModalDayLogbookScenario, DefaultScenarioWeekAsModalDayAndLogbook) {
   DosaltoMeterModel scenario;
   std::string error;
   ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), scenario, error)) << error;
@@ -260,7 +260,7 @@ std::map<int, int> hourAverages(const VantrelScenario& scenario, const CMRXDate&
   return averages;
 }
 
-TEST_F(ReportPagesScenario, VantrelScenarioShowsTheWeeklyLogbook) {
+TEST_F(ModalDayLogbookScenario, VantrelScenarioShowsTheWeeklyLogbook) {
   VantrelScenario scenario;
   std::string error;
   ASSERT_TRUE(loadVantrelScenario(vantrelScenarioFile(), scenario, error)) << error;
@@ -328,7 +328,7 @@ TEST_F(ReportPagesScenario, VantrelScenarioShowsTheWeeklyLogbook) {
 // An older meter without ketone tests, its readings over weeks that start on a Wednesday, one
 // week without readings, a day with thirty readings in one hour: the pages show whole weeks, each
 // once, drawn in any order; changing the period and coming back shows the same pages.
-TEST_F(ReportPagesScenario, WeeklyPagesOfAMeterWithoutKetones) {
+TEST_F(ModalDayLogbookScenario, WeeklyPagesOfAMeterWithoutKetones) {
   VantrelScenario scenario;
   scenario.serial = "VT1000000042";
   scenario.clock = {2026, 12, 13, 10, 0, 0};

@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Glucose (mg/dL)", "Carbs (g)", "Insulin (units)", "Calculator settings",
                  "Carb ratio (grams)", "Correction target (mg/dL)", "Correction factor (mg/dL)", "Reading above 350 mg/dL"},
                 {"Servings", "mmol/L"}},
-        Profile{"servings", 1, 2, 1, 1, 70, 180, {"Servings (carbs)", "Carb ratio (servings)"}, {"Carbs (g)", "grams"}},
+        Profile{"servings", 1, 2, 1, 1, 70, 180, {"Servings (serv)", "Carb ratio (servings)"}, {"Carbs (g)", "grams"}},
         Profile{"mmol", 0, 0, 1, 0, 3.9f, 10.0f,
                 {"Glucose (mmol/L)", "Insulin (units)", "Correction target (mmol/L)", "Correction factor (mmol/L)",
                  "Reading above 19.4 mmol/L", "Target range (3.9-10.0 mmol/L)"},
