@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CLogBookTrnsFrmrRpt.h"
+#include "ModalDay_ReportModel.h"
 #include "ReportEngineSupport.h"
 #include "ReportPageTexts.h"
 
@@ -67,18 +68,8 @@ LogBook_ReportModel::PageTables LogBook_ReportModel::pageTables(int page) const 
   return {first, std::clamp(tables - first, 0, m_nTablesPerPage)};
 }
 
-SidePanelLayout LogBook_ReportModel::sidePanelLayout() {
-  // From the page height less 7 (590): 35, 210 and 400 points up the edge.
-  SidePanelLayout layout;
-  layout.name = {50, 555};
-  layout.id = {65, 555};
-  layout.idWithoutName = {50, 555};
-  layout.serial = {65, 380};
-  layout.application = {50, 380};
-  layout.pages = {50, 190};
-  layout.datePrinted = {65, 190};
-  return layout;
-}
+// The logbook's side panel stands where the modal day's does.
+SidePanelLayout LogBook_ReportModel::sidePanelLayout() { return ModalDay_ReportModel::sidePanelLayout(); }
 
 void LogBook_ReportModel::drawTitle(cairo_t* cr, const PageRequest& request) {
   const bool pdf = request.isPdf();
