@@ -255,10 +255,10 @@ int CBaseTransfrmr::SlotMinuteOfDay(int i) {
 }
 
 std::string CBaseTransfrmr::TagText(int tableNumber, int bit) {
-  // The device data keeps tag table t (1-1024) in row t-1.
-  if (tableNumber < 1 || tableNumber > reportengine::kTagTables || bit < 0 || bit >= reportengine::kTagsPerTable) {
+  // A result names its tag table by index (0-1023): the row of the device data that holds it.
+  if (tableNumber < 0 || tableNumber >= reportengine::kTagTables || bit < 0 || bit >= reportengine::kTagsPerTable) {
     return std::string();
   }
-  const unsigned char* field = m_szGetAllNotes_$gettags[tableNumber - 1][bit];
+  const unsigned char* field = m_szGetAllNotes_$gettags[tableNumber][bit];
   return reportengine::meterText(reinterpret_cast<const char*>(field), reportengine::kTagTextWidth);
 }

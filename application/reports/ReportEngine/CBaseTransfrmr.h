@@ -74,7 +74,7 @@ class CBaseTransfrmr {
   static reportengine::SlotDate SlotDateOf(int i);
   static int SlotKind(int i) { return IntOf(m_fOrdered_RecordType_$result[i]); }
   static int SlotMinuteOfDay(int i);
-  // The text of tag `bit` of the tag table `tableNumber` (1-1024), "" for any other table.
+  // The text of tag `bit` of the tag table at index `tableNumber` (0-1023), "" for any other.
   static std::string TagText(int tableNumber, int bit);
 
   float m_fTargetMin = 0.0f;

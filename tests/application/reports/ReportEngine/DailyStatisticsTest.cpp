@@ -14,7 +14,7 @@ using reporttest::reportDate;
 namespace {
 
 void setTag(stDeviceObject& d, int table, int bit, const char* text) {
-  std::strncpy(d.szGetAllNotes_$gettags[table - 1][bit], text, stDeviceObject::kNoteSize);
+  std::strncpy(d.szGetAllNotes_$gettags[table][bit], text, stDeviceObject::kNoteSize);
 }
 
 // A transformer over one day, with that day computed, as the report pages use it.

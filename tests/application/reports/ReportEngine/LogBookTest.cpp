@@ -18,7 +18,7 @@ CLogBookTrnsFrmrRpt build(int fromDay, int toDay) {
 }
 
 void setTag(stDeviceObject& d, int table, int bit, const char* text) {
-  std::strncpy(d.szGetAllNotes_$gettags[table - 1][bit], text, stDeviceObject::kNoteSize);
+  std::strncpy(d.szGetAllNotes_$gettags[table][bit], text, stDeviceObject::kNoteSize);
 }
 
 TEST(LogBookTest, F1DayBlocks) {
@@ -122,27 +122,30 @@ TEST(LogBookTest, WeeksCountFromTheStartDate) {
   EXPECT_EQ(l.GetMaxRows(), 2);
 }
 
+// A reading names its tag table by index: index t is row t of the device data's tag tables.
 TEST(LogBookTest, NotesOfTheReadingsTagTable) {
   DeviceBuilder b;
   stDeviceObject& d = b.device();
-  setTag(d, 2, 0, "Exercise");
-  setTag(d, 2, 3, "Sick");
-  setTag(d, 3, 0, "Other table");
-  setTag(d, 1024, 10, "Last");
+  setTag(d, 0, 0, "Exercise");
+  setTag(d, 0, 3, "Sick");
+  setTag(d, 1, 0, "Other table");
+  setTag(d, 1023, 10, "Last");
   const auto day = dayFromToday(-1);
-  b.glucose(day, 8, 15, 100, 0, 0x9, 2)
-      .glucose(day, 9, 0, 100, 0, 0x1, 0)        // no table 0
-      .glucose(day, 9, 1, 100, 0, 0x1, 1025)     // past the last table
-      .glucose(day, 9, 2, 100, 0, 0x1, -7)
-      .glucose(day, 9, 3, 100, 0, 0x400, 1024);
+  b.glucose(day, 8, 15, 100, 0, 0x9, 0)
+      .glucose(day, 9, 0, 100, 0, 0x1, 1024)     // past the last table
+      .glucose(day, 9, 1, 100, 0, 0x1, -7)
+      .glucose(day, 9, 2, 100, 0, 0x400, 1023)
+      .glucose(day, 9, 3, 100, 0, 0x3, 1);
   const CLogBookTrnsFrmrRpt l = build(-1, -1);
   const stNotesData* notes = l.DayNotes(0);
   ASSERT_NE(notes, nullptr);
-  ASSERT_EQ(notes->noteCount, 3);
+  ASSERT_EQ(notes->noteCount, 4);
   EXPECT_EQ(notes->noteText[0], "Exercise");
   EXPECT_EQ(notes->noteText[1], "Sick");
   EXPECT_EQ(notes->noteTime[1], 495);
   EXPECT_EQ(notes->noteText[2], "Last");
+  EXPECT_EQ(notes->noteText[3], "Other table");
+  EXPECT_EQ(notes->noteTime[3], 543);
 }
 
 TEST(LogBookTest, AtMostFortyEightNotesADay) {
