@@ -6,5 +6,5 @@
 class MalRunLoop;
 
 // Runs `work` on `loop` and returns its result; `fallback` (and a log line naming `who`) when
-// the loop did not run it within `waitMs`.
+// the loop did not run it within `waitMs`, or ended without running it.
 int MalLoopCall(MalRunLoop& loop, std::function<int()> work, int fallback, const char* who, int waitMs = 10000);

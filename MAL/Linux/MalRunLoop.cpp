@@ -22,7 +22,8 @@ bool isProcessMainThread() { return gettid() == getpid(); }
 }  // namespace
 
 MalRunLoop::MalRunLoop(GMainContext* context)
-    : context_(context ? g_main_context_ref(context) : g_main_context_new()) {
+    : context_(context ? g_main_context_ref(context) : g_main_context_new()),
+      shared_(std::make_shared<Shared>(g_main_context_ref(context_))) {
   static GSourceFuncs funcs = {&MalRunLoop::prepare, &MalRunLoop::check, &MalRunLoop::dispatch,
                                nullptr, nullptr, nullptr};
   source_ = g_source_new(&funcs, sizeof(LoopSource));
@@ -39,6 +40,15 @@ MalRunLoop::~MalRunLoop() {
     std::lock_guard<std::mutex> guard(registryMutex);
     registry().erase(this);
   }
+  // From here on posts are refused. Work still queued is dropped outside the lock: its captures
+  // may post again.
+  std::vector<Task> dropped;
+  {
+    std::lock_guard<std::mutex> guard(shared_->mutex);
+    shared_->closed = true;
+    dropped.swap(shared_->tasks);
+  }
+  dropped.clear();
   g_source_destroy(source_);
   g_source_unref(source_);
   g_main_context_unref(context_);
@@ -70,24 +80,25 @@ void MalRunLoop::wakeAll() {
 
 void MalRunLoop::run() {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
-    stopRequested_ = false;
+    std::lock_guard<std::mutex> guard(shared_->mutex);
+    shared_->stopRequested = false;
   }
   for (;;) {
     {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (stopRequested_) break;
+      std::lock_guard<std::mutex> guard(shared_->mutex);
+      if (shared_->stopRequested) break;
     }
     g_main_context_iteration(context_, TRUE);
   }
 }
 
 void MalRunLoop::stop() {
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    stopRequested_ = true;
-  }
-  g_main_context_wakeup(context_);
+  // The loop's thread may end and destroy the loop as soon as the flag is seen: only the shared
+  // part is touched after that.
+  std::shared_ptr<Shared> shared = shared_;
+  std::lock_guard<std::mutex> guard(shared->mutex);
+  shared->stopRequested = true;
+  if (!shared->closed) g_main_context_wakeup(shared->context);
 }
 
 bool MalRunLoop::iterate(bool mayBlock) { return g_main_context_iteration(context_, mayBlock); }
@@ -109,12 +120,15 @@ bool MalRunLoop::runUntil(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
-void MalRunLoop::post(Task task) {
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  g_main_context_wakeup(context_);
+bool MalRunLoop::post(Task task) {
+  // The task may end the loop's thread (and the loop) before this returns: only the shared part
+  // is touched once it is queued.
+  std::shared_ptr<Shared> shared = shared_;
+  std::lock_guard<std::mutex> guard(shared->mutex);
+  if (shared->closed) return false;
+  shared->tasks.push_back(std::move(task));
+  g_main_context_wakeup(shared->context);
+  return true;
 }
 
 MalRunLoop::TimerId MalRunLoop::addTimer(uint32_t ms, bool repeat, Task callback) {
@@ -144,11 +158,14 @@ size_t MalRunLoop::timerCount() const {
 bool MalRunLoop::hasReadyWork(int* timeoutMs) const {
   std::shared_ptr<MalClock> clock = MalClock::instance();
   int64_t now = clock->nowMs();
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (!tasks_.empty() || stopRequested_) {
-    *timeoutMs = 0;
-    return !tasks_.empty();
+  {
+    std::lock_guard<std::mutex> guard(shared_->mutex);
+    if (!shared_->tasks.empty() || shared_->stopRequested) {
+      *timeoutMs = 0;
+      return !shared_->tasks.empty();
+    }
   }
+  std::lock_guard<std::mutex> guard(mutex_);
   int64_t earliest = INT64_MAX;
   for (const auto& [id, timer] : timers_) earliest = std::min(earliest, timer.due);
   if (earliest == INT64_MAX) {
@@ -181,8 +198,8 @@ gboolean MalRunLoop::dispatch(GSource* source, GSourceFunc, gpointer) {
 void MalRunLoop::dispatchReady() {
   std::vector<Task> tasks;
   {
-    std::lock_guard<std::mutex> guard(mutex_);
-    tasks.swap(tasks_);
+    std::lock_guard<std::mutex> guard(shared_->mutex);
+    tasks.swap(shared_->tasks);
   }
   for (Task& task : tasks) task();
   while (fireOneDueTimer()) {

@@ -37,8 +37,10 @@ class MalRunLoop {
   // Runs until `done` returns true or `timeoutMs` of real time passed; returns done().
   bool runUntil(const std::function<bool()>& done, int timeoutMs);
 
-  // Runs `task` on this loop's thread, in the order posted. Safe from any thread.
-  void post(Task task);
+  // Runs `task` on this loop's thread, in the order posted. Safe from any thread, also while
+  // the loop's thread is ending: once the loop is being destroyed the task is refused (dropped,
+  // false returned) and no wake-up reaches a descriptor that may be closed.
+  bool post(Task task);
 
   // A timer that runs `callback` on this loop after `ms` (and every `ms` when repeating).
   TimerId addTimer(uint32_t ms, bool repeat, Task callback);
@@ -57,6 +59,17 @@ class MalRunLoop {
     std::shared_ptr<Task> callback;
   };
   struct LoopSource;
+  // What other threads touch: it lives as long as a poster or stopper still uses it, and keeps
+  // the GLib context (and so its wake-up descriptor) open until the last of them is done.
+  struct Shared {
+    explicit Shared(GMainContext* context) : context(context) {}
+    ~Shared() { g_main_context_unref(context); }
+    GMainContext* const context;
+    std::mutex mutex;
+    std::vector<Task> tasks;
+    bool stopRequested = false;
+    bool closed = false;
+  };
 
   static gboolean prepare(GSource* source, gint* timeout);
   static gboolean check(GSource* source);
@@ -67,9 +80,8 @@ class MalRunLoop {
 
   GMainContext* context_;
   GSource* source_;
-  mutable std::mutex mutex_;
-  std::vector<Task> tasks_;
+  const std::shared_ptr<Shared> shared_;
+  mutable std::mutex mutex_;  // the timers
   std::map<TimerId, Timer> timers_;
   TimerId nextTimerId_ = 1;
-  bool stopRequested_ = false;
 };

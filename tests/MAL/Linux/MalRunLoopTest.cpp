@@ -135,6 +135,48 @@ TEST(MalRunLoopTest, PostRunsWorkOnTheTargetThreadInOrder) {
   EXPECT_NE(ranOn, std::this_thread::get_id());
 }
 
+// A thread's loop is destroyed when the thread ends. A post or stop from another thread that
+// lets the loop end must not touch it (or its wake-up descriptor) afterwards; work still queued
+// when a loop goes is dropped unrun, and what its captures post while they go is refused.
+TEST(MalRunLoopTest, PostAndStopRaceTheLoopThreadEnding) {
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<MalRunLoop*> workerLoop{nullptr};
+    std::thread worker([&] {
+      MalRunLoop& loop = MalRunLoop::current();
+      workerLoop = &loop;
+      loop.run();
+    });
+    while (workerLoop.load() == nullptr) std::this_thread::yield();
+    MalRunLoop* loop = workerLoop.load();
+    if (round % 2 == 0) {
+      EXPECT_TRUE(loop->post([loop] { loop->stop(); }));
+    } else {
+      loop->stop();
+    }
+    worker.join();
+  }
+}
+
+TEST(MalRunLoopTest, WorkQueuedWhenTheLoopGoesIsDroppedAndLaterPostsAreRefused) {
+  struct PostsWhenDropped {
+    PostsWhenDropped(MalRunLoop* loop, bool* ran, bool* refused) : loop(loop), ran(ran), refused(refused) {}
+    ~PostsWhenDropped() { *refused = !loop->post([ran = ran] { *ran = true; }); }
+    MalRunLoop* loop;
+    bool* ran;
+    bool* refused;
+  };
+  bool ran = false;
+  bool refused = false;
+  {
+    MalRunLoop loop;
+    auto guard = std::make_shared<PostsWhenDropped>(&loop, &ran, &refused);
+    ASSERT_TRUE(loop.post([guard, &ran] { ran = true; }));
+    guard.reset();
+  }
+  EXPECT_FALSE(ran) << "queued work ran on a loop being destroyed";
+  EXPECT_TRUE(refused);
+}
+
 TEST(MalRunLoopTest, RealClockTimerWaitsAboutItsInterval) {
   MalRunLoop loop;
   MalRealClock real;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MALTprogaccess.h"
+#include "MalLoopCall.h"
 #include "MalRunLoop.h"
 
 namespace {
@@ -13,7 +14,6 @@ DeviceUpdateFactory& updateFactory() {
   static DeviceUpdateFactory factory;
   return factory;
 }
-constexpr auto kLoopAnswerWait = std::chrono::seconds(10);
 }  // namespace
 
 MALTransSerialHid::MALTransSerialHid() = default;
@@ -51,14 +51,7 @@ void MALTransSerialHid::stop() {
 bool MALTransSerialHid::onLoopThread() const { return loop_ == nullptr || std::this_thread::get_id() == loopThread_; }
 
 int MALTransSerialHid::onLoop(std::function<int()> work) {
-  auto result = std::make_shared<std::promise<int>>();
-  std::future<int> answer = result->get_future();
-  loop_->post([work = std::move(work), result]() { result->set_value(work()); });
-  if (answer.wait_for(kLoopAnswerWait) != std::future_status::ready) {
-    eprintf(1, "MALTransSerialHid - the run loop did not answer\n");
-    return -1;
-  }
-  return answer.get();
+  return MalLoopCall(*loop_, std::move(work), -1, "MALTransSerialHid");
 }
 
 int MALTransSerialHid::write(uint32_t deviceId, const uint8_t* bytes, int length) {
