@@ -70,8 +70,8 @@ class MALClient {
   // Starts the network thread on `port` (0: 5327; the server prefs' tcpPort, when present,
   // is taken before every attempt). Returns 0.
   int initMAL(int port);
-  // Ends the network thread and the connection (not part of the original life cycle, which
-  // ran until the process ended). Slots are emptied without callbacks.
+  // Ends the network thread and the connection, for a client that must go before the process
+  // does (a client otherwise lives as long as its process). Slots are emptied without callbacks.
   void stopMAL();
   // The tcpPort of the server prefs file "mal", or 0 when the file or the key is missing.
   static uint16_t getTcpPort();

@@ -12,7 +12,7 @@ using reportengine::SlotDate;
 namespace {
 
 constexpr int kPeriodNameIds[CModalDayTrnsFrmrRpt::kPeriods] = {1193, 1186, 1183, 1100};
-// The order in which the notes name the periods.
+// The order in which the observation notes of the report name the periods.
 constexpr int kNoteOrder[] = {CModalDayTrnsFrmrRpt::kMorning, CModalDayTrnsFrmrRpt::kMidday,
                               CModalDayTrnsFrmrRpt::kEvening, CModalDayTrnsFrmrRpt::kNight};
 

@@ -42,8 +42,8 @@ class DeviceBuilder {
   int next_ = 0;
 };
 
-// The F1 device of the reading notes: a mg/dL meter with three readings, one calculator dose,
-// one long-acting and one rapid-acting dose over 1 and 2 March 2024.
+// Device F1, the small meter many report tests start from: a mg/dL meter with three readings,
+// one calculator dose, one long-acting and one rapid-acting dose over 1 and 2 March 2024.
 void buildF1(DeviceBuilder& builder);
 
 }  // namespace reporttest
