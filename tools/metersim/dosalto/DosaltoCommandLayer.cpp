@@ -188,6 +188,8 @@ std::optional<std::string> DosaltoCommandLayer::answer(const std::string& comman
   if (takeFault(faults_.noAnswer, word)) return std::nullopt;
   bool forcedFail = takeFault(faults_.fail, word);
   bool badChecksum = takeFault(faults_.badChecksum, word);
+  // A failed command leaves the meter as it was: a later read shows whether a write took.
+  if (forcedFail) return frameReply({}, false, badChecksum);
 
   std::string body = command.size() > 1 ? command.substr(1) : std::string();
   std::vector<std::string> args = splitCommas(body);
@@ -205,10 +207,6 @@ std::optional<std::string> DosaltoCommandLayer::answer(const std::string& comman
       if (toInt(arg, value)) numbers.push_back(value);
     }
     ok = set(word, numbers, args, extra);
-  }
-  if (forcedFail) {
-    ok = false;
-    lines.clear();
   }
   return frameReply(lines, ok, badChecksum);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,35 @@ TEST(DosaltoCommandLayerTest, InjectedFaultsHitOnlyTheirCommandAndWearOff) {
   EXPECT_FALSE(layer.unplugsOn("ptname,1\r\n")) << "not a command line";
   EXPECT_TRUE(layer.unplugsOn("$ptname,Ann,Berg,C\r\n"));
   EXPECT_FALSE(layer.unplugsOn("$ptname,Ann,Berg,C\r\n"));
+}
+
+// A command failed by the fault answers "CMD Fail!" and changes nothing, so a later read tells
+// a write that took from one that did not; the same command then succeeds.
+TEST(DosaltoCommandLayerTest, AFailedCommandLeavesTheMeterAsItWas) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+  for (const char* word : {"ptname", "date", "settag", "deltags", "rmndrstr"}) layer.faults().fail[word] = 1;
+  const std::vector<std::vector<std::string>> commands = {
+      {"$ptname,Eva,Dahl,D"},
+      {"$date,12,24,27"},
+      {"$settag,2,1,Gym"},
+      {"$deltags,0"},
+      {"$rmndrstr,0", "1,One", "2,Two", "3,Three", "4,Four", "5,Five", "6,Six", "7,Seven", "8,Eight", "9,Nine"},
+  };
+  for (bool failing : {true, false}) {
+    for (const auto& lines : commands) {
+      std::optional<std::string> reply;
+      for (const std::string& line : lines) reply = layer.onLine(line + "\r\n");
+      ASSERT_TRUE(reply) << lines[0];
+      EXPECT_TRUE(dataLines(*reply, !failing).empty()) << lines[0];
+    }
+    SCOPED_TRACE(failing ? "failed" : "answered");
+    EXPECT_EQ(model.firstName, failing ? "Ann" : "Eva");
+    EXPECT_EQ(model.month, failing ? 3 : 12);
+    EXPECT_EQ(model.reminderTexts[0].text, failing ? "Lunch" : "One");
+    // Answered, the tag is set and then the table emptied.
+    EXPECT_EQ(model.tagTables[2].tags[0].text, failing ? "Fasting" : "");
+  }
 }
 
 TEST(DosaltoCommandLayerTest, MultiLineCommandsAreCollectedBeforeTheyAreAnswered) {
