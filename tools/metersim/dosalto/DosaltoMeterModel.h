@@ -20,7 +20,7 @@ struct DosaltoTargetRanges {   // "$bgtgrng?": five (low, high) pairs and one mo
 };
 
 struct DosaltoReminderText {
-  int number = 0;
+  int number = 0;              // the language the text is in (a meter language number)
   std::string text;            // at most 20 characters
 };
 

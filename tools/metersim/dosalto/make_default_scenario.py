@@ -9,6 +9,7 @@ import random
 import sys
 
 END = datetime.datetime(2026, 12, 13, 10, 15)
+METER_LANGUAGE = 0
 DAYS = 90
 rng = random.Random(20261213)
 
@@ -91,7 +92,8 @@ scenario = {
     "month": END.month, "day": END.day, "year": END.year - 2000, "hour": END.hour, "minute": END.minute,
     "clockType": 0,
     "firstName": "Maria", "lastName": "Lindqvist", "middleName": "E", "patientId": "PT-20451",
-    "reminderTexts": [{"number": i + 1, "text": t} for i, t in enumerate(reminder_texts)],
+    # Each text carries the language it was written in: the meter's own.
+    "reminderTexts": [{"number": METER_LANGUAGE, "text": t} for t in reminder_texts],
     "reminders": [
         {"type": 1, "textIndex": 1, "status": 1, "hour": 7, "minute": 0},
         {"type": 1, "textIndex": 2, "status": 1, "hour": 12, "minute": 30},
@@ -105,7 +107,7 @@ scenario = {
     "weeklyTrend": [1, 70, 180, 12, 7, 26, 9, 0, 0],
     "glucoseUnits": 1,
     "languages": [[0, 1], [1, 1], [2, 1], [3, 1], [4, 1], [5, 1]],
-    "language": 0,
+    "language": METER_LANGUAGE,
     "insulinLock": [1, 1],
     "calculatorActive": 2,
     "insulinOnBoard": [1, 8],
