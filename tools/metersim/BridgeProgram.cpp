@@ -34,9 +34,7 @@ void say(const std::string& line) {
 
 int usage(const std::string& why) {
   fprintf(stderr, "metersim: %s\n", why.c_str());
-  fprintf(stderr,
-          "usage: metersim --bridge-pid 0x3410|0x3420 [--bus DIR] [--name NAME] [--vid N] [--location N]\n"
-          "                [--boot] [--model NAME] [--scenario FILE]\n");
+  printBridgeUsage(stderr);
   return 2;
 }
 
@@ -85,6 +83,12 @@ int parse(int argc, char** argv, BridgeOptions* options) {
 }
 
 }  // namespace
+
+void printBridgeUsage(FILE* out) {
+  fprintf(out,
+          "usage: metersim --bridge-pid 0x3410|0x3420 [--bus DIR] [--name NAME] [--vid N] [--location N]\n"
+          "                [--boot] [--model NAME] [--scenario FILE]\n");
+}
 
 bool isBridgeCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,10 @@
 // output one line each ("ready PATH", "uart 9600", "lost 6 at 19200", "firmware N bytes",
 // "reenumerating", "unplugged").
 
+#include <cstdio>
+
+// The bridge's command line, for a usage message or the help.
+void printBridgeUsage(FILE* out);
 // True when the command line asks for a bridge (it has --bridge-pid).
 bool isBridgeCommandLine(int argc, char** argv);
 int runBridgeProgram(int argc, char** argv);

@@ -114,14 +114,35 @@ bool addDosaltoFault(DosaltoTextModel* meter, const std::string& text) {
   return true;
 }
 
-int usage(const char* why) {
-  fprintf(stderr, "metersim: %s\n", why);
-  fprintf(stderr,
+void printUsage(FILE* out) {
+  fprintf(out,
           "usage: metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]\n"
           "                [--mode N] [--channel N] [--credits N] [--location N] [--model NAME]\n"
           "                [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS]]] [--dfault KIND:WORD:COUNT]\n"
           "                [--update-log FILE]\n");
+}
+
+int usage(const char* why) {
+  fprintf(stderr, "metersim: %s\n", why);
+  printUsage(stderr);
   return 2;
+}
+
+bool wantsHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) return true;
+  }
+  return false;
+}
+
+int help() {
+  printf("metersim plays a meter on the socket bus (the folder --bus or VANTREL_USB_BUS) for the device\n"
+         "server: a HID meter, or with --bridge-pid a USB-serial bridge with a serial meter behind it.\n"
+         "Lines on standard input control it (plug, unplug, dump, quit, ...); what happens is written to\n"
+         "standard output, one line each.\n\n");
+  printUsage(stdout);
+  printBridgeUsage(stdout);
+  return 0;
 }
 
 struct Program {
@@ -197,6 +218,7 @@ int parse(int argc, char** argv, Program* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (wantsHelp(argc, argv)) return help();
   if (isBridgeCommandLine(argc, argv)) return runBridgeProgram(argc, argv);  // see BridgeProgram.h
   Program program;
   if (int status = parse(argc, argv, &program); status != 0) return status;

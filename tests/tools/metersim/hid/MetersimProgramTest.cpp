@@ -108,4 +108,17 @@ TEST_F(MetersimProgramTest, BadCommandLinesAreRefused) {
   EXPECT_EQ(1, missingFolder.wait(kWaitMs));
 }
 
+// -h and --help print how to call the program, both kinds of meter, and end well.
+TEST_F(MetersimProgramTest, HelpOptionPrintsTheUsage) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"--help"}, {"--bridge-pid", "0x3410", "-h"}}) {
+    std::vector<std::string> argv = {kMetersim};
+    argv.insert(argv.end(), args.begin(), args.end());
+    MetersimProcess meter(argv);
+    EXPECT_EQ(0, meter.wait(kWaitMs)) << args.back();
+    EXPECT_TRUE(meter.saw("usage: metersim [--bus DIR]")) << meter.output();
+    EXPECT_TRUE(meter.saw("usage: metersim --bridge-pid")) << meter.output();
+  }
+}
+
 }  // namespace
