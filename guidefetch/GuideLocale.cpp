@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unicode/locid.h>
 
+#include "PreferredLanguage.h"
+
 namespace {
 
 // A POSIX locale name without its code set and modifier ("nb_NO.UTF-8@x" -> "nb_NO"); the C
@@ -39,14 +41,15 @@ GuideLocale::GuideLocale(const std::string& preferredLanguage, const std::string
   language_ = firstTwoUpper(preferred.getLanguage());
   // Both Norwegian written standards share the resources of "NO".
   if (language_ == "NN" || language_ == "NB") language_ = "NO";
-  region_ = firstTwoUpper(locale.getCountry());
+  // The same region the application's string table is chosen by.
+  region_ = firstTwoUpper(vantrel::localeRegion(localeName).c_str());
   // The resources name Denmark and Greece after their languages.
   if (region_ == "DK") region_ = "DA";
   if (region_ == "GR") region_ = "EL";
 }
 
 GuideLocale GuideLocale::fromEnvironment() {
-  std::string localeName = firstSetVariable({"LC_ALL", "LC_MESSAGES", "LANG"});
+  std::string localeName = vantrel::userLocaleName();
   std::string languages = firstSetVariable({"LANGUAGE"});
   std::string first = languages.substr(0, languages.find(':'));
   return GuideLocale(first, localeName);

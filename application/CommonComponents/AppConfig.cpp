@@ -1,7 +1,5 @@
 #include "AppConfig.h"
 
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -47,13 +45,7 @@ std::string AppConfig::preferredLanguage() {
   return "EN";
 }
 
-std::string AppConfig::currentCountry() {
-  const std::string setting = vantrel::userLocaleSetting();
-  const size_t separator = setting.find_first_of("_-");
-  if (separator != std::string::npos && setting.size() >= separator + 3) return upperTwo(setting.substr(separator + 1));
-  const char* country = icu::Locale::getDefault().getCountry();
-  return country && *country ? upperTwo(country) : "US";
-}
+std::string AppConfig::currentCountry() { return vantrel::localeRegion(vantrel::userLocaleName()); }
 
 std::string AppConfig::chooseStringTable(std::string language, std::string country,
                                          const std::function<bool(const std::string&)>& exists) {

@@ -26,7 +26,7 @@ class AppConfig {
   static std::string chooseStringTable(std::string language, std::string country,
                                        const std::function<bool(const std::string&)>& exists);
 
-  // The user's first preferred language and region from the environment (two letters, upper
+  // The user's first preferred language and the region of the user's locale (two letters, upper
   // case; "EN" and "US" when nothing is set).
   static std::string preferredLanguage();
   static std::string currentCountry();

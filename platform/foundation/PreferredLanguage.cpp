@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace vantrel {
 
@@ -22,8 +23,11 @@ std::string cased(std::string text, bool upper) {
 }
 }  // namespace
 
-std::string userLocaleSetting() {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+namespace {
+// The first of the variables that names a locale other than C and POSIX; of a list (LANGUAGE)
+// its first entry.
+std::string firstLocaleSetting(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;
     std::string text = value;
@@ -32,6 +36,17 @@ std::string userLocaleSetting() {
     return text;
   }
   return "";
+}
+}  // namespace
+
+std::string userLocaleSetting() { return firstLocaleSetting({"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}); }
+
+std::string userLocaleName() { return firstLocaleSetting({"LC_ALL", "LC_MESSAGES", "LANG"}); }
+
+std::string localeRegion(const std::string& localeText) {
+  const std::string tag = languageTag(localeText);
+  const size_t dash = tag.find('-');
+  return dash == std::string::npos ? "US" : tag.substr(dash + 1);
 }
 
 std::string languageTag(const std::string& localeText) {

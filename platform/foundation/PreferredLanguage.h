@@ -18,4 +18,12 @@ std::string languageTag(const std::string& localeText);
 // (the C locale stands for English, as elsewhere on the desktop).
 std::string preferredLanguageTag();
 
+// The locale the user runs in, which gives the user's region: LC_ALL, LC_MESSAGES or LANG (the
+// first that is set); LANGUAGE plays no part, it lists languages only. "" when none is set.
+std::string userLocaleName();
+
+// The region of a locale text in upper case ("da_DK.UTF-8" -> "DK"); "US" when it names none
+// (the C locale stands for American English).
+std::string localeRegion(const std::string& localeText);
+
 }  // namespace vantrel

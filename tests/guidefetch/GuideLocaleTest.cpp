@@ -45,6 +45,7 @@ TEST(GuideLocaleTest, ToolPrintsTheCodeOfTheUsersSettings) {
       {{{"LANGUAGE", none}, {"LC_ALL", none}, {"LC_MESSAGES", "da_DK.UTF-8"}, {"LANG", "en_US.UTF-8"}}, "DA_DA\n"},
       {{{"LANGUAGE", none}, {"LC_ALL", none}, {"LC_MESSAGES", none}, {"LANG", "el_GR.UTF-8"}}, "EL_EL\n"},
       {{{"LANGUAGE", "sv"}, {"LC_ALL", "fi_FI.UTF-8"}, {"LC_MESSAGES", none}, {"LANG", none}}, "SV_FI\n"},
+      {{{"LANGUAGE", "fr_CA:de"}, {"LC_ALL", none}, {"LC_MESSAGES", none}, {"LANG", "de_AT.UTF-8"}}, "FR_AT\n"},
   };
   for (const auto& c : cases) {
     std::string output;

@@ -91,6 +91,19 @@ TEST(AppConfig, ChoosesTheTableForLanguageAndRegion) {
   }
 }
 
+// The language is the first of the user's preferred languages, the region the locale's, as the
+// guide tool has them: a Canadian French speaker working in an Austrian locale gets FR and AT.
+TEST(AppConfig, LanguageFromTheLanguageListRegionFromTheLocale) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+  setenv("LANGUAGE", "fr_CA:de", 1);
+  setenv("LANG", "de_AT.UTF-8", 1);
+  EXPECT_EQ(AppConfig::preferredLanguage(), "FR");
+  EXPECT_EQ(AppConfig::currentCountry(), "AT");
+  unsetenv("LANG");
+  EXPECT_EQ(AppConfig::currentCountry(), "US");
+  unsetenv("LANGUAGE");
+}
+
 TEST(AppConfig, MissingIdsReadAsIdAndOtherLanguagesFallBackToEnglish) {
   LangFolder folder;
   folder.write("EN_US_App_Strings.xml", table({{"1399", "January"}, {"1400", "February"}}));

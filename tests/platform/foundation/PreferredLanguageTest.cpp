@@ -75,4 +75,26 @@ TEST(PreferredLanguage, FirstSetVariableWinsAndTheCLocaleCountsAsUnset) {
   }
 }
 
+// The region is the locale's: LANGUAGE lists languages and never gives the region, so the
+// string table and the guide tool agree on it.
+TEST(PreferredLanguage, RegionComesFromTheLocaleNotFromTheLanguageList) {
+  const struct {
+    std::map<std::string, std::string> environment;
+    const char* locale;
+    const char* region;
+  } cases[] = {
+      {{{"LANGUAGE", "fr_CA:en"}, {"LANG", "de_AT.UTF-8"}}, "de_AT.UTF-8", "AT"},
+      {{{"LANGUAGE", "fr_CA"}}, "", "US"},
+      {{{"LC_ALL", "da_DK.UTF-8"}, {"LC_MESSAGES", "it_IT"}, {"LANG", "de_DE"}}, "da_DK.UTF-8", "DK"},
+      {{{"LC_ALL", "C"}, {"LC_MESSAGES", "zh_Hant_TW"}}, "zh_Hant_TW", "TW"},
+      {{{"LANG", "de"}}, "de", "US"},
+      {{}, "", "US"},
+  };
+  for (const auto& c : cases) {
+    LocaleEnvironment environment(c.environment);
+    EXPECT_EQ(c.locale, vantrel::userLocaleName()) << c.region;
+    EXPECT_EQ(c.region, vantrel::localeRegion(vantrel::userLocaleName())) << c.locale;
+  }
+}
+
 }  // namespace
