@@ -9,8 +9,9 @@ class GuideAddress {
   static bool parse(const std::string& text, GuideAddress& address);
 
   const std::string& url() const { return url_; }
-  // The last component of the address's path, as written ("guide.pdf" of
-  // "https://host/en/guide.pdf?v=2"); empty when the path ends with "/" or has none.
+  // The last component of the address's path with its escapes decoded ("guide.pdf" of
+  // "https://host/en/guide.pdf?v=2", "en" of "https://host/en/", "a b.pdf" of ".../a%20b.pdf");
+  // empty when the path has none.
   const std::string& lastComponent() const { return lastComponent_; }
 
  private:

@@ -23,11 +23,12 @@ int GuideFetchTool::printLocaleCode(FILE* out) {
 int GuideFetchTool::fetchInto(const char* addressText, const char* folder, FILE* out) {
   GuideAddress address;
   if (!GuideAddress::parse(addressText, address)) return fail(out, "Invalid_url", "Invalid url");
-  std::string bytes;
-  if (!GuideDownload::fetch(address, bytes)) return fail(out, "no_web_data", "Failed to get data");
+  // The target comes first: an address that names no file is refused before anything is fetched.
   std::string path;
   if (!GuideTarget::form(folder, address.lastComponent(), path))
     return fail(out, "invalid_directory_path", "Invalid directory path");
+  std::string bytes;
+  if (!GuideDownload::fetch(address, bytes)) return fail(out, "no_web_data", "Failed to get data");
   // Written to a temporary file and renamed, so a failed write never leaves a cut-off guide.
   if (!vantrel::writeFileAtomically(path, bytes))
     return fail(out, "writeToFile_error", "Failed to write file");

@@ -92,6 +92,24 @@ TEST_F(GuideFetchToolTest, QueryAndFurtherArgumentsDoNotChangeTheName) {
   EXPECT_EQ(readFile(folder_ / "small.txt"), "second edition\n");
 }
 
+// The file is named as the address names it: escapes decoded, and an address ending in "/" after
+// the folder it names.
+TEST_F(GuideFetchToolTest, NamesAreDecodedAndAFinalSlashNamesTheFolder) {
+  server_.serve("/en/User%20Guide.pdf", {200, "spaced", {}, false});
+  server_.serve("/en/", {200, "listing", {}, false});
+  const struct {
+    const char* path;
+    const char* name;
+    const char* body;
+  } cases[] = {{"/en/User%20Guide.pdf", "User Guide.pdf", "spaced"}, {"/en/", "en", "listing"}};
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(run({server_.url(c.path), folder_.string() + "/"}, output), 0) << c.path;
+    EXPECT_EQ(output, "OK " + (folder_ / c.name).string() + "\n");
+    EXPECT_EQ(readFile(folder_ / c.name), c.body);
+  }
+}
+
 TEST_F(GuideFetchToolTest, ReplacesAnEarlierCopy) {
   std::ofstream(folder_ / "small.txt") << "an old and much longer edition of the guide";
   std::string output;
@@ -154,22 +172,24 @@ TEST_F(GuideFetchToolTest, EachFailureHasItsLineAndStatus) {
       {server_.url("/broken.pdf"), into, " FAIL no_web_data\n"},
       {server_.url("/to-file.pdf"), into, " FAIL no_web_data\n"},
       {"http://127.0.0.1:" + std::to_string(closedPort) + "/guide.pdf", into, " FAIL no_web_data\n"},
-      {server_.url("/en/"), into, " FAIL invalid_directory_path\n"},
       {server_.url(""), into, " FAIL invalid_directory_path\n"},
       {server_.url("/en/.."), into, " FAIL invalid_directory_path\n"},
-      {server_.url("/en/."), into, " FAIL invalid_directory_path\n"},
+      {server_.url("/en/%2e%2e"), into, " FAIL invalid_directory_path\n"},
+      {server_.url("/en/..%2F..%2Fescape"), into, " FAIL invalid_directory_path\n"},
       {server_.url("/en/small.txt"), "", " FAIL invalid_directory_path\n"},
       {server_.url("/en/small.txt"), "~no-such-user-here/", " FAIL invalid_directory_path\n"},
       {server_.url("/en/small.txt"), (root_ / "missing").string() + "/", " FAIL writeToFile_error\n"},
       {server_.url("/taken.txt"), into, " FAIL writeToFile_error\n"},
   };
   server_.serve("/", {200, "index", {}, false});
-  server_.serve("/en/", {200, "listing", {}, false});
   const std::set<std::string> before = listing(root_);
   for (const auto& c : cases) {
     std::string output;
+    const size_t asked = server_.requests().size();
     EXPECT_EQ(run({c.address, c.folder}, output), 1) << c.address;
     EXPECT_EQ(output, c.line) << c.address << " -> " << c.folder;
+    // A target that cannot be formed is known before anything is fetched.
+    if (c.line == " FAIL invalid_directory_path\n") EXPECT_EQ(server_.requests().size(), asked) << c.address;
   }
   EXPECT_EQ(listing(root_), before);
   EXPECT_EQ(readFile(root_ / "secret"), "local file");

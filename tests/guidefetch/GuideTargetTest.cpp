@@ -22,7 +22,8 @@ TEST(GuideTargetTest, TheNameMustBeOnePlainComponent) {
       {"/srv/guides/", ".", false, ""},
       {"/srv/guides/", "", false, ""},
       {"/srv/guides/", "a/b", false, ""},
-      {"/srv/guides/", "..%2Fescape", true, "/srv/guides/..%2Fescape"},
+      {"/srv/guides/", "../escape", false, ""},
+      {"/srv/guides/", std::string("a\0b", 3).c_str(), false, ""},
       {"", "guide.pdf", false, ""},
   };
   for (const auto& c : cases) {
@@ -58,10 +59,16 @@ TEST(GuideTargetTest, AddressesGiveTheirLastPathComponent) {
       {"https://guides.example/en/User_Guide.pdf", true, "User_Guide.pdf"},
       {"http://guides.example/en/a.pdf?lang=en#top", true, "a.pdf"},
       {"HTTP://guides.example/x.pdf", true, "x.pdf"},
-      {"http://guides.example/en/", true, ""},
+      {"http://guides.example/en/", true, "en"},  // a final "/" names the folder before it
+      {"http://guides.example/en//", true, "en"},
       {"http://guides.example", true, ""},
+      {"http://guides.example/", true, ""},
       {"http://guides.example/en/../..", true, ""},
-      {"http://guides.example/%2e%2e", true, "%2e%2e"},
+      {"http://guides.example/en/User%20Guide%2Epdf", true, "User Guide.pdf"},  // escapes decoded
+      {"http://guides.example/100%25.pdf", true, "100%.pdf"},
+      {"http://guides.example/50%.pdf", true, "50%.pdf"},  // not an escape
+      {"http://guides.example/%2e%2e", true, ".."},         // refused as a name later
+      {"http://guides.example/x/..%2Fescape", true, "../escape"},
       {"https://", false, ""},
       {"mailto:someone@example.org", false, ""},
       {"file:///etc/hostname", false, ""},
