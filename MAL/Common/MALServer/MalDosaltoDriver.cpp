@@ -538,15 +538,17 @@ void DosaltoDriver::WriteMeterTop(MeterTop* top, Batch& batch) {
   if (mask & kTopChangeClockType) {
     add(batch, format("$clktyp,%d\r\n", top->clockType), setHandler("SetClktypResponseHandler", true));
   }
-  // The collection's arrays keep their own counts: the client's copy may be older.
+  // The record is taken whole: its tag count admits the tags the client adds to the current
+  // table. Results, events and stored tag tables are the meter's own, which a write cannot
+  // change, so their counts stay as read.
   MeterTop* mine = meterData->meterTop;
   MeterTop kept = *mine;
   copyMeterData(&mine->head, &top->head);
   mine->resultCount = kept.resultCount;
   mine->eventCount = kept.eventCount;
   mine->tagTableCount = kept.tagTableCount;
-  mine->tagCount = kept.tagCount;
-  mine->reminderCount = kept.reminderCount;
+  mine->tagCount = static_cast<uint16_t>(std::min<int>(mine->tagCount, meterData->maxTags));
+  mine->reminderCount = static_cast<uint16_t>(std::min<int>(mine->reminderCount, meterData->maxReminders));
 }
 
 void DosaltoDriver::WriteMeterSecond(MeterSecond* second, Batch& batch, bool& languageReplaced) {

@@ -1,5 +1,7 @@
 // Write-back: the command stream each change mark gives, what the meter then holds, and the
 // result of a write whose commands fail.
+#include <algorithm>
+
 #include "DosaltoBench.h"
 
 namespace {
@@ -174,6 +176,36 @@ TEST_F(WriteTest, RemindersAndTagsAsTheClientSendsThem) {
   EXPECT_EQ(0, data()->tags[1].changed);
   ASSERT_FALSE(sentRecords.empty()) << "the clients get the written MeterSecond";
   EXPECT_EQ(kMeterSecondSize, sentRecords.back().size());
+}
+
+// A note added to the current table: the client's MeterTop raises the tag count, and the new
+// tag is then within bounds and reaches the meter.
+TEST_F(WriteTest, ATagAddedToTheCurrentTableReachesTheMeter) {
+  ASSERT_EQ(2, data()->meterTop->tagCount);
+  top.changeMask = kTopChangeWithTags;
+  top.tagCount = 3;
+  second->changeMask = kSecondChangeTags;
+  second->tagOrderCount = 3, second->tagOrder[2] = 3;
+  MeterTag added = data()->tags[2];
+  added.tagTable = 1;
+  strcpy(added.text, "Gym");
+  added.changed = 1;
+  std::vector<uint8_t> records;
+  append(records, top);
+  append(records, *second);
+  append(records, data()->tags[0]);
+  append(records, data()->tags[1]);
+  append(records, added);
+  auto result = write(records, 5);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(std::vector<bool>{true}, *result);
+  std::vector<std::string> got = sent();
+  EXPECT_NE(std::find(got.begin(), got.end(), "$settag,1,3,Gym"), got.end()) << ::testing::PrintToString(got);
+  EXPECT_NE(std::find(got.begin(), got.end(), "$tagorder,1,1,2,3"), got.end()) << ::testing::PrintToString(got);
+  EXPECT_EQ(3, data()->meterTop->tagCount);
+  EXPECT_STREQ("Gym", data()->tags[2].text);
+  EXPECT_EQ("Gym", model().tagTables[1].tags[2].text);
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), model().tagOrder);
 }
 
 TEST_F(WriteTest, TagLanguageFifteenTakesTheMeterLanguage) {
