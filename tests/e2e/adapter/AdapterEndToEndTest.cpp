@@ -3,16 +3,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 
+#include "CLogBookTrnsFrmrRpt.h"
 #include "DevhubdServer.h"
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "MRXDate.h"
 #include "OQMALClient.h"
 #include "stDeviceObject.h"
 
@@ -21,38 +24,98 @@ namespace {
 using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 
-TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceDataAndWritesReachTheMeter) {
-  DevhubdServer server;
-  std::string bus = server.root() + "/usb-bus";
-  ASSERT_EQ(0, mkdir(bus.c_str(), 0700));
-  setenv("VANTREL_USB_BUS", bus.c_str(), 1);
-  ASSERT_TRUE(server.start({"-p", std::to_string(DevhubdServer::freePort())})) << server.log();
-  std::string scenarioFile = vantrel_test::defaultDosaltoScenario();
-  DosaltoMeterModel scenario;
-  std::string error;
-  ASSERT_TRUE(loadDosaltoScenario(scenarioFile, scenario, error)) << error;
+constexpr int kWaitSeconds = 60;
 
-  DosaltoSimMeter sim;
-  ASSERT_TRUE(sim.start(bus, "meter1", scenarioFile)) << sim.output();
-
-  setenv("VANTREL_ROOT", server.root().c_str(), 1);
-  auto device = std::make_unique<stDeviceObject>();
-  DeviceDataMutex mutex;
-  auto adapter = std::make_unique<OQMALClient>(device.get(), mutex);
-  adapter->setRetryInterval(50);
-  ASSERT_EQ(0, adapter->initMAL(5327));
-  bool done = false;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::lock_guard<DeviceDataMutex> guard(mutex);
-    done = device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished;
+// devhubd, metersim playing the default scenario and the adapter with its private device data.
+class AdapterEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string bus = server_.root() + "/usb-bus";
+    ASSERT_EQ(0, mkdir(bus.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus.c_str(), 1);
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    std::string scenarioFile = vantrel_test::defaultDosaltoScenario();
+    std::string error;
+    ASSERT_TRUE(loadDosaltoScenario(scenarioFile, scenario_, error)) << error;
+    ASSERT_TRUE(sim_.start(bus, "meter1", scenarioFile)) << sim_.output();
+    setenv("VANTREL_ROOT", server_.root().c_str(), 1);
+    adapter_ = std::make_unique<OQMALClient>(device_.get(), mutex_);
+    adapter_->setRetryInterval(50);
+    ASSERT_EQ(0, adapter_->initMAL(5327));
+    ASSERT_TRUE(until([this] { return device_->m_nIsDeviceConnected == 1 && device_->m_eFlag == kDevFlagFinished; }))
+        << server_.log();
   }
-  ASSERT_TRUE(done) << server.log();
+  void TearDown() override {
+    adapter_->stopMAL();
+    sim_.quit();
+    EXPECT_EQ(0, server_.stop()) << server_.log();
+    unsetenv("VANTREL_ROOT");
+    unsetenv("VANTREL_USB_BUS");
+  }
 
+  // Waits, with the device data locked while it looks, until `done` holds.
+  bool until(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+    for (;;) {
+      {
+        std::lock_guard<DeviceDataMutex> guard(mutex_);
+        if (done()) return true;
+      }
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  // Runs a sending write of `commands` command ids as an editor does and waits for its end; true
+  // when every command reads success.
+  bool write(int commands, const std::function<void(stDeviceObject&)>& edit,
+             const std::function<int(OQMALClient&)>& send) {
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      device_->nNumberOfCommands = commands;
+      device_->m_eFlag = kDevFlagWriteRequested;
+      edit(*device_);
+      if (send(*adapter_) != 0) return false;
+    }
+    if (!until([this] { return device_->m_eFlag == kDevFlagFinished && !adapter_->writePending(); })) return false;
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    for (int i = 0; i < commands; ++i) {
+      if (device_->nErrorValuesAgainstEachCommand[i] != 0) return false;
+    }
+    return true;
+  }
+  // Takes the meter off the bus and plugs it in again: the server reads it afresh, and so does
+  // the adapter.
+  void replugAndRead() {
+    sim_.control("unplug");
+    ASSERT_TRUE(until([this] { return device_->m_nIsDeviceConnected == 0; })) << server_.log();
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      device_->m_eFlag = kDevFlagIdle;
+    }
+    sim_.control("plug");
+    ASSERT_TRUE(until([this] { return device_->m_nIsDeviceConnected == 1 && device_->m_eFlag == kDevFlagFinished; }))
+        << server_.log();
+  }
+  DosaltoMeterModel meter() {
+    DosaltoMeterModel model;
+    std::string error;
+    EXPECT_TRUE(sim_.model(model, error)) << error;
+    return model;
+  }
+
+  DevhubdServer server_;
+  DosaltoSimMeter sim_;
+  DosaltoMeterModel scenario_;
+  std::unique_ptr<stDeviceObject> device_ = std::make_unique<stDeviceObject>();
+  DeviceDataMutex mutex_;
+  std::unique_ptr<OQMALClient> adapter_;
+};
+
+TEST_F(AdapterEndToEnd, DefaultScenarioFillsTheDeviceDataAndWritesReachTheMeter) {
   {
-    std::lock_guard<DeviceDataMutex> guard(mutex);
-    const stDeviceObject& d = *device;
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    const stDeviceObject& d = *device_;
+    const DosaltoMeterModel& scenario = scenario_;
     EXPECT_STREQ(d.sz_SerialNumber, scenario.serialNumber.c_str());
     EXPECT_STREQ(d.szSoftwareVer_$swver, scenario.softwareVersion.c_str());
     EXPECT_STREQ(d.sz_FirstName_$ptname, scenario.firstName.c_str());
@@ -92,8 +155,10 @@ TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceDataAndWritesReachTheMeter) {
     for (const DosaltoReminder& r : scenario.reminders) reminders += r.type != 0;
     EXPECT_EQ(d.nReminderCount$getrmndr, reminders);
     EXPECT_STREQ(d.sz_str_$rmndrstr[0], scenario.reminderTexts[0].text.c_str());
+    // Each reminder text is in the meter's language, so an editor sees none of them as changed.
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(d.nLanguageID_$rmndrstr[i], d.nLanguageID_$lang) << "reminder text " << i;
     EXPECT_STREQ(d.szGetAllNotes_$gettags[scenario.tagTable - 1][0],
-                 scenario.tagTables[scenario.tagTable].tags[0].text.c_str());
+                 scenario.tagTables.at(scenario.tagTable).tags[0].text.c_str());
     // Every result, in the meter's order: kind, number and its main value.
     for (size_t i = 0; i < scenario.results.size(); ++i) {
       const DosaltoResult& r = scenario.results[i];
@@ -110,39 +175,106 @@ TEST(AdapterEndToEnd, DefaultScenarioFillsTheDeviceDataAndWritesReachTheMeter) {
     }
   }
   // A staged and a sent write reach the meter, and their commands read success.
-  {
-    std::lock_guard<DeviceDataMutex> guard(mutex);
-    device->nNumberOfCommands = 2;
-    device->m_eFlag = kDevFlagWriteRequested;
-    strcpy(device->sz_FirstName_$ptname, "Ingrid");
-    device->nDoseIncRate_$insdose = 2;
-    adapter->writeProfile(kWriteStageOnly);
-    adapter->writeInsDose(kWriteSend);
-  }
-  done = false;
-  end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::lock_guard<DeviceDataMutex> guard(mutex);
-    done = device->m_eFlag == kDevFlagFinished && !adapter->writePending();
-  }
-  ASSERT_TRUE(done) << server.log();
-  {
-    std::lock_guard<DeviceDataMutex> guard(mutex);
-    EXPECT_EQ(device->nErrorValuesAgainstEachCommand[0], 0);
-    EXPECT_EQ(device->nErrorValuesAgainstEachCommand[1], 0);
-  }
-  DosaltoMeterModel after;
-  ASSERT_TRUE(sim.model(after, error)) << error;
+  ASSERT_TRUE(write(
+      2,
+      [](stDeviceObject& d) {
+        strcpy(d.sz_FirstName_$ptname, "Ingrid");
+        d.nDoseIncRate_$insdose = 2;
+      },
+      [](OQMALClient& adapter) {
+        adapter.writeProfile(kWriteStageOnly);
+        return adapter.writeInsDose(kWriteSend);
+      }))
+      << server_.log();
+  DosaltoMeterModel after = meter();
   EXPECT_EQ(after.firstName, "Ingrid");
   EXPECT_EQ(after.doseIncrement, 2);
-  EXPECT_EQ(after.lastName, scenario.lastName);
+  EXPECT_EQ(after.lastName, scenario_.lastName);
+}
 
-  adapter->stopMAL();
-  sim.quit();
-  EXPECT_EQ(0, server.stop()) << server.log();
-  unsetenv("VANTREL_ROOT");
-  unsetenv("VANTREL_USB_BUS");
+// The tagged readings of the meter show their notes in the logbook made from what was read.
+TEST_F(AdapterEndToEnd, TaggedReadingsShowTheirNotesInTheLogbook) {
+  int tagged = 0;
+  const DosaltoTagTable& table = scenario_.tagTables.at(scenario_.tagTable);
+  std::vector<std::string> expected;
+  for (const DosaltoResult& r : scenario_.results) {
+    if (r.type != 0 || std::stoi(r.rest[6]) == 0) continue;
+    ++tagged;
+    ASSERT_EQ(std::stoi(r.rest[7]) + 1, scenario_.tagTable) << "the scenario tags in its current table";
+    for (int bit = 0; bit < 11; ++bit) {
+      if (std::stoi(r.rest[6]) & (1 << bit)) expected.push_back(table.tags[static_cast<size_t>(bit)].text);
+    }
+  }
+  ASSERT_GT(tagged, 0);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    stDeviceObject::sharedDevObj() = *device_;
+  }
+  const DosaltoResult& first = scenario_.results.front();
+  const DosaltoResult& last = scenario_.results.back();
+  CLogBookTrnsFrmrRpt logbook(CMRXDate(first.month, first.day, 2000 + first.year),
+                              CMRXDate(last.month, last.day, 2000 + last.year), 70, 180, 60);
+  std::vector<std::string> shown;
+  for (int day = 0; day < logbook.GetTotalDaysWithData(); ++day) {
+    const stNotesData* notes = logbook.DayNotes(day);
+    for (int n = 0; notes != nullptr && n < notes->noteCount; ++n) shown.push_back(notes->noteText[n]);
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+// Notes edited as the notes editor does (a note added, one renamed, two moved) reach the meter,
+// and a fresh read of the meter gives them back.
+TEST_F(AdapterEndToEnd, NotesAddedRenamedAndMovedReachTheMeterAndReadBack) {
+  const int count = static_cast<int>(scenario_.tagOrder.size());
+  ASSERT_LT(count, 11) << "the scenario leaves room for one more note";
+  auto sendNotes = [](OQMALClient& adapter) { return adapter.writeNotes(kWriteSend); };
+  // Added: the next free note joins the current table.
+  ASSERT_TRUE(write(
+      1,
+      [count](stDeviceObject& d) {
+        strcpy(d.szNotes[count], "Gym");
+        d.nSmartTagOrder_$tagorder[count] = count;
+        d.nSmartTagNumber_$tagorder = count + 1;
+      },
+      sendNotes))
+      << server_.log();
+  DosaltoMeterModel m = meter();
+  EXPECT_EQ(m.tagTable, scenario_.tagTable);
+  EXPECT_EQ(m.tagTables[m.tagTable].tags[static_cast<size_t>(count)].text, "Gym");
+  EXPECT_EQ(static_cast<int>(m.tagOrder.size()), count + 1);
+
+  // Renamed: the notes go to a new table.
+  ASSERT_TRUE(write(1, [](stDeviceObject& d) { strcpy(d.szNotes[0], "Breakfast"); }, sendNotes)) << server_.log();
+  m = meter();
+  EXPECT_NE(m.tagTable, scenario_.tagTable);
+  EXPECT_EQ(m.tagTables[m.tagTable].tags[0].text, "Breakfast");
+  EXPECT_EQ(m.tagTables[m.tagTable].tags[static_cast<size_t>(count)].text, "Gym");
+
+  // Moved: the first two change places.
+  const std::string second = scenario_.tagTables.at(scenario_.tagTable).tags[1].text;
+  ASSERT_TRUE(write(
+      1,
+      [](stDeviceObject& d) {
+        d.nSmartTagOrder_$tagorder[0] = 1;
+        d.nSmartTagOrder_$tagorder[1] = 0;
+      },
+      sendNotes))
+      << server_.log();
+  m = meter();
+  const int table = m.tagTable;
+  EXPECT_EQ(m.tagTables[table].tags[0].text, second);
+  EXPECT_EQ(m.tagTables[table].tags[1].text, "Breakfast");
+
+  replugAndRead();
+  std::lock_guard<DeviceDataMutex> guard(mutex_);
+  const stDeviceObject& d = *device_;
+  EXPECT_EQ(d.nCurrentSTTable, table);
+  ASSERT_EQ(d.nSmartTagNumber_$tagorder, count + 1);
+  std::vector<std::string> notes;
+  for (int j = 0; j <= count; ++j) notes.push_back(d.szNotes[d.nSmartTagOrder_$tagorder[j]]);
+  EXPECT_EQ(notes[0], second);
+  EXPECT_EQ(notes[1], "Breakfast");
+  EXPECT_EQ(notes[static_cast<size_t>(count)], "Gym");
 }
 
 }  // namespace
