@@ -12,25 +12,11 @@ namespace {
 
 constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// Days from 1 January 1875 to the end of each year 1875-2053 (the years a day number holds).
-struct YearTable {
-  std::array<int, CMRXDate::kLastYear - CMRXDate::kFirstYear + 1> endOfYear{};
-  YearTable() {
-    int total = 0;
-    for (int year = CMRXDate::kFirstYear; year <= CMRXDate::kLastYear; ++year) {
-      total += CMRXDate::isLeapYear(year) ? 366 : 365;
-      endOfYear[static_cast<size_t>(year - CMRXDate::kFirstYear)] = total;
-    }
-  }
-};
+// The civil day count of day 0 (31 December 1874).
+int64_t dayZero() { return CMRXDate::civilDays(CMRXDate::kFirstYear, 1, 1) - 1; }
 
-const YearTable& yearTable() {
-  static const YearTable table;  // built once, thread-safe
-  return table;
-}
-
-uint16_t pinned(long dayNumber) {
-  return static_cast<uint16_t>(std::clamp<long>(dayNumber, 1, CMRXDate::kLastDayNumber));
+int32_t clampedDayNumber(int64_t number) {
+  return static_cast<int32_t>(std::clamp<int64_t>(number, CMRXDate::firstDayNumber(), CMRXDate::lastDayNumber()));
 }
 
 }  // namespace
@@ -45,26 +31,21 @@ int CMRXDate::daysInMonth(int month, int year) {
 CMRXDate::CMRXDate(int month, int day, int year)
     : d(mdy_to_d(month, day, year)), m_imonth(month), m_iday(day), m_iyear(year) {}
 
-uint16_t CMRXDate::mdy_to_d(int month, int day, int year) {
-  if (year > kLastYear) return kLastDayNumber;
-  if (year < kFirstYear) return 1;
-  const YearTable& table = yearTable();
-  long total = year > kFirstYear ? table.endOfYear[static_cast<size_t>(year - 1 - kFirstYear)] : 0;
+int32_t CMRXDate::firstDayNumber() { return static_cast<int32_t>(civilDays(MIN_YEAR, 1, 1) - dayZero()); }
+
+int32_t CMRXDate::lastDayNumber() { return static_cast<int32_t>(civilDays(MAX_YEAR, 12, 31) - dayZero()); }
+
+int32_t CMRXDate::mdy_to_d(int month, int day, int year) {
+  if (year < MIN_YEAR) return firstDayNumber();
+  if (year > MAX_YEAR) return lastDayNumber();
   const int months = std::clamp(month, 1, 13) - 1;
-  for (int m = 1; m <= months; ++m) total += daysInMonth(m, year);
-  total += day;
-  return pinned(total);
+  int64_t number = civilDays(year, 1, 1) - dayZero();
+  for (int m = 1; m <= months; ++m) number += daysInMonth(m, year);
+  return clampedDayNumber(number + day - 1);
 }
 
-void CMRXDate::d_to_mdy(uint16_t dayNumber, int& month, int& day, int& year) {
-  const YearTable& table = yearTable();
-  const int number = std::min<int>(dayNumber, kLastDayNumber);
-  year = kFirstYear;
-  while (year < kLastYear && table.endOfYear[static_cast<size_t>(year - kFirstYear)] < number) ++year;
-  int rest = number - (year > kFirstYear ? table.endOfYear[static_cast<size_t>(year - 1 - kFirstYear)] : 0);
-  month = 1;
-  while (month < 12 && rest > daysInMonth(month, year)) rest -= daysInMonth(month++, year);
-  day = rest;
+void CMRXDate::d_to_mdy(int32_t dayNumber, int& month, int& day, int& year) {
+  civilFromDays(dayZero() + clampedDayNumber(dayNumber), year, month, day);
 }
 
 int CMRXDate::Compare(const CMRXDate& other) const {
@@ -75,7 +56,8 @@ int CMRXDate::Compare(const CMRXDate& other) const {
 }
 
 int CMRXDate::DayOfWeek() const {
-  const int16_t r = static_cast<int16_t>((static_cast<int>(d) - 1) % 7);
+  // Day 1 was a Friday (6).
+  const int r = static_cast<int>(((static_cast<int64_t>(d) - 1) % 7 + 7) % 7);
   return r < 2 ? r + 6 : r - 1;
 }
 
@@ -87,17 +69,17 @@ std::string CMRXDate::GetDayMonthName() const {
 }
 
 int CMRXDate::NumberWeeks(const CMRXDate& from, const CMRXDate& to) {
-  return from.Compare(to) == -1 ? (static_cast<int>(to.d) - static_cast<int>(from.d)) / 7 : 0;
+  return from.Compare(to) == -1 ? (to.d - from.d) / 7 : 0;
 }
 
 int CMRXDate::GetDifference(CMRXDate& a, CMRXDate& b) {
   a.d = mdy_to_d(a.m_imonth, a.m_iday, a.m_iyear);
   b.d = mdy_to_d(b.m_imonth, b.m_iday, b.m_iyear);
-  return std::abs(static_cast<int>(a.d) - static_cast<int>(b.d)) + 1;
+  return std::abs(a.d - b.d) + 1;
 }
 
 void CMRXDate::AddDays(const CMRXDate& src, CMRXDate& dst, int days) {
-  const uint16_t number = pinned(static_cast<long>(src.d) + days);
+  const int32_t number = clampedDayNumber(static_cast<int64_t>(src.d) + days);
   dst.d = number;
   d_to_mdy(number, dst.m_imonth, dst.m_iday, dst.m_iyear);
 }

@@ -1,19 +1,18 @@
 #pragma once
-// A calendar date (month, day, four-digit year) with a 16-bit day number for cheap comparison
-// and day arithmetic: 1 January 1875 is day 1, 31 December 2053 day 65379. The day number
-// cannot hold later dates: dates outside that range pin to its first or last day instead of
-// wrapping round to 1875.
+// A calendar date (month, day, four-digit year) with a day number for cheap comparison and day
+// arithmetic: 1 January 1875 is day 1 and each later day adds 1. The day number is wide enough
+// for every year from 1 to 9999 (earlier days have numbers of 0 or less), so late dates neither
+// wrap round nor stop at a last day.
 #include <cstdint>
 #include <string>
 
 class CMRXDate {
  public:
-  static constexpr int kFirstYear = 1875;
-  static constexpr int kLastYear = 2053;
+  static constexpr int kFirstYear = 1875;  // the year of day 1
+  static constexpr int MIN_YEAR = 1;
   static constexpr int MAX_YEAR = 9999;
-  static constexpr uint16_t kLastDayNumber = 65379;  // 31 December 2053
 
-  uint16_t d = 0;
+  int32_t d = 0;
   int m_imonth = 0;
   int m_iday = 0;
   int m_iyear = 0;
@@ -33,8 +32,13 @@ class CMRXDate {
   // "Weekday, Month day" with the names of the string table.
   std::string GetDayMonthName() const;
 
-  static uint16_t mdy_to_d(int month, int day, int year);
-  static void d_to_mdy(uint16_t dayNumber, int& month, int& day, int& year);
+  // A month outside 1-12 counts as 1 or as the whole year; a day outside the month runs on into
+  // the next months (or back). A year before MIN_YEAR or after MAX_YEAR gives the first or last day.
+  static int32_t mdy_to_d(int month, int day, int year);
+  static void d_to_mdy(int32_t dayNumber, int& month, int& day, int& year);
+  // The day numbers of 1 January MIN_YEAR and 31 December MAX_YEAR: day arithmetic stops there.
+  static int32_t firstDayNumber();
+  static int32_t lastDayNumber();
 
   // Whole weeks from `from` to `to` when `from` is earlier, else 0.
   static int NumberWeeks(const CMRXDate& from, const CMRXDate& to);

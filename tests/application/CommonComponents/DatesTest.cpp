@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
-#include <unicode/timezone.h>
 
 #include <cstdlib>
 
@@ -36,11 +35,16 @@ TEST(CMRXDate, DayNumbersAndWeekdays) {
   }
 }
 
-TEST(CMRXDate, EveryDayOfTheRangeConvertsBothWays) {
-  for (unsigned number = 1; number <= CMRXDate::kLastDayNumber; ++number) {
-    int month = 0, day = 0, year = 0;
-    CMRXDate::d_to_mdy(static_cast<uint16_t>(number), month, day, year);
-    ASSERT_EQ(CMRXDate::mdy_to_d(month, day, year), number) << month << "/" << day << "/" << year;
+TEST(CMRXDate, EveryDayConvertsBothWays) {
+  // 1800 to 2200 whole, and the first and last days the day number holds.
+  const int32_t from = CMRXDate::mdy_to_d(1, 1, 1800), to = CMRXDate::mdy_to_d(12, 31, 2200);
+  for (int32_t lo : {from, CMRXDate::firstDayNumber(), CMRXDate::lastDayNumber() - 400}) {
+    const int32_t hi = lo == from ? to : lo + 400;
+    for (int32_t number = lo; number <= hi; ++number) {
+      int month = 0, day = 0, year = 0;
+      CMRXDate::d_to_mdy(number, month, day, year);
+      ASSERT_EQ(CMRXDate::mdy_to_d(month, day, year), number) << month << "/" << day << "/" << year;
+    }
   }
 }
 
@@ -64,17 +68,38 @@ TEST(CMRXDate, LeapYearsFollowTheGregorianRule) {
   }
 }
 
-TEST(CMRXDate, DatesBeyondTheRangePinInsteadOfWrapping) {
-  EXPECT_EQ(CMRXDate(6, 5, 2054).d, CMRXDate::kLastDayNumber);
-  EXPECT_EQ(CMRXDate(1, 1, 2100).d, CMRXDate::kLastDayNumber);
-  EXPECT_EQ(CMRXDate(12, 31, 1874).d, 1);
+// Dates after 2053 and before 1875 keep their own day numbers: nothing wraps round or sticks.
+TEST(CMRXDate, LateAndEarlyDatesKeepTheirOwnDayNumbers) {
+  struct Case {
+    int month, day, year;
+    int32_t dayNumber;
+    int weekday;
+  } cases[] = {
+      {1, 1, 2054, 65380, 5}, {6, 5, 2054, 65535, 6}, {6, 6, 2054, 65536, 7},
+      {1, 1, 2100, 82181, 6}, {12, 29, 1874, -2, 3},  {12, 31, 9999, 2967595, 6},
+  };
+  for (const Case& c : cases) {
+    const CMRXDate date(c.month, c.day, c.year);
+    EXPECT_EQ(date.d, c.dayNumber) << c.month << "/" << c.day << "/" << c.year;
+    EXPECT_EQ(date.DayOfWeek(), c.weekday) << c.month << "/" << c.day << "/" << c.year;
+  }
+  CMRXDate a(1, 1, 2054), b(1, 10, 2054);
+  EXPECT_EQ(CMRXDate::GetDifference(a, b), 10);
+  DateFormatUtil util;
+  EXPECT_EQ(util.daysBetweenFromDate(CMRXDate(1, 1, 2054), CMRXDate(1, 10, 2054)), 10);
   CMRXDate last(12, 31, 2053), next;
   CMRXDate::AddDays(last, next, 1);
-  EXPECT_EQ(next.m_iyear, 2053);  // never back to 1875
+  EXPECT_EQ(next.Compare(CMRXDate(1, 1, 2054)), 0);
   CMRXDate first(1, 1, 1875), before;
   CMRXDate::SubDays(first, before, 3);
-  EXPECT_EQ(before.d, 1);
-  EXPECT_EQ(before.m_iyear, 1875);
+  EXPECT_EQ(before.Compare(CMRXDate(12, 29, 1874)), 0);
+  EXPECT_EQ(before.d, -2);
+  // Day arithmetic stops at the last day the calendar holds.
+  CMRXDate end(12, 31, CMRXDate::MAX_YEAR), after;
+  CMRXDate::AddDays(end, after, 1);
+  EXPECT_EQ(after.d, CMRXDate::lastDayNumber());
+  EXPECT_EQ(after.m_iyear, CMRXDate::MAX_YEAR);
+  EXPECT_EQ(CMRXDate(1, 1, CMRXDate::MAX_YEAR + 1).d, CMRXDate::lastDayNumber());
 }
 
 TEST(CMRXDate, CountsAndComparisons) {

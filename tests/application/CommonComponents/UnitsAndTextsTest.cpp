@@ -7,6 +7,7 @@
 
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
+#include "ZoneScope.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -237,8 +238,7 @@ TEST(DateOrder, ShortDatePatternsGiveSeparatorAndPositions) {
 }
 
 TEST(DateOrder, DatesInTheUsersOrderWithAFourDigitYear) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  vantrel::testing::ZoneScope zone("UTC");
   GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
   const time_t moment = 1360843200;  // 14 February 2013, noon UTC
   state.setDateFormatIndex("dd.MM.yy");
@@ -247,6 +247,10 @@ TEST(DateOrder, DatesInTheUsersOrderWithAFourDigitYear) {
   EXPECT_EQ(state.getDtFormatForAllLanguage(text), (std::vector<std::string>{"2013", "02", "14"}));
   state.setDateFormatIndex("M/d/yy");
   EXPECT_EQ(state.dateFormatterToString(moment), "2/14/2013");
+  {
+    vantrel::testing::ZoneScope farEast("Pacific/Kiritimati");  // UTC+14: already the 15th there
+    EXPECT_EQ(state.dateFormatterToString(moment), "2/15/2013");
+  }
   state.setDateFormatIndex();
 }
 
