@@ -161,6 +161,7 @@ LegacySerialDriver::LegacySerialDriver(uint32_t transportID, MALTransportManager
 }
 
 LegacySerialDriver::~LegacySerialDriver() {
+  if (pauseTimer_ != nullptr) MalCancelTimer(pauseTimer_);
   auto& probes = allProbes();
   probes.erase(std::remove(probes.begin(), probes.end(), this), probes.end());
 }
@@ -235,12 +236,50 @@ void LegacySerialDriver::MemRspHandler(MeterDriver* driver, char* text, bool ok,
   if (probe->queryStatus_ != Query_NoMeter) return;
   if (!ok) {
     // Nothing answered: probe again, for as long as the port stays attached.
-    probe->QueryMeterType();
+    probe->cycleEnded();
     return;
   }
   if (text != nullptr && CheckForVantrel(text, static_cast<int>(strlen(text)))) {
     probe->VantrelDetected(text, static_cast<int>(strlen(text)));
+    // Still without a family: the refused meter answered again.
+    if (probe->queryStatus_ == Query_NoMeter) probe->cycleEnded();
   }
+}
+
+void LegacySerialDriver::cycleEnded() {
+  if (refused_ && !answered_) {
+    eprintf(0, "LegacySerial: the refused meter is gone from the port\n");
+    refused_ = false;
+  }
+  if (!refused_) {
+    QueryMeterType();
+    return;
+  }
+  answered_ = false;
+  pauseMs_ = pauseMs_ == 0 ? kRefusedFirstPauseMs : std::min(pauseMs_ * 2, kRefusedLastPauseMs);
+  if (pauseTimer_ != nullptr) MalCancelTimer(pauseTimer_);
+  pauseTimer_ = MalCreateTimer(pauseMs_, false, &LegacySerialDriver::PauseTimer, this);
+}
+
+void LegacySerialDriver::PauseTimer(MALTimer* timer, void* user) {
+  auto* probe = static_cast<LegacySerialDriver*>(user);
+  MalCancelTimer(timer);
+  probe->pauseTimer_ = nullptr;
+  probe->QueryMeterType();
+}
+
+bool LegacySerialDriver::takeRecognised(int status, const std::string& serial) {
+  if (!refused_) return true;
+  // A Zentry meter tells the probe nothing of itself: one of the refused family counts as the
+  // refused meter.
+  bool same = status == refusedStatus_ && (status == Query_Zentry || serial == refusedSerial_);
+  if (same) {
+    answered_ = true;
+    return false;
+  }
+  eprintf(0, "LegacySerial: another meter on the port of a refused one\n");
+  refused_ = false;
+  return true;
 }
 
 // ---- Recognising a family ----
@@ -295,6 +334,7 @@ MeterDriver* LegacySerialDriver::adoptChild(uint32_t device) {
 }
 
 void LegacySerialDriver::ZentryDetected(const uint8_t* data, int length) {
+  if (!takeRecognised(Query_Zentry, std::string())) return;
   eprintf(0, "LegacySerial: Zentry meter found\n");
   uint32_t device = handOver(Query_Zentry, kLegacyBaudZentry);
   const LegacyFamilyHooks& hooks = families();
@@ -308,6 +348,8 @@ void LegacySerialDriver::ZentryDetected(const uint8_t* data, int length) {
 }
 
 void LegacySerialDriver::VantrelDetected(char* text, int length) {
+  const std::string reply(text, static_cast<size_t>(length));
+  if (!takeRecognised(Query_Vantrel, LegacyVantrelDriver::dumpSerial(reply.c_str()))) return;
   eprintf(0, "LegacySerial: Vantrel meter found\n");
   uint32_t device = handOver(Query_Vantrel, kLegacyBaudVantrel);
   const LegacyFamilyHooks& hooks = families();
@@ -340,6 +382,19 @@ void LegacySerialDriver::DeviceNotResponding(MeterDriver* child) {
                  reinterpret_cast<void*>(static_cast<uintptr_t>(child->meterID)));
 }
 
+void LegacySerialDriver::DeviceRefused(MeterDriver* child) {
+  if (child != nullptr && !child->ignoreInput && child->parentProbe != nullptr) {
+    auto* parent = static_cast<LegacySerialDriver*>(child->parentProbe);
+    parent->refused_ = true;
+    parent->refusedStatus_ = parent->queryStatus_;
+    const MeterTop* top = child->meterData != nullptr ? child->meterData->meterTop : nullptr;
+    parent->refusedSerial_ = top != nullptr ? std::string(top->serialNumber, strnlen(top->serialNumber, sizeof top->serialNumber)) : "";
+    parent->answered_ = true;  // it has just answered
+    parent->pauseMs_ = 0;
+  }
+  DeviceNotResponding(child);
+}
+
 void LegacySerialDriver::DetachTimer(MALTimer* timer, void* user) {
   MalCancelTimer(timer);
   MeterDriver* child = FindMeter(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)));
@@ -351,7 +406,11 @@ void LegacySerialDriver::DetachTimer(MALTimer* timer, void* user) {
   parent->transportID = device;
   parent->handedOverID_ = kNoDevice;
   parent->queryStatus_ = Query_NoMeter;
-  parent->QueryMeterType();
+  if (parent->refused_) {
+    parent->cycleEnded();  // the refused meter is still there: a pause first
+  } else {
+    parent->QueryMeterType();
+  }
 }
 
 void LegacySerialDriver::DetachChild(MeterDriver* child) {

@@ -6,8 +6,13 @@
 // dump text; LegacyZentryDriver at 9600 baud, framed link). It stays the family driver's parent:
 // when the family driver gives the meter up (DeviceNotResponding), the probe takes the port back
 // and probes again. The probe itself never announces a meter, reads records or writes.
+// A meter its family refuses (a model this server does not serve) is not handed over again, so
+// clients do not hear of it again and again: the probe keeps the port and probes it with growing
+// pauses until the port goes, another meter answers, or a whole probe cycle goes unanswered
+// (the meter was taken off the cable).
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "MALMeterDriver.h"
 
@@ -52,6 +57,14 @@ class LegacySerialDriver : public MeterDriver {
   // Called by a family driver whose meter must be given up; the port goes back to the probe
   // shortly after, outside the family driver's own handler.
   static void DeviceNotResponding(MeterDriver* child);
+  // Called by a family driver that refuses its meter: the port goes back to the probe as above,
+  // and that meter stays with the probe while it is on the port.
+  static void DeviceRefused(MeterDriver* child);
+
+  // The pauses between probe cycles of a port whose meter was refused: the first, doubling up to
+  // the last.
+  static constexpr uint32_t kRefusedFirstPauseMs = 1000;
+  static constexpr uint32_t kRefusedLastPauseMs = 32000;
 
   // The family drivers the probe hands ports to (the real ones unless a test set others).
   static void SetFamilies(LegacyFamilyHooks hooks);
@@ -79,6 +92,8 @@ class LegacySerialDriver : public MeterDriver {
   int currentBaudRate() const { return currentBaudRate_; }
   // The device id while a family driver holds the port (the probe's own transportID is then -1).
   uint32_t handedOverID() const { return handedOverID_; }
+  // True while the port holds a meter its family refused.
+  bool holdsRefusedMeter() const { return refused_; }
 
  private:
   static void MemRspHandler(MeterDriver* driver, char* text, bool ok, void* context);
@@ -92,10 +107,23 @@ class LegacySerialDriver : public MeterDriver {
   // The family driver now on `device`, made the probe's child; null when it was not created.
   MeterDriver* adoptChild(uint32_t device);
   void checkZentry(const uint8_t* data, int length, bool noData);
+  // A family recognised on a port whose meter was refused: false while it is that meter (it is
+  // then not handed over), true when another meter answers (the refusal is forgotten).
+  bool takeRecognised(int status, const std::string& serial);
+  // A probe cycle ended with no family taking the port: the next one starts now, or after a
+  // pause while the refused meter still answers.
+  void cycleEnded();
+  static void PauseTimer(MALTimer* timer, void* user);
 
   int queryStatus_ = Query_NoMeter;
   int currentBaudRate_ = 0;
   uint32_t handedOverID_ = 0xFFFFFFFF;
+  bool refused_ = false;
+  int refusedStatus_ = Query_NoMeter;  // the family of the refused meter
+  std::string refusedSerial_;
+  bool answered_ = false;  // the refused meter answered in this cycle
+  uint32_t pauseMs_ = 0;
+  MALTimer* pauseTimer_ = nullptr;
 };
 
 // Starts the legacy probe once (unless both families are switched off by the server prefs):

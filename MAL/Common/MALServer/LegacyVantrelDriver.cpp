@@ -149,12 +149,16 @@ void LegacyVantrelDriver::abandonPending() {
   }
 }
 
-void LegacyVantrelDriver::giveUp(const char* why) {
+void LegacyVantrelDriver::giveUp(const char* why, bool refused) {
   eprintf(1, "LegacyVantrelDriver: giving the meter up (%s)\n", why);
   abandonPending();
   if (clockTimer_ != nullptr) MalCancelTimer(clockTimer_);
   clockTimer_ = nullptr;
-  LegacySerialDriver::DeviceNotResponding(this);
+  if (refused) {
+    LegacySerialDriver::DeviceRefused(this);
+  } else {
+    LegacySerialDriver::DeviceNotResponding(this);
+  }
 }
 
 // ---- Read ----

@@ -85,6 +85,8 @@ class LegacyVantrelDriver : public MeterDriver {
 
   // Reply texts (LegacyVantrelReplies.cpp).
   static bool parseVantrelDate(const char* line, VantrelDate* date);
+  // The serial number a memory dump names (its second line, cut to the record's field).
+  static std::string dumpSerial(const char* text);
   static bool isCksumGood(const char* text, int length);
 
   int GetMeterType() override { return kMeterTypeLegacyVantrel; }
@@ -117,7 +119,9 @@ class LegacyVantrelDriver : public MeterDriver {
   void startClockTimer();
   void poll();
   // Gives the meter up: a pending read or write ends as failed and the probe takes the port back.
-  void giveUp(const char* why);
+  // Gives the meter up; a refused meter (a model this server does not serve) is not taken again
+  // while it stays on the port.
+  void giveUp(const char* why, bool refused = false);
   // Ends a running read or write as failed (the meter is going away).
   void abandonPending();
   int updatePrefs(uint16_t autoLaunchFlag);

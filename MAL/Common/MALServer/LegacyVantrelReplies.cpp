@@ -137,6 +137,11 @@ void LegacyVantrelDriver::updateClock(const VantrelDate& date) {
 
 // ---- Memory dump ----
 
+std::string LegacyVantrelDriver::dumpSerial(const char* text) {
+  ResponseLines lines(text);
+  return std::string(lineOr(lines, 1)).substr(0, kSerialMax);
+}
+
 void LegacyVantrelDriver::memResponse(char* text, bool ok) {
   eprintf(0, "LegacyVantrelDriver::MemResponseHandler (%s)\n", ok ? "good" : "bad");
   if (!ok) {
@@ -146,7 +151,7 @@ void LegacyVantrelDriver::memResponse(char* text, bool ok) {
   if (meterData == nullptr || leaving_) return;
   ResponseLines lines(text);
   MeterTop* top = meterData->meterTop;
-  std::string serial = std::string(lineOr(lines, 1)).substr(0, kSerialMax);
+  std::string serial = dumpSerial(text);
   if (readCompleted_ && serial != top->serialNumber) {
     eprintf(1, "Serial Number: New [%s]  Old [%s]\n", serial.c_str(), top->serialNumber);
     giveUp("another meter");
@@ -159,7 +164,7 @@ void LegacyVantrelDriver::memResponse(char* text, bool ok) {
   eprintf(0, "  Meter Family %d\n", family);
   if (family == 0) {
     eprintf(0, "Meter Not Supported\n\n");
-    giveUp("model not supported");
+    giveUp("model not supported", true);
     return;
   }
   top->legacyFamily = static_cast<uint8_t>(family);

@@ -44,6 +44,7 @@ ZentryServerLink defaultLink() {
   link.clientConnected = [](uint16_t clientIndex) { return MalServerMsg::findClient(clientIndex) != nullptr; };
   link.launchApp = launchApp;
   link.deviceNotResponding = LegacySerialDriver::DeviceNotResponding;
+  link.deviceRefused = LegacySerialDriver::DeviceRefused;
   return link;
 }
 
@@ -204,7 +205,7 @@ void LegacyZentryDriver::dropQueuedCommands() {
   MalUnLock(queueLock);
 }
 
-void LegacyZentryDriver::giveUp(const char* why) {
+void LegacyZentryDriver::giveUp(const char* why, bool refused) {
   if (leaving_) return;
   eprintf(1, "LegacyZentryDriver: giving the meter up: %s\n", why);
   leaving_ = true;
@@ -212,7 +213,11 @@ void LegacyZentryDriver::giveUp(const char* why) {
   dropQueuedCommands();
   abandonPending();
   const ZentryServerLink& link = serverLink();
-  if (link.deviceNotResponding) link.deviceNotResponding(this);
+  if (refused && link.deviceRefused) {
+    link.deviceRefused(this);
+  } else if (link.deviceNotResponding) {
+    link.deviceNotResponding(this);
+  }
 }
 
 // ---- Link ----
@@ -340,7 +345,7 @@ void LegacyZentryDriver::idResponse(char* reply, bool ok) {
   eprintf(0, "  Meter Family %d\n", family);
   if (family == 0) {
     eprintf(0, "Meter Not Supported\n\n");
-    giveUp("model not supported");
+    giveUp("model not supported", true);
     return;
   }
   top->legacyFamily = static_cast<uint8_t>(family);

@@ -28,6 +28,9 @@ struct ZentryServerLink {
   std::function<void(uint16_t serverRef, const char* text)> launchApp;
   // Gives the meter up: the probe takes the port back (LegacySerialDriver::DeviceNotResponding).
   std::function<void(MeterDriver* child)> deviceNotResponding;
+  // Gives up a meter of a model the server does not serve (LegacySerialDriver::DeviceRefused);
+  // when empty, deviceNotResponding is called instead.
+  std::function<void(MeterDriver* child)> deviceRefused;
 };
 
 // Reads the driver prefs "zentry" and keeps `callback` for the meters the probe hands over
@@ -82,7 +85,9 @@ class LegacyZentryDriver : public MeterDriver {
   void abandonPending();
   // Gives the meter up once: nothing more is sent, the running read or write fails and the probe
   // takes the port back.
-  void giveUp(const char* why);
+  // Gives the meter up; a refused meter (a model this server does not serve) is not taken again
+  // while it stays on the port.
+  void giveUp(const char* why, bool refused = false);
 
   const ZentryLink& link() const { return link_; }
   bool readCompleted() const { return readCompleted_; }

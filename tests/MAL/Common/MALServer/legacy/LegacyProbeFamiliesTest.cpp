@@ -2,7 +2,8 @@
 // in one process on the virtual clock: a meter is found, handed to its family driver and read
 // into records equal to its scenario; a meter that stops answering is given up and the probe
 // searches the port again with the probe's time-outs and baud rates; a meter unplugged in the
-// middle of a read ends that read as failed.
+// middle of a read ends that read as failed; a meter of a model the server does not serve is
+// announced once and then left alone while it stays on its port.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "MalRunLoop.h"
 #include "SimulatedBridgeTransport.h"
 #include "TempRoot.h"
+#include "VantrelMeterModel.h"
 #include "ZentryMeterModel.h"
 
 namespace {
@@ -52,6 +54,7 @@ class LegacyFamiliesTest : public ::testing::Test {
     link.sendMeterState = [](uint16_t, uint16_t) {};
     link.clientConnected = [](uint16_t) { return false; };
     link.deviceNotResponding = LegacySerialDriver::DeviceNotResponding;
+    link.deviceRefused = LegacySerialDriver::DeviceRefused;
     LegacyZentryDriver::setServerLink(link);
     LegacySerial_setTransportFactory([this]() -> MALTransportManager* {
       bridge_ = new SimulatedBridgeTransport;
@@ -133,6 +136,10 @@ class LegacyFamiliesTest : public ::testing::Test {
       while (heard < port.heard.size()) sent_.push_back({now(), id, port.heard[heard++], port.meter->baudRate()});
       while (lost < port.lost.size()) sent_.push_back({now(), id, port.lost[lost++], port.baud});
     }
+  }
+  size_t countSent(uint32_t port, int64_t fromMs, const std::string& text) const {
+    std::vector<Sent> sent = sentSince(port, fromMs);
+    return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [&](const Sent& s) { return s.text == text; }));
   }
   std::vector<Sent> sentSince(uint32_t port, int64_t fromMs) const {
     std::vector<Sent> out;
@@ -305,6 +312,61 @@ TEST_F(LegacyFamiliesTest, LinkFaultsFailTheReadAndTheOtherMeterIsStillServed) {
     MalRunLoop::current().runUntilIdle();
     EXPECT_EQ(0, MeterDriver::meterCount());
   }
+}
+
+// ---- Meters the server does not serve ----
+
+// A Zentry meter of an unknown model: announced once and refused; the probe then paces its cycles
+// instead of handing the meter over (and announcing it) again and again. Taken off the cable, it is
+// forgotten, and a meter put on the same bridge is found and read.
+TEST_F(LegacyFamiliesTest, ARefusedZentryIsAnnouncedOnceAndItsPortProbedWithPauses) {
+  auto refused = zentryMeter([](ZentryScenario& s) { s.serialNumber = "QQA0412345"; });
+  bridge_->plug(kPortZentry, 0x3420, refused.get());
+  ASSERT_TRUE(runUntil("detach", 1, 60000));
+  const int64_t refusedAt = now();
+  run(120000);
+  EXPECT_EQ(1u, seen("attach"));
+  EXPECT_EQ(1u, seen("detach"));
+  auto* probe = dynamic_cast<LegacySerialDriver*>(MeterDriver::FindMeter(bridge_, kPortZentry));
+  ASSERT_NE(nullptr, probe);
+  EXPECT_TRUE(probe->holdsRefusedMeter());
+  // Back to back, a cycle takes 3.2 s (37 in 120 s); with pauses of 1, 2, 4 ... 32 s far fewer.
+  const size_t cycles = countSent(kPortZentry, refusedAt, "\x05");
+  EXPECT_GE(cycles, 4u) << "the port is still probed";
+  EXPECT_LE(cycles, 9u);
+
+  bridge_->changeMeter(kPortZentry, nullptr);
+  for (int64_t waited = 0; probe->holdsRefusedMeter() && waited < 60000; waited += 100) run(100);
+  EXPECT_FALSE(probe->holdsRefusedMeter()) << "a cycle without an answer: the meter is gone";
+  auto good = zentryMeter();
+  bridge_->changeMeter(kPortZentry, good.get());
+  ASSERT_TRUE(runUntil("read ok", 1, 60000));
+  EXPECT_EQ(2u, seen("attach"));
+  expectZentryResults(good->scenario(), reads_.back().results);
+}
+
+// A Vantrel meter tells the probe its serial number: another meter put on the cable in place of a
+// refused one is taken at the next cycle, even though the line never went quiet.
+TEST_F(LegacyFamiliesTest, AnotherMeterInPlaceOfARefusedVantrelIsFoundAtOnce) {
+  constexpr uint32_t kPortVantrel = 3;
+  VantrelScenario unknown;
+  unknown.serial = "QQQ000000001";
+  VantrelMeterModel refused(unknown);
+  bridge_->plug(kPortVantrel, 0x3410, &refused);
+  ASSERT_TRUE(runUntil("detach", 1, 60000));
+  run(30000);
+  EXPECT_EQ(1u, seen("attach"));
+  auto* probe = dynamic_cast<LegacySerialDriver*>(MeterDriver::FindMeter(bridge_, kPortVantrel));
+  ASSERT_NE(nullptr, probe);
+  EXPECT_TRUE(probe->holdsRefusedMeter());
+
+  VantrelMeterModel good;
+  bridge_->changeMeter(kPortVantrel, &good);
+  ASSERT_TRUE(runUntil("read ok", 1, 40000));
+  EXPECT_EQ(2u, seen("attach"));
+  EXPECT_STREQ(good.scenario().serial.c_str(), reads_.back().top.serialNumber);
+  bridge_->unplug(kPortVantrel);
+  MalRunLoop::current().runUntilIdle();
 }
 
 }  // namespace

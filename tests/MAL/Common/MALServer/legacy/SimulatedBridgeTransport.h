@@ -46,6 +46,16 @@ class SimulatedBridgeTransport : public MALTransportManager {
     notify(id, kTMAttach, 0);
     if (meter != nullptr) meter->attached();
   }
+  // Takes the meter off the bridge's cable (null) or puts another on it; the bridge stays plugged.
+  void changeMeter(uint32_t id, SerialMeterModel* meter) {
+    Port* p = port(id);
+    if (p == nullptr) return;
+    p->meter = meter;
+    p->ring.clear();
+    if (meter != nullptr) {
+      meter->setSender([this, id](const std::vector<uint8_t>& bytes) { fromMeter(id, bytes); });
+    }
+  }
   void unplug(uint32_t id) {
     if (ports.erase(id) == 0) return;
     notify(id, kTMDetach, 0);
