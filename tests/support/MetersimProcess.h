@@ -55,6 +55,15 @@ class MetersimProcess {
     return output_text_;
   }
   bool saw(const std::string& text) { return output().find(text) != std::string::npos; }
+  // Waits until the output holds `text` at or after offset `from`; false after timeoutMs.
+  bool waitFor(const std::string& text, int timeoutMs = 30000, size_t from = 0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (output().find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
   // Waits for the program to end; its exit status, or -1 when it did not end in time.
   int wait(int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 10) {

@@ -109,8 +109,7 @@ class LegacyMeterEndToEnd : public ::testing::Test {
         std::string(VANTREL_BINARY_DIR) + "/bin/metersim", "--bus", bus_, "--name", name, "--bridge-pid", pid,
         "--model", model, "--scenario", scenario}));
     MetersimProcess& sim = *sims_.back();
-    for (int i = 0; i < 500 && !sim.saw("ready "); ++i) usleep(10000);
-    EXPECT_TRUE(sim.saw("ready ")) << sim.output();
+    EXPECT_TRUE(sim.waitFor("ready ")) << sim.output();
     return sim;
   }
   // The serverRef of the next meter the server announces, or 0.
@@ -140,7 +139,7 @@ class LegacyMeterEndToEnd : public ::testing::Test {
   nlohmann::json dump(MetersimProcess& sim) {
     size_t before = sim.output().size();
     sim.say("dump");
-    for (int i = 0; i < 500 && sim.output().find("model end", before) == std::string::npos; ++i) usleep(10000);
+    sim.waitFor("model end", 30000, before);
     std::string out = sim.output().substr(before);
     size_t at = out.find("model {");
     if (at == std::string::npos) return {};
@@ -184,6 +183,25 @@ TEST_F(LegacyMeterEndToEnd, ZentryIsProbedReadIntoItsScenarioAndHasItsClockSet) 
   EXPECT_EQ(1, model.value("clockSets", 0));
   EXPECT_EQ("1e0e03091b", model.value("lastClockSet", std::string())) << "minute, hour, month, day, year in hex";
   EXPECT_EQ(0u, model.value("clockNow", std::string()).rfind("2027-03-09 14:30", 0)) << model.dump();
+}
+
+// A meter that speaks first at power-up, while the bridge does not run at its rate yet: its ENQ
+// times out and is sent again, and the probe finds it by that ENQ.
+TEST_F(LegacyMeterEndToEnd, ZentryThatSpeaksFirstAtPowerUpIsFoundAndRead) {
+  ZentryScenario scenario = loadZentry(zentryScenarioFile());
+  plugBridge("0x3420", "zentry", scenarioWith([](ZentryScenario& s) {
+               s.enqAtPowerUp = true;
+               s.enqTimeoutMs = 400;
+             }));
+  uint16_t ref = nextAttach();
+  ASSERT_NE(0, ref);
+  EXPECT_EQ(kMalConnectWrite, client_.connectMeter(ref, kMalDefaultReadWriteKey));
+  std::vector<MalFrame> frames = client_.readMeter(ref, kReadMs);
+  ASSERT_FALSE(frames.empty()) << server_.log();
+  auto tops = recordsOf<MeterTop>(frames, kMeterTopRecord);
+  ASSERT_EQ(1u, tops.size());
+  EXPECT_STREQ(scenario.serialNumber.c_str(), tops[0].serialNumber);
+  expectZentryResults(scenario, recordsOf<MeterResult>(frames, kMeterResultRecord));
 }
 
 TEST_F(LegacyMeterEndToEnd, VantrelIsProbedReadIntoItsScenarioAndHasItsClockSet) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MalClock.h"
+#include "MalRunLoop.h"
 #include "MeterText.h"
 #include "malstring.h"
 
@@ -48,6 +49,8 @@ ZentryMeterModel::ZentryMeterModel(ZentryScenario scenario, std::function<int64_
   clockStartMs_ = now();
 }
 
+ZentryMeterModel::~ZentryMeterModel() { *alive_ = false; }
+
 std::unique_ptr<SerialMeterModel> ZentryMeterModel::make(const std::string& scenarioPath, std::string& error) {
   ZentryScenario scenario;
   if (!scenarioPath.empty() && !loadZentryScenario(scenarioPath, scenario, error)) return nullptr;
@@ -78,8 +81,32 @@ void ZentryMeterModel::sendEnq() {
   reply_ = {meterBytes(scenario_.meterName) + "\t" + serialField()};
   replyIndex_ = 0;
   replyIsEvents_ = false;
+  powerUpTransfer_ = true;
+  sendOwnEnq();
+}
+
+void ZentryMeterModel::sendOwnEnq() {
   mode_ = Mode::EnqSent;
   send(std::vector<uint8_t>{kENQ});
+  uint64_t transfer = ++transfer_;
+  auto work = [this, alive = alive_, transfer]() {
+    if (*alive) enqTimedOut(transfer);
+  };
+  auto ms = static_cast<uint32_t>(scenario_.enqTimeoutMs);
+  if (scheduler_) {
+    scheduler_(ms, std::move(work));
+  } else {
+    MalRunLoop::current().addTimer(ms, false, std::move(work));
+  }
+}
+
+// Nobody answered the meter's ENQ: it ends the attempt with EOT and is idle again, ready for the
+// host's ENQ; a power-up transfer is offered again at once.
+void ZentryMeterModel::enqTimedOut(uint64_t transfer) {
+  if (transfer != transfer_ || mode_ != Mode::EnqSent) return;
+  mode_ = Mode::Idle;
+  send(std::vector<uint8_t>{kEOT});
+  if (powerUpTransfer_ && !asleep_ && !scenario_.faults.noAnswer) sendOwnEnq();
 }
 
 void ZentryMeterModel::receive(const uint8_t* bytes, size_t length) {
@@ -233,8 +260,8 @@ void ZentryMeterModel::runCommand(const std::string& text) {
   }
   replyIndex_ = 0;
   nakCount_ = 0;
-  mode_ = Mode::EnqSent;
-  send(std::vector<uint8_t>{kENQ});
+  powerUpTransfer_ = false;
+  sendOwnEnq();
 }
 
 void ZentryMeterModel::onEnqSent(uint8_t byte) {

@@ -3,7 +3,9 @@
 // meters: it answers the host's ENQ with ACK, checks each host frame (ACK or NAK), runs the
 // command of the message when the host ends with EOT, and sends its reply as a transfer of its
 // own: ENQ, numbered frames (ETB for all but the last, which ends with ETX), each waiting for
-// ACK (a NAK resends it), then EOT. When both sides send ENQ at once the meter wins.
+// ACK (a NAK resends it), then EOT. When both sides send ENQ at once the meter wins. An ENQ of
+// the meter that gets no answer within the scenario's time-out (15 s) ends with EOT: a reply is
+// given up, the power-up transfer is offered again with a new ENQ.
 //
 // Commands: "ID", "GET_METER" (clock), "GET_EVENTS" (stored events, then "END_OF_DATA"),
 // "!160C80" (glucose unit), "!1C" + minute, hour, month, day and year as hexadecimal pairs (sets
@@ -25,6 +27,7 @@ class ZentryMeterModel : public SerialMeterModel {
 
   // `nowMs` is the clock the meter's own clock runs on (the process's MalClock when empty).
   explicit ZentryMeterModel(ZentryScenario scenario, std::function<int64_t()> nowMs = {});
+  ~ZentryMeterModel() override;
   // The meter of a scenario file (an empty path: the built-in default meter); null with the
   // reason in `error` when the file cannot be used.
   static std::unique_ptr<SerialMeterModel> make(const std::string& scenarioPath, std::string& error);
@@ -38,6 +41,9 @@ class ZentryMeterModel : public SerialMeterModel {
   ZentryFaults& faults() { return scenario_.faults; }
   // Called when the meter pulls itself off the bridge (the unplug fault).
   void setUnplugHandler(std::function<void()> handler) { unplug_ = std::move(handler); }
+  // Runs work after a delay (the ENQ time-out); by default a timer of the calling thread's run loop.
+  using Scheduler = std::function<void(uint32_t ms, std::function<void()> work)>;
+  void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
   // What happened, for tests and the control lines of metersim.
   const std::vector<std::string>& commands() const { return commands_; }
@@ -52,6 +58,8 @@ class ZentryMeterModel : public SerialMeterModel {
  private:
   enum class Mode { Idle, HostMaySend, InHostFrame, EnqSent, FrameSent, Silent };
 
+  void sendOwnEnq();
+  void enqTimedOut(uint64_t transfer);
   void onIdle(uint8_t byte);
   void onHostMaySend(uint8_t byte);
   void onHostFrameByte(uint8_t byte);
@@ -69,6 +77,10 @@ class ZentryMeterModel : public SerialMeterModel {
   ZentryScenario scenario_;
   std::function<int64_t()> nowMs_;
   std::function<void()> unplug_;
+  Scheduler scheduler_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the scheduled time-outs
+  uint64_t transfer_ = 0;        // counts the meter's ENQs: a time-out belongs to one of them
+  bool powerUpTransfer_ = false;
   Mode mode_ = Mode::Idle;
   std::string hostFrame_;
   std::string hostMessage_;  // host frames of the transfer so far (ETB continues)

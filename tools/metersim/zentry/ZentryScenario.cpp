@@ -9,7 +9,7 @@
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ZentryEvent, type, valid, date, time, value, flag)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ZentryFaults, noAnswer, nakForever, badChecksum, unplugAfterFrames)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ZentryScenario, serialNumber, meterName, clock, unitsValue, padSerial,
-                                                etxEachFrame, enqAtPowerUp, events, faults)
+                                                etxEachFrame, enqAtPowerUp, enqTimeoutMs, events, faults)
 
 namespace {
 constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
@@ -44,6 +44,10 @@ bool parseZentryScenario(const std::string& json, ZentryScenario& scenario, std:
     if (loaded.clock.size() < 16 || !parseZentryDateTime(loaded.clock.substr(0, 10), loaded.clock.substr(11), &y, &mo,
                                                          &d, &h, &mi, &s)) {
       error = "clock is not \"YYYY-MM-DD HH:MM:SS\"";
+      return false;
+    }
+    if (loaded.enqTimeoutMs < 1 || loaded.enqTimeoutMs > 600000) {
+      error = "enqTimeoutMs must be 1 to 600000";
       return false;
     }
     if (loaded.events.size() > kMaxEvents) {

@@ -32,6 +32,7 @@ struct ZentryScenario {
   bool padSerial = true;      // serial fields are padded with blanks to 13 characters
   bool etxEachFrame = false;  // each event frame ends with ETX instead of ETB
   bool enqAtPowerUp = false;  // the meter sends ENQ when the bridge comes up
+  int enqTimeoutMs = 15000;   // how long the meter's ENQ waits for an answer before it gives up
   std::vector<ZentryEvent> events;
   ZentryFaults faults;
 };

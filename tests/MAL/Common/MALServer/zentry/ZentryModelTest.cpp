@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SerialMeterModels.h"
@@ -27,8 +29,17 @@ struct Meter {
   int64_t nowMs = 0;
   ZentryMeterModel model;
   std::vector<std::string> sent;
+  // Work the meter asked to run later, with its delay.
+  std::vector<std::pair<uint32_t, std::function<void()>>> later;
   explicit Meter(ZentryScenario scenario = {}) : model(std::move(scenario), [this] { return nowMs; }) {
     model.setSender([this](const std::vector<uint8_t>& bytes) { sent.emplace_back(bytes.begin(), bytes.end()); });
+    model.setScheduler([this](uint32_t ms, std::function<void()> work) { later.emplace_back(ms, std::move(work)); });
+  }
+  // Lets the time of the work asked for so far pass.
+  void runLater() {
+    auto due = std::move(later);
+    later.clear();
+    for (auto& [ms, work] : due) work();
   }
   void host(const std::string& bytes) { model.receive(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
   std::string last() const { return sent.empty() ? "" : sent.back(); }
@@ -207,6 +218,43 @@ TEST(ZentryMeterModelTest, TextsGoOutAsWindows1252AndTheDumpStaysUtf8) {
   }
   EXPECT_FALSE(parseZentryScenario(R"({"serialNumber": "ZG\u2603"})", scenario, error));
   EXPECT_NE(std::string::npos, error.find("U+2603")) << error;
+}
+
+// An ENQ nobody answers (the bridge ran at another rate) times out: EOT, and the power-up
+// transfer is offered again; a reply the host never takes is given up and the meter answers the
+// host's next ENQ.
+TEST(ZentryMeterModelTest, AnUnansweredEnqTimesOut) {
+  ZentryScenario scenario;
+  scenario.enqAtPowerUp = true;
+  scenario.enqTimeoutMs = 2500;
+  Meter meter(scenario);
+  meter.model.attached();
+  ASSERT_EQ(ENQ, meter.last());
+  ASSERT_EQ(1u, meter.later.size());
+  EXPECT_EQ(2500u, meter.later[0].first);
+  meter.host(ENQ);  // the host's own ENQ crossing the meter's
+  EXPECT_EQ(ENQ, meter.last()) << "the meter waits for its answer";
+  meter.runLater();
+  ASSERT_GE(meter.sent.size(), 3u);
+  EXPECT_EQ(EOT, meter.sent[meter.sent.size() - 2]);
+  EXPECT_EQ(ENQ, meter.last()) << "the power-up transfer again";
+  meter.host(ACK);
+  EXPECT_EQ(STX + "1ZENTRY\t", meter.last().substr(0, 9));
+  meter.host(ACK);
+  EXPECT_EQ(EOT, meter.last());
+  meter.runLater();  // the answered ENQ's time-out changes nothing
+  EXPECT_EQ(EOT, meter.last());
+
+  // A reply transfer the host never takes.
+  meter.host(ENQ);
+  meter.host(hostFrame("ID"));
+  meter.host(EOT);
+  ASSERT_EQ(ENQ, meter.last());
+  meter.runLater();
+  EXPECT_EQ(EOT, meter.last()) << "given up, not offered again";
+  std::vector<std::string> frames = meter.command("ID");
+  ASSERT_EQ(1u, frames.size()) << "the host's next command is answered";
+  EXPECT_EQ(STX + "1ZENTRY\t", frames[0].substr(0, 9));
 }
 
 }  // namespace
