@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -84,6 +85,11 @@ bool MalRawClient::fill(int timeoutMs) {
 }
 
 std::optional<MalFrame> MalRawClient::receive(int timeoutMs) {
+  if (!kept_.empty()) {
+    MalFrame frame = std::move(kept_.front());
+    kept_.pop_front();
+    return frame;
+  }
   int64_t end = nowMs() + timeoutMs;
   for (;;) {
     MalFrame frame;
@@ -132,7 +138,10 @@ int MalRawClient::login(const MalKey& key, std::vector<MalFrame>* before) {
 
 int MalRawClient::connectMeter(uint16_t serverRef, const MalKey& key) {
   if (!sendFrameU16(kServerCmmdConnectReq, serverRef, keyPayload(key))) return INT16_MIN;
-  std::optional<MalFrame> answer = receiveCommand(kClientCmmdConnectRsp);
+  // What the server says meanwhile (an attach, a detach of the meter) stays for the test.
+  std::vector<MalFrame> others;
+  std::optional<MalFrame> answer = receiveCommand(kClientCmmdConnectRsp, 5000, &others);
+  kept_.insert(kept_.begin(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
   if (!answer || answer->payload.size() < 6) return INT16_MIN;
   return static_cast<int16_t>(payloadU16(*answer, 2));
 }

@@ -3,6 +3,7 @@
 // back every frame the server sends, with time-outs, so tests can drive a device server frame by
 // frame, including with broken input.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ class MalRawClient {
   // Sends a login and waits for its answer; the frames that came before it go to `before`.
   // Returns the answer's status (0 logged in, 1 refused) or -1 when none came.
   int login(const MalKey& key, std::vector<MalFrame>* before = nullptr);
-  // Connect request; the mode of the answer, or INT16_MIN when none came.
+  // Connect request; the mode of the answer, or INT16_MIN when none came. Frames that came
+  // before the answer are kept: receive() hands them out first.
   int connectMeter(uint16_t serverRef, const MalKey& key);
   // Read request; the record frames and the kClientCmmdReadComplete that ends them (empty when
   // it did not come within timeoutMs). Other frames arriving meanwhile are dropped.
@@ -51,6 +53,7 @@ class MalRawClient {
 
   int socket_ = -1;
   bool peerClosed_ = false;
+  std::deque<MalFrame> kept_;
   MalFrameReader reader_{64 * 1024 * 1024};
 };
 
