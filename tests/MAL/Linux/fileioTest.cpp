@@ -1,18 +1,58 @@
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "fileio.h"
 
 namespace {
+
+// Waits until `done` holds, looking again every few milliseconds, for at most 30 s.
+bool eventually(const std::function<bool()>& done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Live processes that run `program` (as their program or as a script among its arguments).
+std::vector<pid_t> processesRunning(const std::string& program) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = fileText(entry.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    std::string arguments = fileText(entry.path() / "cmdline");
+    for (size_t at = 0; at < arguments.size(); at += strlen(arguments.c_str() + at) + 1) {
+      if (arguments.c_str() + at == program) found.push_back(std::stoi(pid));
+    }
+  }
+  return found;
+}
 
 TEST(fileioTest, StrncpyTCutsAndAlwaysTerminates) {
   char buffer[8];
@@ -106,13 +146,7 @@ TEST(fileioTest, LookupProcessFindsAnotherProcessByNameOnly) {
     _exit(127);
   }
   pid_t sleeper = 0;
-  bool seen = false;
-  for (int i = 0; i < 1000 && !seen; ++i) {
-    sleeper = 0;
-    seen = lookupProcess("sleep", &sleeper);
-    if (!seen) usleep(10000);
-  }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(eventually([&] { return lookupProcess("sleep", &sleeper); }));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   (void)name;
@@ -154,20 +188,17 @@ TEST(fileioTest, LaunchPathnameStartsOnlyExecutableFilesAndNotTwice) {
     EXPECT_FALSE(launchPathname(name.c_str())) << "a path without '/' is refused";
     EXPECT_FALSE(launchPathname((std::string(folder) + "/missing").c_str()));
     EXPECT_TRUE(launchPathname(program.c_str()));
+    // Started: it has written its mark, and it is found by its name.
+    ASSERT_TRUE(eventually([&] { return fileText(marker) == "x\n"; }));
     pid_t pid = 0;
-    bool running = false;
-    for (int i = 0; i < 1000 && !running; ++i) {
-      pid = 0;
-      running = lookupProcess(name.c_str(), &pid);
-      if (!running) usleep(10000);
-    }
-    ASSERT_TRUE(running);
+    ASSERT_TRUE(lookupProcess(name.c_str(), &pid));
     EXPECT_TRUE(launchPathname(program.c_str())) << "already running counts as success";
+    // A second copy would be running as soon as the launch returned.
+    std::vector<pid_t> running = processesRunning(program);
+    EXPECT_EQ(running, std::vector<pid_t>{pid}) << "started exactly once";
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    struct stat st {};
-    ASSERT_EQ(stat(marker.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 2) << "started exactly once";
+    EXPECT_TRUE(eventually([&] { return processesRunning(program).empty(); }));
+    EXPECT_EQ(fileText(marker), "x\n");
 
     chmod(program.c_str(), 0644);
     EXPECT_FALSE(launchPathname(program.c_str())) << "a file that is not executable is not started";
