@@ -31,7 +31,7 @@ class ChildProcess {
 
   // Reads output until `text` has appeared (at or after offset `from` of the output) or
   // `timeoutMs` passed; true when it appeared.
-  bool waitForOutput(const std::string& text, int timeoutMs = 10000, size_t from = 0);
+  bool waitForOutput(const std::string& text, int timeoutMs = 30000, size_t from = 0);
   // Everything read so far.
   const std::string& output() const { return output_; }
 

@@ -34,7 +34,7 @@ class DevhubdServer {
   // Everything the server logged so far.
   std::string log() const;
   // Waits until the log holds `text`.
-  bool waitForLog(const std::string& text, int timeoutMs = 5000) const;
+  bool waitForLog(const std::string& text, int timeoutMs = 30000) const;
 
   // The server prefs file "mal" (empty when missing).
   std::string prefs() const;

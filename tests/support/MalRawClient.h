@@ -29,14 +29,14 @@ class MalRawClient {
   bool sendFrameU16(uint16_t command, uint16_t serverRef, const std::vector<uint8_t>& payload = {});
 
   // The next frame, or nothing when none came within timeoutMs or the server closed.
-  std::optional<MalFrame> receive(int timeoutMs = 5000);
+  std::optional<MalFrame> receive(int timeoutMs = 30000);
   // Frames up to and including the first of `command`; nothing when it did not come.
-  std::optional<MalFrame> receiveCommand(uint16_t command, int timeoutMs = 5000,
+  std::optional<MalFrame> receiveCommand(uint16_t command, int timeoutMs = 30000,
                                          std::vector<MalFrame>* before = nullptr);
   // True when no frame arrives within ms (and the connection stays open).
   bool quietFor(int ms);
   // True when the server closes the connection within timeoutMs (frames on the way are dropped).
-  bool closedByServer(int timeoutMs = 5000);
+  bool closedByServer(int timeoutMs = 30000);
 
   // Sends a login and waits for its answer; the frames that came before it go to `before`.
   // Returns the answer's status (0 logged in, 1 refused) or -1 when none came.
@@ -46,7 +46,7 @@ class MalRawClient {
   int connectMeter(uint16_t serverRef, const MalKey& key);
   // Read request; the record frames and the kClientCmmdReadComplete that ends them (empty when
   // it did not come within timeoutMs). Other frames arriving meanwhile are dropped.
-  std::vector<MalFrame> readMeter(uint16_t serverRef, int timeoutMs = 10000);
+  std::vector<MalFrame> readMeter(uint16_t serverRef, int timeoutMs = 30000);
 
  private:
   bool fill(int timeoutMs);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
+
 extern char** environ;
 
 class MetersimProcess {
@@ -57,12 +59,7 @@ class MetersimProcess {
   bool saw(const std::string& text) { return output().find(text) != std::string::npos; }
   // Waits until the output holds `text` at or after offset `from`; false after timeoutMs.
   bool waitFor(const std::string& text, int timeoutMs = 30000, size_t from = 0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (output().find(text, from) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return vantrel_test::eventually([&] { return output().find(text, from) != std::string::npos; }, timeoutMs);
   }
   // Waits for the program to end; its exit status, or -1 when it did not end in time.
   int wait(int timeoutMs) {

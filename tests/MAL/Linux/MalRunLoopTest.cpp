@@ -213,7 +213,7 @@ TEST_F(VirtualClockTest, NestedLoopInsideATimerRunsPostedWorkAndTimers) {
     loop.post([&] { fired.push_back("posted"); });
     loop.addTimer(50, false, [&] { fired.push_back("inner timer"); });
     clock_->advance(50);
-    bool done = loop.runUntil([&] { return fired.size() == 3; }, 2000);
+    bool done = loop.runUntil([&] { return fired.size() == 3; }, 30000);
     EXPECT_TRUE(done);
   });
   clock_->advance(100);

@@ -3,12 +3,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,43 +13,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../../support/Eventually.h"
+#include "../../support/RunningProcesses.h"
 #include "fileio.h"
 
 namespace {
 
-// Waits until `done` holds, looking again every few milliseconds, for at most 30 s.
-bool eventually(const std::function<bool()>& done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using vantrel_test::eventually;
+using vantrel_test::processesRunning;
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Live processes that run `program` (as their program or as a script among its arguments).
-std::vector<pid_t> processesRunning(const std::string& program) {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = fileText(entry.path() / "stat");
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
-    std::string arguments = fileText(entry.path() / "cmdline");
-    for (size_t at = 0; at < arguments.size(); at += strlen(arguments.c_str() + at) + 1) {
-      if (arguments.c_str() + at == program) found.push_back(std::stoi(pid));
-    }
-  }
-  return found;
-}
+std::string fileText(const std::string& path) { return vantrel_test::procFileText(path); }
 
 TEST(fileioTest, StrncpyTCutsAndAlwaysTerminates) {
   char buffer[8];

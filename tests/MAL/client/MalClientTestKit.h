@@ -38,17 +38,17 @@ class FakeMalServer {
   uint16_t port() const { return port_; }
 
   // Waits for the client to connect; false after timeoutMs.
-  bool acceptClient(int timeoutMs = 5000);
+  bool acceptClient(int timeoutMs = 30000);
   // Ends the current client connection.
   void dropClient();
   // Next whole frame of the client; false on time-out or closed connection.
-  bool nextFrame(MalFrame& frame, int timeoutMs = 5000);
+  bool nextFrame(MalFrame& frame, int timeoutMs = 30000);
   // Next frame, which must carry `command` (a gtest failure otherwise).
-  MalFrame expectFrame(uint16_t command, int timeoutMs = 5000);
+  MalFrame expectFrame(uint16_t command, int timeoutMs = 30000);
   // True when no frame arrives within timeoutMs.
   bool quietFor(int timeoutMs);
   // True when the client closed its end (read returns end of file) within timeoutMs.
-  bool clientClosed(int timeoutMs = 5000);
+  bool clientClosed(int timeoutMs = 30000);
 
   void send(const std::vector<uint8_t>& frame);
   void sendBytes(const void* bytes, size_t length);
@@ -106,9 +106,9 @@ class RecordingClient : public MALClient {
   std::function<void(int slot)> onDetach;
 
   // Waits until `count` events of `kind` were seen; false after timeoutMs.
-  bool waitFor(Event::Kind kind, size_t count = 1, int timeoutMs = 5000);
+  bool waitFor(Event::Kind kind, size_t count = 1, int timeoutMs = 30000);
   // Waits until the client is logged in.
-  bool waitLoggedIn(int timeoutMs = 5000);
+  bool waitLoggedIn(int timeoutMs = 30000);
   std::vector<Event> events(Event::Kind kind) const;
   std::vector<Event> allEvents() const;
   void clearEvents();

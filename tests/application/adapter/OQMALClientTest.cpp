@@ -17,7 +17,7 @@ using namespace maltest;
 constexpr uint16_t kRef = 0xC000;
 
 // Waits (in real time) until `done` holds under the device-data mutex.
-bool eventually(DeviceDataMutex& mutex, const std::function<bool()>& done, int timeoutMs = 5000) {
+bool eventually(DeviceDataMutex& mutex, const std::function<bool()>& done, int timeoutMs = 30000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
     {

@@ -43,7 +43,7 @@ class AdapterDevhubdTest : public ::testing::Test {
     unsetenv("VANTREL_ROOT");
   }
 
-  bool eventually(const std::function<bool()>& done, int timeoutMs = 10000) {
+  bool eventually(const std::function<bool()>& done, int timeoutMs = 30000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
       {

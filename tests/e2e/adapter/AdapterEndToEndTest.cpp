@@ -1,6 +1,5 @@
 // The application's meter link adapter reading a simulated meter through the real device server:
 // devhubd, metersim with the default scenario on the socket bus, and the private device data.
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -8,13 +7,13 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 
 #include "CLogBookTrnsFrmrRpt.h"
 #include "DevhubdServer.h"
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "Eventually.h"
 #include "MRXDate.h"
 #include "OQMALClient.h"
 #include "stDeviceObject.h"
@@ -55,15 +54,10 @@ class AdapterEndToEnd : public ::testing::Test {
 
   // Waits, with the device data locked while it looks, until `done` holds.
   bool until(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-    for (;;) {
-      {
-        std::lock_guard<DeviceDataMutex> guard(mutex_);
-        if (done()) return true;
-      }
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return vantrel_test::eventually([&] {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      return done();
+    }, kWaitSeconds * 1000);
   }
   // Runs a sending write of `commands` command ids as an editor does and waits for its end; true
   // when every command reads success.

@@ -207,13 +207,13 @@ TEST_F(UpdateEndToEnd, MeterThatRefusesABlockGivesAFailure) {
     Event::Kind kind = c.iso ? Event::kIso : Event::kFirmware;
     ASSERT_TRUE(waitDone(kind)) << server_.log();
     EXPECT_TRUE(sim_->waitForOutput("fault: refuse"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(std::vector<int>{-1}, dones(kind)) << "a failure, and no success after it";
-    EXPECT_EQ(std::string::npos, sim_->output().find("update user start")) << "nothing follows a refused part";
     sim_->writeInput("quit\n");
     EXPECT_EQ(0, sim_->wait());
+    EXPECT_EQ(std::string::npos, sim_->output().find("update user start")) << "nothing follows a refused part";
     sim_.reset();
+    // The server's answers about the update all come before the meter's detach.
     ASSERT_TRUE(client_.waitFor(Event::kDetach, 1, kWait));
+    EXPECT_EQ(std::vector<int>{-1}, dones(kind)) << "a failure, and no success after it";
   }
 }
 

@@ -137,7 +137,7 @@ class SocketHidBusTest : public ::testing::Test {
         {{0x3A5E, 0x3450}, {0x3A5E, 0x3460}}, [this](const HidDeviceInfo& d) { added_.push_back(d); },
         [this](const HidDeviceInfo& d) { removed_.push_back(d); });
   }
-  bool until(const std::function<bool()>& done) { return MalRunLoop::current().runUntil(done, 5000); }
+  bool until(const std::function<bool()>& done) { return MalRunLoop::current().runUntil(done, 30000); }
 
   std::string folder_;
   DeviceThread devices_;

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../../../support/RunningProcesses.h"
 #include "MALlaunchClient.h"
 #include "MalLaunchAllowList.h"
 #include "MalLaunchConsole.h"
@@ -178,7 +180,8 @@ TEST_F(LaunchAllowListTest, RelativeAndEmptyPiecesAreNeverListed) {
 TEST_F(LaunchAllowListTest, OnlyListedExecutableFilesAreStarted) {
   fs::path marker = root_ / "ran";
   fs::path program = root_ / "notlisted";
-  std::ofstream(program) << "#!/bin/sh\necho x >> '" << marker.string() << "'\n";
+  // Were it started, it would keep running until the test ends it.
+  std::ofstream(program) << "#!/bin/sh\necho x >> '" << marker.string() << "'\nwhile :; do sleep 1; done\n";
   fs::permissions(program, fs::perms::owner_all);
   fs::create_directories(root_ / "folderapp");
   writePrefs("vantrel", "launchPathname \"" + (root_ / "folderapp").string() + "\"\r\n");
@@ -191,7 +194,10 @@ TEST_F(LaunchAllowListTest, OnlyListedExecutableFilesAreStarted) {
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[" + program.string() + "] refused"), std::string::npos) << log;
   EXPECT_NE(log.find("No app at [" + (root_ / "folderapp").string() + "]"), std::string::npos) << log;
-  usleep(100000);
+  // A started program would be running as soon as the start returned.
+  std::vector<pid_t> running = vantrel_test::processesRunning(program.string());
+  EXPECT_TRUE(running.empty()) << "the refused program was started";
+  for (pid_t pid : running) kill(pid, SIGKILL);
   EXPECT_FALSE(fs::exists(marker));
 }
 

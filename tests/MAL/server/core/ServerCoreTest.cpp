@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "Eventually.h"
 #include "InProcessServer.h"
 #include "MalFixtures.h"
 #include "MalRawClient.h"
@@ -52,11 +53,7 @@ class ServerCoreTest : public ::testing::Test {
 // Connects with the read-write key once the previous writer's disconnect was handled.
 int connectWhenFree(MalRawClient& client) {
   int mode = 0;
-  for (int i = 0; i < 100; ++i) {
-    mode = client.connectMeter(kFirstRef, kMalDefaultReadWriteKey);
-    if (mode == kMalConnectWrite) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  vantrel_test::eventually([&] { return (mode = client.connectMeter(kFirstRef, kMalDefaultReadWriteKey)) == kMalConnectWrite; });
   return mode;
 }
 

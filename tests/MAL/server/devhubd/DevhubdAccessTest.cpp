@@ -4,6 +4,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+#include "Eventually.h"
 #include "DevhubdTestBase.h"
 
 namespace vantrel_test {
@@ -57,10 +58,8 @@ TEST_F(DevhubdAccessTest, SetAutoLaunchNeedsReadWriteOrLaunchRights) {
     ASSERT_EQ(state->payload.size(), 1u);
     EXPECT_EQ(state->payload[0], next);
     const char* line = next ? "Flags 0\r\n" : "Flags 4\r\n";
-    for (int i = 0; i < 100 && server_.prefs().find(line) == std::string::npos; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_NE(server_.prefs().find(line), std::string::npos);
+    EXPECT_TRUE(vantrel_test::eventually([&] { return server_.prefs().find(line) != std::string::npos; }))
+        << server_.prefs();
     next = next ? 0 : 1;
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "Eventually.h"
 #include "DevhubdTestBase.h"
 
 namespace vantrel_test {
@@ -127,10 +128,7 @@ TEST_F(DevhubdFileTest, ConnectModesFollowKeyLoginAndWriter) {
   first->close();
   // Once the writer is gone the next read-write connect gets write access.
   int mode = 0;
-  for (int i = 0; i < 100 && mode != 2; ++i) {
-    mode = second->connectMeter(kFileRef, kMalDefaultReadWriteKey);
-    if (mode != 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  vantrel_test::eventually([&] { return (mode = second->connectMeter(kFileRef, kMalDefaultReadWriteKey)) == 2; });
   EXPECT_EQ(mode, 2);
 }
 

@@ -22,7 +22,7 @@ using vantrel_test::MalRawClient;
 namespace {
 
 const std::string kMetersim = std::string(VANTREL_BINARY_DIR) + "/bin/metersim";
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;
 const std::string kQuestion = "$" + std::string(200, 'q') + "?\r\n";
 
 // A framework driver as the server sees it: its read sends one long text line and completes

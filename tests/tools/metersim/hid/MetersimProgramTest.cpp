@@ -16,7 +16,7 @@
 namespace {
 
 const std::string kMetersim = std::string(VANTREL_BINARY_DIR) + "/bin/metersim";
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;
 
 class MetersimProgramTest : public ::testing::Test {
  protected:

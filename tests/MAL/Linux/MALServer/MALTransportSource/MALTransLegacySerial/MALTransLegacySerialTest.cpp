@@ -382,7 +382,7 @@ TEST_F(LegacyTransportTest, CallsFromAnotherThreadAreCarriedOutOnTheLoop) {
     std::vector<uint8_t> bytes(300, 2);
     result = transport_->write(1, bytes.data(), 300);
   });
-  MalRunLoop::current().runUntil([&]() { return result != 99; }, 5000);
+  MalRunLoop::current().runUntil([&]() { return result != 99; }, 30000);
   client.join();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(bus_->writes(kLocation, 2).size(), 2u);

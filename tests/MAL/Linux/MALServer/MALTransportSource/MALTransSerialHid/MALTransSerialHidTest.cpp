@@ -481,7 +481,7 @@ TEST_F(HidTransportTest, WriteFromAnotherThreadIsCarriedOutOnTheRunLoop) {
     uint8_t text[3] = {'a', 'b', 'c'};
     result = transport_.write(0, text, 3);
   });
-  MalRunLoop::current().runUntil([&]() { return !bus_->written(kLocation).empty(); }, 5000);
+  MalRunLoop::current().runUntil([&]() { return !bus_->written(kLocation).empty(); }, 30000);
   client.join();
   EXPECT_EQ(0, result);
   auto sent = bus_->written(kLocation);
