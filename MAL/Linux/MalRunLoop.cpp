@@ -132,6 +132,7 @@ bool MalRunLoop::post(Task task) {
 }
 
 MalRunLoop::TimerId MalRunLoop::addTimer(uint32_t ms, bool repeat, Task callback) {
+  std::shared_ptr<Shared> shared = shared_;  // the wake-up below outlives a loop ending meanwhile
   int64_t now = MalClock::instance()->nowMs();
   TimerId id;
   {
@@ -141,7 +142,7 @@ MalRunLoop::TimerId MalRunLoop::addTimer(uint32_t ms, bool repeat, Task callback
     uint32_t interval = std::max<uint32_t>(ms, repeat ? 1 : 0);
     timers_[id] = Timer{now + interval, interval, repeat, std::make_shared<Task>(std::move(callback))};
   }
-  g_main_context_wakeup(context_);
+  g_main_context_wakeup(shared->context);
   return id;
 }
 
