@@ -10,7 +10,7 @@ namespace {
 TEST(GuideTargetTest, TheNameMustBeOnePlainComponent) {
   struct NameCase {
     const char* folder;
-    const char* name;
+    std::string name;  // may hold a NUL byte
     bool formed;
     const char* path;
   };
@@ -23,7 +23,7 @@ TEST(GuideTargetTest, TheNameMustBeOnePlainComponent) {
       {"/srv/guides/", "", false, ""},
       {"/srv/guides/", "a/b", false, ""},
       {"/srv/guides/", "../escape", false, ""},
-      {"/srv/guides/", std::string("a\0b", 3).c_str(), false, ""},
+      {"/srv/guides/", std::string("a\0b", 3), false, ""},
       {"", "guide.pdf", false, ""},
   };
   for (const auto& c : cases) {
