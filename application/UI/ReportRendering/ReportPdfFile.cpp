@@ -2,12 +2,32 @@
 
 #include <cairo-pdf.h>
 
+namespace {
+bool isPrint(PageOutput output) { return output == PageOutput::PrintPdf; }
+double sheetWidth(PageOutput output) { return isPrint(output) ? kPrintSheetWidth : kReportPageWidth; }
+double sheetHeight(PageOutput output) { return isPrint(output) ? kPrintSheetHeight : kReportPageHeight; }
+}  // namespace
+
 ReportPdfFile::ReportPdfFile(const std::string& path, PageOutput output) : output_(output) {
-  const bool print = output == PageOutput::PrintPdf;
-  surface_.reset(cairo_pdf_surface_create(path.c_str(), print ? kPrintSheetWidth : kReportPageWidth,
-                                          print ? kPrintSheetHeight : kReportPageHeight));
+  surface_.reset(cairo_pdf_surface_create(path.c_str(), sheetWidth(output), sheetHeight(output)));
+  checkOutput();
+}
+
+ReportPdfFile::ReportPdfFile(std::FILE* stream, PageOutput output) : output_(output) {
+  surface_.reset(cairo_pdf_surface_create_for_stream(&ReportPdfFile::writeToStream, stream, sheetWidth(output),
+                                                     sheetHeight(output)));
+  checkOutput();
+}
+
+void ReportPdfFile::checkOutput() {
   noteStatus(cairo_surface_status(surface_.get()));
-  if (output == PageOutput::Screen && error_.empty()) error_ = "a PDF file takes saved or print pages";
+  if (output_ == PageOutput::Screen && error_.empty()) error_ = "a PDF file takes saved or print pages";
+}
+
+cairo_status_t ReportPdfFile::writeToStream(void* stream, const unsigned char* data, unsigned int length) {
+  if (!stream) return CAIRO_STATUS_WRITE_ERROR;
+  return std::fwrite(data, 1, length, static_cast<std::FILE*>(stream)) == length ? CAIRO_STATUS_SUCCESS
+                                                                                 : CAIRO_STATUS_WRITE_ERROR;
 }
 
 ReportPdfFile::~ReportPdfFile() {

@@ -5,6 +5,7 @@
 // place and never runs into the next one.
 #include <cairo.h>
 
+#include <cstdio>
 #include <string>
 
 #include "CairoHandles.h"
@@ -14,6 +15,9 @@ class ReportPdfFile {
  public:
   // `output` is SavedPdf or PrintPdf; the file is created at once (see ok()).
   ReportPdfFile(const std::string& path, PageOutput output);
+  // The same into an open stream the caller made (and closes after finish()), for files that
+  // must be created with particular rights or under a temporary name.
+  ReportPdfFile(std::FILE* stream, PageOutput output);
   // Finishes the file when finish() was not called.
   ~ReportPdfFile();
   ReportPdfFile(const ReportPdfFile&) = delete;
@@ -36,6 +40,8 @@ class ReportPdfFile {
 
  private:
   void noteStatus(cairo_status_t status);
+  void checkOutput();
+  static cairo_status_t writeToStream(void* stream, const unsigned char* data, unsigned int length);
 
   PageOutput output_;
   CairoSurfacePtr surface_;

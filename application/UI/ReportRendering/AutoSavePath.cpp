@@ -1,0 +1,50 @@
+#include "AutoSavePath.h"
+
+#include <pwd.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "CAutoSaveVO.h"
+#include "VantrelPath.h"
+
+namespace AutoSavePath {
+namespace {
+
+std::string homeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "";
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::string expandTilde(const std::string& path) {
+  if (path == "~" || path.rfind("~/", 0) == 0) {
+    const std::string home = homeFolder();
+    if (!home.empty()) return home + path.substr(1);
+  }
+  return path;
+}
+
+std::string filePath(const CAutoSaveVO& autoSave, std::string& error) {
+  const std::string folder = expandTilde(autoSave.getPath());
+  if (folder.empty()) {
+    error = "no auto-save folder is set";
+    return "";
+  }
+  std::string name = vantrel::sanitizeFileName(autoSave.getStrFileNameFormat());
+  if (name.find_first_not_of(" _.") == std::string::npos) {
+    error = "no auto-save file name is set";
+    return "";
+  }
+  if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".pdf") != 0) name += ".pdf";
+  return folder + (endsWith(folder, "/") ? "" : "/") + name;
+}
+
+}  // namespace AutoSavePath

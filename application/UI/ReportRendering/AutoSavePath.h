@@ -1,0 +1,19 @@
+#pragma once
+// Where an automatically saved report goes: the auto-save folder of the report preferences,
+// with a leading "~" standing for the user's home folder, and in it the file name the auto-save
+// editor composed. That name is made of the patient's texts, so it is cleaned to one plain file
+// name (no folder separators, no leading '.') and always ends ".pdf".
+#include <string>
+
+class CAutoSaveVO;
+
+namespace AutoSavePath {
+
+// `path` with a leading "~" or "~/" replaced by the home folder; other paths as they are.
+std::string expandTilde(const std::string& path);
+
+// The full path of the auto-saved file, or "" with the reason in `error` when the folder or the
+// file name is missing.
+std::string filePath(const CAutoSaveVO& autoSave, std::string& error);
+
+}  // namespace AutoSavePath

@@ -1,0 +1,123 @@
+#include "ReportSetPdf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "ReportPdfFile.h"
+#include "VantrelPath.h"
+
+namespace ReportSetPdf {
+namespace {
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Every page of the document into `stream`; the stream is flushed and closed here.
+bool writePages(const ReportDocument& document, FilePtr stream, PageOutput output, bool blackAndWhite,
+                std::string& error) {
+  ReportPdfFile file(stream.get(), output);
+  for (const ReportDocument::Report& report : document.reports()) {
+    // A page the model refused still takes its place, so the numbering holds; cairo failures
+    // show in the file's status.
+    file.addReport(*report.model, blackAndWhite, report.firstPage, document.pageCount());
+  }
+  if (!file.finish()) {
+    error = file.error();
+    return false;
+  }
+  const bool flushed = std::fflush(stream.get()) == 0 && fsync(fileno(stream.get())) == 0;
+  if (std::fclose(stream.release()) != 0 || !flushed) {
+    error = systemError("the file could not be completed");
+    return false;
+  }
+  return true;
+}
+
+bool refuseEmpty(const ReportDocument& document, std::string& error) {
+  if (!document.empty()) return false;
+  error = "the report set has no pages";
+  return true;
+}
+
+std::string parentFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool writeSaved(const ReportDocument& document, const std::string& path, bool blackAndWhite, std::string& error) {
+  if (refuseEmpty(document, error)) return false;
+  if (path.empty() || path.back() == '/') {
+    error = "no file name";
+    return false;
+  }
+  const std::string folder = parentFolder(path);
+  if (!vantrel::makeFolders(folder, 0700)) {
+    error = systemError("the folder " + folder + " cannot be made");
+    return false;
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    error = systemError("the file cannot be written in " + folder);
+    return false;
+  }
+  FilePtr stream(fdopen(fd, "wb"));
+  if (!stream) {
+    error = systemError("the file cannot be written");
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (!writePages(document, std::move(stream), PageOutput::SavedPdf, blackAndWhite, error)) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = systemError("the file cannot be put in place");
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool writePrintFile(const ReportDocument& document, const std::string& path, bool blackAndWhite, std::string& error) {
+  if (refuseEmpty(document, error)) return false;
+  // A file left from an earlier print goes first: the new one is always made afresh.
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    error = systemError("the old print file cannot be removed");
+    return false;
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = systemError("the print file cannot be made");
+    return false;
+  }
+  FilePtr stream(fdopen(fd, "wb"));
+  if (!stream) {
+    error = systemError("the print file cannot be written");
+    close(fd);
+    unlink(path.c_str());
+    return false;
+  }
+  if (!writePages(document, std::move(stream), PageOutput::PrintPdf, blackAndWhite, error)) {
+    unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ReportSetPdf

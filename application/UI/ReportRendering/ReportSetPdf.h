@@ -1,0 +1,22 @@
+#pragma once
+// Writes a report set (its one document plan) into a PDF file: every page of every report in set
+// order, each numbered in its side panel as "page n of N" of the whole document.
+//
+// A saved report (843 x 597 point pages) is written under a temporary name beside its place and
+// renamed into place only when complete, so a failed write never leaves half a file or spoils
+// an older one; missing folders are made. A print file (597 x 843 point sheets) holds patient
+// data: it is created afresh, readable by the user only, never through a link, in the
+// application's private folder.
+//
+// An empty document (no report with pages) writes no file.
+#include <string>
+
+#include "ReportDocument.h"
+
+namespace ReportSetPdf {
+
+// False, with nothing left at `path`, when the file could not be written; `error` says why.
+bool writeSaved(const ReportDocument& document, const std::string& path, bool blackAndWhite, std::string& error);
+bool writePrintFile(const ReportDocument& document, const std::string& path, bool blackAndWhite, std::string& error);
+
+}  // namespace ReportSetPdf
