@@ -1,0 +1,44 @@
+#pragma once
+// Page models for tests of the report set: each planned page draws one marker line that tells
+// which report and page it is and how it was asked for:
+//   "R<type> P<plan page from 1> BW<0|1> PR<0|1> D<document page>/<document pages>"
+// so a PDF read back (or a screen) shows exactly which page went where.
+#include <string>
+#include <vector>
+
+#include "ReportPageModel.h"
+
+namespace vantrel_test {
+
+class FakeReportPage : public ReportPageModel {
+ public:
+  // `pagesPerItem`: the pages under each list entry (one entry "Name" per report, or one per
+  // day "Name : n" when there are several).
+  FakeReportPage(ReportType type, std::vector<int> pagesPerItem);
+
+  ReportType reportType() const override { return type_; }
+  void setTargets(const PageTargets& targets) override { targets_ = targets; }
+  void setPeriod(const CMRXDate& start, const CMRXDate& end) override;
+  bool hasPeriod() const override { return hasPeriod_; }
+  const PagePlan& pagePlan() const override { return plan_; }
+  bool drawPage(const PageRequest& request) override;
+
+  const PageTargets& targets() const { return targets_; }
+  const CMRXDate& start() const { return start_; }
+  const CMRXDate& end() const { return end_; }
+  int periodsSet() const { return periodsSet_; }
+  // The marker page `page` (from 0) draws for the given request flags.
+  static std::string marker(ReportType type, int page, bool blackAndWhite, bool print, int documentPage,
+                            int documentPages);
+
+ private:
+  ReportType type_;
+  std::vector<int> pagesPerItem_;
+  PageTargets targets_;
+  CMRXDate start_, end_;
+  bool hasPeriod_ = false;
+  int periodsSet_ = 0;
+  PagePlan plan_;
+};
+
+}  // namespace vantrel_test
