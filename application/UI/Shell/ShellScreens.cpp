@@ -3,6 +3,7 @@
 #include "BaseAction.h"
 #include "GlobalVariableClass.h"
 #include "MyStatusBar.h"
+#include "ReportViewerScreenModel.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
 
@@ -41,6 +42,15 @@ class StandIn : public BaseAction {
 };
 
 const std::vector<Part> kNavStatusView{Part::Navigation, Part::StatusBar, Part::View};
+
+class ReportViewerScreen : public BaseAction {
+ public:
+  static void show() {
+    ReportViewerScreenModel model;
+    renderPieces({model.statusBarInReportViewerModel, model.reportViewerPrintControllerInReportViewerModel});
+  }
+  void doAction(int) override {}
+};
 
 }  // namespace
 
@@ -115,7 +125,7 @@ void reportScreen(int tag) {
     case 4: StandIn::show("GlucoseTargetsScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
     case 5: StandIn::show("AutoSaveScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
     case 6: StandIn::show("ReadyToCreateScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
-    case 7: StandIn::show("ReportViewerScreenModel", kStatusConnectedWithChecks, Menu::None, {Part::StatusBar, Part::View}); break;
+    case 7: ReportViewerScreen::show(); break;
     case 8:
       StandIn::show("CreateReportsModel", kStatusUnsavedChanges, Menu::Report, {Part::View, Part::Navigation, Part::StatusBar}, {0});
       break;

@@ -29,6 +29,7 @@ std::string FakeReportPage::marker(ReportType type, int page, bool blackAndWhite
 bool FakeReportPage::drawPage(const PageRequest& request) {
   if (request.page < 0 || request.page >= plan_.pageCount() || !request.cr) return false;
   cairo_t* cr = request.cr;
+  if (request.output == PageOutput::Screen) lastScreenDraw_ = {request.page, request.documentPage, request.documentPages};
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);

@@ -24,6 +24,13 @@ class FakeReportPage : public ReportPageModel {
   bool drawPage(const PageRequest& request) override;
 
   const PageTargets& targets() const { return targets_; }
+  // The last page drawn on screen (page -1: none yet) and its document numbering.
+  struct ScreenDraw {
+    int page = -1;
+    int documentPage = 0;
+    int documentPages = 0;
+  };
+  const ScreenDraw& lastScreenDraw() const { return lastScreenDraw_; }
   const CMRXDate& start() const { return start_; }
   const CMRXDate& end() const { return end_; }
   int periodsSet() const { return periodsSet_; }
@@ -39,6 +46,7 @@ class FakeReportPage : public ReportPageModel {
   bool hasPeriod_ = false;
   int periodsSet_ = 0;
   PagePlan plan_;
+  ScreenDraw lastScreenDraw_;
 };
 
 }  // namespace vantrel_test

@@ -13,6 +13,7 @@
 #include "MyStatusBar.h"
 #include "NavigationController.h"
 #include "PelloraView.h"
+#include "ReportViewerScreenModel.h"
 #include "ScreenOperations.h"
 #include "ShellTestPieces.h"
 #include "ShellUpdateState.h"
@@ -84,6 +85,7 @@ class DispatchTest : public ::testing::Test {
         if (auto* nav = dynamic_cast<NavigationController*>(piece.get()); nav && &nav->panel() == v) name = "navigation";
         if (auto* bar = dynamic_cast<MyStatusBar*>(piece.get()); bar && &bar->Footerbar() == v) name = "status bar";
         if (auto* view = dynamic_cast<StandInScreenView*>(piece.get()); view && view == v) name = view->part();
+        if (auto* viewer = dynamic_cast<PrintController*>(piece.get()); viewer && viewer == v) name = "viewer";
       }
       names.push_back(name);
     }
@@ -224,9 +226,9 @@ TEST_F(DispatchTest, ReportActionBuildsEachReportScreen) {
   }
   // The viewer has no navigation panel.
   Controller::sharedController().execute(2, 7);
-  EXPECT_EQ(AppHarness::screenModelName(), "ReportViewerScreenModel");
+  EXPECT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
   EXPECT_TRUE(selectedNavigationPanel().empty());
-  EXPECT_EQ(windowParts(), (std::vector<std::string>{"status bar", "view"}));
+  EXPECT_EQ(windowParts(), (std::vector<std::string>{"status bar", "viewer"}));
   // Reports home tells of a meter clock more than five minutes off.
   setMeterClock(6);
   Controller::sharedController().execute(2, 13);

@@ -1,0 +1,130 @@
+#include "ReportView.h"
+
+#include <unistd.h>
+
+#include "CReportSettingVO.h"
+#include "GlobalVariableClass.h"
+#include "LogBook_TimeStrip.h"
+#include "PrintService.h"
+#include "PrivateFolder.h"
+#include "ReportPageModels.h"
+#include "ReportSetPdf.h"
+#include "ReportTargets.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+bool colourPrint() { return CReportSettingVO::Instance().isColorPrint() != 0; }
+
+// The time frame a report is drawn over: its own, else the set's.
+std::shared_ptr<CTimeFrameVO> timeFrameOf(const CReportVO& report) {
+  if (report.getTimeFrame()) return report.getTimeFrame();
+  return CReportSettingVO::Instance().getTimeFrame();
+}
+
+}  // namespace
+
+std::shared_ptr<ReportView> ReportView::sharedReportView(const kit::Rect& frame) {
+  static std::shared_ptr<ReportView> view;
+  if (!view) view = std::make_shared<ReportView>(frame);
+  return view;
+}
+
+ReportView::ReportView(const kit::Rect& frame) : ReportPageView(frame) {
+  for (unsigned t = kFirstReportType; t < kFirstReportType + kReportTypeCount; ++t) {
+    const auto type = static_cast<ReportType>(t);
+    if (auto model = ReportPageModels::make(type)) models_[type] = std::move(model);
+  }
+}
+
+void ReportView::installPageModel(ReportType type, std::shared_ptr<ReportPageModel> model) {
+  if (model) {
+    models_[type] = std::move(model);
+  } else {
+    models_.erase(type);
+  }
+}
+
+ReportPageModel* ReportView::pageModelFor(ReportType type) const {
+  const auto found = models_.find(type);
+  return found == models_.end() ? nullptr : found->second.get();
+}
+
+void ReportView::loadTransformerObjectForReports() {
+  CReportSettingVO& settings = CReportSettingVO::Instance();
+  const GlobalVariableClass& app = GlobalVariableClass::sharedGlobalVariableClass();
+  const stDeviceObject& device = stDeviceObject::sharedDevObj();
+  loaded_.clear();
+  const std::shared_ptr<CReportSetVO> set = settings.getReportSet();
+  for (int slot = 0; set && slot < CReportSetVO::kSlots; ++slot) {
+    const std::shared_ptr<CReportVO> report = set->getReportSet(slot);
+    if (!report) break;
+    const auto type = static_cast<ReportType>(report->getReportType());
+    if (app.isLegacy() && (type == ReportType::MealEventAverages || type == ReportType::MeterSettings)) break;
+    ReportPageModel* model = pageModelFor(type);
+    if (!model) continue;
+    const std::shared_ptr<CTimeFrameVO> frame = timeFrameOf(*report);
+    // The snapshot takes new targets only when the viewer was opened from report creation.
+    if (type != ReportType::Snapshot || !model->hasPeriod() || app.isViewClicked()) {
+      model->setTargets(ReportTargets::forReport(settings, *report, device));
+    }
+    if (frame) model->setPeriod(frame->getStartDate(), frame->getEndDate());
+    if (model->hasPeriod()) loaded_.push_back(model);
+  }
+  document_ = ReportDocument(loaded_);
+  if (!showDocumentPage(documentPage_)) showDocumentPage(1);
+}
+
+bool ReportView::showDocumentPage(int page) {
+  const std::optional<ReportDocument::Place> place = document_.locate(page);
+  if (!place) {
+    documentPage_ = 0;
+    setPageModel(nullptr);
+    return false;
+  }
+  ReportPageModel* model = document_.reports()[place->report].model;
+  // The logbook's time strip above the page shows only with a logbook page.
+  LogBook_TimeStrip::sharedLogBook_TimeStrip({})->setHidden(model->reportType() != ReportType::LogBook);
+  documentPage_ = page;
+  setPageModel(models_.at(model->reportType()));
+  setPage(place->page);
+  setDocumentPage(page, document_.pageCount());
+  return true;
+}
+
+bool ReportView::fileNameforPDF(const std::string& path, std::string& error) {
+  return ReportSetPdf::writeSaved(document_, path, !colourPrint(), error);
+}
+
+std::string ReportView::printFilePath(bool colour, std::string& error) {
+  const std::string folder = PrivateFolder::ensureApplicationFolder(error);
+  if (folder.empty()) return "";
+  return folder + (colour ? "color.pdf" : "blackAndWhite.pdf");
+}
+
+ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error) {
+  kit::PrintService& service = kit::PrintService::shared();
+  if (!service.hasPrinter()) {
+    error = "No Printer Connected";
+    return PrintOutcome::NoPrinter;
+  }
+  loadTransformerObjectForReports();
+  const bool colour = colourPrint();
+  const std::string path = printFilePath(colour, error);
+  if (path.empty() || !ReportSetPdf::writePrintFile(document_, path, !colour, error)) return PrintOutcome::Failed;
+  kit::PrintOptions options;
+  options.marginPoints = 0;
+  options.fitToPage = true;
+  options.scale = 0.95;
+  options.autoRotate = true;
+  const kit::PrintResult result = service.printPDF(path, options, parent);
+  unlink(path.c_str());  // the job has the file's bytes; patient data is not left behind
+  switch (result) {
+    case kit::PrintResult::Printed: return PrintOutcome::Printed;
+    case kit::PrintResult::Cancelled: return PrintOutcome::Cancelled;
+    case kit::PrintResult::NoPrinter: error = "No Printer Connected"; return PrintOutcome::NoPrinter;
+    case kit::PrintResult::Failed: break;
+  }
+  error = "the printer did not take the report";
+  return PrintOutcome::Failed;
+}

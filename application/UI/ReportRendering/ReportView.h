@@ -1,0 +1,61 @@
+#pragma once
+// The one view every report page of the application is shown on, and the owner of the report
+// page models (one per report type). It hands each report of the set its glucose targets and
+// its period from the report preferences, keeps the set as one document of planned pages
+// (ReportDocument) and shows the document page the viewer asks for. The same object writes the
+// whole set into a saved PDF and prints it.
+//
+// It lives for the whole program: every report viewer shows it again, with its models and the
+// page on display as the last use left them.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ReportDocument.h"
+#include "ReportPageView.h"
+
+namespace kit {
+class Window;
+}
+
+class ReportView : public ReportPageView {
+ public:
+  // The one report view; the first call makes it with `frame` (later calls ignore the frame).
+  static std::shared_ptr<ReportView> sharedReportView(const kit::Rect& frame);
+
+  explicit ReportView(const kit::Rect& frame);
+
+  // The page model that draws reports of `type` (replacing the one made for it, or adding one
+  // for a type no model was made for); null removes it.
+  void installPageModel(ReportType type, std::shared_ptr<ReportPageModel> model);
+  ReportPageModel* pageModelFor(ReportType type) const;
+
+  // Hands every report of the set its targets and period, then plans the document anew. A
+  // report without its own time frame takes the set's. On a legacy meter the walk ends at the
+  // first meal-event or meter-settings report (those reports are not offered there).
+  void loadTransformerObjectForReports();
+  // The set as planned by the last load.
+  const ReportDocument& document() const { return document_; }
+
+  // Shows document page `page` (from 1); false, leaving the view white, outside the document.
+  bool showDocumentPage(int page);
+  int documentPage() const { return documentPage_; }
+
+  // Writes the whole set into a saved PDF at `path`, in colour or in black and white as the
+  // colour-print preference says. False, with the reason in `error`, when nothing was written.
+  bool fileNameforPDF(const std::string& path, std::string& error);
+
+  enum class PrintOutcome { Printed, Cancelled, NoPrinter, Failed };
+  // Loads the set afresh, writes the print file of the colour preference into the application's
+  // private folder, prints it (the print dialog first) and removes it whatever came of it.
+  PrintOutcome printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error);
+  // The print file's path for the colour preference (in the private folder); "" with `error`
+  // when the folder cannot be used.
+  static std::string printFilePath(bool colour, std::string& error);
+
+ private:
+  std::map<ReportType, std::shared_ptr<ReportPageModel>> models_;
+  std::vector<ReportPageModel*> loaded_;  // the set's reports with a model, in set order
+  ReportDocument document_;
+  int documentPage_ = 0;
+};

@@ -1,0 +1,193 @@
+#include "ReportViewerComponent.h"
+
+#include "AppConfig.h"
+#include "AppDelegate.h"
+#include "AutoSavePath.h"
+#include "BundleImages.h"
+#include "ButtonCell.h"
+#include "CReportSettingVO.h"
+#include "Controller.h"
+#include "FilePanel.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "NavigationController.h"
+#include "ReportMessageWindow.h"
+#include "ReportView.h"
+#include "Window.h"
+
+namespace {
+
+constexpr int kPrintText = 1216;
+constexpr int kSaveText = 1245;
+constexpr int kModifyText = 1185;
+constexpr int kReportModeCategory = 2;
+constexpr int kCreateReportsTag = 8;
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+std::shared_ptr<CustomButton> commandButton(const kit::Rect& frame, int title, bool brown) {
+  auto button = std::make_shared<CustomButton>(frame);
+  button->setTitle(text(title));
+  button->setBrownButton(brown);
+  return button;
+}
+
+// The face of an arrow button: a triangle pointing left or right on the grey plate, dimmed
+// while the button is disabled.
+class ArrowCell : public kit::ButtonCell {
+ public:
+  explicit ArrowCell(bool pointsRight) : pointsRight_(pointsRight) {}
+  void draw(kit::Graphics& g, const kit::Rect& frame, const kit::Button& button) override {
+    g.fillRect(frame, rgb255(112, 112, 112));
+    cairo_t* cr = g.cr();
+    const double cx = frame.x + frame.width / 2, cy = frame.y + frame.height / 2;
+    const double dx = pointsRight_ ? 6 : -6;
+    cairo_move_to(cr, cx + dx, cy);
+    cairo_line_to(cr, cx - dx, cy - 8);
+    cairo_line_to(cr, cx - dx, cy + 8);
+    cairo_close_path(cr);
+    const double shade = button.isEnabled() ? 1.0 : 0.6;
+    cairo_set_source_rgb(cr, shade, shade, shade);
+    cairo_fill(cr);
+  }
+
+ private:
+  bool pointsRight_;
+};
+
+std::shared_ptr<kit::Button> arrowButton(const kit::Rect& frame, bool pointsRight) {
+  auto button = std::make_shared<kit::Button>(frame, "");
+  button->setCell(std::make_shared<ArrowCell>(pointsRight));
+  return button;
+}
+
+}  // namespace
+
+ReportViewerComponent::ReportViewerComponent(const kit::Rect& frame, std::shared_ptr<ReportView> reportView)
+    : kit::View(frame), reportView_(std::move(reportView)) {
+  tell_ = [](const std::string& message) { ReportMessageWindow::show(message); };
+  setupView();
+}
+
+void ReportViewerComponent::setupView() {
+  const GlobalVariableClass& app = GlobalVariableClass::sharedGlobalVariableClass();
+  const double y = app.tenPixelMeasure();
+  const double saveWidth = app.saveButtonReportViewerComponentWidth() > 0 ? app.saveButtonReportViewerComponentWidth() : 80;
+
+  printButton_ = commandButton({428, y, 80, 30}, kPrintText, false);
+  printButton_->setAction([this](kit::Control&) { printAction(); });
+  saveButton_ = commandButton({528, y, saveWidth, 30}, kSaveText, false);
+  saveButton_->setAction([this](kit::Control&) { saveActionWithOutAutoSave(); });
+  modifyButton_ = commandButton({628, y, saveWidth, 30}, kModifyText, false);
+  modifyButton_->setAction([this](kit::Control&) { modifyAction(); });
+  auto close = std::make_shared<kit::Button>(kit::Rect(948, y, 36, 33), "");
+  if (auto picture = loadBundleImage("CloseX_Button.png")) {
+    close->setBordered(false);
+    close->setImage(picture);
+    close->setImagePosition(kit::ImagePosition::ImageOnly);
+  } else {
+    close->setTitle("X");
+  }
+  close->setAction([this](kit::Control&) { closeAction(); });
+  closeButton_ = close;
+  for (const auto& button : {printButton_, saveButton_, modifyButton_}) addSubview(button);
+  addSubview(closeButton_);
+
+  reportViewerComboBox_ = std::make_shared<kit::ComboBox>(kit::Rect(y + 13, y, 200, 30));
+  for (const ReportDocument::Item& item : reportView_->document().items()) reportViewerComboBox_->addItem(item.label);
+  reportViewerComboBox_->setNumberOfVisibleItems(6);
+  // The list sends its action only when the user chooses, so selecting from here never re-enters.
+  reportViewerComboBox_->setAction([this](kit::Control&) { comboBoxClick(reportViewerComboBox_->indexOfSelectedItem()); });
+  addSubview(reportViewerComboBox_);
+
+  const kit::Rect list = reportViewerComboBox_->frame();
+  back_ = arrowButton({list.x + list.width + 30, y, 33, 31}, false);
+  back_->setAction([this](kit::Control&) { reducePage(); });
+  const kit::Rect backFrame = back_->frame();
+  const kit::Rect box(backFrame.x + backFrame.width - 5, y, 78, 31);
+  auto plate = std::make_shared<kit::View>(box);
+  plate->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), rgb255(112, 112, 112)); });
+  text_ = std::make_shared<kit::Label>(box, "");
+  text_->setVerticalAlignment(kit::VerticalAlignment::Center);
+  text_->setAlignment(kit::TextAlignment::Center);
+  text_->setTextColor(kit::Color::white());
+  text_->setFont(toKitFont(app.instructionTextFont()));
+  forward_ = arrowButton({box.x + box.width - 5, y, 33, 31}, true);
+  forward_->setAction([this](kit::Control&) { increasePage(); });
+  addSubview(back_);
+  addSubview(plate);
+  addSubview(forward_);
+  addSubview(text_);
+
+  showPage(reportView_->document().empty() ? 0 : 1);
+}
+
+int ReportViewerComponent::numberofPages() const { return reportView_->document().pageCount(); }
+
+void ReportViewerComponent::showPage(int page) {
+  const int pages = numberofPages();
+  pageNo_ = page;
+  reportView_->showDocumentPage(page);
+  const int item = reportView_->document().itemOfPage(page);
+  if (item >= 0 && item != reportViewerComboBox_->indexOfSelectedItem()) reportViewerComboBox_->selectItemAtIndex(item);
+  back_->setEnabled(page > 1);
+  forward_->setEnabled(page < pages);
+  text_->setStringValue(std::to_string(page) + " / " + std::to_string(pages));
+  setNeedsDisplay();
+}
+
+void ReportViewerComponent::comboBoxClick(int item) {
+  const auto& items = reportView_->document().items();
+  if (item < 0 || item >= static_cast<int>(items.size())) return;
+  showPage(items[item].documentPage);
+}
+
+void ReportViewerComponent::increasePage() {
+  if (pageNo_ < numberofPages()) showPage(pageNo_ + 1);
+}
+
+void ReportViewerComponent::reducePage() {
+  if (pageNo_ > 1) showPage(pageNo_ - 1);
+}
+
+void ReportViewerComponent::tell(const std::string& message) {
+  if (tell_) tell_(message);
+}
+
+void ReportViewerComponent::printAction() {
+  std::string error;
+  switch (reportView_->printStartsWithDefaultPrintOption(window(), error)) {
+    case ReportView::PrintOutcome::Printed:
+    case ReportView::PrintOutcome::Cancelled: break;
+    case ReportView::PrintOutcome::NoPrinter: tell("No Printer Connected"); break;
+    case ReportView::PrintOutcome::Failed: tell("The report could not be printed: " + error); break;
+  }
+  // Printing loaded the set afresh; keep showing the page the user was on.
+  showPage(reportView_->document().locate(pageNo_) ? pageNo_ : 1);
+}
+
+void ReportViewerComponent::saveActionWithOutAutoSave() {
+  kit::FilePanel panel = kit::FilePanel::savePanel();
+  panel.request().allowedTypes = {"pdf"};
+  // The folder the panel opens in is set before it runs.
+  panel.request().directory = AutoSavePath::expandTilde(CReportSettingVO::Instance().getAutoSave()->getPath());
+  const kit::FilePanelResult answer = panel.runModal();
+  if (!answer.ok || answer.path().empty()) return;
+  std::string error;
+  if (!reportView_->fileNameforPDF(answer.path(), error)) tell("The report could not be saved: " + error);
+}
+
+void ReportViewerComponent::modifyAction() {
+  GlobalVariableClass& app = GlobalVariableClass::sharedGlobalVariableClass();
+  app.dirty = false;
+  NavigationController::setRepeatBlock(0);
+  app.setBFromViewReports(true);
+  Controller::sharedController().execute(kReportModeCategory, kCreateReportsTag);
+}
+
+void ReportViewerComponent::closeAction() {
+  modifyAction();
+  if (gAppDel) gAppDel->setPrintAction(false);
+}
+
+void ReportViewerComponent::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), rgb255(218, 240, 180)); }

@@ -1,0 +1,384 @@
+// The report viewer as a person uses it: paging through the set with the arrows and the report
+// list, saving, printing, auto-saving on opening, Modify and close. Page models that draw a
+// marker per page show that the page on screen, the page count and the pages of the written
+// files all follow one plan.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "AppHarness.h"
+#include "CReportSettingVO.h"
+#include "Controller.h"
+#include "FakeReportPages.h"
+#include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
+#include "PdfInspector.h"
+#include "PrintController.h"
+#include "PrintService.h"
+#include "ReportView.h"
+#include "ReportViewerScreenModel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel::testing::AppHarness;
+using vantrel_test::FakeReportPage;
+using vantrel_test::PdfInspector;
+
+struct SetCase {
+  const char* name;
+  std::vector<std::pair<ReportType, std::vector<int>>> reports;  // type, pages per list entry
+};
+
+// Every report type alone at several sizes, and mixed sets.
+const SetCase kSets[] = {
+    {"snapshot", {{ReportType::Snapshot, {1}}}},
+    {"modal_day", {{ReportType::ModalDay, {1}}}},
+    {"logbook_5", {{ReportType::LogBook, {5}}}},
+    {"daily_days", {{ReportType::DailyStatistics, {1, 3, 1}}}},
+    {"meal_events_3", {{ReportType::MealEventAverages, {3}}}},
+    {"meter_settings_2", {{ReportType::MeterSettings, {2}}}},
+    {"snapshot_logbook_meal", {{ReportType::Snapshot, {1}}, {ReportType::LogBook, {3}}, {ReportType::MealEventAverages, {3}}}},
+    {"all_six",
+     {{ReportType::Snapshot, {1}},
+      {ReportType::ModalDay, {1}},
+      {ReportType::LogBook, {2}},
+      {ReportType::DailyStatistics, {2, 1}},
+      {ReportType::MealEventAverages, {2}},
+      {ReportType::MeterSettings, {3}}}},
+};
+
+std::vector<std::string> pageTexts(const PdfInspector& pdf) {
+  std::vector<std::string> pages;
+  std::stringstream all(pdf.text(0));
+  std::string page;
+  while (std::getline(all, page, '\f')) pages.push_back(page);
+  return pages;
+}
+
+kit::HeadlessBackend& headless() { return static_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
+
+class ReportViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = app_.root().path() + "/home";
+    fs::create_directories(home_);
+    setenv("HOME", home_.c_str(), 1);
+    auto printing = std::make_unique<kit::RecordingPrintService>();
+    printing_ = printing.get();
+    kit::PrintService::setShared(std::move(printing));
+    app_.launch();
+    app_.skipSplash();
+  }
+  void TearDown() override {
+    headless().setPanelHandler(nullptr);
+    kit::PrintService::setShared(std::make_unique<kit::RecordingPrintService>());
+  }
+
+  // Fakes for the set's reports in the report view, and the set in the report preferences.
+  void useSet(const SetCase& set) {
+    auto reports = std::make_shared<CReportSetVO>();
+    auto frame = std::make_shared<CTimeFrameVO>();
+    frame->setStartDate(CMRXDate(2013, 3, 1));
+    frame->setEndDate(CMRXDate(2013, 3, 14));
+    models_.clear();
+    int slot = 0;
+    for (const auto& [type, pages] : set.reports) {
+      auto model = std::make_shared<FakeReportPage>(type, pages);
+      models_[type] = model;
+      ReportView::sharedReportView({})->installPageModel(type, model);
+      auto report = std::make_shared<CReportVO>();
+      report->setReportType(static_cast<unsigned>(type));
+      report->setTimeFrame(frame);
+      reports->setReportSet(report, slot++);
+    }
+    CReportSettingVO::Instance().setReportSet(reports);
+  }
+
+  PrintController& openViewer() {
+    Controller::sharedController().execute(2, 7);
+    PrintController* viewer = ReportViewerScreenModel::currentViewer();
+    EXPECT_NE(viewer, nullptr);
+    return *viewer;
+  }
+
+  // The report and plan page of each document page, in order, as the writer numbers them.
+  static std::vector<std::pair<ReportType, int>> plannedPages(const SetCase& set) {
+    std::vector<std::pair<ReportType, int>> pages;
+    for (const auto& [type, perItem] : set.reports) {
+      int page = 0;
+      for (int count : perItem)
+        for (int p = 0; p < count; ++p) pages.emplace_back(type, page++);
+    }
+    return pages;
+  }
+
+  // The fake whose page the screen drew last, checked against the expected page.
+  ::testing::AssertionResult screenShows(ReportType type, int page, int documentPage, int documentPages) {
+    app_.mainWindow().snapshot();
+    ReportView& view = *ReportView::sharedReportView({});
+    if (view.pageModel() != models_[type].get())
+      return ::testing::AssertionFailure() << "the view shows another report on page " << documentPage;
+    const FakeReportPage::ScreenDraw& drawn = models_[type]->lastScreenDraw();
+    if (drawn.page != page || drawn.documentPage != documentPage || drawn.documentPages != documentPages)
+      return ::testing::AssertionFailure() << "drawn page " << drawn.page << " as " << drawn.documentPage << "/"
+                                           << drawn.documentPages << ", expected " << page << " as "
+                                           << documentPage << "/" << documentPages;
+    return ::testing::AssertionSuccess();
+  }
+
+  // Picks list entry `index` with the mouse: opens the list, clicks the entry's row.
+  static void chooseInList(kit::ComboBox& list, int index) {
+    ASSERT_TRUE(AppHarness::click(list));
+    kit::Window* popup = list.popupWindow();
+    ASSERT_NE(popup, nullptr);
+    const double height = popup->contentRect().height;
+    const double row = height - (index - list.firstVisibleItem() + 0.5) * list.rowHeight();
+    ASSERT_TRUE(AppHarness::click(*popup, {popup->contentRect().width / 2, row}));
+  }
+
+  // The texts of the labels of every visible window but the main window.
+  std::string messagesShown() const {
+    std::string all;
+    for (kit::Window* window : AppHarness::visibleWindows()) {
+      if (window == &app_.mainWindow()) continue;
+      for (const std::string& text : AppHarness::labelTexts(window->contentView())) all += text + "\n";
+    }
+    return all;
+  }
+
+  // Answers the next save panels with `path` (empty: Cancel); the requests are kept.
+  void answerSavePanel(const std::string& path) {
+    headless().setPanelHandler([this, path](const kit::FilePanelRequest& request) {
+      panelRequests_.push_back(request);
+      kit::FilePanelResult answer;
+      answer.ok = !path.empty();
+      if (answer.ok) answer.paths = {path};
+      return answer;
+    });
+  }
+  std::vector<kit::FilePanelRequest> panelRequests_;
+
+  AppHarness app_;
+  std::string home_;
+  kit::RecordingPrintService* printing_ = nullptr;
+  std::map<ReportType, std::shared_ptr<FakeReportPage>> models_;
+};
+
+TEST_F(ReportViewerTest, SteppingThroughTheSetMeetsExactlyTheWritersPages) {
+  for (const SetCase& set : kSets) {
+    SCOPED_TRACE(set.name);
+    useSet(set);
+    PrintController& viewer = openViewer();
+    ReportViewerComponent& bar = viewer.reportViewer();
+    const auto planned = plannedPages(set);
+    const int n = static_cast<int>(planned.size());
+    ASSERT_EQ(bar.numberofPages(), n);
+
+    // Forward from the first page to the last, by the arrow.
+    for (int p = 1; p <= n; ++p) {
+      EXPECT_EQ(bar.pageText(), std::to_string(p) + " / " + std::to_string(n));
+      EXPECT_TRUE(screenShows(planned[p - 1].first, planned[p - 1].second, p, n));
+      EXPECT_EQ(bar.backArrow().isEnabled(), p > 1) << "page " << p;
+      EXPECT_EQ(bar.forwardArrow().isEnabled(), p < n) << "page " << p;
+      const int item = ReportView::sharedReportView({})->document().itemOfPage(p);
+      EXPECT_EQ(bar.reportList().indexOfSelectedItem(), item) << "page " << p;
+      if (p == 2) AppHarness::writePNG(app_.mainWindow(), std::string(set.name) + "-page2");
+      if (p < n) ASSERT_TRUE(AppHarness::click(bar.forwardArrow()));
+    }
+    // Pressing the disabled arrow on the last page changes nothing; back to page 1.
+    AppHarness::click(bar.forwardArrow());
+    EXPECT_EQ(bar.pageNo(), n);
+    for (int p = n; p > 1; --p) ASSERT_TRUE(AppHarness::click(bar.backArrow()));
+    EXPECT_EQ(bar.pageNo(), 1);
+    EXPECT_TRUE(screenShows(planned[0].first, planned[0].second, 1, n));
+
+    // The saved file holds the same pages in the same order.
+    const std::string path = AppHarness::artefactFolder() + set.name + ".pdf";
+    answerSavePanel(path);
+    ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+    const PdfInspector pdf(path);
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    ASSERT_EQ(pdf.pageCount(), n);
+    const std::vector<std::string> texts = pageTexts(pdf);
+    ASSERT_GE(static_cast<int>(texts.size()), n);
+    for (int p = 1; p <= n; ++p) {
+      const bool blackAndWhite = !CReportSettingVO::Instance().isColorPrint();
+      const std::string marker =
+          FakeReportPage::marker(planned[p - 1].first, planned[p - 1].second, blackAndWhite, false, p, n);
+      EXPECT_NE(texts[p - 1].find(marker), std::string::npos) << texts[p - 1];
+    }
+  }
+}
+
+TEST_F(ReportViewerTest, ChoosingAListEntryShowsItsFirstPage) {
+  useSet(kSets[7]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  const ReportDocument& document = ReportView::sharedReportView({})->document();
+  const auto planned = plannedPages(kSets[7]);
+  ASSERT_EQ(bar.reportList().numberOfItems(), static_cast<int>(document.items().size()));
+  // The daily statistics' second day, the meter settings, the first day, the logbook.
+  for (const int item : {4, 6, 3, 2}) {
+    SCOPED_TRACE(item);
+    chooseInList(bar.reportList(), item);
+    const int page = document.items()[item].documentPage;
+    EXPECT_EQ(bar.pageNo(), page);
+    EXPECT_EQ(bar.reportList().indexOfSelectedItem(), item);
+    EXPECT_EQ(bar.pageText(), std::to_string(page) + " / 12");
+    EXPECT_TRUE(screenShows(planned[page - 1].first, planned[page - 1].second, page, 12));
+  }
+  AppHarness::writePNG(app_.mainWindow(), "logbook-chosen");
+}
+
+}  // namespace
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+TEST_F(ReportViewerTest, SaveAsksWhereInTheAutoSaveFolderAndTellsAFailure) {
+  CReportSettingVO::Instance().getAutoSave()->setPath("~/Reports");
+  CReportSettingVO::Instance().setColorPrint(1);
+  useSet(kSets[6]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+
+  // Cancel writes nothing.
+  answerSavePanel("");
+  ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+  ASSERT_EQ(panelRequests_.size(), 1u);
+  EXPECT_EQ(panelRequests_[0].kind, kit::FilePanelRequest::Kind::Save);
+  EXPECT_EQ(panelRequests_[0].allowedTypes, std::vector<std::string>{"pdf"});
+  EXPECT_EQ(panelRequests_[0].directory, home_ + "/Reports") << "the panel opens in the auto-save folder";
+  EXPECT_TRUE(messagesShown().empty());
+
+  // A colour file, with the folders made.
+  const std::string path = home_ + "/Reports/new/report.pdf";
+  answerSavePanel(path);
+  ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+  const PdfInspector pdf(path);
+  ASSERT_EQ(pdf.pageCount(), 7);
+  EXPECT_NE(pdf.text(1).find(FakeReportPage::marker(ReportType::Snapshot, 0, false, false, 1, 7)), std::string::npos);
+  EXPECT_DOUBLE_EQ(pdf.pageSize(7).width, 843);
+
+  // A place that cannot take the file: the user is told, the folder stays as it was.
+  fs::create_directories(home_ + "/Reports/taken.pdf");
+  answerSavePanel(home_ + "/Reports/taken.pdf");
+  ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+  EXPECT_NE(messagesShown().find("could not be saved"), std::string::npos) << messagesShown();
+  EXPECT_TRUE(fs::is_directory(home_ + "/Reports/taken.pdf"));
+}
+
+TEST_F(ReportViewerTest, AutoSaveWritesTheSetOnEveryOpening) {
+  CAutoSaveVO& autoSave = *CReportSettingVO::Instance().getAutoSave();
+  autoSave.setEnabled(1);
+  autoSave.setPath("~/Saved reports/");
+  autoSave.setStrFileNameFormat("Lindqvist/Maria");
+  useSet(kSets[2]);
+  openViewer();
+  const std::string path = home_ + "/Saved reports/Lindqvist_Maria.pdf";
+  ASSERT_TRUE(fs::exists(path)) << "the file is written on opening, with a clean name";
+  EXPECT_EQ(PdfInspector(path).pageCount(), 5);
+  EXPECT_TRUE(messagesShown().empty()) << messagesShown();
+
+  // The next opening writes the set again, replacing the file without asking.
+  std::ofstream(path) << "old";
+  useSet(kSets[7]);
+  openViewer();
+  EXPECT_EQ(PdfInspector(path).pageCount(), 12);
+
+  // A folder that cannot be made is told.
+  std::ofstream(home_ + "/blocked") << "x";
+  autoSave.setPath(home_ + "/blocked/reports");
+  openViewer();
+  EXPECT_NE(messagesShown().find("could not be saved automatically"), std::string::npos) << messagesShown();
+}
+
+TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
+  CReportSettingVO::Instance().setColorPrint(0);
+  useSet(kSets[6]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  ASSERT_TRUE(AppHarness::click(bar.forwardArrow()));
+  ASSERT_TRUE(AppHarness::click(bar.forwardArrow()));
+  const std::string appFolder = app_.root() / "/Applications/Vantrel Obrixa/";
+
+  // No printer: the user is told, nothing is sent, no file is left.
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  EXPECT_TRUE(printing_->jobs().empty());
+  EXPECT_NE(messagesShown().find("No Printer Connected"), std::string::npos) << messagesShown();
+  EXPECT_FALSE(fs::exists(appFolder + "blackAndWhite.pdf"));
+
+  // The dialog cancelled: no job, no file.
+  printing_->setPrinters({"Office"});
+  printing_->setDialogAnswer(false);
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  EXPECT_TRUE(printing_->jobs().empty());
+  EXPECT_FALSE(fs::exists(appFolder + "blackAndWhite.pdf"));
+
+  printing_->setDialogAnswer(true);
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  ASSERT_EQ(printing_->jobs().size(), 1u);
+  const kit::RecordingPrintService::Job& job = printing_->jobs()[0];
+  EXPECT_EQ(job.path, appFolder + "blackAndWhite.pdf");
+  EXPECT_DOUBLE_EQ(job.options.marginPoints, 0);
+  EXPECT_DOUBLE_EQ(job.options.scale, 0.95);
+  EXPECT_FALSE(fs::exists(job.path)) << "the print file goes once the job has it";
+  struct stat folder {};
+  ASSERT_EQ(stat(appFolder.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+
+  const std::string copy = AppHarness::artefactFolder() + "printed.pdf";
+  std::ofstream(copy, std::ios::binary) << job.contents;
+  const PdfInspector pdf(copy);
+  ASSERT_EQ(pdf.pageCount(), 7);
+  const std::vector<std::string> texts = pageTexts(pdf);
+  for (int p = 1; p <= 7; ++p) {
+    EXPECT_DOUBLE_EQ(pdf.pageSize(p).width, 597);
+    EXPECT_DOUBLE_EQ(pdf.pageSize(p).height, 843);
+  }
+  EXPECT_NE(texts[3].find(FakeReportPage::marker(ReportType::LogBook, 2, true, true, 4, 7)), std::string::npos)
+      << texts[3];
+  // The viewer stays on the page it showed.
+  EXPECT_EQ(bar.pageNo(), 3);
+  EXPECT_TRUE(screenShows(ReportType::LogBook, 1, 3, 7));
+}
+
+TEST_F(ReportViewerTest, ModifyAndCloseReturnToCreateReports) {
+  useSet(kSets[0]);
+  ASSERT_TRUE(AppHarness::click(openViewer().reportViewer().modifyButton()));
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bFromViewReports());
+  EXPECT_TRUE(app_.delegate().printEnabled());
+
+  ASSERT_TRUE(AppHarness::click(openViewer().reportViewer().closeButton()));
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  EXPECT_FALSE(app_.delegate().printEnabled()) << "Print is off once the viewer is closed";
+}
+
+TEST_F(ReportViewerTest, AnEmptySetShowsAWhitePageAndNoPages) {
+  CReportSettingVO::Instance().setReportSet(std::make_shared<CReportSetVO>());
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  EXPECT_EQ(bar.pageText(), "0 / 0");
+  EXPECT_FALSE(bar.backArrow().isEnabled());
+  EXPECT_FALSE(bar.forwardArrow().isEnabled());
+  EXPECT_EQ(bar.reportList().numberOfItems(), 0);
+  app_.mainWindow().snapshot();
+  EXPECT_FALSE(ReportView::sharedReportView({})->lastDrawShowedPage());
+  // Saving an empty set is refused and told.
+  answerSavePanel(AppHarness::artefactFolder() + "empty.pdf");
+  ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+  EXPECT_FALSE(fs::exists(AppHarness::artefactFolder() + "empty.pdf"));
+  EXPECT_NE(messagesShown().find("could not be saved"), std::string::npos);
+  AppHarness::writePNG(app_.mainWindow(), "empty-set");
+}
+
+}  // namespace
