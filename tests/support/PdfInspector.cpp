@@ -84,6 +84,19 @@ std::string PdfInspector::text(int page) const {
   return readFile(out);
 }
 
+std::vector<std::string> PdfInspector::pageTexts() const {
+  // pdftotext ends every page with a form feed.
+  std::vector<std::string> pages;
+  const std::string all = text(0);
+  size_t start = 0;
+  for (size_t feed = all.find('\f'); feed != std::string::npos; feed = all.find('\f', start)) {
+    pages.push_back(all.substr(start, feed - start));
+    start = feed + 1;
+  }
+  if (start < all.size()) pages.push_back(all.substr(start));
+  return pages;
+}
+
 const std::vector<PdfWord>& PdfInspector::words() const {
   if (words_) return *words_;
   words_.emplace();

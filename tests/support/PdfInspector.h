@@ -39,6 +39,8 @@ class PdfInspector {
   PdfPageSize pageSize(int page = 1) const;
   // The text of one page (0: all pages) laid out as on the page (pdftotext -layout).
   std::string text(int page = 0) const;
+  // The text of every page in one pass, as text() lays it out; element 0 is page 1.
+  std::vector<std::string> pageTexts() const;
   // Every word with its box, in page order (pdftotext -bbox).
   const std::vector<PdfWord>& words() const;
   // The first word that equals `text` (on `page`, 0: any page).

@@ -50,15 +50,6 @@ std::string readFile(const std::string& path) {
   return all.str();
 }
 
-// The text of each page, read in one pass (pdftotext ends every page with a form feed).
-std::vector<std::string> pageTexts(const PdfInspector& pdf) {
-  std::vector<std::string> pages;
-  std::stringstream all(pdf.text(0));
-  std::string page;
-  while (std::getline(all, page, '\f')) pages.push_back(page);
-  return pages;
-}
-
 class ReportSetPdfTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,7 +105,7 @@ TEST_F(ReportSetPdfTest, SavedAndPrintFilesHoldEveryPlannedPageInSetOrder) {
         const std::vector<std::string> markers = expectedMarkers(set, blackAndWhite, print);
         ASSERT_EQ(pdf.pageCount(), static_cast<int>(markers.size()));
         ASSERT_EQ(document.pageCount(), pdf.pageCount());
-        const std::vector<std::string> pages = pageTexts(pdf);
+        const std::vector<std::string> pages = pdf.pageTexts();
         ASSERT_GE(pages.size(), markers.size());
         for (int page = 1; page <= pdf.pageCount(); ++page) {
           EXPECT_DOUBLE_EQ(pdf.pageSize(page).width, print ? 597 : 843);

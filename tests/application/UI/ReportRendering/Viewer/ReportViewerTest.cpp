@@ -21,6 +21,7 @@
 #include "PrintController.h"
 #include "PrintService.h"
 #include "ReportView.h"
+#include "ReportTestSupport.h"
 #include "ReportViewerScreenModel.h"
 
 namespace {
@@ -52,14 +53,6 @@ const SetCase kSets[] = {
       {ReportType::MealEventAverages, {2}},
       {ReportType::MeterSettings, {3}}}},
 };
-
-std::vector<std::string> pageTexts(const PdfInspector& pdf) {
-  std::vector<std::string> pages;
-  std::stringstream all(pdf.text(0));
-  std::string page;
-  while (std::getline(all, page, '\f')) pages.push_back(page);
-  return pages;
-}
 
 kit::HeadlessBackend& headless() { return static_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
 
@@ -205,7 +198,7 @@ TEST_F(ReportViewerTest, SteppingThroughTheSetMeetsExactlyTheWritersPages) {
     const PdfInspector pdf(path);
     ASSERT_TRUE(pdf.ok()) << pdf.error();
     ASSERT_EQ(pdf.pageCount(), n);
-    const std::vector<std::string> texts = pageTexts(pdf);
+    const std::vector<std::string> texts = pdf.pageTexts();
     ASSERT_GE(static_cast<int>(texts.size()), n);
     for (int p = 1; p <= n; ++p) {
       const bool blackAndWhite = !CReportSettingVO::Instance().isColorPrint();
@@ -238,13 +231,6 @@ TEST_F(ReportViewerTest, ChoosingAListEntryShowsItsFirstPage) {
 }  // namespace
 
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 TEST_F(ReportViewerTest, SaveAsksWhereInTheAutoSaveFolderAndTellsAFailure) {
   CReportSettingVO::Instance().getAutoSave()->setPath("~/Reports");
@@ -340,7 +326,7 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
   std::ofstream(copy, std::ios::binary) << job.contents;
   const PdfInspector pdf(copy);
   ASSERT_EQ(pdf.pageCount(), 7);
-  const std::vector<std::string> texts = pageTexts(pdf);
+  const std::vector<std::string> texts = pdf.pageTexts();
   for (int p = 1; p <= 7; ++p) {
     EXPECT_DOUBLE_EQ(pdf.pageSize(p).width, 597);
     EXPECT_DOUBLE_EQ(pdf.pageSize(p).height, 843);
@@ -379,6 +365,62 @@ TEST_F(ReportViewerTest, AnEmptySetShowsAWhitePageAndNoPages) {
   EXPECT_FALSE(fs::exists(AppHarness::artefactFolder() + "empty.pdf"));
   EXPECT_NE(messagesShown().find("could not be saved"), std::string::npos);
   AppHarness::writePNG(app_.mainWindow(), "empty-set");
+}
+
+}  // namespace
+
+namespace {
+
+// The snapshot page the application ships, over two weeks of the meter's readings: one page on
+// screen, a one-page landscape file saved, one portrait job printed.
+TEST_F(ReportViewerTest, SnapshotOfTheMetersReadingsIsShownSavedAndPrinted) {
+  reporttest::DeviceBuilder builder;
+  for (int day = -13; day <= 0; ++day) {
+    const reporttest::Day d = reporttest::dayFromToday(day);
+    builder.glucose(d, 7, 30, 100 + (day * 7 + 91) % 60, 1).glucose(d, 12, 15, 160).glucose(d, 19, 0, 130);
+  }
+  auto frame = std::make_shared<CTimeFrameVO>();
+  frame->setStartDate(reporttest::reportDate(-13));
+  frame->setEndDate(reporttest::reportDate(0));
+  auto snapshot = std::make_shared<CReportVO>();
+  snapshot->setReportType(static_cast<unsigned>(ReportType::Snapshot));
+  snapshot->setTimeFrame(frame);
+  auto reports = std::make_shared<CReportSetVO>();
+  reports->setReportSet(snapshot, 0);
+  CReportSettingVO::Instance().setReportSet(reports);
+  CReportSettingVO::Instance().setColorPrint(1);
+
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  EXPECT_EQ(bar.pageText(), "1 / 1");
+  EXPECT_FALSE(bar.backArrow().isEnabled());
+  EXPECT_FALSE(bar.forwardArrow().isEnabled());
+  ASSERT_EQ(bar.reportList().numberOfItems(), 1);
+  EXPECT_EQ(bar.reportList().itemAtIndex(0), "Snapshot");
+  app_.mainWindow().snapshot();
+  EXPECT_TRUE(ReportView::sharedReportView({})->lastDrawShowedPage());
+  AppHarness::writePNG(app_.mainWindow(), "snapshot-viewer");
+
+  const std::string saved = AppHarness::artefactFolder() + "snapshot.pdf";
+  answerSavePanel(saved);
+  ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+  const PdfInspector pdf(saved);
+  ASSERT_EQ(pdf.pageCount(), 1);
+  EXPECT_DOUBLE_EQ(pdf.pageSize(1).width, 843);
+  EXPECT_DOUBLE_EQ(pdf.pageSize(1).height, 597);
+  EXPECT_NE(pdf.text(1).find("Snapshot"), std::string::npos);
+  EXPECT_EQ(pdf.text(1).find("ID:"), std::string::npos) << pdf.text(1);
+  pdf.renderPage(1, AppHarness::artefactFolder() + "snapshot-saved.png");
+
+  printing_->setPrinters({"Office"});
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  ASSERT_EQ(printing_->jobs().size(), 1u);
+  const std::string printed = AppHarness::artefactFolder() + "snapshot-printed.pdf";
+  std::ofstream(printed, std::ios::binary) << printing_->jobs()[0].contents;
+  const PdfInspector sheet(printed);
+  ASSERT_EQ(sheet.pageCount(), 1);
+  EXPECT_DOUBLE_EQ(sheet.pageSize(1).width, 597);
+  EXPECT_DOUBLE_EQ(sheet.pageSize(1).height, 843);
+  sheet.renderPage(1, AppHarness::artefactFolder() + "snapshot-printed.png");
 }
 
 }  // namespace
