@@ -44,6 +44,21 @@ bool writePages(const ReportDocument& document, FilePtr stream, PageOutput outpu
   return true;
 }
 
+// Every page into the file open at `fd` (named `path`); the descriptor is closed here, and the
+// file removed when it could not be written completely.
+bool writeToFile(const ReportDocument& document, int fd, const std::string& path, PageOutput output,
+                 bool blackAndWhite, std::string& error) {
+  FilePtr stream(fdopen(fd, "wb"));
+  if (!stream) {
+    error = systemError("the file cannot be written");
+    close(fd);
+  } else if (writePages(document, std::move(stream), output, blackAndWhite, error)) {
+    return true;
+  }
+  unlink(path.c_str());
+  return false;
+}
+
 bool refuseEmpty(const ReportDocument& document, std::string& error) {
   if (!document.empty()) return false;
   error = "the report set has no pages";
@@ -75,17 +90,7 @@ bool writeSaved(const ReportDocument& document, const std::string& path, bool bl
     error = systemError("the file cannot be written in " + folder);
     return false;
   }
-  FilePtr stream(fdopen(fd, "wb"));
-  if (!stream) {
-    error = systemError("the file cannot be written");
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (!writePages(document, std::move(stream), PageOutput::SavedPdf, blackAndWhite, error)) {
-    unlink(temporary.c_str());
-    return false;
-  }
+  if (!writeToFile(document, fd, temporary, PageOutput::SavedPdf, blackAndWhite, error)) return false;
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     error = systemError("the file cannot be put in place");
     unlink(temporary.c_str());
@@ -106,18 +111,7 @@ bool writePrintFile(const ReportDocument& document, const std::string& path, boo
     error = systemError("the print file cannot be made");
     return false;
   }
-  FilePtr stream(fdopen(fd, "wb"));
-  if (!stream) {
-    error = systemError("the print file cannot be written");
-    close(fd);
-    unlink(path.c_str());
-    return false;
-  }
-  if (!writePages(document, std::move(stream), PageOutput::PrintPdf, blackAndWhite, error)) {
-    unlink(path.c_str());
-    return false;
-  }
-  return true;
+  return writeToFile(document, fd, path, PageOutput::PrintPdf, blackAndWhite, error);
 }
 
 }  // namespace ReportSetPdf

@@ -42,4 +42,14 @@ bool FakeReportPage::drawPage(const PageRequest& request) {
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
+std::vector<std::pair<ReportType, int>> plannedPages(const FakeReportSet& set) {
+  std::vector<std::pair<ReportType, int>> pages;
+  for (const auto& [type, perItem] : set.reports) {
+    int page = 0;
+    for (int count : perItem)
+      for (int p = 0; p < count; ++p) pages.emplace_back(type, page++);
+  }
+  return pages;
+}
+
 }  // namespace vantrel_test

@@ -4,6 +4,7 @@
 //   "R<type> P<plan page from 1> BW<0|1> PR<0|1> D<document page>/<document pages>"
 // so a PDF read back (or a screen) shows exactly which page went where.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReportPageModel.h"
@@ -48,5 +49,14 @@ class FakeReportPage : public ReportPageModel {
   PagePlan plan_;
   ScreenDraw lastScreenDraw_;
 };
+
+// A report set of fake pages for a table of cases: each report's type and the pages under each
+// of its list entries.
+struct FakeReportSet {
+  const char* name;
+  std::vector<std::pair<ReportType, std::vector<int>>> reports;
+};
+// The report and plan page (from 0) of each document page, in document order.
+std::vector<std::pair<ReportType, int>> plannedPages(const FakeReportSet& set);
 
 }  // namespace vantrel_test

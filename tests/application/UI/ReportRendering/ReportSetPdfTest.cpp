@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 using vantrel_test::FakeReportPage;
 using vantrel_test::PdfInspector;
 
-struct SetCase {
-  const char* name;
-  std::vector<std::pair<ReportType, std::vector<int>>> reports;  // type, pages per list entry
-};
+using SetCase = vantrel_test::FakeReportSet;
 
 const SetCase kSets[] = {
     {"snapshot", {{ReportType::Snapshot, {1}}}},
@@ -70,17 +67,11 @@ class ReportSetPdfTest : public ::testing::Test {
 
   // The markers the pages of `set` must show, in document order.
   static std::vector<std::string> expectedMarkers(const SetCase& set, bool blackAndWhite, bool print) {
-    int total = 0;
-    for (const auto& report : set.reports)
-      for (int pages : report.second) total += pages;
+    const auto planned = vantrel_test::plannedPages(set);
+    const int total = static_cast<int>(planned.size());
     std::vector<std::string> markers;
-    for (const auto& [type, perItem] : set.reports) {
-      int page = 0;
-      for (int pages : perItem)
-        for (int p = 0; p < pages; ++p, ++page)
-          markers.push_back(FakeReportPage::marker(type, page, blackAndWhite, print,
-                                                   static_cast<int>(markers.size()) + 1, total));
-    }
+    for (const auto& [type, page] : planned)
+      markers.push_back(FakeReportPage::marker(type, page, blackAndWhite, print, static_cast<int>(markers.size()) + 1, total));
     return markers;
   }
 

@@ -31,10 +31,8 @@ using vantrel::testing::AppHarness;
 using vantrel_test::FakeReportPage;
 using vantrel_test::PdfInspector;
 
-struct SetCase {
-  const char* name;
-  std::vector<std::pair<ReportType, std::vector<int>>> reports;  // type, pages per list entry
-};
+using SetCase = vantrel_test::FakeReportSet;
+using vantrel_test::plannedPages;
 
 // Every report type alone at several sizes, and mixed sets.
 const SetCase kSets[] = {
@@ -98,17 +96,6 @@ class ReportViewerTest : public ::testing::Test {
     PrintController* viewer = ReportViewerScreenModel::currentViewer();
     EXPECT_NE(viewer, nullptr);
     return *viewer;
-  }
-
-  // The report and plan page of each document page, in order, as the writer numbers them.
-  static std::vector<std::pair<ReportType, int>> plannedPages(const SetCase& set) {
-    std::vector<std::pair<ReportType, int>> pages;
-    for (const auto& [type, perItem] : set.reports) {
-      int page = 0;
-      for (int count : perItem)
-        for (int p = 0; p < count; ++p) pages.emplace_back(type, page++);
-    }
-    return pages;
   }
 
   // The fake whose page the screen drew last, checked against the expected page.
