@@ -138,14 +138,15 @@ DailyStatTableView::Readings DailyStatTableView::getData(int kind, const CMRXDat
 std::vector<DailyStatTableView::Row> DailyStatTableView::rows() const {
   const bool calc = CBaseTransfrmr::m_bAdvanceCarbsCal == 2;
   const bool hidden = GlobalVariableClass::sharedGlobalVariableClass().HideInsulinCalcInfo();
-  // Entry modes other than grams (0) and servings (1) are written as whole numbers.
+  // Any entry mode but grams (0) is labelled as servings, so its amounts take the servings'
+  // decimal, as the strip's boxes write them.
   const int food = CBaseTransfrmr::m_nCalFoodType;
   std::vector<Row> out;
   out.push_back({"  " + text(2018) + " (" + reportpage::unitText() + ")", DailyStatDay::Glucose,
                  reportpage::showsMmol() ? 1 : 0});
   if (calc) {
     const std::string label = food != 0 ? "  " + text(1570) + " (" + text(1618) + ")" : "  " + text(1047) + " " + text(1001);
-    out.push_back({label, DailyStatDay::Carbs, food == 1 ? 1 : 0});
+    out.push_back({label, DailyStatDay::Carbs, food != 0 ? 1 : 0});
   }
   out.push_back({"  " + text(1522) + " (" + text(1315) + ")", -1, 0});
   out.push_back({"   " + text(1167), DailyStatDay::Meal, 1});

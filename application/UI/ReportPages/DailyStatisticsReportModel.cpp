@@ -219,6 +219,8 @@ void DailyStatisticsReportModel::drawLegend(cairo_t* cr, bool pdf, bool bw) cons
 
   cairo_save(cr);
   cairo_set_font_size(cr, 10);
+  // The tables may leave white (their header texts) in force: the heading is written in black.
+  cairo_set_source_rgb(cr, 0, 0, 0);
   reportdraw::showText(cr, x0, y, text(1152));
   cairo_set_font_size(cr, 9);
 

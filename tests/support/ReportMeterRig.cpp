@@ -1,0 +1,74 @@
+#include "ReportMeterRig.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "stDeviceObject.h"
+
+namespace vantrel_test {
+
+ReportMeterRig::~ReportMeterRig() {
+  if (dosaltoPlugged_) dosalto_.quit();
+  if (bridge_.pid() > 0) {
+    bridge_.writeInput("quit\n");
+    bridge_.wait(5000);
+  }
+  if (server_.running()) server_.stop();
+  unsetenv("VANTREL_ROOT");
+  unsetenv("VANTREL_USB_BUS");
+}
+
+bool ReportMeterRig::start(std::string& error) {
+  bus_ = server_.root() + "/usb-bus";
+  if (mkdir(bus_.c_str(), 0700) != 0) {
+    error = "cannot make the bus folder " + bus_;
+    return false;
+  }
+  setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+  if (!server_.start({"-p", std::to_string(DevhubdServer::freePort())})) {
+    error = server_.log();
+    return false;
+  }
+  setenv("VANTREL_ROOT", server_.root().c_str(), 1);
+  return true;
+}
+
+bool ReportMeterRig::plugDosalto(const std::string& scenario, std::string& error) {
+  dosaltoPlugged_ = dosalto_.start(bus_, "meter1", scenario);
+  if (!dosaltoPlugged_) error = dosalto_.output();
+  return dosaltoPlugged_;
+}
+
+bool ReportMeterRig::plugVantrel(const std::string& scenario, std::string& error) {
+  const bool ready = bridge_.start(VANTREL_BINARY_DIR "/bin/metersim",
+                                   {"--bus", bus_, "--name", "bridge1", "--bridge-pid", "0x3410", "--model",
+                                    "vantrel", "--scenario", scenario}) &&
+                     bridge_.waitForOutput("ready ");
+  if (!ready) error = bridge_.output();
+  return ready;
+}
+
+bool ReportMeterRig::readIntoApplication(std::string& error) {
+  stDeviceObject* device = GlobalVariableClass::sharedGlobalVariableClass().readMeterData();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+      if (device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished) {
+        stDeviceObject::sharedDevObj().copyFrom(*device);
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  error = "the meter was not read within a minute: " + server_.log();
+  return false;
+}
+
+}  // namespace vantrel_test
