@@ -221,4 +221,15 @@ long pixelAt(const std::string& pngPath, int x, int y) {
   return found;
 }
 
+long countPixels(const std::string& pngPath, int x, int y, int width, int height,
+                 const std::function<bool(long colour)>& match) {
+  long count = 0;
+  int w = 0, h = 0;
+  forEachPixel(pngPath, w, h, [&](int px, int py, int r, int g, int b) {
+    if (px >= x && px < x + width && py >= y && py < y + height && match((static_cast<long>(r) << 16) | (g << 8) | b))
+      ++count;
+  });
+  return count;
+}
+
 }  // namespace vantrel_test

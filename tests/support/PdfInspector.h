@@ -3,6 +3,7 @@
 // page sizes (pdfinfo), the text as laid out and every word with its box (pdftotext), and a
 // picture of a page (pdftoppm) whose colours can be examined. Pictures are kept as artefacts
 // under the build folder so that a person can look at them.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,5 +81,8 @@ struct PictureColours {
 PictureColours pictureColours(const std::string& pngPath);
 // The colour of one pixel of a PNG picture as 0xRRGGBB (-1 when it cannot be read).
 long pixelAt(const std::string& pngPath, int x, int y);
+// Pixels of a PNG picture in the rectangle (x, y, width, height) whose colour (0xRRGGBB) matches.
+long countPixels(const std::string& pngPath, int x, int y, int width, int height,
+                 const std::function<bool(long colour)>& match);
 
 }  // namespace vantrel_test

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "PdfInspector.h"
 #include "ReportMeterRig.h"
 #include "ReportPageTestSupport.h"
+#include "ReportPageView.h"
 #include "VantrelScenario.h"
 
 namespace {
@@ -172,6 +174,25 @@ TEST_F(DailyStatisticsScenario, LegacyMeterPutsTwoDaysOnAPage) {
   for (int p = 1; p <= pdf.pageCount(); ++p)
     EXPECT_TRUE(pdf.renderPage(p, folder_ + "/legacy-" + std::to_string(p) + ".png", 100));
   EXPECT_EQ(pdf.text().find("ID:"), std::string::npos);
+  // The glucose list of page 2's first day (three readings) is ruled in grey (178, 178, 178)
+  // under its first two readings, between the times and the values.
+  EXPECT_EQ(vantrel_test::countPixels(folder_ + "/legacy-2.png", 825, 178, 1, 32,
+                                      [](long colour) { return colour == 0xb2b2b2; }),
+            2);
+
+  // On screen the title sits 27 points in; the legend's heading starts at the left edge on the
+  // baseline at 772 (its "g" reaching below), under the second day block.
+  auto view = std::make_shared<ReportPageView>(kit::Rect{0, 0, 1004, 1100});
+  view->setPageModel(std::shared_ptr<ReportPageModel>(&page, [](ReportPageModel*) {}));
+  const std::shared_ptr<kit::Image> screen = view->snapshot();
+  ASSERT_TRUE(screen);
+  const std::string png = folder_ + "/legacy-screen.png";
+  ASSERT_TRUE(screen->writePNG(png));
+  const auto inked = [](long colour) { return colour != 0xffffff; };
+  EXPECT_EQ(vantrel_test::countPixels(png, 0, 0, 27, 45, inked), 0);
+  EXPECT_GT(vantrel_test::countPixels(png, 27, 0, 200, 45, inked), 200);
+  EXPECT_GT(vantrel_test::countPixels(png, 0, 760, 60, 14, inked), 20);
+  EXPECT_EQ(vantrel_test::countPixels(png, 0, 778, 60, 30, inked), 0);
 
   // Page k carries days 2k and 2k + 1 of those with readings: both date captions, the range of
   // the report in the title, and the days' readings in their lists (the first 11 of a day).

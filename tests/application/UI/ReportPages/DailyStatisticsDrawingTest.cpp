@@ -54,38 +54,10 @@ struct GlucoseGraph {
   }
 };
 
-// Pixels of a PNG picture in the rectangle whose blue is below 0x60 (black, dark grey).
-int darkPixels(const std::string& png, int x0, int y0, int width, int height) {
-  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-  int dark = 0;
-  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    for (int y = y0; y < y0 + height && y < cairo_image_surface_get_height(image); ++y)
-      for (int x = x0; x < x0 + width && x < cairo_image_surface_get_width(image); ++x)
-        dark += data[y * stride + 4 * x] < 0x60;
-  }
-  cairo_surface_destroy(image);
-  return dark;
-}
-
-// Clearly coloured pixels of a PNG picture outside the rows from `skipTop` to `skipBottom`.
-int colouredPixelsOutside(const std::string& png, int skipTop, int skipBottom) {
-  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-  int coloured = 0;
-  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
-      if (y >= skipTop && y <= skipBottom) continue;
-      for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
-        const unsigned char* p = data + y * stride + 4 * x;
-        coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 24;
-      }
-    }
-  }
-  cairo_surface_destroy(image);
-  return coloured;
+bool dark(long colour) { return (colour & 0xff) < 0x60; }
+bool coloured(long colour) {
+  const int r = colour >> 16 & 0xff, g = colour >> 8 & 0xff, b = colour & 0xff;
+  return std::max({r, g, b}) - std::min({r, g, b}) > 24;
 }
 
 int inked(const PictureProbe& picture, int width, int height) {
@@ -240,14 +212,15 @@ TEST_F(DailyStatisticsPage, BlackAndWhitePageHasNoColour) {
   ASSERT_TRUE(colours.read);
   EXPECT_GT(colours.inkedPixels, 20000);
   // Only the time scale's hour texts keep their slate blue (rows 350 to 368).
-  EXPECT_EQ(colouredPixelsOutside(folder_ + "/bw.png", 350, 368), 0);
+  const std::string bw = folder_ + "/bw.png";
+  EXPECT_EQ(vantrel_test::countPixels(bw, 0, 0, 843, 350, coloured) + vantrel_test::countPixels(bw, 0, 369, 843, 300, coloured), 0);
   // The same page in colour does have colour.
   const PdfInspector colour(write(PageOutput::SavedPdf, false, "colour.pdf"));
   ASSERT_TRUE(colour.renderPage(1, folder_ + "/colour.png"));
   EXPECT_GT(vantrel_test::pictureColours(folder_ + "/colour.png").colouredPixels, 1000);
   // The legend's heading is legible on both: dark pixels where it is written, left of the swatch.
   for (const std::string png : {folder_ + "/bw.png", folder_ + "/colour.png"}) {
-    EXPECT_GT(darkPixels(png, 100, 543, 35, 12), 20) << png;
+    EXPECT_GT(vantrel_test::countPixels(png, 100, 543, 35, 12, dark), 20) << png;
   }
 }
 
