@@ -14,7 +14,6 @@
 namespace vantrel_test {
 
 ReportMeterRig::~ReportMeterRig() {
-  if (dosaltoPlugged_) dosalto_.quit();
   if (bridge_.pid() > 0) {
     bridge_.writeInput("quit\n");
     bridge_.wait(5000);
@@ -37,12 +36,6 @@ bool ReportMeterRig::start(std::string& error) {
   }
   setenv("VANTREL_ROOT", server_.root().c_str(), 1);
   return true;
-}
-
-bool ReportMeterRig::plugDosalto(const std::string& scenario, std::string& error) {
-  dosaltoPlugged_ = dosalto_.start(bus_, "meter1", scenario);
-  if (!dosaltoPlugged_) error = dosalto_.output();
-  return dosaltoPlugged_;
 }
 
 bool ReportMeterRig::plugVantrel(const std::string& scenario, std::string& error) {

@@ -1,14 +1,14 @@
 #pragma once
-// A simulated meter read into the application for report tests: devhubd in a temporary root, a
-// metersim meter on its socket bus (a Dosalto meter, or a legacy Vantrel meter behind a serial
-// bridge), and the application's own meter link, whose data become the reports' device data.
-// The link stays up, so the application state tells the meter's family (legacy, ketones) as it
-// would while the user looks at the reports.
+// A legacy Vantrel meter read into the application for report tests: devhubd in a temporary
+// root, metersim playing the meter behind a serial bridge on its socket bus, and the
+// application's own meter link, whose data become the reports' device data. The link stays up,
+// so the application state tells the meter's family (legacy, ketones) as it would while the
+// user looks at the reports. (A meter whose family does not matter is read with
+// readScenarioMeter.)
 #include <string>
 
 #include "ChildProcess.h"
 #include "DevhubdServer.h"
-#include "DosaltoSimMeter.h"
 
 namespace vantrel_test {
 
@@ -23,7 +23,6 @@ class ReportMeterRig {
   // server's log in `error`.
   bool start(std::string& error);
   // Plugs a meter playing the scenario file; false with the simulator's output in `error`.
-  bool plugDosalto(const std::string& scenario, std::string& error);
   bool plugVantrel(const std::string& scenario, std::string& error);
   // Reads the plugged meter through the application's meter link (within a minute) and copies
   // its data into the UI device data; false when the read did not finish.
@@ -33,10 +32,8 @@ class ReportMeterRig {
 
  private:
   DevhubdServer server_;
-  DosaltoSimMeter dosalto_;
   ChildProcess bridge_;
   std::string bus_;
-  bool dosaltoPlugged_ = false;
 };
 
 }  // namespace vantrel_test

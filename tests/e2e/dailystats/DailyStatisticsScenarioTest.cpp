@@ -21,6 +21,7 @@
 #include "ReportMeterRig.h"
 #include "ReportPageTestSupport.h"
 #include "ReportPageView.h"
+#include "ScenarioMeterReading.h"
 #include "VantrelScenario.h"
 
 namespace {
@@ -61,13 +62,19 @@ class DailyStatisticsScenario : public ::testing::Test {
     vantrel_test::useBuiltReportBundle();
     vantrel_test::setReportToday(2026, 12, 13);
     folder_ = vantrel_test::testArtefactFolder("DailyStatisticsScenario");
-    std::string error;
-    ASSERT_TRUE(rig_.start(error)) << error;
+  }
+  void TearDown() override {
+    sim_.quit();
+    if (server_.running()) EXPECT_EQ(0, server_.stop()) << server_.log();
+    unsetenv("VANTREL_ROOT");
+    unsetenv("VANTREL_USB_BUS");
   }
   std::string write(DailyStatisticsReportModel& page, PageOutput output, bool blackAndWhite, const std::string& name) {
     return vantrel_test::writeReportPdf(page, folder_, name, output, blackAndWhite);
   }
 
+  vantrel_test::DevhubdServer server_;
+  vantrel_test::DosaltoSimMeter sim_;
   vantrel_test::ReportMeterRig rig_;
   std::string folder_;
 };
@@ -76,8 +83,7 @@ TEST_F(DailyStatisticsScenario, DefaultScenarioFortnightDayByDay) {
   DosaltoMeterModel scenario;
   std::string error;
   ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), scenario, error)) << error;
-  ASSERT_TRUE(rig_.plugDosalto(vantrel_test::defaultDosaltoScenario(), error)) << error;
-  ASSERT_TRUE(rig_.readIntoApplication(error)) << error;
+  ASSERT_TRUE(vantrel_test::readScenarioMeter(server_, sim_, vantrel_test::defaultDosaltoScenario()));
   ASSERT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().isLegacy());
 
   const CMRXDate first(11, 30, 2026), last(12, 13, 2026);
@@ -146,6 +152,7 @@ TEST_F(DailyStatisticsScenario, LegacyMeterPutsTwoDaysOnAPage) {
   std::string error;
   const std::string file = VANTREL_SOURCE_DIR "/resources/scenarios/vantrel-default.json";
   ASSERT_TRUE(loadVantrelScenario(file, scenario, error)) << error;
+  ASSERT_TRUE(rig_.start(error)) << error;
   ASSERT_TRUE(rig_.plugVantrel(file, error)) << error;
   ASSERT_TRUE(rig_.readIntoApplication(error)) << error;
   ASSERT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().isLegacy());
