@@ -44,6 +44,13 @@ class Backend {
   // Shows an open or save panel modally (parent: the window a sheet belongs to, or null).
   virtual FilePanelResult runFilePanel(const FilePanelRequest& request, Window* parent) = 0;
   virtual void beep() {}
+  // The text of the clipboard that copy, cut and paste use ("" when it holds no text). The
+  // default keeps it inside the program.
+  virtual std::string pasteboardString() { return pasteboard_; }
+  virtual void setPasteboardString(const std::string& text) { pasteboard_ = text; }
+
+ private:
+  std::string pasteboard_;
 };
 
 }  // namespace kit

@@ -46,7 +46,7 @@ class ComboBox : public Control {
   void setDelegate(ComboBoxDelegate* delegate) { delegate_ = delegate; }
 
   // Opens and closes the list.
-  void popUp();
+  virtual void popUp();
   void dismiss();
   bool isPoppedUp() const;
   // The list's window while open (tests click into it), else null.

@@ -347,6 +347,17 @@ FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window
   return result;
 }
 
+std::string GtkBackend::pasteboardString() {
+  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  return result;
+}
+
+void GtkBackend::setPasteboardString(const std::string& text) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), static_cast<gint>(text.size()));
+}
+
 void GtkBackend::beep() {
   if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
 }

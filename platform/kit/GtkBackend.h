@@ -18,6 +18,8 @@ class GtkBackend : public Backend {
   Rect screenVisibleFrame() const override;
   FilePanelResult runFilePanel(const FilePanelRequest& request, Window* parent) override;
   void beep() override;
+  std::string pasteboardString() override;
+  void setPasteboardString(const std::string& text) override;
 
   // The drawing area that shows `window` (null for windows of other back ends).
   static GtkWidget* drawingArea(Window& window);

@@ -192,6 +192,24 @@ bool TextField::insertText(const std::string& text) {
   return replaceSelection(text);
 }
 
+void TextField::copy() {
+  if (selectionStart() == selectionEnd()) return;
+  Application::shared().backend().setPasteboardString(text_.substr(selectionStart(), selectionEnd() - selectionStart()));
+}
+
+void TextField::cut() {
+  if (!editable_ || selectionStart() == selectionEnd()) return;
+  copy();
+  replaceSelection("");
+}
+
+bool TextField::paste() {
+  std::string text = Application::shared().backend().pasteboardString();
+  text = text.substr(0, text.find_first_of("\r\n"));
+  if (text.empty()) return false;
+  return insertText(text);
+}
+
 void TextField::moveCaret(size_t to, bool extend) {
   caret_ = std::min(to, text_.size());
   if (!extend) anchor_ = caret_;
@@ -205,6 +223,15 @@ void TextField::keyDown(const Event& e) {
       if (!e.characters.empty() && !(e.modifiers & (ModifierControl | ModifierAlt)) && editable_) {
         insertText(e.characters);
         return;
+      }
+      if ((e.modifiers & ModifierControl) && e.characters.size() == 1) {
+        switch (e.characters[0] | 0x20) {
+          case 'a': selectAll(); setNeedsDisplay(); return;
+          case 'c': copy(); return;
+          case 'x': cut(); return;
+          case 'v': paste(); return;
+          default: break;
+        }
       }
       break;
     case Key::Backspace:

@@ -1,7 +1,7 @@
 #pragma once
 // A one-line text field. When editable, a click or Tab gives it the keyboard; typing, Backspace,
 // Delete and the arrow keys edit the text; Return ends editing and runs the action; Tab moves
-// to the next key view. A formatter may refuse keystrokes and the final text. The delegate
+// to the next key view; Control+C, X and V copy, cut and paste. A formatter may refuse keystrokes and the final text. The delegate
 // hears when editing begins, each change and when it ends. Set editable and bezeled off to use
 // it as a label.
 #include <memory>
@@ -58,6 +58,11 @@ class TextField : public Control {
   void selectAll();
   // Replaces the selection as typing would (asks the formatter and the delegate); false when refused.
   bool insertText(const std::string& text);
+  // The clipboard (Control+C, Control+X, Control+V; Control+A selects all). A paste is typed:
+  // its first line replaces the selection only when the formatter takes the whole result.
+  void copy();
+  void cut();
+  bool paste();
 
   void draw(Graphics& g, const Rect& dirty) override;
   void mouseDown(const Event& e) override;
