@@ -344,18 +344,24 @@ class GlobalVariableClass {
   void lockSharedMemory();
   void unlockSharedMemory();
   // Hand edited settings to the adapter. With sendNow false the change is only staged and goes
-  // out with the next sending write. Each does nothing without an adapter; the outcome shows in
-  // the device data's status fields.
-  void writeTimeDate(bool sendNow);
-  void writeNotes(bool sendNow);
-  void writeMeterSettings(bool sendNow);
-  void writeMeterProfile(bool sendNow);
-  void writeFrststrt(bool sendNow);
-  void writeWktrend();
-  void writeInsDose();
-  void writeLogbook();
-  void writeReminders();
-  void writePersonalization();
+  // out with the next sending write. Each answers the adapter's result: 0 accepted (a sending
+  // write then ends through the device data's status fields and writesFinished), -6 refused
+  // (another write pending, no meter), -8 not supported by the meter, other negatives from the
+  // meter link, and kNoMeterLink without an adapter. Anything but 0 is a failed save.
+  static constexpr int kNoMeterLink = -7;
+  int writeTimeDate(bool sendNow);
+  int writeNotes(bool sendNow);
+  int writeMeterSettings(bool sendNow);
+  int writeMeterProfile(bool sendNow);
+  int writeFrststrt(bool sendNow);
+  int writeWktrend();
+  int writeInsDose();
+  int writeLogbook();
+  int writeReminders();
+  int writePersonalization();
+  // How many sending writes the adapter has ended (done or failed); 0 without an adapter. A save
+  // that notes it before its write knows its own end from a read's.
+  unsigned writesFinished() const;
   // The adapter's answer (0 the write went out; -7 without an adapter).
   int restoreMeter();
   void updateTimeDate();

@@ -55,48 +55,50 @@ void GlobalVariableClass::lockSharedMemory() { DeviceDataMutex::shared().lock();
 
 void GlobalVariableClass::unlockSharedMemory() { DeviceDataMutex::shared().unlock(); }
 
-void GlobalVariableClass::writeTimeDate(bool sendNow) {
-  if (malClient_ != nullptr) malClient_->writeTimeDate(writeFlag(sendNow));
+int GlobalVariableClass::writeTimeDate(bool sendNow) {
+  return malClient_ != nullptr ? malClient_->writeTimeDate(writeFlag(sendNow)) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writeNotes(bool sendNow) {
-  if (malClient_ != nullptr) malClient_->writeNotes(writeFlag(sendNow));
+int GlobalVariableClass::writeNotes(bool sendNow) {
+  return malClient_ != nullptr ? malClient_->writeNotes(writeFlag(sendNow)) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writeMeterSettings(bool sendNow) {
-  if (malClient_ != nullptr) malClient_->writeMeterSettings(writeFlag(sendNow));
+int GlobalVariableClass::writeMeterSettings(bool sendNow) {
+  return malClient_ != nullptr ? malClient_->writeMeterSettings(writeFlag(sendNow)) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writeMeterProfile(bool sendNow) {
-  if (malClient_ != nullptr) malClient_->writeProfile(writeFlag(sendNow));
+int GlobalVariableClass::writeMeterProfile(bool sendNow) {
+  return malClient_ != nullptr ? malClient_->writeProfile(writeFlag(sendNow)) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writeFrststrt(bool sendNow) {
-  if (malClient_ != nullptr) malClient_->writeFrststrt(writeFlag(sendNow));
+int GlobalVariableClass::writeFrststrt(bool sendNow) {
+  return malClient_ != nullptr ? malClient_->writeFrststrt(writeFlag(sendNow)) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writeWktrend() {
-  if (malClient_ != nullptr) malClient_->writeWktrend(kWriteSend);
+int GlobalVariableClass::writeWktrend() {
+  return malClient_ != nullptr ? malClient_->writeWktrend(kWriteSend) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writeInsDose() {
-  if (malClient_ != nullptr) malClient_->writeInsDose(kWriteSend);
+int GlobalVariableClass::writeInsDose() {
+  return malClient_ != nullptr ? malClient_->writeInsDose(kWriteSend) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writeLogbook() {
-  if (malClient_ != nullptr) malClient_->writeLogbook(kWriteSend);
+int GlobalVariableClass::writeLogbook() {
+  return malClient_ != nullptr ? malClient_->writeLogbook(kWriteSend) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writeReminders() {
-  if (malClient_ != nullptr) malClient_->writeReminders(kWriteSend);
+int GlobalVariableClass::writeReminders() {
+  return malClient_ != nullptr ? malClient_->writeReminders(kWriteSend) : kNoMeterLink;
 }
 
-void GlobalVariableClass::writePersonalization() {
-  if (malClient_ != nullptr) malClient_->writePersonalization(kWriteSend);
+int GlobalVariableClass::writePersonalization() {
+  return malClient_ != nullptr ? malClient_->writePersonalization(kWriteSend) : kNoMeterLink;
 }
+
+unsigned GlobalVariableClass::writesFinished() const { return malClient_ != nullptr ? malClient_->writesFinished() : 0; }
 
 int GlobalVariableClass::restoreMeter() {
-  return malClient_ != nullptr ? malClient_->restoreMeter(kWriteSend) : -7;
+  return malClient_ != nullptr ? malClient_->restoreMeter(kWriteSend) : kNoMeterLink;
 }
 
 void GlobalVariableClass::updateTimeDate() {

@@ -103,6 +103,11 @@ bool OQMALClient::writePending() {
   return writePending_ != 0;
 }
 
+unsigned OQMALClient::writesFinished() {
+  MutexGuard guard(mutex_);
+  return writesFinished_;
+}
+
 bool OQMALClient::readPending() {
   MutexGuard guard(mutex_);
   return readPending_ != 0;
@@ -677,6 +682,7 @@ int OQMALClient::refuse(int flags, int result) {
     stagedFailure_ = true;
     return result;
   }
+  ++writesFinished_;
   markFailedCommands();
   if (deviceObject_ != nullptr) deviceObject_->m_eFlag = kDevFlagFinished;
   stagedFailure_ = false;
@@ -738,6 +744,7 @@ int OQMALClient::copyInTop(uint32_t bits) {
 
 void OQMALClient::finishWrite(int error) {
   writePending_ = 0;
+  ++writesFinished_;
   workingSecond_.changeMask = 0;
   workingSecond_.changeMask2 = 0;
   workingTop_.changeMask = 0;

@@ -83,6 +83,9 @@ class OQMALClient : public MALClient {
   // Adapter state, for the shell and for tests (each read under the device-data mutex).
   int connectionState();
   bool writePending();
+  // Sending writes ended so far (done or failed), so that a save can tell its own end from a
+  // read's: both finish with m_eFlag 8.
+  unsigned writesFinished();
   bool readPending();
   unsigned short takenClientRef();
 
@@ -119,6 +122,7 @@ class OQMALClient : public MALClient {
   int32_t connectionState_ = 0;
   int32_t readPending_ = 0;
   int32_t writePending_ = 0;
+  unsigned writesFinished_ = 0;
   uint16_t clientRef_ = kMalFreeServerRef;
   bool stagedFailure_ = false;  // a staged part of the coming write was refused
   MeterTop baselineTop_{};

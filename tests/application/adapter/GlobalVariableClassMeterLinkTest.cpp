@@ -79,10 +79,23 @@ TEST(GlobalVariableClassMeterLinkTest, HiddenCalculatorSwitchesItsStatusOff) {
   EXPECT_EQ(ui.nStatusInsulinCalculator_$insenbl, 0);
 }
 
-TEST(GlobalVariableClassMeterLinkTest, WithoutAnAdapterEveryOperationIsANoOp) {
+TEST(GlobalVariableClassMeterLinkTest, WithoutAnAdapterEveryOperationIsANoOpAndEveryWriteFails) {
   GlobalVariableClass state;
-  state.writeTimeDate(true);
-  state.writeReminders();
+  const int kNoLink = GlobalVariableClass::kNoMeterLink;
+  for (bool send : {false, true}) {
+    EXPECT_EQ(state.writeTimeDate(send), kNoLink);
+    EXPECT_EQ(state.writeNotes(send), kNoLink);
+    EXPECT_EQ(state.writeMeterSettings(send), kNoLink);
+    EXPECT_EQ(state.writeMeterProfile(send), kNoLink);
+    EXPECT_EQ(state.writeFrststrt(send), kNoLink);
+  }
+  EXPECT_EQ(state.writeWktrend(), kNoLink);
+  EXPECT_EQ(state.writeInsDose(), kNoLink);
+  EXPECT_EQ(state.writeLogbook(), kNoLink);
+  EXPECT_EQ(state.writeReminders(), kNoLink);
+  EXPECT_EQ(state.writePersonalization(), kNoLink);
+  EXPECT_EQ(state.restoreMeter(), kNoLink);
+  EXPECT_EQ(state.writesFinished(), 0u);
   state.updateTimeDate();
   state.queryUserRsp(1);
   EXPECT_FALSE(state.getAuto());

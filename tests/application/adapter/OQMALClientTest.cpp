@@ -367,6 +367,7 @@ TEST_F(AdapterTest, SecondWriteWhilePendingIsRefusedWithoutTouchingTheRunningSav
     std::lock_guard<DeviceDataMutex> guard(mutex_);
     device_->nDoseIncRate_$insdose = 1;
   }
+  const unsigned ended = adapter_->writesFinished();  // the read before counts for nothing
   ASSERT_EQ(adapter_->writeInsDose(kWriteSend), 0);
   MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
   {
@@ -376,8 +377,10 @@ TEST_F(AdapterTest, SecondWriteWhilePendingIsRefusedWithoutTouchingTheRunningSav
   EXPECT_EQ(adapter_->writeWktrend(kWriteSend), -6);
   EXPECT_EQ(adapter_->writeTimeDate(kWriteSend), -6);
   EXPECT_EQ(errorSlot(0), 77);
+  EXPECT_EQ(adapter_->writesFinished(), ended) << "refused writes do not end the running one";
   server_.sendWriteRsp(kRef, kMeterSecondRecord, 0);
   ASSERT_TRUE(eventually(mutex_, [&] { return !adapter_->writePending(); }));
+  EXPECT_EQ(adapter_->writesFinished(), ended + 1);
 }
 
 TEST_F(AdapterTest, LegacyMeterTakesTheClockButRefusesSettings) {
