@@ -130,6 +130,7 @@ void MyStatusBar::showConnectedStatus(bool withButtons) {
 
 void MyStatusBar::changeStatus(int status) {
   if (!imageview_) return;
+  if (status >= 1 && status <= 11) status_ = status;
   switch (status) {
     case kStatusMeterDisconnected: showStatus("Meter_Status__MeterDisconnect.png", 0); break;
     case kStatusSaving: showStatus("MeterSaving.png", 1748); break;

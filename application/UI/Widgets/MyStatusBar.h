@@ -37,6 +37,8 @@ class MyStatusBar : public ScreenView {
   void createMystatusBar(int status);
   // Switches to a status 1-11; any other value changes nothing.
   void changeStatus(int status);
+  // The status shown last (0 before the bar is built).
+  int status() const { return status_; }
 
   CustomButton& saveToMeter_button() const { return *saveToMeter_button_; }
   CustomButton& cancelChanges_button() const { return *cancelChanges_button_; }
@@ -68,4 +70,5 @@ class MyStatusBar : public ScreenView {
   std::shared_ptr<CustomButton> saveToMeter_button_, cancelChanges_button_;
   std::string statusPictureName_, meterPictureName_;
   int statusTextId_ = 0;
+  int status_ = 0;
 };

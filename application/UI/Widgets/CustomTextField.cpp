@@ -1,0 +1,66 @@
+#include "CustomTextField.h"
+
+#include <algorithm>
+
+#include "GlobalVariableClass.h"
+
+CustomTextField::CustomTextField(const kit::Rect& frame) : kit::TextField(frame) {
+  setTextColor(kit::Color::black());
+  setEditable(true);
+  setSelectable(true);
+  setBezeled(true);
+  setDrawsBackground(true);
+  kit::TextField::setDelegate(this);
+}
+
+void CustomTextField::makeAslabel(bool label) {
+  setEnabled(true);
+  setDrawsBackground(!label);
+  setEditable(!label);
+  setBezeled(!label);
+  setSelectable(!label);
+}
+
+bool CustomTextField::numberOnlyValidation() const {
+  const std::string& text = stringValue();
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void CustomTextField::mouseDown(const kit::Event& e) {
+  if (clickAction_ && isEnabled()) {
+    auto action = clickAction_;
+    action();
+    return;
+  }
+  kit::TextField::mouseDown(e);
+}
+
+void CustomTextField::markDirty() const {
+  if (bCheckForDirty_) GlobalVariableClass::sharedGlobalVariableClass().dirty = true;
+}
+
+bool CustomTextField::textShouldBeginEditing(kit::TextField& field) {
+  markDirty();
+  return owner_ == nullptr || owner_->textShouldBeginEditing(field);
+}
+
+void CustomTextField::controlTextDidBeginEditing(kit::TextField& field) {
+  if (numbered_) validEntryString_ = numberOnlyValidation() ? stringValue() : std::string();
+  if (owner_ != nullptr) owner_->controlTextDidBeginEditing(field);
+}
+
+void CustomTextField::controlTextDidChange(kit::TextField& field) {
+  markDirty();
+  if (numbered_) {
+    if (numberOnlyValidation()) {
+      validEntryString_ = stringValue();
+    } else {
+      setStringValue(validEntryString_);
+    }
+  }
+  if (owner_ != nullptr) owner_->controlTextDidChange(field);
+}
+
+void CustomTextField::controlTextDidEndEditing(kit::TextField& field) {
+  if (owner_ != nullptr) owner_->controlTextDidEndEditing(field);
+}

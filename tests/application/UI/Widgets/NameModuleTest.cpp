@@ -1,0 +1,124 @@
+// The patient name panel as typed into: each field's characters and length, the ID's leading
+// blank, and the switch between the edit and display states.
+#include <gtest/gtest.h>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "CReportSettingVO.h"
+#include "GlobalVariableClass.h"
+#include "NameModuleController.h"
+
+using vantrel::testing::AppHarness;
+
+namespace {
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+class NameModuleTest : public ::testing::Test {
+ protected:
+  NameModule& make(bool large) {
+    controller_ = std::make_unique<NameModuleController>(kit::Rect{10, 10, 778, 202}, large);
+    window_ = std::make_unique<kit::Window>(kit::Rect{0, 0, 800, 230}, kit::Window::Titled);
+    window_->setBackgroundColor(kit::Color::white());
+    controller_->addSubviewInSuperview(window_->contentView());
+    window_->makeKeyAndOrderFront();
+    return controller_->nameModule();
+  }
+  // Types `typed` into `field` after whatever it holds.
+  void type(CustomTextField& field, const std::string& typed) {
+    AppHarness::click(field);
+    AppHarness::pressKey(*window_, kit::Key::End);
+    AppHarness::typeText(*window_, typed);
+  }
+
+  AppHarness app_;
+  std::unique_ptr<NameModuleController> controller_;
+  std::unique_ptr<kit::Window> window_;
+};
+
+TEST_F(NameModuleTest, EachFieldKeepsToItsCharactersAndLength) {
+  NameModule& panel = make(true);
+  struct Case {
+    NameModule::Field field;
+    std::string typed, expected;
+  };
+  const Case cases[] = {
+      {NameModule::kFirstName, "In9gr id", "Ingrid"},           // digit by the formatter, blank by the panel
+      {NameModule::kFirstName, std::string(30, 'x'), "Ingrid" + std::string(24, 'x')},
+      {NameModule::kMiddleName, "EF", "E"},
+      {NameModule::kLastName, "L\xC3\xA9on-O'Neil", "L\xC3\xA9onONeil"},  // é kept, hyphen and apostrophe refused
+      {NameModule::kPatientID, " AB 12", "AB 12"},                        // no leading blank
+      {NameModule::kPatientID, "345678901234#", "AB 1234567890123"},      // 16 at most, no '#'
+  };
+  for (const Case& c : cases) {
+    type(panel.field(c.field), c.typed);
+    EXPECT_EQ(panel.field(c.field).stringValue(), c.expected) << c.typed;
+    EXPECT_EQ(panel.lastAccepted(c.field), c.expected);
+  }
+  EXPECT_TRUE(panel.isValidate());
+  EXPECT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().dirty) << "fields mark changes only when asked";
+  panel.firstNameTextfield().setBCheckForDirty(true);
+  type(panel.firstNameTextfield(), "");
+  kit::EventInjector::pressKey(*window_, kit::Key::Backspace);
+  EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().dirty);
+  AppHarness::writePNG(*window_, "large-typed");
+
+  // Texts a host writes in are judged when the next edit of the field begins.
+  panel.lastNameTextfield().setStringValue("Bad1");
+  EXPECT_FALSE(panel.isValidate());
+  type(panel.lastNameTextfield(), "x");
+  EXPECT_EQ(panel.lastNameTextfield().stringValue(), "L\xC3\xA9onONeil");
+  // The large panel leaves the report settings alone while typing.
+  EXPECT_EQ(CReportSettingVO::Instance().getName()->getFirstName(), "");
+}
+
+TEST_F(NameModuleTest, TheStateSwitchFollowsWhatIsEntered) {
+  NameModule& panel = make(false);
+  struct Case {
+    std::string first, middle, last, id;
+    unsigned shown;
+    std::string fullName, idLine;
+  };
+  const std::string longName(30, 'a');
+  const Case cases[] = {
+      {"Ingrid", "M", "Berg", "ID 7", 0, "Ingrid M Berg", text(1210) + ":ID 7"},
+      {"", "", "Berg", "", 4, "Berg ", text(1210) + ":" + text(1530)},
+      {"", "", "", "", 2, text(1529), text(1210) + ":" + text(1530)},
+      {longName, "b", longName, "1", 0, std::string(28, 'a') + "...", text(1210) + ":1"},
+  };
+  for (const Case& c : cases) {
+    panel.setNameModuleState(3);
+    ASSERT_TRUE(panel.bEditMode());
+    panel.firstNameTextfield().setStringValue(c.first);
+    panel.middleNameTextfield().setStringValue(c.middle);
+    panel.lastNameTextfield().setStringValue(c.last);
+    panel.patientIDTextfield().setStringValue(c.id);
+    panel.editLabelClicked();
+    EXPECT_EQ(panel.nameModuleState(), c.shown) << c.last;
+    EXPECT_FALSE(panel.bEditMode());
+    EXPECT_EQ(panel.patientFullName().stringValue(), c.fullName);
+    EXPECT_EQ(panel.patientIDInDoneModeLabel().stringValue(), c.idLine);
+    EXPECT_EQ(panel.hideNameIdLabel().isHidden(), c.shown != 2) << "the note replaces the check box when nothing is entered";
+    EXPECT_EQ(panel.hideNameIdCheckBox().isHidden(), c.shown == 2);
+    if (c.shown == 4) {
+      EXPECT_FALSE(panel.firstNameTextfield().isEnabled());
+      EXPECT_FALSE(panel.middleNameTextfield().isEnabled());
+      EXPECT_TRUE(panel.lastNameTextfield().isEnabled());
+      AppHarness::writePNG(*window_, "small-some-parts");
+      // Back to editing: the placeholder ID is emptied.
+      panel.editLabelClicked();
+      EXPECT_EQ(panel.nameModuleState(), 5u);
+      EXPECT_EQ(panel.patientIDTextfield().stringValue(), "");
+      EXPECT_TRUE(panel.patientIDTextfield().isEditable());
+    }
+  }
+  // The small panel pushes each accepted edit into the report settings.
+  panel.setNameModuleState(3);
+  type(panel.firstNameTextfield(), "Eva");
+  EXPECT_EQ(CReportSettingVO::Instance().getName()->getFirstName(), "Eva");
+  panel.setNameModuleState(6);
+  EXPECT_EQ(panel.nameModuleState(), 6u);
+  EXPECT_TRUE(panel.bEditMode()) << "an unknown state changes nothing";
+}
+
+}  // namespace
