@@ -35,7 +35,7 @@ using vantrel_test::PdfWord;
 constexpr double kTitleScale = 0.85, kTableScale = 0.75;
 
 void setTag(stDeviceObject& d, int table, int bit, const char* text) {
-  std::strncpy(d.szGetAllNotes_$gettags[table - 1][bit], text, stDeviceObject::kNoteSize);
+  std::strncpy(d.szGetAllNotes_$gettags[table][bit], text, stDeviceObject::kNoteSize);
 }
 
 // A week up to today (3 March 2024): four readings a day, the first tagged "Before meal", every
