@@ -350,7 +350,7 @@ void ApplicationMenus::queryUser(int messageId, int detailId) {
   alert->setAction_SecondButton(answer(2));
   alert->setAction_ThirdButton(answer(8));
   userQueryAlert_ = alert;
-  alert->addMyAlertBox();
+  alert->beginAlertBox();
 }
 
 void ApplicationMenus::queryUserRsp(int answer) {

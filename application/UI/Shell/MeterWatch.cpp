@@ -481,10 +481,8 @@ void MeterWatch::showFirmwareFailureAlert() {
   alert2_->setAction_FirstButton([weak] {
     if (auto alert = weak.lock()) alert->closeAlertBox();
   });
-  // Its modal run starts after this tick, so that ticks go on while it is up.
-  kit::Application::performOnMainThread([weak] {
-    if (auto alert = weak.lock()) alert->addMyAlertBox();
-  });
+  // No loop waits for it: ticks go on while it is up.
+  alert2_->beginAlertBox();
 }
 
 void MeterWatch::closeFirmwareProgressBar() {

@@ -11,6 +11,7 @@ constexpr double kButtonHeight = 31;
 constexpr double kButtonY = 20;
 constexpr double kButtonGap = 15;
 constexpr double kMaxButtonWidth = 130;
+constexpr double kWatchSeconds = 0.05;
 
 // The frame the alert is centred on: the main window, or the screen before there is one.
 kit::Rect centringFrame() {
@@ -112,9 +113,34 @@ void AlertBox::addMyAlertBox() {
   state->window->center();
 }
 
+void AlertBox::beginAlertBox() {
+  State& s = *state_;
+  if (!s.window || !s.window->isVisible() || s.session != nullptr) return;
+  s.session = kit::Application::shared().beginModalSession(*s.window);
+  std::weak_ptr<State> weak = state_;
+  s.watcher = kit::Timer::scheduled(
+      kWatchSeconds, true,
+      [weak](kit::Timer&) {
+        if (auto state = weak.lock(); state && state->session != nullptr && state->session->done) endBegunSession(*state);
+      },
+      kit::CommonRunLoopModes);
+}
+
+void AlertBox::endBegunSession(State& state) {
+  if (state.watcher) state.watcher->invalidate();
+  state.watcher.reset();
+  if (state.session != nullptr) kit::Application::shared().endModalSession(state.session);
+  state.session = nullptr;
+  if (state.window) state.window->orderOut();
+}
+
 void AlertBox::closeAlertBox() { close(*state_); }
 
 void AlertBox::close(State& state) {
+  if (state.watcher) {
+    endBegunSession(state);
+    return;
+  }
   if (state.window) state.window->orderOut();
   if (state.session != nullptr && !state.session->done) {
     state.session->done = true;

@@ -17,6 +17,7 @@
 #include "CustomBox.h"
 #include "CustomButton.h"
 #include "CustomLabel.h"
+#include "Timer.h"
 #include "Window.h"
 
 class AlertBox {
@@ -40,6 +41,10 @@ class AlertBox {
 
   // Runs the alert application-modally; returns once closeAlertBox (or an abort) ended the run.
   void addMyAlertBox();
+  // Makes the alert application-modal and returns at once; the run ends as above. For alerts
+  // whose opener has nothing to do after the answer (the meter watch's notices, the device
+  // server's question), so that no loop of theirs waits on the stack.
+  void beginAlertBox();
   // Hides the window and ends the alert's own modal run.
   void closeAlertBox();
   // The window is shown and its modal run has not ended.
@@ -63,7 +68,10 @@ class AlertBox {
  private:
   struct State {
     // A button may drop the alert from its own click: the window goes after that event.
-    ~State() { kit::Application::releaseLater(std::move(window)); }
+    ~State() {
+      if (watcher) watcher->invalidate();
+      kit::Application::releaseLater(std::move(window));
+    }
     kit::Rect frame;
     kit::Rect myRect;
     std::string addMessage;
@@ -73,9 +81,13 @@ class AlertBox {
     std::shared_ptr<CustomButton> buttons[3];
     Action actions[3];
     kit::Application::ModalSession* session = nullptr;
+    // Watches a session that no loop of ours runs (beginAlertBox).
+    std::shared_ptr<kit::Timer> watcher;
   };
   void setAction(int index, Action action);
   static void close(State& state);
+  // Ends the session of beginAlertBox once it is done.
+  static void endBegunSession(State& state);
 
   std::shared_ptr<State> state_;
 };
