@@ -109,6 +109,9 @@ TEST(StartUpTest, ReportsTabSwitchesToReportModeAndTheMeterTabBack) {
   AppHarness::click(main, reportsTab);  // the tab of the mode shown: nothing happens
   EXPECT_EQ(Controller::sharedController().executedCount(), changes);
 
+  // Report screens left from elsewhere than report creation (the meter watch's ticks mark every
+  // screen change of theirs as coming from report creation).
+  GlobalVariableClass::sharedGlobalVariableClass().setBFromCreateReports(false);
   AppHarness::click(main, meterTab);
   EXPECT_EQ(GlobalVariableClass::sharedGlobalVariableClass().iApplicationMode(), 0);
   EXPECT_EQ(tabs.firstTab().state(), 1);
