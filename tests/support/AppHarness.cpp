@@ -133,9 +133,7 @@ std::vector<std::shared_ptr<ScreenView>> AppHarness::currentScreen() { return UI
 
 std::string AppHarness::screenModelName() {
   for (const auto& piece : currentScreen()) {
-    if (auto* standIn = dynamic_cast<StandInScreenView*>(piece.get()); standIn && standIn->part() == "view") {
-      return standIn->screenModelName();
-    }
+    if (std::string name = piece->screenModelName(); !name.empty()) return name;
   }
   return "";
 }

@@ -2,7 +2,9 @@
 
 #include "BaseAction.h"
 #include "GlobalVariableClass.h"
+#include "MeterReadyToUseScreenModel.h"
 #include "MyStatusBar.h"
+#include "NoMeterConnectedModel.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
 
@@ -42,6 +44,12 @@ class StandIn : public BaseAction {
 
 const std::vector<Part> kNavStatusView{Part::Navigation, Part::StatusBar, Part::View};
 
+// Renders the parts of a screen built by its real model.
+class Screen : public BaseAction {
+ public:
+  static void render(const std::vector<std::shared_ptr<ScreenView>>& pieces) { renderPieces(pieces); }
+};
+
 }  // namespace
 
 namespace ShellScreens {
@@ -53,10 +61,12 @@ void meterConnectedUpdateAvailable() {
 
 void meterOutOfSync() { StandIn::show("MeterOutOfSyncViewModel", kStatusClockDiffers, Menu::Meter, kNavStatusView); }
 
-void meterReadyToUse(bool withMeterView) {
-  std::vector<Part> order = kNavStatusView;
-  if (withMeterView) order.push_back(Part::MeterView);
-  StandIn::show("MeterReadyToUseScreenModel", kStatusMeterConnected, Menu::Meter, order);
+// The screen's meter box sits inside its view: the model's meter view stays empty and nothing
+// more is rendered for it.
+void meterReadyToUse(bool) {
+  MeterReadyToUseScreenModel model;
+  Screen::render({model.navigationControllerInReadyToUseComponentModel, model.statusBarInReadyToUseComponentModel,
+                  model.readyToUseInReadyToUseComponentModel});
 }
 
 void meterGuidedWelcome() {
@@ -102,7 +112,10 @@ void personalization() {
                 {Part::Navigation, Part::View, Part::StatusBar}, {4, 500});
 }
 
-void noMeterConnected() { StandIn::show("NoMeterConnectedModel", kStatusNoMeter, Menu::Meter, kNavStatusView); }
+void noMeterConnected() {
+  NoMeterConnectedModel model;
+  Screen::render({model.objNaviagationController, model.objStatusBar, model.objNoMeterConnectedView});
+}
 void meterHasBeenUpdated() { StandIn::show("MeterHasBeenUpdatedScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView); }
 
 void reportScreen(int tag) {
