@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AppConfig.h"
+#include "AppSettings.h"
 #include "Application.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
@@ -11,6 +12,8 @@
 #include "ScreenOperations.h"
 #include "Timer.h"
 #include "UIRenderer.h"
+#include "UpdateAddress.h"
+#include "UpdateManager.h"
 #include "URLOpener.h"
 #include "fileio.h"
 #include "queryUser.h"
@@ -41,6 +44,14 @@ std::shared_ptr<kit::Menu> submenuOf(kit::Menu& main, const std::string& title) 
   holder->setSubmenu(menu);
   main.addItem(holder);
   return menu;
+}
+
+std::string encoded(const std::string& value) { return UpdateAddress::percentEncode(value); }
+
+// The query values after the language of the owner's booklet and the online support.
+std::string versionAndMeter(const ApplicationMenus::AddressFacts& f) {
+  return "&pcappversion=" + encoded(f.appVersion) + "&meterlanguage=" + encoded(f.meterLanguage) +
+         "&meterswversion=" + encoded(f.meterSoftwareVersion) + "&gunits=" + encoded(f.glucoseUnits);
 }
 
 MyStatusBar* firstStatusBar() {
@@ -220,15 +231,15 @@ void ApplicationMenus::usersGuideAction() {
 }
 
 void ApplicationMenus::ownersBookLetAction() {
-  kit::URLOpener::open(ownersBookletAddress(addressFacts(stDeviceObject::sharedDevObj())));
+  kit::URLOpener::open(ownersBookletAddress(settingsHosts(), addressFacts(stDeviceObject::sharedDevObj())));
 }
 
 void ApplicationMenus::vantrelAction() {
-  kit::URLOpener::open(vantrelAddress(addressFacts(stDeviceObject::sharedDevObj())));
+  kit::URLOpener::open(vantrelAddress(settingsHosts(), addressFacts(stDeviceObject::sharedDevObj())));
 }
 
 void ApplicationMenus::onlineSupportAction() {
-  kit::URLOpener::open(onlineSupportAddress(addressFacts(stDeviceObject::sharedDevObj())));
+  kit::URLOpener::open(onlineSupportAddress(settingsHosts(), addressFacts(stDeviceObject::sharedDevObj())));
 }
 
 void ApplicationMenus::checkForUpdate() {
@@ -286,6 +297,7 @@ void ApplicationMenus::enableAutoAction() {
 ApplicationMenus::AddressFacts ApplicationMenus::addressFacts(const stDeviceObject& ui) {
   AddressFacts facts;
   facts.appLanguageCode = text(kLanguageCode);
+  facts.appVersion = UpdateManager::sharedManager().currentVersion();
   if (ui.m_nIsDeviceConnected == 0) return facts;
   facts.appLanguage = GlobalVariableClass::getFullAppLanguageName(facts.appLanguageCode);
   facts.meterLanguage = GlobalVariableClass::meterLanguage(ui.nLanguageID_$lang);
@@ -294,38 +306,22 @@ ApplicationMenus::AddressFacts ApplicationMenus::addressFacts(const stDeviceObje
   return facts;
 }
 
-std::string ApplicationMenus::percentEncode(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : value) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 15];
-    }
-  }
-  return encoded;
+ApplicationMenus::Hosts ApplicationMenus::settingsHosts() {
+  const AppSettings& settings = AppSettings::shared();
+  return {settings.ownersBookletAddress(), settings.makerWebAddress(), settings.onlineSupportAddress()};
 }
 
-std::string ApplicationMenus::ownersBookletAddress(const AddressFacts& f) const {
-  return hosts_.ownersBooklet + "/documentation?pcapplanguage=" + percentEncode(f.appLanguage) +
-         "&pcappversion=" + percentEncode(f.appVersion) + "&meterlanguage=" + percentEncode(f.meterLanguage) +
-         "&meterswversion=" + percentEncode(f.meterSoftwareVersion) + "&gunits=" + percentEncode(f.glucoseUnits);
+std::string ApplicationMenus::ownersBookletAddress(const Hosts& hosts, const AddressFacts& f) {
+  return hosts.ownersBooklet + "/documentation?pcapplanguage=" + encoded(f.appLanguage) + versionAndMeter(f);
 }
 
-std::string ApplicationMenus::vantrelAddress(const AddressFacts& f) const {
-  return hosts_.maker + "/worldwide-locations.html?pcapplanguage=" + percentEncode(f.appLanguageCode) +
-         "&meterlanguage=" + percentEncode(f.meterLanguage);
+std::string ApplicationMenus::vantrelAddress(const Hosts& hosts, const AddressFacts& f) {
+  return hosts.maker + "/worldwide-locations.html?pcapplanguage=" + encoded(f.appLanguageCode) +
+         "&meterlanguage=" + encoded(f.meterLanguage);
 }
 
-std::string ApplicationMenus::onlineSupportAddress(const AddressFacts& f) const {
-  return hosts_.onlineSupport + "?pcapplanguage=" + percentEncode(f.appLanguageCode) + "&pcappversion=" +
-         percentEncode(f.appVersion) + "&meterlanguage=" + percentEncode(f.meterLanguage) + "&meterswversion=" +
-         percentEncode(f.meterSoftwareVersion) + "&gunits=" + percentEncode(f.glucoseUnits);
+std::string ApplicationMenus::onlineSupportAddress(const Hosts& hosts, const AddressFacts& f) {
+  return hosts.onlineSupport + "?pcapplanguage=" + encoded(f.appLanguageCode) + versionAndMeter(f);
 }
 
 // ---- the query alert

@@ -32,11 +32,11 @@ class ApplicationMenus {
   // The first tick of the meter watch enables this item.
   static constexpr int kEnableAutoTag = 2027;
 
-  // The web hosts of the three pages (scheme and host, no path).
+  // The web hosts of the three pages (scheme and host, no path); settings of the application.
   struct Hosts {
-    std::string ownersBooklet = "https://www.vantrel-obrixa.example";
-    std::string maker = "https://www.vantrel.example";
-    std::string onlineSupport = "https://support.vantrel-obrixa.example";
+    std::string ownersBooklet;
+    std::string maker;
+    std::string onlineSupport;
   };
   // What the addresses say about the application and the meter; the meter values are empty when
   // no meter is connected.
@@ -54,7 +54,8 @@ class ApplicationMenus {
 
   // Builds the main menu and makes it the application's; `about` is the About command.
   void setupMenus(std::function<void()> about);
-  void setHosts(Hosts hosts) { hosts_ = std::move(hosts); }
+  // The hosts from the application's settings.
+  static Hosts settingsHosts();
 
   // ---- items (null before setupMenus)
   kit::MenuItem* printMenuItem() const { return printMenuItem_.get(); }
@@ -104,11 +105,9 @@ class ApplicationMenus {
 
   // ---- addresses
   static AddressFacts addressFacts(const stDeviceObject& ui);
-  std::string ownersBookletAddress(const AddressFacts& facts) const;
-  std::string vantrelAddress(const AddressFacts& facts) const;
-  std::string onlineSupportAddress(const AddressFacts& facts) const;
-  // RFC 3986: letters, digits, "-", ".", "_" and "~" stay; every other byte becomes %XX.
-  static std::string percentEncode(const std::string& value);
+  static std::string ownersBookletAddress(const Hosts& hosts, const AddressFacts& facts);
+  static std::string vantrelAddress(const Hosts& hosts, const AddressFacts& facts);
+  static std::string onlineSupportAddress(const Hosts& hosts, const AddressFacts& facts);
 
   // ---- the query alert
   // Shows (or, with a zero id, only closes) the question; main thread.
@@ -118,9 +117,6 @@ class ApplicationMenus {
   AlertBox* userQueryAlert() const { return userQueryAlert_.get(); }
 
  private:
-  void addItem(kit::Menu& menu, const std::shared_ptr<kit::MenuItem>& item);
-
-  Hosts hosts_;
   std::shared_ptr<kit::MenuItem> printMenuItem_, exportDataMenuItem_, saveBackUpMenuItem_, meterMenuItem_,
       reportMenuItem_, ownersBookLetMenuItem_, onlineSupportMenuItem_, vantrelMenuItem_, checkforupdatesItem_,
       usersGuide_, enableAuto_;

@@ -22,6 +22,7 @@
 #include "ScreenOperations.h"
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
+#include "UpdateChecker.h"
 #include "VantrelPath.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
@@ -86,7 +87,14 @@ void nextDay(int32_t& month, int32_t& day, int32_t& year) {
 
 }  // namespace
 
-MeterWatch::MeterWatch() = default;
+// The update service is asked on a worker thread; its answer lands in the update state on the
+// main loop, and the screen is chosen then.
+MeterWatch::MeterWatch() {
+  updateCheck_ = [this](std::function<void()> done) {
+    updateChecker_ = std::make_unique<UpdateChecker>();
+    updateChecker_->start(false, [done](int) { done(); });
+  };
+}
 
 MeterWatch::~MeterWatch() {
   *alive_ = false;
@@ -429,6 +437,7 @@ void MeterWatch::disconnectedBranch(const Snapshot& s) {
   state().setBApplicationCanCloseInMeterMode(true);
   modeMenus(true);
   ShellUpdateState::setFlag(0);
+  ShellUpdateState::setFlagStatus(0);
   ScreenOperations::closePopupWindow();
   show(kMeterScreen, 15);
   state().setBUpdateAvailableOnceDisplayed(false);

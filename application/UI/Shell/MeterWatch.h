@@ -23,6 +23,7 @@
 #include "Timer.h"
 
 class stDeviceObject;
+class UpdateChecker;
 
 class MeterWatch {
  public:
@@ -61,7 +62,8 @@ class MeterWatch {
   static Choice chooseConnectedScreen(const ConnectionFacts& facts);
 
   // The update check of a new connection: it calls `done` on the main loop when the update
-  // state holds the service's answer (or the check gave up).
+  // state holds the service's answer (or the check gave up). By default the update service
+  // client asks silently on its worker thread.
   using UpdateCheck = std::function<void(std::function<void()> done)>;
   // Starts the meter firmware update of row a.
   using FirmwareUpdateStart = std::function<void()>;
@@ -146,6 +148,7 @@ class MeterWatch {
   std::unique_ptr<ProgressBar> firmwareProgressBar_;
   std::shared_ptr<AlertBox> alert2_;
   UpdateCheck updateCheck_;
+  std::unique_ptr<UpdateChecker> updateChecker_;
   FirmwareUpdateStart firmwareUpdateStart_;
 
   int intialValuePludge_ = -1;
