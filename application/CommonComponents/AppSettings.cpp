@@ -20,6 +20,9 @@ constexpr Default kDefaults[] = {
      "2v3%2549%2535%2532%2549%253D%2528%2538%255B%2540%2550Y_%2531%2551%255F%253E%2553%2559%2538%2536%2535h"},
     {AppSettings::kProductWebHost, "www.vantrel-obrixa.example"},
     {AppSettings::kUpdateCertificateAuthorities, ""},
+    {AppSettings::kOwnersBookletAddress, "https://www.vantrel-obrixa.example"},
+    {AppSettings::kMakerWebAddress, "https://www.vantrel.example"},
+    {AppSettings::kOnlineSupportAddress, "https://support.vantrel-obrixa.example"},
 };
 
 }  // namespace

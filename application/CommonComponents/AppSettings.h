@@ -28,6 +28,11 @@ class AppSettings {
   std::string updateRequestKey() const { return value(kUpdateRequestKey); }
   // Host of the product web site (the learn page).
   std::string productWebHost() const { return value(kProductWebHost); }
+  // Scheme and host of the web pages of the Help menu: the owner's booklet, the maker's page and
+  // the online support.
+  std::string ownersBookletAddress() const { return value(kOwnersBookletAddress); }
+  std::string makerWebAddress() const { return value(kMakerWebAddress); }
+  std::string onlineSupportAddress() const { return value(kOnlineSupportAddress); }
   // A file of PEM certificates that the update service's certificate must chain to; empty for
   // the system's certificate store.
   std::string updateCertificateAuthorities() const { return value(kUpdateCertificateAuthorities); }
@@ -41,6 +46,9 @@ class AppSettings {
   static constexpr std::string_view kUpdateRequestKey = "updateRequestKey";
   static constexpr std::string_view kProductWebHost = "productWebHost";
   static constexpr std::string_view kUpdateCertificateAuthorities = "updateCertificateAuthorities";
+  static constexpr std::string_view kOwnersBookletAddress = "ownersBookletAddress";
+  static constexpr std::string_view kMakerWebAddress = "makerWebAddress";
+  static constexpr std::string_view kOnlineSupportAddress = "onlineSupportAddress";
 
  private:
   std::map<std::string, std::string, std::less<>> values_;

@@ -103,6 +103,9 @@ GlobalVariableClass::GlobalVariableClass() {
 void GlobalVariableClass::resetForTesting() {
   stDeviceObject* privateDeviceObject = privateDeviceObject_;
   OQMALClient* malClient = malClient_;
+  // The meter link and its private object outlive the reset: the destructor must not free them.
+  privateDeviceObject_ = nullptr;
+  malClient_ = nullptr;
   this->~GlobalVariableClass();
   new (this) GlobalVariableClass();
   privateDeviceObject_ = privateDeviceObject;

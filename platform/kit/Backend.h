@@ -28,6 +28,8 @@ class WindowPeer {
   virtual void setCursor(Cursor cursor) = 0;
   // The window became the key window.
   virtual void makeKey() = 0;
+  // Iconifies the window on the desktop (true) or brings it back (false).
+  virtual void setMiniaturized(bool) {}
   // The application's main menu changed (only windows that show the menu bar care).
   virtual void menuChanged() {}
   // Draws pending invalid parts now.

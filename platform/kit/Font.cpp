@@ -24,4 +24,20 @@ Size Font::measure(const std::string& text) const {
 
 double Font::lineHeight() const { return measure("Hg").height; }
 
+double Font::capHeight() const {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = Graphics::createLayout(cr);
+  PangoFontDescription* description = pangoDescription();
+  pango_layout_set_font_description(layout, description);
+  pango_layout_set_text(layout, "H", -1);
+  PangoRectangle ink{};
+  pango_layout_get_extents(layout, &ink, nullptr);
+  pango_font_description_free(description);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return static_cast<double>(ink.height) / PANGO_SCALE;
+}
+
 }  // namespace kit

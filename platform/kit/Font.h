@@ -31,6 +31,8 @@ class Font {
   Size measure(const std::string& text) const;
   // Height of one line (ascent plus descent).
   double lineHeight() const;
+  // Height of the capital letters above the baseline (the ink of "H").
+  double capHeight() const;
 
   // A new Pango description; the caller frees it with pango_font_description_free.
   PangoFontDescription* pangoDescription() const;

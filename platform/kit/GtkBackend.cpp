@@ -83,6 +83,7 @@ class GtkPeer : public WindowPeer {
     g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKey), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(gtkWindow_, "focus-in-event", G_CALLBACK(onFocus), this);
+    g_signal_connect(gtkWindow_, "window-state-event", G_CALLBACK(onWindowState), this);
     frameChanged();
     titleChanged();
   }
@@ -136,6 +137,14 @@ class GtkPeer : public WindowPeer {
 
   void makeKey() override {
     if (window_.isVisible()) gtk_window_present(GTK_WINDOW(gtkWindow_));
+  }
+
+  void setMiniaturized(bool miniaturized) override {
+    if (miniaturized) {
+      gtk_window_iconify(GTK_WINDOW(gtkWindow_));
+    } else {
+      gtk_window_deiconify(GTK_WINDOW(gtkWindow_));
+    }
   }
 
   void menuChanged() override {
@@ -272,6 +281,14 @@ class GtkPeer : public WindowPeer {
   static gboolean onFocus(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
     if (self->window_.canBecomeKeyWindow() && !self->window_.isKeyWindow()) Application::shared().setKeyWindow(&self->window_);
+    return FALSE;
+  }
+
+  static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+      self->window_.noteMiniaturized((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    }
     return FALSE;
   }
 

@@ -119,6 +119,17 @@ void Window::makeMainWindow() {
 bool Window::isKeyWindow() const { return Application::shared().keyWindow() == this; }
 bool Window::isMainWindow() const { return Application::shared().mainWindow() == this; }
 
+void Window::miniaturize() {
+  miniaturized_ = true;
+  if (peer_) peer_->setMiniaturized(true);
+}
+
+void Window::deminiaturize() {
+  if (!miniaturized_) return;
+  miniaturized_ = false;
+  if (peer_) peer_->setMiniaturized(false);
+}
+
 void Window::orderOut() {
   if (!visible_) return;
   visible_ = false;

@@ -85,6 +85,13 @@ class Window {
   // Draws what needs drawing now.
   void display();
   void setCanBecomeKeyWindow(bool can) { canBecomeKey_ = can; }
+  // The desktop's iconified state: a miniaturised window keeps its place among the visible
+  // windows and comes back with deminiaturize().
+  void miniaturize();
+  void deminiaturize();
+  bool isMiniaturized() const { return miniaturized_; }
+  // For back ends: the desktop changed the state itself (the user iconified the window).
+  void noteMiniaturized(bool miniaturized) { miniaturized_ = miniaturized; }
   bool canBecomeKeyWindow() const { return canBecomeKey_ || (style_ & Titled); }
   bool canBecomeMainWindow() const { return (style_ & Titled) && canBecomeMain_; }
   void setCanBecomeMainWindow(bool can) { canBecomeMain_ = can; }
@@ -157,6 +164,7 @@ class Window {
   bool showsMenuBar_ = false;
   bool closesOnOutsideClick_ = false;
   bool visible_ = false;
+  bool miniaturized_ = false;
   bool canBecomeKey_ = false;
   bool canBecomeMain_ = true;
   Window* parent_ = nullptr;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AppSettings.h"
 #include "Application.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
@@ -15,11 +16,11 @@
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
 #include "ScreenOperations.h"
-#include "ShellUpdateState.h"
 #include "SplashScreen.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
 #include "URLOpener.h"
+#include "UpdateManager.h"
 #include "WallClock.h"
 #include "stDeviceObject.h"
 
@@ -60,6 +61,7 @@ AppHarness::AppHarness(Options options) : options_(options) {
   }
   resetApplicationState();
   writeServerPort(unusedPort());
+  useNoUpdateService();
 }
 
 AppHarness::~AppHarness() {
@@ -75,6 +77,13 @@ void AppHarness::writeServerPort(int port) const {
   const std::string folder = root_ / "/Library/Preferences";
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/com.merinth.mal.mal") << "tcpPort " << port << "\r\n";
+}
+
+void AppHarness::useNoUpdateService() const {
+  const std::string settings = AppSettings::settingsFilePath();
+  std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+  std::ofstream(settings) << "updateServiceHost 127.0.0.1:" << unusedPort() << "\r\n";
+  AppSettings::shared().reload();
 }
 
 void AppHarness::useDeviceServer(const std::string& serverRoot, int port) const {
@@ -133,9 +142,7 @@ std::vector<std::shared_ptr<ScreenView>> AppHarness::currentScreen() { return UI
 
 std::string AppHarness::screenModelName() {
   for (const auto& piece : currentScreen()) {
-    if (auto* standIn = dynamic_cast<StandInScreenView*>(piece.get()); standIn && standIn->part() == "view") {
-      return standIn->screenModelName();
-    }
+    if (std::string name = piece->screenModelName(); !name.empty()) return name;
   }
   return "";
 }
@@ -184,7 +191,7 @@ void AppHarness::resetApplicationState() {
   MeterNavigationID::sharedManager().reset();
   NavigationController::setRepeatBlock(0);
   SplashScreen::resetFirstInstanceForTesting();
-  ShellUpdateState::setFlag(0);
+  UpdateManager::sharedManager() = UpdateManager();
   kit::Application::shared().setDelegate(nullptr);
   kit::Application::shared().setMainMenu(nullptr);
   kit::URLOpener::setHandler({});

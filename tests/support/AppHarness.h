@@ -14,6 +14,9 @@
 // test with `appui`, compile AppHarness.cpp and tests/platform/kit/KitTestSupport.cpp (pixel
 // probes) and give it ENV FONTCONFIG_FILE=<src>/resources/fonts/fonts.conf.
 //
+// The update service is a local port where nothing listens, so a meter connection finds no
+// update without leaving the machine.
+//
 // A meter rig (devhubd and metersim, tests/support) goes beside it in tests that need a meter:
 // such a test passes Options{.virtualClock = false} (the meter link's own timers run on the
 // process clock), starts the server and calls useDeviceServer(server.root(), server.port())
@@ -56,6 +59,9 @@ class AppHarness {
   const TempRoot& root() const { return root_; }
   // Points the meter link at `port` (the server prefs' tcpPort in the temporary root).
   void writeServerPort(int port) const;
+  // Points the update service at a local port where nothing listens (done when made): the
+  // update check of a meter connection finds no update.
+  void useNoUpdateService() const;
   // Points the meter link at a device server running in its own root: its port and its login
   // keys file.
   void useDeviceServer(const std::string& serverRoot, int port) const;

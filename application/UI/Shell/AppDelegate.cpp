@@ -67,7 +67,7 @@ void AppDelegate::handleTimer() {
   ++iTime_;
 }
 
-void AppDelegate::showProgress() { Controller::sharedController().execute(1, 15); }
+void AppDelegate::showProgress() { meterWatch_.showProgress(); }
 
 void AppDelegate::setSystemDetails() {
   ComputerDetails::fill(GlobalVariableClass::sharedGlobalVariableClass().systemDetails());
@@ -103,23 +103,7 @@ void AppDelegate::applicationWillTerminate() {
   std::remove(vantrel::rootPath(std::string(kWorkFolder) + "Back up/UpdateComplete.clf").c_str());
 }
 
-void AppDelegate::setupMenus() {
-  auto main = std::make_shared<kit::Menu>();
-  auto application = std::make_shared<kit::Menu>(text(1273));
-  auto about = std::make_shared<kit::MenuItem>(GlobalVariableClass::removeAmpersands(text(1475)));
-  about->setTag(kAboutItemTag);
-  about->setAction([this](kit::MenuItem&) { aboutApplication(); });
-  application->addItem(about);
-  auto quit = std::make_shared<kit::MenuItem>(text(1741) + " " + text(1273));
-  quit->setTag(kQuitItemTag);
-  quit->setKeyEquivalent("q", kit::ModifierControl);
-  quit->setAction([](kit::MenuItem&) { kit::Application::shared().terminate(); });
-  application->addItem(quit);
-  auto applicationItem = std::make_shared<kit::MenuItem>(text(1273));
-  applicationItem->setSubmenu(application);
-  main->addItem(applicationItem);
-  kit::Application::shared().setMainMenu(main);
-}
+void AppDelegate::setupMenus() { menus_.setupMenus([this] { aboutApplication(); }); }
 
 void AppDelegate::aboutApplication() {
   SplashScreen about;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "Application.h"
+#include "ApplicationMenus.h"
+#include "MeterWatch.h"
 #include "PelloraView.h"
 #include "SplashScreen.h"
 #include "Timer.h"
@@ -33,8 +35,7 @@ class AppDelegate : public kit::ApplicationDelegate {
   void setSystemDetails();
   // Loads the report preferences and makes the report dates end today.
   void settingReportObject();
-  // Starts the meter watch; until the watch is part of the application it shows the screen the
-  // watch shows first without a meter (no meter connected).
+  // Starts the meter watch, whose first tick shows the first screen.
   void showProgress();
 
   PelloraView* pelloraView() const { return pelloraView_.get(); }
@@ -44,25 +45,33 @@ class AppDelegate : public kit::ApplicationDelegate {
   const std::string& pathForSWUpdate() const { return pathForSWUpdate_; }
 
   // ---- menus
-  // The application menu: About and Quit (the other menus are set up with their commands).
+  // The main menu (application, File, View, Help menus) and the query alert.
   void setupMenus();
   void aboutApplication();
+  ApplicationMenus& menus() { return menus_; }
   // Menu states the screens switch: check marks of the meter and report mode items, enabling
   // of Save backup, Export data and Print.
-  void setReportMenuState(int state) { reportMenuState_ = state; }
-  void setMeterMenuState(int state) { meterMenuState_ = state; }
-  void setSaveBackUpDataMenuEnableState(bool state) { saveBackUpEnabled_ = state; }
-  void setExportDataMenuEnableState(bool state) { exportDataEnabled_ = state; }
-  void setPrintAction(bool state) { printEnabled_ = state; }
-  int reportMenuState() const { return reportMenuState_; }
-  int meterMenuState() const { return meterMenuState_; }
-  bool saveBackUpDataMenuEnabled() const { return saveBackUpEnabled_; }
-  bool exportDataMenuEnabled() const { return exportDataEnabled_; }
-  bool printEnabled() const { return printEnabled_; }
+  void setReportMenuState(int state) { menus_.setReportMenuState(state); }
+  void setMeterMenuState(int state) { menus_.setMeterMenuState(state); }
+  void setSaveBackUpDataMenuEnableState(bool state) { menus_.setSaveBackUpDataMenuEnableState(state); }
+  void setExportDataMenuEnableState(bool state) { menus_.setExportDataMenuEnableState(state); }
+  void setPrintAction(bool state) { menus_.setPrintAction(state); }
+  void setViewOnScreenButtonState(int state) { menus_.setViewOnScreenButtonState(state); }
+  void checkUpdateMenu() { menus_.checkUpdateMenu(); }
+  void enableAutoLaunchItem() { menus_.enableAutoLaunchItem(); }
+  void print() { menus_.print(); }
+  int reportMenuState() const { return menus_.reportMenuItem() ? menus_.reportMenuItem()->state() : 0; }
+  int meterMenuState() const { return menus_.meterMenuItem() ? menus_.meterMenuItem()->state() : 0; }
+  bool saveBackUpDataMenuEnabled() const { return menus_.saveBackUpMenuItem() && menus_.saveBackUpMenuItem()->isEnabled(); }
+  bool exportDataMenuEnabled() const { return menus_.exportDataMenuItem() && menus_.exportDataMenuItem()->isEnabled(); }
+  bool printEnabled() const { return menus_.printMenuItem() && menus_.printMenuItem()->isEnabled(); }
+
+  // The meter watch and screen state machine (started by showProgress).
+  MeterWatch& meterWatch() { return meterWatch_; }
 
   // Menu item tags of the application menu.
-  static constexpr int kQuitItemTag = 258;
-  static constexpr int kAboutItemTag = 259;
+  static constexpr int kQuitItemTag = ApplicationMenus::kQuitItemTag;
+  static constexpr int kAboutItemTag = ApplicationMenus::kAboutItemTag;
 
  private:
   Options options_;
@@ -72,8 +81,8 @@ class AppDelegate : public kit::ApplicationDelegate {
   int iTime_ = 0;
   stDeviceObject* devObject_ = nullptr;
   std::string pathForClf_, pathForSWUpdate_;
-  int reportMenuState_ = 0, meterMenuState_ = 1;
-  bool saveBackUpEnabled_ = true, exportDataEnabled_ = false, printEnabled_ = true;
+  ApplicationMenus menus_;
+  MeterWatch meterWatch_;
 };
 
 // The one delegate, set first thing when launching finishes.

@@ -5,6 +5,7 @@
 // answers "not answered" by default, so the shell skips it; a piece offers one by overriding it.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "View.h"
 #include "Window.h"
@@ -47,6 +48,12 @@ class ScreenView {
   // The meter was unplugged: the backup screen closes its restore or settings window; true when
   // offered (the first piece that offers it ends the scan).
   virtual bool meterSettingsWindowClose() { return false; }
+  // The screen refuses to be left (bViewCanChange NO) and its navigation panel was clicked: the
+  // piece shows again why (an editor's inline alert) and may change the pending navigation;
+  // true when offered (the first piece that offers it ends the scan).
+  virtual bool navigationRefused() { return false; }
+  // The screen model a main view belongs to ("NoMeterConnectedModel"); "" for other pieces.
+  virtual std::string screenModelName() const { return ""; }
   // Pieces the unsaved-changes prompt of the tab bar passes over (status bar, navigation).
   virtual bool isScreenFrame() const { return false; }
 };

@@ -2,7 +2,9 @@
 
 #include "BaseAction.h"
 #include "GlobalVariableClass.h"
+#include "MeterReadyToUseScreenModel.h"
 #include "MyStatusBar.h"
+#include "NoMeterConnectedModel.h"
 #include "ReportViewerScreenModel.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
@@ -52,6 +54,12 @@ class ReportViewerScreen : public BaseAction {
   void doAction(int) override {}
 };
 
+// Renders the parts of a screen built by its real model.
+class Screen : public BaseAction {
+ public:
+  static void render(const std::vector<std::shared_ptr<ScreenView>>& pieces) { renderPieces(pieces); }
+};
+
 }  // namespace
 
 namespace ShellScreens {
@@ -63,10 +71,12 @@ void meterConnectedUpdateAvailable() {
 
 void meterOutOfSync() { StandIn::show("MeterOutOfSyncViewModel", kStatusClockDiffers, Menu::Meter, kNavStatusView); }
 
-void meterReadyToUse(bool withMeterView) {
-  std::vector<Part> order = kNavStatusView;
-  if (withMeterView) order.push_back(Part::MeterView);
-  StandIn::show("MeterReadyToUseScreenModel", kStatusMeterConnected, Menu::Meter, order);
+// The screen's meter box sits inside its view: the model's meter view stays empty and nothing
+// more is rendered for it.
+void meterReadyToUse(bool) {
+  MeterReadyToUseScreenModel model;
+  Screen::render({model.navigationControllerInReadyToUseComponentModel, model.statusBarInReadyToUseComponentModel,
+                  model.readyToUseInReadyToUseComponentModel});
 }
 
 void meterGuidedWelcome() {
@@ -112,7 +122,10 @@ void personalization() {
                 {Part::Navigation, Part::View, Part::StatusBar}, {4, 500});
 }
 
-void noMeterConnected() { StandIn::show("NoMeterConnectedModel", kStatusNoMeter, Menu::Meter, kNavStatusView); }
+void noMeterConnected() {
+  NoMeterConnectedModel model;
+  Screen::render({model.objNaviagationController, model.objStatusBar, model.objNoMeterConnectedView});
+}
 void meterHasBeenUpdated() { StandIn::show("MeterHasBeenUpdatedScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView); }
 
 void reportScreen(int tag) {

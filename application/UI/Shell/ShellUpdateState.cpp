@@ -1,13 +1,13 @@
 #include "ShellUpdateState.h"
 
-// Until the update service client is part of the application no answer ever arrived: nothing
-// is available and no meter update is pending.
+#include "UpdateManager.h"
+
+// The update state is the update service client's record; the shell reads it (and clears the
+// available flag once its screen was shown, and both flags when the meter goes).
 namespace ShellUpdateState {
-namespace {
-int gFlag = 0;
-}
-int flag() { return gFlag; }
-void setFlag(int flag) { gFlag = flag; }
-int flagStatus() { return 0; }
-int updateFlag() { return 0; }
+int flag() { return UpdateManager::sharedManager().flag(); }
+void setFlag(int flag) { UpdateManager::sharedManager().setFlag(flag); }
+int flagStatus() { return UpdateManager::sharedManager().flagStatus(); }
+void setFlagStatus(int status) { UpdateManager::sharedManager().setFlagStatus(status); }
+int updateFlag() { return UpdateManager::sharedManager().updateFlag(); }
 }  // namespace ShellUpdateState

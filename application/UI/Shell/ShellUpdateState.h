@@ -9,6 +9,7 @@ int flag();
 void setFlag(int flag);
 // The meter-update status of the last answer; 0: none.
 int flagStatus();
+void setFlagStatus(int status);
 // 0 no meter update, 1 meter software older than required, 2 meter asks for recovery.
 int updateFlag();
 

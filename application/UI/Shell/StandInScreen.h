@@ -17,7 +17,7 @@ class StandInScreenView : public ScreenMainView {
   StandInScreenView(const kit::Rect& frame, std::string screenModelName, std::string part)
       : ScreenMainView(frame), screenModelName_(std::move(screenModelName)), part_(std::move(part)) {}
   // The screen model this view stands for ("ProfileScreenModel") and its part ("view").
-  const std::string& screenModelName() const { return screenModelName_; }
+  std::string screenModelName() const override { return part_ == "view" ? screenModelName_ : ""; }
   const std::string& part() const { return part_; }
 
  private:

@@ -74,7 +74,8 @@ class DispatchTest : public ::testing::Test {
     return nullptr;
   }
   // The parts of the current screen in the order they were added to the window (below the
-  // header bar), named "navigation", "status bar" or the stand-in's part.
+  // header bar), named "navigation", "status bar", the stand-in's part or "view" for a screen's
+  // own main view.
   std::vector<std::string> windowParts() {
     std::vector<std::string> names;
     const auto& subviews = window().contentView().subviews();
@@ -84,7 +85,11 @@ class DispatchTest : public ::testing::Test {
       for (const auto& piece : UIRenderer::sharedUIRenderer().currentViews()) {
         if (auto* nav = dynamic_cast<NavigationController*>(piece.get()); nav && &nav->panel() == v) name = "navigation";
         if (auto* bar = dynamic_cast<MyStatusBar*>(piece.get()); bar && &bar->Footerbar() == v) name = "status bar";
-        if (auto* view = dynamic_cast<StandInScreenView*>(piece.get()); view && view == v) name = view->part();
+        if (auto* view = dynamic_cast<StandInScreenView*>(piece.get()); view && view == v) {
+          name = view->part();
+        } else if (auto* main = dynamic_cast<ScreenMainView*>(piece.get()); main && main == v) {
+          name = "view";
+        }
         if (auto* viewer = dynamic_cast<PrintController*>(piece.get()); viewer && viewer == v) name = "viewer";
       }
       names.push_back(name);
@@ -205,7 +210,7 @@ TEST_F(DispatchTest, ReportActionBuildsEachReportScreen) {
       {0, "ReadyToCreateReportsViewModel", {}, Menu::None, "meter_connected.png"},
       {6, "ReadyToCreateScreenModel", {}, Menu::None, "meter_connected.png"},
       {8, "CreateReportsModel", {0}, Menu::Report, "meter_connected.png"},
-      {9, "ReportSetModel", {1}, Menu::Report, "meter_connected.png"},
+      {9, "ReportSetModel", {1, 200}, Menu::Report, "meter_connected.png"},  // item 1 brings its first sub-item
       {10, "TimeFramePreferenceModel", {1, 201}, Menu::Report, "meter_connected.png"},
       {11, "GlucoseTargetPreferenceModel", {1, 202}, Menu::Report, "meter_connected.png"},
       {12, "MeterConnectedUpdatedAvailableModel", {}, Menu::Meter, "MeterSyncProblem.png"},
@@ -247,7 +252,7 @@ TEST_F(DispatchTest, WelcomeActionFollowsTheMetersSetUpUpdateAndClock) {
   const Case cases[] = {
       {0, 0, 0, "MeterGuidedWelcomeScreenModel", {"navigation", "view", "status bar"}},
       {1, 10, 0, "MeterOutOfSyncViewModel", {"navigation", "status bar", "view"}},
-      {1, 4, 0, "MeterReadyToUseScreenModel", {"navigation", "status bar", "view", "meter view"}},
+      {1, 4, 0, "MeterReadyToUseScreenModel", {"navigation", "status bar", "view"}},  // its meter box lies in its view
       {1, 0, 1, "MeterConnectedUpdatedAvailableModel", {"navigation", "view", "status bar", "meter view"}},
       {2, 0, 0, "", {}},
   };

@@ -93,6 +93,8 @@ TEST(StartUpTest, ReportsTabSwitchesToReportModeAndTheMeterTabBack) {
   kit::Window& main = app.mainWindow();
   CustomTabFromButton& tabs = app.delegate().pelloraView()->newBar()->objCustomTabFromButton();
   const kit::Point meterTab{236, 705}, reportsTab{357, 705};
+  // The no-meter screen may not be left; a meter's screen may.
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
 
   AppHarness::click(main, reportsTab);
   EXPECT_EQ(GlobalVariableClass::sharedGlobalVariableClass().iApplicationMode(), 1);
@@ -109,6 +111,9 @@ TEST(StartUpTest, ReportsTabSwitchesToReportModeAndTheMeterTabBack) {
   AppHarness::click(main, reportsTab);  // the tab of the mode shown: nothing happens
   EXPECT_EQ(Controller::sharedController().executedCount(), changes);
 
+  // Report screens left from elsewhere than report creation (the meter watch's ticks mark every
+  // screen change of theirs as coming from report creation).
+  GlobalVariableClass::sharedGlobalVariableClass().setBFromCreateReports(false);
   AppHarness::click(main, meterTab);
   EXPECT_EQ(GlobalVariableClass::sharedGlobalVariableClass().iApplicationMode(), 0);
   EXPECT_EQ(tabs.firstTab().state(), 1);
@@ -151,6 +156,7 @@ TEST(StartUpTest, ReportsTabWaitsForTheUnsavedChangesAnswer) {
   app.launch();
   app.skipSplash();
   GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  state.setBViewCanChange(true);  // a meter's screen, which may be left
   std::vector<std::string> log;
   auto editor = std::make_shared<shelltest::RecordingPiece>("editor", log);
   bool allowChange = false;

@@ -1,0 +1,78 @@
+#include "MeterReadyToUseView.h"
+
+#include <mutex>
+
+#include "AppConfig.h"
+#include "AppDelegate.h"
+#include "Controller.h"
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "MeterNavigationID.h"
+#include "stDeviceObject.h"
+
+namespace {
+constexpr int kHeaderText = 1352;
+constexpr int kSubHeaderText = 1341;
+constexpr int kLegacySubHeaderText = 2002;
+constexpr double kSubHeaderHeight = 40;
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+}  // namespace
+
+std::string MeterReadyToUseView::subHeaderText() { return text(state().isLegacy() ? kLegacySubHeaderText : kSubHeaderText); }
+
+// The Portuguese header is set in a narrower, taller and lower frame.
+kit::Rect MeterReadyToUseView::shiftedHeader(kit::Rect header) {
+  if (text(1000) == "PT_PT") header = {header.x, header.y - 30, header.width - 500, header.height + 35};
+  return header;
+}
+
+MeterReadyToUseView::MeterReadyToUseView(const kit::Rect& frame)
+    : MeterStatusView(frame, text(kHeaderText), subHeaderText(), kSubHeaderHeight) {
+  headerFrame() = shiftedHeader(headerPosition());
+  markSetUp();
+  state().setBViewCanChange(true);
+}
+
+// The meter is marked as set up in both copies; the meter itself is told only when it does not
+// hold the mark yet, so that showing the screen again writes nothing.
+void MeterReadyToUseView::markSetUp() {
+  GlobalVariableClass& gv = state();
+  stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt = 1;
+  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+  stDeviceObject* priv = gv.readMeterData();
+  if (priv->nFrstStrtUpSeq_$frststrt == 1) return;
+  priv->nFrstStrtUpSeq_$frststrt = 1;
+  gv.writeFrststrt(true);
+}
+
+void MeterReadyToUseView::initialiseAllComponent(const kit::Rect& frame) {
+  if (gAppDel != nullptr) {
+    gAppDel->setExportDataMenuEnableState(true);
+    gAppDel->setSaveBackUpDataMenuEnableState(true);
+  }
+  makeCommonParts();
+  const double w = frame.width, h = frame.height;
+  objMeterView_ = std::make_shared<MeterControl>();
+  objMeterView_->setMeterControlMainBoxRect({0.66 * w, 0.25 * h, 0.3 * w, 0.7 * h});
+  objMeterView_->createMeterBox(w, MeterControl::kNormal);
+  objMeterView_->setActionForprofile_Button([this] { profileButtonAction(); });
+}
+
+void MeterReadyToUseView::addAllComponent() {
+  addHeaderAndLine();
+  objMeterView_->addMeterControl(backGroundBox());
+  addOnlineSupport();
+}
+
+void MeterReadyToUseView::profileButtonAction() {
+  if (kit::Application::shared().modalWindow() != nullptr) return;
+  int tag = 1;
+  if (state().isLegacy()) {
+    tag = 6;
+  } else if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) {
+    tag = 5;
+  }
+  MeterNavigationID::sharedManager().setActionTagID(tag);
+  Controller::sharedController().execute(1, tag);
+}

@@ -1,0 +1,62 @@
+#include "MeterStatusView.h"
+
+#include "AppConfig.h"
+#include "BundleImages.h"
+#include "GlobalVariableClass.h"
+#include "Graphics.h"
+#include "KitBridge.h"
+
+namespace {
+constexpr unsigned kFollowSuperview = 63;
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+}  // namespace
+
+MeterStatusView::MeterStatusView(const kit::Rect& frame, const std::string& headerString,
+                                 const std::string& subHeaderString, double subHeaderHeight)
+    : ScreenMainView(frame), headerString_(headerString), subHeaderString_(subHeaderString), subHeaderHeight_(subHeaderHeight) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  const double w = frame.width, h = frame.height;
+  const double tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();
+  backGroundImage_ = loadBundleImage("background.png");
+  backGroundBox_ = std::make_shared<CustomBox>(kit::Rect(0, 0, w, h));
+  backGroundBox_->setMultiColor(false);
+  backGroundBox_->initializeUnicolor(kit::Color::white());
+  backGroundImageView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 0, w, h), backGroundImage_);
+  backGroundImageView_->setImageScaling(kit::ImageScaling::AxesIndependently);
+  backGroundBox_->addSubview(backGroundImageView_);
+  addSubview(backGroundBox_);
+
+  headerPosition_ = toKitRect(gv.mainHeaderFrameSize());
+  subHeaderPosition_ = {tw, headerPosition_.y - tn - subHeaderHeight_, 480, subHeaderHeight_};
+  lineBoxPosition_ = {tw, 166.0 / 646 * h, 472.0 / 846 * w, 2};
+  onlineSupportPosition_ = {tw, lineBoxPosition_.y - 105, 472.0 / 846 * w, 98};
+  setAutoresizingMask(kFollowSuperview);
+}
+
+void MeterStatusView::makeCommonParts() {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  headerTextField_ = std::make_shared<CustomLabel>(headerPosition_, headerString_);
+  headerTextField_->setFont(toKitFont(gv.headerFont()));
+  headerTextField_->setTextColor(toKitColor(gv.headerTextColor()));
+  subHeaderTextField_ = std::make_shared<CustomLabel>(subHeaderPosition_, subHeaderString_);
+  subHeaderTextField_->setFont(toKitFont(gv.textFontBoldWithSize16()));
+  subHeaderTextField_->setTextColor(toKitColor(gv.informativeTextColor()));
+  lineBox_ = std::make_shared<CustomBox>(lineBoxPosition_);
+  lineBox_->setCornerRadii(0);
+  lineBox_->initializeUnicolor(kit::Color::grey(0.8));
+  newOnlineSupportIcon_ = std::make_shared<OnlineSupportIcon>(onlineSupportPosition_);
+  newOnlineSupportIcon_->createOnlineSupport(text(2026), "", text(1689) + " " + text(1110));
+}
+
+void MeterStatusView::addHeaderAndLine() {
+  backGroundBox_->addSubview(headerTextField_);
+  backGroundBox_->addSubview(subHeaderTextField_);
+  backGroundBox_->addSubview(lineBox_);
+}
+
+void MeterStatusView::addOnlineSupport() { backGroundBox_->addSubview(newOnlineSupportIcon_); }
+
+void MeterStatusView::draw(kit::Graphics& g, const kit::Rect&) {
+  g.fillRect(bounds(), kit::Color::white());
+  if (backGroundImage_) g.drawImage(*backGroundImage_, bounds(), 0.8);
+}

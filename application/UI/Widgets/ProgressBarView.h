@@ -1,0 +1,28 @@
+#pragma once
+// The bar of the progress window: the filled part (from the left, the fraction
+// progressMaxValue of the width) in a four-stop orange gradient, its rounded outline stroked
+// even when the bar is empty.
+#include "View.h"
+
+class ProgressBarView : public kit::View {
+ public:
+  explicit ProgressBarView(const kit::Rect& frame);
+
+  float progressMinValue() const { return progressMinValue_; }
+  void setProgressMinValue(float value) { progressMinValue_ = value; }
+  float progressMaxValue() const { return progressMaxValue_; }
+  void setProgressMaxValue(float value) { progressMaxValue_ = value; }
+  // The rectangle the fill and the outline take.
+  kit::Rect filledRect() const;
+
+  void draw(kit::Graphics& g, const kit::Rect& dirty) override;
+
+  // The outline's colour and the gradient's stops.
+  static kit::Color outlineColor() { return kit::Color::rgb(0.92, 0.51, 0.35); }
+
+ private:
+  float progressMinValue_ = 0;
+  float progressMaxValue_ = 0;
+  float firstMidDistance_ = 0.45f;
+  float secondMidDistance_ = 0.55f;
+};

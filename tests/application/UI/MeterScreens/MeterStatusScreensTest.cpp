@@ -1,0 +1,172 @@
+// The no-meter and ready-to-use screens as the meter actions build them: their texts and parts,
+// the menu items they switch, the first-start mark and the meter box button.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "Controller.h"
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "MeterNavigationID.h"
+#include "MeterReadyToUseView.h"
+#include "MyStatusBar.h"
+#include "NavigationController.h"
+#include "NoMeterConnectedView.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+
+namespace {
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+template <class T>
+T* piece() {
+  for (const auto& p : AppHarness::currentScreen()) {
+    if (auto* found = dynamic_cast<T*>(p.get())) return found;
+  }
+  return nullptr;
+}
+
+class MeterStatusScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.launch();
+    app_.skipSplash();
+  }
+  void privateObject(const std::function<void(stDeviceObject&)>& change) {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    change(*GlobalVariableClass::sharedGlobalVariableClass().readMeterData());
+  }
+  // The meter's clock is the computer's (the harness's fixed moment), so no clock screen comes first.
+  static void meterClockIsNow() {
+    time_t now = AppHarness::kFixedNow;
+    struct tm local {};
+    localtime_r(&now, &local);
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    u.nHour_$time = local.tm_hour;
+    u.nMinutes_$time = local.tm_min;
+    u.nMonth_$date = local.tm_mon + 1;
+    u.nDate_$date = local.tm_mday;
+    u.nYear_$date = local.tm_year + 1900 - 2000;
+  }
+  static void noIdTexts(kit::View& root) {
+    for (const std::string& shown : AppHarness::labelTexts(root)) EXPECT_EQ(shown.rfind("ID:", 0), std::string::npos) << shown;
+  }
+  AppHarness app_;
+};
+
+TEST_F(MeterStatusScreensTest, NoMeterScreen) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  app_.delegate().setSaveBackUpDataMenuEnableState(true);
+  Controller::sharedController().execute(1, 15);
+  NoMeterConnectedView* view = piece<NoMeterConnectedView>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(AppHarness::screenModelName(), "NoMeterConnectedModel");
+  EXPECT_EQ(view->headerTextField().stringValue(), text(1328));
+  EXPECT_EQ(view->subHeaderTextField().stringValue(), text(1146));
+  EXPECT_EQ(view->learnBoxTitle().stringValue(), text(1601));
+  EXPECT_EQ(view->learnBoxText().stringValue(), text(1134));
+  ASSERT_NE(view->meterPicture().image(), nullptr) << "meter.png";
+  EXPECT_EQ(view->meterPicture().frame().size(), kit::Size(225, 150));
+  EXPECT_EQ(view->learnBox().frame().size(), kit::Size(346, 165));
+  EXPECT_EQ(view->pictureBox().frame().x, view->learnBox().frame().maxX() + gv.twentyPixelMeasure());
+  EXPECT_FALSE(app_.delegate().exportDataMenuEnabled());
+  EXPECT_FALSE(app_.delegate().saveBackUpDataMenuEnabled());
+  EXPECT_FALSE(gv.bViewCanChange()) << "the screen may not be left";
+  NavigationController* nav = piece<NavigationController>();
+  ASSERT_NE(nav, nullptr);
+  ASSERT_EQ(nav->labelSet().size(), 1u);
+  EXPECT_EQ(nav->labelSet()[0]->stringValue(), " ");
+  ASSERT_NE(piece<MyStatusBar>(), nullptr);
+  EXPECT_EQ(piece<MyStatusBar>()->statusPictureName(), "nometer.png");
+  noIdTexts(app_.mainWindow().contentView());
+  // The help box, the learn box and the picture, as a person sees them.
+  AppHarness::writePNG(app_.mainWindow(), "no-meter");
+  const kit::Rect pictureBox = view->pictureBox().frame();
+  const kit::Point centre = view->convertToWindow({pictureBox.midX(), pictureBox.midY()});
+  const kittest::Pixel inPicture = AppHarness::pixelAt(app_.mainWindow(), centre.x - 50, centre.y);
+  EXPECT_FALSE(inPicture.near({255, 255, 255, 255}, 10)) << "the meter is drawn in its box: " << inPicture;
+}
+
+TEST_F(MeterStatusScreensTest, ReadyToUseScreenMarksTheMeterSetUpOnceAndItsButtonOpensTheProfile) {
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  std::strcpy(u.sz_FirstName_$ptname, "Maria");
+  std::strcpy(u.sz_SecondName_$ptname, "Lindqvist");
+  std::strcpy(u.sz_PatientID_$ptid, "PT-20451");
+  std::strcpy(u.sz_SerialNumber, "DOS4812073365");
+  u.nFrstStrtUpSeq_$frststrt = 1;
+  meterClockIsNow();
+  // The meter link's copy holds the same meter, not yet marked as set up.
+  privateObject([&](stDeviceObject& p) {
+    p.copyFrom(u);
+    p.nFrstStrtUpSeq_$frststrt = 0;
+    p.m_eFlag = kDevFlagIdle;
+  });
+  Controller::sharedController().execute(1, 4);
+  MeterReadyToUseView* view = piece<MeterReadyToUseView>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(AppHarness::screenModelName(), "MeterReadyToUseScreenModel");
+  EXPECT_EQ(view->headerTextField().stringValue(), text(1352));
+  EXPECT_EQ(view->subHeaderTextField().stringValue(), text(1341));
+  EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bViewCanChange());
+  EXPECT_TRUE(app_.delegate().saveBackUpDataMenuEnabled());
+  // The box lies inside the view, and its controller follows the view in the renderer's list.
+  const std::shared_ptr<MeterControl>& box = view->objMeterView();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->ConnectedMeter()->superview(), &view->backGroundBox());
+  const auto list = AppHarness::currentScreen();
+  ASSERT_GE(list.size(), 2u);
+  EXPECT_EQ(list.back().get(), box.get());
+  EXPECT_EQ(box->label_Serial()->stringValue(), text(1262) + " DOS4812073365");
+  // The first start is marked in both copies and written to the meter (here refused at once:
+  // no device server, which finishes the operation).
+  EXPECT_EQ(u.nFrstStrtUpSeq_$frststrt, 1);
+  int flag = 0, firstStart = 0;
+  privateObject([&](stDeviceObject& p) {
+    flag = p.m_eFlag;
+    firstStart = p.nFrstStrtUpSeq_$frststrt;
+    p.m_eFlag = kDevFlagIdle;
+  });
+  EXPECT_EQ(firstStart, 1);
+  EXPECT_EQ(flag, kDevFlagFinished) << "the write was asked for";
+  noIdTexts(app_.mainWindow().contentView());
+  AppHarness::writePNG(app_.mainWindow(), "ready-to-use");
+
+  // Shown again for a meter that holds the mark: nothing more is written.
+  Controller::sharedController().execute(1, 4);
+  privateObject([&](stDeviceObject& p) { flag = p.m_eFlag; });
+  EXPECT_EQ(flag, kDevFlagIdle);
+
+  // The box button: nothing while a modal window is up, else the profile editor.
+  view = piece<MeterReadyToUseView>();
+  CustomButton* button = view->objMeterView()->profile_Button();
+  kit::Window modal(kit::Rect(0, 0, 100, 100), kit::Window::Titled);
+  kit::Application::ModalSession* session = kit::Application::shared().beginModalSession(modal);
+  const int changes = Controller::sharedController().executedCount();
+  view->profileButtonAction();
+  EXPECT_EQ(Controller::sharedController().executedCount(), changes);
+  kit::Application::shared().endModalSession(session);
+  modal.close();
+  ASSERT_TRUE(AppHarness::click(*button));
+  EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(1, 5));
+  EXPECT_EQ(MeterNavigationID::sharedManager().actionTagID(), 5);
+}
+
+TEST_F(MeterStatusScreensTest, LeavingTheReadyToUseScreenStopsTheBoxClock) {
+  stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt = 1;
+  meterClockIsNow();
+  Controller::sharedController().execute(1, 4);
+  std::shared_ptr<MeterControl> box = piece<MeterReadyToUseView>()->objMeterView();
+  std::shared_ptr<kit::Timer> clock = box->timerMeter();
+  ASSERT_NE(clock, nullptr);
+  EXPECT_TRUE(clock->isValid());
+  Controller::sharedController().execute(1, 15);
+  EXPECT_FALSE(clock->isValid());
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The meter watch as a person meets it, against a real devhubd and a simulated meter started by
+// the test: the no-meter screen, the reading window while the server reads, the screens of a
+// read meter, the meter box of the ready-to-use screen, unplugging and plugging again, the
+// question a second meter raises and its answer, auto launch and the mode menus.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "DevhubdServer.h"
+#include "DeviceDataMutex.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "GlobalVariableClass.h"
+#include "MeterControl.h"
+#include "MeterReadyToUseView.h"
+#include "NoMeterConnectedView.h"
+#include "OQMALClient.h"
+#include "PelloraView.h"
+#include "TabBarView.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+using vantrel_test::DevhubdServer;
+using vantrel_test::DosaltoSimMeter;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+// The server's preference flag that turns automatic launching off.
+constexpr unsigned kAutoLaunchOffFlag = 0x4;
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+template <class T>
+T* piece() {
+  for (const auto& p : AppHarness::currentScreen()) {
+    if (auto* found = dynamic_cast<T*>(p.get())) return found;
+  }
+  return nullptr;
+}
+
+class MeterWatchEndToEnd : public ::testing::Test {
+ protected:
+  MeterWatchEndToEnd() : app_(AppHarness::Options{.virtualClock = false}) {}
+
+  void SetUp() override {
+    bus_ = server_.root() + "/usb-bus";
+    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    app_.useDeviceServer(server_.root(), server_.port());
+    scenario_ = writeScenario();
+    app_.launch();
+    ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
+  }
+
+  void TearDown() override {
+    for (auto* sim : {&second_, &meter_}) {
+      if (*sim) (*sim)->quit();
+      sim->reset();
+    }
+    GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+    if (OQMALClient* link = state.malClient()) link->stopMAL();
+    EXPECT_EQ(0, server_.stop()) << server_.log();
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  // The default scenario, set up and with its clock at the computer's "now" (12:00, 14 March
+  // 2013 in UTC).
+  std::string writeScenario() {
+    DosaltoMeterModel model;
+    std::string error;
+    EXPECT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
+    model.firstStart = 1;
+    model.clockType = 0;
+    model.month = 3, model.day = 14, model.year = 13, model.hour = 12, model.minute = 0;
+    const std::string path = server_.root() + "/scenario.json";
+    EXPECT_TRUE(vantrel_test::writeDosaltoScenario(path, model));
+    return path;
+  }
+
+  std::unique_ptr<DosaltoSimMeter> plug(const std::string& name, const std::vector<std::string>& extra = {}) {
+    auto sim = std::make_unique<DosaltoSimMeter>();
+    EXPECT_TRUE(sim->start(bus_, name, scenario_, extra)) << sim->output();
+    return sim;
+  }
+
+  static bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
+  static bool showing(const std::string& model) { return AppHarness::screenModelName() == model; }
+  bool readingWindowUp() {
+    ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
+    return bar != nullptr && bar->isRunning();
+  }
+  bool meterTabSelected() {
+    CustomTabFromButton& tabs = app_.delegate().pelloraView()->newBar()->objCustomTabFromButton();
+    return tabs.firstTab().state() == 1 && tabs.secondTab().state() == 0;
+  }
+  int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
+  unsigned serverFlags() const {
+    const std::string prefs = server_.prefs();
+    const size_t at = prefs.find("Flags ");
+    return at == std::string::npos ? 0 : static_cast<unsigned>(std::stoul(prefs.substr(at + 6)));
+  }
+
+  // Waits for the reading window while the server reads the meter, then for the read to end.
+  void expectReadingThenRead(const std::string& picture) {
+    const int before = readsDone();
+    ASSERT_TRUE(waitFor([&] { return readingWindowUp() || readsDone() > before; })) << server_.log();
+    ASSERT_TRUE(readingWindowUp()) << "the reading window runs while the server reads";
+    ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
+    EXPECT_EQ(bar->objHeaderLabel().stringValue(), text(1547));
+    EXPECT_FALSE(bar->determinate());
+    EXPECT_TRUE(showing("NoMeterConnectedModel"));
+    AppHarness::writePNG(bar->progressWindow(), picture);
+    ASSERT_TRUE(waitFor([&] { return readsDone() > before; })) << server_.log();
+    EXPECT_FALSE(readingWindowUp()) << "the read ends the reading window";
+  }
+
+  AppHarness app_;
+  DevhubdServer server_;
+  std::string bus_, scenario_;
+  std::unique_ptr<DosaltoSimMeter> meter_, second_;
+};
+
+TEST_F(MeterWatchEndToEnd, NoMeterReadReadyToUseUnplugAndPlugAgain) {
+  // No meter: the no-meter screen, nothing to export or back up.
+  ASSERT_TRUE(waitFor([] { return showing("NoMeterConnectedModel"); }));
+  NoMeterConnectedView* none = piece<NoMeterConnectedView>();
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->headerTextField().stringValue(), text(1328));
+  EXPECT_EQ(none->learnBoxTitle().stringValue(), text(1601));
+  EXPECT_NE(none->meterPicture().image(), nullptr);
+  EXPECT_FALSE(app_.delegate().exportDataMenuEnabled());
+  EXPECT_FALSE(app_.delegate().saveBackUpDataMenuEnabled());
+  EXPECT_TRUE(meterTabSelected());
+  AppHarness::writePNG(app_.mainWindow(), "1-no-meter");
+
+  // Plugged in: the first answers of the meter come late, so the read takes a few seconds.
+  meter_ = plug("meter1", {"--fault", "0x21:late:1:3000"});
+  expectReadingThenRead("2-reading");
+  // A set-up meter with results: the report side, in report mode.
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  EXPECT_FALSE(meterTabSelected());
+  EXPECT_EQ(app_.delegate().reportMenuState(), 1);
+  EXPECT_EQ(app_.delegate().meterMenuState(), 0);
+  AppHarness::writePNG(app_.mainWindow(), "3-read");
+
+  // Meter mode: the meter tab, the ready-to-use screen with the meter's box.
+  ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+  EXPECT_TRUE(meterTabSelected());
+  EXPECT_EQ(app_.delegate().meterMenuState(), 1);
+  EXPECT_EQ(app_.delegate().reportMenuState(), 0);
+  ASSERT_TRUE(showing("MeterReadyToUseScreenModel")) << AppHarness::screenModelName();
+  MeterReadyToUseView* ready = piece<MeterReadyToUseView>();
+  ASSERT_NE(ready, nullptr);
+  const std::shared_ptr<MeterControl>& box = ready->objMeterView();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->label_PatientName()->stringValue(), "Maria E Lindqvist");
+  EXPECT_EQ(box->label_PatientID()->stringValue(), text(1209) + "#: PT-20451");
+  EXPECT_EQ(box->label_Serial()->stringValue(), text(1262) + " DOS4812073365");
+  EXPECT_EQ(box->label_MeterTime()->stringValue(), text(1178) + ": 12:00");
+  EXPECT_EQ(box->label_MeterDate()->stringValue(), text(1173) + ": " + text(1700) + " 14, 2013");
+  EXPECT_EQ(box->meter_Status()->stringValue(), text(1171));
+  AppHarness::writePNG(app_.mainWindow(), "4-ready-to-use");
+
+  // Report mode and back: the tabs and the check marks follow.
+  ASSERT_TRUE(app_.delegate().menus().reportMenuItem()->performAction());
+  EXPECT_FALSE(meterTabSelected());
+  EXPECT_EQ(app_.delegate().reportMenuState(), 1);
+  EXPECT_EQ(app_.delegate().meterMenuState(), 0);
+  ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+  EXPECT_TRUE(meterTabSelected());
+
+  // Unplugged: the no-meter screen again.
+  meter_->control("unplug");
+  ASSERT_TRUE(meter_->waitFor("unplugged"));
+  ASSERT_TRUE(waitFor([] { return showing("NoMeterConnectedModel"); })) << server_.log();
+  EXPECT_TRUE(meterTabSelected());
+  EXPECT_FALSE(app_.delegate().saveBackUpDataMenuEnabled());
+  EXPECT_FALSE(readingWindowUp());
+  AppHarness::writePNG(app_.mainWindow(), "5-unplugged");
+
+  // Plugged in again: read again.
+  meter_->control("fault 0x21:late:1:3000");
+  meter_->control("plug");
+  expectReadingThenRead("6-reading-again");
+  EXPECT_FALSE(meterTabSelected());
+  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+  EXPECT_EQ(stDeviceObject::sharedDevObj().m_nIsDeviceConnected, 1);
+}
+
+TEST_F(MeterWatchEndToEnd, SecondMeterQuestionAndAutoLaunchReachTheServer) {
+  meter_ = plug("meter1");
+  ASSERT_TRUE(waitFor([&] { return readsDone() > 0; })) << server_.log();
+
+  // A second meter: the question, answered with the first button; the answer goes to the server.
+  second_ = plug("meter2");
+  AlertBox* question = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    question = app_.delegate().menus().userQueryAlert();
+    return question != nullptr && question->isOpen();
+  })) << server_.log();
+  EXPECT_EQ(question->alertMessageLabel()->stringValue(), text(2056));
+  EXPECT_EQ(question->customMessageLabel()->stringValue(), text(2055));
+  EXPECT_EQ(question->firstButton()->title(), text(1202));
+  AppHarness::writePNG(*question->alertWindow(), "second-meter-question");
+  const std::string answerLine = "sendPrivDataToMeter unknown cmmd 3  len 2";
+  EXPECT_EQ(server_.log().find(answerLine), std::string::npos);
+  ASSERT_TRUE(AppHarness::click(*question->firstButton()));
+  EXPECT_FALSE(question->isOpen());
+  EXPECT_TRUE(server_.waitForLog(answerLine, kWaitMs)) << server_.log();
+
+  // Enable auto launch: each choice flips the server's flag and the check mark.
+  kit::MenuItem* autoLaunch = app_.delegate().menus().enableAuto();
+  ASSERT_TRUE(autoLaunch->isEnabled()) << "enabled by the first tick";
+  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  for (int turn = 0; turn < 2; ++turn) {
+    const bool wasOn = state.getAuto();
+    EXPECT_EQ((serverFlags() & kAutoLaunchOffFlag) == 0, wasOn) << server_.prefs();
+    ASSERT_TRUE(autoLaunch->performAction());
+    EXPECT_EQ(autoLaunch->state(), wasOn ? 0 : 1);
+    EXPECT_EQ(state.getAuto(), !wasOn);
+    const std::string sent = std::string("kServerCmmdSetAutoLaunch: ") + (wasOn ? "0" : "1");
+    ASSERT_TRUE(server_.waitForLog(sent, kWaitMs)) << server_.log();
+    EXPECT_TRUE(waitFor([&] { return ((serverFlags() & kAutoLaunchOffFlag) == 0) != wasOn; })) << server_.prefs();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// The meter watch and its screen state machine, driven the way the meter link adapter drives it:
+// the test writes the private device data's status fields (under the device-data mutex) as the
+// adapter would, and moves the virtual clock over the 1.5-second ticks. No device server runs:
+// the private object is the application's own, its meter link finding no server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "CBaseTransfrmr.h"
+#include "CReportSettingVO.h"
+#include "Controller.h"
+#include "DeviceDataMutex.h"
+#include "EventInjector.h"
+#include "GlobalVariableClass.h"
+#include "MeterNavigationID.h"
+#include "MeterWatch.h"
+#include "MyStatusBar.h"
+#include "ReportPreferencesPath.h"
+#include "ShellUpdateState.h"
+#include "UIRenderer.h"
+#include "VantrelPath.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+using Facts = MeterWatch::ConnectionFacts;
+using Row = MeterWatch::Row;
+
+namespace {
+
+// ---- the rows, as a table
+
+TEST(MeterWatchRows, FirstMatchingRowChoosesTheScreens) {
+  auto facts = [](std::function<void(Facts&)> change) {
+    Facts f;
+    f.setUp = true;
+    f.usableResults = true;
+    f.guidedReportCompleted = true;
+    change(f);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    Facts facts;
+    Row row;
+    std::vector<std::pair<int, int>> screens;
+  };
+  const Case cases[] = {
+      {"both update markers", facts([](Facts& f) { f.updateStarted = true; f.updateComplete = true; f.updateAvailable = 1; }),
+       Row::UpdateStarted, {{0, 1}}},
+      {"update complete", facts([](Facts& f) { f.updateComplete = true; f.clockDiffers = true; }), Row::UpdateComplete, {{1, 16}}},
+      {"update available, set up", facts([](Facts& f) { f.updateAvailable = 1; }), Row::UpdateAvailable, {{1, 4}}},
+      {"update available, never set up", facts([](Facts& f) { f.updateAvailable = 1; f.setUp = false; }), Row::NotSetUp, {{0, 1}}},
+      {"recovery asked, never set up", facts([](Facts& f) { f.updateFlag = 2; f.setUp = false; }), Row::UpdateAvailable, {{1, 4}}},
+      {"clock differs", facts([](Facts& f) { f.clockDiffers = true; }), Row::ClockDiffers, {{1, 4}}},
+      {"clock differs, never set up", facts([](Facts& f) { f.clockDiffers = true; f.setUp = false; }), Row::NotSetUp, {{0, 1}}},
+      {"reading cancelled", facts([](Facts& f) { f.cancelled = true; }), Row::ReadingCancelled, {{1, 15}}},
+      {"results", facts([](Facts&) {}), Row::Reports, {{2, 8}}},
+      {"results, legacy, no report set-up", facts([](Facts& f) { f.legacy = true; f.guidedReportCompleted = false; }),
+       Row::Reports, {{2, 13}}},
+      {"results, report set-up missing, not legacy", facts([](Facts& f) { f.guidedReportCompleted = false; }), Row::Reports, {{2, 8}}},
+      {"quick print with a first report", facts([](Facts& f) { f.quickPrint = true; f.firstReportType = 6110; }),
+       Row::QuickPrint, {{2, 8}, {2, 7}}},
+      {"quick print, legacy, meter settings first",
+       facts([](Facts& f) { f.quickPrint = true; f.legacy = true; f.firstReportType = 6115; f.guidedReportCompleted = false; }),
+       Row::QuickPrintHome, {{2, 13}}},
+      {"quick print, no report in the set", facts([](Facts& f) { f.quickPrint = true; f.usableResults = false; }),
+       Row::QuickPrintHome, {{2, 8}}},
+      {"only results the reports do not show", facts([](Facts& f) { f.usableResults = false; }), Row::NoResults, {{2, 8}}},
+      {"no usable results, legacy, no report set-up",
+       facts([](Facts& f) { f.usableResults = false; f.legacy = true; f.guidedReportCompleted = false; }), Row::NoResults, {{2, 13}}},
+      {"never set up", facts([](Facts& f) { f.setUp = false; }), Row::NotSetUp, {{0, 1}}},
+  };
+  for (const Case& c : cases) {
+    MeterWatch::Choice choice = MeterWatch::chooseConnectedScreen(c.facts);
+    EXPECT_EQ(choice.row, c.row) << c.what;
+    EXPECT_EQ(choice.screens, c.screens) << c.what;
+  }
+}
+
+TEST(MeterWatchRows, DefaultNotesFollowTheMetersLanguage) {
+  struct Case {
+    int language, firstSupported, firstId;
+  };
+  const Case cases[] = {{1, 0, 1799}, {2, 0, 1807}, {3, 0, 1803}, {4, 0, 1819}, {5, 0, 1827}, {6, 0, 1823},
+                        {7, 0, 1815}, {8, 0, 1811}, {0, 0, 1795}, {42, 0, 1795}, {255, 7, 1815}, {255, 1, 1799}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MeterWatch::defaultNoteStringIds(c.language, c.firstSupported),
+              (std::vector<int>{c.firstId, c.firstId + 1, c.firstId + 2, c.firstId + 3}))
+        << c.language << " / " << c.firstSupported;
+  }
+}
+
+// ---- ticks
+
+class MeterWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.launch();
+    watch().setUpdateCheck([this](std::function<void()> done) {
+      ++updateChecks_;
+      if (holdUpdateCheck_) {
+        heldCheck_ = std::move(done);
+      } else {
+        done();
+      }
+    });
+  }
+
+  MeterWatch& watch() { return app_.delegate().meterWatch(); }
+  // Changes the private device data as the meter link adapter would.
+  void adapter(const std::function<void(stDeviceObject&)>& change) {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    change(*GlobalVariableClass::sharedGlobalVariableClass().readMeterData());
+  }
+  stDeviceObject privateCopy() {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject copy;
+    copy.copyFrom(*GlobalVariableClass::sharedGlobalVariableClass().readMeterData());
+    return copy;
+  }
+  void tick() { app_.advance(1500); }
+  static std::pair<int, int> lastScreen() { return Controller::sharedController().lastAction(); }
+
+  // A meter granted and being read.
+  void plugIn() {
+    adapter([](stDeviceObject& p) {
+      p.Reset();
+      p.m_bDevicePlugged = 1;
+      p.m_nIsDeviceConnected = 0;
+      p.m_eFlag = kDevFlagIdle;
+    });
+  }
+  // The read finished: a set-up meter whose clock is the computer's, with `results` glucose tests.
+  void readComplete(int results, const std::function<void(stDeviceObject&)>& more = {}) {
+    adapter([&](stDeviceObject& p) {
+      time_t now = AppHarness::kFixedNow;
+      struct tm local {};
+      localtime_r(&now, &local);
+      p.nHour_$time = local.tm_hour;
+      p.nMinutes_$time = local.tm_min;
+      p.nMonth_$date = local.tm_mon + 1;
+      p.nDate_$date = local.tm_mday;
+      p.nYear_$date = local.tm_year + 1900 - 2000;
+      p.nFrstStrtUpSeq_$frststrt = 1;
+      p.nGluUnits_$gunits = 1;
+      p.nRecordCnt = results;
+      for (int i = 0; i < results; ++i) {
+        p.nRecordType_$result[i] = 0;
+        p.nGlucoseResultVal_$result[i] = 100 + i;
+      }
+      std::strcpy(p.sz_SerialNumber, "DOS4812073365");
+      if (more) more(p);
+      p.m_bDevicePlugged = 0;
+      p.m_nIsDeviceConnected = 1;
+      p.m_eFlag = kDevFlagFinished;
+    });
+  }
+  void detach() {
+    adapter([](stDeviceObject& p) {
+      p.m_bDevicePlugged = 0;
+      p.m_nIsDeviceConnected = 0;
+      p.m_eFlag = kDevFlagFinished;
+    });
+  }
+  MyStatusBar* statusBar() {
+    for (const auto& piece : AppHarness::currentScreen()) {
+      if (auto* bar = dynamic_cast<MyStatusBar*>(piece.get())) return bar;
+    }
+    return nullptr;
+  }
+
+  AppHarness app_;
+  int updateChecks_ = 0;
+  bool holdUpdateCheck_ = false;
+  std::function<void()> heldCheck_;
+};
+
+TEST_F(MeterWatchTest, AConnectionFromStartToDetach) {
+  // First tick without a meter: the no-meter screen; the reading window waits for the splash.
+  tick();
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  EXPECT_EQ(watch().intialValue(), 0);
+  const int screensAfterFirstTick = Controller::sharedController().executedCount();
+  // Next tick: the settle pass shows it again and leaves the pending navigation on it.
+  tick();
+  EXPECT_EQ(Controller::sharedController().executedCount(), screensAfterFirstTick + 1);
+  EXPECT_EQ(MeterNavigationID::sharedManager().actionTagID(), 15);
+  EXPECT_EQ(watch().intialNometer(), 0);
+  app_.skipSplash();
+  const int settled = Controller::sharedController().executedCount();
+  tick();
+  EXPECT_EQ(Controller::sharedController().executedCount(), settled) << "nothing changed, nothing shown";
+  EXPECT_EQ(watch().firmwareProgressBar(), nullptr);
+
+  // Plugged in and being read: no-meter screen, the reading window and status 11.
+  app_.mainWindow().miniaturize();
+  plugIn();
+  tick();
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  ASSERT_NE(watch().firmwareProgressBar(), nullptr);
+  EXPECT_TRUE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(watch().firmwareProgressBar()->objHeaderLabel().stringValue(), AppConfig::sharedConfigFile().getValueOfKey(1547));
+  EXPECT_FALSE(watch().firmwareProgressBar()->cancelButton().isHidden());
+  ASSERT_NE(statusBar(), nullptr);
+  EXPECT_EQ(statusBar()->statusPictureName(), "meter_connected.png");  // status 11
+  EXPECT_EQ(statusBar()->statusTextId(), 1171);
+
+  // The read ends: the reports screens of a set-up meter with results, in report mode.
+  readComplete(12);
+  tick();
+  EXPECT_EQ(updateChecks_, 1);
+  EXPECT_FALSE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  EXPECT_EQ(state.iApplicationMode(), 1);
+  EXPECT_EQ(app_.delegate().reportMenuState(), 1);
+  EXPECT_EQ(app_.delegate().meterMenuState(), 0);
+  EXPECT_FALSE(app_.mainWindow().isMiniaturized());
+  EXPECT_EQ(stDeviceObject::sharedDevObj().nRecordCnt, 12);
+  EXPECT_STREQ(stDeviceObject::sharedDevObj().sz_SerialNumber, "DOS4812073365");
+  EXPECT_EQ(stDeviceObject::sharedDevObj().m_nIsDeviceConnected, 1);
+  // No report preferences file yet: one with the defaults was written.
+  EXPECT_TRUE(std::filesystem::exists(reportPreferencesPath()));
+  EXPECT_FALSE(state.bGuidedReportCompleted());
+  EXPECT_TRUE(std::filesystem::is_directory(vantrel::rootPath("/Applications/Vantrel Obrixa/Backup Files")));
+  EXPECT_EQ(watch().connectionsHandled(), 1);
+
+  // While the meter stays, ticks choose nothing.
+  const int connected = Controller::sharedController().executedCount();
+  tick();
+  tick();
+  EXPECT_EQ(Controller::sharedController().executedCount(), connected);
+
+  // Detach with an alert up and a sheet on the main window: both end, the no-meter screen comes
+  // and the adapter is told that the detach was handled.
+  kit::Window sheet(kit::Rect(0, 0, 200, 100), kit::Window::Titled);
+  int sheetAnswer = 99;
+  app_.mainWindow().beginSheet(sheet, [&](int response) { sheetAnswer = response; });
+  AlertBox alert(kit::Rect(350, 50, 400, 150));
+  alert.createMyAlertBoxWithButton(1, "Unsaved changes", "", "OK", "", "", false);
+  bool alertReturned = false;
+  detach();
+  kit::Application::performOnMainThread([&] {
+    // The next tick comes while the alert's modal run is on the stack.
+    kit::Application::performOnMainThread([&] { tick(); });
+    alert.addMyAlertBox();
+    alertReturned = true;
+  });
+  AppHarness::runPending();
+  EXPECT_TRUE(alertReturned);
+  EXPECT_FALSE(alert.alertWindow()->isVisible());
+  EXPECT_EQ(sheetAnswer, kit::ModalResponseCancel);
+  EXPECT_EQ(app_.mainWindow().attachedSheet(), nullptr);
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  EXPECT_EQ(privateCopy().m_eFlag, kDevFlagWriteRequested);
+  EXPECT_EQ(state.iApplicationMode(), 0);
+  EXPECT_EQ(app_.delegate().meterMenuState(), 1);
+  EXPECT_EQ(app_.delegate().reportMenuState(), 0);
+  // The settle pass follows on the next tick.
+  const int detached = Controller::sharedController().executedCount();
+  tick();
+  EXPECT_EQ(Controller::sharedController().executedCount(), detached + 1);
+  EXPECT_EQ(watch().intialNometer(), 0);
+  AppHarness::writePNG(app_.mainWindow(), "no-meter-after-detach");
+}
+
+TEST_F(MeterWatchTest, ReadingWindowWaitsForTheSplashAndEndsWithTheRead) {
+  plugIn();
+  tick();  // during the splash: no window yet
+  EXPECT_EQ(watch().firmwareProgressBar(), nullptr);
+  EXPECT_FALSE(watch().pbFirstTime());
+  app_.skipSplash();  // the delayed window comes once the splash is gone
+  ASSERT_NE(watch().firmwareProgressBar(), nullptr);
+  EXPECT_TRUE(watch().pbFirstTime());
+  EXPECT_TRUE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), &watch().firmwareProgressBar()->progressWindow());
+  readComplete(0);
+  tick();
+  EXPECT_FALSE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+  // Set up, without results: the create-reports screen (not a legacy meter).
+  EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+}
+
+TEST_F(MeterWatchTest, AFailedCommandKeepsTheMeterScreensAwayUntilAnotherMeterIsGranted) {
+  app_.skipSplash();
+  plugIn();
+  tick();
+  readComplete(5, [](stDeviceObject& p) { p.nErrorValuesAgainstEachCommand[3] = -1; });
+  tick();
+  EXPECT_TRUE(watch().commandFlag());
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  EXPECT_EQ(watch().connectionsHandled(), 0);
+  detach();
+  tick();
+  tick();
+  // The next meter is granted and read cleanly: its screens come.
+  plugIn();
+  tick();
+  EXPECT_FALSE(watch().commandFlag());
+  readComplete(5);
+  tick();
+  EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+  EXPECT_EQ(watch().connectionsHandled(), 1);
+}
+
+TEST_F(MeterWatchTest, DefaultNotesOnlyForAMeterWhoseDataAreRead) {
+  app_.skipSplash();
+  // A flag left by an earlier meter while the next is only being read changes nothing.
+  plugIn();
+  adapter([](stDeviceObject& p) { p.m_bSetDefaultNotes = 1; });
+  tick();
+  EXPECT_EQ(privateCopy().nSmartTagNumber_$tagorder, 0);
+  EXPECT_EQ(privateCopy().m_bSetDefaultNotes, 1);
+  // Its data are read and it asks for notes: four notes of its language (255: the first it
+  // supports, Spanish) go out before the screen is chosen.
+  readComplete(3, [](stDeviceObject& p) {
+    p.m_bSetDefaultNotes = 1;
+    p.nLanguageID_$lang = 255;
+    p.nLangSupported_$alllang[0] = 7;
+    std::strcpy(p.szNotes[9], "old note");
+  });
+  tick();
+  stDeviceObject p = privateCopy();
+  EXPECT_EQ(p.m_bSetDefaultNotes, 0);
+  EXPECT_EQ(p.nNumberOfCommands, 4);
+  EXPECT_EQ(std::vector<int>(p.nCommandNumberToBeSent, p.nCommandNumberToBeSent + 4), (std::vector<int>{23, 25, 88, 14}));
+  EXPECT_EQ(p.nSmartTagNumber_$tagorder, 4);
+  EXPECT_EQ(p.nNumberTagsModified, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::string(p.szNotes[i]),
+              GlobalVariableClass::convertStringToChar(AppConfig::sharedConfigFile().getValueOfKey(1815 + i)).substr(0, 20));
+    EXPECT_EQ(p.nSmartTagOrder_$tagorder[i], i);
+    EXPECT_EQ(p.nIndexModifiedArray[i], i);
+  }
+  EXPECT_EQ(p.szNotes[9][0], '\0');
+  // Without a device server the write is refused at once; the screen choice goes on.
+  EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+  EXPECT_EQ(watch().connectionsHandled(), 1);
+}
+
+TEST_F(MeterWatchTest, AnUpdateCheckThatAnswersAfterTheMeterWentIsDropped) {
+  app_.skipSplash();
+  holdUpdateCheck_ = true;
+  plugIn();
+  tick();
+  readComplete(4);
+  tick();
+  ASSERT_TRUE(heldCheck_);
+  EXPECT_TRUE(watch().awaitingConnection());
+  EXPECT_TRUE(watch().firmwareProgressBar()->isRunning()) << "the reading window stays until the answer";
+  detach();
+  tick();
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  heldCheck_();  // the late answer
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  EXPECT_EQ(watch().connectionsHandled(), 0);
+}
+
+TEST_F(MeterWatchTest, TheFirmwareFailureIsToldOnceAfterTheDetach) {
+  app_.skipSplash();
+  plugIn();
+  tick();
+  readComplete(2);
+  tick();
+  adapter([](stDeviceObject& p) { p.m_bUpdateFirmware = kFirmwareUpdateFailed; });
+  detach();
+  tick();  // the disconnected branch
+  EXPECT_EQ(watch().alert2(), nullptr);
+  tick();  // the settle pass tells it
+  ASSERT_NE(watch().alert2(), nullptr);
+  EXPECT_TRUE(watch().alert2()->isOpen());
+  EXPECT_EQ(watch().alert2()->alertMessageLabel()->stringValue(), AppConfig::sharedConfigFile().getValueOfKey(1552));
+  EXPECT_EQ(watch().alert2()->firstButton()->title(), AppConfig::sharedConfigFile().getValueOfKey(1202));
+  EXPECT_EQ(privateCopy().m_bUpdateFirmware, kFirmwareUpdateNone);
+  AlertBox* told = watch().alert2();
+  EXPECT_TRUE(kit::EventInjector::click(*told->firstButton()));
+  EXPECT_FALSE(told->isOpen());
+  // A later meter that comes and goes does not bring the alert back.
+  plugIn();
+  tick();
+  readComplete(2);
+  tick();
+  detach();
+  tick();
+  tick();
+  EXPECT_EQ(watch().alert2(), told);
+  EXPECT_FALSE(told->isOpen());
+}
+
+TEST_F(MeterWatchTest, SoftwareClockCountsMinutesAndMidnightMovesTheDate) {
+  app_.skipSplash();
+  plugIn();
+  tick();
+  readComplete(1);
+  tick();
+  app_.advance(1000);  // the first copy starts the 60-second clock
+  // The meter's clock as the UI copy holds it, a minute before the end of February 2013. The
+  // meter link finds no server, so its refresh changes nothing.
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nHour_$time = 23;
+  u.nMinutes_$time = 58;
+  u.nMonth_$date = 2;
+  u.nDate_$date = 28;
+  u.nYear_$date = 13;
+  app_.advance(60000);
+  EXPECT_EQ(u.nHour_$time, 23);
+  EXPECT_EQ(u.nMinutes_$time, 59);
+  app_.advance(60000);
+  EXPECT_EQ(u.nHour_$time, 0);
+  EXPECT_EQ(u.nMinutes_$time, 0);
+  EXPECT_EQ(u.nMonth_$date, 3);
+  EXPECT_EQ(u.nDate_$date, 1);
+  EXPECT_EQ(u.nYear_$date, 13);
+}
+
+TEST_F(MeterWatchTest, MmolMetersFillTheReportValuesAndMgdlMetersLeaveThem) {
+  std::fill(std::begin(CBaseTransfrmr::m_GluValue_$result), std::end(CBaseTransfrmr::m_GluValue_$result), -1.0f);
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nGluUnits_$gunits = 1;
+  u.nGlucoseResultVal_$result[0] = 100;
+  MeterWatch::setGlucoseUnit();
+  EXPECT_EQ(CBaseTransfrmr::m_GluValue_$result[0], -1.0f);
+  u.nGluUnits_$gunits = 0;
+  u.nGlucoseResultVal_$result[1013] = 350;
+  MeterWatch::setGlucoseUnit();
+  EXPECT_FLOAT_EQ(CBaseTransfrmr::m_GluValue_$result[0], 5.6f);
+  EXPECT_FLOAT_EQ(CBaseTransfrmr::m_GluValue_$result[1013], 19.4f);  // all 1014, whatever the count
+}
+
+TEST_F(MeterWatchTest, ReportPreferencesParkedByAnUpdateAreMovedBack) {
+  app_.skipSplash();
+  std::filesystem::create_directories(std::filesystem::path(parkedReportPreferencesPath()).parent_path());
+  {
+    CReportSettingVO::Instance().setQuickPrint(0);
+    std::ofstream(parkedReportPreferencesPath()) << "parked";
+  }
+  plugIn();
+  tick();
+  readComplete(3, [](stDeviceObject&) {});
+  tick();
+  EXPECT_FALSE(std::filesystem::exists(parkedReportPreferencesPath()));
+  std::ifstream moved(reportPreferencesPath());
+  std::string text((std::istreambuf_iterator<char>(moved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "parked");
+  EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bGuidedReportCompleted());
+}
+
+}  // namespace

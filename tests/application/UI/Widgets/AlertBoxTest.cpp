@@ -1,0 +1,180 @@
+// The application-modal alert: where its window, labels and buttons go for one, two and three
+// buttons, that only the pressed button's action runs and the caller's modal run then returns,
+// and what happens to an alert without actions, with a wrong button count, or dropped while its
+// run is on the stack.
+#include <gtest/gtest.h>
+
+#include "AlertBox.h"
+#include "AppHarness.h"
+#include "Application.h"
+#include "EventInjector.h"
+
+using vantrel::testing::AppHarness;
+
+namespace {
+
+class AlertBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.launch();
+    app_.skipSplash();
+  }
+  AppHarness app_;
+};
+
+bool onPanel(const kit::View* view) { return view != nullptr && view->superview() != nullptr; }
+
+TEST_F(AlertBoxTest, GeometryForOneTwoAndThreeButtons) {
+  // The main window is put where the worked example has it.
+  app_.mainWindow().setFrame({100, 100, 1024, 768});
+  struct Case {
+    double width, height;
+    int count;
+    std::vector<double> buttonX;  // first, second, third; every button is this wide
+    double buttonWidth;
+  };
+  const Case cases[] = {
+      {400, 150, 1, {255}, 130},
+      {400, 150, 2, {255, 110}, 130},
+      {500, 180, 3, {355, 210, 65}, 130},
+      {300, 150, 3, {220, 140, 60}, 65},  // the width rule governs: the leftmost button starts at 60
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.count << " buttons");
+    AlertBox alert(kit::Rect(350, 50, c.width, c.height));
+    alert.createMyAlertBoxWithButton(c.count, "Message", "Detail", "One", "Two", "Three", false);
+    // Centred on the main window whatever origin was given, and visible before any modal run.
+    EXPECT_EQ(alert.myRect(), kit::Rect(100 + (1024 - c.width) / 2, 100 + (768 - c.height) / 2, c.width, c.height));
+    EXPECT_EQ(alert.alertWindow()->frame(), alert.myRect());
+    EXPECT_TRUE(alert.alertWindow()->isVisible());
+    EXPECT_EQ(alert.alertMessageLabel()->frame(),
+              kit::Rect(0.03 * c.width, 0.65 * c.height, 0.9 * c.width, std::max(50.0, 0.26 * c.height)));
+    EXPECT_EQ(alert.customMessageLabel()->frame(), kit::Rect(0.03 * c.width, 0.4 * c.height, 0.9 * c.width, 0.3 * c.height));
+    CustomButton* buttons[] = {alert.firstButton(), alert.secondButton(), alert.thirdButton()};
+    for (int i = 0; i < 3; ++i) {
+      const bool shown = i < c.count;
+      EXPECT_EQ(onPanel(buttons[i]), shown) << "button " << i + 1;
+      if (!shown) continue;
+      EXPECT_EQ(buttons[i]->frame(), kit::Rect(c.buttonX[i], 20, c.buttonWidth, 31)) << "button " << i + 1;
+    }
+  }
+  // The worked example of a 400 x 150 alert over a main window at (100, 100).
+  AlertBox alert(kit::Rect(350, 50, 400, 150));
+  alert.createMyAlertBoxWithButton(1, "Message", "Detail", "OK", "", "", false);
+  EXPECT_EQ(alert.myRect().origin(), kit::Point(412, 409));
+  EXPECT_EQ(alert.alertMessageLabel()->frame(), kit::Rect(12, 97.5, 360, 50));
+  EXPECT_EQ(alert.customMessageLabel()->frame(), kit::Rect(12, 60, 360, 45));
+}
+
+TEST_F(AlertBoxTest, ExtraLabelMovesTheDetailUp) {
+  AlertBox alert(kit::Rect(0, 0, 400, 150));
+  alert.setAddMessage("Extra");
+  alert.createMyAlertBoxWithButton(1, "Message", "Detail", "OK", "", "", true);
+  EXPECT_EQ(alert.customMessageLabel()->frame(), kit::Rect(12, 67.5, 360, 45));
+  ASSERT_NE(alert.addMessageLabel(), nullptr);
+  EXPECT_EQ(alert.addMessageLabel()->frame(), kit::Rect(12, 30, 360, 36));
+  EXPECT_EQ(alert.addMessageLabel()->stringValue(), "Extra");
+}
+
+TEST_F(AlertBoxTest, OnlyThePressedButtonsActionRunsAndTheModalRunReturns) {
+  for (int pressed = 0; pressed < 3; ++pressed) {
+    SCOPED_TRACE(pressed + 1);
+    AlertBox alert(kit::Rect(350, 50, 500, 180));
+    alert.createMyAlertBoxWithButton(3, "Save changes?", "", "Save", "Cancel", "Don't save", false);
+    std::vector<int> ran;
+    alert.setAction_FirstButton([&] { ran.push_back(0); alert.closeAlertBox(); });
+    alert.setAction_SecondButton([&] { ran.push_back(1); alert.closeAlertBox(); });
+    alert.setAction_ThirdButton([&] { ran.push_back(2); alert.closeAlertBox(); });
+    CustomButton* buttons[] = {alert.firstButton(), alert.secondButton(), alert.thirdButton()};
+    bool clickedInsideTheRun = false;
+    // The click arrives while the alert runs modally, as a person's would.
+    kit::Application::performOnMainThread([&] {
+      clickedInsideTheRun = kit::Application::shared().modalWindow() == alert.alertWindow();
+      kit::EventInjector::click(*buttons[pressed]);
+    });
+    alert.addMyAlertBox();
+    EXPECT_TRUE(clickedInsideTheRun);
+    EXPECT_EQ(ran, std::vector<int>{pressed});
+    EXPECT_FALSE(alert.isOpen());
+    EXPECT_FALSE(alert.alertWindow()->isVisible());
+    EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+  }
+}
+
+TEST_F(AlertBoxTest, OtherWindowsTakeNoClicksWhileTheAlertRuns) {
+  AlertBox alert(kit::Rect(350, 50, 400, 150));
+  alert.createMyAlertBoxWithButton(1, "Message", "", "OK", "", "", false);
+  bool mainWindowTookClick = true;
+  kit::Application::performOnMainThread([&] {
+    mainWindowTookClick = kit::Application::shared().sendEvent(
+        app_.mainWindow(), kit::Event::mouse(kit::EventType::MouseDown, {500, 400}));
+    alert.closeAlertBox();
+  });
+  alert.addMyAlertBox();
+  EXPECT_FALSE(mainWindowTookClick);
+}
+
+TEST_F(AlertBoxTest, AButtonWithoutActionClosesTheAlertAndCountsAreKeptInRange) {
+  struct Case {
+    int count;
+    int shown;
+  };
+  for (const Case& c : {Case{0, 1}, Case{-4, 1}, Case{5, 3}}) {
+    SCOPED_TRACE(c.count);
+    AlertBox alert(kit::Rect(350, 50, 500, 180));
+    alert.createMyAlertBoxWithButton(c.count, "Message", "", "A", "B", "C", false);
+    CustomButton* buttons[] = {alert.firstButton(), alert.secondButton(), alert.thirdButton()};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(onPanel(buttons[i]), i < c.shown) << i;
+    // No action was set: the click still ends the alert, so the application is never held.
+    kit::Application::performOnMainThread([&] { kit::EventInjector::click(*buttons[c.shown - 1]); });
+    alert.addMyAlertBox();
+    EXPECT_FALSE(alert.isOpen());
+  }
+}
+
+TEST_F(AlertBoxTest, AnAlertDroppedDuringItsRunEndsItAndAnAbortEndsItToo) {
+  auto first = std::make_unique<AlertBox>(kit::Rect(350, 50, 400, 150));
+  first->createMyAlertBoxWithButton(1, "First", "", "OK", "", "", false);
+  AlertBox second(kit::Rect(350, 50, 400, 150));
+  second.createMyAlertBoxWithButton(1, "Second", "", "OK", "", "", false);
+  bool secondRan = false;
+  // A newer question replaces the first alert: the first is dropped while its own run is below.
+  kit::Application::performOnMainThread([&] {
+    first.reset();
+    kit::Application::performOnMainThread([] { kit::Application::shared().abortModal(); });
+    second.addMyAlertBox();
+    secondRan = true;
+  });
+  first->addMyAlertBox();
+  EXPECT_TRUE(secondRan);
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+}
+
+TEST_F(AlertBoxTest, ABegunAlertReturnsAtOnceAndStaysModalUntilAnswered) {
+  AlertBox alert(kit::Rect(350, 50, 400, 150));
+  alert.createMyAlertBoxWithButton(2, "Question", "", "Yes", "No", "", false);
+  int answer = 0;
+  alert.setAction_FirstButton([&] { answer = 1; alert.closeAlertBox(); });
+  alert.setAction_SecondButton([&] { answer = 2; alert.closeAlertBox(); });
+  alert.beginAlertBox();
+  EXPECT_TRUE(alert.isOpen());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), alert.alertWindow());
+  EXPECT_FALSE(kit::Application::shared().sendEvent(app_.mainWindow(), kit::Event::mouse(kit::EventType::MouseDown, {500, 400})));
+  EXPECT_TRUE(kit::EventInjector::click(*alert.secondButton()));
+  EXPECT_EQ(answer, 2);
+  EXPECT_FALSE(alert.isOpen());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+
+  // Aborted from outside (the meter went): it ends at the next look.
+  AlertBox aborted(kit::Rect(350, 50, 400, 150));
+  aborted.createMyAlertBoxWithButton(1, "Question", "", "OK", "", "", false);
+  aborted.beginAlertBox();
+  kit::Application::shared().abortModal();
+  app_.advance(100);
+  EXPECT_FALSE(aborted.isOpen());
+  EXPECT_FALSE(aborted.alertWindow()->isVisible());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+}
+
+}  // namespace

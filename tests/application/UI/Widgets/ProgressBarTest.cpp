@@ -1,0 +1,180 @@
+// The wait window: its geometry, the bar's value and the picture's place turn by turn in both
+// modes, the completion display, Cancel, an abort from outside, and what the bar draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "Application.h"
+#include "EventInjector.h"
+#include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
+#include "ProgressBar.h"
+
+using vantrel::testing::AppHarness;
+
+namespace {
+
+class ProgressBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.launch();
+    app_.skipSplash();
+  }
+  static kit::HeadlessBackend& backend() { return dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
+  AppHarness app_;
+};
+
+constexpr double kTolerance = 1e-3;
+
+TEST_F(ProgressBarTest, GeometryOfTheStandardWindow) {
+  backend().setScreenVisibleFrame({0, 0, 1440, 878});
+  for (int language : {9, 1}) {
+    SCOPED_TRACE(language);
+    GlobalVariableClass::sharedGlobalVariableClass().setIApplicationLanguage(language);
+    ProgressBar bar(kit::Rect(0, 0, 650, 210));
+    const double shift = language == 1 ? 20 : 0;  // a two-line header pushes the bar down
+    EXPECT_EQ(bar.progressWindow().frame(), kit::Rect(445, 364, 650, 210));
+    EXPECT_EQ(bar.progressBox().frame(), kit::Rect(0, 5, 640, 200));
+    EXPECT_EQ(bar.objHeaderLabel().frame(), language == 1 ? kit::Rect(20, 140, 600, 40) : kit::Rect(20, 160, 600, 20));
+    EXPECT_EQ(bar.middleBox().frame(), kit::Rect(18, 100 - shift, 602, 45));
+    EXPECT_EQ(bar.objProgressBarView().frame(), kit::Rect(6.5, 6.5, 589, 32));
+    EXPECT_EQ(bar.cancelButton().frame(), kit::Rect(245, 20, 150, 31));
+    EXPECT_TRUE(bar.cancelButton().isHidden());
+    EXPECT_EQ(bar.butterflyImage().frame().origin(), kit::Point(405, 20));
+    EXPECT_NEAR(bar.indeterminateProgressYPositionValue(), language == 1 ? 0.669375 : 0.796875, 1e-6);
+    EXPECT_FALSE(bar.progressWindow().isVisible());
+  }
+  backend().setScreenVisibleFrame({0, 0, 1280, 1024});
+}
+
+TEST_F(ProgressBarTest, IndeterminateTurnsFillTheBarIn200TurnsWhileThePictureArches) {
+  ProgressBar bar(kit::Rect(0, 0, 650, 210));
+  const double rise = bar.indeterminateProgressYPositionValue();
+  struct Row {
+    int turn;
+    double value;
+    double x;
+    double y;
+  };
+  // x = 405 + 175 p; the picture climbs for 100 turns, comes down for 100, then the bar restarts.
+  const Row rows[] = {
+      {1, 0.0, 405, 20 + rise},           {100, 0.495, 405 + 175 * 0.495, 20 + 100 * rise},
+      {101, 0.5, 405 + 87.5, 20 + 99 * rise}, {200, 0.995, 405 + 175 * 0.995, 20},
+      {201, 1.0, 580, 20 - rise},         {202, 0.005, 405 + 175 * 0.005, 20},
+  };
+  int turn = 0;
+  for (const Row& row : rows) {
+    while (turn < row.turn) {
+      bar.timerSelector();
+      ++turn;
+    }
+    SCOPED_TRACE(row.turn);
+    EXPECT_NEAR(bar.progressValue(), row.value, kTolerance);
+    EXPECT_NEAR(bar.butterflyImage().frame().x, row.x, kTolerance);
+    EXPECT_NEAR(bar.butterflyImage().frame().y, row.y, kTolerance);
+  }
+}
+
+TEST_F(ProgressBarTest, DeterminateValuesPlaceThePictureOnItsArch) {
+  ProgressBar bar(kit::Rect(0, 0, 650, 210));
+  bar.setDeterminate(true);
+  const kit::Size picture = bar.butterflyImage().frame().size();
+  const double top = bar.middleBox().frame().maxY();
+  struct Row {
+    float value;
+    double bar;
+    double x;
+    double y;
+  };
+  const double travel = 650 - 405 - picture.width - 20;
+  const Row rows[] = {
+      {0, 0, 405, 20},
+      {0.25f, 0.25, 405 + travel * 0.25, 20 + (top - picture.height - 20) * 0.5},
+      {0.5f, 0.5, 405 + travel * 0.5, top - picture.height},  // the top of the bar frame half way
+      {0.97f, 0.97, 405 + travel * 0.97, (top - picture.height) - (top - picture.height - 20) * 0.94},
+      {1.7f, 1.0, 650 - picture.width - 20, 20},  // more than done is done
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    bar.setProgressValue(row.value);
+    EXPECT_NEAR(bar.progressValue(), row.bar, kTolerance);
+    EXPECT_NEAR(bar.butterflyImage().frame().x, row.x, kTolerance);
+    EXPECT_NEAR(bar.butterflyImage().frame().y, row.y, kTolerance);
+  }
+  // The turns of the determinate mode leave the bar to the caller.
+  bar.timerSelector();
+  EXPECT_NEAR(bar.progressValue(), 1.0, kTolerance);
+}
+
+TEST_F(ProgressBarTest, CompletionShowsItsTextForFiftyTurnsThenEnds) {
+  ProgressBar bar(kit::Rect(0, 0, 650, 210));
+  bar.setDeterminate(true);
+  bar.objHeaderLabel().setStringValue("Saving");
+  bar.startProgressBar();
+  ASSERT_TRUE(bar.isRunning());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), &bar.progressWindow());
+  bar.setProgressValue(0.3f);
+  bar.setSavingComplete(1);
+  for (int turn = 1; turn <= 49; ++turn) bar.timerSelector();
+  EXPECT_TRUE(bar.isRunning());
+  EXPECT_EQ(bar.objHeaderLabel().stringValue(), AppConfig::sharedConfigFile().getValueOfKey(1251));
+  EXPECT_NEAR(bar.progressValue(), 1.0, kTolerance);
+  bar.timerSelector();  // the fiftieth turn of the display ends it
+  EXPECT_FALSE(bar.isRunning());
+  EXPECT_FALSE(bar.progressWindow().isVisible());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+}
+
+TEST_F(ProgressBarTest, CancelSetsTheCancelStatusAndEndsTheWindowWithoutDone) {
+  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  state.setCancelStatus(0);
+  ProgressBar bar(kit::Rect(0, 0, 650, 210));
+  bar.setCancelButtonAction(nullptr);
+  EXPECT_FALSE(bar.cancelButton().isHidden());
+  bar.startProgressBar();
+  app_.advance(100);  // a few turns
+  EXPECT_GT(bar.progressValue(), 0.0);
+  EXPECT_TRUE(kit::EventInjector::click(bar.cancelButton()));
+  EXPECT_EQ(state.cancelStatus(), 1);
+  EXPECT_FALSE(bar.isRunning());
+  EXPECT_FALSE(bar.progressDone());
+  EXPECT_FALSE(bar.progressWindow().isVisible());
+}
+
+TEST_F(ProgressBarTest, AnAbortedSessionEndsAtTheNextTurnAndTurnsRunInsideOtherModalLoops) {
+  ProgressBar bar(kit::Rect(0, 0, 650, 210));
+  bar.startProgressBar();
+  app_.advance(40);
+  const float before = bar.progressValue();
+  kit::Application::shared().abortModal();  // the meter watch closing the modal window
+  app_.advance(40);
+  EXPECT_FALSE(bar.isRunning());
+  EXPECT_FALSE(bar.progressWindow().isVisible());
+  EXPECT_GE(bar.progressValue(), before);
+}
+
+TEST_F(ProgressBarTest, AnEmptyBarDrawsOnlyItsOutline) {
+  ProgressBar bar(kit::Rect(0, 0, 650, 210));
+  bar.setDeterminate(true);
+  bar.objHeaderLabel().setStringValue("Reading the meter");
+  bar.startProgressBar();
+  kit::Window& window = bar.progressWindow();
+  // The bar's middle in window coordinates: panel (0, 5) + bar frame (18, 100) + bar (6.5, 6.5).
+  const double x = 24.5 + 589 / 2.0, y = 111.5 + 16;
+  const kittest::Pixel empty = AppHarness::pixelAt(window, x, y);
+  EXPECT_TRUE(empty.near({255, 255, 255, 255}, 8)) << empty;
+  // The outline of an empty bar is the stroke at its left end.
+  const kittest::Pixel outline = AppHarness::pixelAt(window, 25, y);
+  EXPECT_GT(outline.r - outline.b, 50) << outline;  // orange over white
+  AppHarness::writePNG(window, "empty");
+  bar.setProgressValue(0.6f);
+  const kittest::Pixel filled = AppHarness::pixelAt(window, x, y);
+  EXPECT_GT(filled.r, 180);
+  EXPECT_LT(filled.b, 140);
+  AppHarness::writePNG(window, "sixty-percent");
+  bar.closeProgressBar();
+}
+
+}  // namespace
