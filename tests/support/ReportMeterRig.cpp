@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "DeviceDataMutex.h"
+#include "Eventually.h"
 #include "GlobalVariableClass.h"
 #include "stDeviceObject.h"
 
@@ -49,17 +50,15 @@ bool ReportMeterRig::plugVantrel(const std::string& scenario, std::string& error
 
 bool ReportMeterRig::readIntoApplication(std::string& error) {
   stDeviceObject* device = GlobalVariableClass::sharedGlobalVariableClass().readMeterData();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    {
-      std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-      if (device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished) {
+  const bool read = eventually(
+      [&] {
+        std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+        if (device->m_nIsDeviceConnected != 1 || device->m_eFlag != kDevFlagFinished) return false;
         stDeviceObject::sharedDevObj().copyFrom(*device);
         return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+      },
+      60000);
+  if (read) return true;
   error = "the meter was not read within a minute: " + server_.log();
   return false;
 }

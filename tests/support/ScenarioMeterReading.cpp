@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "DeviceDataMutex.h"
+#include "Eventually.h"
 #include "OQMALClient.h"
 #include "stDeviceObject.h"
 
@@ -30,13 +31,12 @@ namespace vantrel_test {
   adapter.setRetryInterval(50);
   if (adapter.initMAL(5327) != 0) return ::testing::AssertionFailure() << "no meter link: " << server.log();
   // The read ends when the client has the meter and every record of it; poll its state.
-  bool done = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::lock_guard<DeviceDataMutex> guard(mutex);
-    done = device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished;
-  }
+  const bool done = vantrel_test::eventually(
+      [&] {
+        std::lock_guard<DeviceDataMutex> guard(mutex);
+        return device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished;
+      },
+      60000);
   if (done) {
     std::lock_guard<DeviceDataMutex> guard(mutex);
     stDeviceObject::sharedDevObj().copyFrom(*device);

@@ -1,6 +1,5 @@
 #pragma once
-// The page model the report view uses for each report type; a type whose page is not built
-// yet has none (its reports then add no pages to a set).
+// The page model the report view uses for each report type.
 #include <memory>
 
 #include "ReportPageModel.h"

@@ -18,6 +18,7 @@
 #include "CSaveBackup.h"
 #include "DevhubdServer.h"
 #include "DeviceDataMutex.h"
+#include "Eventually.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
@@ -69,15 +70,12 @@ class BackupRestoreEndToEnd : public ::testing::Test {
 
   // Waits (checking under the device-data lock) until `done` holds.
   bool eventually(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-    while (std::chrono::steady_clock::now() < end) {
-      {
-        std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-        if (done()) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return vantrel_test::eventually(
+        [&] {
+          std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+          return done();
+        },
+        kDeadlineMs);
   }
 
   // The shell's part: the screens' copy takes the meter link's data over.
@@ -105,11 +103,8 @@ class BackupRestoreEndToEnd : public ::testing::Test {
   int restoreAndWait(MeterRestore& restore, const stBackupDeviceObject& backup, bool calcLock) {
     if (restore.restoreDeviceObject(backup, calcLock) != MeterRestore::kSucceeded) return MeterRestore::kFailed;
     int result = MeterRestore::kWaiting;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-    while (result == MeterRestore::kWaiting && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      result = restore.isSavingToMeterDone();
-    }
+    vantrel_test::eventually([&] { return (result = restore.isSavingToMeterDone()) != MeterRestore::kWaiting; },
+                             kDeadlineMs);
     return result;
   }
 

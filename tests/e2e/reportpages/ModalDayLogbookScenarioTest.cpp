@@ -24,6 +24,7 @@
 #include "DateFormatUtil.h"
 #include "DevhubdServer.h"
 #include "DeviceDataMutex.h"
+#include "Eventually.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
@@ -99,14 +100,13 @@ class ModalDayLogbookScenario : public ::testing::Test {
   void readIntoApplication() {
     GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
     stDeviceObject* device = state.readMeterData();
-    bool done = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-      done = device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished;
-    }
-    ASSERT_TRUE(done) << server_.log();
+    ASSERT_TRUE(vantrel_test::eventually(
+        [&] {
+          std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+          return device->m_nIsDeviceConnected == 1 && device->m_eFlag == kDevFlagFinished;
+        },
+        60000))
+        << server_.log();
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     stDeviceObject::sharedDevObj().copyFrom(*device);
   }

@@ -35,7 +35,7 @@ using vantrel_test::PdfInspector;
 constexpr int kPointsOfDay[] = {8, 9, 38, 39};
 
 void setTag(int table, int bit, const char* text) {
-  std::strncpy(stDeviceObject::sharedDevObj().szGetAllNotes_$gettags[table - 1][bit], text,
+  std::strncpy(stDeviceObject::sharedDevObj().szGetAllNotes_$gettags[table][bit], text,
                stDeviceObject::kNoteSize);
 }
 
