@@ -19,6 +19,13 @@ constexpr double kBeforeMealLowMmol = 3.9, kBeforeMealHighMmol = 7.2;
 constexpr float kAfterMealLow = 100, kAfterMealHigh = 180;
 constexpr float kAfterMealLowMmol = 5.5f, kAfterMealHighMmol = 10.0f;
 
+// A configuration default held within the range the popup accepts, so that the values it starts
+// with can always be confirmed as they stand.
+double configDefault(const AppConfiguration& config, const char* key, float low, float high) {
+  const double value = config.getIntValueOfKey(key);
+  return value < low ? low : value > high ? high : value;
+}
+
 }  // namespace
 
 MealEventTargetsModel::MealEventTargetsModel(bool mmol, char decimalSeparator)
@@ -42,10 +49,10 @@ void MealEventTargetsModel::createControlsForGlucoseTarget(const CReportSettingV
     texts_ = {displayText(meal->beforeMealMin), displayText(meal->beforeMealMax), displayText(meal->afterMealMin),
               displayText(meal->afterMealMax)};
   } else {
-    texts_ = {displayText(config.getIntValueOfKey("beforeMealTargetMin")),
-              displayText(config.getIntValueOfKey("beforeMealTargetMax")),
-              displayText(config.getIntValueOfKey("afterMealTargetMin")),
-              displayText(config.getIntValueOfKey("afterMealTargetMax"))};
+    texts_ = {displayText(configDefault(config, "beforeMealTargetMin", kBeforeMealLow, kBeforeMealHigh)),
+              displayText(configDefault(config, "beforeMealTargetMax", kBeforeMealLow, kBeforeMealHigh)),
+              displayText(configDefault(config, "afterMealTargetMin", kAfterMealLow, kAfterMealHigh)),
+              displayText(configDefault(config, "afterMealTargetMax", kAfterMealLow, kAfterMealHigh))};
   }
   accepted_ = texts_;
 }

@@ -5,6 +5,8 @@
 #include "MeterReadyToUseScreenModel.h"
 #include "MyStatusBar.h"
 #include "NoMeterConnectedModel.h"
+#include "ReportHomeModel.h"
+#include "ReportSetModel.h"
 #include "ReportViewerScreenModel.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
@@ -57,8 +59,23 @@ class ReportViewerScreen : public BaseAction {
 // Renders the parts of a screen built by its real model.
 class Screen : public BaseAction {
  public:
-  static void render(const std::vector<std::shared_ptr<ScreenView>>& pieces) { renderPieces(pieces); }
+  static void render(const std::vector<std::shared_ptr<ScreenView>>& pieces, const std::vector<int>& select = {},
+                     NavigationController* navigation = nullptr) {
+    renderPieces(pieces);
+    if (navigation != nullptr) selectNavigation(navigation, select);
+  }
 };
+
+void reportHome() {
+  ReportHomeModel model;
+  Screen::render({model.objNavigationController, model.objStatusBar, model.objReportHomeView});
+}
+
+void reportSet() {
+  ReportSetModel model;
+  Screen::render({model.objNavigationController, model.objStatusBar, model.objReportsSet}, {1},
+                 model.objNavigationController.get());
+}
 
 }  // namespace
 
@@ -142,18 +159,14 @@ void reportScreen(int tag) {
     case 8:
       StandIn::show("CreateReportsModel", kStatusUnsavedChanges, Menu::Report, {Part::View, Part::Navigation, Part::StatusBar}, {0});
       break;
-    case 9: StandIn::show("ReportSetModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1}); break;
+    case 9: reportSet(); break;
     case 10:
       StandIn::show("TimeFramePreferenceModel", kStatusConnectedWithChecks, Menu::Report,
                     {Part::Navigation, Part::View, Part::StatusBar}, {1, 201});
       break;
     case 11: StandIn::show("GlucoseTargetPreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 202}); break;
     case 12: meterConnectedUpdateAvailable(); break;
-    case 13: {
-      const bool clockDiffers = GlobalVariableClass::sharedGlobalVariableClass().TimeDifferenceOfSystem_Meter();
-      StandIn::show("ReportHomeModel", clockDiffers ? kStatusClockDiffers : kStatusConnectedWithChecks, Menu::Report, navStatusView);
-      break;
-    }
+    case 13: reportHome(); break;
     case 14: StandIn::show("AutoSavePreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 203}); break;
     case 15:
       StandIn::show("PrintColorModel", kStatusConnectedWithChecks, Menu::Report, {Part::Navigation, Part::View, Part::StatusBar}, {1, 204});

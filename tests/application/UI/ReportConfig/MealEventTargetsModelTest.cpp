@@ -23,8 +23,14 @@ class MealEventTargetsModelTest : public ReportConfigTest {
 };
 
 TEST_F(MealEventTargetsModelTest, FirstValuesFromTheMealReportOrTheConfiguration) {
-  EXPECT_EQ(texts(model(false)), (std::vector<std::string>{"70", "130", "90", "180"}));
-  EXPECT_EQ(texts(model(true)), (std::vector<std::string>{"3.9", "7.2", "5.0", "10.0"}));
+  // The configuration's after-meal minimum (90 mg/dL) lies below what the popup accepts: it
+  // starts at the lowest accepted value, so that Done takes the defaults as they stand.
+  EXPECT_EQ(texts(model(false)), (std::vector<std::string>{"70", "130", "100", "180"}));
+  EXPECT_EQ(texts(model(true)), (std::vector<std::string>{"3.9", "7.2", "5.5", "10.0"}));
+  for (bool mmol : {false, true}) {
+    M m = model(mmol);
+    EXPECT_TRUE(m.editButtonForGlucoseTargetAction()) << "the defaults can be confirmed, mmol " << mmol;
+  }
   auto meal = makeReport(ReportType::MealEventAverages);
   meal->setBeforeMealTargets(80, 100.7);
   meal->setAfterMealGlucoseTargets(110, 170);

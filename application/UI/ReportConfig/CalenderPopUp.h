@@ -1,0 +1,59 @@
+#pragma once
+// The date-range editor inside the daily-statistics popup: start and end date fields in the
+// user's short date order, a calendar button beside each that opens a 150 x 150 month calendar,
+// and an alert line for a range that breaks the rules. What it edits and checks lives in its
+// model (CalenderPopUpModel); this view shows the model and hands it what the user does.
+#include <memory>
+
+#include "AlertView.h"
+#include "Button.h"
+#include "CalenderPopUpModel.h"
+#include "CustomBox.h"
+#include "CustomLabel.h"
+#include "CustomTextField.h"
+#include "MonthCalendar.h"
+#include "View.h"
+
+class CalenderPopUp : public kit::View, private kit::TextFieldDelegate {
+ public:
+  // `frame` is the popup's (260 x 280); `model` outlives the view.
+  CalenderPopUp(const kit::Rect& frame, CalenderPopUpModel& model);
+
+  // Both fields editable, each the other's next key view.
+  void makeDatesEditable();
+
+  CustomTextField& timeFieldforStartDate() const { return *timeFieldforStartDate_; }
+  CustomTextField& timeFieldforEndDate() const { return *timeFieldforEndDate_; }
+  kit::Button& startCalendarButton() const { return *startCalendarButton_; }
+  kit::Button& endCalendarButton() const { return *endCalendarButton_; }
+  AlertView& objAlertView() const { return *objAlertView_; }
+  // The calendars, made on first use (null before).
+  kit::MonthCalendar* datePickerControlforStartDate() const { return datePickerControlforStartDate_.get(); }
+  kit::MonthCalendar* datePickerControlforEndDate() const { return datePickerControlforEndDate_.get(); }
+  CalenderPopUpModel& model() const { return model_; }
+
+  // The calendar buttons.
+  void SelectCalenderOne();
+  void SelectCalenderTwo();
+  // Shows the model: field texts (when `withTexts`), their colours, the alert line, the open calendar.
+  void refresh(bool withTexts);
+
+ private:
+  using Field = CalenderPopUpModel::Field;
+  std::shared_ptr<kit::MonthCalendar> makeCalendar(const kit::Rect& frame, Field field);
+  void openCalendar(Field field);
+  Field fieldOf(const kit::TextField& field) const;
+  bool isDateField(const kit::TextField& field) const;
+
+  void controlTextDidBeginEditing(kit::TextField& field) override;
+  void controlTextDidChange(kit::TextField& field) override;
+  void controlTextDidEndEditing(kit::TextField& field) override;
+
+  CalenderPopUpModel& model_;
+  std::shared_ptr<CustomBox> calenderControllCustomBox_;
+  std::shared_ptr<CustomTextField> timeFieldforStartDate_, timeFieldforEndDate_;
+  std::shared_ptr<CustomLabel> startCaption_, endCaption_;
+  std::shared_ptr<kit::Button> startCalendarButton_, endCalendarButton_;
+  std::shared_ptr<kit::MonthCalendar> datePickerControlforStartDate_, datePickerControlforEndDate_;
+  std::shared_ptr<AlertView> objAlertView_;
+};

@@ -1,0 +1,430 @@
+// The report screens as a person uses them: the reports home, the report-set preference screen
+// and the report selection panel's popups, driven by injected clicks and keys in the headless
+// application, with the report preferences file read back from the temporary root. Pictures of
+// each screen and popup are kept as artefacts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "Application.h"
+#include "CRptPreferencesFormatter.h"
+#include "CReportSettingVO.h"
+#include "CalenderPopUp.h"
+#include "Controller.h"
+#include "GlobalVariableClass.h"
+#include "GlucoseTargetTriangle.h"
+#include "MyStatusBar.h"
+#include "ReportConfigTestSupport.h"
+#include "ReportHomeView.h"
+#include "ReportSelectionView.h"
+#include "ReportSetView.h"
+#include "UpdateReportObject.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+using reportconfigtest::kSnapshotAndDailyRecord;
+using reportconfigtest::makeDaily;
+using reportconfigtest::makeReport;
+using reportconfigtest::setReports;
+
+namespace {
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+CReportSettingVO& settings() { return CReportSettingVO::Instance(); }
+bool isRed(const kit::TextField& field) { return field.textColor().red > 0.9 && field.textColor().green < 0.1; }
+
+template <class T>
+T* piece() {
+  for (const auto& p : AppHarness::currentScreen()) {
+    if (auto* found = dynamic_cast<T*>(p.get())) return found;
+  }
+  return nullptr;
+}
+
+class ReportScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.launch();
+    app_.skipSplash();
+    meterClockIsNow();
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    u.nGluUnits_$gunits = 1;
+    u.nFrstStrtUpSeq_$frststrt = 1;
+    std::strcpy(u.sz_FirstName_$ptname, "Ada");
+    std::strcpy(u.sz_SecondName_$ptname, "Lind");
+    // The defaults a first connection stores: a snapshot over the last two weeks (1-14 March 2013).
+    settings().Reset();
+    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  }
+
+  static void meterClockIsNow() {
+    time_t now = AppHarness::kFixedNow;
+    struct tm local {};
+    localtime_r(&now, &local);
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    u.nHour_$time = local.tm_hour;
+    u.nMinutes_$time = local.tm_min;
+    u.nMonth_$date = local.tm_mon + 1;
+    u.nDate_$date = local.tm_mday;
+    u.nYear_$date = local.tm_year + 1900 - 2000;
+  }
+
+  std::string prefsPath() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
+  std::vector<std::string> prefsRecords() const {
+    std::ifstream in(prefsPath(), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> records;
+    std::string rest = all.str();
+    for (size_t end; (end = rest.find("\r\n")) != std::string::npos; rest.erase(0, end + 2)) records.push_back(rest.substr(0, end));
+    return records;
+  }
+  std::string reportSetRecord() const {
+    const std::vector<std::string> records = prefsRecords();
+    return records.size() > 2 ? records[2] : "<no report-set record>";
+  }
+  static std::string reportSetInMemory() { return CRptPreferencesFormatter().GetSelectReportDetails(settings()); }
+
+  ReportSetView& openReportSet() {
+    Controller::sharedController().execute(2, 9);
+    ReportSetView* view = piece<ReportSetView>();
+    if (view == nullptr) throw std::runtime_error("no report-set screen");
+    return *view;
+  }
+
+  // Runs `steps` inside the modal run of the popup that the next click opens, as the person
+  // acting in the popup would; a popup still open afterwards is closed with Escape and fails.
+  static void inPopup(std::function<void()> steps) {
+    kit::Application::performOnMainThread([steps = std::move(steps)] {
+      kit::Window* popup = kit::Application::shared().modalWindow();
+      if (popup == nullptr) {
+        ADD_FAILURE() << "no popup runs";
+        return;
+      }
+      steps();
+      // A popup that ended is hidden; its modal run ends after this event.
+      if (popup->isVisible()) {
+        ADD_FAILURE() << "the popup is still open";
+        kit::EventInjector::pressKey(*popup, kit::Key::Escape);
+      }
+    });
+  }
+
+  // Replaces a field's text as typed: a click into it, Control+A, the text.
+  static void typeInto(kit::TextField& field, const std::string& typed) {
+    ASSERT_TRUE(kit::EventInjector::click(field));
+    kit::Window& w = *field.window();
+    kit::EventInjector::pressCharacter(w, "a", kit::ModifierControl);
+    kit::EventInjector::typeText(w, typed);
+  }
+
+  AppHarness app_;
+};
+
+TEST_F(ReportScreensTest, ReportsHomeOffersBothWaysOnAndTheMeterBox) {
+  state().setBGuidedReportCompleted(false);
+  Controller::sharedController().execute(2, 13);
+  ReportHomeView* home = piece<ReportHomeView>();
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(AppHarness::screenModelName(), "ReportHomeModel");
+  EXPECT_TRUE(state().bGuidedReportCompleted()) << "the home marks the set-up completed";
+  EXPECT_EQ(home->headerTextField().stringValue(), text(1351));
+  EXPECT_EQ(home->labelCreateReportHeader().stringValue(), text(1062));
+  EXPECT_EQ(home->labelReportPreferenceHeader().stringValue(), text(1166));
+  EXPECT_EQ(home->createReportButton().title(), text(1062));
+  EXPECT_EQ(home->preferenceButton().title(), text(1214));
+  ASSERT_NE(home->createReportIcon().image(), nullptr);
+  ASSERT_NE(home->preferenceIcon().image(), nullptr);
+  ASSERT_NE(home->objMeterView(), nullptr);
+  EXPECT_EQ(home->objMeterView()->shownStatus(), MeterControl::kNormal);
+  EXPECT_EQ(home->objMeterView()->label_PatientName()->stringValue().find("Ada") != std::string::npos, true);
+  // The rows lie top to bottom, each button under its description, nothing off the view.
+  EXPECT_GT(home->labelCreateReportHeader().frame().y, home->createReportButton().frame().maxY());
+  EXPECT_GT(home->createReportButton().frame().y, home->labelReportPreferenceHeader().frame().maxY());
+  EXPECT_GT(home->preferenceButton().frame().y, home->lineBox().frame().maxY());
+  for (const std::string& shown : AppHarness::labelTexts(app_.mainWindow().contentView()))
+    EXPECT_EQ(shown.rfind("ID:", 0), std::string::npos) << shown;
+  app_.writePNG(app_.mainWindow(), "reports-home");
+  // The settings took the meter's patient name.
+  EXPECT_EQ(settings().getName()->getFirstName(), "Ada");
+
+  // Report preferences leads to the report set.
+  ASSERT_TRUE(AppHarness::click(home->preferenceButton()));
+  EXPECT_EQ(AppHarness::screenModelName(), "ReportSetModel");
+}
+
+TEST_F(ReportScreensTest, ReportsHomeMeterBoxTellsAClockOffByMoreThanFiveMinutes) {
+  for (int seconds : {300, 301}) {
+    SCOPED_TRACE(seconds);
+    time_t meter = AppHarness::kFixedNow + seconds;
+    struct tm local {};
+    localtime_r(&meter, &local);
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    u.nHour_$time = local.tm_hour;
+    u.nMinutes_$time = local.tm_min;
+    // The meter's clock has minutes; a second more than five minutes lies in the next minute.
+    if (seconds == 301) u.nMinutes_$time = (local.tm_min + 1) % 60;
+    Controller::sharedController().execute(2, 13);
+    ReportHomeView* home = piece<ReportHomeView>();
+    ASSERT_NE(home, nullptr);
+    MyStatusBar* bar = piece<MyStatusBar>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->status(), seconds > 300 ? kStatusClockDiffers : kStatusConnectedWithChecks);
+    EXPECT_EQ(home->objMeterView()->shownStatus(), seconds > 300 ? MeterControl::kClockOutOfSync : MeterControl::kNormal);
+  }
+}
+
+TEST_F(ReportScreensTest, CreateReportsCountsACustomRangeBackFromToday) {
+  auto frame = std::make_shared<CTimeFrameVO>();
+  frame->setType(4);
+  frame->setStartDate(CMRXDate(1, 2, 2013));
+  frame->setEndDate(CMRXDate(1, 20, 2013));
+  settings().setTimeFrame(frame);
+  setReports(settings(), {makeReport(ReportType::Snapshot), makeReport(ReportType::LogBook)});
+  Controller::sharedController().execute(2, 13);
+  ReportHomeView* home = piece<ReportHomeView>();
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(AppHarness::click(home->createReportButton()));
+  EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(2, 8));
+  const auto& now = settings().getTimeFrame();
+  EXPECT_EQ(now->getType(), 1u);
+  const auto mdy = [](const CMRXDate& d) { return std::vector<int>{d.m_imonth, d.m_iday, d.m_iyear}; };
+  EXPECT_EQ(mdy(now->getStartDate()), (std::vector<int>{3, 1, 2013}));
+  EXPECT_EQ(mdy(now->getEndDate()), (std::vector<int>{3, 14, 2013}));
+  for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(settings().getReportSet()->getReportSet(slot)->getTimeFrame(), now);
+}
+
+TEST_F(ReportScreensTest, ReportSetAddsReportsWritesTheFileAndARestartShowsThem) {
+  ReportSetView& screen = openReportSet();
+  ReportSelectionView& panel = screen.objReportSelection();
+  for (unsigned id = 6110; id <= 6115; ++id) ASSERT_NE(panel.icon(static_cast<ReportType>(id)), nullptr) << id;
+  EXPECT_TRUE(panel.icon(ReportType::Snapshot)->reportSelected());
+  EXPECT_TRUE(panel.icon(ReportType::DailyStatistics)->editButton().isHidden()) << "the range follows the time frame";
+  EXPECT_FALSE(app_.delegate().printEnabled());
+
+  // Daily statistics: selected at once, over the report time frame (1-14 March 2013).
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::DailyStatistics)));
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr) << "no popup on this screen";
+  EXPECT_EQ(reportSetRecord(), kSnapshotAndDailyRecord);
+  EXPECT_EQ(panel.icon(ReportType::DailyStatistics)->settingsLabel().stringValue(), "14 days");
+
+  // Logbook, then the meal event with its targets confirmed in the popup.
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::LogBook)));
+  bool popupShown = false;
+  inPopup([&] {
+    GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
+    ASSERT_NE(meal, nullptr);
+    popupShown = meal->isVisible();
+    EXPECT_FALSE(state().bViewCanChange()) << "the screen is held while the popup is up";
+    EXPECT_EQ(meal->glucoseTargetMinField().stringValue(), "70");
+    EXPECT_EQ(meal->glucoseTargetMaxField().stringValue(), "130");
+    EXPECT_EQ(meal->afterMealGlucoseTargetMinField().stringValue(), "100");
+    EXPECT_EQ(meal->afterMealGlucoseTargetMaxField().stringValue(), "180");
+    typeInto(meal->glucoseTargetMaxField(), "125");
+    AppHarness::writePNG(*meal, "meal-popup");
+    AppHarness::writePNG(app_.mainWindow(), "report-set-with-meal-popup");
+    ASSERT_TRUE(AppHarness::click(meal->editButtonForGlucoseTarget()));
+  });
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
+  EXPECT_TRUE(popupShown);
+  EXPECT_TRUE(state().bViewCanChange());
+  EXPECT_EQ(reportSetRecord(),
+            "6110\t0\t0\t0\t0\t~\t6112\t0\t0\t0\t0\t~\t6113\t0\t0\t0\t0\t3\t1\t2013\t3\t14\t2013\t~\t6114\t70\t125\t100\t180\t");
+  EXPECT_TRUE(state().mealEventStatus());
+  EXPECT_EQ(state().maxBeforeMeal(), 125);
+  app_.writePNG(app_.mainWindow(), "report-set");
+
+  // A restart: the settings come from the file alone, then the screen shows the same selection.
+  CReportSettingVO::setToDefaultSetting(settings());
+  app_.delegate().settingReportObject();
+  ReportSelectionView& again = openReportSet().objReportSelection();
+  for (unsigned id = 6110; id <= 6115; ++id) {
+    const bool expected = id != 6111 && id != 6115;
+    EXPECT_EQ(again.icon(static_cast<ReportType>(id))->reportSelected(), expected) << id;
+  }
+  EXPECT_EQ(again.icon(ReportType::MealEventAverages)->postMealMaxValue, 125);
+
+  // Taking a report out writes the file again.
+  ASSERT_TRUE(AppHarness::click(*again.icon(ReportType::LogBook)));
+  EXPECT_EQ(reportSetRecord().find("6112"), std::string::npos);
+}
+
+TEST_F(ReportScreensTest, EscapeInTheMealPopupRestoresTheEarlierSelection) {
+  ReportSelectionView& panel = openReportSet().objReportSelection();
+  const std::string before = reportSetInMemory();
+  inPopup([&] {
+    GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
+    ASSERT_NE(meal, nullptr);
+    typeInto(meal->glucoseTargetMinField(), "80");
+    kit::EventInjector::pressKey(*meal, kit::Key::Escape);
+  });
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
+  EXPECT_FALSE(panel.icon(ReportType::MealEventAverages)->reportSelected()) << "a fresh click leaves it unselected";
+  EXPECT_FALSE(panel.bMealEventDisplayed());
+  EXPECT_EQ(reportSetInMemory().find("6114"), std::string::npos);
+  EXPECT_EQ(reportSetRecord(), before);
+  EXPECT_TRUE(state().bViewCanChange());
+}
+
+TEST_F(ReportScreensTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactMgdlForUnchangedMmol) {
+  // A meter in mmol/L whose stored meal-event report holds 100 mg/dL (shown as 5.6) before meals.
+  stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
+  auto meal = makeReport(ReportType::MealEventAverages);
+  meal->setBeforeMealTargets(100, 126);
+  meal->setAfterMealGlucoseTargets(110, 170);
+  setReports(settings(), {makeReport(ReportType::Snapshot), meal});
+  ReportSelectionView& panel = openReportSet().objReportSelection();
+  ASSERT_TRUE(panel.icon(ReportType::MealEventAverages)->reportSelected());
+
+  inPopup([&] {
+    GlucoseTargetTriangle* popup = panel.glucoseTriangleWindowMeal();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->glucoseTargetMinField().stringValue(), "5.6");
+    EXPECT_EQ(popup->afterMealGlucoseTargetMinField().stringValue(), "6.1");
+    EXPECT_EQ(popup->field(MealEventTargetsModel::AfterMealMin).stringValue(), "6.1");
+    // 5.4 after meals is below what the report takes: Done shows the message and stays.
+    typeInto(popup->afterMealGlucoseTargetMinField(), "5.4");
+    ASSERT_TRUE(AppHarness::click(popup->editButtonForGlucoseTarget()));
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_FALSE(popup->alertBox().isHidden());
+    EXPECT_EQ(popup->alertLabel().stringValue().find("5.5") != std::string::npos, true) << popup->alertLabel().stringValue();
+    AppHarness::writePNG(*popup, "meal-popup-refused");
+    typeInto(popup->afterMealGlucoseTargetMinField(), "6.1");
+    typeInto(popup->glucoseTargetMaxField(), "7.2");
+    ASSERT_TRUE(AppHarness::click(popup->editButtonForGlucoseTarget()));
+  });
+  ASSERT_TRUE(AppHarness::click(panel.icon(ReportType::MealEventAverages)->editButton()));
+  // Unchanged 5.6 and 6.1 keep 100 and 110 mg/dL; the changed 7.2 is floor(18 x 7.2 + 0.5) = 130.
+  EXPECT_EQ(reportSetRecord(), "6110\t0\t0\t0\t0\t~\t6114\t100\t130\t110\t170\t");
+}
+
+// The hosts that edit the daily range (guided set-up, create reports) show the panel with the
+// edit control; here the panel sits in the main window as those screens place it.
+class DailyPopupTest : public ReportScreensTest {
+ protected:
+  void SetUp() override {
+    ReportScreensTest::SetUp();
+    Controller::sharedController().execute(2, 13);
+    panel_ = std::make_shared<ReportSelectionView>(kit::Rect{180, 120, 800, 300});
+    panel_->createReportSelection({0, 0, 800, 300}, {20, 180, 110, 102}, false, true);
+    panel_->setBCreateReportsView(true);
+    app_.mainWindow().contentView().addSubview(panel_);
+  }
+  void TearDown() override { panel_->removeFromSuperview(); }
+
+  std::shared_ptr<ReportSelectionView> panel_;
+};
+
+TEST_F(DailyPopupTest, TypedDatesBecomeTheReportsOwnRange) {
+  MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
+  inPopup([&] {
+    CalenderPopUp* calendar = panel_->calenderPopUpWindow();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(daily.bSetDisabled()) << "the icons wait for the popup";
+    typeInto(calendar->timeFieldforStartDate(), "3/1/2013");
+    typeInto(calendar->timeFieldforEndDate(), "3/14/2013");
+    EXPECT_FALSE(isRed(calendar->timeFieldforStartDate()));
+    EXPECT_FALSE(isRed(calendar->timeFieldforEndDate()));
+    AppHarness::writePNG(*panel_->dailyStatisticsPopUp(), "daily-popup-typed");
+    ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
+  });
+  ASSERT_TRUE(AppHarness::click(daily));
+  EXPECT_TRUE(daily.reportSelected());
+  EXPECT_EQ(daily.settingsLabel().stringValue(), "14 days");
+  EXPECT_EQ(reportSetInMemory(), kSnapshotAndDailyRecord);
+  // The guided set-up writes the file when it is left: the record is the one shown.
+  UpdateReportObject().reportSettingWrite();
+  EXPECT_EQ(reportSetRecord(), kSnapshotAndDailyRecord);
+  app_.writePNG(app_.mainWindow(), "daily-selected");
+}
+
+TEST_F(DailyPopupTest, DatesPickedInTheCalendarByClickAndKeys) {
+  MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
+  inPopup([&] {
+    CalenderPopUp* calendar = panel_->calenderPopUpWindow();
+    ASSERT_NE(calendar, nullptr);
+    // The start calendar opens on the start text's day; a click on 1 March picks it.
+    ASSERT_TRUE(AppHarness::click(calendar->startCalendarButton()));
+    kit::MonthCalendar* start = calendar->datePickerControlforStartDate();
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(start->superview(), nullptr);
+    EXPECT_EQ(start->frame().size(), kit::Size(150, 150));
+    AppHarness::writePNG(*panel_->dailyStatisticsPopUp(), "daily-popup-calendar");
+    const kit::Rect day = start->dayRect({2013, 3, 1});
+    const kit::Point at = start->convertToWindow({day.midX(), day.midY()});
+    ASSERT_TRUE(kit::EventInjector::click(*start->window(), at));
+    EXPECT_EQ(calendar->timeFieldforStartDate().stringValue(), "3/1/2013");
+    EXPECT_EQ(start->superview(), nullptr) << "a pick closes the calendar";
+    // The end calendar by keys: one day back from 14 March, then Return.
+    ASSERT_TRUE(AppHarness::click(calendar->endCalendarButton()));
+    kit::MonthCalendar* end = calendar->datePickerControlforEndDate();
+    ASSERT_NE(end, nullptr);
+    kit::EventInjector::pressKey(*end->window(), kit::Key::Left);
+    kit::EventInjector::pressKey(*end->window(), kit::Key::Return);
+    EXPECT_EQ(calendar->timeFieldforEndDate().stringValue(), "3/13/2013");
+    ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
+  });
+  ASSERT_TRUE(AppHarness::click(daily));
+  EXPECT_EQ(daily.settingsLabel().stringValue(), "13 days");
+  EXPECT_EQ(reportSetInMemory(), "6110\t0\t0\t0\t0\t~\t6113\t0\t0\t0\t0\t3\t1\t2013\t3\t13\t2013\t");
+}
+
+TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {
+  MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
+  inPopup([&] {
+    CalenderPopUp* calendar = panel_->calenderPopUpWindow();
+    ASSERT_NE(calendar, nullptr);
+    typeInto(calendar->timeFieldforStartDate(), "2/30/2013");
+    EXPECT_TRUE(isRed(calendar->timeFieldforStartDate()));
+    ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
+    EXPECT_TRUE(panel_->bDailyStatiticsDisplayed()) << "Done keeps the popup while a date is impossible";
+    typeInto(calendar->timeFieldforStartDate(), "3/14/2013");
+    typeInto(calendar->timeFieldforEndDate(), "3/1/2013");
+    ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
+    EXPECT_TRUE(panel_->bDailyStatiticsDisplayed());
+    EXPECT_FALSE(calendar->objAlertView().isHidden());
+    EXPECT_EQ(calendar->objAlertView().alertMessageLable().stringValue(), text(1790));
+    AppHarness::writePNG(*panel_->dailyStatisticsPopUp(), "daily-popup-end-before-start");
+    kit::EventInjector::pressKey(*panel_->dailyStatisticsPopUp(), kit::Key::Escape);
+  });
+  ASSERT_TRUE(AppHarness::click(daily));
+  EXPECT_FALSE(daily.reportSelected()) << "Escape after a fresh click leaves the report out";
+  EXPECT_FALSE(panel_->dailyStatisticsPopUp()->isVisible());
+  EXPECT_EQ(reportSetInMemory().find("6113"), std::string::npos);
+
+  // Opened again from the edit control of a selected icon, Escape keeps the earlier range.
+  inPopup([&] { ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame())); });
+  ASSERT_TRUE(AppHarness::click(daily));
+  const std::string chosen = reportSetInMemory();
+  ASSERT_NE(chosen.find("6113"), std::string::npos);
+  inPopup([&] {
+    typeInto(panel_->calenderPopUpWindow()->timeFieldforStartDate(), "3/10/2013");
+    kit::EventInjector::pressKey(*panel_->dailyStatisticsPopUp(), kit::Key::Escape);
+  });
+  ASSERT_TRUE(AppHarness::click(daily.editButton()));
+  EXPECT_TRUE(daily.reportSelected());
+  EXPECT_EQ(reportSetInMemory(), chosen);
+}
+
+TEST_F(ReportScreensTest, ALegacyMeterIsOfferedFourReportsWhereReportsAreCreatedAndSixOnTheReportSet) {
+  for (bool mode : {true, false}) {
+    SCOPED_TRACE(mode);
+    auto panel = std::make_shared<ReportSelectionView>(kit::Rect{180, 120, 800, 340});
+    panel->createReportSelection({0, 0, 800, 340}, {20, 155, 110, 102}, true, mode, true);
+    int shown = 0;
+    for (unsigned id = 6110; id <= 6115; ++id) shown += panel->icon(static_cast<ReportType>(id)) != nullptr;
+    EXPECT_EQ(shown, mode ? 4 : 6);
+    app_.mainWindow().contentView().addSubview(panel);
+    app_.writePNG(app_.mainWindow(), mode ? "legacy-four-reports" : "legacy-report-set");
+    panel->removeFromSuperview();
+  }
+}
+
+}  // namespace
