@@ -24,9 +24,10 @@ class MealEventTargetsModelTest : public ReportConfigTest {
 
 TEST_F(MealEventTargetsModelTest, FirstValuesFromTheMealReportOrTheConfiguration) {
   // The configuration's after-meal minimum (90 mg/dL) lies below what the popup accepts: it
-  // starts at the lowest accepted value, so that Done takes the defaults as they stand.
+  // starts at the lowest accepted value (100 mg/dL, shown as 5.6 mmol/L), so that Done takes the
+  // defaults as they stand.
   EXPECT_EQ(texts(model(false)), (std::vector<std::string>{"70", "130", "100", "180"}));
-  EXPECT_EQ(texts(model(true)), (std::vector<std::string>{"3.9", "7.2", "5.5", "10.0"}));
+  EXPECT_EQ(texts(model(true)), (std::vector<std::string>{"3.9", "7.2", "5.6", "10.0"}));
   for (bool mmol : {false, true}) {
     M m = model(mmol);
     EXPECT_TRUE(m.editButtonForGlucoseTargetAction()) << "the defaults can be confirmed, mmol " << mmol;

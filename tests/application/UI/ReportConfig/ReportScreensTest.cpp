@@ -306,14 +306,15 @@ TEST_F(ReportScreensTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactMgdlForU
 }
 
 // The hosts that edit the daily range (guided set-up, create reports) show the panel with the
-// edit control; here the panel sits in the main window as those screens place it.
+// edit control; here it sits in the main window in the large layout of the guided set-up's
+// report step, whose choices the file keeps when the set-up is left.
 class DailyPopupTest : public ReportScreensTest {
  protected:
   void SetUp() override {
     ReportScreensTest::SetUp();
     Controller::sharedController().execute(2, 13);
-    panel_ = std::make_shared<ReportSelectionView>(kit::Rect{180, 120, 800, 300});
-    panel_->createReportSelection({0, 0, 800, 300}, {20, 180, 110, 102}, false, true);
+    panel_ = std::make_shared<ReportSelectionView>(kit::Rect{180, 120, 800, 340});
+    panel_->createReportSelection({0, 0, 800, 340}, {20, 200, 110, 102}, true, true);
     panel_->setBCreateReportsView(true);
     app_.mainWindow().contentView().addSubview(panel_);
   }
