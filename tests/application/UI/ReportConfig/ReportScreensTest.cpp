@@ -20,6 +20,7 @@
 #include "GlobalVariableClass.h"
 #include "GlucoseTargetTriangle.h"
 #include "MyStatusBar.h"
+#include "NavigationController.h"
 #include "ReportConfigTestSupport.h"
 #include "ReportHomeView.h"
 #include "ReportSelectionView.h"
@@ -59,6 +60,8 @@ class ReportScreensTest : public ::testing::Test {
     u.nFrstStrtUpSeq_$frststrt = 1;
     std::strcpy(u.sz_FirstName_$ptname, "Ada");
     std::strcpy(u.sz_SecondName_$ptname, "Lind");
+    // A connected meter's screens may be left (the no-meter screen of the start holds them).
+    state().setBViewCanChange(true);
     // The defaults a first connection stores: a snapshot over the last two weeks (1-14 March 2013).
     settings().Reset();
     UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
@@ -208,6 +211,8 @@ TEST_F(ReportScreensTest, ReportSetAddsReportsWritesTheFileAndARestartShowsThem)
   EXPECT_TRUE(panel.icon(ReportType::Snapshot)->reportSelected());
   EXPECT_TRUE(panel.icon(ReportType::DailyStatistics)->editButton().isHidden()) << "the range follows the time frame";
   EXPECT_FALSE(app_.delegate().printEnabled());
+  ASSERT_NE(piece<NavigationController>(), nullptr);
+  EXPECT_EQ(piece<NavigationController>()->selectedTags(), (std::vector<int>{1, 200}));
 
   // Daily statistics: selected at once, over the report time frame (1-14 March 2013).
   ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::DailyStatistics)));
