@@ -1,5 +1,8 @@
 #include "ReportViewerComponent.h"
 
+#include <filesystem>
+
+#include "AlertBox.h"
 #include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AutoSavePath.h"
@@ -20,6 +23,10 @@ namespace {
 constexpr int kPrintText = 1216;
 constexpr int kSaveText = 1245;
 constexpr int kModifyText = 1185;
+constexpr int kReplaceQuestionText = 1287;
+constexpr int kReplaceDetailText = 1008;
+constexpr int kReplaceText = 1234;
+constexpr int kCancelText = 1042;
 constexpr int kReportModeCategory = 2;
 constexpr int kCreateReportsTag = 8;
 
@@ -173,8 +180,26 @@ void ReportViewerComponent::saveActionWithOutAutoSave() {
   panel.request().directory = AutoSavePath::expandTilde(CReportSettingVO::Instance().getAutoSave()->getPath());
   const kit::FilePanelResult answer = panel.runModal();
   if (!answer.ok || answer.path().empty()) return;
+  if (!mayReplace(answer.path())) return;
   std::string error;
   if (!reportView_->fileNameforPDF(answer.path(), error)) tell("The report could not be saved: " + error);
+}
+
+// A file already at the path is replaced only when the user says so; the other answer keeps it.
+bool ReportViewerComponent::mayReplace(const std::string& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return true;
+  AlertBox alert(kit::Rect(350, 50, 450, 170));
+  alert.createMyAlertBoxWithButton(2, text(kReplaceQuestionText), text(kReplaceDetailText), text(kReplaceText),
+                                   text(kCancelText), "", false);
+  bool replace = false;
+  alert.setAction_FirstButton([&] {
+    replace = true;
+    alert.closeAlertBox();
+  });
+  alert.setAction_SecondButton([&] { alert.closeAlertBox(); });
+  alert.addMyAlertBox();
+  return replace;
 }
 
 void ReportViewerComponent::modifyAction() {

@@ -51,6 +51,8 @@ class ReportViewerComponent : public kit::View {
   void setupView();
   void showPage(int page);
   void tell(const std::string& message);
+  // Asks before a saved file replaces one of the same name.
+  static bool mayReplace(const std::string& path);
 
   std::shared_ptr<ReportView> reportView_;
   std::shared_ptr<kit::ComboBox> reportViewerComboBox_;

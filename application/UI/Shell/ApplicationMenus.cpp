@@ -9,6 +9,8 @@
 #include "GlobalVariableClass.h"
 #include "MyStatusBar.h"
 #include "OnlineSupportIcon.h"
+#include "PrintController.h"
+#include "ReportViewerScreenModel.h"
 #include "ScreenOperations.h"
 #include "Timer.h"
 #include "UIRenderer.h"
@@ -280,10 +282,13 @@ void ApplicationMenus::exportData() {
   });
 }
 
-// Printing belongs to the report viewer: the command opens it.
+// Printing belongs to the report viewer: the command opens it when another screen shows (the
+// create-reports screen, quick printing), then prints the set the way its Print button does, so
+// a missing printer or a failed file is told to the user.
 void ApplicationMenus::print() {
   if (!state().bViewCanChange()) return;
-  Controller::sharedController().execute(2, 7);
+  if (!ReportViewerScreenModel::currentViewer()) Controller::sharedController().execute(2, 7);
+  if (PrintController* viewer = ReportViewerScreenModel::currentViewer()) viewer->reportViewer().printAction();
 }
 
 void ApplicationMenus::enableAutoAction() {

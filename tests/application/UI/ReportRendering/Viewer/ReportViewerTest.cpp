@@ -133,7 +133,9 @@ class ReportViewerTest : public ::testing::Test {
   }
 
   // Answers the next save panels with `path` (empty: Cancel); the requests are kept.
+  // A file left by an earlier run at `path` goes first: it would bring up the replace question.
   void answerSavePanel(const std::string& path) {
+    if (!path.empty() && fs::is_regular_file(path)) fs::remove(path);
     headless().setPanelHandler([this, path](const kit::FilePanelRequest& request) {
       panelRequests_.push_back(request);
       kit::FilePanelResult answer;

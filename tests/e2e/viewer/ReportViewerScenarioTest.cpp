@@ -1,0 +1,441 @@
+// The report viewer in the running application, as a person meets it with a meter read through
+// a real devhubd: the default scenario's week as modal day and logbook (the pages the page
+// models plan counted and walked with the arrows, the saved file holding the same pages, each
+// day once and in order, the engine's values and a day's readings and notes), the snapshot of
+// the last two weeks saved and printed with the File menu's Control+P, the question before a
+// saved file replaces another, and an older meter's weekly logbook.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AlertBox.h"
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "CModalDayTrnsFrmrRpt.h"
+#include "CReportSettingVO.h"
+#include "ChildProcess.h"
+#include "Controller.h"
+#include "DateFormatUtil.h"
+#include "DevhubdServer.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
+#include "LogBook_ReportModel.h"
+#include "MeterWatch.h"
+#include "ModalDay_ReportModel.h"
+#include "OQMALClient.h"
+#include "PdfInspector.h"
+#include "PrintController.h"
+#include "PrintService.h"
+#include "ReportView.h"
+#include "ReportViewerScreenModel.h"
+#include "VantrelScenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel::testing::AppHarness;
+using vantrel_test::ChildProcess;
+using vantrel_test::DevhubdServer;
+using vantrel_test::DosaltoSimMeter;
+using vantrel_test::PdfInspector;
+
+constexpr int kWaitMs = 60000;
+// Sunday 13 December 2026, 12:00 UTC: the scenarios' last day.
+constexpr time_t kScenarioNow = 1797163200;
+const CMRXDate kToday(12, 13, 2026);
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+kit::HeadlessBackend& headless() { return static_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
+
+// True when a line of `text` holds `label` followed by `values`, each in a column of its own.
+::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
+                                    const std::vector<std::string>& values) {
+  const auto quoted = [](const std::string& s) { return std::regex_replace(s, std::regex(R"([.()+])"), "\\$&"); };
+  std::string pattern = quoted(label);
+  for (const std::string& value : values) pattern += "\\s+" + quoted(value);
+  if (std::regex_search(text, std::regex(pattern + "(\\s|$)"))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no row /" << pattern << "/ in:\n" << text;
+}
+
+CMRXDate daysBefore(int days) {
+  CMRXDate date;
+  CMRXDate::AddDays(kToday, date, -days);
+  return date;
+}
+
+class ReportViewerScenario : public ::testing::Test {
+ protected:
+  ReportViewerScenario() : app_(AppHarness::Options{.virtualClock = false, .wallClock = kScenarioNow}) {}
+
+  void SetUp() override {
+    bus_ = server_.root() + "/usb-bus";
+    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    app_.useDeviceServer(server_.root(), server_.port());
+    home_ = app_.root().path() + "/home";
+    fs::create_directories(home_);
+    setenv("HOME", home_.c_str(), 1);
+    auto printing = std::make_unique<kit::RecordingPrintService>();
+    printing_ = printing.get();
+    kit::PrintService::setShared(std::move(printing));
+    app_.launch();
+    ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
+    folder_ = AppHarness::artefactFolder();
+  }
+
+  void TearDown() override {
+    headless().setPanelHandler(nullptr);
+    dosalto_.quit();
+    if (bridge_.pid() > 0) {
+      bridge_.writeInput("quit\n");
+      bridge_.wait(5000);
+    }
+    if (OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient()) link->stopMAL();
+    EXPECT_EQ(0, server_.stop()) << server_.log();
+    kit::PrintService::setShared(std::make_unique<kit::RecordingPrintService>());
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  // The default scenario, set up, its clock at the computer's "now"; plugged and read.
+  void plugDefaultMeter() {
+    ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), scenario_, error_)) << error_;
+    scenario_.firstStart = 1;
+    scenario_.month = 12, scenario_.day = 13, scenario_.year = 26, scenario_.hour = 12, scenario_.minute = 0;
+    const std::string path = server_.root() + "/scenario.json";
+    ASSERT_TRUE(vantrel_test::writeDosaltoScenario(path, scenario_));
+    const int before = readsDone();
+    ASSERT_TRUE(dosalto_.start(bus_, "meter1", path)) << dosalto_.output();
+    ASSERT_TRUE(AppHarness::waitUntil([&] { return readsDone() > before; }, kWaitMs)) << server_.log();
+    ASSERT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().isLegacy());
+  }
+
+  // An older meter behind a serial bridge, playing `scenario`; plugged and read.
+  void plugVantrel(const std::string& scenario) {
+    const int before = readsDone();
+    ASSERT_TRUE(bridge_.start(VANTREL_BINARY_DIR "/bin/metersim",
+                              {"--bus", bus_, "--name", "bridge1", "--bridge-pid", "0x3410", "--model", "vantrel",
+                               "--scenario", scenario}));
+    ASSERT_TRUE(bridge_.waitForOutput("ready ")) << bridge_.output();
+    ASSERT_TRUE(AppHarness::waitUntil([&] { return readsDone() > before; }, kWaitMs)) << server_.log();
+    ASSERT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().isLegacy());
+  }
+
+  int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
+
+  // The reports of the set, in this order, over first..last.
+  static void chooseReports(const std::vector<ReportType>& types, const CMRXDate& first, const CMRXDate& last) {
+    auto frame = std::make_shared<CTimeFrameVO>();
+    frame->setStartDate(first);
+    frame->setEndDate(last);
+    auto reports = std::make_shared<CReportSetVO>();
+    int slot = 0;
+    for (ReportType type : types) {
+      auto report = std::make_shared<CReportVO>();
+      report->setReportType(static_cast<unsigned>(type));
+      report->setTimeFrame(frame);
+      reports->setReportSet(report, slot++);
+    }
+    CReportSettingVO::Instance().setTimeFrame(frame);
+    CReportSettingVO::Instance().setReportSet(reports);
+  }
+
+  PrintController& openViewer() {
+    GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
+    Controller::sharedController().execute(2, 7);
+    PrintController* viewer = ReportViewerScreenModel::currentViewer();
+    EXPECT_NE(viewer, nullptr);
+    return *viewer;
+  }
+
+  // Answers the next save panels with `path`.
+  void answerSavePanel(const std::string& path) {
+    headless().setPanelHandler([path](const kit::FilePanelRequest&) {
+      kit::FilePanelResult answer;
+      answer.ok = true;
+      answer.paths = {path};
+      return answer;
+    });
+  }
+
+  // Saves the set with the tool bar's Save button at `path`, where no file is, and reads the
+  // file back.
+  PdfInspector save(ReportViewerComponent& bar, const std::string& path) {
+    fs::remove(path);  // a file from an earlier run would bring up the replace question
+    answerSavePanel(path);
+    EXPECT_TRUE(AppHarness::click(bar.saveButton()));
+    return PdfInspector(path);
+  }
+
+  AppHarness app_;
+  DevhubdServer server_;
+  DosaltoSimMeter dosalto_;
+  ChildProcess bridge_;
+  DosaltoMeterModel scenario_;
+  std::string bus_, home_, folder_, error_;
+  kit::RecordingPrintService* printing_ = nullptr;
+};
+
+std::string caption(const CMRXDate& date) { return DateFormatUtil().longDateFormatWithDayNameFirst(date); }
+
+// Glucose readings of the scenario between first and last (control tests and meter limits left
+// out), by day of the period.
+std::map<int, std::vector<DosaltoResult>> glucoseByDay(const DosaltoMeterModel& scenario, const CMRXDate& first,
+                                                       const CMRXDate& last) {
+  std::map<int, std::vector<DosaltoResult>> days;
+  for (const DosaltoResult& r : scenario.results) {
+    const CMRXDate date(r.month, r.day, r.year + 2000);
+    if (r.type != 0 || date.Compare(first) < 0 || date.Compare(last) > 0) continue;
+    if (r.rest.size() < 7 || r.rest[0] != "0" || r.rest[4] != "0") continue;
+    const int value = std::atoi(r.rest[5].c_str());
+    if (value > 0 && value <= 600) days[date - first].push_back(r);
+  }
+  return days;
+}
+
+TEST_F(ReportViewerScenario, WeekAsModalDayAndLogbookIsCountedWalkedAndSaved) {
+  ASSERT_NO_FATAL_FAILURE(plugDefaultMeter());
+  const CMRXDate first = daysBefore(6);
+  chooseReports({ReportType::ModalDay, ReportType::LogBook}, first, kToday);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  ReportView& view = *ReportView::sharedReportView({});
+
+  // The pages the two page models plan: the modal day's one and the logbook's three days a page.
+  const int modalPages = view.pageModelFor(ReportType::ModalDay)->pagePlan().pageCount();
+  const int logbookPages = view.pageModelFor(ReportType::LogBook)->pagePlan().pageCount();
+  ASSERT_EQ(modalPages, 1);
+  ASSERT_EQ(logbookPages, 3);
+  const int n = modalPages + logbookPages;
+  ASSERT_EQ(bar.numberofPages(), n);
+  ASSERT_EQ(bar.reportList().numberOfItems(), 2);
+
+  // The arrows walk the pages; the list follows the report on display.
+  for (int p = 1; p <= n; ++p) {
+    EXPECT_EQ(bar.pageText(), std::to_string(p) + " / " + std::to_string(n));
+    EXPECT_EQ(bar.backArrow().isEnabled(), p > 1);
+    EXPECT_EQ(bar.forwardArrow().isEnabled(), p < n);
+    EXPECT_EQ(bar.reportList().indexOfSelectedItem(), p == 1 ? 0 : 1) << p;
+    EXPECT_EQ(view.pageModel()->reportType(), p == 1 ? ReportType::ModalDay : ReportType::LogBook) << p;
+    EXPECT_EQ(view.page(), p == 1 ? 0 : p - 2) << p;
+    AppHarness::writePNG(app_.mainWindow(), "week-page" + std::to_string(p));
+    if (p < n) ASSERT_TRUE(AppHarness::click(bar.forwardArrow()));
+  }
+  for (int p = n; p > 1; --p) ASSERT_TRUE(AppHarness::click(bar.backArrow()));
+  EXPECT_EQ(bar.pageText(), "1 / " + std::to_string(n));
+
+  // The saved file holds the same pages: landscape, numbered through, each day once and in order.
+  const PdfInspector pdf = save(bar, folder_ + "week.pdf");
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  ASSERT_EQ(pdf.pageCount(), n);
+  const std::vector<std::string> pages = pdf.pageTexts();
+  for (int p = 1; p <= n; ++p) {
+    EXPECT_DOUBLE_EQ(pdf.pageSize(p).width, 843);
+    EXPECT_DOUBLE_EQ(pdf.pageSize(p).height, 597);
+    EXPECT_NE(pages[p - 1].find("Page " + std::to_string(p) + " of " + std::to_string(n)), std::string::npos)
+        << pages[p - 1];
+    pdf.renderPage(p, folder_ + "week-saved-" + std::to_string(p) + ".png", 100);
+  }
+  EXPECT_NE(pages[0].find("Modal Day"), std::string::npos);
+  const std::string all = pdf.text();
+  EXPECT_EQ(all.find("ID:"), std::string::npos) << all;
+  size_t previous = 0;
+  for (int day = 0; day < 7; ++day) {
+    CMRXDate date;
+    CMRXDate::AddDays(first, date, day);
+    const size_t at = all.find(caption(date));
+    ASSERT_NE(at, std::string::npos) << caption(date);
+    EXPECT_EQ(all.find(caption(date), at + 1), std::string::npos) << caption(date) << " twice";
+    EXPECT_GT(at, previous) << caption(date);
+    previous = at;
+    const auto word = pdf.findPhrase(caption(date));
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->page, 2 + day / 3) << caption(date);
+  }
+
+  // The modal day tables show the engine's figures of the period.
+  auto* modal = dynamic_cast<ModalDay_ReportModel*>(view.pageModelFor(ReportType::ModalDay));
+  ASSERT_NE(modal, nullptr);
+  const CReportTable& t = modal->transformer()->m_dResultTable;
+  const auto shown = [](double v, int decimals) {
+    return v == 0 ? std::string("\u2014") : GlobalVariableClass::convert(v, decimals);
+  };
+  const struct {
+    const char* label;
+    int row, decimals;
+  } rows[] = {{"Average", 3, 0}, {"Highest", 4, 0}, {"Lowest", 5, 0}, {"Readings per day", 7, 1}};
+  for (const auto& r : rows) {
+    std::vector<std::string> values{shown(t.at(2, r.row - 3), r.decimals)};
+    for (int b = 0; b < 12; ++b) values.push_back(shown(t.at(r.row, b), r.decimals));
+    EXPECT_TRUE(showsRow(pages[0], r.label, values));
+  }
+  const auto readings = glucoseByDay(scenario_, first, kToday);
+  int count = 0;
+  for (const auto& [day, list] : readings) count += static_cast<int>(list.size());
+  EXPECT_TRUE(showsRow(pages[0], "Readings per day", {GlobalVariableClass::convert(count / 7.0, 1)}));
+
+  // A day with a tagged reading: each of its readings in the day's glucose row, and the tag's
+  // text among the day's notes.
+  const DosaltoTagTable& tags = scenario_.tagTables.at(scenario_.tagTable);
+  const auto tagged = std::find_if(readings.begin(), readings.end(), [](const auto& day) {
+    return std::any_of(day.second.begin(), day.second.end(), [](const DosaltoResult& r) { return r.rest[6] != "0"; });
+  });
+  ASSERT_NE(tagged, readings.end()) << "a reading of the week carries a tag";
+  CMRXDate sample;
+  CMRXDate::AddDays(first, sample, tagged->first);
+  const auto heading = pdf.findPhrase(caption(sample));
+  ASSERT_TRUE(heading);
+  const std::string page = pages[heading->page - 1];
+  const size_t from = page.find(caption(sample));
+  CMRXDate dayAfter;
+  CMRXDate::AddDays(sample, dayAfter, 1);
+  const size_t next = page.find(caption(dayAfter), from + 1);
+  const std::string table = page.substr(from, next == std::string::npos ? std::string::npos : next - from);
+  std::vector<std::string> values;
+  for (const DosaltoResult& r : tagged->second) values.push_back(r.rest[5]);
+  EXPECT_TRUE(showsRow(table, "Glucose (mg/dL)", values)) << table;
+  // The tag field holds one bit per tag of the meter's table.
+  for (const DosaltoResult& r : tagged->second) {
+    const unsigned mask = static_cast<unsigned>(std::atoi(r.rest[6].c_str()));
+    for (size_t bit = 0; bit < tags.tags.size(); ++bit) {
+      if (!(mask & (1u << bit))) continue;
+      const std::string& tag = tags.tags[bit].text;
+      EXPECT_NE(table.find(tag), std::string::npos) << "tag " << bit << " \"" << tag << "\" in\n" << table;
+    }
+  }
+}
+
+TEST_F(ReportViewerScenario, SnapshotOfTwoWeeksSavedAndPrintedWithControlP) {
+  ASSERT_NO_FATAL_FAILURE(plugDefaultMeter());
+  chooseReports({ReportType::Snapshot}, daysBefore(13), kToday);
+  CReportSettingVO::Instance().setColorPrint(1);
+  EXPECT_FALSE(app_.delegate().printEnabled()) << "no report is shown yet";
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  EXPECT_EQ(bar.pageText(), "1 / 1");
+  EXPECT_EQ(bar.reportList().itemAtIndex(0), "Snapshot");
+  EXPECT_TRUE(app_.delegate().printEnabled()) << "Print is offered while a report is shown";
+  AppHarness::writePNG(app_.mainWindow(), "snapshot-viewer");
+
+  const std::string path = home_ + "/snapshot.pdf";
+  const PdfInspector pdf = save(bar, path);
+  ASSERT_EQ(pdf.pageCount(), 1) << pdf.error();
+  EXPECT_DOUBLE_EQ(pdf.pageSize(1).width, 843);
+  EXPECT_DOUBLE_EQ(pdf.pageSize(1).height, 597);
+  EXPECT_NE(pdf.text(1).find("Snapshot"), std::string::npos);
+  EXPECT_EQ(pdf.text(1).find("ID:"), std::string::npos) << pdf.text(1);
+  pdf.renderPage(1, folder_ + "snapshot-saved.png", 100);
+
+  // No printer: Control+P tells the user and sends nothing.
+  kit::EventInjector::pressCharacter(app_.mainWindow(), "p", kit::ModifierControl);
+  EXPECT_TRUE(printing_->jobs().empty());
+  bool told = false;
+  for (kit::Window* window : AppHarness::visibleWindows()) {
+    if (window == &app_.mainWindow()) continue;
+    if (AppHarness::labelWithText(window->contentView(), "No Printer Connected")) told = true;
+  }
+  EXPECT_TRUE(told) << "the missing printer is told";
+
+  printing_->setPrinters({"Office"});
+  kit::EventInjector::pressCharacter(app_.mainWindow(), "p", kit::ModifierControl);
+  ASSERT_EQ(printing_->jobs().size(), 1u);
+  const std::string printed = folder_ + "snapshot-printed.pdf";
+  std::ofstream(printed, std::ios::binary) << printing_->jobs()[0].contents;
+  const PdfInspector sheet(printed);
+  ASSERT_EQ(sheet.pageCount(), 1);
+  EXPECT_DOUBLE_EQ(sheet.pageSize(1).width, 597);
+  EXPECT_DOUBLE_EQ(sheet.pageSize(1).height, 843);
+  EXPECT_FALSE(fs::exists(printing_->jobs()[0].path)) << "no print file is left";
+  sheet.renderPage(1, folder_ + "snapshot-printed.png", 100);
+
+  // Closing the viewer takes Print away again.
+  ASSERT_TRUE(AppHarness::click(bar.closeButton()));
+  EXPECT_FALSE(app_.delegate().printEnabled());
+  kit::EventInjector::pressCharacter(app_.mainWindow(), "p", kit::ModifierControl);
+  EXPECT_EQ(printing_->jobs().size(), 1u);
+}
+
+// Clicks the button titled `title` of the alert that runs modally, once it runs.
+void answerAlertWith(const std::string& title, bool& asked) {
+  kit::Application::performOnMainThread([title, &asked] {
+    kit::Window* alert = kit::Application::shared().modalWindow();
+    if (!alert) return;
+    asked = true;
+    auto* button = AppHarness::findView<CustomButton>(alert->contentView(), [&](CustomButton& b) { return b.title() == title; });
+    ASSERT_NE(button, nullptr) << title;
+    AppHarness::click(*button);
+  });
+}
+
+TEST_F(ReportViewerScenario, SavingOverAnExistingFileAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(plugDefaultMeter());
+  chooseReports({ReportType::ModalDay, ReportType::LogBook}, daysBefore(6), kToday);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  const std::string path = home_ + "/week.pdf";
+  std::ofstream(path) << "kept";
+
+  // Cancel keeps the file as it was.
+  bool asked = false;
+  answerAlertWith(text(1042), asked);
+  answerSavePanel(path);
+  ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+  EXPECT_TRUE(asked) << "the user is asked before the file is replaced";
+  std::ifstream kept(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+
+  // Replace writes the set over it.
+  asked = false;
+  answerAlertWith(text(1234), asked);
+  ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(PdfInspector(path).pageCount(), 4);
+}
+
+TEST_F(ReportViewerScenario, OlderMeterShowsTheWeeklyLogbook) {
+  VantrelScenario scenario;
+  std::string error;
+  const std::string file = VANTREL_SOURCE_DIR "/resources/scenarios/vantrel-default.json";
+  ASSERT_TRUE(loadVantrelScenario(file, scenario, error)) << error;
+  scenario.clock = {2026, 12, 13, 12, 0, 0};
+  const std::string path = server_.root() + "/vantrel.json";
+  std::ofstream(path) << vantrelScenarioJson(scenario);
+  ASSERT_NO_FATAL_FAILURE(plugVantrel(path));
+
+  const CMRXDate first(11, 15, 2026);  // four weeks and a day, from a Sunday
+  chooseReports({ReportType::LogBook}, first, kToday);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  auto* logbook = dynamic_cast<LogBook_ReportModel*>(ReportView::sharedReportView({})->pageModelFor(ReportType::LogBook));
+  ASSERT_NE(logbook, nullptr);
+  ASSERT_TRUE(logbook->showsWeeks());
+  ASSERT_EQ(logbook->weeks().size(), 5u);
+  const int n = (5 + logbook->tablesPerPage() - 1) / logbook->tablesPerPage();
+  ASSERT_EQ(bar.numberofPages(), n);
+  for (int p = 1; p <= n; ++p) {
+    EXPECT_EQ(bar.pageText(), std::to_string(p) + " / " + std::to_string(n));
+    AppHarness::writePNG(app_.mainWindow(), "weekly-page" + std::to_string(p));
+    if (p < n) ASSERT_TRUE(AppHarness::click(bar.forwardArrow()));
+  }
+  EXPECT_FALSE(bar.forwardArrow().isEnabled());
+
+  const PdfInspector pdf = save(bar, folder_ + "weekly.pdf");
+  ASSERT_EQ(pdf.pageCount(), n) << pdf.error();
+  const std::string all = pdf.text();
+  size_t previous = 0;
+  for (int w = 1; w <= 5; ++w) {
+    const size_t at = all.find("Week " + std::to_string(w) + ":");
+    ASSERT_NE(at, std::string::npos) << w << "\n" << all;
+    EXPECT_GT(at, previous);
+    previous = at;
+  }
+  EXPECT_NE(all.find("Ketone averages in mmol/L"), std::string::npos);
+  EXPECT_EQ(all.find("ID:"), std::string::npos) << all;
+}
+
+}  // namespace
