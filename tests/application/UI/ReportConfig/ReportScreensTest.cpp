@@ -4,6 +4,8 @@
 // each screen and popup are kept as artefacts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -417,6 +419,53 @@ TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {
   ASSERT_TRUE(AppHarness::click(daily.editButton()));
   EXPECT_TRUE(daily.reportSelected());
   EXPECT_EQ(reportSetInMemory(), chosen);
+}
+
+TEST_F(ReportScreensTest, PointerOverAnIconLightsItsLabelAndLeavingTheScreenKeepsTheSet) {
+  ReportSelectionView& panel = openReportSet().objReportSelection();
+  MyReportImageView& modal = *panel.icon(ReportType::ModalDay);
+  const kit::Color grey = panel.label(ReportType::ModalDay)->textColor();
+  ASSERT_TRUE(kit::EventInjector::mouseMove(app_.mainWindow(), kit::EventInjector::centerOf(modal)));
+  EXPECT_EQ(panel.label(ReportType::ModalDay)->textColor().blue, ReportSelectionView::selectedColor().blue);
+  ASSERT_TRUE(kit::EventInjector::mouseMove(app_.mainWindow(), {5, 5}));
+  EXPECT_EQ(panel.label(ReportType::ModalDay)->textColor().blue, grey.blue);
+
+  // Escape in the main window: the set is rebuilt and written, and the screen may be left.
+  state().setBViewCanChange(false);
+  ASSERT_TRUE(AppHarness::click(modal));
+  ASSERT_TRUE(AppHarness::pressKey(app_.mainWindow(), kit::Key::Escape));
+  EXPECT_TRUE(state().bViewCanChange());
+  EXPECT_EQ(reportSetRecord(), "6110\t0\t0\t0\t0\t~\t6111\t0\t0\t0\t0\t");
+
+  // Leaving through the navigation panel keeps what the screen shows, in memory and in the file.
+  std::remove(prefsPath().c_str());
+  Controller::sharedController().execute(2, 13);
+  EXPECT_EQ(AppHarness::screenModelName(), "ReportHomeModel");
+  EXPECT_EQ(reportSetRecord(), "6110\t0\t0\t0\t0\t~\t6111\t0\t0\t0\t0\t");
+}
+
+// Dates are calendar days throughout: east of UTC by 13 hours (where the fixed noon UTC is already
+// 15 March), a typed range keeps its days.
+TEST_F(DailyPopupTest, ARangeKeepsItsDaysFarEastOfUtc) {
+  const char* before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  setenv("TZ", "Etc/GMT-13", 1);
+  tzset();
+  MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
+  inPopup([&] {
+    CalenderPopUp* calendar = panel_->calenderPopUpWindow();
+    ASSERT_NE(calendar, nullptr);
+    typeInto(calendar->timeFieldforStartDate(), "3/1/2013");
+    typeInto(calendar->timeFieldforEndDate(), "3/15/2013");
+    ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
+  });
+  ASSERT_TRUE(AppHarness::click(daily));
+  EXPECT_EQ(daily.settingsLabel().stringValue(), "15 days");
+  EXPECT_EQ(reportSetInMemory(), "6110\t0\t0\t0\t0\t~\t6113\t0\t0\t0\t0\t3\t1\t2013\t3\t15\t2013\t");
+  EXPECT_EQ(daily.startDate.day(), 1);
+  EXPECT_EQ(daily.endDate.day(), 15);
+  setenv("TZ", saved.c_str(), 1);
+  tzset();
 }
 
 TEST_F(ReportScreensTest, ALegacyMeterIsOfferedFourReportsWhereReportsAreCreatedAndSixOnTheReportSet) {
