@@ -77,7 +77,10 @@ void UpdateReportObject::refreshTimeFrameToToday(Reports reports, const CMRXDate
 }
 
 void UpdateReportObject::arriveAtReportSetScreen(const CMRXDate& today) {
-  if (objGlobalVariable.bFromCreateReports() && fileExists()) {
+  std::string stored;
+  // The settings are emptied only for a file that can be read: an unreadable one (logged) leaves
+  // them as they are.
+  if (objGlobalVariable.bFromCreateReports() && fileExists() && CRestoreReportPreferences().ReadFromFile(path_, stored)) {
     objGlobalVariable.setBGuidedReportCompleted(true);
     CReportSettingVO::setToDefaultSetting(settings_);
     CRestoreReportPreferences().RestoreReportPreferences(settings_, path_, settings_);

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "AppConfig.h"
@@ -419,6 +421,41 @@ TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {
   ASSERT_TRUE(AppHarness::click(daily.editButton()));
   EXPECT_TRUE(daily.reportSelected());
   EXPECT_EQ(reportSetInMemory(), chosen);
+}
+
+TEST_F(ReportScreensTest, AnUnreadablePreferencesFileChangesNothingAndStaysAsItWas) {
+  // Not a preferences file: more than a megabyte of bytes that are no UTF-8 text.
+  const std::string junk(1 << 21, '\xff');
+  std::filesystem::create_directories(std::filesystem::path(prefsPath()).parent_path());
+  std::ofstream(prefsPath(), std::ios::binary) << junk;
+  setReports(settings(), {makeReport(ReportType::Snapshot), makeReport(ReportType::LogBook)});
+  const std::string before = reportSetInMemory();
+  Controller::sharedController().execute(2, 13);
+  ASSERT_NE(piece<ReportHomeView>(), nullptr);
+  EXPECT_EQ(reportSetInMemory(), before);
+  // Reached as from the create-reports screen, the report set screen reads the file again.
+  state().setBFromCreateReports(true);
+  ReportSelectionView& panel = openReportSet().objReportSelection();
+  EXPECT_EQ(settings().getName()->getFirstName(), "Ada") << "the name the home took stays";
+
+
+  EXPECT_TRUE(panel.icon(ReportType::LogBook)->reportSelected());
+  std::ifstream in(prefsPath(), std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, junk) << "reading never changes the file";
+}
+
+TEST_F(ReportScreensTest, ReachedFromCreateReportsTheStoredSetReplacesThatScreensChoice) {
+  setReports(settings(), {makeReport(ReportType::Snapshot), makeReport(ReportType::LogBook)});
+  ASSERT_EQ(UpdateReportObject().reportSettingWrite(), 1);
+  // The create-reports screen chose the modal day alone, for this run only.
+  setReports(settings(), {makeReport(ReportType::ModalDay)});
+  state().setBFromCreateReports(true);
+  ReportSelectionView& panel = openReportSet().objReportSelection();
+  EXPECT_FALSE(state().bFromCreateReports());
+  EXPECT_TRUE(panel.icon(ReportType::Snapshot)->reportSelected());
+  EXPECT_TRUE(panel.icon(ReportType::LogBook)->reportSelected());
+  EXPECT_FALSE(panel.icon(ReportType::ModalDay)->reportSelected());
 }
 
 TEST_F(ReportScreensTest, PointerOverAnIconLightsItsLabelAndLeavingTheScreenKeepsTheSet) {
