@@ -79,14 +79,15 @@ void MalRunLoop::wakeAll() {
 }
 
 void MalRunLoop::run() {
-  {
-    std::lock_guard<std::mutex> guard(shared_->mutex);
-    shared_->stopRequested = false;
-  }
+  // A stop that came before the loop started running (another thread, a signal) ends this run at
+  // once; the request is used up here so that a later run() runs again.
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(shared_->mutex);
-      if (shared_->stopRequested) break;
+      if (shared_->stopRequested) {
+        shared_->stopRequested = false;
+        break;
+      }
     }
     g_main_context_iteration(context_, TRUE);
   }

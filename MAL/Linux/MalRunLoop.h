@@ -27,7 +27,8 @@ class MalRunLoop {
   // The loop of the process's main thread (made on first use).
   static MalRunLoop& main();
 
-  // Runs until stop() is called (from any thread, or from work on this loop).
+  // Runs until stop() is called (from any thread, or from work on this loop). A stop made while
+  // the loop was not running ends the next run at once.
   void run();
   void stop();
   // One pass; with mayBlock it waits for work. True when something was dispatched.

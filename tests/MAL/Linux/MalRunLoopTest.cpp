@@ -157,6 +157,21 @@ TEST(MalRunLoopTest, PostAndStopRaceTheLoopThreadEnding) {
   }
 }
 
+// A stop that comes before run() (a quit signal, or another thread racing the loop's start) is not
+// lost: that run ends at once, and the next run runs again until its own stop.
+TEST(MalRunLoopTest, AStopBeforeRunEndsThatRunOnly) {
+  MalRunLoop loop;
+  loop.stop();
+  loop.run();
+  bool ran = false;
+  ASSERT_TRUE(loop.post([&] {
+    ran = true;
+    loop.stop();
+  }));
+  loop.run();
+  EXPECT_TRUE(ran);
+}
+
 TEST(MalRunLoopTest, WorkQueuedWhenTheLoopGoesIsDroppedAndLaterPostsAreRefused) {
   struct PostsWhenDropped {
     PostsWhenDropped(MalRunLoop* loop, bool* ran, bool* refused) : loop(loop), ran(ran), refused(refused) {}
