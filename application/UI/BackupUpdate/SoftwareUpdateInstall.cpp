@@ -106,7 +106,11 @@ class SoftwareUpdateInstall::AttemptRun {
     std::string why;
     std::optional<std::string> innerArchive = verify(why);
     sendStatusDownload(innerArchive ? UpdateManager::kDigestMatched : UpdateManager::kDigestFailed);
-    if (!innerArchive) return Attempt::with(Attempt::CheckFailed, why);
+    if (!innerArchive) {
+      // What was unpacked from a package that failed its check is not kept.
+      UpdateWorkFiles::remove(UpdateWorkFiles::kSoftwareUpdate);
+      return Attempt::with(Attempt::CheckFailed, why);
+    }
     if (abort_) return Attempt::with(Attempt::Cancelled);
     return handOn(*innerArchive);
   }
@@ -142,6 +146,8 @@ class SoftwareUpdateInstall::AttemptRun {
     UpdateHttps::DownloadResult result = UpdateHttps::download(*address, plan_.details.certificateAuthorities, fd,
                                                                plan_.maxPackageBytes, kIdleSeconds, keepGoing, &error);
     bool closed = close(fd) == 0;
+    // A package that did not come whole is not kept.
+    if (result != UpdateHttps::DownloadResult::Done || !closed) unlink(file.c_str());
     switch (result) {
       case UpdateHttps::DownloadResult::Cancelled: return Attempt::with(Attempt::Cancelled);
       case UpdateHttps::DownloadResult::Failed: return Attempt::with(Attempt::DownloadFailed, error);

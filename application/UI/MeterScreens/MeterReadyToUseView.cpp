@@ -4,10 +4,8 @@
 
 #include "AppConfig.h"
 #include "AppDelegate.h"
-#include "Controller.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
-#include "MeterNavigationID.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -65,14 +63,4 @@ void MeterReadyToUseView::addAllComponent() {
   addOnlineSupport();
 }
 
-void MeterReadyToUseView::profileButtonAction() {
-  if (kit::Application::shared().modalWindow() != nullptr) return;
-  int tag = 1;
-  if (state().isLegacy()) {
-    tag = 6;
-  } else if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) {
-    tag = 5;
-  }
-  MeterNavigationID::sharedManager().setActionTagID(tag);
-  Controller::sharedController().execute(1, tag);
-}
+void MeterReadyToUseView::profileButtonAction() { meterBoxButtonAction(); }

@@ -1,10 +1,14 @@
 #include "MeterStatusView.h"
 
 #include "AppConfig.h"
+#include "Application.h"
 #include "BundleImages.h"
+#include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "Graphics.h"
 #include "KitBridge.h"
+#include "MeterNavigationID.h"
+#include "stDeviceObject.h"
 
 namespace {
 constexpr unsigned kFollowSuperview = 63;
@@ -28,9 +32,13 @@ MeterStatusView::MeterStatusView(const kit::Rect& frame, const std::string& head
 
   headerPosition_ = toKitRect(gv.mainHeaderFrameSize());
   subHeaderPosition_ = {tw, headerPosition_.y - tn - subHeaderHeight_, 480, subHeaderHeight_};
-  lineBoxPosition_ = {tw, 166.0 / 646 * h, 472.0 / 846 * w, 2};
-  onlineSupportPosition_ = {tw, lineBoxPosition_.y - 105, 472.0 / 846 * w, 98};
+  placeLineAndHelp({tw, 166.0 / 646 * h, 472.0 / 846 * w, 2}, 472.0 / 846 * w);
   setAutoresizingMask(kFollowSuperview);
+}
+
+void MeterStatusView::placeLineAndHelp(const kit::Rect& line, double helpWidth) {
+  lineBoxPosition_ = line;
+  onlineSupportPosition_ = {line.x, line.y - 105, helpWidth, 98};
 }
 
 void MeterStatusView::makeCommonParts() {
@@ -59,4 +67,16 @@ void MeterStatusView::addOnlineSupport() { backGroundBox_->addSubview(newOnlineS
 void MeterStatusView::draw(kit::Graphics& g, const kit::Rect&) {
   g.fillRect(bounds(), kit::Color::white());
   if (backGroundImage_) g.drawImage(*backGroundImage_, bounds(), 0.8);
+}
+
+void MeterStatusView::meterBoxButtonAction() {
+  if (kit::Application::shared().modalWindow() != nullptr) return;
+  int tag = 1;
+  if (GlobalVariableClass::sharedGlobalVariableClass().isLegacy()) {
+    tag = 6;
+  } else if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) {
+    tag = 5;
+  }
+  MeterNavigationID::sharedManager().setActionTagID(tag);
+  Controller::sharedController().execute(1, tag);
 }

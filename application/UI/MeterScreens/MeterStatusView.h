@@ -23,6 +23,11 @@ class MeterStatusView : public ScreenMainView {
   const kit::Rect& lineBoxPosition() const { return lineBoxPosition_; }
   const kit::Rect& onlineSupportPosition() const { return onlineSupportPosition_; }
 
+  // The meter box button of the status screens: the meter's own settings (a legacy meter), the
+  // profile (a set-up meter) or the setup wizard's name step, through the pending navigation;
+  // nothing while a modal window is up.
+  static void meterBoxButtonAction();
+
   // White under the background picture at 0.8 opacity (the box lies over it).
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
 
@@ -37,6 +42,10 @@ class MeterStatusView : public ScreenMainView {
   void addHeaderAndLine();
   void addOnlineSupport();
   kit::Rect& headerFrame() { return headerPosition_; }
+  kit::Rect& subHeaderFrame() { return subHeaderPosition_; }
+  // A screen whose line (and the help box under it) sits elsewhere moves them before
+  // makeCommonParts.
+  void placeLineAndHelp(const kit::Rect& line, double helpWidth);
 
  private:
   std::string headerString_, subHeaderString_;

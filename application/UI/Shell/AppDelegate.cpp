@@ -103,7 +103,11 @@ void AppDelegate::applicationWillTerminate() {
   std::remove(vantrel::rootPath(std::string(kWorkFolder) + "Back up/UpdateComplete.clf").c_str());
 }
 
-void AppDelegate::setupMenus() { menus_.setupMenus([this] { aboutApplication(); }); }
+void AppDelegate::setupMenus() {
+  menus_.setCheckForUpdateCommand([this] { checkForUpdate_.checkForUpdate(); });
+  meterWatch_.setFirmwareUpdateStart([this] { checkForFirmwareUpdate(); });
+  menus_.setupMenus([this] { aboutApplication(); });
+}
 
 void AppDelegate::aboutApplication() {
   SplashScreen about;

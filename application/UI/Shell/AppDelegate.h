@@ -8,6 +8,8 @@
 
 #include "Application.h"
 #include "ApplicationMenus.h"
+#include "CheckForUpdateCommand.h"
+#include "FirmwareUpdateProgress.h"
 #include "MeterWatch.h"
 #include "PelloraView.h"
 #include "SplashScreen.h"
@@ -69,6 +71,13 @@ class AppDelegate : public kit::ApplicationDelegate {
   // The meter watch and screen state machine (started by showProgress).
   MeterWatch& meterWatch() { return meterWatch_; }
 
+  // ---- updates
+  // Starts the meter firmware update of a verified package, with its progress window (the
+  // screen state machine and the software update window call it).
+  void checkForFirmwareUpdate() { firmwareUpdate_.checkForFirmwareUpdate(); }
+  FirmwareUpdateProgress& firmwareUpdate() { return firmwareUpdate_; }
+  CheckForUpdateCommand& checkForUpdateCommand() { return checkForUpdate_; }
+
   // Menu item tags of the application menu.
   static constexpr int kQuitItemTag = ApplicationMenus::kQuitItemTag;
   static constexpr int kAboutItemTag = ApplicationMenus::kAboutItemTag;
@@ -83,6 +92,8 @@ class AppDelegate : public kit::ApplicationDelegate {
   std::string pathForClf_, pathForSWUpdate_;
   ApplicationMenus menus_;
   MeterWatch meterWatch_;
+  FirmwareUpdateProgress firmwareUpdate_;
+  CheckForUpdateCommand checkForUpdate_;
 };
 
 // The one delegate, set first thing when launching finishes.

@@ -2,6 +2,8 @@
 
 #include "BaseAction.h"
 #include "GlobalVariableClass.h"
+#include "MeterConnectedUpdatedAvailableModel.h"
+#include "MeterHasBeenUpdatedScreenModel.h"
 #include "MeterReadyToUseScreenModel.h"
 #include "MyStatusBar.h"
 #include "NoMeterConnectedModel.h"
@@ -81,9 +83,12 @@ void reportSet() {
 
 namespace ShellScreens {
 
+// The update screens' meter boxes sit inside their views, as on the ready-to-use screen.
 void meterConnectedUpdateAvailable() {
-  StandIn::show("MeterConnectedUpdatedAvailableModel", kStatusOutOfSync, Menu::Meter,
-                {Part::Navigation, Part::View, Part::StatusBar, Part::MeterView});
+  MeterConnectedUpdatedAvailableModel model;
+  Screen::render({model.navigationControllerInMeterConnectedUpdatedAvailableModel,
+                  model.meterConnectedUpdatedAvailableViewInMeterConnectedUpdatedAvailableModel,
+                  model.myStatusBarInMeterConnectedUpdatedAvailableModel});
 }
 
 void meterOutOfSync() { StandIn::show("MeterOutOfSyncViewModel", kStatusClockDiffers, Menu::Meter, kNavStatusView); }
@@ -143,7 +148,12 @@ void noMeterConnected() {
   NoMeterConnectedModel model;
   Screen::render({model.objNaviagationController, model.objStatusBar, model.objNoMeterConnectedView});
 }
-void meterHasBeenUpdated() { StandIn::show("MeterHasBeenUpdatedScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView); }
+void meterHasBeenUpdated() {
+  MeterHasBeenUpdatedScreenModel model;
+  Screen::render({model.navigationControllerInMeterHasBeenUpdatedScreenModel,
+                  model.myStatusBarInMeterHasBeenUpdatedScreenModel,
+                  model.meterHasBeenUpdatedViewInMeterHasBeenUpdatedScreenModel});
+}
 
 void reportScreen(int tag) {
   const std::vector<Part> navStatusView = kNavStatusView;

@@ -15,10 +15,10 @@
 #include "GlobalVariableClass.h"
 #include "MeterFirmwareUpdate.h"
 #include "OQMALClient.h"
-#include "SHA1.h"
 #include "SoftwareUpdateInstall.h"
 #include "TestHttpsServer.h"
 #include "TestZip.h"
+#include "UpdatePackages.h"
 #include "UpdateChecker.h"
 #include "UpdateManager.h"
 #include "UpdateWorkFiles.h"
@@ -32,21 +32,9 @@ using vantrel_test::ChildProcess;
 using vantrel_test::DevhubdServer;
 using vantrel_test::TestHttpsServer;
 using Reply = TestHttpsServer::Reply;
+using vantrel_test::meterImage;
 
 constexpr int kWaitMs = 60000;
-
-// A meter update image: a head of `count` entries of `size` bytes, then the firmware part of
-// `firmware` + 140 bytes (beginning with its 32-bit length field) and `user` bytes of user part.
-// The meter receives everything after the head.
-std::string meterImage(uint16_t count, uint16_t size, uint32_t firmware, size_t user) {
-  size_t head = 24 + static_cast<size_t>(count) * size;
-  std::string image(head + firmware + 140 + user, '\0');
-  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 11 + i / 253);
-  image[4] = static_cast<char>(count), image[5] = static_cast<char>(count >> 8);
-  image[6] = static_cast<char>(size), image[7] = static_cast<char>(size >> 8);
-  for (int i = 0; i < 4; ++i) image[head + static_cast<size_t>(i)] = static_cast<char>(firmware >> (8 * i));
-  return image;
-}
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -121,10 +109,8 @@ class FirmwareUpdateEndToEnd : public ::testing::Test {
 
   // The service offers a firmware-only update of `image`; the check and Install run.
   SoftwareUpdateInstall::Result downloadFirmware(const std::string& image) {
-    std::string inner = vantrel_test::makeZip({{"meter.bin", image}, {"WindowsInstaller/setup.exe", "setup"}});
-    SHA1 sha;
-    sha.addBytes(inner);
-    std::string package = vantrel_test::makeZip({{"UpdatePack.zip", inner}, {"UpdatePack.txt", SHA1::hexDigest(sha.getDigest())}});
+    std::string package =
+        vantrel_test::updatePackage(vantrel_test::makeZip({{"meter.bin", image}, {"WindowsInstaller/setup.exe", "setup"}}));
     service_->serve("/", Reply{200, "update service"});
     service_->serve("/USSFinal2/CheckConfigServlet",
                     Reply{200, "2.0;headDIVfirmware<p>Faster meter</p>DIVtail;9.0;0;1;" +
@@ -177,7 +163,7 @@ TEST_F(FirmwareUpdateEndToEnd, VerifiedImageReachesTheMeterByteForByte) {
   EXPECT_EQ(statuses.back().percent, 100);
   for (size_t i = 1; i < statuses.size(); ++i) EXPECT_LE(statuses[i - 1].percent, statuses[i].percent);
   EXPECT_TRUE(sim_->waitForOutput("update user part 6000\n")) << sim_->output();
-  EXPECT_EQ(fileText(log_), image.substr(24 + 4 * 32)) << "the meter got the firmware and user parts as sent";
+  EXPECT_EQ(fileText(log_), vantrel_test::meterPart(image, 4, 32)) << "the meter got the firmware and user parts as sent";
   EXPECT_TRUE(UpdateWorkFiles::exists(UpdateWorkFiles::kUpdateCompleteMarker));
   EXPECT_FALSE(UpdateWorkFiles::exists(UpdateWorkFiles::kUpdateMarker));
   EXPECT_FALSE(UpdateWorkFiles::exists(UpdateWorkFiles::kInstallDoneMarker));
@@ -201,8 +187,7 @@ TEST_F(FirmwareUpdateEndToEnd, AWrongDigestSendsNothingToTheMeter) {
   service_->serve("/", Reply{200, "update service"});
   service_->serve("/USSFinal2/CheckConfigServlet", Reply{200, "2.0;aDIVfirmware<p>x</p>DIVz;9.0;0;1;100;F"});
   service_->serve("/USSFinal2/GetURLServlet", Reply{200, "https://" + service_->host() + "/p/update.zip"});
-  service_->serve("/p/update.zip", Reply{200, vantrel_test::makeZip({{"UpdatePack.zip", inner},
-                                                                     {"UpdatePack.txt", std::string(40, '0')}})});
+  service_->serve("/p/update.zip", Reply{200, vantrel_test::updatePackage(inner, std::string(40, '0'))});
   UpdateChecker checker;
   checker.webserviceRequest(true);
   SoftwareUpdateInstall install;

@@ -253,7 +253,7 @@ TEST_F(DispatchTest, WelcomeActionFollowsTheMetersSetUpUpdateAndClock) {
       {0, 0, 0, "MeterGuidedWelcomeScreenModel", {"navigation", "view", "status bar"}},
       {1, 10, 0, "MeterOutOfSyncViewModel", {"navigation", "status bar", "view"}},
       {1, 4, 0, "MeterReadyToUseScreenModel", {"navigation", "status bar", "view"}},  // its meter box lies in its view
-      {1, 0, 1, "MeterConnectedUpdatedAvailableModel", {"navigation", "view", "status bar", "meter view"}},
+      {1, 0, 1, "MeterConnectedUpdatedAvailableModel", {"navigation", "view", "status bar"}},  // the same
       {2, 0, 0, "", {}},
   };
   for (const Case& c : cases) {
@@ -272,6 +272,10 @@ TEST_F(DispatchTest, WelcomeActionFollowsTheMetersSetUpUpdateAndClock) {
   ShellUpdateState::setFlag(1);
   state().setBUpdateAvailableOnceDisplayed(false);
   Controller::sharedController().execute(0, 1);
+  EXPECT_EQ(AppHarness::screenModelName(), "MeterConnectedUpdatedAvailableModel");
+  // Its meter box took the meter link's (empty) data over the UI copy: the clock is set again.
+  setMeterClock(0);
+  ui().nFrstStrtUpSeq_$frststrt = 1;
   Controller::sharedController().execute(0, 1);
   EXPECT_EQ(AppHarness::screenModelName(), "MeterReadyToUseScreenModel");
   Controller::sharedController().execute(0, 2);

@@ -1,0 +1,216 @@
+// A meter firmware update as a person goes through it, against the test's HTTPS update service,
+// a real devhubd and a simulated meter: the meter's connection asks the service and shows the
+// update-available screen; Check for updates opens the update window; Install downloads,
+// verifies and unpacks the package and the firmware progress window follows the image to the
+// meter (whose update log must equal it byte for byte) up to 100 %; the meter restarts, and once
+// it is back the meter-updated screen shows. A package with a wrong digest sends nothing to the meter.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "AppSettings.h"
+#include "DevhubdServer.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "GlobalVariableClass.h"
+#include "MeterConnectedUpdatedAvailableView.h"
+#include "MeterHasBeenUpdatedView.h"
+#include "OQMALClient.h"
+#include "SoftwareUpdateView.h"
+#include "TestHttpsServer.h"
+#include "UpdateManager.h"
+#include "UpdatePackages.h"
+#include "UpdateWorkFiles.h"
+
+using vantrel::testing::AppHarness;
+using vantrel_test::DevhubdServer;
+using vantrel_test::DosaltoSimMeter;
+using vantrel_test::TestHttpsServer;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Reply = TestHttpsServer::Reply;
+
+constexpr int kWaitMs = 60000;
+constexpr uint16_t kHeadCount = 4, kHeadSize = 32;
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class T>
+T* piece() {
+  for (const auto& p : AppHarness::currentScreen()) {
+    if (auto* found = dynamic_cast<T*>(p.get())) return found;
+  }
+  return nullptr;
+}
+
+class UpdateScreensEndToEnd : public ::testing::Test {
+ protected:
+  UpdateScreensEndToEnd() : app_(AppHarness::Options{.virtualClock = false}) {}
+
+  void SetUp() override {
+    bus_ = server_.root() + "/usb-bus";
+    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    app_.useDeviceServer(server_.root(), server_.port());
+    service_ = std::make_unique<TestHttpsServer>(app_.root().path());
+    const std::string settings = AppSettings::settingsFilePath();
+    fs::create_directories(fs::path(settings).parent_path());
+    std::ofstream(settings) << "updateServiceHost " << service_->host() << "\r\nupdateCertificateAuthorities "
+                            << service_->certificateAuthorityFile() << "\r\n";
+    AppSettings::shared().reload();
+    UpdateManager::sharedManager() = UpdateManager();
+    SoftwareUpdateInstall::flagForRequest = 0;
+    scenario_ = writeScenario();
+    updateLog_ = server_.root() + "/received.bin";
+    app_.launch();
+    ASSERT_TRUE(waitFor([&] { return app_.splashWindow() == nullptr; }));
+  }
+
+  void TearDown() override {
+    if (meter_) meter_->quit();
+    meter_.reset();
+    if (OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient()) link->stopMAL();
+    service_.reset();
+    EXPECT_EQ(0, server_.stop()) << server_.log();
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  // The default scenario, set up, its clock at the computer's "now" (12:00, 14 March 2013 UTC).
+  std::string writeScenario() {
+    DosaltoMeterModel model;
+    std::string error;
+    EXPECT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
+    model.firstStart = 1;
+    model.clockType = 0;
+    model.month = 3, model.day = 14, model.year = 13, model.hour = 12, model.minute = 0;
+    const std::string path = server_.root() + "/scenario.json";
+    EXPECT_TRUE(vantrel_test::writeDosaltoScenario(path, model));
+    return path;
+  }
+
+  // The service offers a firmware-only update (the meter's software is older than it requires).
+  void offerFirmware(const std::string& package) {
+    service_->serve("/", Reply{200, "update service"});
+    service_->serve("/USSFinal2/CheckConfigServlet",
+                    Reply{200, "2.0;<html><body><DIV>firmware<p>Faster meter</p></DIV></body></html>;99.0;0;1;" + std::to_string(package.size()) + ";F"});
+    service_->serve("/USSFinal2/GetURLServlet", Reply{200, "https://" + service_->host() + "/p/update.zip"});
+    service_->serve("/USSFinal2/StatusUpdateServlet", Reply{200, "OK"});
+    service_->serve("/p/update.zip", Reply{200, package});
+  }
+
+  static bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
+  int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
+
+  // Plugs the meter in and waits until its read chose a screen.
+  void plugAndRead() {
+    meter_ = std::make_unique<DosaltoSimMeter>();
+    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_, {"--update-log", updateLog_})) << meter_->output();
+    ASSERT_TRUE(waitFor([&] { return readsDone() > 0; })) << server_.log();
+  }
+
+  // Check for updates from the Help menu until the update window is offered.
+  SoftwareUpdateView* openUpdateWindow() {
+    kit::MenuItem* item = app_.delegate().menus().checkforupdatesItem();
+    EXPECT_TRUE(item->isEnabled()) << "bound once the meter was read";
+    EXPECT_TRUE(item->performAction());
+    CheckForUpdateCommand& command = app_.delegate().checkForUpdateCommand();
+    EXPECT_TRUE(waitFor([&] { return command.updateView() != nullptr && command.updateView()->offering(); }));
+    return command.updateView();
+  }
+
+  AppHarness app_;
+  DevhubdServer server_;
+  std::unique_ptr<TestHttpsServer> service_;
+  std::unique_ptr<DosaltoSimMeter> meter_;
+  std::string bus_, scenario_, updateLog_;
+};
+
+TEST_F(UpdateScreensEndToEnd, FirmwareUpdateFromTheMenuToTheMeterUpdatedScreen) {
+  const std::string image = vantrel_test::meterImage(kHeadCount, kHeadSize, 20000, 6000);
+  offerFirmware(vantrel_test::updatePackage(
+      vantrel_test::makeZip({{"meter.bin", image}, {"WindowsInstaller/setup.exe", "setup"}})));
+
+  // The connection asks the service: the update-available screen comes first.
+  plugAndRead();
+  ASSERT_EQ(AppHarness::screenModelName(), "MeterConnectedUpdatedAvailableModel") << server_.log();
+  auto* available = piece<MeterConnectedUpdatedAvailableView>();
+  ASSERT_NE(available, nullptr);
+  EXPECT_EQ(available->message_header().stringValue(), text(1319));
+  EXPECT_EQ(UpdateManager::sharedManager().updateFlag(), UpdateManager::kMeterSoftwareOlder);
+  AppHarness::writePNG(app_.mainWindow(), "1-update-available");
+
+  SoftwareUpdateView* window = openUpdateWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->firmwareOnly());
+  AppHarness::writePNG(window->softwareUpdateWindow(), "2-update-window");
+  const int readsBefore = readsDone();
+  ASSERT_TRUE(AppHarness::click(window->installButton()));
+
+  // The download, then the meter's progress window, which reaches 100 % and says so.
+  FirmwareUpdateProgress& firmware = app_.delegate().firmwareUpdate();
+  ASSERT_TRUE(waitFor([&] { return firmware.firmwareProgressBar() != nullptr; })) << window->lastResult().detail;
+  ProgressBar& bar = *firmware.firmwareProgressBar();
+  EXPECT_TRUE(bar.determinate());
+  EXPECT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().bViewCanChange()) << "no screen change during the update";
+  EXPECT_EQ(bar.objHeaderLabel().stringValue(), text(1548));
+  AppHarness::writePNG(bar.progressWindow(), "3-updating-meter");
+  // The bar only moves forward, up to the end.
+  std::vector<float> shown;
+  ASSERT_TRUE(waitFor([&] {
+    if (shown.empty() || shown.back() != bar.progressValue()) shown.push_back(bar.progressValue());
+    return bar.objHeaderLabel().stringValue() == text(1549);
+  })) << server_.log();
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i - 1], shown[i]);
+  EXPECT_FLOAT_EQ(bar.progressValue(), 1.0f);
+  EXPECT_FLOAT_EQ(firmware.perscentage(), 1.0f);
+  EXPECT_EQ(bar.cancelButton().title(), text(1202));
+  AppHarness::writePNG(bar.progressWindow(), "4-meter-updated");
+  ASSERT_TRUE(meter_->waitFor("update user part 6000")) << meter_->output();
+  EXPECT_EQ(fileText(updateLog_), vantrel_test::meterPart(image, kHeadCount, kHeadSize))
+      << "the meter got the image's firmware and user parts as sent";
+  EXPECT_TRUE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateCompleteMarker)));
+
+  // The meter restarts with its new software: it goes, the window with it, and once it is back
+  // and read, the meter-updated screen shows.
+  ASSERT_TRUE(waitFor([&] { return !bar.isRunning(); }));
+  ASSERT_TRUE(waitFor([&] { return readsDone() > readsBefore; })) << server_.log();
+  ASSERT_EQ(AppHarness::screenModelName(), "MeterHasBeenUpdatedScreenModel");
+  auto* updated = piece<MeterHasBeenUpdatedView>();
+  ASSERT_NE(updated, nullptr);
+  EXPECT_FALSE(updated->showdetailsButton().isHidden()) << "after a firmware update it offers Learn more";
+  EXPECT_FALSE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateCompleteMarker)));
+  EXPECT_FALSE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateMarker)));
+  EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bViewCanChange());
+  AppHarness::writePNG(app_.mainWindow(), "5-meter-has-been-updated");
+}
+
+TEST_F(UpdateScreensEndToEnd, AWrongDigestIsRefusedAndNothingReachesTheMeter) {
+  const std::string inner = vantrel_test::makeZip({{"meter.bin", vantrel_test::meterImage(1, 10, 3000, 500)}});
+  offerFirmware(vantrel_test::updatePackage(inner, std::string(40, '0')));
+  plugAndRead();
+  SoftwareUpdateView* window = openUpdateWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AppHarness::click(window->installButton()));
+  ASSERT_TRUE(waitFor([&] { return window->alert() != nullptr && window->alert()->isOpen(); }));
+  EXPECT_EQ(window->alert()->customMessageLabel()->stringValue(), text(1552));
+  AppHarness::writePNG(*window->alert()->alertWindow(), "refused");
+  EXPECT_EQ(app_.delegate().firmwareUpdate().firmwareProgressBar(), nullptr);
+  EXPECT_FALSE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateMarker)));
+  ASSERT_TRUE(AppHarness::click(*window->alert()->firstButton()));
+  EXPECT_EQ(meter_->output().find("update "), std::string::npos) << "nothing reached the meter";
+}
+
+}  // namespace
