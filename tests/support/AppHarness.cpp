@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -139,6 +140,18 @@ bool AppHarness::waitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 std::vector<std::shared_ptr<ScreenView>> AppHarness::currentScreen() { return UIRenderer::sharedUIRenderer().currentViews(); }
+
+void AppHarness::setMeterClock(int offsetSeconds) {
+  const time_t meter = wallClockNow() + offsetSeconds;
+  struct tm local {};
+  localtime_r(&meter, &local);
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nHour_$time = local.tm_hour;
+  u.nMinutes_$time = local.tm_min;
+  u.nMonth_$date = local.tm_mon + 1;
+  u.nDate_$date = local.tm_mday;
+  u.nYear_$date = local.tm_year + 1900 - 2000;
+}
 
 std::string AppHarness::screenModelName() {
   for (const auto& piece : currentScreen()) {

@@ -92,6 +92,17 @@ class AppHarness {
   static std::vector<std::shared_ptr<ScreenView>> currentScreen();
   // The name of the screen model the current screen's stand-in stands for ("" for none).
   static std::string screenModelName();
+  // The first piece of the current screen of type T, or null.
+  template <class T>
+  static T* currentPiece() {
+    for (const auto& p : currentScreen()) {
+      if (auto* found = dynamic_cast<T*>(p.get())) return found;
+    }
+    return nullptr;
+  }
+  // Sets the meter's clock in the UI device data to the computer's (the harness's wall clock)
+  // moved by `offsetSeconds`.
+  static void setMeterClock(int offsetSeconds = 0);
 
   // ---- finding views (depth first, in drawing order)
   template <class T>

@@ -70,6 +70,16 @@ void targetBand(cairo_t* cr, double x, double y, double w, double h) {
   cairo_fill(cr);
 }
 
+// The outlined page of the reports home's two row pictures.
+void homePage(cairo_t* cr) {
+  rgb(cr, 255, 255, 255);
+  cairo_rectangle(cr, 10.5, 6.5, 42, 56);
+  cairo_fill_preserve(cr);
+  rgb(cr, 120, 130, 140);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+}
+
 const imagegen::Registration kSnapshot("rp1.png", 120, 100, [](cairo_t* cr, int w, int h) {
   const double top = page(cr, w, h);
   // A pie of readings in, above and below the range, and a small bar chart beside it.
@@ -179,12 +189,7 @@ const imagegen::Registration kCalendarButton("CalSelection_active.png", 25, 25, 
 
 const imagegen::Registration kCreateReport("Create_Report_Icon.png", 70, 70, [](cairo_t* cr, int w, int h) {
   // A report page with a bar chart and a green plus.
-  rgb(cr, 255, 255, 255);
-  cairo_rectangle(cr, 10.5, 6.5, 42, 56);
-  cairo_fill_preserve(cr);
-  rgb(cr, 120, 130, 140);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
+  homePage(cr);
   bars(cr, 16, 22, 30, 30, {0.4, 0.8, 0.55, 0.95});
   rgb(cr, 29, 140, 207);
   cairo_rectangle(cr, 14, 11, 34, 5);
@@ -200,12 +205,7 @@ const imagegen::Registration kCreateReport("Create_Report_Icon.png", 70, 70, [](
 
 const imagegen::Registration kManageReport("Manage_Report_Icon.png", 70, 70, [](cairo_t* cr, int w, int h) {
   // A report page with three sliders: the preferences reports are made with.
-  rgb(cr, 255, 255, 255);
-  cairo_rectangle(cr, 10.5, 6.5, 42, 56);
-  cairo_fill_preserve(cr);
-  rgb(cr, 120, 130, 140);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
+  homePage(cr);
   for (int i = 0; i < 3; ++i) {
     const double y = 20 + i * 14;
     rgb(cr, 170, 170, 170);

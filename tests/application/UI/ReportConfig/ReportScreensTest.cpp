@@ -47,10 +47,7 @@ bool isRed(const kit::TextField& field) { return field.textColor().red > 0.9 && 
 
 template <class T>
 T* piece() {
-  for (const auto& p : AppHarness::currentScreen()) {
-    if (auto* found = dynamic_cast<T*>(p.get())) return found;
-  }
-  return nullptr;
+  return AppHarness::currentPiece<T>();
 }
 
 class ReportScreensTest : public ::testing::Test {
@@ -58,7 +55,7 @@ class ReportScreensTest : public ::testing::Test {
   void SetUp() override {
     app_.launch();
     app_.skipSplash();
-    meterClockIsNow();
+    AppHarness::setMeterClock();
     stDeviceObject& u = stDeviceObject::sharedDevObj();
     u.nGluUnits_$gunits = 1;
     u.nFrstStrtUpSeq_$frststrt = 1;
@@ -69,18 +66,6 @@ class ReportScreensTest : public ::testing::Test {
     // The defaults a first connection stores: a snapshot over the last two weeks (1-14 March 2013).
     settings().Reset();
     UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
-  }
-
-  static void meterClockIsNow() {
-    time_t now = AppHarness::kFixedNow;
-    struct tm local {};
-    localtime_r(&now, &local);
-    stDeviceObject& u = stDeviceObject::sharedDevObj();
-    u.nHour_$time = local.tm_hour;
-    u.nMinutes_$time = local.tm_min;
-    u.nMonth_$date = local.tm_mon + 1;
-    u.nDate_$date = local.tm_mday;
-    u.nYear_$date = local.tm_year + 1900 - 2000;
   }
 
   std::string prefsPath() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
@@ -168,16 +153,10 @@ TEST_F(ReportScreensTest, ReportsHomeOffersBothWaysOnAndTheMeterBox) {
 }
 
 TEST_F(ReportScreensTest, ReportsHomeMeterBoxTellsAClockOffByMoreThanFiveMinutes) {
-  for (int seconds : {300, 301}) {
+  // The meter's clock has whole minutes: five minutes off is in time, six are not.
+  for (int seconds : {300, 360}) {
     SCOPED_TRACE(seconds);
-    time_t meter = AppHarness::kFixedNow + seconds;
-    struct tm local {};
-    localtime_r(&meter, &local);
-    stDeviceObject& u = stDeviceObject::sharedDevObj();
-    u.nHour_$time = local.tm_hour;
-    u.nMinutes_$time = local.tm_min;
-    // The meter's clock has minutes; a second more than five minutes lies in the next minute.
-    if (seconds == 301) u.nMinutes_$time = (local.tm_min + 1) % 60;
+    AppHarness::setMeterClock(seconds);
     Controller::sharedController().execute(2, 13);
     ReportHomeView* home = piece<ReportHomeView>();
     ASSERT_NE(home, nullptr);
