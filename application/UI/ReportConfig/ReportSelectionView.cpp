@@ -234,7 +234,8 @@ void ReportSelectionView::mouseClickedInReport(MyReportImageView& tile) {
     if (icons_[i].get() == &tile) index = i;
   }
   if (index == icons_.size()) return;
-  // The tile keeps the panel (and so this view) alive while its event runs.
+  // The screen may go while a popup runs (the meter unplugged): the panel stays until this ends.
+  const auto keep = shared_from_this();
   const ReportSelectionModel::Popup popup = model_.mouseClickedInReport(typeAt(index));
   syncFromModel();
   if (popup == ReportSelectionModel::Popup::DailyStatistics) {
@@ -251,6 +252,7 @@ void ReportSelectionView::mouseClickedInReport(MyReportImageView& tile) {
 void ReportSelectionView::dailyStatiticsEditClicked() {
   MyReportImageView* tile = icons_[kDaily].get();
   if (tile == nullptr || model_.dailyStatiticsEditClicked() == ReportSelectionModel::Popup::None) return;
+  const auto keep = shared_from_this();
   syncFromModel();
   createDailyStatiCalender(*tile);
   tellHost(*tile);
@@ -260,6 +262,7 @@ void ReportSelectionView::dailyStatiticsEditClicked() {
 void ReportSelectionView::mealEventEditClicked() {
   MyReportImageView* tile = icons_[kMeal].get();
   if (tile == nullptr || model_.mealEventEditClicked() == ReportSelectionModel::Popup::None) return;
+  const auto keep = shared_from_this();
   syncFromModel();
   createPopUp(*tile);
   tellHost(tile->editButton());

@@ -70,7 +70,10 @@ void ReportSetView::removeCalenderAndGlucoseTargetWindows() {
 }
 
 bool ReportSetView::cleanUpViews() {
+  // A popup still up (the screen changes under it when the meter is unplugged) closes first.
+  objReportSelection_->removeChildWindows();
   objReportSelection_->panelWillClose();
+  objReportSelection_->setDelegateObject(nullptr);
   return true;
 }
 

@@ -26,7 +26,7 @@ class ReportSetView : public ScreenMainView, public ReportSelectionDelegate {
   std::optional<bool> isValidate() override;
   // Escape: closes the panel's popups, rebuilds the set, and lets the screen be left again.
   void removeCalenderAndGlucoseTargetWindows() override;
-  // The screen goes: the set is rebuilt and written once more.
+  // The screen goes: an open popup closes, the set is rebuilt and written once more.
   bool cleanUpViews() override;
   std::string screenModelName() const override { return "ReportSetModel"; }
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;

@@ -261,6 +261,21 @@ TEST_F(ReportScreensTest, EscapeInTheMealPopupRestoresTheEarlierSelection) {
   EXPECT_TRUE(state().bViewCanChange());
 }
 
+TEST_F(ReportScreensTest, AMeterUnpluggedUnderAPopupClosesItAndLeavesTheScreen) {
+  ReportSelectionView& panel = openReportSet().objReportSelection();
+  std::weak_ptr<kit::View> screen = AppHarness::currentPiece<ReportSetView>()->shared_from_this();
+  inPopup([&] {
+    ASSERT_NE(panel.glucoseTriangleWindowMeal(), nullptr);
+    // What the screen state machine does when the meter goes, while the popup runs.
+    Controller::sharedController().execute(1, 15);
+  });
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
+  EXPECT_EQ(AppHarness::screenModelName(), "NoMeterConnectedModel");
+  EXPECT_TRUE(screen.expired()) << "the report-set screen is gone";
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+  EXPECT_EQ(reportSetRecord().find("6114"), std::string::npos) << "the unconfirmed report is not kept";
+}
+
 TEST_F(ReportScreensTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactMgdlForUnchangedMmol) {
   // A meter in mmol/L whose stored meal-event report holds 100 mg/dL (shown as 5.6) before meals.
   stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
