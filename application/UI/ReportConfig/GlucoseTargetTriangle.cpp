@@ -15,6 +15,20 @@ constexpr std::array<Field, 4> kTabOrder{MealEventTargetsModel::BeforeMealMin, M
 
 }  // namespace
 
+// A target field that keeps the focus (Tab, a click elsewhere) while its editing ended with a
+// value out of range, until a keystroke there mends it.
+class GlucoseTargetTriangle::TargetField : public CustomTextField {
+ public:
+  TargetField(const kit::Rect& frame, GlucoseTargetTriangle& popup) : CustomTextField(frame), popup_(popup) {}
+  bool resignFirstResponder() override {
+    if (!CustomTextField::resignFirstResponder()) return false;
+    return !popup_.holdsFocus(*this);
+  }
+
+ private:
+  GlucoseTargetTriangle& popup_;
+};
+
 GlucoseTargetTriangle::GlucoseTargetTriangle(const kit::Rect& contentRect, MealEventTargetsModel& model)
     : PopUpWindow(contentRect), model_(model) {}
 
@@ -30,7 +44,7 @@ void GlucoseTargetTriangle::makeRow(double y, int captionId, Field min, Field ma
   auto caption = makeLabel({12, y, 180, gv.fGlucoseLabelHight()}, text(captionId));
   caption->setTextColor(toKitColor(gv.informativeTextColor()));
   const auto makeField = [&](Field f, double x) {
-    auto field = std::make_shared<CustomTextField>(kit::Rect{x, y - 3, 50, 25});
+    auto field = std::make_shared<TargetField>(kit::Rect{x, y - 3, 50, 25}, *this);
     field->setAlignment(kit::TextAlignment::Right);
     field->setFont(toKitFont(gv.textFontBoldWithSize18()));
     field->setDelegate(this);
@@ -125,6 +139,11 @@ void GlucoseTargetTriangle::controlTextDidEndEditing(kit::TextField& field) {
   if (f < 0) return;
   model_.controlTextDidEndEditing(static_cast<Field>(f));
   showState();
+}
+
+bool GlucoseTargetTriangle::holdsFocus(const CustomTextField& field) const {
+  const int f = indexOf(field);
+  return f >= 0 && model_.lockedField() == static_cast<Field>(f);
 }
 
 void GlucoseTargetTriangle::editButtonForGlucoseTargetAction() {

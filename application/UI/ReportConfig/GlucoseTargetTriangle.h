@@ -41,6 +41,9 @@ class GlucoseTargetTriangle : public PopUpWindow, private kit::TextFieldDelegate
   void editButtonForGlucoseTargetAction();
 
  private:
+  class TargetField;
+  // A field whose editing ended with a value out of range keeps the focus.
+  bool holdsFocus(const CustomTextField& field) const;
   std::shared_ptr<CustomLabel> makeLabel(const kit::Rect& frame, const std::string& text);
   void makeRow(double y, int captionId, MealEventTargetsModel::Field min, MealEventTargetsModel::Field max);
   // The strip, the message and which fields may be edited, from the model.

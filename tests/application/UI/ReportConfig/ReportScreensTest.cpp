@@ -261,6 +261,34 @@ TEST_F(ReportScreensTest, EscapeInTheMealPopupRestoresTheEarlierSelection) {
   EXPECT_TRUE(state().bViewCanChange());
 }
 
+TEST_F(ReportScreensTest, MealPopupHoldsAFieldInRangeErrorUntilItIsMended) {
+  ReportSelectionView& panel = openReportSet().objReportSelection();
+  inPopup([&] {
+    GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
+    ASSERT_NE(meal, nullptr);
+    CustomTextField& beforeMax = meal->glucoseTargetMaxField();
+    typeInto(beforeMax, "131");
+    EXPECT_TRUE(meal->alertBox().isHidden()) << "typing shows no message";
+    ASSERT_TRUE(AppHarness::pressKey(*meal, kit::Key::Tab));
+    EXPECT_FALSE(meal->alertBox().isHidden());
+    EXPECT_EQ(meal->alertLabel().stringValue(), text(1585));
+    EXPECT_EQ(meal->firstResponder(), &beforeMax) << "the focus stays in the field in error";
+    EXPECT_FALSE(meal->glucoseTargetMinField().isEditable());
+    EXPECT_FALSE(meal->afterMealGlucoseTargetMaxField().isEditable());
+    // A letter is refused, the last accepted text comes back.
+    kit::EventInjector::typeText(*meal, "x");
+    EXPECT_EQ(beforeMax.stringValue(), "131");
+    typeInto(beforeMax, "129");
+    ASSERT_TRUE(AppHarness::pressKey(*meal, kit::Key::Tab));
+    EXPECT_TRUE(meal->alertBox().isHidden());
+    EXPECT_TRUE(meal->glucoseTargetMinField().isEditable());
+    EXPECT_EQ(meal->firstResponder(), &meal->afterMealGlucoseTargetMinField());
+    ASSERT_TRUE(AppHarness::click(meal->editButtonForGlucoseTarget()));
+  });
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
+  EXPECT_EQ(reportSetRecord(), "6110\t0\t0\t0\t0\t~\t6114\t70\t129\t100\t180\t");
+}
+
 TEST_F(ReportScreensTest, AMeterUnpluggedUnderAPopupClosesItAndLeavesTheScreen) {
   ReportSelectionView& panel = openReportSet().objReportSelection();
   std::weak_ptr<kit::View> screen = AppHarness::currentPiece<ReportSetView>()->shared_from_this();
