@@ -95,8 +95,9 @@ void FirmwareUpdateProgress::showFailureAlert() {
     if (p->m_bUpdateFirmware == kFirmwareUpdateFailed) p->m_bUpdateFirmware = kFirmwareUpdateNone;
   }
   alert1_ = std::make_shared<AlertBox>(kit::Rect(350, 50, 400, 150));
-  alert1_->createMyAlertBoxWithButton(1, text(MeterFirmwareUpdate::kFailedAlert), "", text(MeterFirmwareUpdate::kAlertButton),
-                                      "", "", false);
+  // Laid out as the update window's alert of the same text.
+  alert1_->createMyAlertBoxWithButton(1, " ", text(MeterFirmwareUpdate::kFailedAlert),
+                                      text(MeterFirmwareUpdate::kAlertButton), "", "", false);
   std::weak_ptr<AlertBox> weak = alert1_;
   alert1_->setAction_FirstButton([weak] {
     if (auto alert = weak.lock()) alert->closeAlertBox();

@@ -21,11 +21,13 @@
 #include "MeterConnectedUpdatedAvailableView.h"
 #include "MeterHasBeenUpdatedView.h"
 #include "OQMALClient.h"
+#include "SHA1.h"
 #include "SoftwareUpdateView.h"
 #include "TestHttpsServer.h"
 #include "UpdateManager.h"
 #include "UpdatePackages.h"
 #include "UpdateWorkFiles.h"
+#include "VantrelPath.h"
 
 using vantrel::testing::AppHarness;
 using vantrel_test::DevhubdServer;
@@ -115,9 +117,11 @@ class UpdateScreensEndToEnd : public ::testing::Test {
   int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
 
   // Plugs the meter in and waits until its read chose a screen.
-  void plugAndRead() {
+  void plugAndRead(const std::vector<std::string>& faults = {}) {
     meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_, {"--update-log", updateLog_})) << meter_->output();
+    std::vector<std::string> args = {"--update-log", updateLog_};
+    args.insert(args.end(), faults.begin(), faults.end());
+    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_, args)) << meter_->output();
     ASSERT_TRUE(waitFor([&] { return readsDone() > 0; })) << server_.log();
   }
 
@@ -130,6 +134,10 @@ class UpdateScreensEndToEnd : public ::testing::Test {
     EXPECT_TRUE(waitFor([&] { return command.updateView() != nullptr && command.updateView()->offering(); }));
     return command.updateView();
   }
+
+  // The firmware progress window until the update ends (its header says the meter was updated,
+  // or the window went).
+  FirmwareUpdateProgress& firmware() { return app_.delegate().firmwareUpdate(); }
 
   AppHarness app_;
   DevhubdServer server_;
@@ -160,9 +168,8 @@ TEST_F(UpdateScreensEndToEnd, FirmwareUpdateFromTheMenuToTheMeterUpdatedScreen) 
   ASSERT_TRUE(AppHarness::click(window->installButton()));
 
   // The download, then the meter's progress window, which reaches 100 % and says so.
-  FirmwareUpdateProgress& firmware = app_.delegate().firmwareUpdate();
-  ASSERT_TRUE(waitFor([&] { return firmware.firmwareProgressBar() != nullptr; })) << window->lastResult().detail;
-  ProgressBar& bar = *firmware.firmwareProgressBar();
+  ASSERT_TRUE(waitFor([&] { return firmware().firmwareProgressBar() != nullptr; })) << window->lastResult().detail;
+  ProgressBar& bar = *firmware().firmwareProgressBar();
   EXPECT_TRUE(bar.determinate());
   EXPECT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().bViewCanChange()) << "no screen change during the update";
   EXPECT_EQ(bar.objHeaderLabel().stringValue(), text(1548));
@@ -175,7 +182,7 @@ TEST_F(UpdateScreensEndToEnd, FirmwareUpdateFromTheMenuToTheMeterUpdatedScreen) 
   })) << server_.log();
   for (size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i - 1], shown[i]);
   EXPECT_FLOAT_EQ(bar.progressValue(), 1.0f);
-  EXPECT_FLOAT_EQ(firmware.perscentage(), 1.0f);
+  EXPECT_FLOAT_EQ(firmware().perscentage(), 1.0f);
   EXPECT_EQ(bar.cancelButton().title(), text(1202));
   AppHarness::writePNG(bar.progressWindow(), "4-meter-updated");
   ASSERT_TRUE(meter_->waitFor("update user part 6000")) << meter_->output();
@@ -211,6 +218,51 @@ TEST_F(UpdateScreensEndToEnd, AWrongDigestIsRefusedAndNothingReachesTheMeter) {
   EXPECT_FALSE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateMarker)));
   ASSERT_TRUE(AppHarness::click(*window->alert()->firstButton()));
   EXPECT_EQ(meter_->output().find("update "), std::string::npos) << "nothing reached the meter";
+}
+
+TEST_F(UpdateScreensEndToEnd, AMeterThatRefusesTheImageIsToldAtOnce) {
+  offerFirmware(vantrel_test::updatePackage(
+      vantrel_test::makeZip({{"meter.bin", vantrel_test::meterImage(1, 10, 3000, 500)}})));
+  plugAndRead({"--fault", "0x19:refuse"});
+  SoftwareUpdateView* window = openUpdateWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AppHarness::click(window->installButton()));
+  ASSERT_TRUE(waitFor([&] { return firmware().alert1() != nullptr && firmware().alert1()->isOpen(); })) << server_.log();
+  AlertBox& alert = *firmware().alert1();
+  EXPECT_EQ(alert.customMessageLabel()->stringValue(), text(1552));
+  EXPECT_EQ(alert.firstButton()->title(), text(1202));
+  ASSERT_NE(firmware().firmwareProgressBar(), nullptr);
+  EXPECT_FALSE(firmware().firmwareProgressBar()->isRunning()) << "the progress window is gone";
+  EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bViewCanChange());
+  EXPECT_FALSE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateMarker)));
+  EXPECT_FALSE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateCompleteMarker))) << "a failure is never completion";
+  AppHarness::writePNG(*alert.alertWindow(), "meter-refused");
+  ASSERT_TRUE(AppHarness::click(*alert.firstButton()));
+  EXPECT_FALSE(alert.isOpen());
+}
+
+// An update that was verified and unpacked before the application last ended goes to the meter
+// when it is next connected.
+TEST_F(UpdateScreensEndToEnd, AnUnpackedUpdateGoesToTheMeterAtItsNextConnection) {
+  service_->serve("/", Reply{200, "update service"});
+  service_->serve("/USSFinal2/CheckConfigServlet", Reply{200, "1.0;<html></html>;1.0;0;0;0;F"});
+  const std::string image = vantrel_test::meterImage(2, 16, 4000, 700);
+  ASSERT_TRUE(vantrel::makeFolders(UpdateWorkFiles::path(UpdateWorkFiles::kUpdatePack), 0700));
+  std::ofstream(UpdateWorkFiles::path(std::string(UpdateWorkFiles::kUpdatePack) + "/meter.bin"), std::ios::binary) << image;
+  SHA1 sha;
+  sha.addBytes(image);
+  ASSERT_TRUE(UpdateWorkFiles::writeMarker(UpdateWorkFiles::kUpdateMarker));
+  ASSERT_TRUE(UpdateWorkFiles::writeMarker(UpdateWorkFiles::kInstallDoneMarker, SHA1::hexDigest(sha.getDigest())));
+
+  plugAndRead();
+  EXPECT_EQ(AppHarness::screenModelName(), "MeterReadyToUseScreenModel") << "the meter's home screen";
+  ASSERT_NE(firmware().firmwareProgressBar(), nullptr) << "the update started with the connection";
+  const int readsBefore = readsDone();
+  ASSERT_TRUE(meter_->waitFor("update user part 700")) << meter_->output();
+  EXPECT_EQ(fileText(updateLog_), vantrel_test::meterPart(image, 2, 16));
+  ASSERT_TRUE(waitFor([&] { return readsDone() > readsBefore; })) << server_.log();
+  EXPECT_EQ(AppHarness::screenModelName(), "MeterHasBeenUpdatedScreenModel");
+  EXPECT_FALSE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kInstallDoneMarker)));
 }
 
 }  // namespace

@@ -15,12 +15,14 @@
 #include "GlobalVariableClass.h"
 #include "MeterConnectedUpdatedAvailableView.h"
 #include "MeterHasBeenUpdatedView.h"
+#include "SHA1.h"
 #include "SoftwareUpdateView.h"
 #include "TestHttpsServer.h"
 #include "URLOpener.h"
 #include "UpdateManager.h"
 #include "UpdatePackages.h"
 #include "UpdateWorkFiles.h"
+#include "VantrelPath.h"
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
@@ -423,6 +425,48 @@ TEST_F(UpdateScreens, AnApplicationPackageIsSavedAndTheUserToldWhere) {
   AppHarness::writePNG(*window.alert()->alertWindow(), "package-saved");
   EXPECT_FALSE(workFileExists(UpdateWorkFiles::kUpdateMarker));
   ASSERT_TRUE(AppHarness::click(*window.alert()->firstButton()));
+}
+
+// ---- the meter firmware update's start
+
+TEST_F(UpdateScreens, AFirmwareUpdateThatCannotStartIsToldAndLeavesNoMarker) {
+  struct Case {
+    const char* what;
+    bool markers;
+    std::string recordedDigest;
+    MeterFirmwareUpdate::Start start;
+  };
+  const std::string image(500, 'i');
+  SHA1 sha;
+  sha.addBytes(image);
+  const std::string digest = SHA1::hexDigest(sha.getDigest());
+  for (const Case& c : {Case{"nothing pending", false, digest, MeterFirmwareUpdate::Start::NothingPending},
+                        Case{"not the verified image", true, std::string(40, 'B'), MeterFirmwareUpdate::Start::NoImage},
+                        Case{"no meter", true, digest, MeterFirmwareUpdate::Start::NoMeterLink}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(vantrel::makeFolders(UpdateWorkFiles::path(UpdateWorkFiles::kUpdatePack), 0700));
+    std::ofstream(UpdateWorkFiles::path(std::string(UpdateWorkFiles::kUpdatePack) + "/meter.bin")) << image;
+    if (c.markers) {
+      ASSERT_TRUE(UpdateWorkFiles::writeMarker(UpdateWorkFiles::kUpdateMarker));
+      ASSERT_TRUE(UpdateWorkFiles::writeMarker(UpdateWorkFiles::kInstallDoneMarker, c.recordedDigest));
+    }
+    FirmwareUpdateProgress& firmware = app_.delegate().firmwareUpdate();
+    EXPECT_EQ(firmware.checkForFirmwareUpdate(), c.start);
+    EXPECT_FALSE(firmware.running());
+    EXPECT_EQ(firmware.firmwareProgressBar(), nullptr) << "no progress window";
+    EXPECT_FALSE(workFileExists(UpdateWorkFiles::kUpdateMarker));
+    EXPECT_FALSE(workFileExists(UpdateWorkFiles::kInstallDoneMarker));
+    if (c.start == MeterFirmwareUpdate::Start::NothingPending) {
+      EXPECT_FALSE(workFileExists(UpdateWorkFiles::kSoftwareUpdate)) << "the update folders are cleared";
+      EXPECT_TRUE(firmware.alert1() == nullptr || !firmware.alert1()->isOpen());
+      continue;
+    }
+    ASSERT_NE(firmware.alert1(), nullptr);
+    ASSERT_TRUE(firmware.alert1()->isOpen());
+    EXPECT_EQ(firmware.alert1()->customMessageLabel()->stringValue(), text(1552));
+    ASSERT_TRUE(AppHarness::click(*firmware.alert1()->firstButton()));
+    EXPECT_FALSE(firmware.alert1()->isOpen());
+  }
 }
 
 }  // namespace
