@@ -23,12 +23,14 @@
 #include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseTargetTriangle.h"
+#include "MeterNavigationID.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
 #include "ReportConfigTestSupport.h"
 #include "ReportHomeView.h"
 #include "ReportSelectionView.h"
 #include "ReportSetView.h"
+#include "ScreenOperations.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
@@ -164,6 +166,36 @@ TEST_F(ReportScreensTest, ReportsHomeMeterBoxTellsAClockOffByMoreThanFiveMinutes
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->status(), seconds > 300 ? kStatusClockDiffers : kStatusConnectedWithChecks);
     EXPECT_EQ(home->objMeterView()->shownStatus(), seconds > 300 ? MeterControl::kClockOutOfSync : MeterControl::kNormal);
+  }
+}
+
+TEST_F(ReportScreensTest, TheMeterBoxButtonLeadsToTheProfileOrTheSetUpInMeterMode) {
+  struct Case {
+    int firstStart;
+    int tag;
+  };
+  for (const Case c : {Case{1, 5}, Case{0, 1}}) {
+    SCOPED_TRACE(c.firstStart);
+    stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt = c.firstStart;
+    ScreenOperations::setTabsState(false);
+    app_.delegate().setReportMenuState(1);
+    app_.delegate().setMeterMenuState(0);
+    Controller::sharedController().execute(2, 13);
+    ReportHomeView* home = piece<ReportHomeView>();
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->objMeterView()->profile_Button(), nullptr);
+    if (c.firstStart != 0) {
+      ASSERT_TRUE(AppHarness::click(*home->objMeterView()->profile_Button()));
+    } else {
+      // A meter never set up shows no button in its box; its action leads to the set-up.
+      EXPECT_EQ(home->objMeterView()->profile_Button()->superview(), nullptr);
+      home->editProfileButtonAction();
+    }
+    EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(1, c.tag));
+    EXPECT_EQ(MeterNavigationID::sharedManager().actionTagID(), c.tag);
+    EXPECT_EQ(state().iApplicationMode(), 0);
+    EXPECT_EQ(app_.delegate().meterMenuState(), 1);
+    EXPECT_EQ(app_.delegate().reportMenuState(), 0);
   }
 }
 
