@@ -42,18 +42,6 @@ class MeterStatusScreensTest : public ::testing::Test {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     change(*GlobalVariableClass::sharedGlobalVariableClass().readMeterData());
   }
-  // The meter's clock is the computer's (the harness's fixed moment), so no clock screen comes first.
-  static void meterClockIsNow() {
-    time_t now = AppHarness::kFixedNow;
-    struct tm local {};
-    localtime_r(&now, &local);
-    stDeviceObject& u = stDeviceObject::sharedDevObj();
-    u.nHour_$time = local.tm_hour;
-    u.nMinutes_$time = local.tm_min;
-    u.nMonth_$date = local.tm_mon + 1;
-    u.nDate_$date = local.tm_mday;
-    u.nYear_$date = local.tm_year + 1900 - 2000;
-  }
   static void noIdTexts(kit::View& root) {
     for (const std::string& shown : AppHarness::labelTexts(root)) EXPECT_EQ(shown.rfind("ID:", 0), std::string::npos) << shown;
   }
@@ -100,7 +88,7 @@ TEST_F(MeterStatusScreensTest, ReadyToUseScreenMarksTheMeterSetUpOnceAndItsButto
   std::strcpy(u.sz_PatientID_$ptid, "PT-20451");
   std::strcpy(u.sz_SerialNumber, "DOS4812073365");
   u.nFrstStrtUpSeq_$frststrt = 1;
-  meterClockIsNow();
+  AppHarness::setMeterClock();  // the computer's time: no clock screen comes first
   // The meter link's copy holds the same meter, not yet marked as set up.
   privateObject([&](stDeviceObject& p) {
     p.copyFrom(u);
@@ -159,7 +147,7 @@ TEST_F(MeterStatusScreensTest, ReadyToUseScreenMarksTheMeterSetUpOnceAndItsButto
 
 TEST_F(MeterStatusScreensTest, LeavingTheReadyToUseScreenStopsTheBoxClock) {
   stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt = 1;
-  meterClockIsNow();
+  AppHarness::setMeterClock();
   Controller::sharedController().execute(1, 4);
   std::shared_ptr<MeterControl> box = piece<MeterReadyToUseView>()->objMeterView();
   std::shared_ptr<kit::Timer> clock = box->timerMeter();
