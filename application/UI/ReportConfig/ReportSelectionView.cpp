@@ -110,7 +110,7 @@ void ReportSelectionView::layOutIcons(const kit::Rect&, const kit::Rect& iconFra
   for (size_t i = 0; i < kReportIcons.size(); ++i) {
     const ReportType type = typeAt(i);
     if (!model_.icon(type).present) continue;
-    const ReportIcon& spec = kReportIcons[i];
+    const ReportIcon& entry = kReportIcons[i];
     double x = X + i * (W + 10), y = Y - 10;
     if (bLargeSize_ && i >= kMeal) {
       x = X + (i - kMeal) * (W + 10);
@@ -118,8 +118,8 @@ void ReportSelectionView::layOutIcons(const kit::Rect&, const kit::Rect& iconFra
     }
     const double width = (i == 0 || (bLargeSize_ && i == kMeal)) ? W : W - 8;
     auto icon = std::make_shared<MyReportImageView>(kit::Rect{x, y, width, H});
-    icon->setImageForSelected(gv.imageFolderPath() + "/" + spec.image);
-    icon->setIdentifierForMyView(spec.identifier);
+    icon->setImageForSelected(gv.imageFolderPath() + "/" + entry.image);
+    icon->setIdentifierForMyView(entry.identifier);
     icon->setDelegateToMyView(this);
     if (i == kDaily) {
       icon->setEditButtonAction([this] { dailyStatiticsEditClicked(); });
@@ -133,14 +133,14 @@ void ReportSelectionView::layOutIcons(const kit::Rect&, const kit::Rect& iconFra
     }
     icons_[i] = icon;
 
-    const double labelHeight = spec.labelHeight ? (gv.*spec.labelHeight)() : 20;
+    const double labelHeight = entry.labelHeight ? (gv.*entry.labelHeight)() : 20;
     kit::Rect labelFrame{i == kMeal ? x : x + 1, y - labelHeight, i == 0 ? W - 8 : width, i == 0 ? 20 : labelHeight};
     if (i == kMeal && (language == 1 || language == 2 || language == 7)) {
       labelFrame.x = x - 9;
       labelFrame.width += 20;
     }
     if (i == 2 && language == 2) labelFrame.width += 5;
-    auto label = std::make_shared<CustomLabel>(labelFrame, text(spec.labelId));
+    auto label = std::make_shared<CustomLabel>(labelFrame, text(entry.labelId));
     label->setAlignment(kit::TextAlignment::Center);
     if (i == kMeal && utf8text::length(label->stringValue()) > 30) label->setFont(toKitFont(gv.textFontWithSize11()));
     labels_[i] = label;
