@@ -14,6 +14,17 @@ bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& mode
   return static_cast<bool>(out.flush());
 }
 
+bool writeSetUpDosaltoScenario(const std::string& path, std::string& error) {
+  DosaltoMeterModel model;
+  if (!loadDosaltoScenario(defaultDosaltoScenario(), model, error)) return false;
+  model.firstStart = 1;
+  model.clockType = 0;
+  model.month = 3, model.day = 14, model.year = 13, model.hour = 12, model.minute = 0;
+  if (writeDosaltoScenario(path, model)) return true;
+  error = "cannot write " + path;
+  return false;
+}
+
 bool DosaltoSimMeter::start(const std::string& bus, const std::string& name, const std::string& scenario,
                             const std::vector<std::string>& extra) {
   std::vector<std::string> arguments = {"--bus", bus, "--name", name, "--scenario", scenario};

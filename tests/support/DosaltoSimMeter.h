@@ -13,6 +13,9 @@ namespace vantrel_test {
 std::string defaultDosaltoScenario();
 // Writes `model` as a scenario file; false when it cannot be written.
 bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& model);
+// Writes the default scenario as a meter that is set up, with a 24-hour clock at the screen
+// tests' fixed "now" (12:00, 14 March 2013 UTC); false (with the reason) when it cannot.
+bool writeSetUpDosaltoScenario(const std::string& path, std::string& error);
 
 class DosaltoSimMeter {
  public:

@@ -10,13 +10,14 @@
 #include "Timer.h"
 #include "UpdateDescriptionText.h"
 #include "UpdateManager.h"
+#include "UpdateNotice.h"
 #include "fileio.h"
 
 namespace {
 
 constexpr double kWatchSeconds = 0.05;
 const kit::Rect kWindowContent(300, 145, 550, 420);
-const kit::Rect kFailureAlertFrame(350, 50, 400, 150);
+const kit::Rect kResultAlertFrame(350, 50, 400, 150);
 const kit::Rect kServerAlertFrame(250, 350, 400, 150);
 constexpr double kScrollerWidth = 16;
 
@@ -208,35 +209,25 @@ void SoftwareUpdateView::finished(const SoftwareUpdateInstall::Result& result) {
   switch (result.outcome) {
     case Outcome::Installed:
       if (!result.savedPackagePath.empty()) {
-        showAlert(kFailureAlertFrame, " ", localizedFormat(text(SoftwareUpdateInstall::kPackageSavedText), {result.savedPackagePath}),
-                  text(kOkText));
+        alert_ = UpdateNotice::show(kResultAlertFrame, " ",
+                                    localizedFormat(text(SoftwareUpdateInstall::kPackageSavedText), {result.savedPackagePath}),
+                                    text(kOkText));
       }
       if (result.firmwareReady && gAppDel != nullptr) gAppDel->checkForFirmwareUpdate();
       break;
     case Outcome::Offline:
-      showAlert({0, 0, state().alertBoxWidth(), state().alertBoxHeight()}, " ", text(result.alertMessageId), text(kOkText));
+      alert_ = UpdateNotice::show(result.alertMessageId);
       break;
     case Outcome::ServerUnavailable:
-      showAlert(kServerAlertFrame, kServerAlertMessage, kServerAlertDetail, kServerAlertButton);
+      alert_ = UpdateNotice::show(kServerAlertFrame, kServerAlertMessage, kServerAlertDetail, kServerAlertButton);
       break;
     case Outcome::PackageRefused:
-      showAlert(kFailureAlertFrame, "", text(result.alertMessageId), text(kOkText));
+      alert_ = UpdateNotice::show(kResultAlertFrame, "", text(result.alertMessageId), text(kOkText));
       break;
     case Outcome::Cancelled:
       break;
   }
   releaseWhenAnswered();
-}
-
-void SoftwareUpdateView::showAlert(const kit::Rect& frame, const std::string& message, const std::string& detail,
-                                   const std::string& button) {
-  alert_ = std::make_shared<AlertBox>(frame);
-  alert_->createMyAlertBoxWithButton(1, message, detail, button, "", "", false);
-  std::weak_ptr<AlertBox> weak = alert_;
-  alert_->setAction_FirstButton([weak] {
-    if (auto alert = weak.lock()) alert->closeAlertBox();
-  });
-  alert_->beginAlertBox();
 }
 
 // The object lets itself go once the alert that reports the end is answered (or was closed

@@ -88,9 +88,6 @@ class SoftwareUpdateView : public kit::WindowDelegate, public std::enable_shared
   void showProgress();
   void progress(const SoftwareUpdateInstall::Progress& progress);
   void finished(const SoftwareUpdateInstall::Result& result);
-  // An alert with one button, closed by it.
-  void showAlert(const kit::Rect& frame, const std::string& message, const std::string& detail,
-                 const std::string& button);
   void releaseWhenAnswered();
 
   UpdateManager& manager_;

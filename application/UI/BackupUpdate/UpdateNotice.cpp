@@ -5,9 +5,15 @@
 
 std::shared_ptr<AlertBox> UpdateNotice::show(int messageId) {
   const GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
-  auto alert = std::make_shared<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
   const AppConfig& strings = AppConfig::sharedConfigFile();
-  alert->createMyAlertBoxWithButton(1, " ", strings.getValueOfKey(messageId), strings.getValueOfKey(kOkText), "", "", false);
+  return show(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()), " ", strings.getValueOfKey(messageId),
+              strings.getValueOfKey(kOkText));
+}
+
+std::shared_ptr<AlertBox> UpdateNotice::show(const kit::Rect& frame, const std::string& message, const std::string& detail,
+                                             const std::string& button) {
+  auto alert = std::make_shared<AlertBox>(frame);
+  alert->createMyAlertBoxWithButton(1, message, detail, button, "", "", false);
   std::weak_ptr<AlertBox> weak = alert;
   alert->setAction_FirstButton([weak] {
     if (auto open = weak.lock()) open->closeAlertBox();

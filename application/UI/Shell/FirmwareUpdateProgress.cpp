@@ -6,6 +6,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "UpdateNotice.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -94,13 +95,7 @@ void FirmwareUpdateProgress::showFailureAlert() {
     stDeviceObject* p = state().readMeterData();
     if (p->m_bUpdateFirmware == kFirmwareUpdateFailed) p->m_bUpdateFirmware = kFirmwareUpdateNone;
   }
-  alert1_ = std::make_shared<AlertBox>(kit::Rect(350, 50, 400, 150));
   // Laid out as the update window's alert of the same text.
-  alert1_->createMyAlertBoxWithButton(1, " ", text(MeterFirmwareUpdate::kFailedAlert),
-                                      text(MeterFirmwareUpdate::kAlertButton), "", "", false);
-  std::weak_ptr<AlertBox> weak = alert1_;
-  alert1_->setAction_FirstButton([weak] {
-    if (auto alert = weak.lock()) alert->closeAlertBox();
-  });
-  alert1_->beginAlertBox();
+  alert1_ = UpdateNotice::show(kit::Rect(350, 50, 400, 150), " ", text(MeterFirmwareUpdate::kFailedAlert),
+                               text(MeterFirmwareUpdate::kAlertButton));
 }

@@ -15,7 +15,6 @@
 #include "AppHarness.h"
 #include "AppSettings.h"
 #include "DevhubdServer.h"
-#include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
 #include "MeterConnectedUpdatedAvailableView.h"
@@ -47,14 +46,6 @@ std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <class T>
-T* piece() {
-  for (const auto& p : AppHarness::currentScreen()) {
-    if (auto* found = dynamic_cast<T*>(p.get())) return found;
-  }
-  return nullptr;
 }
 
 class UpdateScreensEndToEnd : public ::testing::Test {
@@ -92,14 +83,9 @@ class UpdateScreensEndToEnd : public ::testing::Test {
 
   // The default scenario, set up, its clock at the computer's "now" (12:00, 14 March 2013 UTC).
   std::string writeScenario() {
-    DosaltoMeterModel model;
-    std::string error;
-    EXPECT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
-    model.firstStart = 1;
-    model.clockType = 0;
-    model.month = 3, model.day = 14, model.year = 13, model.hour = 12, model.minute = 0;
     const std::string path = server_.root() + "/scenario.json";
-    EXPECT_TRUE(vantrel_test::writeDosaltoScenario(path, model));
+    std::string error;
+    EXPECT_TRUE(vantrel_test::writeSetUpDosaltoScenario(path, error)) << error;
     return path;
   }
 
@@ -154,7 +140,7 @@ TEST_F(UpdateScreensEndToEnd, FirmwareUpdateFromTheMenuToTheMeterUpdatedScreen) 
   // The connection asks the service: the update-available screen comes first.
   plugAndRead();
   ASSERT_EQ(AppHarness::screenModelName(), "MeterConnectedUpdatedAvailableModel") << server_.log();
-  auto* available = piece<MeterConnectedUpdatedAvailableView>();
+  auto* available = AppHarness::currentPiece<MeterConnectedUpdatedAvailableView>();
   ASSERT_NE(available, nullptr);
   EXPECT_EQ(available->message_header().stringValue(), text(1319));
   EXPECT_EQ(UpdateManager::sharedManager().updateFlag(), UpdateManager::kMeterSoftwareOlder);
@@ -195,7 +181,7 @@ TEST_F(UpdateScreensEndToEnd, FirmwareUpdateFromTheMenuToTheMeterUpdatedScreen) 
   ASSERT_TRUE(waitFor([&] { return !bar.isRunning(); }));
   ASSERT_TRUE(waitFor([&] { return readsDone() > readsBefore; })) << server_.log();
   ASSERT_EQ(AppHarness::screenModelName(), "MeterHasBeenUpdatedScreenModel");
-  auto* updated = piece<MeterHasBeenUpdatedView>();
+  auto* updated = AppHarness::currentPiece<MeterHasBeenUpdatedView>();
   ASSERT_NE(updated, nullptr);
   EXPECT_FALSE(updated->showdetailsButton().isHidden()) << "after a firmware update it offers Learn more";
   EXPECT_FALSE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateCompleteMarker)));

@@ -45,14 +45,6 @@ constexpr const char* kBothSections =
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
-template <class T>
-T* piece() {
-  for (const auto& p : AppHarness::currentScreen()) {
-    if (auto* found = dynamic_cast<T*>(p.get())) return found;
-  }
-  return nullptr;
-}
-
 template <size_t N>
 void setText(char (&field)[N], const char* value) {
   snprintf(field, N, "%s", value);
@@ -165,7 +157,7 @@ TEST_F(UpdateScreens, UpdateAvailableScreenTellsNewSoftwareOrARecoveryTheMeterAs
     UpdateManager::sharedManager().setUpdateFlag(c.updateFlag);
     Controller::sharedController().execute(2, 12);
     ASSERT_EQ(AppHarness::screenModelName(), "MeterConnectedUpdatedAvailableModel");
-    auto* view = piece<MeterConnectedUpdatedAvailableView>();
+    auto* view = AppHarness::currentPiece<MeterConnectedUpdatedAvailableView>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->headerTextField().stringValue(), text(1351));
     EXPECT_EQ(view->subHeaderTextField().stringValue(), text(1341));
@@ -190,7 +182,7 @@ TEST_F(UpdateScreens, UpdateButtonOpensTheWindowOnlyWhenTheServiceAnswers) {
   meterInUiCopy();
   offer(kFirmwareOnly, firmwarePackage());
   Controller::sharedController().execute(2, 12);
-  auto* view = piece<MeterConnectedUpdatedAvailableView>();
+  auto* view = AppHarness::currentPiece<MeterConnectedUpdatedAvailableView>();
   ASSERT_NE(view, nullptr);
 
   // Unreachable: the alert says so; the screen stays.
@@ -231,7 +223,7 @@ TEST_F(UpdateScreens, MeterUpdatedScreenOffersItsLearnMoreLinkWithEncodedValues)
   UpdateManager::sharedManager().setCurrentVersion("3.0 rc");
   Controller::sharedController().execute(1, 16);
   ASSERT_EQ(AppHarness::screenModelName(), "MeterHasBeenUpdatedScreenModel");
-  auto* view = piece<MeterHasBeenUpdatedView>();
+  auto* view = AppHarness::currentPiece<MeterHasBeenUpdatedView>();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->headerTextField().stringValue(), text(1839));
   EXPECT_EQ(view->subHeaderTextField().stringValue(), text(1341));
@@ -253,7 +245,7 @@ TEST_F(UpdateScreens, MeterUpdatedScreenOffersItsLearnMoreLinkWithEncodedValues)
   state().setBShowLearnMoreButton(false);
   Controller::sharedController().execute(1, 16);
   state().setBShowLearnMoreButton(true);
-  view = piece<MeterHasBeenUpdatedView>();
+  view = AppHarness::currentPiece<MeterHasBeenUpdatedView>();
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(view->showdetailsButton().isHidden());
   EXPECT_FALSE(view->showdetailsButton().isEnabled());

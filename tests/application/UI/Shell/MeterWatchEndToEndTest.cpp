@@ -73,14 +73,9 @@ class MeterWatchEndToEnd : public ::testing::Test {
   // The default scenario, set up and with its clock at the computer's "now" (12:00, 14 March
   // 2013 in UTC).
   std::string writeScenario() {
-    DosaltoMeterModel model;
-    std::string error;
-    EXPECT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
-    model.firstStart = 1;
-    model.clockType = 0;
-    model.month = 3, model.day = 14, model.year = 13, model.hour = 12, model.minute = 0;
     const std::string path = server_.root() + "/scenario.json";
-    EXPECT_TRUE(vantrel_test::writeDosaltoScenario(path, model));
+    std::string error;
+    EXPECT_TRUE(vantrel_test::writeSetUpDosaltoScenario(path, error)) << error;
     return path;
   }
 
