@@ -1,6 +1,7 @@
 #include "ShellScreens.h"
 
 #include "BaseAction.h"
+#include "CreateReportsModel.h"
 #include "GlobalVariableClass.h"
 #include "MeterConnectedUpdatedAvailableModel.h"
 #include "MeterHasBeenUpdatedScreenModel.h"
@@ -67,6 +68,12 @@ class Screen : public BaseAction {
     if (navigation != nullptr) selectNavigation(navigation, select);
   }
 };
+
+void createReports() {
+  CreateReportsModel model;
+  Screen::render({model.objCreatedReportsView, model.objNavigationController, model.objStatusBar}, {0},
+                 model.objNavigationController.get());
+}
 
 void reportHome() {
   ReportHomeModel model;
@@ -166,9 +173,7 @@ void reportScreen(int tag) {
     case 5: StandIn::show("AutoSaveScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
     case 6: StandIn::show("ReadyToCreateScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
     case 7: ReportViewerScreen::show(); break;
-    case 8:
-      StandIn::show("CreateReportsModel", kStatusUnsavedChanges, Menu::Report, {Part::View, Part::Navigation, Part::StatusBar}, {0});
-      break;
+    case 8: createReports(); break;
     case 9: reportSet(); break;
     case 10:
       StandIn::show("TimeFramePreferenceModel", kStatusConnectedWithChecks, Menu::Report,

@@ -368,6 +368,11 @@ void NameModule::enterDisplayState(unsigned s) {
   }
 }
 
+void NameModule::setFieldText(Field which, const std::string& text) {
+  fields_[which]->setStringValue(text);
+  accepted_[which] = text;
+}
+
 void NameModule::setNameModuleState(unsigned s) {
   nameModuleState_ = s;
   if (s > 5) return;

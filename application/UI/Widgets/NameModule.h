@@ -57,6 +57,8 @@ class NameModule : public kit::View, private kit::TextFieldDelegate {
   const std::string& lastName() const { return accepted_[kLastName]; }
   const std::string& patientID() const { return accepted_[kPatientID]; }
 
+  // Shows `text` in a field as its last accepted text (a stored name put back on screen).
+  void setFieldText(Field which, const std::string& text);
   void setNameModuleState(unsigned state);
   unsigned nameModuleState() const { return nameModuleState_; }
   bool bEditMode() const { return labelstate_ == 0; }

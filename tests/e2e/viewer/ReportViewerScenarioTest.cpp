@@ -2,8 +2,9 @@
 // a real devhubd: the default scenario's week as modal day and logbook (the pages the page
 // models plan counted and walked with the arrows, the saved file holding the same pages, each
 // day once and in order, the engine's values and a day's readings and notes), the snapshot of
-// the last two weeks saved and printed with the File menu's Control+P, the question before a
-// saved file replaces another, and an older meter's weekly logbook.
+// the last two weeks auto-saved, saved and printed with the File menu's Control+P and in one
+// step from Create reports, the question before a saved file replaces another, and an older
+// meter's weekly logbook. Reports are chosen on the create-reports screen with the mouse.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "CReportSettingVO.h"
 #include "ChildProcess.h"
 #include "Controller.h"
+#include "CreateReportsView.h"
 #include "DateFormatUtil.h"
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
@@ -34,6 +37,7 @@
 #include "OQMALClient.h"
 #include "PdfInspector.h"
 #include "PrintController.h"
+#include "MyStatusBar.h"
 #include "PrintService.h"
 #include "ReportView.h"
 #include "ReportViewerScreenModel.h"
@@ -132,28 +136,49 @@ class ReportViewerScenario : public ::testing::Test {
 
   int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
 
-  // The reports of the set, in this order, over first..last.
-  static void chooseReports(const std::vector<ReportType>& types, const CMRXDate& first, const CMRXDate& last) {
-    auto frame = std::make_shared<CTimeFrameVO>();
-    frame->setStartDate(first);
-    frame->setEndDate(last);
-    auto reports = std::make_shared<CReportSetVO>();
-    int slot = 0;
-    for (ReportType type : types) {
-      auto report = std::make_shared<CReportVO>();
-      report->setReportType(static_cast<unsigned>(type));
-      report->setTimeFrame(frame);
-      reports->setReportSet(report, slot++);
-    }
-    CReportSettingVO::Instance().setTimeFrame(frame);
-    CReportSettingVO::Instance().setReportSet(reports);
+  // The create-reports screen the meter's read led to.
+  static CreateReportsView& createReports() {
+    CreateReportsView* view = nullptr;
+    EXPECT_TRUE(AppHarness::waitUntil(
+        [&] {
+          for (const auto& p : AppHarness::currentScreen())
+            if ((view = dynamic_cast<CreateReportsView*>(p.get()))) return true;
+          return false;
+        },
+        kWaitMs));
+    if (!view) throw std::runtime_error("no create-reports screen");
+    return *view;
   }
 
-  PrintController& openViewer() {
-    GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
-    Controller::sharedController().execute(2, 7);
+  // Clicks the report icons so that exactly `wanted` are chosen, and the time-frame entry.
+  static void choose(CreateReportsView& view, const std::set<ReportType>& wanted, int timeFrame) {
+    ReportSelectionView& panel = view.objReportSelectionView();
+    for (const ReportSelectionModel::Icon& icon : panel.model().icons()) {
+      if (!icon.present || icon.selected == (wanted.count(icon.type) > 0)) continue;
+      ASSERT_NE(panel.icon(icon.type), nullptr);
+      ASSERT_TRUE(AppHarness::click(*panel.icon(icon.type)));
+    }
+    for (ReportType type : wanted) ASSERT_TRUE(panel.model().icon(type).selected);
+    kit::ComboBox& list = view.objTimeFrameComponent().comboBoxTimeFrame();
+    ASSERT_TRUE(AppHarness::click(list));
+    kit::Window* popup = list.popupWindow();
+    ASSERT_NE(popup, nullptr);
+    const double row = popup->contentRect().height - (timeFrame - list.firstVisibleItem() + 0.5) * list.rowHeight();
+    ASSERT_TRUE(AppHarness::click(*popup, {popup->contentRect().width / 2, row}));
+    ASSERT_EQ(list.indexOfSelectedItem(), timeFrame);
+  }
+
+  static MyStatusBar& statusBar() {
+    for (const auto& p : AppHarness::currentScreen())
+      if (auto* bar = dynamic_cast<MyStatusBar*>(p.get())) return *bar;
+    throw std::runtime_error("no status bar");
+  }
+
+  // View on Screen of the create-reports screen.
+  static PrintController& viewOnScreen() {
+    EXPECT_TRUE(AppHarness::click(statusBar().cancelChanges_button()));
     PrintController* viewer = ReportViewerScreenModel::currentViewer();
-    EXPECT_NE(viewer, nullptr);
+    if (!viewer) throw std::runtime_error("the viewer did not open");
     return *viewer;
   }
 
@@ -204,9 +229,12 @@ std::map<int, std::vector<DosaltoResult>> glucoseByDay(const DosaltoMeterModel& 
 
 TEST_F(ReportViewerScenario, WeekAsModalDayAndLogbookIsCountedWalkedAndSaved) {
   ASSERT_NO_FATAL_FAILURE(plugDefaultMeter());
+  // Create reports: modal day and logbook over the last week.
   const CMRXDate first = daysBefore(6);
-  chooseReports({ReportType::ModalDay, ReportType::LogBook}, first, kToday);
-  ReportViewerComponent& bar = openViewer().reportViewer();
+  CreateReportsView& screen = createReports();
+  ASSERT_NO_FATAL_FAILURE(choose(screen, {ReportType::ModalDay, ReportType::LogBook}, 0));
+  AppHarness::writePNG(app_.mainWindow(), "create-reports");
+  ReportViewerComponent& bar = viewOnScreen().reportViewer();
   ReportView& view = *ReportView::sharedReportView({});
 
   // The pages the two page models plan: the modal day's one and the logbook's three days a page.
@@ -313,23 +341,45 @@ TEST_F(ReportViewerScenario, WeekAsModalDayAndLogbookIsCountedWalkedAndSaved) {
   }
 }
 
-TEST_F(ReportViewerScenario, SnapshotOfTwoWeeksSavedAndPrintedWithControlP) {
+TEST_F(ReportViewerScenario, SnapshotOfTwoWeeksShownSavedAndPrinted) {
   ASSERT_NO_FATAL_FAILURE(plugDefaultMeter());
-  chooseReports({ReportType::Snapshot}, daysBefore(13), kToday);
+  // The report preferences of this meter: colour, auto-saving into ~/Reports.
   CReportSettingVO::Instance().setColorPrint(1);
+  CAutoSaveVO& autoSave = *CReportSettingVO::Instance().getAutoSave();
+  autoSave.setEnabled(1);
+  autoSave.setPath("~/Reports");
+  autoSave.setStrFileNameFormat("Lindqvist report");
+
+  // Create reports: the name from the meter, the last two weeks, the snapshot.
+  CreateReportsView& screen = createReports();
+  const NameModule& name = screen.objNameController().nameModule();
+  EXPECT_EQ(name.firstName(), scenario_.firstName);
+  EXPECT_EQ(name.lastName(), scenario_.lastName);
+  ASSERT_NO_FATAL_FAILURE(choose(screen, {ReportType::Snapshot}, 1));
   EXPECT_FALSE(app_.delegate().printEnabled()) << "no report is shown yet";
-  ReportViewerComponent& bar = openViewer().reportViewer();
+  AppHarness::writePNG(app_.mainWindow(), "create-reports");
+
+  ReportViewerComponent& bar = viewOnScreen().reportViewer();
   EXPECT_EQ(bar.pageText(), "1 / 1");
+  EXPECT_FALSE(bar.forwardArrow().isEnabled());
   EXPECT_EQ(bar.reportList().itemAtIndex(0), "Snapshot");
+  const CTimeFrameVO& frame = *CReportSettingVO::Instance().getTimeFrame();
+  EXPECT_EQ(frame.getStartDate().Compare(daysBefore(13)), 0);
+  EXPECT_EQ(frame.getEndDate().Compare(kToday), 0);
   EXPECT_TRUE(app_.delegate().printEnabled()) << "Print is offered while a report is shown";
   AppHarness::writePNG(app_.mainWindow(), "snapshot-viewer");
 
-  const std::string path = home_ + "/snapshot.pdf";
-  const PdfInspector pdf = save(bar, path);
+  // Auto-save wrote the set on opening.
+  const PdfInspector autoSaved(home_ + "/Reports/Lindqvist report.pdf");
+  ASSERT_TRUE(autoSaved.ok()) << autoSaved.error();
+  EXPECT_EQ(autoSaved.pageCount(), 1);
+
+  const PdfInspector pdf = save(bar, home_ + "/snapshot.pdf");
   ASSERT_EQ(pdf.pageCount(), 1) << pdf.error();
   EXPECT_DOUBLE_EQ(pdf.pageSize(1).width, 843);
   EXPECT_DOUBLE_EQ(pdf.pageSize(1).height, 597);
   EXPECT_NE(pdf.text(1).find("Snapshot"), std::string::npos);
+  EXPECT_NE(pdf.text(1).find(scenario_.lastName), std::string::npos) << pdf.text(1);
   EXPECT_EQ(pdf.text(1).find("ID:"), std::string::npos) << pdf.text(1);
   pdf.renderPage(1, folder_ + "snapshot-saved.png", 100);
 
@@ -355,11 +405,24 @@ TEST_F(ReportViewerScenario, SnapshotOfTwoWeeksSavedAndPrintedWithControlP) {
   EXPECT_FALSE(fs::exists(printing_->jobs()[0].path)) << "no print file is left";
   sheet.renderPage(1, folder_ + "snapshot-printed.png", 100);
 
+  // Modify: Create reports with the same choices; Print there opens the viewer and prints at once.
+  ASSERT_TRUE(AppHarness::click(bar.modifyButton()));
+  CreateReportsView& again = createReports();
+  EXPECT_EQ(again.objTimeFrameComponent().comboBoxTimeFrame().indexOfSelectedItem(), 1);
+  for (const ReportSelectionModel::Icon& icon : again.objReportSelectionView().model().icons())
+    EXPECT_EQ(icon.selected, icon.type == ReportType::Snapshot) << static_cast<int>(icon.type);
+  EXPECT_EQ(again.objNameController().nameModule().lastName(), scenario_.lastName);
+  EXPECT_FALSE(app_.delegate().printEnabled());
+  ASSERT_TRUE(AppHarness::click(statusBar().saveToMeter_button()));
+  ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+  ASSERT_EQ(printing_->jobs().size(), 2u);
+  EXPECT_EQ(ReportViewerScreenModel::currentViewer()->reportViewer().pageText(), "1 / 1");
+
   // Closing the viewer takes Print away again.
-  ASSERT_TRUE(AppHarness::click(bar.closeButton()));
+  ASSERT_TRUE(AppHarness::click(ReportViewerScreenModel::currentViewer()->reportViewer().closeButton()));
   EXPECT_FALSE(app_.delegate().printEnabled());
   kit::EventInjector::pressCharacter(app_.mainWindow(), "p", kit::ModifierControl);
-  EXPECT_EQ(printing_->jobs().size(), 1u);
+  EXPECT_EQ(printing_->jobs().size(), 2u);
 }
 
 // Clicks the button titled `title` of the alert that runs modally, once it runs.
@@ -376,8 +439,8 @@ void answerAlertWith(const std::string& title, bool& asked) {
 
 TEST_F(ReportViewerScenario, SavingOverAnExistingFileAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(plugDefaultMeter());
-  chooseReports({ReportType::ModalDay, ReportType::LogBook}, daysBefore(6), kToday);
-  ReportViewerComponent& bar = openViewer().reportViewer();
+  ASSERT_NO_FATAL_FAILURE(choose(createReports(), {ReportType::ModalDay, ReportType::LogBook}, 0));
+  ReportViewerComponent& bar = viewOnScreen().reportViewer();
   const std::string path = home_ + "/week.pdf";
   std::ofstream(path) << "kept";
 
@@ -408,14 +471,17 @@ TEST_F(ReportViewerScenario, OlderMeterShowsTheWeeklyLogbook) {
   std::ofstream(path) << vantrelScenarioJson(scenario);
   ASSERT_NO_FATAL_FAILURE(plugVantrel(path));
 
-  const CMRXDate first(11, 15, 2026);  // four weeks and a day, from a Sunday
-  chooseReports({ReportType::LogBook}, first, kToday);
-  ReportViewerComponent& bar = openViewer().reportViewer();
+  // An older meter whose reports were never set up lands on the reports home; its navigation
+  // leads to Create reports. The logbook over the last four weeks, from Monday 16 November.
+  if (AppHarness::screenModelName() != "CreateReportsModel") Controller::sharedController().execute(2, 8);
+  ASSERT_NO_FATAL_FAILURE(choose(createReports(), {ReportType::LogBook}, 3));
+  ReportViewerComponent& bar = viewOnScreen().reportViewer();
   auto* logbook = dynamic_cast<LogBook_ReportModel*>(ReportView::sharedReportView({})->pageModelFor(ReportType::LogBook));
   ASSERT_NE(logbook, nullptr);
   ASSERT_TRUE(logbook->showsWeeks());
-  ASSERT_EQ(logbook->weeks().size(), 5u);
-  const int n = (5 + logbook->tablesPerPage() - 1) / logbook->tablesPerPage();
+  ASSERT_EQ(logbook->weeks().size(), 4u);
+  EXPECT_EQ(logbook->weeks().front().start.Compare(CMRXDate(11, 16, 2026)), 0);
+  const int n = (4 + logbook->tablesPerPage() - 1) / logbook->tablesPerPage();
   ASSERT_EQ(bar.numberofPages(), n);
   for (int p = 1; p <= n; ++p) {
     EXPECT_EQ(bar.pageText(), std::to_string(p) + " / " + std::to_string(n));
@@ -428,7 +494,7 @@ TEST_F(ReportViewerScenario, OlderMeterShowsTheWeeklyLogbook) {
   ASSERT_EQ(pdf.pageCount(), n) << pdf.error();
   const std::string all = pdf.text();
   size_t previous = 0;
-  for (int w = 1; w <= 5; ++w) {
+  for (int w = 1; w <= 4; ++w) {
     const size_t at = all.find("Week " + std::to_string(w) + ":");
     ASSERT_NE(at, std::string::npos) << w << "\n" << all;
     EXPECT_GT(at, previous);

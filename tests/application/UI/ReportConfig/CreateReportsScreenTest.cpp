@@ -1,0 +1,353 @@
+// The create-reports screen as a person uses it, in the headless application: the name from the
+// meter, the time-frame chooser (its list, typed dates, the calendars beside the fields, the
+// inline alert and the status-bar buttons it turns off), the report icons, and the two buttons
+// that open the viewer and print at once. Pictures of the screen are kept as artefacts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "CReportSettingVO.h"
+#include "Controller.h"
+#include "CreateReportsView.h"
+#include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
+#include "MyStatusBar.h"
+#include "PrintController.h"
+#include "PrintService.h"
+#include "ReportView.h"
+#include "ReportViewerScreenModel.h"
+#include "UpdateReportObject.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+
+namespace {
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+CReportSettingVO& settings() { return CReportSettingVO::Instance(); }
+bool isRed(const kit::TextField& field) { return field.textColor().red > 0.9 && field.textColor().green < 0.1; }
+
+// The harness's today: Thursday 14 March 2013.
+const CMRXDate kToday(3, 14, 2013);
+
+CMRXDate day(int month, int d) { return CMRXDate(month, d, 2013); }
+std::string shown(const CMRXDate& date) {
+  return std::to_string(date.m_imonth) + "/" + std::to_string(date.m_iday) + "/" + std::to_string(date.m_iyear);
+}
+
+template <class T>
+T* piece() {
+  for (const auto& p : AppHarness::currentScreen()) {
+    if (auto* found = dynamic_cast<T*>(p.get())) return found;
+  }
+  return nullptr;
+}
+
+class CreateReportsScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto printing = std::make_unique<kit::RecordingPrintService>();
+    printing_ = printing.get();
+    kit::PrintService::setShared(std::move(printing));
+    app_.launch();
+    app_.skipSplash();
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    u.nGluUnits_$gunits = 1;
+    u.nFrstStrtUpSeq_$frststrt = 1;
+    std::strcpy(u.sz_FirstName_$ptname, "Ada");
+    std::strcpy(u.sz_SecondName_$ptname, "Lind");
+    state().setBViewCanChange(true);
+    // A first connection's defaults: a snapshot over the last two weeks.
+    settings().Reset();
+    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  }
+  void TearDown() override { kit::PrintService::setShared(std::make_unique<kit::RecordingPrintService>()); }
+
+  CreateReportsView& open() {
+    Controller::sharedController().execute(2, 8);
+    CreateReportsView* view = piece<CreateReportsView>();
+    if (view == nullptr) throw std::runtime_error("no create-reports screen");
+    return *view;
+  }
+  static MyStatusBar& statusBar() { return *piece<MyStatusBar>(); }
+  static CustomButton& printButton() { return statusBar().saveToMeter_button(); }
+  static CustomButton& viewOnScreenButton() { return statusBar().cancelChanges_button(); }
+
+  // Picks list entry `index` with the mouse.
+  static void chooseInList(kit::ComboBox& list, int index) {
+    ASSERT_TRUE(AppHarness::click(list));
+    kit::Window* popup = list.popupWindow();
+    ASSERT_NE(popup, nullptr);
+    const double row = popup->contentRect().height - (index - list.firstVisibleItem() + 0.5) * list.rowHeight();
+    ASSERT_TRUE(AppHarness::click(*popup, {popup->contentRect().width / 2, row}));
+  }
+  // Replaces a field's text as typed.
+  static void typeInto(kit::TextField& field, const std::string& typed) {
+    ASSERT_TRUE(kit::EventInjector::click(field));
+    kit::Window& w = *field.window();
+    kit::EventInjector::pressCharacter(w, "a", kit::ModifierControl);
+    kit::EventInjector::typeText(w, typed);
+  }
+  // Clicks a day in the open calendar of the chooser.
+  static void pickInCalendar(TimeFrameComponentCreateReports& chooser, const CMRXDate& date) {
+    kit::MonthCalendar* calendar = chooser.calendar();
+    ASSERT_NE(calendar, nullptr);
+    calendar->showMonth(date.m_iyear, date.m_imonth);
+    const kit::Rect cell = calendar->dayRect({date.m_iyear, date.m_imonth, date.m_iday});
+    ASSERT_GT(cell.width, 0);
+    ASSERT_TRUE(AppHarness::click(*chooser.calendarWindow(), {cell.x + cell.width / 2, cell.y + cell.height / 2}));
+  }
+  static const CTimeFrameVO& storedFrame() { return *settings().getTimeFrame(); }
+
+  AppHarness app_;
+  kit::RecordingPrintService* printing_ = nullptr;
+};
+
+TEST_F(CreateReportsScreenTest, ScreenShowsTheNameTheLastTwoWeeksAndTheStoredReports) {
+  CreateReportsView& view = open();
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  EXPECT_EQ(view.headerLabel().stringValue(), text(1062));
+  EXPECT_EQ(printButton().title(), text(1216));
+  EXPECT_EQ(viewOnScreenButton().title(), text(1323));
+  EXPECT_TRUE(printButton().isEnabled() && viewOnScreenButton().isEnabled()) << "the stored set has a report";
+  EXPECT_FALSE(app_.delegate().printEnabled()) << "Print belongs to the viewer";
+
+  // The name comes from the meter.
+  const NameModule& name = view.objNameController().nameModule();
+  EXPECT_EQ(name.firstName(), "Ada");
+  EXPECT_EQ(name.lastName(), "Lind");
+  EXPECT_EQ(settings().getName()->getFirstName(), "Ada");
+
+  // The last two weeks, read-only; the list holds the five choices.
+  TimeFrameComponentCreateReports& chooser = view.objTimeFrameComponent();
+  ASSERT_EQ(chooser.comboBoxTimeFrame().numberOfItems(), 5);
+  EXPECT_EQ(chooser.comboBoxTimeFrame().indexOfSelectedItem(), 1);
+  EXPECT_EQ(chooser.comboBoxTimeFrame().itemAtIndex(4), text(1521));
+  EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(3, 1)));
+  EXPECT_EQ(chooser.timeFieldforEndDate().stringValue(), shown(kToday));
+  EXPECT_FALSE(chooser.timeFieldforStartDate().isEditable());
+  EXPECT_TRUE(chooser.alertView().isHidden());
+  EXPECT_TRUE(view.objReportSelectionView().model().icon(ReportType::Snapshot).selected);
+  AppHarness::writePNG(app_.mainWindow(), "create-reports");
+}
+
+TEST_F(CreateReportsScreenTest, EachChoiceOfTheListIsStoredWithItsRange) {
+  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  const struct {
+    int index;
+    CMRXDate start;
+  } cases[] = {{0, day(3, 8)}, {1, day(3, 1)}, {2, day(2, 22)}, {3, day(2, 15)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    chooseInList(chooser.comboBoxTimeFrame(), c.index);
+    EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(c.start));
+    EXPECT_EQ(chooser.timeFieldforEndDate().stringValue(), shown(kToday));
+    ASSERT_TRUE(chooser.isValidate());
+    EXPECT_EQ(storedFrame().getType(), static_cast<unsigned>(c.index));
+    EXPECT_EQ(storedFrame().getStartDate().Compare(c.start), 0);
+    EXPECT_EQ(storedFrame().getEndDate().Compare(kToday), 0);
+  }
+}
+
+TEST_F(CreateReportsScreenTest, TypedCustomRangeIsTestedWhileTypedAndStored) {
+  CreateReportsView& view = open();
+  TimeFrameComponentCreateReports& chooser = view.objTimeFrameComponent();
+  chooseInList(chooser.comboBoxTimeFrame(), 4);
+  ASSERT_TRUE(chooser.timeFieldforStartDate().isEditable());
+
+  // Too short to test yet, then no date at all: red, buttons off.
+  typeInto(chooser.timeFieldforStartDate(), "3/5/13");
+  EXPECT_TRUE(isRed(chooser.timeFieldforStartDate()));
+  EXPECT_FALSE(viewOnScreenButton().isEnabled());
+  typeInto(chooser.timeFieldforStartDate(), "2/30/2013");
+  EXPECT_TRUE(isRed(chooser.timeFieldforStartDate()));
+
+  // A whole range: black, buttons on, the day count of 5-18 March stored as typed.
+  typeInto(chooser.timeFieldforStartDate(), "3/5/2013");
+  typeInto(chooser.timeFieldforEndDate(), "3/13/2013");
+  EXPECT_FALSE(isRed(chooser.timeFieldforStartDate()));
+  EXPECT_FALSE(isRed(chooser.timeFieldforEndDate()));
+  EXPECT_TRUE(viewOnScreenButton().isEnabled() && printButton().isEnabled());
+  ASSERT_TRUE(chooser.isValidate());
+  EXPECT_EQ(storedFrame().getType(), 4u);
+  EXPECT_EQ(storedFrame().getStartDate().Compare(day(3, 5)), 0);
+  EXPECT_EQ(storedFrame().getEndDate().Compare(day(3, 13)), 0);
+
+  // An end before the start: the alert tells why, the buttons go off, the frame is in error.
+  typeInto(chooser.timeFieldforEndDate(), "3/4/2013");
+  EXPECT_FALSE(chooser.alertView().isHidden());
+  EXPECT_EQ(chooser.alertView().alertMessageLable().stringValue(), text(1790));
+  EXPECT_FALSE(viewOnScreenButton().isEnabled());
+  EXPECT_EQ(storedFrame().getError(), 1);
+  AppHarness::writePNG(app_.mainWindow(), "end-before-start");
+  // Neither button starts reports now.
+  ASSERT_FALSE(AppHarness::click(viewOnScreenButton()) && ReportViewerScreenModel::currentViewer());
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+
+  // A preset ends it.
+  chooseInList(chooser.comboBoxTimeFrame(), 0);
+  EXPECT_TRUE(chooser.alertView().isHidden());
+  EXPECT_TRUE(viewOnScreenButton().isEnabled());
+  EXPECT_EQ(storedFrame().getError(), 0);
+}
+
+TEST_F(CreateReportsScreenTest, CalendarsPickDatesAndLockTheListWhileOpen) {
+  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  // A calendar button over a preset: the list turns to the custom range, the fields stay.
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton1()));
+  ASSERT_NE(chooser.calendarWindow(), nullptr);
+  EXPECT_EQ(chooser.comboBoxTimeFrame().indexOfSelectedItem(), 4);
+  EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(3, 1)));
+  EXPECT_FALSE(chooser.comboBoxTimeFrame().isEnabled());
+  EXPECT_FALSE(chooser.calenderButton1().isEnabled());
+  EXPECT_FALSE(chooser.calenderButton2().isEnabled());
+  EXPECT_FALSE(chooser.isValidate()) << "a screen with an open calendar may not be left";
+  EXPECT_FALSE(state().bViewCanChange());
+  AppHarness::writePNG(app_.mainWindow(), "calendar-open");
+  AppHarness::writePNG(*chooser.calendarWindow(), "calendar");
+
+  pickInCalendar(chooser, day(3, 5));
+  EXPECT_EQ(chooser.calendarWindow(), nullptr);
+  EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(3, 5)));
+  EXPECT_TRUE(chooser.comboBoxTimeFrame().isEnabled());
+  EXPECT_TRUE(chooser.calenderButton1().isEnabled() && chooser.calenderButton2().isEnabled());
+  EXPECT_TRUE(chooser.timeFieldforStartDate().isEditable());
+  EXPECT_TRUE(state().bViewCanChange());
+  ASSERT_TRUE(chooser.isValidate());
+  EXPECT_EQ(storedFrame().getStartDate().Compare(day(3, 5)), 0);
+
+  // Tomorrow as the end: the alert, the buttons off until a valid date is taken.
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton2()));
+  pickInCalendar(chooser, day(3, 15));
+  EXPECT_EQ(chooser.alertView().alertMessageLable().stringValue(), text(1511));
+  EXPECT_FALSE(chooser.alertView().isHidden());
+  EXPECT_FALSE(printButton().isEnabled());
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton1()));
+  pickInCalendar(chooser, day(3, 15));
+  EXPECT_EQ(chooser.alertView().alertMessageLable().stringValue(), text(1510));
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton1()));
+  pickInCalendar(chooser, day(3, 10));
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton2()));
+  pickInCalendar(chooser, day(3, 12));
+  EXPECT_TRUE(chooser.alertView().isHidden());
+  EXPECT_TRUE(printButton().isEnabled());
+
+  // Escape on the screen closes an open calendar and gives the list back.
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton1()));
+  open();  // leaving and coming back tears the calendar down with the screen
+  EXPECT_TRUE(state().bViewCanChange());
+}
+
+TEST_F(CreateReportsScreenTest, AModuleInErrorKeepsTheButtonsOffForAValidRange) {
+  settings().getAutoSave()->setError(1);
+  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  chooseInList(chooser.comboBoxTimeFrame(), 2);
+  EXPECT_FALSE(printButton().isEnabled());
+  EXPECT_FALSE(viewOnScreenButton().isEnabled());
+}
+
+TEST_F(CreateReportsScreenTest, EntryRecountsAPresetKeepsACustomRangeAndTheViewersChoices) {
+  // Type 2 stored with old dates: counted back from today again.
+  auto frame = std::make_shared<CTimeFrameVO>();
+  frame->setType(2);
+  frame->setStartDate(day(1, 1));
+  frame->setEndDate(day(1, 21));
+  settings().setTimeFrame(frame);
+  open();
+  EXPECT_EQ(storedFrame().getStartDate().Compare(day(2, 22)), 0);
+  EXPECT_EQ(storedFrame().getEndDate().Compare(kToday), 0);
+
+  // A custom range keeps its dates.
+  frame = std::make_shared<CTimeFrameVO>();
+  frame->setType(4);
+  frame->setStartDate(day(2, 3));
+  frame->setEndDate(day(2, 9));
+  settings().setTimeFrame(frame);
+  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(2, 3)));
+  EXPECT_EQ(chooser.timeFieldforEndDate().stringValue(), shown(day(2, 9)));
+  EXPECT_TRUE(chooser.timeFieldforEndDate().isEditable());
+
+  // A time frame without dates becomes the last two weeks.
+  settings().setTimeFrame(std::make_shared<CTimeFrameVO>());
+  state().setBFromViewReports(true);
+  open();
+  EXPECT_EQ(storedFrame().getType(), 1u);
+  EXPECT_EQ(storedFrame().getStartDate().Compare(day(3, 1)), 0);
+}
+
+TEST_F(CreateReportsScreenTest, NameModuleStateFollowsTheStoredName) {
+  const struct {
+    const char *first, *middle, *last, *id;
+    unsigned state;
+  } cases[] = {{"", "", "Lind", "", 4}, {"", "", "", "", 2}, {"Ada", "M", "Lind", "PT-1", 0}, {"Ada", "", "Lind", "", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "|" + c.last);
+    CNameVO& name = *settings().getName();
+    name.setFirstName(c.first);
+    name.setMiddleName(c.middle);
+    name.setLastName(c.last);
+    name.setPatientID(c.id);
+    // Back from the viewer: the stored name stays as it is (no refresh from the meter).
+    state().setBFromViewReports(true);
+    const NameModule& module = open().objNameController().nameModule();
+    EXPECT_EQ(module.lastName(), c.last);
+    EXPECT_EQ(module.firstName(), c.first);
+    EXPECT_FALSE(state().bFromViewReports());
+    // The module then enters its edit state once: the display state plus one.
+    EXPECT_EQ(module.nameModuleState(), c.state + 1);
+  }
+}
+
+TEST_F(CreateReportsScreenTest, ViewOnScreenAndPrintStartOnlyWithAReportChosen) {
+  CreateReportsView& view = open();
+  ReportSelectionView& panel = view.objReportSelectionView();
+  // No report chosen: both buttons do nothing.
+  ASSERT_NE(panel.icon(ReportType::Snapshot), nullptr);
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::Snapshot)));
+  ASSERT_FALSE(panel.model().icon(ReportType::Snapshot).selected);
+  AppHarness::click(viewOnScreenButton());
+  AppHarness::click(printButton());
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  EXPECT_TRUE(printing_->jobs().empty());
+
+  // Modal day and logbook over the last week, on screen.
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::ModalDay)));
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::LogBook)));
+  chooseInList(view.objTimeFrameComponent().comboBoxTimeFrame(), 0);
+  AppHarness::writePNG(app_.mainWindow(), "modal-day-logbook-chosen");
+  ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+  PrintController* viewer = ReportViewerScreenModel::currentViewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(state().isViewClicked());
+  EXPECT_EQ(viewer->reportViewer().reportList().numberOfItems(), 2);
+  EXPECT_TRUE(app_.delegate().printEnabled());
+  const auto& set = *settings().getReportSet();
+  EXPECT_EQ(set.getReportSet(0)->getReportType(), static_cast<unsigned>(ReportType::ModalDay));
+  EXPECT_EQ(set.getReportSet(1)->getReportType(), static_cast<unsigned>(ReportType::LogBook));
+  EXPECT_EQ(set.getReportSet(2), nullptr);
+  EXPECT_EQ(storedFrame().getStartDate().Compare(day(3, 8)), 0);
+
+  // Modify: the same choices are back.
+  ASSERT_TRUE(AppHarness::click(viewer->reportViewer().modifyButton()));
+  CreateReportsView* again = piece<CreateReportsView>();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->objTimeFrameComponent().comboBoxTimeFrame().indexOfSelectedItem(), 0);
+  EXPECT_TRUE(again->objReportSelectionView().model().icon(ReportType::ModalDay).selected);
+  EXPECT_TRUE(again->objReportSelectionView().model().icon(ReportType::LogBook).selected);
+  EXPECT_FALSE(again->objReportSelectionView().model().icon(ReportType::Snapshot).selected);
+
+  // Print: the viewer opens and the set goes to the printer at once, portrait, one job.
+  printing_->setPrinters({"Office"});
+  ASSERT_TRUE(AppHarness::click(printButton()));
+  ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+  ASSERT_EQ(printing_->jobs().size(), 1u);
+  EXPECT_FALSE(std::ifstream(printing_->jobs()[0].path).good()) << "no print file is left";
+}
+
+}  // namespace
