@@ -84,24 +84,19 @@ void CreateReportsView::createHeader() {
 // Entering afresh (not back from the viewer): the time frame of the current type is counted
 // back from today again; a custom range keeps its dates. Daily statistics reports take it too.
 void CreateReportsView::refreshTimeFrame() {
-  const std::shared_ptr<CTimeFrameVO> current = settings().getTimeFrame();
-  if (!current) return;
-  auto fresh = std::make_shared<CTimeFrameVO>();
-  fresh->setType(current->getType());
-  if (current->getType() < TimeFrameComponentCreateReports::kCustomRange) {
+  const std::shared_ptr<CTimeFrameVO> frame = settings().getTimeFrame();
+  if (!frame) return;
+  // The reports that share the settings' time frame follow it.
+  if (frame->getType() < TimeFrameComponentCreateReports::kCustomRange) {
     CMRXDate from, to;
-    CMRXDate::getDayRange(static_cast<int>(current->getType()), CMRXDate::today(), from, to);
-    fresh->setStartDate(from);
-    fresh->setEndDate(to);
-  } else {
-    fresh->setStartDate(current->getStartDate());
-    fresh->setEndDate(current->getEndDate());
+    CMRXDate::getDayRange(static_cast<int>(frame->getType()), CMRXDate::today(), from, to);
+    frame->setStartDate(from);
+    frame->setEndDate(to);
   }
-  settings().setTimeFrame(fresh);
   const std::shared_ptr<CReportSetVO>& set = settings().getReportSet();
   for (int slot = 0; set && slot < CReportSetVO::kSlots && set->getReportSet(slot); ++slot) {
     const std::shared_ptr<CReportVO>& report = set->getReportSet(slot);
-    if (report->getReportType() == static_cast<unsigned>(ReportType::DailyStatistics)) report->setTimeFrame(fresh);
+    if (report->getReportType() == static_cast<unsigned>(ReportType::DailyStatistics)) report->setTimeFrame(frame);
   }
 }
 

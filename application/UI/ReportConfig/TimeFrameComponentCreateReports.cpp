@@ -203,6 +203,7 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   calendarWindow_->contentView().addSubview(calendar_);
   calendarForStart_ = start;
   paint(field, false);
+  calendarHost_ = host;
   host->addChildWindow(*calendarWindow_);
   calendarWindow_->makeKeyAndOrderFront();
   calendarWindow_->makeFirstResponder(calendar_.get());
@@ -223,7 +224,9 @@ void TimeFrameComponentCreateReports::datePickerAction(const kit::CalendarDate& 
 
 void TimeFrameComponentCreateReports::closeCalendar() {
   if (!calendarWindow_) return;
-  if (kit::Window* host = window()) host->removeChildWindow(*calendarWindow_);
+  // The window it was opened over: this view may already be out of it.
+  if (calendarHost_) calendarHost_->removeChildWindow(*calendarWindow_);
+  calendarHost_ = nullptr;
   calendarWindow_->close();
   calendar_.reset();
   // The calendar's own click may be what closes it: its window goes after that event.

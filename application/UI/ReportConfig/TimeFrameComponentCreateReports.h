@@ -106,6 +106,7 @@ class TimeFrameComponentCreateReports : public kit::View, private kit::TextField
   std::shared_ptr<AlertView> objAlertView_;
   std::unique_ptr<kit::Window> calendarWindow_;
   std::shared_ptr<kit::MonthCalendar> calendar_;
+  kit::Window* calendarHost_ = nullptr;
   bool calendarForStart_ = true;
   std::optional<CMRXDate> theStartDate_, theEndDate_;
   bool bEnableMode_ = true;

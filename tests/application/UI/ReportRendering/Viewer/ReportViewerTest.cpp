@@ -329,10 +329,19 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
 
 TEST_F(ReportViewerTest, ModifyAndCloseReturnToCreateReports) {
   useSet(kSets[0]);
-  ASSERT_TRUE(AppHarness::click(openViewer().reportViewer().modifyButton()));
-  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
-  EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bFromViewReports());
+  // A custom range: coming back from the viewer keeps it as it is.
+  auto frame = std::make_shared<CTimeFrameVO>();
+  frame->setType(4);
+  frame->setStartDate(CMRXDate(2, 3, 2013));
+  frame->setEndDate(CMRXDate(2, 9, 2013));
+  CReportSettingVO::Instance().setTimeFrame(frame);
+  PrintController& viewer = openViewer();
   EXPECT_TRUE(app_.delegate().printEnabled());
+  ASSERT_TRUE(AppHarness::click(viewer.reportViewer().modifyButton()));
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  EXPECT_EQ(CReportSettingVO::Instance().getTimeFrame()->getStartDate().Compare(CMRXDate(2, 3, 2013)), 0);
+  EXPECT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().bFromViewReports()) << "the screen took the flag";
+  EXPECT_FALSE(app_.delegate().printEnabled()) << "Print belongs to the viewer";
 
   ASSERT_TRUE(AppHarness::click(openViewer().reportViewer().closeButton()));
   EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
