@@ -139,13 +139,7 @@ class ReportViewerScenario : public ::testing::Test {
   // The create-reports screen the meter's read led to.
   static CreateReportsView& createReports() {
     CreateReportsView* view = nullptr;
-    EXPECT_TRUE(AppHarness::waitUntil(
-        [&] {
-          for (const auto& p : AppHarness::currentScreen())
-            if ((view = dynamic_cast<CreateReportsView*>(p.get()))) return true;
-          return false;
-        },
-        kWaitMs));
+    EXPECT_TRUE(AppHarness::waitUntil([&] { return (view = AppHarness::currentPiece<CreateReportsView>()); }, kWaitMs));
     if (!view) throw std::runtime_error("no create-reports screen");
     return *view;
   }
@@ -169,8 +163,7 @@ class ReportViewerScenario : public ::testing::Test {
   }
 
   static MyStatusBar& statusBar() {
-    for (const auto& p : AppHarness::currentScreen())
-      if (auto* bar = dynamic_cast<MyStatusBar*>(p.get())) return *bar;
+    if (MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>()) return *bar;
     throw std::runtime_error("no status bar");
   }
 

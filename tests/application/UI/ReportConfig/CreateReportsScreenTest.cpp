@@ -40,14 +40,6 @@ std::string shown(const CMRXDate& date) {
   return std::to_string(date.m_imonth) + "/" + std::to_string(date.m_iday) + "/" + std::to_string(date.m_iyear);
 }
 
-template <class T>
-T* piece() {
-  for (const auto& p : AppHarness::currentScreen()) {
-    if (auto* found = dynamic_cast<T*>(p.get())) return found;
-  }
-  return nullptr;
-}
-
 class CreateReportsScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +53,7 @@ class CreateReportsScreenTest : public ::testing::Test {
     u.nFrstStrtUpSeq_$frststrt = 1;
     std::strcpy(u.sz_FirstName_$ptname, "Ada");
     std::strcpy(u.sz_SecondName_$ptname, "Lind");
+    AppHarness::setMeterClock();
     state().setBViewCanChange(true);
     // A first connection's defaults: a snapshot over the last two weeks.
     settings().Reset();
@@ -70,11 +63,11 @@ class CreateReportsScreenTest : public ::testing::Test {
 
   CreateReportsView& open() {
     Controller::sharedController().execute(2, 8);
-    CreateReportsView* view = piece<CreateReportsView>();
+    CreateReportsView* view = AppHarness::currentPiece<CreateReportsView>();
     if (view == nullptr) throw std::runtime_error("no create-reports screen");
     return *view;
   }
-  static MyStatusBar& statusBar() { return *piece<MyStatusBar>(); }
+  static MyStatusBar& statusBar() { return *AppHarness::currentPiece<MyStatusBar>(); }
   static CustomButton& printButton() { return statusBar().saveToMeter_button(); }
   static CustomButton& viewOnScreenButton() { return statusBar().cancelChanges_button(); }
 
@@ -335,7 +328,7 @@ TEST_F(CreateReportsScreenTest, ViewOnScreenAndPrintStartOnlyWithAReportChosen) 
 
   // Modify: the same choices are back.
   ASSERT_TRUE(AppHarness::click(viewer->reportViewer().modifyButton()));
-  CreateReportsView* again = piece<CreateReportsView>();
+  CreateReportsView* again = AppHarness::currentPiece<CreateReportsView>();
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->objTimeFrameComponent().comboBoxTimeFrame().indexOfSelectedItem(), 0);
   EXPECT_TRUE(again->objReportSelectionView().model().icon(ReportType::ModalDay).selected);
