@@ -230,10 +230,20 @@ TEST_F(CreateReportsScreenTest, CalendarsPickDatesAndLockTheListWhileOpen) {
   EXPECT_TRUE(chooser.alertView().isHidden());
   EXPECT_TRUE(printButton().isEnabled());
 
-  // Escape on the screen closes an open calendar and gives the list back.
+  // Escape in the main window closes an open calendar without a date and gives the list back.
   ASSERT_TRUE(AppHarness::click(chooser.calenderButton1()));
-  open();  // leaving and coming back tears the calendar down with the screen
+  ASSERT_NE(chooser.calendarWindow(), nullptr);
+  AppHarness::pressKey(app_.mainWindow(), kit::Key::Escape);
+  EXPECT_EQ(chooser.calendarWindow(), nullptr);
+  EXPECT_TRUE(chooser.comboBoxTimeFrame().isEnabled());
   EXPECT_TRUE(state().bViewCanChange());
+  EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(3, 10)));
+
+  // A calendar open when the screen goes is torn down with it.
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton2()));
+  open();
+  EXPECT_TRUE(state().bViewCanChange());
+  for (kit::Window* window : AppHarness::visibleWindows()) EXPECT_EQ(window, &app_.mainWindow());
 }
 
 TEST_F(CreateReportsScreenTest, AModuleInErrorKeepsTheButtonsOffForAValidRange) {
