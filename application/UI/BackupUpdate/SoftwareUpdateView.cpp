@@ -46,6 +46,8 @@ std::shared_ptr<kit::Timer> watchSession(std::weak_ptr<SoftwareUpdateView> view,
 
 }  // namespace
 
+const SoftwareUpdateView* SoftwareUpdateView::installing_ = nullptr;
+
 std::shared_ptr<SoftwareUpdateView> SoftwareUpdateView::open(const kit::Rect& frame) {
   return open(frame, UpdateManager::sharedManager());
 }
@@ -63,6 +65,7 @@ std::shared_ptr<SoftwareUpdateView> SoftwareUpdateView::open(const kit::Rect&, U
 SoftwareUpdateView::SoftwareUpdateView(UpdateManager& manager) : manager_(manager), install_(manager) {}
 
 SoftwareUpdateView::~SoftwareUpdateView() {
+  if (installing_ == this) installing_ = nullptr;
   for (const auto& timer : {releaseTimer_, sessionWatcher_}) {
     if (timer) timer->invalidate();
   }
@@ -171,9 +174,10 @@ void SoftwareUpdateView::windowWillClose(kit::Window&) { endOffer(); }
 // Nothing is marked or moved before the package passed its check: the markers and the parked
 // report preferences are the download's last step.
 void SoftwareUpdateView::downloadApplication() {
-  if (session_ == nullptr || install_.running()) return;
+  if (session_ == nullptr || install_.running() || anyInstallRunning()) return;
   endOffer();
   self_ = shared_from_this();
+  installing_ = this;
   showProgress();
   install_.downloadApplication(
       clfFlag_, [this](const SoftwareUpdateInstall::Progress& p) { progress(p); },
@@ -201,6 +205,7 @@ void SoftwareUpdateView::connectCancelAction() {
 
 void SoftwareUpdateView::finished(const SoftwareUpdateInstall::Result& result) {
   lastResult_ = result;
+  installing_ = nullptr;
   if (newProgressBar_) {
     if (result.outcome == SoftwareUpdateInstall::Outcome::Installed) newProgressBar_->setProgressValue(1.0f);
     newProgressBar_->closeProgressBar();

@@ -75,6 +75,9 @@ class SoftwareUpdateView : public kit::WindowDelegate, public std::enable_shared
   CustomButton& cancelButton() const { return *cancelButton_; }
   ProgressBar* progressBar() const { return newProgressBar_.get(); }
   AlertBox* alert() const { return alert_.get(); }
+  // An Install of some window is running: the package's files are in use, so no other window
+  // is offered meanwhile.
+  static bool anyInstallRunning() { return installing_ != nullptr; }
   // How the last Install ended (Cancelled before any).
   const SoftwareUpdateInstall::Result& lastResult() const { return lastResult_; }
 
@@ -105,6 +108,8 @@ class SoftwareUpdateView : public kit::WindowDelegate, public std::enable_shared
   int softwareUpdateCheckBoxStatus_ = 1;
   bool clfFlag_ = false;
   bool firmwareOnly_ = false;
+  // The window whose Install runs, if any.
+  static const SoftwareUpdateView* installing_;
   // Held from Install until the download and its alert are over.
   std::shared_ptr<SoftwareUpdateView> self_;
   std::shared_ptr<kit::Timer> releaseTimer_, sessionWatcher_;

@@ -80,7 +80,9 @@ void MeterConnectedUpdatedAvailableView::createMeterConnectedUpdateAvailableView
 // The online test runs on a worker thread (with a time-out), so the window stays responsive;
 // a second press while it runs does nothing.
 void MeterConnectedUpdatedAvailableView::updateDetailView() {
-  if (kit::Application::shared().modalWindow() != nullptr || testingConnection()) return;
+  if (kit::Application::shared().modalWindow() != nullptr || testingConnection() ||
+      SoftwareUpdateView::anyInstallRunning())
+    return;
   onlineTest_ = std::make_unique<UpdateChecker>();
   onlineTest_->connectedToInternet([this](bool online) {
     if (online) {

@@ -6,7 +6,7 @@
 #include "stDeviceObject.h"
 
 void CheckForUpdateCommand::checkForUpdate() {
-  if (running()) return;
+  if (running() || SoftwareUpdateView::anyInstallRunning()) return;
   updateChecker_ = std::make_unique<UpdateChecker>();
   updateChecker_->start(true, [this](int alertMessageId) { checked(alertMessageId); });
 }

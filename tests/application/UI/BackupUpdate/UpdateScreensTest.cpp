@@ -385,12 +385,19 @@ TEST_F(UpdateScreens, CancelDuringTheDownloadLeavesNothingBehind) {
   EXPECT_LT(bar->progressValue(), 1.0f);
   EXPECT_TRUE(bar->isRunning());
   AppHarness::writePNG(bar->progressWindow(), "download-progress");
+  // While the package comes, Check for updates offers no second window.
+  EXPECT_TRUE(SoftwareUpdateView::anyInstallRunning());
+  const size_t checks = server_->requests("/USSFinal2/CheckConfigServlet").size();
+  chooseCheckForUpdates();
+  EXPECT_FALSE(command().running());
+  EXPECT_EQ(server_->requests("/USSFinal2/CheckConfigServlet").size(), checks);
 
   ASSERT_FALSE(bar->cancelButton().isHidden());
   ASSERT_TRUE(AppHarness::click(bar->cancelButton()));
   EXPECT_FALSE(bar->isRunning());
   ASSERT_TRUE(waitFor([&] { return !window.downloading(); })) << "the held transfer ends at once";
   EXPECT_EQ(window.lastResult().outcome, SoftwareUpdateInstall::Outcome::Cancelled);
+  EXPECT_FALSE(SoftwareUpdateView::anyInstallRunning());
   EXPECT_EQ(window.alert(), nullptr) << "a cancelled download tells nothing more";
   EXPECT_TRUE(nothingLeftBehind());
   EXPECT_TRUE(statusBodies().empty()) << "nothing was checked, nothing reported";
