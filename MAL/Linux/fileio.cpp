@@ -179,10 +179,14 @@ std::vector<std::string> readCommandLine(const std::string& procDir) {
 bool processNamed(const std::string& procDir, const std::string& name) {
   if (hasEnded(procDir)) return false;
   std::vector<std::string> arguments = readCommandLine(procDir);
-  if (!arguments.empty() && !arguments[0].empty() && baseName(arguments[0]) == name) return true;
+  // A process that is ending has already given up its memory, and with it its command line,
+  // before it shows as ended; it must not count as running (a launch would then be skipped).
+  // Kernel threads, the only others without a command line, are never an application.
+  if (arguments.empty()) return false;
+  if (!arguments[0].empty() && baseName(arguments[0]) == name) return true;
   std::string comm;
   if (!readFirstLine(procDir + "/comm", comm) || comm != name.substr(0, kCommLength)) return false;
-  if (name.size() <= kCommLength || arguments.empty() || arguments[0].empty()) return true;
+  if (name.size() <= kCommLength || arguments[0].empty()) return true;
   for (size_t i = 1; i < arguments.size(); ++i) {
     if (baseName(arguments[i]) == name) return true;
   }
