@@ -2,12 +2,19 @@
 
 #include <sys/stat.h>
 
+#include "AppConfig.h"
 #include "CReportSettingVO.h"
 #include "CRestoreReportPreferences.h"
 #include "CSaveReportPreferences.h"
 #include "GlobalVariableClass.h"
 #include "ReportPreferencesPath.h"
 #include "ReportType.h"
+#include "CalenderComponent.h"
+#include "NameModule.h"
+#include "ShortDateFormat.h"
+#include "PrintColorView.h"
+#include "QuickPrintView.h"
+#include "ReportSelectionView.h"
 #include "stDeviceObject.h"
 
 UpdateReportObject::UpdateReportObject()
@@ -87,4 +94,75 @@ void UpdateReportObject::arriveAtReportSetScreen(const CMRXDate& today) {
     refreshTimeFrameToToday(Reports::DailyStatisticsOnly, today);
   }
   objGlobalVariable.setBFromCreateReports(false);
+}
+
+void UpdateReportObject::arriveAtPreferenceScreen(bool readFile) {
+  if (objGlobalVariable.bFromCreateReports() && fileExists()) {
+    objGlobalVariable.setBGuidedReportCompleted(true);
+    if (readFile) CRestoreReportPreferences().RestoreReportPreferences(settings_, path_, settings_);
+  }
+  objGlobalVariable.setBFromCreateReports(false);
+}
+
+bool UpdateReportObject::applyEditor(kit::View& editor) {
+  if (auto* name = dynamic_cast<NameModule*>(&editor)) {
+    applyName(*name);
+  } else if (auto* chooser = dynamic_cast<CalenderComponent*>(&editor)) {
+    return applyTimeFrame(*chooser);
+  } else if (auto* panel = dynamic_cast<ReportSelectionView*>(&editor)) {
+    panel->setTimeFrameForAllReports();
+  } else if (auto* quick = dynamic_cast<QuickPrintView*>(&editor)) {
+    settings_.setQuickPrint(quick->checkBoxButton().state() != 0 ? 1 : 0);
+  } else if (auto* colour = dynamic_cast<PrintColorView*>(&editor)) {
+    settings_.setColorPrint(colour->selectColored().reportSelected() ? 1 : 0);
+  }
+  return true;
+}
+
+void UpdateReportObject::applyName(const NameModule& editor) {
+  const std::string placeholder = AppConfig::sharedConfigFile().getValueOfKey(1530);
+  auto name = std::make_shared<CNameVO>();
+  name->setFirstName(editor.firstNameTextfield().stringValue());
+  name->setMiddleName(editor.middleNameTextfield().stringValue());
+  name->setLastName(editor.lastNameTextfield().stringValue());
+  // The field's hint is not a patient ID: it is kept as no ID.
+  const std::string id = editor.patientIDTextfield().stringValue();
+  name->setPatientID(id == placeholder ? "" : id);
+  const bool anyName = !name->getFirstName().empty() || !name->getMiddleName().empty() ||
+                       !name->getLastName().empty() || !name->getPatientID().empty();
+  name->setHideName(anyName && editor.hideNameIdCheckBox().state() != 0 ? 1 : 0);
+  settings_.setName(std::move(name));
+}
+
+bool UpdateReportObject::applyTimeFrame(const CalenderComponent& chooser, const CMRXDate& today) {
+  const int index = chooser.timeFrameComboBox().indexOfSelectedItem();
+  if (index < 0 || index > CalenderComponent::kCustomRange) return false;
+  CMRXDate from, to;
+  if (index < CalenderComponent::kCustomRange) {
+    CMRXDate::getDayRange(index, today, from, to);
+  } else {
+    // A custom range whose texts are not both dates is refused: the settings keep their frame.
+    if (!chooser.timeFieldforStartDate() || !chooser.timeFieldforEndDate()) return false;
+    const ShortDateFormat format(objGlobalVariable);
+    std::optional<CMRXDate> start = format.parse(chooser.timeFieldforStartDate()->stringValue());
+    std::optional<CMRXDate> end = format.parse(chooser.timeFieldforEndDate()->stringValue());
+    if (!start || !end) return false;
+    from = *start;
+    to = *end;
+  }
+  auto frame = std::make_shared<CTimeFrameVO>();
+  frame->setStartDate(from);
+  frame->setEndDate(to);
+  frame->setType(static_cast<unsigned>(index));
+  const std::shared_ptr<CTimeFrameVO> previous = settings_.getTimeFrame();
+  settings_.setTimeFrame(frame);
+  const auto& set = settings_.getReportSet();
+  for (int slot = 0; set && slot < CReportSetVO::kSlots && set->getReportSet(slot); ++slot) {
+    CReportVO& report = *set->getReportSet(slot);
+    // A daily-statistics report with dates of its own keeps them.
+    const bool ownDates = report.getReportType() == static_cast<unsigned>(ReportType::DailyStatistics) &&
+                          report.getTimeFrame() && report.getTimeFrame() != previous;
+    if (!ownDates) report.setTimeFrame(frame);
+  }
+  return true;
 }

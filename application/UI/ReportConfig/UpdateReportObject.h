@@ -6,7 +6,12 @@
 
 #include "MRXDate.h"
 
+namespace kit {
+class View;
+}
 class CReportSettingVO;
+class NameModule;
+class CalenderComponent;
 class CTimeFrameVO;
 class GlobalVariableClass;
 class stDeviceObject;
@@ -42,10 +47,23 @@ class UpdateReportObject {
   // that screen's choices when the file exists. The create-reports flag is cleared either way.
   void arriveAtReportSetScreen(const CMRXDate& today = CMRXDate::today());
 
+  // A preference screen is entered: reached from the create-reports screen with the file
+  // present, the guided set-up counts as completed and, with `readFile`, the file replaces that
+  // screen's choices. The create-reports flag is cleared either way.
+  void arriveAtPreferenceScreen(bool readFile);
+
+  // The editor-to-settings copy: copies the values an editor view shows into the settings,
+  // chosen by the editor's class (patient name, time-frame chooser, report selection panel,
+  // glucose targets, auto-save, quick print, print colour). False only when a custom time
+  // frame is refused; a view of another class changes nothing.
+  bool applyEditor(kit::View& editor);
+
   const std::string& path() const { return path_; }
 
  private:
   bool fileExists() const;
+  void applyName(const NameModule& editor);
+  bool applyTimeFrame(const CalenderComponent& chooser, const CMRXDate& today = CMRXDate::today());
 
   CReportSettingVO& settings_;
   GlobalVariableClass& objGlobalVariable;

@@ -9,7 +9,11 @@
 #include "MyStatusBar.h"
 #include "NoMeterConnectedModel.h"
 #include "ReportHomeModel.h"
+#include "PreferenceScreenModel.h"
+#include "PrintColorView.h"
+#include "QuickPrintView.h"
 #include "ReportSetModel.h"
+#include "TimeFramePreferenceView.h"
 #include "ReportViewerScreenModel.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
@@ -83,6 +87,14 @@ void reportHome() {
 void reportSet() {
   ReportSetModel model;
   Screen::render({model.objNavigationController, model.objStatusBar, model.objReportsSet}, {1},
+                 model.objNavigationController.get());
+}
+
+// A report preference screen: its navigation item is sub-item `item` of the preferences.
+template <class View>
+void preferenceScreen(int item) {
+  PreferenceScreenModel<View> model;
+  Screen::render({model.objNavigationController, model.objStatusBar, model.mainView}, {1, item},
                  model.objNavigationController.get());
 }
 
@@ -175,20 +187,13 @@ void reportScreen(int tag) {
     case 7: ReportViewerScreen::show(); break;
     case 8: createReports(); break;
     case 9: reportSet(); break;
-    case 10:
-      StandIn::show("TimeFramePreferenceModel", kStatusConnectedWithChecks, Menu::Report,
-                    {Part::Navigation, Part::View, Part::StatusBar}, {1, 201});
-      break;
+    case 10: preferenceScreen<TimeFramePreferenceView>(201); break;
     case 11: StandIn::show("GlucoseTargetPreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 202}); break;
     case 12: meterConnectedUpdateAvailable(); break;
     case 13: reportHome(); break;
     case 14: StandIn::show("AutoSavePreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 203}); break;
-    case 15:
-      StandIn::show("PrintColorModel", kStatusConnectedWithChecks, Menu::Report, {Part::Navigation, Part::View, Part::StatusBar}, {1, 204});
-      break;
-    case 16:
-      StandIn::show("QuickPrintModel", kStatusConnectedWithChecks, Menu::Report, {Part::Navigation, Part::View, Part::StatusBar}, {1, 205});
-      break;
+    case 15: preferenceScreen<PrintColorView>(204); break;
+    case 16: preferenceScreen<QuickPrintView>(205); break;
     default: break;
   }
 }

@@ -50,6 +50,8 @@ class MyStatusBar : public ScreenView {
   int statusTextId() const { return statusTextId_; }
   // The meter picture's file name ("" when the bar has none).
   const std::string& meterPictureName() const { return meterPictureName_; }
+  // Puts the two buttons on the bar whatever the status (the report preference screens).
+  void showButtons();
 
   void render(kit::Window& window) override;
   void removeFromWindow() override;
@@ -59,7 +61,6 @@ class MyStatusBar : public ScreenView {
   void createBoxesAndButtons();
   void createPicturesAndText(int status);
   void showStatus(const std::string& picture, int textId);
-  void showButtons();
   // Rule A / rule B of the connected statuses.
   void showConnectedStatus(bool withButtons);
 

@@ -1,0 +1,80 @@
+#include "PrintColorView.h"
+
+#include "AppConfig.h"
+#include "CReportSettingVO.h"
+#include "CommonButtonActionClass.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "UpdateReportObject.h"
+
+namespace {
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+PrintColorView::PrintColorView(const kit::Rect& frame) : PreferenceView(frame) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  AppConfig& strings = AppConfig::sharedConfigFile();
+  UpdateReportObject().arriveAtPreferenceScreen(true);
+  const double W = frame.width, H = frame.height, twenty = gv.twentyPixelMeasure();
+  const kit::Rect footer = addHeaders(1217, 1255, gv.footerReportPreferencesPrintColorHeight());
+
+  const double boxHeight = H * 180 / 646;
+  outerbox_ = std::make_shared<CustomBox>(kit::Rect{twenty, footer.y - twenty - boxHeight, width778(W), boxHeight});
+  outerbox_->setLineColor(kit::Color::grey(0.702));
+  outerbox_->setStartColor(kit::Color::grey(0.945));
+  outerbox_->setStopColor(kit::Color::grey(0.97));
+  outerbox_->setMultiColor(false);
+  outerbox_->setBordered(true);
+  addSubview(outerbox_);
+
+  const auto makeTile = [&](double x, const char* picture, const char* identifier) {
+    auto tile = std::make_shared<MyReportImageView>(kit::Rect{x, 55, 100, 100});
+    tile->setImageForSelected(gv.imageFolderPath() + picture);
+    tile->setIdentifierForMyView(identifier);
+    tile->setDelegateToMyView(this);
+    outerbox_->addSubview(tile);
+    return tile;
+  };
+  selectBnW_ = makeTile(twenty, "BlackandWhite_Icon.png", "BnW");
+  selectColored_ = makeTile(twenty + 100 + twenty, "Color_Icon.png", "Colored");
+
+  const double captionHeight = gv._BnWHeight();
+  BnW_ = std::make_shared<CustomLabel>(kit::Rect{twenty + 3, 25, 110, captionHeight},
+                                       replaceAll(strings.getValueOfKey(1027), "&&", "& "));
+  colored_ = std::make_shared<CustomLabel>(kit::Rect{selectColored_->frame().x + 3, 25, 120, captionHeight},
+                                           strings.getValueOfKey(1053));
+  for (CustomLabel* caption : {BnW_.get(), colored_.get()}) caption->setFont(toKitFont(gv.textFontWithSize12()));
+  outerbox_->addSubview(BnW_);
+  outerbox_->addSubview(colored_);
+
+  const bool colour = CReportSettingVO::Instance().isColorPrint() != 0;
+  selectColored_->setReportSelected(colour);
+  selectBnW_->setReportSelected(!colour);
+}
+
+void PrintColorView::mouseClickedInReport(MyReportImageView& tile) {
+  // A radio choice: a click on the chosen tile keeps it chosen.
+  const bool colour = tile.identifier() == "Colored";
+  selectBnW_->setReportSelected(!colour);
+  selectColored_->setReportSelected(colour);
+  updateReportObject();
+}
+
+bool PrintColorView::updateReportObject() {
+  UpdateReportObject store;
+  store.applyEditor(*this);
+  store.reportSettingWrite();
+  return true;
+}
+
+bool PrintColorView::cleanUpViews() {
+  updateReportObject();
+  return true;
+}
+
+void PrintColorView::viewOnScreenAction() { CommonButtonActionClass::viewOnScreenButtonAction(*this); }

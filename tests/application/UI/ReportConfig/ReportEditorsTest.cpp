@@ -1,0 +1,197 @@
+// The report preference screens and editors as a person uses them: injected clicks and keys in
+// the headless application, the report preferences file read back from the temporary root, and
+// a picture of each screen kept as an artefact.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "CReportSettingVO.h"
+#include "CalenderComponent.h"
+#include "Controller.h"
+#include "GlobalVariableClass.h"
+#include "MyStatusBar.h"
+#include "PrintColorView.h"
+#include "QuickPrintView.h"
+#include "ReportConfigTestSupport.h"
+#include "TimeFramePreferenceView.h"
+#include "UpdateReportObject.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+using reportconfigtest::makeReport;
+using reportconfigtest::setReports;
+
+namespace {
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+CReportSettingVO& settings() { return CReportSettingVO::Instance(); }
+
+class ReportEditorsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.launch();
+    app_.skipSplash();
+    AppHarness::setMeterClock();
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    u.nGluUnits_$gunits = 1;
+    u.nFrstStrtUpSeq_$frststrt = 1;
+    u.m_nIsDeviceConnected = 1;
+    std::strcpy(u.sz_FirstName_$ptname, "Ada");
+    std::strcpy(u.sz_SecondName_$ptname, "Lind");
+    state().setBViewCanChange(true);
+    settings().Reset();
+    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  }
+
+  std::string prefsPath() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
+  std::vector<std::string> prefsRecords() const {
+    std::ifstream in(prefsPath(), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> records;
+    std::string rest = all.str();
+    for (size_t end; (end = rest.find("\r\n")) != std::string::npos; rest.erase(0, end + 2)) records.push_back(rest.substr(0, end));
+    return records;
+  }
+  std::string record(size_t index) const {
+    const std::vector<std::string> records = prefsRecords();
+    return records.size() == 6 ? records[index] : "<no file of six records>";
+  }
+  template <class T>
+  T& open(int tag) {
+    Controller::sharedController().execute(2, tag);
+    T* view = AppHarness::currentPiece<T>();
+    if (view == nullptr) throw std::runtime_error("the screen did not open");
+    return *view;
+  }
+  // Opens the list with a click and picks the item, as a person does.
+  static void chooseInList(kit::ComboBox& list, int index) {
+    ASSERT_TRUE(AppHarness::click(list));
+    ASSERT_TRUE(list.isPoppedUp());
+    list.choose(index);
+  }
+
+  AppHarness app_;
+};
+
+TEST_F(ReportEditorsTest, QuickPrintCheckBoxWritesEachClickToTheFile) {
+  QuickPrintView& view = open<QuickPrintView>(16);
+  EXPECT_EQ(AppHarness::screenModelName(), "QuickPrintModel");
+  EXPECT_EQ(view.header().stringValue(), text(1220));
+  EXPECT_EQ(view.checkBoxButton().state(), 0);
+  MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>();
+  ASSERT_NE(bar, nullptr);
+  // Nothing is printed from here: the first button is there but disabled.
+  EXPECT_EQ(bar->saveToMeter_button().title(), text(1216));
+  EXPECT_FALSE(bar->saveToMeter_button().isEnabled());
+  EXPECT_EQ(bar->cancelChanges_button().title(), text(1323));
+  app_.writePNG(app_.mainWindow(), "quick-print");
+
+  ASSERT_TRUE(AppHarness::click(view.checkBoxButton()));
+  EXPECT_EQ(record(5), "0\t1\t");
+  EXPECT_EQ(settings().isQuickPrint(), 1);
+  ASSERT_TRUE(AppHarness::click(view.checkBoxButton()));
+  EXPECT_EQ(record(5), "0\t0\t");
+  EXPECT_EQ(settings().isQuickPrint(), 0);
+}
+
+TEST_F(ReportEditorsTest, PrintColourTilesAreARadioChoiceWrittenAtOnce) {
+  PrintColorView& view = open<PrintColorView>(15);
+  EXPECT_EQ(view.header().stringValue(), text(1217));
+  EXPECT_EQ(view.BnWLabel().stringValue().find("&&"), std::string::npos);
+  EXPECT_TRUE(view.selectBnW().reportSelected());
+  EXPECT_FALSE(view.selectColored().reportSelected());
+  ASSERT_NE(view.selectColored().imageUnselected(), nullptr) << "the tile's picture is in the bundle";
+
+  ASSERT_TRUE(AppHarness::click(view.selectColored()));
+  EXPECT_TRUE(view.selectColored().reportSelected());
+  EXPECT_FALSE(view.selectBnW().reportSelected());
+  EXPECT_EQ(record(5), "1\t0\t");
+  app_.writePNG(app_.mainWindow(), "print-colour");
+  // A click on the chosen tile keeps it chosen and writes again.
+  std::remove(prefsPath().c_str());
+  ASSERT_TRUE(AppHarness::click(view.selectColored()));
+  EXPECT_TRUE(view.selectColored().reportSelected());
+  EXPECT_EQ(record(5), "1\t0\t");
+  ASSERT_TRUE(AppHarness::click(view.selectBnW()));
+  EXPECT_EQ(record(5), "0\t0\t");
+  EXPECT_EQ(settings().isColorPrint(), 0);
+}
+
+TEST_F(ReportEditorsTest, PrintScreensEnteredFromCreateReportsReadTheFileFirst) {
+  for (int tag : {15, 16}) {
+    SCOPED_TRACE(tag);
+    // Leaving a print screen writes its choice: start from a screen that writes nothing.
+    Controller::sharedController().execute(0, 1);
+    settings().setColorPrint(0);
+    settings().setQuickPrint(0);
+    ASSERT_EQ(UpdateReportObject().reportSettingWrite(), 1);
+    // Create reports changed the settings in memory only.
+    settings().setColorPrint(1);
+    settings().setQuickPrint(1);
+    state().setBFromCreateReports(true);
+    Controller::sharedController().execute(2, tag);
+    EXPECT_EQ(settings().isColorPrint(), 0);
+    EXPECT_EQ(settings().isQuickPrint(), 0);
+    EXPECT_FALSE(state().bFromCreateReports());
+  }
+}
+
+TEST_F(ReportEditorsTest, TimeFramePreferenceOffersPresetsAndWritesWhenLeft) {
+  // A stored custom range is not offered here: it becomes the last two weeks.
+  settings().getTimeFrame()->setType(4);
+  TimeFramePreferenceView& view = open<TimeFramePreferenceView>(10);
+  CalenderComponent& chooser = view.objCalenderComponent();
+  EXPECT_EQ(settings().getTimeFrame()->getType(), 1u);
+  EXPECT_EQ(chooser.timeFrameComboBox().numberOfItems(), 4);
+  EXPECT_EQ(chooser.timeFrameComboBox().selectedTitle(), text(1445));
+  EXPECT_EQ(chooser.timeFieldforStartDate(), nullptr);
+  EXPECT_TRUE(chooser.isValidate());
+  app_.writePNG(app_.mainWindow(), "time-frame-preference");
+
+  chooseInList(chooser.timeFrameComboBox(), 3);
+  Controller::sharedController().execute(2, 13);
+  EXPECT_EQ(record(1), "3\t");
+  const CTimeFrameVO& frame = *settings().getTimeFrame();
+  EXPECT_EQ(frame.getType(), 3u);
+  // The last four weeks ending on 14 March 2013.
+  EXPECT_EQ(frame.getStartDate().Compare(CMRXDate(2, 15, 2013)), 0);
+  EXPECT_EQ(frame.getEndDate().Compare(CMRXDate(3, 14, 2013)), 0);
+}
+
+TEST_F(ReportEditorsTest, TimeFrameChoiceIsKeptWhenTheMeterIsUnpluggedOnTheScreen) {
+  TimeFramePreferenceView& view = open<TimeFramePreferenceView>(10);
+  chooseInList(view.objCalenderComponent().timeFrameComboBox(), 2);
+  // The meter goes: the shell no longer asks the screen to apply its values.
+  stDeviceObject::sharedDevObj().m_nIsDeviceConnected = 0;
+  Controller::sharedController().execute(0, 1);
+  EXPECT_EQ(record(1), "2\t");
+  EXPECT_EQ(settings().getTimeFrame()->getType(), 2u);
+  EXPECT_EQ(settings().getReportSet()->getReportSet(0)->getTimeFrame(), settings().getTimeFrame())
+      << "every report of the set takes the new time frame";
+}
+
+TEST_F(ReportEditorsTest, ViewOnScreenOpensTheViewerOnlyWithAReport) {
+  QuickPrintView& view = open<QuickPrintView>(16);
+  view.checkBoxButton().setState(1);
+  settings().getReportSet()->setReportSet(nullptr, 0);
+  MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(AppHarness::click(bar->cancelChanges_button()));
+  EXPECT_EQ(AppHarness::currentPiece<QuickPrintView>(), &view) << "an empty set stays on the screen";
+  EXPECT_EQ(settings().isQuickPrint(), 0) << "and applies nothing";
+
+  setReports(settings(), {makeReport(ReportType::Snapshot)});
+  bar = AppHarness::currentPiece<MyStatusBar>();
+  ASSERT_TRUE(AppHarness::click(bar->cancelChanges_button()));
+  EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(2, 7));
+  EXPECT_EQ(settings().isQuickPrint(), 1);
+  EXPECT_EQ(record(5), "0\t1\t");
+}
+
+}  // namespace
