@@ -7,9 +7,11 @@
 #include "CRestoreReportPreferences.h"
 #include "CSaveReportPreferences.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseEntryRule.h"
 #include "ReportPreferencesPath.h"
 #include "ReportType.h"
 #include "CalenderComponent.h"
+#include "GlucoseTargetView.h"
 #include "NameModule.h"
 #include "ShortDateFormat.h"
 #include "PrintColorView.h"
@@ -109,6 +111,8 @@ bool UpdateReportObject::applyEditor(kit::View& editor) {
     applyName(*name);
   } else if (auto* chooser = dynamic_cast<CalenderComponent*>(&editor)) {
     return applyTimeFrame(*chooser);
+  } else if (auto* glucose = dynamic_cast<GlucoseTargetView*>(&editor)) {
+    applyGlucoseTargets(*glucose);
   } else if (auto* panel = dynamic_cast<ReportSelectionView*>(&editor)) {
     panel->setTimeFrameForAllReports();
   } else if (auto* quick = dynamic_cast<QuickPrintView*>(&editor)) {
@@ -165,4 +169,44 @@ bool UpdateReportObject::applyTimeFrame(const CalenderComponent& chooser, const 
     if (!ownDates) report.setTimeFrame(frame);
   }
   return true;
+}
+
+void UpdateReportObject::keepShownGlucoseTargets() {
+  if (!objGlobalVariable.displaysMmol() || !settings_.getGlucoseTargets()) return;
+  const CGlucoseTargetsVO& t = *settings_.getGlucoseTargets();
+  const float mgdl[3] = {static_cast<float>(t.getCustomRangeMin()), static_cast<float>(t.getCustomRangeMax()),
+                         static_cast<float>(t.getHypoThreshold())};
+  float shown[3];
+  for (int i = 0; i < 3; ++i)
+    shown[i] = GlobalVariableClass::RoundDecimalNumber(objGlobalVariable.convertMgdlToMmol(static_cast<int>(mgdl[i])), 1);
+  objGlobalVariable.setM_nMinTargetInMgdl(mgdl[0]);
+  objGlobalVariable.setM_nMaxTargetInMgdl(mgdl[1]);
+  objGlobalVariable.setM_nHypoThresholdInMgdl(mgdl[2]);
+  objGlobalVariable.setM_dMinTargetFromMgdl(shown[0]);
+  objGlobalVariable.setM_dMaxTargetFromMgdl(shown[1]);
+  objGlobalVariable.setM_dHypoThresholdFromMgdl(shown[2]);
+}
+
+void UpdateReportObject::applyGlucoseTargets(const GlucoseTargetView& editor) {
+  if (!settings_.getGlucoseTargets()) return;
+  CGlucoseTargetsVO& t = *settings_.getGlucoseTargets();
+  using F = GlucoseTargetView::Field;
+  double values[3];
+  if (!objGlobalVariable.displaysMmol()) {
+    for (F f : {F::kMinimum, F::kMaximum, F::kThreshold})
+      values[f - 1] = GlucoseEntryRule::leadingWholeNumber(editor.field(f).stringValue());
+  } else {
+    // A value shown unchanged keeps its exact mg/dL; an edited one is converted back.
+    const float kept[3] = {objGlobalVariable.m_nMinTargetInMgdl(), objGlobalVariable.m_nMaxTargetInMgdl(),
+                           objGlobalVariable.m_nHypoThresholdInMgdl()};
+    const float shown[3] = {objGlobalVariable.m_dMinTargetFromMgdl(), objGlobalVariable.m_dMaxTargetFromMgdl(),
+                            objGlobalVariable.m_dHypoThresholdFromMgdl()};
+    for (F f : {F::kMinimum, F::kMaximum, F::kThreshold}) {
+      const float typed = editor.floatValue(f);
+      values[f - 1] = typed == shown[f - 1] ? kept[f - 1] : objGlobalVariable.convertMmmolToMgdl(typed);
+    }
+  }
+  t.setCustomRange(values[0], values[1]);
+  t.setHypoThreshold(values[2]);
+  t.setTargetRangeType(editor.useWeeklyMessagesTargetRange().state() != 0 ? 1 : 0);
 }

@@ -11,6 +11,7 @@ class View;
 }
 class CReportSettingVO;
 class NameModule;
+class GlucoseTargetView;
 class CalenderComponent;
 class CTimeFrameVO;
 class GlobalVariableClass;
@@ -57,12 +58,16 @@ class UpdateReportObject {
   // glucose targets, auto-save, quick print, print colour). False only when a custom time
   // frame is refused; a view of another class changes nothing.
   bool applyEditor(kit::View& editor);
+  // A meter in mmol/L: keeps the stored custom range and threshold (mg/dL) beside the values
+  // the glucose editor shows for them, so that a value left as shown keeps its exact mg/dL.
+  void keepShownGlucoseTargets();
 
   const std::string& path() const { return path_; }
 
  private:
   bool fileExists() const;
   void applyName(const NameModule& editor);
+  void applyGlucoseTargets(const GlucoseTargetView& editor);
   bool applyTimeFrame(const CalenderComponent& chooser, const CMRXDate& today = CMRXDate::today());
 
   CReportSettingVO& settings_;

@@ -3,6 +3,7 @@
 #include "BaseAction.h"
 #include "CreateReportsModel.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseTargetPreferenceView.h"
 #include "MeterConnectedUpdatedAvailableModel.h"
 #include "MeterHasBeenUpdatedScreenModel.h"
 #include "MeterReadyToUseScreenModel.h"
@@ -188,7 +189,7 @@ void reportScreen(int tag) {
     case 8: createReports(); break;
     case 9: reportSet(); break;
     case 10: preferenceScreen<TimeFramePreferenceView>(201); break;
-    case 11: StandIn::show("GlucoseTargetPreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 202}); break;
+    case 11: preferenceScreen<GlucoseTargetPreferenceView>(202); break;
     case 12: meterConnectedUpdateAvailable(); break;
     case 13: reportHome(); break;
     case 14: StandIn::show("AutoSavePreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 203}); break;

@@ -13,6 +13,7 @@
 #include "CalenderComponent.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseTargetPreferenceView.h"
 #include "MyStatusBar.h"
 #include "PrintColorView.h"
 #include "QuickPrintView.h"
@@ -74,6 +75,14 @@ class ReportEditorsTest : public ::testing::Test {
     ASSERT_TRUE(AppHarness::click(list));
     ASSERT_TRUE(list.isPoppedUp());
     list.choose(index);
+  }
+
+  // Replaces a field's text as typed: a click into it, Control+A, the text.
+  static void typeInto(kit::TextField& field, const std::string& typed) {
+    ASSERT_TRUE(AppHarness::click(field));
+    kit::Window& w = *field.window();
+    kit::EventInjector::pressCharacter(w, "a", kit::ModifierControl);
+    kit::EventInjector::typeText(w, typed);
   }
 
   AppHarness app_;
@@ -192,6 +201,94 @@ TEST_F(ReportEditorsTest, ViewOnScreenOpensTheViewerOnlyWithAReport) {
   EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(2, 7));
   EXPECT_EQ(settings().isQuickPrint(), 1);
   EXPECT_EQ(record(5), "0\t1\t");
+}
+
+TEST_F(ReportEditorsTest, GlucoseTargetsRefuseAMaximumBelowTheMinimumAndKeepTheUserThere) {
+  GlucoseTargetPreferenceView& view = open<GlucoseTargetPreferenceView>(11);
+  GlucoseTargetView& editor = view.objGlucoseTarget();
+  EXPECT_EQ(editor.customTargetMinField().stringValue(), "70");
+  EXPECT_EQ(editor.customTargetMaxField().stringValue(), "140");
+  typeInto(editor.customTargetMaxField(), "120");
+  // Each accepted keystroke that leaves the values valid is written at once.
+  EXPECT_EQ(record(3), "0\t70\t120\t60\t");
+  typeInto(editor.customTargetMinField(), "150");
+  EXPECT_FALSE(editor.objAlertView().isHidden());
+  EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1507));
+  EXPECT_FALSE(state().bViewCanChange());
+  app_.writePNG(app_.mainWindow(), "glucose-max-below-min");
+  // Leaving is refused while the values are wrong; nothing wrong reached the file.
+  Controller::sharedController().execute(2, 13);
+  EXPECT_EQ(AppHarness::currentPiece<GlucoseTargetPreferenceView>(), &view);
+  EXPECT_EQ(record(3), "0\t70\t120\t60\t");
+  // Tab keeps the focus in the wrong field until it is mended.
+  AppHarness::pressKey(app_.mainWindow(), kit::Key::Tab);
+  EXPECT_FALSE(editor.customTargetMaxField().isEditable());
+  kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
+  AppHarness::typeText(app_.mainWindow(), "100");
+  EXPECT_TRUE(editor.objAlertView().isHidden());
+  EXPECT_TRUE(state().bViewCanChange());
+  EXPECT_TRUE(editor.customTargetMaxField().isEditable());
+  EXPECT_EQ(record(3), "0\t100\t120\t60\t");
+  Controller::sharedController().execute(2, 13);
+  EXPECT_EQ(AppHarness::currentPiece<GlucoseTargetPreferenceView>(), nullptr);
+  EXPECT_EQ(record(3), "0\t100\t120\t60\t");
+}
+
+TEST_F(ReportEditorsTest, GlucoseFieldsKeepToTheTypingRulesAndTheLimits) {
+  GlucoseTargetPreferenceView& view = open<GlucoseTargetPreferenceView>(11);
+  GlucoseTargetView& editor = view.objGlucoseTarget();
+  struct Case {
+    GlucoseTargetView::Field field;
+    std::string typed, shown;
+    int message;
+  };
+  const Case cases[] = {
+      {GlucoseTargetView::kMaximum, "1804", "180", 0},     // a fourth digit is put back
+      {GlucoseTargetView::kMaximum, "12a", "12", 1507},    // a letter is put back; 12 is below the minimum
+      {GlucoseTargetView::kMaximum, "070", "070", 0},      // reads as 70, equal to the minimum
+      {GlucoseTargetView::kMaximum, "160", "160", 0},
+      {GlucoseTargetView::kMinimum, "60", "60", 1508},
+      {GlucoseTargetView::kMinimum, "170", "170", 1507},   // the order is tested first
+      {GlucoseTargetView::kMinimum, "80", "80", 0},
+      {GlucoseTargetView::kThreshold, "70", "70", 1509},
+      {GlucoseTargetView::kThreshold, "65", "65", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    typeInto(editor.field(c.field), c.typed);
+    EXPECT_EQ(editor.field(c.field).stringValue(), c.shown);
+    EXPECT_EQ(editor.messageId(), c.message);
+    EXPECT_EQ(editor.objAlertView().isHidden(), c.message == 0);
+  }
+}
+
+TEST_F(ReportEditorsTest, GlucoseThresholdMessageIsFilledAndALowThresholdIsRaisedWhenEditingEnds) {
+  GlucoseTargetPreferenceView& view = open<GlucoseTargetPreferenceView>(11);
+  GlucoseTargetView& editor = view.objGlucoseTarget();
+  typeInto(editor.hypoGlycemiaField(), "70");
+  const std::string message = editor.objAlertView().alertMessageLable().stringValue();
+  EXPECT_NE(message.find("69"), std::string::npos) << message;
+  EXPECT_EQ(message.find('%'), std::string::npos) << message;
+  typeInto(editor.hypoGlycemiaField(), "5");
+  EXPECT_TRUE(editor.bDataIsValid());
+  AppHarness::pressKey(app_.mainWindow(), kit::Key::Tab);
+  EXPECT_EQ(editor.hypoGlycemiaField().stringValue(), "20");
+  EXPECT_EQ(settings().getGlucoseTargets()->getHypoThreshold(), 20);
+}
+
+TEST_F(ReportEditorsTest, GlucoseInMmolKeepsTheExactStoredValueWhenShownUnchanged) {
+  stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
+  settings().getGlucoseTargets()->setCustomRange(70, 100);
+  GlucoseTargetPreferenceView& view = open<GlucoseTargetPreferenceView>(11);
+  GlucoseTargetView& editor = view.objGlucoseTarget();
+  const std::string shown = editor.customTargetMaxField().stringValue();
+  EXPECT_TRUE(shown == "5.6" || shown == "5,6") << shown;
+  UpdateReportObject().applyEditor(editor);
+  EXPECT_EQ(settings().getGlucoseTargets()->getCustomRangeMax(), 100) << "5.6 converted back would be 101";
+  typeInto(editor.customTargetMaxField(), shown.substr(0, 2) + "7");
+  EXPECT_EQ(settings().getGlucoseTargets()->getCustomRangeMax(), 103);
+  EXPECT_EQ(record(3), "0\t70\t103\t60\t");
+  app_.writePNG(app_.mainWindow(), "glucose-mmol");
 }
 
 }  // namespace

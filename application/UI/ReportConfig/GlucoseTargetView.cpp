@@ -1,0 +1,269 @@
+#include "GlucoseTargetView.h"
+
+#include <cstdio>
+
+#include "AppConfig.h"
+#include "CReportSettingVO.h"
+#include "GlobalVariableClass.h"
+#include "GlucoseEntryRule.h"
+#include "KitBridge.h"
+#include "LocalizedFormat.h"
+#include "NotificationCenter.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+CGlucoseTargetsVO& targets() {
+  CReportSettingVO& settings = CReportSettingVO::Instance();
+  return *settings.getGlucoseTargets();
+}
+
+// Limits in mg/dL.
+constexpr int kRangeLow = 70, kRangeHigh = 180, kThresholdLow = 1, kThresholdHigh = 69, kThresholdFloor = 20;
+constexpr float kThresholdFloorMmol = 1.1f;
+
+}  // namespace
+
+class GlucoseTargetView::TargetField : public CustomTextField {
+ public:
+  TargetField(const kit::Rect& frame, const GlucoseTargetView& editor) : CustomTextField(frame), editor_(editor) {}
+  bool resignFirstResponder() override {
+    if (!CustomTextField::resignFirstResponder()) return false;
+    return editor_.lockedField_ != this;
+  }
+
+ private:
+  const GlucoseTargetView& editor_;
+};
+
+GlucoseTargetView::GlucoseTargetView(const kit::Rect& frame) : kit::View(frame) {}
+
+void GlucoseTargetView::createGlucoseTargetView(const kit::Rect& frame, bool largeSize) {
+  bLargeSizeMode_ = largeSize;
+  stDeviceObject& device = stDeviceObject::sharedDevObj();
+  mmol_ = device.nGluUnits_$gunits == 0;
+  separator_ = static_cast<char>(GlobalVariableClass::decimalSeparatorChar());
+  bShowWeeklyTrends_ = device.nStatus_$wktrend != 0;
+  // A meter without a weekly-pattern range gets the usual one in the application's copy.
+  if (device.nTargetRangeLow_$wktrend == 0 && device.nTargetRangeHigh_$wktrend == 0) {
+    device.nTargetRangeLow_$wktrend = 70;
+    device.nTargetRangeHigh_$wktrend = 140;
+  }
+  buildControls({0, 0, frame.width, frame.height});
+  fill();
+  largeModeComponentsSettings();
+  bEditMode_ = true;
+}
+
+std::string GlucoseTargetView::displayText(double mgdl) const {
+  if (!mmol_) return std::to_string(static_cast<int>(mgdl));
+  return GlobalVariableClass::convert(state().convertMgdl_Mmol(static_cast<int>(mgdl)), 1);
+}
+
+float GlucoseTargetView::limit(int mgdl) const {
+  return mmol_ ? state().convertMgdl_Mmol(mgdl) : static_cast<float>(mgdl);
+}
+
+float GlucoseTargetView::floatValue(Field which) const {
+  return GlucoseEntryRule::value(field(which).stringValue(), separator_);
+}
+
+void GlucoseTargetView::buildControls(const kit::Rect& bounds) {
+  GlobalVariableClass& gv = state();
+  const kit::Font bold14 = toKitFont(gv.textFontBoldWithSize14()), size14 = toKitFont(gv.textFontWithSize14());
+  const kit::Font values = toKitFont(gv.textFontWithSize23()), markFont = toKitFont(gv.textFontBoldWithSize18());
+  const kit::Color ink = toKitColor(gv.informativeTextColor());
+  box_ = std::make_shared<CustomBox>(bounds);
+  box_->setBordered(true);
+  box_->setLineColor(kit::Color::grey(0.8));
+  box_->initializeUnicolor(kit::Color::grey(0.97));
+  box_->setLineColor(kit::Color::grey(0.8));
+  addSubview(box_);
+  const auto label = [&](const kit::Rect& r, const std::string& s, const kit::Font& font) {
+    auto l = std::make_shared<CustomLabel>(r, s);
+    l->setFont(font);
+    l->setTextColor(ink);
+    box_->addSubview(l);
+    return l;
+  };
+  const double top = bounds.height, x = gv.twentyPixelMeasure();
+  rangeLabel_ = label({x, top - 50, 170, 40}, text(1112), bold14);
+  const double fieldY = top - 88;
+  for (int i = 0; i < 3; ++i) {
+    const double fx = i == 0 ? x + 170 : i == 1 ? x + 240 : x + 170;
+    const double fy = i == 2 ? fieldY - 110 : fieldY;
+    fields_[i] = std::make_shared<TargetField>(kit::Rect{fx, fy, 50, 34}, *this);
+    fields_[i]->setTag(i + 1);
+    fields_[i]->setAlignment(kit::TextAlignment::Right);
+    fields_[i]->setFont(values);
+    fields_[i]->setDelegate(this);
+    box_->addSubview(fields_[i]);
+  }
+  mark_ = label({x + 222, fieldY + 7, 20, 20}, "-", markFont);
+  mark_->setTextColor(kit::Color::black());
+  const std::string unit = mmol_ ? " " + text(1537) : text(1180);
+  customUnit_ = label({x + 300, fieldY + 8, 70, 18}, unit, size14);
+  meterTargetMinLabel_ = label({x + 168, fieldY - 3, 50, 34}, "", values);
+  meterTargetMaxLabel_ = label({x + 238, fieldY - 3, 50, 34}, "", values);
+  for (CustomLabel* l : {meterTargetMinLabel_.get(), meterTargetMaxLabel_.get()}) l->setAlignment(kit::TextAlignment::Right);
+  meterMark_ = label({x + 222, fieldY + 7, 20, 20}, "-", markFont);
+  meterUnit_ = label({x + 300, fieldY + 8, 70, 18}, unit, size14);
+  useWeeklyMessagesTargetRange_ = std::make_shared<MyCheckBox>(kit::Rect{x, fieldY - 28 - 25, 480, 25}, text(2050));
+  useWeeklyMessagesTargetRange_->setState(targets().getTargetRangeType() == 1 ? 1 : 0);
+  useWeeklyMessagesTargetRange_->setAction([this](kit::Control&) { targetRangeCheckboxAction(); });
+  box_->addSubview(useWeeklyMessagesTargetRange_);
+  availability_ = label({x + 20, useWeeklyMessagesTargetRange_->frame().y - 26, 480, 25}, text(2051), toKitFont(gv.instructionTextFont()));
+  thresholdLabel_ = label({x, fields_[2]->frame().y - 3, 170, 40}, text(1125), bold14);
+  thresholdUnit_ = label({x + 230, fields_[2]->frame().y + 8, 70, 18}, unit, size14);
+  note_ = label({x, fields_[2]->frame().y - 40, bounds.width - 2 * x, 34}, text(1602), toKitFont(gv.instructionTextFont()));
+  objAlertView_ = std::make_shared<AlertView>(kit::Rect{x + 380, fieldY, bounds.width - x - 390, 34});
+  objAlertView_->setHidden(true);
+  box_->addSubview(objAlertView_);
+  // Tab goes minimum, maximum, threshold and round again.
+  unlockFields();
+}
+
+void GlucoseTargetView::fill() {
+  CGlucoseTargetsVO& t = targets();
+  if (t.getHypoThreshold() < kThresholdFloor) t.setHypoThreshold(kThresholdFloor);
+  const double values[3] = {t.getCustomRangeMin(), t.getCustomRangeMax(), t.getHypoThreshold()};
+  for (int i = 0; i < 3; ++i) {
+    fields_[i]->setStringValue(displayText(values[i]));
+    accepted_[i] = fields_[i]->stringValue();
+  }
+}
+
+void GlucoseTargetView::largeModeComponentsSettings() {
+  CGlucoseTargetsVO& t = targets();
+  const stDeviceObject& device = stDeviceObject::sharedDevObj();
+  double low, high;
+  if (bShowWeeklyTrends_ && t.getTargetRangeType() != 0) {
+    low = device.nTargetRangeLow_$wktrend;
+    high = device.nTargetRangeHigh_$wktrend;
+  } else {
+    low = static_cast<int>(t.getCustomRangeMin());
+    high = static_cast<int>(t.getCustomRangeMax());
+    if (low < kRangeLow || low > kRangeHigh) low = kRangeLow;
+    if (high < kRangeLow || high > kRangeHigh) high = kRangeHigh;
+  }
+  meterTargetMinLabel_->setStringValue(displayText(low));
+  meterTargetMaxLabel_->setStringValue(displayText(high));
+  svMeterMin_ = low;
+  svMeterMax_ = high;
+  for (CustomLabel* l : {meterMark_.get(), meterTargetMinLabel_.get(), meterTargetMaxLabel_.get(), meterUnit_.get()})
+    l->setHidden(!bShowWeeklyTrends_);
+  setTargetRangeEnabled();
+}
+
+void GlucoseTargetView::setTargetRangeEnabled() {
+  const bool meter = useWeeklyMessagesTargetRange_->state() != 0;
+  if (bBackToCustom_) {
+    for (int i = 0; i < 2; ++i) {
+      fields_[i]->setStringValue(displayText(i == 0 ? svMeterMin_ : svMeterMax_));
+      accepted_[i] = fields_[i]->stringValue();
+    }
+    bBackToCustom_ = false;
+  }
+  for (View* v : {static_cast<View*>(fields_[0].get()), static_cast<View*>(fields_[1].get()), static_cast<View*>(mark_.get()),
+                  static_cast<View*>(customUnit_.get())})
+    v->setHidden(meter);
+  for (CustomLabel* l : {meterTargetMinLabel_.get(), meterTargetMaxLabel_.get(), meterMark_.get(), meterUnit_.get()})
+    l->setHidden(!meter || !bShowWeeklyTrends_);
+}
+
+bool GlucoseTargetView::checkGlucoseValues() {
+  const float min = floatValue(kMinimum), max = floatValue(kMaximum), threshold = floatValue(kThreshold);
+  messageId_ = 0;
+  std::string message;
+  if (max < min) {
+    messageId_ = 1507;
+  } else if (min < limit(kRangeLow) || min > limit(kRangeHigh) || max < limit(kRangeLow) || max > limit(kRangeHigh)) {
+    messageId_ = mmol_ ? 1555 : 1508;
+  } else if (threshold > limit(kThresholdHigh) || threshold < limit(kThresholdLow)) {
+    messageId_ = mmol_ ? 1676 : 1509;
+    // The text is data: its one placeholder is filled, never used as a format.
+    message = localizedFormat(text(messageId_), {mmol_ ? GlobalVariableClass::convert(limit(kThresholdHigh), 1)
+                                                       : std::to_string(kThresholdHigh)});
+  }
+  if (messageId_ != 0 && message.empty()) message = text(messageId_);
+  if (messageId_ != 0) objAlertView_->alertMessageLable().setStringValue(message);
+  showResult(messageId_ == 0);
+  return messageId_ == 0;
+}
+
+void GlucoseTargetView::showResult(bool valid) {
+  state().setBViewCanChange(valid);
+  bDataIsValid_ = valid;
+  objAlertView_->setHidden(valid);
+  targets().setError(valid ? 0 : 1);
+  if (valid) unlockFields();
+}
+
+bool GlucoseTargetView::isValidate() { return checkGlucoseValues(); }
+
+void GlucoseTargetView::unlockFields() {
+  lockedField_ = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    fields_[i]->setEditable(true);
+    fields_[i]->setSelectable(true);
+    fields_[i]->setNextKeyView(fields_[(i + 1) % 3].get());
+  }
+}
+
+void GlucoseTargetView::lockAllBut(CustomTextField& keep) {
+  for (auto& f : fields_) {
+    const bool mine = f.get() == &keep;
+    f->setEditable(mine);
+    f->setSelectable(mine);
+  }
+  keep.setNextKeyView(&keep);
+  lockedField_ = &keep;
+}
+
+GlucoseTargetView::Field GlucoseTargetView::fieldOf(const kit::TextField& f) const {
+  return &f == fields_[0].get() ? kMinimum : &f == fields_[1].get() ? kMaximum : kThreshold;
+}
+
+void GlucoseTargetView::posted() {
+  targets().setDefaultRangeType(bLargeSizeMode_ ? 0 : 1);
+  NotificationCenter::defaultCenter().postNotificationName(kSubViewValueChangeNotification, this);
+}
+
+void GlucoseTargetView::controlTextDidBeginEditing(kit::TextField& f) {
+  if (fieldOf(f) != kThreshold) checkGlucoseValues();
+}
+
+void GlucoseTargetView::controlTextDidChange(kit::TextField& f) {
+  const int i = fieldOf(f) - 1;
+  const std::string typed = f.stringValue();
+  if (!typed.empty() && !GlucoseEntryRule::accepts(typed, mmol_, separator_)) {
+    f.setStringValue(accepted_[i]);
+    return;
+  }
+  if (!typed.empty()) accepted_[i] = typed;
+  if (checkGlucoseValues()) posted();
+}
+
+void GlucoseTargetView::controlTextDidEndEditing(kit::TextField& f) {
+  if (!checkGlucoseValues()) lockAllBut(static_cast<CustomTextField&>(f));
+  // A threshold under the floor is raised, not reported.
+  if (floatValue(kThreshold) < (mmol_ ? kThresholdFloorMmol : kThresholdFloor)) {
+    targets().setHypoThreshold(kThresholdFloor);
+    fields_[2]->setStringValue(mmol_ ? GlobalVariableClass::convert(kThresholdFloorMmol, 1) : std::to_string(kThresholdFloor));
+    accepted_[2] = fields_[2]->stringValue();
+    checkGlucoseValues();
+  }
+}
+
+void GlucoseTargetView::targetRangeCheckboxAction() {
+  if (!checkGlucoseValues()) {
+    useWeeklyMessagesTargetRange_->setState(0);
+    return;
+  }
+  const bool meter = useWeeklyMessagesTargetRange_->state() != 0;
+  bBackToCustom_ = !meter;
+  largeModeComponentsSettings();
+  if (checkGlucoseValues()) posted();
+}
