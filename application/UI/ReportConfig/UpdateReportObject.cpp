@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "AppConfig.h"
 #include "CReportSettingVO.h"
 #include "CRestoreReportPreferences.h"
@@ -10,6 +12,7 @@
 #include "GlucoseEntryRule.h"
 #include "ReportPreferencesPath.h"
 #include "ReportType.h"
+#include "AutoSaveView.h"
 #include "CalenderComponent.h"
 #include "GlucoseTargetView.h"
 #include "NameModule.h"
@@ -113,6 +116,14 @@ bool UpdateReportObject::applyEditor(kit::View& editor) {
     return applyTimeFrame(*chooser);
   } else if (auto* glucose = dynamic_cast<GlucoseTargetView*>(&editor)) {
     applyGlucoseTargets(*glucose);
+  } else if (auto* autoSave = dynamic_cast<AutoSaveView*>(&editor)) {
+    if (CAutoSaveVO* saved = settings_.getAutoSave().get()) {
+      saved->setEnabled(autoSave->autoSaveCheckBox().state() != 0 ? 1 : 0);
+      const std::string& folder = autoSave->selectedPathString();
+      saved->setPath(folder == " " ? "" : folder);
+      saved->setFileNameFormat(static_cast<unsigned>(std::max(0, autoSave->comboBoxInAutoSave().indexOfSelectedItem())));
+      saved->setStrFileNameFormat(autoSave->fileNameFormatLabelUserInputLabelString());
+    }
   } else if (auto* panel = dynamic_cast<ReportSelectionView*>(&editor)) {
     panel->setTimeFrameForAllReports();
   } else if (auto* quick = dynamic_cast<QuickPrintView*>(&editor)) {

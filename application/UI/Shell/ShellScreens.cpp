@@ -3,6 +3,7 @@
 #include "BaseAction.h"
 #include "CreateReportsModel.h"
 #include "GlobalVariableClass.h"
+#include "AutoSavePreferenceView.h"
 #include "GlucoseTargetPreferenceView.h"
 #include "MeterConnectedUpdatedAvailableModel.h"
 #include "MeterHasBeenUpdatedScreenModel.h"
@@ -192,7 +193,7 @@ void reportScreen(int tag) {
     case 11: preferenceScreen<GlucoseTargetPreferenceView>(202); break;
     case 12: meterConnectedUpdateAvailable(); break;
     case 13: reportHome(); break;
-    case 14: StandIn::show("AutoSavePreferenceModel", kStatusConnectedWithChecks, Menu::Report, navStatusView, {1, 203}); break;
+    case 14: preferenceScreen<AutoSavePreferenceView>(203); break;
     case 15: preferenceScreen<PrintColorView>(204); break;
     case 16: preferenceScreen<QuickPrintView>(205); break;
     default: break;

@@ -9,6 +9,10 @@
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "Application.h"
+#include "AutoSaveFileName.h"
+#include "AutoSavePreferenceView.h"
+#include "HeadlessBackend.h"
 #include "CReportSettingVO.h"
 #include "CalenderComponent.h"
 #include "Controller.h"
@@ -289,6 +293,88 @@ TEST_F(ReportEditorsTest, GlucoseInMmolKeepsTheExactStoredValueWhenShownUnchange
   EXPECT_EQ(settings().getGlucoseTargets()->getCustomRangeMax(), 103);
   EXPECT_EQ(record(3), "0\t70\t103\t60\t");
   app_.writePNG(app_.mainWindow(), "glucose-mmol");
+}
+
+kit::HeadlessBackend& headless() { return static_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
+
+TEST_F(ReportEditorsTest, AutoSaveNeedsAFormatAndAFolderChosenInThePanel) {
+  AutoSavePreferenceView& view = open<AutoSavePreferenceView>(14);
+  AutoSaveView& editor = view.objAutoSaveView();
+  EXPECT_EQ(editor.autoSaveCheckBox().state(), 0);
+  EXPECT_FALSE(editor.comboBoxInAutoSave().isEnabled());
+
+  ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox()));
+  EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1752));
+  EXPECT_FALSE(editor.objAlertView().isHidden());
+  Controller::sharedController().execute(2, 13);
+  EXPECT_EQ(AppHarness::currentPiece<AutoSavePreferenceView>(), &view) << "a ticked box without a format keeps the screen";
+
+  chooseInList(editor.comboBoxInAutoSave(), 1);
+  // The meter's patient, today's date: last name, first name, no middle initial.
+  EXPECT_EQ(editor.selectedFileFormat().stringValue(), "Lind_Ada__031413.pdf");
+  EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1753));
+  EXPECT_FALSE(editor.objAlertView().isHidden());
+
+  // A cancelled panel changes nothing.
+  std::vector<kit::FilePanelRequest> asked;
+  headless().setPanelHandler([&](const kit::FilePanelRequest& request) {
+    asked.push_back(request);
+    return kit::FilePanelResult{};
+  });
+  ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].canChooseDirectories);
+  EXPECT_FALSE(asked[0].canChooseFiles);
+  EXPECT_EQ(asked[0].title, text(1786));
+  EXPECT_EQ(editor.selectedPathString(), " ");
+  EXPECT_FALSE(editor.objAlertView().isHidden());
+
+  const std::string folder = app_.root() / "/home/reports";
+  headless().setPanelHandler([&](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {folder}}; });
+  ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
+  headless().setPanelHandler(nullptr);
+  EXPECT_TRUE(editor.objAlertView().isHidden());
+  EXPECT_TRUE(state().bViewCanChange());
+  app_.writePNG(app_.mainWindow(), "auto-save");
+  Controller::sharedController().execute(2, 13);
+  EXPECT_EQ(AppHarness::currentPiece<AutoSavePreferenceView>(), nullptr);
+  EXPECT_EQ(record(4), "1\t1\t" + folder + "\tLind_Ada__031413.pdf\t");
+}
+
+TEST_F(ReportEditorsTest, AutoSaveFileNamesFollowTheFormatAndStayPlainFileNames) {
+  const auto name = [](std::string first, std::string middle, std::string last, std::string id) {
+    CNameVO n;
+    n.setFirstName(first);
+    n.setMiddleName(middle);
+    n.setLastName(last);
+    n.setPatientID(id);
+    return n;
+  };
+  const CMRXDate day(3, 14, 2013);
+  struct Case {
+    unsigned format;
+    CNameVO patient;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {1, name("Ada", "", "", ""), "_Ada__031413.pdf"},
+      {1, name(text(1529), "", "", ""), "SN123_031413.pdf"},  // the field's hint is no name
+      {2, name("Ada", "", "Lind", ""), "SN123_031413.pdf"},
+      {2, name("", "", "", text(1530)), "SN123_031413.pdf"},
+      {2, name("", "", "", "P-7"), "P-7_031413.pdf"},
+      {3, name("", "", "Lind", ""), "_Lind_031413.pdf"},
+      {4, name("Ada", "", "Lind", "P-7"), "SN123_031413.pdf"},
+      {0, name("Ada", "", "Lind", "P-7"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(AutoSaveFileName::compose(c.format, c.patient, "SN123", day), c.expected);
+  }
+  // Outside text cannot make a path or a hidden file.
+  const std::string unsafe = AutoSaveFileName::compose(2, name("", "", "", "../../etc/x"), "SN123", day);
+  EXPECT_EQ(unsafe.find('/'), std::string::npos) << unsafe;
+  EXPECT_NE(unsafe.front(), '.') << unsafe;
+  EXPECT_NE(unsafe.find("etc_x_031413.pdf"), std::string::npos) << unsafe;
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "AutoSaveFileName.h"
+
+#include "AppConfig.h"
+#include "CNameVO.h"
+#include "LocalizedFormat.h"
+#include "VantrelPath.h"
+
+namespace AutoSaveFileName {
+namespace {
+
+bool counts(const std::string& value, int hintId) {
+  return !value.empty() && value != AppConfig::sharedConfigFile().getValueOfKey(hintId);
+}
+
+std::string joined(std::initializer_list<std::string> parts) {
+  // An empty part keeps its place: "_First__031413".
+  std::string out;
+  bool first = true;
+  for (const std::string& part : parts) {
+    out += (first ? "" : "_") + part;
+    first = false;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string compose(unsigned format, const CNameVO& name, const std::string& serialNumber, const CMRXDate& day) {
+  const std::string date = paddedNumber(day.m_imonth, 2) + paddedNumber(day.m_iday, 2) + paddedNumber(day.m_iyear % 100, 2);
+  constexpr int kNameHint = 1529, kIdHint = 1530;
+  std::string text;
+  switch (format) {
+    case 1:
+      if (counts(name.getLastName(), kNameHint) || counts(name.getFirstName(), kNameHint) ||
+          counts(name.getMiddleName(), kNameHint))
+        text = joined({name.getLastName(), name.getFirstName(), name.getMiddleName(), date});
+      break;
+    case 2:
+      if (counts(name.getPatientID(), kIdHint)) text = joined({name.getPatientID(), date});
+      break;
+    case 3:
+      if (counts(name.getLastName(), kNameHint) || counts(name.getPatientID(), kIdHint))
+        text = joined({name.getPatientID(), name.getLastName(), date});
+      break;
+    case 4: break;
+    default: return "";
+  }
+  if (text.empty()) text = joined({serialNumber, date});
+  // Names and IDs are outside text: no folder separator or hidden-file dot gets into the name.
+  return vantrel::sanitizeFileName(text + ".pdf");
+}
+
+}  // namespace AutoSaveFileName

@@ -1,0 +1,17 @@
+#pragma once
+// The file name an auto-saved report set gets, by file-name format: 1 last name, first name,
+// middle initial and date; 2 patient ID and date; 3 patient ID, last name and date; 4 the
+// meter's serial number and date; 0 none (""). Formats 1-3 fall back to format 4 when none of
+// their name parts is given (an empty text or the name fields' hint does not count). The date is
+// MMddyy. The name is made of outside texts, so it is cleaned to one plain file name.
+#include <string>
+
+#include "MRXDate.h"
+
+class CNameVO;
+
+namespace AutoSaveFileName {
+
+std::string compose(unsigned format, const CNameVO& name, const std::string& serialNumber, const CMRXDate& day);
+
+}  // namespace AutoSaveFileName

@@ -1,0 +1,35 @@
+#include "AutoSavePreferenceView.h"
+
+#include "CommonButtonActionClass.h"
+#include "GlobalVariableClass.h"
+#include "UpdateReportObject.h"
+
+AutoSavePreferenceView::AutoSavePreferenceView(const kit::Rect& frame) : PreferenceView(frame) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  // The file names are made of the meter's patient; the stored file is not read here.
+  gv.setBFromCreateReports(false);
+  UpdateReportObject().refreshNameInReportSetting();
+  const kit::Rect sub = addHeaders(1018, 1261, gv.labelSubHeaderAutosavePreferencesHeight());
+  const double height = frame.height * 180 / 646;
+  const kit::Rect editor{sub.x, sub.y - gv.twentyPixelMeasure() - height, width778(frame.width), height};
+  objAutoSaveView_ = std::make_shared<AutoSaveView>(editor);
+  objAutoSaveView_->setAllStringValues();
+  objAutoSaveView_->createAutoSave(editor, true);
+  addSubview(objAutoSaveView_);
+}
+
+bool AutoSavePreferenceView::updateReportObject() {
+  UpdateReportObject store;
+  store.applyEditor(*objAutoSaveView_);
+  store.reportSettingWrite();
+  return true;
+}
+
+bool AutoSavePreferenceView::cleanUpViews() {
+  if (objAutoSaveView_->validateData(false)) updateReportObject();
+  return true;
+}
+
+void AutoSavePreferenceView::viewOnScreenAction() {
+  CommonButtonActionClass::viewOnScreenButtonAction(*objAutoSaveView_);
+}

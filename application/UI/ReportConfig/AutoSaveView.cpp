@@ -1,0 +1,193 @@
+#include "AutoSaveView.h"
+
+#include "AppConfig.h"
+#include "AutoSaveFileName.h"
+#include <algorithm>
+
+#include "CReportSettingVO.h"
+#include "FilePanel.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+CAutoSaveVO& stored() { return *CReportSettingVO::Instance().getAutoSave(); }
+constexpr int kNoFormat = 1752, kNoFolder = 1753;
+
+}  // namespace
+
+AutoSaveView::AutoSaveView(const kit::Rect& frame) : kit::View(frame) {
+  for (int id : {1253, 1448, 1449, 1450, 1451}) dataSourceArray_.push_back(text(id));
+}
+
+void AutoSaveView::setAllStringValues() {
+  if (!bConfigured_ && !hasFolder()) selectedPathString_ = " ";
+}
+
+void AutoSaveView::createAutoSave(const kit::Rect& frame, bool largeSize) {
+  bLargeSizeMode_ = largeSize;
+  const CAutoSaveVO& saved = stored();
+  if (!hasFolder()) selectedPathString_ = saved.getPath().empty() ? " " : saved.getPath();
+  bConfigured_ = saved.isEnabled() != 0;
+  buildControls({0, 0, frame.width, frame.height});
+  autoSaveCheckBox_->setState(saved.isEnabled() ? 1 : 0);
+  comboBoxInAutoSave_->selectItemAtIndex(saved.getFileNameFormat() <= 4 ? static_cast<int>(saved.getFileNameFormat()) : 0);
+  createFileNameFormat(selectedFormat());
+  showFolder();
+  bEditMode_ = true;
+  setAutosaveCheckBoxState(autoSaveCheckBox_->state() != 0);
+  localValidateData(true);
+}
+
+void AutoSaveView::buildControls(const kit::Rect& bounds) {
+  GlobalVariableClass& gv = state();
+  const kit::Color ink = toKitColor(gv.informativeTextColor());
+  autoSaveOuterBox_ = std::make_shared<CustomBox>(bounds);
+  autoSaveOuterBox_->setStartColor(kit::Color::grey(0.949));
+  autoSaveOuterBox_->setFirstMidColor(kit::Color::white());
+  autoSaveOuterBox_->setFirstMidDistance(0.835f);
+  autoSaveOuterBox_->setSecondMidColor(kit::Color::grey(0.875));
+  autoSaveOuterBox_->setSecondMidDistance(0.835f);
+  autoSaveOuterBox_->setStopColor(kit::Color::grey(0.933));
+  autoSaveOuterBox_->setMultiColor(true);
+  autoSaveOuterBox_->setBordered(true);
+  autoSaveOuterBox_->setLineColor(kit::Color::grey(0.8));
+  addSubview(autoSaveOuterBox_);
+
+  const double w = bounds.width, h = bounds.height, half = (w - 40) / 2;
+  autoSaveCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect{20, h - 35, w - 40, 23}, " " + text(1339));
+  autoSaveCheckBox_->setFont(toKitFont(gv.textFontWithSize14()));
+  autoSaveCheckBox_->setAction([this](kit::Control&) { checkBoxClicked(); });
+  autoSaveOuterBox_->addSubview(autoSaveCheckBox_);
+  const auto caption = [&](const kit::Rect& r, const std::string& s) {
+    auto l = std::make_shared<CustomLabel>(r, s);
+    l->setFont(toKitFont(gv.textFontBoldWithSize14()));
+    l->setTextColor(ink);
+    autoSaveOuterBox_->addSubview(l);
+    return l;
+  };
+  fileNameFormatLabel_ = caption({40, h - 80, half - 20, 36}, text(1103));
+  comboBoxInAutoSave_ = std::make_shared<CustomComboBox>(kit::Rect{20 + half, h - 78, half - 20, 35});
+  comboBoxInAutoSave_->comboBoxCell().setBMakeDirty(false);
+  comboBoxInAutoSave_->addItems(dataSourceArray_);
+  comboBoxInAutoSave_->setAction([this](kit::Control&) { comboBoxAction(); });
+  autoSaveOuterBox_->addSubview(comboBoxInAutoSave_);
+  selectedFileFormat_ = std::make_shared<CustomLabel>(kit::Rect{20 + half, h - 100, half - 20, 18});
+  selectedFileFormat_->setTextColor(ink);
+  autoSaveOuterBox_->addSubview(selectedFileFormat_);
+  saveLocationLabel_ = caption({40, h - 140, half - 20, 25}, text(1050));
+  saveLocationUserInputLabel_ = std::make_shared<CustomLabel>(kit::Rect{20 + half, h - 140, half - 130, 25});
+  saveLocationUserInputLabel_->setLineBreak(kit::LineBreak::TruncateMiddle);
+  autoSaveOuterBox_->addSubview(saveLocationUserInputLabel_);
+  chooseButton_ = std::make_shared<CustomButton>(kit::Rect{w - 120, h - 145, 100, 30});
+  chooseButton_->setTitle(text(1049) + "...");
+  chooseButton_->setFont(toKitFont(gv.textFontBoldWithSize12()));
+  chooseButton_->setBrownButton(false);
+  chooseButton_->setAction([this](kit::Control&) { chooseButtonClicked(); });
+  autoSaveOuterBox_->addSubview(chooseButton_);
+  objAlertView_ = std::make_shared<AlertView>(kit::Rect{40, 5, w - 60, 25});
+  objAlertView_->setHidden(true);
+  autoSaveOuterBox_->addSubview(objAlertView_);
+}
+
+int AutoSaveView::selectedFormat() const {
+  const int index = comboBoxInAutoSave_->indexOfSelectedItem();
+  return index < 0 || comboBoxInAutoSave_->selectedTitle() == text(1253) ? 0 : index;
+}
+
+void AutoSaveView::createFileNameFormat(int format) {
+  CReportSettingVO& settings = CReportSettingVO::Instance();
+  const stDeviceObject& device = stDeviceObject::sharedDevObj();
+  const std::string serial = GlobalVariableClass::convertCharToString(device.sz_SerialNumber, sizeof device.sz_SerialNumber);
+  const CNameVO none;
+  fileNameFormatLabelUserInputLabelString_ = AutoSaveFileName::compose(
+      static_cast<unsigned>(format), settings.getName() ? *settings.getName() : none, serial, CMRXDate::today());
+  selectedFileFormat_->setStringValue(fileNameFormatLabelUserInputLabelString_);
+}
+
+void AutoSaveView::showFolder() {
+  if (hasFolder()) {
+    bConfigured_ = true;
+    saveLocationUserInputLabel_->setStringValue(selectedPathString_);
+    saveLocationLabel_->setStringValue(text(1249));
+  } else {
+    saveLocationUserInputLabel_->setStringValue("");
+    saveLocationLabel_->setStringValue(text(1050));
+  }
+}
+
+void AutoSaveView::setAutosaveCheckBoxState(bool ticked) {
+  comboBoxInAutoSave_->setEnabled(ticked);
+  chooseButton_->setEnabled(ticked);
+  for (CustomLabel* l : {fileNameFormatLabel_.get(), saveLocationLabel_.get(), selectedFileFormat_.get(),
+                         saveLocationUserInputLabel_.get()})
+    l->setGrayed(!ticked);
+  autoSaveOuterBox_->setLineWidth(ticked ? 2 : 1);
+}
+
+bool AutoSaveView::validateData(bool show) {
+  if (!bLargeSizeMode_ || autoSaveCheckBox_->state() == 0) return true;
+  messageId_ = comboBoxInAutoSave_->indexOfSelectedItem() <= 0 ? kNoFormat : !hasFolder() ? kNoFolder : 0;
+  if (messageId_ != 0 && show) {
+    objAlertView_->alertMessageLable().setStringValue(text(messageId_));
+    objAlertView_->setHidden(false);
+  }
+  return messageId_ == 0;
+}
+
+bool AutoSaveView::localValidateData(bool show) {
+  messageId_ = 0;
+  if (autoSaveCheckBox_->state() != 0)
+    messageId_ = comboBoxInAutoSave_->indexOfSelectedItem() <= 0 ? kNoFormat : !hasFolder() ? kNoFolder : 0;
+  const bool valid = messageId_ == 0;
+  stored().setError(valid ? 0 : 1);
+  if (bLargeSizeMode_) state().setBViewCanChange(valid);
+  if (!valid && show) objAlertView_->alertMessageLable().setStringValue(text(messageId_));
+  objAlertView_->setHidden(valid || !show);
+  return valid;
+}
+
+void AutoSaveView::checkBoxClicked() {
+  const bool ticked = autoSaveCheckBox_->state() != 0;
+  setAutosaveCheckBoxState(ticked);
+  if (ticked) {
+    createFileNameFormat(selectedFormat());
+    storeAllData();
+  }
+  localValidateData(true);
+}
+
+void AutoSaveView::comboBoxAction() {
+  createFileNameFormat(selectedFormat());
+  objAlertView_->setHidden(true);
+  localValidateData(true);
+  bConfigured_ = true;
+  storeAllData();
+}
+
+void AutoSaveView::chooseButtonClicked() {
+  kit::FilePanel panel = kit::FilePanel::openPanel();
+  panel.request().title = text(1786);
+  panel.request().prompt = text(1253);
+  panel.request().canChooseFiles = false;
+  panel.request().canChooseDirectories = true;
+  const kit::FilePanelResult answer = panel.runModal();
+  // A cancelled panel changes nothing.
+  if (!answer.ok || answer.path().empty()) return;
+  selectedPathString_ = answer.path();
+  objAlertView_->setHidden(true);
+  showFolder();
+  localValidateData(true);
+  storeAllData();
+}
+
+void AutoSaveView::storeAllData() {
+  CAutoSaveVO& saved = stored();
+  saved.setEnabled(autoSaveCheckBox_->state() != 0 ? 1 : 0);
+  saved.setPath(hasFolder() ? selectedPathString_ : "");
+  saved.setFileNameFormat(static_cast<unsigned>(std::max(0, comboBoxInAutoSave_->indexOfSelectedItem())));
+  saved.setConfigured(bConfigured_ ? 1 : 0);
+}
