@@ -42,9 +42,14 @@ void ReportConfigTest::writePrefs(const std::string& text) const {
   std::ofstream(prefsPath(), std::ios::binary) << text;
 }
 
-std::vector<std::string> ReportConfigTest::prefsRecords() const {
+std::vector<std::string> ReportConfigTest::prefsRecords() const { return preferencesRecords(prefsPath()); }
+
+std::vector<std::string> preferencesRecords(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
   std::vector<std::string> records;
-  std::string text = readPrefs();
+  std::string text = all.str();
   for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n")) {
     records.push_back(text.substr(0, end));
     text.erase(0, end + 2);

@@ -33,6 +33,9 @@ class ReportConfigTest : public ::testing::Test {
   std::unique_ptr<CReportSettingVO> settings_ = std::make_unique<CReportSettingVO>();
 };
 
+// The records of the report preferences file at `path`, without their CR LF.
+std::vector<std::string> preferencesRecords(const std::string& path);
+
 // A report of the given type; the daily statistics gets its own range when dates are given.
 std::shared_ptr<CReportVO> makeReport(ReportType type);
 std::shared_ptr<CReportVO> makeDaily(const CMRXDate& start, const CMRXDate& end);

@@ -54,17 +54,8 @@ class ReportEditorsTest : public ::testing::Test {
   }
 
   std::string prefsPath() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
-  std::vector<std::string> prefsRecords() const {
-    std::ifstream in(prefsPath(), std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::vector<std::string> records;
-    std::string rest = all.str();
-    for (size_t end; (end = rest.find("\r\n")) != std::string::npos; rest.erase(0, end + 2)) records.push_back(rest.substr(0, end));
-    return records;
-  }
   std::string record(size_t index) const {
-    const std::vector<std::string> records = prefsRecords();
+    const std::vector<std::string> records = reportconfigtest::preferencesRecords(prefsPath());
     return records.size() == 6 ? records[index] : "<no file of six records>";
   }
   template <class T>
