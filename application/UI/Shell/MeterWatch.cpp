@@ -203,6 +203,9 @@ void MeterWatch::tick() {
   } else {
     disconnectedBranch(s);
   }
+  // A failure marked by a meter that went (a write cut off by the unplug) is that meter's: the
+  // next one starts clean even when its whole read falls between two ticks.
+  if (s.connected == 0) commandFlag_ = false;
   endOfTick();
 }
 

@@ -311,6 +311,26 @@ TEST_F(MeterWatchTest, AFailedCommandKeepsTheMeterScreensAwayUntilAnotherMeterIs
   EXPECT_EQ(watch().connectionsHandled(), 1);
 }
 
+TEST_F(MeterWatchTest, AMeterPulledDuringAFailedWriteLeavesNothingForTheNextMeter) {
+  app_.skipSplash();
+  plugIn();
+  tick();
+  readComplete(5);
+  tick();
+  ASSERT_EQ(watch().connectionsHandled(), 1);
+  // The meter goes while a write runs: the adapter marks the write's commands failed.
+  adapter([](stDeviceObject& p) { p.nErrorValuesAgainstEachCommand[0] = -1; });
+  detach();
+  tick();
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  // The next meter is granted and read between two ticks: its screens come all the same.
+  plugIn();
+  readComplete(5);
+  tick();
+  EXPECT_EQ(watch().connectionsHandled(), 2);
+  EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+}
+
 TEST_F(MeterWatchTest, DefaultNotesOnlyForAMeterWhoseDataAreRead) {
   app_.skipSplash();
   // A flag left by an earlier meter while the next is only being read changes nothing.
