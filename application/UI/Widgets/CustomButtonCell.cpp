@@ -30,6 +30,12 @@ void CustomButtonCell::addFacePath(cairo_t* cr, const kit::Rect& rect) const {
 }
 
 void CustomButtonCell::draw(kit::Graphics& g, const kit::Rect& frame, const kit::Button& button) {
+  // A button with a picture (the on/off switch) is the picture with its title over it.
+  if (button.image() && button.imagePosition() != kit::ImagePosition::NoImage) {
+    g.drawImage(*button.image(), frame);
+    drawTitle(g, frame, button);
+    return;
+  }
   cairo_t* cr = g.cr();
   const kit::Rect face = frame.insetBy(5, 5);
   cairo_save(cr);
