@@ -5,11 +5,14 @@
 #include "GlobalVariableClass.h"
 #include "AutoSavePreferenceView.h"
 #include "GlucoseTargetPreferenceView.h"
+#include "InsulinSettingView.h"
 #include "MeterConnectedUpdatedAvailableModel.h"
+#include "MeterEditorScreenModel.h"
 #include "MeterHasBeenUpdatedScreenModel.h"
 #include "MeterReadyToUseScreenModel.h"
 #include "MyStatusBar.h"
 #include "NoMeterConnectedModel.h"
+#include "Profile.h"
 #include "ReportHomeModel.h"
 #include "PreferenceScreenModel.h"
 #include "PrintColorView.h"
@@ -100,6 +103,13 @@ void preferenceScreen(int item) {
                  model.objNavigationController.get());
 }
 
+// A meter editor's screen: its model, its pieces on screen, then its navigation items selected.
+template <class Editor>
+void showEditor(const char* screenModelName, const std::vector<int>& select) {
+  MeterEditorScreenModel model(screenModelName, [](const kit::Rect& frame) { return std::make_shared<Editor>(frame); });
+  Screen::render(model.pieces(), select, model.navigationController.get());
+}
+
 }  // namespace
 
 namespace ShellScreens {
@@ -130,7 +140,7 @@ void meterGuidedWelcome() {
 void enterYourName() { StandIn::show("EnterYourNameScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
 void timeDateLanguage() { StandIn::show("TimeDateLanguageScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
 void readyToSave() { StandIn::show("ReadyToSaveScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
-void profile() { StandIn::show("ProfileScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {0}); }
+void profile() { showEditor<Profile>("ProfileScreenModel", {0}); }
 
 void settings(bool legacyMeter) {
   StandInScreenModel model =
@@ -141,7 +151,7 @@ void settings(bool legacyMeter) {
   }
 }
 
-void insulinSetting() { StandIn::show("InsulinSettingScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {2, 300}); }
+void insulinSetting() { showEditor<InsulinSettingView>("InsulinSettingScreenModel", {2, 300}); }
 
 void notesComponent() {
   StandIn::show("NotesComponentScreenModel", kStatusMeterConnected, Menu::Meter,

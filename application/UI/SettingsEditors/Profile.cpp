@@ -1,0 +1,109 @@
+#include "Profile.h"
+
+#include <mutex>
+
+#include "AppConfig.h"
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "UpdateReportObject.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+
+// The four name fields of the device data, in the panel's field order.
+char* meterField(stDeviceObject& d, NameModule::Field field, size_t& width) {
+  switch (field) {
+    case NameModule::kFirstName: width = sizeof d.sz_FirstName_$ptname; return d.sz_FirstName_$ptname;
+    case NameModule::kMiddleName: width = sizeof d.sz_MiddleName_$ptname; return d.sz_MiddleName_$ptname;
+    case NameModule::kLastName: width = sizeof d.sz_SecondName_$ptname; return d.sz_SecondName_$ptname;
+    default: width = sizeof d.sz_PatientID_$ptid; return d.sz_PatientID_$ptid;
+  }
+}
+
+constexpr NameModule::Field kFields[] = {NameModule::kFirstName, NameModule::kMiddleName, NameModule::kLastName,
+                                         NameModule::kPatientID};
+
+}  // namespace
+
+Profile::Profile(const kit::Rect& frame) : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}) {
+  GlobalVariableClass& gv = state();
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject::sharedDevObj().copyFrom(*gv.readMeterData());
+  }
+  setupView();
+}
+
+void Profile::setupView() {
+  GlobalVariableClass& gv = state();
+  const double w = bounds().width, h = bounds().height;
+  const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
+  textTitle_ = std::make_shared<CustomLabel>(header, AppConfig::sharedConfigFile().getValueOfKey(1219));
+  textTitle_->setFont(toKitFont(gv.headerFont()));
+  textTitle_->setTextColor(toKitColor(gv.headerTextColor()));
+  addSubview(textTitle_);
+
+  const double panelHeight = h * 202 / 646;
+  const kit::Rect panel{gv.twentyPixelMeasure(), header.y - gv.twentyPixelMeasure() - panelHeight, w * 778 / 846, panelHeight};
+  nameControl_ = std::make_unique<NameModuleController>(panel, true);
+  NameModule& name = nameControl_->nameModule();
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  for (NameModule::Field f : kFields) {
+    size_t width = 0;
+    const char* bytes = meterField(ui, f, width);
+    name.field(f).setStringValue(GlobalVariableClass::convertCharToString(bytes, width));
+    name.field(f).setBCheckForDirty(true);
+  }
+  name.hideNameIdCheckBox().setHidden(true);
+  name.patientIDDownLabel().setHidden(true);
+  name.optionalLabelPartOnePatient().setHidden(false);
+  nameControl_->addSubviewInSuperview(*this);
+}
+
+void Profile::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
+
+std::string Profile::trimmedString(const std::string& text) {
+  const char* space = " \t\r\n\v\f";
+  size_t first = text.find_first_not_of(space);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+kit::Rect Profile::progressRect() const { return {0, 0, 650, 190}; }
+
+int Profile::saveChanges() {
+  GlobalVariableClass& gv = state();
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  for (NameModule::Field f : kFields) {
+    size_t width = 0;
+    char* bytes = meterField(ui, f, width);
+    GlobalVariableClass::storeMeterText(bytes, width, trimmedString(nameModule().field(f).stringValue()));
+  }
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject& priv = *gv.readMeterData();
+    priv.nNumberOfCommands = 3;
+    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetPatientName;
+    priv.nCommandNumberToBeSent[1] = kMeterCmmdSetPatientID;
+    priv.nCommandNumberToBeSent[2] = kMeterCmmdSetFirstStart;
+    ui.nFrstStrtUpSeq_$frststrt = 1;
+    priv.nFrstStrtUpSeq_$frststrt = ui.nFrstStrtUpSeq_$frststrt;
+    for (NameModule::Field f : kFields) {
+      size_t width = 0, uiWidth = 0;
+      char* to = meterField(priv, f, width);
+      const char* from = meterField(ui, f, uiWidth);
+      std::fill(to, to + width, '\0');
+      std::copy(from, from + std::min(width, uiWidth) - 1, to);
+    }
+    ui.copyFrom(priv);
+    priv.m_eFlag = kDevFlagWriteRequested;
+  }
+  // The first-start flag is only staged; the profile write sends it with the name and ID.
+  gv.writeFrststrt(false);
+  return gv.writeMeterProfile(true);
+}
+
+void Profile::saveSucceeded() { UpdateReportObject().refreshNameInReportSetting(); }

@@ -1,0 +1,36 @@
+#include "SaveProgressWindows.h"
+
+#include "AppConfig.h"
+
+namespace {
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+}  // namespace
+
+void SaveProgressWindows::openProgress() {
+  progress_ = std::make_unique<ProgressBar>(rect_);
+  progress_->setDeterminate(false);
+  progress_->objHeaderLabel().setStringValue(text(1835));
+  progress_->startProgressBar();
+}
+
+void SaveProgressWindows::completeProgress() {
+  if (progress_) progress_->setSavingComplete(1);
+}
+
+void SaveProgressWindows::closeProgress() {
+  if (progress_) progress_->closeProgressBar();
+}
+
+bool SaveProgressWindows::progressOpen() const { return progress_ && progress_->isRunning(); }
+
+void SaveProgressWindows::showFailureAlert(std::function<void()> answered) {
+  alert_ = std::make_unique<AlertBox>(kit::Rect(350, 50, 400, 150));
+  alert_->createMyAlertBoxWithButton(1, text(1512), "", text(1202), "", "", false);
+  alert_->alertMessageLabel()->setFrame({12, 82, 360, 54});
+  AlertBox* alert = alert_.get();
+  alert_->setAction_FirstButton([alert, answered = std::move(answered)] {
+    alert->closeAlertBox();
+    if (answered) answered();
+  });
+  alert_->beginAlertBox();
+}

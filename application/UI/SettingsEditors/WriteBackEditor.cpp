@@ -1,0 +1,96 @@
+#include "WriteBackEditor.h"
+
+#include "AlertBox.h"
+#include "AppConfig.h"
+#include "Controller.h"
+#include "DeviceDataWriteLink.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "MeterNavigationID.h"
+#include "NavigationController.h"
+#include "SaveProgressWindows.h"
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+WriteBackEditor::WindowsFactory& windowsFactory() {
+  static WriteBackEditor::WindowsFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+WriteBackEditor::WriteBackEditor(const kit::Rect& frame, const WriteBackPolicy& policy)
+    : ScreenMainView(frame), policy_(policy) {}
+
+WriteBackEditor::~WriteBackEditor() = default;
+
+void WriteBackEditor::setWindowsFactory(WindowsFactory factory) { windowsFactory() = std::move(factory); }
+
+kit::Rect WriteBackEditor::progressRect() const { return toKitRect(state().progressBarViewRectGlobal()); }
+
+void WriteBackEditor::saveStatusBar() { saveRequest(); }
+
+// A save asked for with nothing changed writes nothing and shows nothing.
+void WriteBackEditor::saveRequest() {
+  GlobalVariableClass& gv = state();
+  if (!gv.dirty) return;
+  gv.dirty = false;
+  std::shared_ptr<WriteBackWindows> windows =
+      windowsFactory() ? windowsFactory()(policy_) : std::make_shared<SaveProgressWindows>(progressRect());
+  auto controller = WriteBackController::create(policy_, std::make_shared<DeviceDataWriteLink>(), windows);
+  auto self = std::static_pointer_cast<WriteBackEditor>(shared_from_this());
+  controller->start([self] { return self->saveChanges(); });
+  controller->waitWhileWindowsUp();
+  lastResult_ = controller->result();
+  if (WriteBackController::succeeded(lastResult_)) {
+    gv.setBCanChangeLeftNavigation(true);
+    gv.setBViewCanChange(true);
+    saveSucceeded();
+  }
+}
+
+bool WriteBackEditor::alertBoxForNavigationBar() {
+  GlobalVariableClass& gv = state();
+  gv.setBCanceledOperation(false);
+  if (!gv.dirty) return true;
+  auto self = shared_from_this();
+  alert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
+  alert_->createMyAlertBoxWithButton(3, text(1082), text(1348), text(1245), text(1042), text(1084), false);
+  alert_->setAction_FirstButton([this] { saveButtonAlertBox(); });
+  alert_->setAction_SecondButton([this] { cancelButtonAlertBox(); });
+  alert_->setAction_ThirdButton([this] { dontSaveButtonAlertBox(); });
+  alert_->addMyAlertBox();
+  return true;
+}
+
+void WriteBackEditor::closeAlert() {
+  if (alert_) alert_->closeAlertBox();
+}
+
+void WriteBackEditor::saveButtonAlertBox() {
+  closeAlert();
+  saveRequest();
+}
+
+void WriteBackEditor::cancelButtonAlertBox() {
+  GlobalVariableClass& gv = state();
+  gv.setBCanChangeLeftNavigation(false);
+  MeterNavigationID::sharedManager().setActionTagID(policy_.ownTag);
+  NavigationController::setRepeatBlock(0);
+  closeAlert();
+  gv.dirty = true;
+  gv.setBCanceledOperation(true);
+}
+
+// The editor is built again from the UI copy, which drops the edits; the caller then goes on.
+void WriteBackEditor::dontSaveButtonAlertBox() {
+  GlobalVariableClass& gv = state();
+  gv.dirty = false;
+  gv.setBViewCanChange(true);
+  gv.setBCanChangeLeftNavigation(true);
+  closeAlert();
+  Controller::sharedController().execute(1, policy_.ownTag);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The main view of a meter editor with its share of the save cycle: the Save to meter button,
+// the unsaved-changes question when the user leaves (Save, Cancel, Don't save) and what each
+// answer does. The save itself is a WriteBackController; every editor follows one rule when it
+// fails: the user stays on the editor with the changes unsaved.
+//
+// An editor supplies saveChanges: its edited values into both device data copies and its
+// command list (under the device-data lock), m_eFlag 2, then its write operations, answering
+// the first non-zero result.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ScreenView.h"
+#include "WriteBackController.h"
+
+class AlertBox;
+
+class WriteBackEditor : public ScreenMainView {
+ public:
+  ~WriteBackEditor() override;
+
+  // The status bar's Save to meter button: saves when there are unsaved changes, and returns
+  // once the progress window and any failure alert are gone.
+  void saveStatusBar();
+  // The unsaved-changes question; returns after the answer has run.
+  bool alertBoxForNavigationBar() override;
+  bool respondsToAlertBoxForNavigationBar() const override { return true; }
+  void saveButtonAlertBox();
+  void cancelButtonAlertBox();
+  void dontSaveButtonAlertBox();
+  // The question on screen, for tests (null when none).
+  AlertBox* alert() const { return alert_.get(); }
+  WriteBackController::Result lastSaveResult() const { return lastResult_; }
+  const WriteBackPolicy& policy() const { return policy_; }
+  std::string screenModelName() const override { return screenModelName_; }
+  void setScreenModelName(std::string name) { screenModelName_ = std::move(name); }
+
+  // The windows of every save (tests record them instead; null: the progress window and the
+  // failure alert).
+  using WindowsFactory = std::function<std::shared_ptr<WriteBackWindows>(const WriteBackPolicy&)>;
+  static void setWindowsFactory(WindowsFactory factory);
+
+ protected:
+  WriteBackEditor(const kit::Rect& frame, const WriteBackPolicy& policy);
+  virtual int saveChanges() = 0;
+  // The progress window's size for this editor.
+  virtual kit::Rect progressRect() const;
+  // After a save the meter answered without a failure.
+  virtual void saveSucceeded() {}
+
+ private:
+  void saveRequest();
+  void closeAlert();
+
+  WriteBackPolicy policy_;
+  std::string screenModelName_;
+  std::unique_ptr<AlertBox> alert_;
+  WriteBackController::Result lastResult_ = WriteBackController::Result::Pending;
+};
