@@ -40,14 +40,6 @@ constexpr int kWaitMs = 60000;
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
-template <class T>
-T* piece() {
-  for (const auto& p : AppHarness::currentScreen()) {
-    if (auto* found = dynamic_cast<T*>(p.get())) return found;
-  }
-  return nullptr;
-}
-
 // Watches a save as a person would, a look every 20 ms also while the save's windows are up:
 // the statuses shown, the progress window's header texts, and the failure alert (answered).
 class SaveWatcher {
@@ -64,7 +56,7 @@ class SaveWatcher {
     WriteBackEditor::setWindowsFactory(nullptr);
   }
   void look() {
-    if (MyStatusBar* bar = piece<MyStatusBar>(); bar != nullptr && (statuses.empty() || statuses.back() != bar->status()))
+    if (MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>(); bar != nullptr && (statuses.empty() || statuses.back() != bar->status()))
       statuses.push_back(bar->status());
     if (!windows_) return;
     if (ProgressBar* progress = windows_->progressBar(); progress != nullptr && progress->isRunning()) {
@@ -102,14 +94,9 @@ class MeterEditorsEndToEnd : public ::testing::Test {
     setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     app_.useDeviceServer(server_.root(), server_.port());
-    DosaltoMeterModel model;
-    std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
-    model.firstStart = 1;
-    model.month = 3, model.day = 14, model.year = 13, model.hour = 12, model.minute = 0;
-    model.insulinLogging = {0, 0};
     scenario_ = server_.root() + "/scenario.json";
-    ASSERT_TRUE(vantrel_test::writeDosaltoScenario(scenario_, model));
+    std::string error;
+    ASSERT_TRUE(vantrel_test::writeSetUpDosaltoScenario(scenario_, error)) << error;
     app_.launch();
     ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
     meter_ = std::make_unique<DosaltoSimMeter>();
@@ -153,8 +140,8 @@ class MeterEditorsEndToEnd : public ::testing::Test {
   }
   Profile& openProfile() {
     navigate(text(1219));
-    EXPECT_TRUE(waitFor([] { return piece<Profile>() != nullptr; })) << AppHarness::screenModelName();
-    return *piece<Profile>();
+    EXPECT_TRUE(waitFor([] { return AppHarness::currentPiece<Profile>() != nullptr; })) << AppHarness::screenModelName();
+    return *AppHarness::currentPiece<Profile>();
   }
   // Types `typed` over the first name field's text.
   void typeFirstName(Profile& profile, const std::string& typed) {
@@ -163,7 +150,16 @@ class MeterEditorsEndToEnd : public ::testing::Test {
     kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
     AppHarness::typeText(app_.mainWindow(), typed);
   }
-  void pressSave() { AppHarness::click(piece<MyStatusBar>()->saveToMeter_button()); }
+  void pressSave() { AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->saveToMeter_button()); }
+  // Saves and waits for the status bar's last word; the save showed "saving complete".
+  void saveAndWaitForConnected() {
+    SaveWatcher watcher;
+    pressSave();
+    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
+    EXPECT_TRUE(watcher.saw(kStatusSavingComplete));
+    EXPECT_TRUE(watcher.failureMessages.empty());
+    EXPECT_FALSE(state().dirty);
+  }
   // Goes for the meter settings entry with unsaved changes and answers the question with
   // button `button` (0 save, 1 cancel, 2 don't save); returns the question's two texts.
   std::vector<std::string> leaveAnswering(Profile& profile, int button) {
@@ -203,7 +199,7 @@ TEST_F(MeterEditorsEndToEnd, ProfileRefusesDigitsAndSavesTheNameToTheMeter) {
 
   SaveWatcher watcher;
   pressSave();
-  ASSERT_TRUE(waitFor([&] { return piece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
+  ASSERT_TRUE(waitFor([&] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
   EXPECT_TRUE(watcher.saw(kStatusSaving));
   EXPECT_TRUE(watcher.saw(kStatusSavingComplete));
   EXPECT_EQ(watcher.headers, (std::vector<std::string>{text(1835), text(1251)}));
@@ -248,7 +244,7 @@ TEST_F(MeterEditorsEndToEnd, FailedNameCommandAndPulledMeterEndInTheFailureAlert
     EXPECT_TRUE(state().dirty) << "the profile stays unsaved";
     if (c.meterStays) {
       EXPECT_FALSE(state().bCanChangeLeftNavigation());
-      EXPECT_EQ(piece<Profile>(), profile) << "the user stays on the editor";
+      EXPECT_EQ(AppHarness::currentPiece<Profile>(), profile) << "the user stays on the editor";
       EXPECT_EQ(profile->nameModule().firstNameTextfield().stringValue(), "Ingrid");
       AppHarness::writePNG(app_.mainWindow(), "after-refusal");
     } else {
@@ -270,7 +266,7 @@ TEST_F(MeterEditorsEndToEnd, LeavingAnUnsavedProfileAsksAndEachAnswerDoesItsPart
   typeFirstName(*profile, "Ingrid");
   EXPECT_EQ(leaveAnswering(*profile, 1), (std::vector<std::string>{text(1082), text(1348)}));
   EXPECT_EQ(AppHarness::screenModelName(), "ProfileScreenModel");
-  ASSERT_EQ(piece<Profile>(), profile);
+  ASSERT_EQ(AppHarness::currentPiece<Profile>(), profile);
   EXPECT_EQ(profile->nameModule().firstNameTextfield().stringValue(), "Ingrid") << "the edits stay";
   EXPECT_TRUE(state().dirty);
   EXPECT_EQ(meterModel().firstName, "Maria");
@@ -295,25 +291,33 @@ TEST_F(MeterEditorsEndToEnd, LeavingAnUnsavedProfileAsksAndEachAnswerDoesItsPart
 }
 
 TEST_F(MeterEditorsEndToEnd, InsulinLoggingSwitchReachesTheMeter) {
-  Controller::sharedController().execute(1, InsulinSettingView::kOwnTag);
-  InsulinSettingView* view = piece<InsulinSettingView>();
-  ASSERT_NE(view, nullptr);
+  // The simulated meter logs both kinds of insulin.
+  ASSERT_EQ(meterModel().insulinLogging, (std::array<int, 2>{1, 1}));
+  navigate(text(1157));  // the logbook entry opens its insulin settings
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<InsulinSettingView>() != nullptr; }));
+  InsulinSettingView* view = AppHarness::currentPiece<InsulinSettingView>();
+  EXPECT_EQ(AppHarness::screenModelName(), "InsulinSettingScreenModel");
+  EXPECT_EQ(view->toggleStatus(), 1);
+  EXPECT_EQ(view->insulinLong().state(), 1);
+
+  // Logging off: the kinds are dimmed and keep their choice, which is saved unchanged.
+  AppHarness::click(view->onOffButton());
   EXPECT_EQ(view->toggleStatus(), 0);
   EXPECT_FALSE(view->insulinLong().isEnabled()) << "the kinds wait for logging to be on";
+  EXPECT_TRUE(state().dirty);
   AppHarness::writePNG(app_.mainWindow(), "1-off");
+  saveAndWaitForConnected();
+  EXPECT_EQ(meterModel().insulinLogging, (std::array<int, 2>{0, 1}));
+
+  // On again, long-acting insulin no longer logged; rapid-acting insulin cannot be cleared.
   AppHarness::click(view->onOffButton());
-  EXPECT_EQ(view->toggleStatus(), 1);
   ASSERT_TRUE(view->insulinLong().isEnabled());
   AppHarness::click(view->insulinLong());
   AppHarness::click(view->insulinRapid());
   EXPECT_EQ(view->insulinRapid().state(), 1) << "rapid-acting insulin stays chosen";
-  AppHarness::writePNG(app_.mainWindow(), "2-on-long-acting");
-  SaveWatcher watcher;
-  pressSave();
-  ASSERT_TRUE(waitFor([&] { return piece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
-  EXPECT_TRUE(watcher.saw(kStatusSavingComplete));
-  DosaltoMeterModel meter = meterModel();
-  EXPECT_EQ(meter.insulinLogging, (std::array<int, 2>{1, 1}));
+  AppHarness::writePNG(app_.mainWindow(), "2-on-rapid-only");
+  saveAndWaitForConnected();
+  EXPECT_EQ(meterModel().insulinLogging, (std::array<int, 2>{1, 0}));
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
   const stDeviceObject& priv = *state().readMeterData();
   EXPECT_EQ(priv.nNumberOfCommands, 1);
