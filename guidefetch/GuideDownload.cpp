@@ -21,7 +21,7 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-bool GuideDownload::fetch(const GuideAddress& address, std::string& bytes) {
+bool GuideDownload::fetch(const GuideAddress& address, std::string& bytes, long timeLimitSeconds) {
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) return false;
   bytes.clear();
@@ -39,6 +39,8 @@ bool GuideDownload::fetch(const GuideAddress& address, std::string& bytes) {
   // A stalled transfer ends after a minute without a byte; a slow one may take its time.
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+  // A server that drips a byte now and then passes the speed check: the whole transfer is bounded.
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeLimitSeconds);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bytes);
   if (curl_easy_perform(handle) != CURLE_OK) {

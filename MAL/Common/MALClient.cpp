@@ -46,11 +46,10 @@ const char* arrayName(uint16_t type) {
 }
 }  // namespace
 
-// The installation's read-write key (its key file), else the built-in one.
-MALClient::MALClient() : MALClient(malLoadLoginKeys().readWrite.bytes) {}
+MALClient::MALClient() : MALClient(nullptr) { useInstallationKey(&MalLoginKeys::readWrite); }
 
 MALClient::MALClient(const unsigned char* key) : network_(std::make_unique<MalNetworkClient>(*this)) {
-  memcpy(key_, key != nullptr ? key : kMalDefaultReadWriteKey.bytes, kMalKeyLength);
+  if (key != nullptr) memcpy(key_, key, kMalKeyLength);
 }
 
 MALClient::~MALClient() { stopMAL(); }
@@ -64,7 +63,33 @@ void MALClient::MALISOUpdateProgress(unsigned short, int, int) {}
 void MALClient::setKey(const unsigned char* key) {
   if (key == nullptr) return;
   Lock guard(slotsLock_);
+  installationKey_ = nullptr;
   memcpy(key_, key, kMalKeyLength);
+}
+
+void MALClient::useInstallationKey(MalKey MalLoginKeys::*which) {
+  {
+    Lock guard(slotsLock_);
+    installationKey_ = which;
+  }
+  refreshInstallationKey();
+}
+
+void MALClient::refreshInstallationKey() {
+  MalLoginKeys keys;
+  std::string reason;
+  bool read = malReadLoginKeys(keys, &reason) == MalKeyFileStatus::kRead;
+  Lock guard(slotsLock_);
+  if (installationKey_ == nullptr) return;
+  memcpy(key_, (keys.*installationKey_).bytes, kMalKeyLength);  // zero when not read: refused
+  if (read) {
+    keyProblem_.clear();
+  } else if (reason != keyProblem_) {
+    // Said once per problem, not at every attempt to reach the server.
+    keyProblem_ = reason;
+    eprintf(1, "MALClient: cannot log in to the device server: the key file [%s] %s\n",
+            malKeyFilePath().c_str(), reason.c_str());
+  }
 }
 
 int MALClient::initMAL(int port) {
@@ -520,6 +545,7 @@ int MALClient::copyInNextTag(int slot, const MeterTag* tag) {
 // ---------------------------------------------------------------- sessions
 
 void MALClient::startSessionFromServer() {
+  refreshInstallationKey();
   std::vector<uint8_t> frame;
   {
     Lock guard(slotsLock_);

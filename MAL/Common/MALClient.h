@@ -18,6 +18,7 @@
 #include <string>
 
 #include "MALClientDevice.h"
+#include "malKeys.h"
 #include "malProtocol.h"
 
 class MalNetworkClient;
@@ -33,8 +34,8 @@ class MALClient {
   // A write the server has not answered within this time completes as failed.
   static constexpr unsigned kDefaultAnswerTimeoutMs = 300000;
 
-  // With the installation's read-write login key (the key file beside the MAL prefs, else the
-  // built-in default), or with the given 8 bytes.
+  // With the installation's read-write login key (the key file beside the MAL prefs; a client
+  // that cannot read it logs why and is refused at login), or with the given 8 bytes.
   MALClient();
   explicit MALClient(const unsigned char* key);
   virtual ~MALClient();
@@ -65,6 +66,9 @@ class MALClient {
   // ---- Set-up ----
   // The login key of the next login.
   void setKey(const unsigned char* key);
+  // The login key is `which` of the installation's key file, read again before every login,
+  // so that a client started before the device server made the file logs in once it is there.
+  void useInstallationKey(MalKey MalLoginKeys::*which);
   // The login key in force (a read-write client asks for write access with the same bytes).
   MalKey loginKey() const;
   // Starts the network thread on `port` (0: 5327; the server prefs' tcpPort, when present,
@@ -199,6 +203,9 @@ class MALClient {
   bool loggedIn_ = false;
   uint8_t malAutoLaunch_ = 0;
   unsigned char key_[kMalKeyLength] = {};
+  MalKey MalLoginKeys::*installationKey_ = nullptr;  // set: key_ follows the key file
+  std::string keyProblem_;                            // why the key file was last not read
+  void refreshInstallationKey();
   MALClientDevice devices_[kClientDeviceSlots];
   unsigned answerTimeoutMs_ = kDefaultAnswerTimeoutMs;
   unsigned retryMs_ = 3000;

@@ -1,14 +1,16 @@
 #include "malKeys.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "VantrelPath.h"
 #include "fileio.h"
 
 namespace {
-constexpr size_t kKeyFileMaxBytes = 4096;
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -28,39 +30,98 @@ bool parseKey(const std::string& value, MalKey& key) {
   return true;
 }
 
-MalKey* keyNamed(MalLoginKeys& keys, const std::string& name) {
-  if (name == "readWriteKey") return &keys.readWrite;
-  if (name == "readOnlyKey") return &keys.readOnly;
-  if (name == "launchKey") return &keys.launch;
-  return nullptr;
+struct NamedKey {
+  const char* name;
+  MalKey MalLoginKeys::*key;
+};
+constexpr NamedKey kNames[] = {{"readWriteKey", &MalLoginKeys::readWrite},
+                               {"readOnlyKey", &MalLoginKeys::readOnly},
+                               {"launchKey", &MalLoginKeys::launch}};
+
+bool fail(std::string* reason, const std::string& why) {
+  if (reason != nullptr) *reason = why;
+  return false;
+}
+
+// Reads the whole key file; false with the reason.
+bool readKeyFile(std::string& text, std::string* reason) {
+  int fd = open(malKeyFilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    return fail(reason, errno == ELOOP ? "is a link" : std::string("cannot be read (") + strerror(errno) + ")");
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok || !S_ISREG(st.st_mode)) {
+    ok = fail(reason, "is not a regular file");
+  } else if (static_cast<size_t>(st.st_size) > kMalKeyFileMaxBytes) {
+    ok = fail(reason, "is longer than " + std::to_string(kMalKeyFileMaxBytes) + " bytes");
+  } else {
+    char buffer[kMalKeyFileMaxBytes + 1];
+    ssize_t n = 0;
+    do n = read(fd, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) ok = fail(reason, "cannot be read");
+    else if (static_cast<size_t>(n) > kMalKeyFileMaxBytes) ok = fail(reason, "is too long");
+    else text.assign(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
 }
 }  // namespace
 
 std::string malKeyFilePath() { return vantrel::rootPath("/Library/Preferences/com.merinth.mal.keys"); }
 
-MalLoginKeys malParseLoginKeys(const std::string& text) {
-  MalLoginKeys keys;
+bool malParseLoginKeys(const std::string& text, MalLoginKeys& keys, std::string* reason) {
+  MalLoginKeys parsed;
+  bool seen[3] = {};
   std::istringstream lines(text);
   std::string line;
-  while (std::getline(lines, line)) {
+  for (int number = 1; std::getline(lines, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::string where = "line " + std::to_string(number);
     size_t blank = line.find(' ');
-    if (blank == std::string::npos) continue;
     std::string name = line.substr(0, blank);
-    MalKey* key = keyNamed(keys, name);
-    if (key == nullptr) continue;
-    MalKey parsed{};
-    if (parseKey(line.substr(blank + 1), parsed)) {
-      *key = parsed;
-    } else {
-      eprintf(1, "key file: %s is malformed, the default is used\n", name.c_str());
+    size_t index = 0;
+    while (index < 3 && name != kNames[index].name) ++index;
+    if (index == 3) return fail(reason, "is malformed: " + where + " holds no key name");
+    if (seen[index]) return fail(reason, "is malformed: " + name + " is given twice");
+    if (blank == std::string::npos || !parseKey(line.substr(blank + 1), parsed.*kNames[index].key)) {
+      return fail(reason, "is malformed: " + name + " is not 16 hexadecimal digits");
     }
+    seen[index] = true;
   }
-  return keys;
+  for (size_t i = 0; i < 3; ++i) {
+    if (!seen[i]) return fail(reason, std::string("is malformed: ") + kNames[i].name + " is missing");
+  }
+  if (parsed.readWrite == parsed.readOnly || parsed.readWrite == parsed.launch || parsed.readOnly == parsed.launch) {
+    return fail(reason, "is malformed: two keys are the same");
+  }
+  keys = parsed;
+  return true;
 }
 
-MalLoginKeys malLoadLoginKeys() {
+std::string malLoginKeysText(const MalLoginKeys& keys) {
   std::string text;
-  if (!vantrel::readSmallFile(malKeyFilePath(), text, kKeyFileMaxBytes)) return MalLoginKeys{};
-  return malParseLoginKeys(text);
+  for (const NamedKey& named : kNames) {
+    text += named.name;
+    text += ' ';
+    for (uint8_t byte : (keys.*named.key).bytes) {
+      static const char kDigits[] = "0123456789abcdef";
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 0xF];
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason) {
+  std::string text;
+  if (!readKeyFile(text, reason)) {
+    struct stat st {};
+    bool missing = lstat(malKeyFilePath().c_str(), &st) != 0 && errno == ENOENT;
+    return missing ? MalKeyFileStatus::kMissing : MalKeyFileStatus::kRefused;
+  }
+  return malParseLoginKeys(text, keys, reason) ? MalKeyFileStatus::kRead : MalKeyFileStatus::kRefused;
 }

@@ -1,27 +1,37 @@
 #pragma once
-// The three login keys of the MAL client protocol. They are settings: an installation keeps its
-// own keys in the key file beside the MAL prefs files, readable only by the device server's group;
-// without the file (or for a key it lacks) the built-in defaults hold. Keys are never logged.
+// The three login keys of the MAL client protocol. Every installation has keys of its own in
+// the key file beside the MAL prefs files: the device server makes it with random keys when it
+// is missing, readable only by its owner and one group; clients read it. There are no built-in
+// keys. Keys are never logged.
 #include <string>
 
 #include "malProtocol.h"
 
 struct MalLoginKeys {
-  MalKey readWrite = kMalDefaultReadWriteKey;
-  MalKey readOnly = kMalDefaultReadOnlyKey;
-  MalKey launch = kMalDefaultLaunchKey;
+  MalKey readWrite{};
+  MalKey readOnly{};
+  MalKey launch{};
 };
 
-// The key file: "/Library/Preferences/com.merinth.mal.keys" under the root. Lines of a name, one
-// blank and 16 hexadecimal digits (the 8 key bytes), each ending CR LF or LF:
+// The key file: "/Library/Preferences/com.merinth.mal.keys" under the root. Exactly three
+// lines of a name, one blank and 16 hexadecimal digits (the 8 key bytes), each ending CR LF or
+// LF, in any order; blank lines and lines starting with '#' are skipped:
 //   readWriteKey 0123456789abcdef
 //   readOnlyKey ...
 //   launchKey ...
 std::string malKeyFilePath();
+constexpr size_t kMalKeyFileMaxBytes = 4096;
 
-// Reads the key file; a missing file, or a line that is missing or malformed, keeps that key's
-// default (a malformed line is logged by its name only).
-MalLoginKeys malLoadLoginKeys();
+enum class MalKeyFileStatus { kRead, kMissing, kRefused };
 
-// Parses key-file text (exposed for tests and the fuzzer).
-MalLoginKeys malParseLoginKeys(const std::string& text);
+// Reads the key file into `keys`. kMissing when there is none; kRefused, with the reason, when
+// it is a link, not a regular file, cannot be read, is larger than kMalKeyFileMaxBytes or is
+// malformed (then `keys` is left alone).
+MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason);
+
+// Parses key-file text: each of the three keys exactly once, 16 hex digits, all three
+// different; anything else is malformed (the reason names the line, never its value).
+bool malParseLoginKeys(const std::string& text, MalLoginKeys& keys, std::string* reason);
+
+// The key-file text of `keys`.
+std::string malLoginKeysText(const MalLoginKeys& keys);

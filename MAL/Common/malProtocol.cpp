@@ -7,11 +7,6 @@ bool MalKey::operator==(const MalKey& other) const {
   return memcmp(bytes, other.bytes, kMalKeyLength) == 0;
 }
 
-// Installations may replace these through the key file; these are only the defaults.
-const MalKey kMalDefaultReadWriteKey = {{'V', 'O', 'm', 'a', 'l', 'R', 'W', '1'}};
-const MalKey kMalDefaultReadOnlyKey = {{'V', 'O', 'm', 'a', 'l', 'R', 'O', '1'}};
-const MalKey kMalDefaultLaunchKey = {{'V', 'O', 'm', 'a', 'l', 'L', 'C', '1'}};
-
 namespace {
 std::vector<uint8_t> frameWithHead(uint16_t command, size_t payloadLength) {
   std::vector<uint8_t> frame(kMalFrameHeadSize + payloadLength);

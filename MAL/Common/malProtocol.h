@@ -79,16 +79,12 @@ constexpr size_t kMalServerMaxU16Payload = 9991;    // serverRef + payload in th
 constexpr size_t kMalServerMax2U16Payload = 9989;   // serverRef + value + payload in the fixed buffer
 constexpr uint32_t kMalServerRecvBufferLength = 1020;  // frames up to this fit the connection buffer
 
-// Login and connect keys: 8 bytes each.
+// Login and connect keys: 8 bytes each (an installation's own, see malKeys.h).
 constexpr size_t kMalKeyLength = 8;
 struct MalKey {
   uint8_t bytes[kMalKeyLength];
   bool operator==(const MalKey& other) const;
 };
-// The keys used when no key file overrides them.
-extern const MalKey kMalDefaultReadWriteKey;
-extern const MalKey kMalDefaultReadOnlyKey;
-extern const MalKey kMalDefaultLaunchKey;
 
 // The login answer on success: status 0, the server's UUID text, auto-launch flag, reserved byte.
 constexpr size_t kMalLoginRspUuidLength = 48;

@@ -277,12 +277,14 @@ bool saveMeterCollection(const MeterCollection* collection, const char* name) {
     return false;
   }
   eprintf(0, "Writing MAL data to [%s]\n", path.c_str());
+  // Patient data: a private folder of the server's own, files only its user reads.
   std::string folder = vantrel::rootPath(kMalBinFolder);
-  if (!vantrel::makeFolders(folder, 0755)) {
-    eprintf(1, "Unable to Create [%s] (errno %d)\n", folder.c_str(), errno);
+  std::string reason;
+  if (!vantrel::trustedFolder(folder, true, &reason)) {
+    eprintf(1, "Unable to Create [%s] (%s)\n", folder.c_str(), reason.c_str());
     return false;
   }
-  if (!vantrel::writeFileAtomically(path, meterCollectionBytes(collection), 0644)) {
+  if (!vantrel::writeFileAtomically(path, meterCollectionBytes(collection), 0600)) {
     eprintf(1, "Unable to open [%s] (errno %d)\n", path.c_str(), errno);
     return false;
   }
@@ -298,6 +300,10 @@ MeterCollection* getBinFile(const char* path) {
     eprintf(1, "Unable to open [%s]\n", path);
     return nullptr;
   }
+  return getBinFileFromFd(fd, path);
+}
+
+MeterCollection* getBinFileFromFd(int fd, const char* path) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxMalBinFileSize) {
     eprintf(1, "[%s] is not a regular file of at most %ld bytes\n", path, kMaxMalBinFileSize);

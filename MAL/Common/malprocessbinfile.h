@@ -16,7 +16,7 @@
 // Largest MAL Binary file the reader accepts (a full standard collection is about 0.5 MB).
 constexpr long kMaxMalBinFileSize = 16L * 1024 * 1024;
 
-// The folder the files are written to, below the root.
+// The folder the files are written to, below the root: private to the server (0700, files 0600).
 constexpr const char* kMalBinFolder = "/Library/Logs/MRXMAL/";
 
 // The path saveMeterCollection would write next for the meter `name` (its serial number, made
@@ -36,6 +36,8 @@ std::string meterCollectionBytes(const MeterCollection* collection);
 // Reads the regular file at `path` (at most kMaxMalBinFileSize bytes) and checks it with
 // processBinFile(..., 1). Returns a new collection (free it with freeMeterCollection) or null.
 MeterCollection* getBinFile(const char* path);
+// getBinFile of a file the caller opened (non-blocking); closes `fd`. `path` names it in the log.
+MeterCollection* getBinFileFromFd(int fd, const char* path);
 
 // Builds a collection from MAL Binary bytes in memory, two passes:
 // - every record must have a head of at least 6 bytes that fits in what remains; the first one

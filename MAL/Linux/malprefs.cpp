@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "VantrelPath.h"
 #include "fileio.h"
@@ -58,6 +59,12 @@ char* getMalPrefsFile(const char* name, long* size) {
   std::memcpy(buffer, bytes.data(), bytes.size());
   if (size != nullptr) *size = length;
   return buffer;
+}
+
+bool malPrefsFileExists(const char* name) {
+  std::string path = malPrefsPath(name);
+  struct stat st {};
+  return !path.empty() && (lstat(path.c_str(), &st) == 0 || errno != ENOENT);
 }
 
 int saveMalPrefsFile(const char* name, const void* data, long length) {

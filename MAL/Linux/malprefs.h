@@ -20,6 +20,9 @@ std::string malPrefsPath(const char* name);
 // empty buffer and size 0.
 char* getMalPrefsFile(const char* name, long* size);
 
+// True when something (a file, a link, anything) stands at the path of the prefs file `name`.
+bool malPrefsFileExists(const char* name);
+
 // Writes `length` bytes of `data` as the whole prefs file `name` (mode 0644), through a
 // temporary file and a rename, so a reader never sees half a file and a failed write keeps the
 // old one. Creates the preferences folder when it is missing. Returns 0, -1 when the bytes

@@ -48,11 +48,17 @@ static bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
-  std::string temp = path + ".XXXXXX";
+namespace {
+constexpr const char kTemporarySuffix[] = ".XXXXXX";
+constexpr size_t kTemporarySuffixLength = sizeof kTemporarySuffix - 1;
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, int group) {
+  std::string temp = path + kTemporarySuffix;
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  bool ok = writeAll(fd, bytes) && (group < 0 || fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0) &&
+            fchmod(fd, mode) == 0 && fsync(fd) == 0;
   int savedErrno = errno;
   if (close(fd) != 0) ok = false;
   if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
@@ -60,6 +66,38 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, unsign
   unlink(temp.c_str());
   errno = savedErrno;
   return false;
+}
+
+bool isAtomicWriteLeftover(std::string_view name, std::string* target) {
+  if (name.size() <= kTemporarySuffixLength || name[name.size() - kTemporarySuffixLength] != '.') return false;
+  for (char c : name.substr(name.size() - kTemporarySuffixLength + 1)) {
+    bool random = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!random) return false;
+  }
+  if (target != nullptr) *target = std::string(name.substr(0, name.size() - kTemporarySuffixLength));
+  return true;
+}
+
+bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason) {
+  auto refuse = [reason](const char* why) {
+    if (reason != nullptr) *reason = why;
+    return false;
+  };
+  // A final '/' would make lstat follow a link.
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0) makeFolders(folder.substr(0, slash), 0755);
+  if (mkdir(folder.c_str(), keepPrivate ? 0700 : 0755) != 0 && errno != EEXIST) return refuse("cannot be made");
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) return refuse("cannot be read");
+  if (S_ISLNK(st.st_mode)) return refuse("is a link");
+  if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
+  if (st.st_uid != geteuid() && st.st_uid != 0) return refuse("belongs to another user");
+  if (keepPrivate && (st.st_mode & 077) != 0) {
+    if (st.st_uid != geteuid() || chmod(folder.c_str(), 0700) != 0) return refuse("is open to others");
+  }
+  return true;
 }
 
 bool readSmallFile(const std::string& path, std::string& bytes, size_t maxBytes) {

@@ -17,7 +17,19 @@ bool makeFolders(const std::string& folder, unsigned mode = 0755);
 
 // Writes `bytes` to `path` through a temporary file in the same folder and a rename, so that a
 // reader never sees a half-written file. False (and errno set) on failure; the old file stays.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// A `group` of 0 or more gives the file that group before it appears under its name.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644,
+                         int group = -1);
+
+// True when `name` (a plain file name) is the temporary file of a writeFileAtomically that did
+// not finish (the process was killed); `target` then holds the name it was meant to get.
+bool isAtomicWriteLeftover(std::string_view name, std::string* target);
+
+// Makes `folder` when it is missing (its parents 0755, itself 0700 when `keepPrivate`, else
+// 0755) and checks that it can be trusted: a real folder, not a link, owned by this process's
+// user (or by root). A private folder that others could enter is set back to 0700. False with
+// the reason when it is refused.
+bool trustedFolder(const std::string& folder, bool keepPrivate, std::string* reason);
 
 // Reads a whole regular file of at most `maxBytes`; false when missing, not regular or too large.
 bool readSmallFile(const std::string& path, std::string& bytes, size_t maxBytes);

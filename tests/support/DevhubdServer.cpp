@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,9 +53,11 @@ DevhubdServer::DevhubdServer() {
   if (mkdtemp(name.data()) != nullptr) root_ = name.data();
 }
 
+DevhubdServer::DevhubdServer(const std::string& sharedRoot) : root_(sharedRoot), ownsRoot_(false) {}
+
 DevhubdServer::~DevhubdServer() {
   if (pid_ > 0) stop(SIGKILL, 5000);
-  if (!root_.empty()) {
+  if (ownsRoot_ && !root_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -81,11 +84,18 @@ bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
   for (auto& argument : argv) args.push_back(argument.data());
   args.push_back(nullptr);
 
+  std::vector<std::pair<std::string, std::string>> changes = environment_;
+  changes.emplace_back("VANTREL_ROOT", root_);
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("VANTREL_ROOT=", 0) != 0) environment.push_back(*e);
+    std::string entry(*e);
+    bool changed = false;
+    for (const auto& [name, value] : changes) changed = changed || entry.rfind(name + "=", 0) == 0;
+    if (!changed) environment.push_back(entry);
   }
-  environment.push_back("VANTREL_ROOT=" + root_);
+  for (const auto& [name, value] : changes) {
+    if (!value.empty()) environment.push_back(name + "=" + value);
+  }
   std::vector<char*> env;
   for (auto& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
@@ -102,11 +112,17 @@ bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
 }
 
 bool DevhubdServer::start(const std::vector<std::string>& arguments, int timeoutMs) {
+  // The prefs of an earlier run name a port that another test's server may hold by now: only
+  // prefs this server wrote (a new file: it replaces them whole) tell its port.
+  struct stat before {};
+  bool hadPrefs = stat((root_ + kPrefsFile).c_str(), &before) == 0;
   if (root_.empty() || !spawn(arguments)) return false;
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
     if (!running()) return false;
-    std::string text = prefs();
+    struct stat now {};
+    bool written = stat((root_ + kPrefsFile).c_str(), &now) == 0 && (!hadPrefs || now.st_ino != before.st_ino);
+    std::string text = written ? prefs() : std::string();
     size_t at = text.find("\ntcpPort ");
     if (at != std::string::npos) {
       port_ = atoi(text.c_str() + at + 9);
@@ -167,6 +183,16 @@ bool DevhubdServer::waitForLog(const std::string& text, int timeoutMs) const {
     if (std::chrono::steady_clock::now() >= end) return false;
     pause(20);
   }
+}
+
+MalLoginKeys DevhubdServer::keys() const {
+  MalLoginKeys keys;
+  malParseLoginKeys(readFile(root_ + "/Library/Preferences/com.merinth.mal.keys"), keys, nullptr);
+  return keys;
+}
+
+void DevhubdServer::setEnvironment(const std::string& name, const std::string& value) {
+  environment_.emplace_back(name, value);
 }
 
 std::string DevhubdServer::prefs() const { return readFile(root_ + kPrefsFile); }

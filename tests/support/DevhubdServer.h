@@ -5,11 +5,15 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "malKeys.h"
+
 namespace vantrel_test {
 
 class DevhubdServer {
  public:
   DevhubdServer();
+  // A server on the root of another (which keeps it): a second server of one installation.
+  explicit DevhubdServer(const std::string& sharedRoot);
   DevhubdServer(const DevhubdServer&) = delete;
   DevhubdServer& operator=(const DevhubdServer&) = delete;
   ~DevhubdServer();
@@ -36,6 +40,11 @@ class DevhubdServer {
   // Waits until the log holds `text`.
   bool waitForLog(const std::string& text, int timeoutMs = 30000) const;
 
+  // The login keys of the server's installation (its key file; zero keys when there is none).
+  MalLoginKeys keys() const;
+  // Environment changes for the next start: a value sets, an empty one removes.
+  void setEnvironment(const std::string& name, const std::string& value);
+
   // The server prefs file "mal" (empty when missing).
   std::string prefs() const;
   void writePrefs(const std::string& text) const;
@@ -50,6 +59,8 @@ class DevhubdServer {
   int waitExit(int timeoutMs);
 
   std::string root_;
+  bool ownsRoot_ = true;
+  std::vector<std::pair<std::string, std::string>> environment_;
   pid_t pid_ = -1;
   int port_ = -1;
 };

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "VantrelPath.h"
+
 namespace vantrel_test {
 
 MeterCollection* makeCollection(const CollectionSpec& shape) {
@@ -62,6 +64,20 @@ bool writeMalFile(const std::string& path, const CollectionSpec& shape) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+const MalLoginKeys& testLoginKeys() {
+  static const MalLoginKeys keys = {{{0x52, 0x57, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
+                                    {{0x52, 0x4F, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
+                                    {{0x4C, 0x43, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}}};
+  return keys;
+}
+
+bool writeTestKeyFile(const MalLoginKeys& keys) {
+  std::string path = malKeyFilePath();
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  return vantrel::writeFileAtomically(path, malLoginKeysText(keys), 0640);
 }
 
 }  // namespace vantrel_test

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MALMeterData.h"
+#include "malKeys.h"
 
 namespace vantrel_test {
 
@@ -28,5 +29,12 @@ std::vector<uint8_t> collectionFileBytes(const MeterCollection* collection);
 
 // Writes a MAL Binary file of `shape` at `path` (folders made); false on failure.
 bool writeMalFile(const std::string& path, const CollectionSpec& shape);
+
+// Login keys for tests that run a device server of their own (in process, or faked).
+const MalLoginKeys& testLoginKeys();
+
+// Writes `keys` as the installation's key file under the current VANTREL_ROOT (a test's
+// TempRoot), so that clients reading the installation's keys find them; false on failure.
+bool writeTestKeyFile(const MalLoginKeys& keys = testLoginKeys());
 
 }  // namespace vantrel_test

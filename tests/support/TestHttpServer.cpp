@@ -23,13 +23,14 @@ const char* reasonPhrase(int status) {
   }
 }
 
-void sendAll(int fd, const std::string& bytes) {
+bool sendAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
 }
 
 }  // namespace
@@ -108,7 +109,17 @@ void TestHttpServer::answer(int connection) {
                      "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                      "\r\nConnection: close\r\n";
   for (const auto& header : reply.headers) head += header + "\r\n";
-  sendAll(connection, head + "\r\n" + reply.body);
+  if (reply.dripMs <= 0) {
+    sendAll(connection, head + "\r\n" + reply.body);
+    return;
+  }
+  // A slow server: each byte on its own, paced by a poll that also sees the client leave.
+  if (!sendAll(connection, head + "\r\n")) return;
+  for (char byte : reply.body) {
+    struct pollfd gone {connection, POLLIN, 0};
+    if (stopping_ || poll(&gone, 1, reply.dripMs) != 0) return;
+    if (!sendAll(connection, std::string(1, byte))) return;
+  }
 }
 
 }  // namespace vantrel_test

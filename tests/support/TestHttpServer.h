@@ -18,6 +18,7 @@ class TestHttpServer {
     std::string body;
     std::vector<std::string> headers;  // "Name: value"
     bool hangUp = false;               // close the connection without answering
+    int dripMs = 0;                    // > 0: the body goes out one byte per this many ms
   };
 
   TestHttpServer();

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "MalRunLoop.h"
+#include "MalServerFiles.h"
+#include "MalServerKeys.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
 #include "malprefs.h"
@@ -35,14 +37,64 @@ std::string newUUIDText() {
   return text;
 }
 
-int startNetwork(int port) {
+// The optional prefs lines: each sets one bound (or the key file's group) when it is there.
+struct OptionalPref {
+  const char* key;
+  void (*apply)(MalServerSettings& settings, long value);
+};
+constexpr OptionalPref kLimitPrefs[] = {
+    {"maxClients", [](MalServerSettings& s, long v) { s.limits.maxClients = static_cast<int>(v); }},
+    {"maxLoginPending", [](MalServerSettings& s, long v) { s.limits.maxLoginPending = static_cast<int>(v); }},
+    {"loginTimeout", [](MalServerSettings& s, long v) { s.limits.loginTimeoutMs = static_cast<int>(v * 1000); }},
+    {"maxMalFiles", [](MalServerSettings& s, long v) { s.limits.maxMalFiles = static_cast<int>(v); }},
+    {"maxMalFileBytes", [](MalServerSettings& s, long v) { s.limits.maxMalFileBytes = v; }},
+};
+constexpr long kMaxLimitValue = 1000000000;
+
+void readOptionalPrefs(const char* text, long size, MalServerSettings& settings) {
+  settings.keptPrefs.clear();
+  for (const OptionalPref& pref : kLimitPrefs) {
+    long value = 0;
+    if (!getMalPrefsInt(text, size, pref.key, &value, 10)) continue;
+    if (value < 1 || value > kMaxLimitValue) {
+      eprintf(1, "readMalPrefs: %s %ld out of range, not used\n", pref.key, value);
+      continue;
+    }
+    pref.apply(settings, value);
+    settings.keptPrefs += std::string(pref.key) + " " + std::to_string(value) + "\r\n";
+  }
+  if (getMalPrefsWord(text, size, "keyGroup", &settings.keyGroup)) {
+    settings.keptPrefs += "keyGroup " + settings.keyGroup + "\r\n";
+  }
+}
+
+// The installation, before any client: its lock, leftovers of a killed server, the prefs and
+// the login keys. The prefs port (0 when none), or kMalNetworkFatal when the server must end.
+int prepareInstallation() {
   eprintf(1, "MALServer Version %s\n", kVersionText);
-  malServerSettings().keys = malLoadLoginKeys();
+  if (!malLockInstallation()) return kMalNetworkFatal;
+  malRemoveLeftovers();
   int prefsPort = readMalPrefs();
-  int actual = startServerNetwork(prefsPort != 0 ? prefsPort : port);
+  if (prefsPort == kMalPrefsRefused) return kMalNetworkFatal;
+  MalServerSettings& settings = malServerSettings();
+  settings.keysLoaded = malServerLoginKeys(settings.keys, settings.keyGroup);
+  if (!settings.keysLoaded) return kMalNetworkFatal;
+  return prefsPort;
+}
+
+// Listens on `port` and records the port in the prefs; kMalNetworkFatal ends the server.
+int startListening(int port) {
+  int actual = startServerNetwork(port);
+  if (actual == kMalNetworkFatal) return actual;
   malServerSettings().actualPort = actual;
   writeMalPrefs();
   return actual;
+}
+
+int startNetwork(int port) {
+  int prefsPort = prepareInstallation();
+  if (prefsPort == kMalNetworkFatal) return prefsPort;
+  return startListening(prefsPort != 0 ? prefsPort : port);
 }
 }  // namespace
 
@@ -60,7 +112,14 @@ int readMalPrefs() {
   int port = 0;
   long size = 0;
   char* text = getMalPrefsFile(kServerPrefsName, &size);
+  if (text == nullptr && malPrefsFileExists(kServerPrefsName)) {
+    // Rewriting what could not be read would lose the UUID and port that clients rely on.
+    eprintf(1, "Server prefs [%s] refused: not a regular file of at most %ld bytes; left as it is\n",
+            malPrefsPath(kServerPrefsName).c_str(), kMaxMalPrefsFileSize);
+    return kMalPrefsRefused;
+  }
   if (text != nullptr) {
+    readOptionalPrefs(text, size, settings);
     port = numberOf(text, size, "initialTcpPort", 10);
     settings.disableStereo = numberOf(text, size, "disableStereo", 10);
     settings.disableStrip = numberOf(text, size, "disableStrip", 10);
@@ -82,11 +141,13 @@ int readMalPrefs() {
 int writeMalPrefs() {
   const MalServerSettings& settings = malServerSettings();
   char text[1000];
+  // Flags is read as hexadecimal, so it is written that way (a decimal 10 would come back 16).
   int length = snprintf(text, sizeof text,
                         "initialTcpPort %d\r\ntcpPort %d\r\ndisableStereo %d\r\ndisableStrip %d\r\n"
-                        "Flags %u\r\nMalUUID %s\r\n",
+                        "Flags %x\r\nMalUUID %s\r\n%s",
                         kMalDefaultTcpPort, settings.actualPort, settings.disableStereo,
-                        settings.disableStrip, settings.Flags, settings.uuid.c_str());
+                        settings.disableStrip, settings.Flags, settings.uuid.c_str(),
+                        settings.keptPrefs.c_str());
   if (length < 0 || static_cast<size_t>(length) >= sizeof text) return -1;
   eprintf(0, "Update MAL Prefs [%s]\n", text);
   int result = saveMalPrefsFile(kServerPrefsName, text, length + 1);  // the NUL is part of the file
@@ -96,6 +157,7 @@ int writeMalPrefs() {
 
 int startMalServer(int port) {
   int actual = startNetwork(port);
+  if (actual == kMalNetworkFatal) return actual;
   uint32_t flags = malServerSettings().Flags;
   if (flags & kMalFlagWriteProtected) eprintf(1, "  -- Write protected\n");
   if (flags & kMalFlagAutoLaunchDisabled) eprintf(1, "  -- Auto Launch disabled\n");
@@ -105,18 +167,17 @@ int startMalServer(int port) {
 
 int startMalServerWithFile(int port, const char* path) {
   int actual = startNetwork(port);
+  if (actual == kMalNetworkFatal) return actual;
   if (loadMalFile(path) < 0) eprintf(1, "Unable to serve [%s]\n", path != nullptr ? path : "");
   MalDriverInit();
   return actual;
 }
 
 int startMalServerST(int port) {
-  eprintf(1, "MALServer Version %s\n", kVersionText);
-  malServerSettings().keys = malLoadLoginKeys();
-  readMalPrefs();
-  int actual = startServerNetwork(port);
-  malServerSettings().actualPort = actual;
-  writeMalPrefs();
+  // The prefs port is not used in this mode.
+  if (prepareInstallation() == kMalNetworkFatal) return kMalNetworkFatal;
+  int actual = startListening(port);
+  if (actual == kMalNetworkFatal) return actual;
   if (driverStarters.sensorTester) {
     driverStarters.sensorTester();
   } else {

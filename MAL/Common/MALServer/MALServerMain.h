@@ -17,6 +17,16 @@ constexpr uint32_t kMalFlagAutoLaunchDisabled = 0x4;
 constexpr int kMalDefaultTcpPort = 5327;
 constexpr size_t kMalUUIDMaxLength = 47;
 
+// Bounds of what clients may hold. Each is an optional line of the server prefs ("maxClients
+// 2000"); a line that is there is kept when the prefs are rewritten.
+struct MalServerLimits {
+  int maxClients = 2000;         // connections at once (further ones are closed at once)
+  int maxLoginPending = 32;      // connections not yet logged in (the oldest makes room)
+  int loginTimeoutMs = 5000;     // prefs "loginTimeout", seconds: time to log in
+  int maxMalFiles = 2;           // MAL Binary files loaded by clients at once
+  long maxMalFileBytes = 8L << 20;  // their total size
+};
+
 // Process-wide settings; read and changed on the server's run loop only (after start-up).
 struct MalServerSettings {
   int tcpPort = kMalDefaultTcpPort;  // asked for when the prefs hold no initialTcpPort (-p)
@@ -28,6 +38,10 @@ struct MalServerSettings {
   uint32_t Flags = 0;
   std::string uuid;  // MalUUID, at most 47 characters
   MalLoginKeys keys;
+  bool keysLoaded = false;  // false: every login is refused
+  std::string keyGroup;     // prefs "keyGroup": the group that may read the key file
+  MalServerLimits limits;
+  std::string keptPrefs;    // the optional prefs lines as read, written back unchanged
 };
 MalServerSettings& malServerSettings();
 
@@ -37,11 +51,16 @@ MalRunLoop& malServerLoop();
 void malSetServerLoop(MalRunLoop* loop);
 
 // The server prefs file: readMalPrefs returns initialTcpPort (0 when absent) and sets the other
-// settings; writeMalPrefs writes the whole file and returns the prefs write's result (0 good).
+// settings, or kMalPrefsRefused when a prefs file is there but cannot be read whole (it is then
+// left as it is); writeMalPrefs writes the whole file and returns the prefs write's result
+// (0 good).
+constexpr int kMalPrefsRefused = -1;
 int readMalPrefs();
 int writeMalPrefs();
 
-// The three ways to start; each returns the port the server listens on, or -1.
+// The three ways to start; each returns the port the server listens on, -1 when it serves no
+// clients, or kMalNetworkFatal when the server must end with status 1 (another server holds
+// the installation, its prefs, folders or key file are refused, or its port cannot be bound).
 int startMalServer(int port);
 int startMalServerWithFile(int port, const char* path);
 int startMalServerST(int port);

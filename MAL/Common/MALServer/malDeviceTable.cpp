@@ -1,8 +1,11 @@
 #include "malDeviceTable.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "MALMeterData.h"
 #include "MALServerMain.h"
@@ -57,18 +60,18 @@ bool malDeviceTable::contains(const malDevice* device) const {
   return false;
 }
 
-malDevice* malDeviceTable::takeFreeEntry() {
-  for (auto& entry : entries_) {
-    if (!entry->inUse) return entry.get();
+malDevice* malDeviceTable::takeFreeEntry(size_t first) {
+  for (size_t i = first; i < entries_.size(); ++i) {
+    if (!entries_[i]->inUse) return entries_[i].get();
   }
-  if (entries_.size() >= kMaxEntries) {
-    eprintf(1, "Device Table full\n");
-    return nullptr;
+  while (entries_.size() < kMaxEntries) {
+    entries_.push_back(std::make_unique<malDevice>());
+    entries_.back()->serverRef = static_cast<uint16_t>(kMalServerRefBase | (entries_.size() - 1));
+    eprintf(0, "Increasing Device Table %d\n", static_cast<int>(entries_.size()));
+    if (entries_.size() > first) return entries_.back().get();
   }
-  entries_.push_back(std::make_unique<malDevice>());
-  entries_.back()->serverRef = static_cast<uint16_t>(kMalServerRefBase | (entries_.size() - 1));
-  eprintf(0, "Increasing Device Table %d\n", static_cast<int>(entries_.size()));
-  return entries_.back().get();
+  eprintf(1, "Device Table full\n");
+  return nullptr;
 }
 
 void malDeviceTable::clearEntry(malDevice& device) {
@@ -144,21 +147,14 @@ bool saveCollectionBySerial(const MeterCollection* collection) {
   return saveMeterCollection(collection, vantrel::sanitizeFileName(name).c_str());
 }
 
-int loadMalFile(const char* path) {
-  if (path == nullptr) return -1;
-  eprintf(0, "loadMalFile [%s]\n", path);
-  struct stat info {};
-  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<size_t>(info.st_size) > kMalFileMaxBytes) {
-    eprintf(1, "  not a readable MAL Binary file\n");
-    return -1;
-  }
-  MeterCollection* collection = getBinFile(path);
+namespace {
+// Enters a file's collection in a free entry from `first` on; its serverRef, or -1.
+int enterFile(MeterCollection* collection, size_t first, size_t clientBytes) {
   if (collection == nullptr || collection->meterTop == nullptr) {
     freeMeterCollection(collection);
     return -1;
   }
-  malDevice* device = malDeviceTable::shared().takeFreeEntry();
+  malDevice* device = malDeviceTable::shared().takeFreeEntry(first);
   if (device == nullptr) {
     freeMeterCollection(collection);
     return -1;
@@ -172,8 +168,71 @@ int loadMalFile(const char* path) {
   device->attached = 1;
   device->dataReady = 1;
   device->partialMask = 0;
+  device->clientFileBytes = clientBytes;
   MalServerMsg::deviceAttached(*device);
   return device->serverRef;
+}
+
+// The file a client names, opened only when it lies directly in the MAL folder; -1 (logged)
+// for anything else.
+int openInMalFolder(const std::string& path) {
+  std::string folder = vantrel::rootPath(kMalBinFolder);
+  std::string reason;
+  if (!vantrel::trustedFolder(folder, true, &reason)) {
+    eprintf(1, "  MAL folder refused: it %s\n", reason.c_str());
+    return -1;
+  }
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  char* where = slash == std::string::npos ? nullptr : realpath(path.substr(0, slash + 1).c_str(), nullptr);
+  char* own = realpath(folder.c_str(), nullptr);
+  bool inFolder = slash == std::string::npos || (where != nullptr && own != nullptr && strcmp(where, own) == 0);
+  free(where);
+  free(own);
+  if (!inFolder || name.empty() || name == "." || name == "..") {
+    eprintf(1, "  only files of the MAL folder are loaded\n");
+    return -1;
+  }
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = dir < 0 ? -1 : openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (dir >= 0) close(dir);
+  if (fd < 0) eprintf(1, "  Unable to open [%s]\n", name.c_str());
+  return fd;
+}
+}  // namespace
+
+int loadMalFile(const char* path) {
+  if (path == nullptr) return -1;
+  eprintf(0, "loadMalFile [%s]\n", path);
+  return enterFile(getBinFile(path), 0, 0);
+}
+
+int loadClientMalFile(const char* path) {
+  if (path == nullptr) return -1;
+  eprintf(0, "loadMalFile [%s]\n", path);
+  const MalServerLimits& limits = malServerSettings().limits;
+  int files = 0;
+  size_t bytes = 0;
+  malDeviceTable::shared().forEach([&](malDevice& device) {
+    if (device.inUse && device.clientFileBytes > 0) {
+      ++files;
+      bytes += device.clientFileBytes;
+    }
+  });
+  if (files >= limits.maxMalFiles) {
+    eprintf(1, "  %d loaded files already, no more\n", files);
+    return -1;
+  }
+  int fd = openInMalFolder(path);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      bytes + static_cast<size_t>(info.st_size) > static_cast<size_t>(limits.maxMalFileBytes)) {
+    eprintf(1, "  not a MAL Binary file within the loaded files' %ld bytes\n", limits.maxMalFileBytes);
+    close(fd);
+    return -1;
+  }
+  return enterFile(getBinFileFromFd(fd, path), kMalMeterEntries, static_cast<size_t>(info.st_size));
 }
 
 void detachMalFile(uint16_t serverRef) {

@@ -25,6 +25,7 @@ struct malDevice {
   int64_t driverId = -1;                  // -1 for a file or a free entry
   MalServerDriver* driver = nullptr;
   bool inUse = false;
+  size_t clientFileBytes = 0;  // a file a client loaded: its size (0 for anything else)
 
   bool isFile() const { return inUse && driver == nullptr; }
 };
@@ -39,8 +40,9 @@ class malDeviceTable {
   malDevice* findDriver(const MalServerDriver* driver);
   // True when `device` is one of this table's entries.
   bool contains(const malDevice* device) const;
-  // The first free entry (the table grows by one when none is free), or null at the size limit.
-  malDevice* takeFreeEntry();
+  // The first free entry from index `first` on (the table grows as needed), or null at the size
+  // limit.
+  malDevice* takeFreeEntry(size_t first = 0);
   void clearEntry(malDevice& device);
 
   size_t size() const { return entries_.size(); }
@@ -59,8 +61,12 @@ class malDeviceTable {
 // Completion of a driver's full read (`context` is the device entry).
 void ReadMeterCompl(MalServerDriver* driver, void* context, bool ok);
 
-// File devices: loadMalFile returns the new serverRef or -1.
+// File devices: loadMalFile serves the operator's file (-f) and returns the new serverRef or -1.
 int loadMalFile(const char* path);
+// A client's load: only a plain file of the server's own MAL folder (the server may read what
+// its clients cannot), within the settings' count and total size, and never in an entry kept
+// for meters, so a meter attached later still comes first. The new serverRef or -1 (logged).
+int loadClientMalFile(const char* path);
 void detachMalFile(uint16_t serverRef);
 
 // kServerCmmdSaveMalFile: bit 0 save every ready meter now, bit 1 save after every later read.
@@ -72,5 +78,5 @@ void newLaunchClient();
 // Saves a collection as a MAL Binary file named after its (sanitised) serial number.
 bool saveCollectionBySerial(const MeterCollection* collection);
 
-// The largest MAL Binary file a client may ask the server to load.
-constexpr size_t kMalFileMaxBytes = 16 * 1024 * 1024;
+// Entries kept for meters: files loaded by clients take entries after them.
+constexpr size_t kMalMeterEntries = 4;

@@ -171,15 +171,17 @@ void MalServerMsg::handleLogin(const MalFrame& frame) {
   MalKey key{};
   memcpy(key.bytes, frame.payload.data(), kMalKeyLength);
   const MalLoginKeys& keys = malServerSettings().keys;
-  if (key == keys.readWrite) {
+  // Without the installation's keys nobody logs in.
+  bool known = malServerSettings().keysLoaded;
+  if (known && key == keys.readWrite) {
     privilege_ = kPrivReadWrite;
     readWriteLogin_ = true;
     eprintf(0, "%d: Login Read/Write\n", clientIndex_);
-  } else if (key == keys.readOnly) {
+  } else if (known && key == keys.readOnly) {
     privilege_ = kPrivReadOnly;
     readWriteLogin_ = false;
     eprintf(0, "%d: Login Read Only \n", clientIndex_);
-  } else if (key == keys.launch) {
+  } else if (known && key == keys.launch) {
     privilege_ = kPrivLaunch;
     readWriteLogin_ = false;
     eprintf(0, "%d: Login Launch client \n", clientIndex_);
@@ -264,8 +266,7 @@ void MalServerMsg::handleRead(const MalFrame& frame) {
     return;
   }
   eprintf(0, "%d: kServerCmmdReadMeterData not yet available\n", clientIndex_);
-  readPending_ = true;
-  pendingServerRef_ = serverRef;
+  ++pendingReads_[serverRef];
 }
 
 void MalServerMsg::handleUpdate(const MalFrame& frame, bool iso) {
@@ -351,7 +352,7 @@ void MalServerMsg::handleLoadMalFile(const MalFrame& frame) {
     return;
   }
   std::string path = malPayloadText(frame.payload.data(), frame.payload.size());
-  loadMalFile(path.c_str());
+  loadClientMalFile(path.c_str());
 }
 
 void MalServerMsg::handleDetachMalFile(const MalFrame& frame) {
@@ -398,15 +399,20 @@ void MalServerMsg::clientConnected(int state) {
   eprintf(0, "%d: new Client state %d\n", clientIndex_, state);
   state_ = state;
   if (state == kClientLoggedIn) {
-    malDeviceTable::shared().forEach([this](malDevice& device) {
-      if (device.collection != nullptr) {
-        std::string serial = serialOf(device.collection);
-        sendCmmdU16PayloadToClient(kClientCmmdMeterAttach, device.serverRef, serial.c_str(),
-                                   serial.size() + 1);
-      } else if (device.inUse && device.attached) {
-        sendCmmdU16PayloadToClient(kClientCmmdMeterAttach, device.serverRef, nullptr, 0);
-      }
-    });
+    // Meters first: a client takes the first device it hears of, and a file must not come
+    // ahead of a real meter.
+    for (bool files : {false, true}) {
+      malDeviceTable::shared().forEach([this, files](malDevice& device) {
+        if (device.isFile() != files) return;
+        if (device.collection != nullptr) {
+          std::string serial = serialOf(device.collection);
+          sendCmmdU16PayloadToClient(kClientCmmdMeterAttach, device.serverRef, serial.c_str(),
+                                     serial.size() + 1);
+        } else if (device.inUse && device.attached) {
+          sendCmmdU16PayloadToClient(kClientCmmdMeterAttach, device.serverRef, nullptr, 0);
+        }
+      });
+    }
   } else if (state == kClientGone) {
     dropWriterRoles();
   }
@@ -415,7 +421,11 @@ void MalServerMsg::clientConnected(int state) {
 
 int MalServerMsg::sendMeterDataToClient(uint16_t serverRef, const MeterCollection* collection) {
   if (collection != nullptr && collection->meterTop != nullptr) {
-    int result = sendRecord(*this, serverRef, &collection->meterTop->head);
+    // A full read carries the meter's records as they are: the driver's MeterTop may hold the
+    // marks of a write in progress, which a client would take for a clock update.
+    MeterTop top = *collection->meterTop;
+    top.changeMask = 0;
+    int result = sendRecord(*this, serverRef, &top.head);
     if (result == 0 && collection->meterSecond != nullptr) {
       result = sendRecord(*this, serverRef, &collection->meterSecond->head);
     }
@@ -614,10 +624,8 @@ void forEachLoggedIn(F f) {
 void MalServerMsg::deviceAttached(malDevice& device) {
   eprintf(0, "MalServerMsg::deviceAttached %x\n", device.serverRef);
   forEachLoggedIn([&device](MalServerMsg& client) {
-    // A read that waited for an earlier meter under this serverRef no longer applies.
-    if (client.readPending_ && client.pendingServerRef_ == device.serverRef) {
-      client.readPending_ = false;
-    }
+    // Reads that waited for an earlier meter under this serverRef no longer apply.
+    client.pendingReads_.erase(device.serverRef);
     client.sendCmmdU16PayloadToClient(kClientCmmdMeterAttach, device.serverRef, nullptr, 0);
   });
 }
@@ -628,20 +636,21 @@ void MalServerMsg::deviceDetached(malDevice& device) {
   });
   for (MalServerMsg* client : allClients()) {
     client->connected_.erase(device.serverRef);
-    if (client->readPending_ && client->pendingServerRef_ == device.serverRef) {
-      client->readPending_ = false;
-    }
+    client->pendingReads_.erase(device.serverRef);
   }
 }
 
 void MalServerMsg::meterReadComplete(malDevice& device) {
   eprintf(0, "MalServerMsg::meterReadComplete\n");
   forEachLoggedIn([&device](MalServerMsg& client) {
-    if (client.readPending_ && client.pendingServerRef_ == device.serverRef) {
-      client.readPending_ = false;
+    auto waiting = client.pendingReads_.find(device.serverRef);
+    if (waiting == client.pendingReads_.end()) return;
+    int requests = waiting->second;
+    client.pendingReads_.erase(waiting);
+    for (int i = 0; i < requests; ++i) {
       eprintf(0, "   sending data on device %x to client %d\n", device.serverRef,
               client.clientIndex_);
-      client.sendMeterDataToClient(device.serverRef, device.collection);
+      if (client.sendMeterDataToClient(device.serverRef, device.collection) != 0) break;
     }
   });
 }

@@ -3,6 +3,7 @@
 // the write path, and the class-wide broadcasts to all clients. Everything here runs on the
 // server's run loop; the platform connection only delivers frames and carries bytes out.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -91,8 +92,9 @@ class MalServerMsg {
   int privilege_ = kPrivNone;
   bool readWriteLogin_ = false;  // logged in with the read-write key (kept through LaunchSignon)
   std::set<uint16_t> connected_;
-  bool readPending_ = false;
-  uint16_t pendingServerRef_ = 0;
+  // Reads that wait for their meter's read to end: serverRef -> requests not yet answered.
+  // Each request is answered once, whatever other meters are read meanwhile.
+  std::map<uint16_t, int> pendingReads_;
   uint32_t writeTypes_ = 0;  // bit 1 << type of the write in progress
   uint16_t writeServerRef_ = 0;
 };

@@ -132,12 +132,17 @@ int main(int argc, char** argv) {
     LegacySerial_start(malServerAttachCallback(), disableStereo, disableStrip);
   };
   MalSetDriverStarters(starters);
+  int port = 0;
   if (options.file != nullptr) {
-    startMalServerWithFile(settings.tcpPort, options.file);
+    port = startMalServerWithFile(settings.tcpPort, options.file);
   } else if (options.sensorTester) {
-    startMalServerST(settings.tcpPort);
+    port = startMalServerST(settings.tcpPort);
   } else {
-    startMalServer(settings.tcpPort);
+    port = startMalServer(settings.tcpPort);
+  }
+  if (port == kMalNetworkFatal) {
+    eprintf(1, "devhubd ends\n");
+    return 1;
   }
 
   malServerLoop().run();

@@ -217,9 +217,10 @@ int startServerNetwork(int port) {
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
     if (errno != EADDRINUSE || port == 0 || port >= 65535) {
+      // Only a taken port is searched past; anything else ends the server.
       eprintf(1, "bind(TCP) returned error %d\n", errno);
       close(listener);
-      return -1;
+      return kMalNetworkFatal;
     }
     eprintf(0, " -- Server Can't use port %d\n", port);
     ++port;

@@ -73,11 +73,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!MalSignalPipe::route(SIGTERM)) eprintf(1, "meterwake: SIGTERM cannot be handled\n");
-  // The installation's launch-client key (the device server reads the same key file).
-  MalKey key = malLoadLoginKeys().launch;
-  client->setKey(key.bytes);
-  client->initMAL(tcpPort);
   if (readCommandLine(argc, argv)) {
+    // The installation's launch-client key, from the key file the device server makes; a key
+    // file that cannot be read is told in the log at every change of the reason.
+    client->useInstallationKey(&MalLoginKeys::launch);
+    client->initMAL(tcpPort);
     fflush(stdout);
     if (detach) waitDetached();
     else runConsole();

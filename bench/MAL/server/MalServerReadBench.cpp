@@ -70,7 +70,7 @@ void BM_DevhubdFiveClientsReadFullCollection(benchmark::State& state) {
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       address.sin_port = htons(static_cast<uint16_t>(server.port()));
       connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      std::vector<uint8_t> login = malBuildFrame(kServerCmmdLogin, kMalDefaultReadOnlyKey.bytes, kMalKeyLength);
+      std::vector<uint8_t> login = malBuildFrame(kServerCmmdLogin, vantrel_test::testLoginKeys().readOnly.bytes, kMalKeyLength);
       send(s, login.data(), login.size(), 0);
       // The attach frame (serverRef + serial) and the login answer.
       drain(s, kMalFrameHeadSize + 2 + 10 + kMalFrameHeadSize + kMalLoginRspSize);

@@ -77,7 +77,9 @@ TEST_F(MalBinFileTest, FullStandardCollectionRoundTripsByteForByte) {
   EXPECT_EQ(bytes, meterCollectionBytes(original));
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "patient data: the server's user only";
+  ASSERT_EQ(stat(folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   MeterCollection* read = getBinFile(path.c_str());
   ASSERT_NE(read, nullptr);

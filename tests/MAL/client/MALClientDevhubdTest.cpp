@@ -39,6 +39,8 @@ class MalClientDevhubdTest : public ::testing::Test {
     startServer(DevhubdServer::freePort());
     // The client finds the server through the prefs that devhubd wrote in its root.
     setenv("VANTREL_ROOT", server_.root().c_str(), 1);
+    // ... and logs in with the keys devhubd made for that installation.
+    client_.useInstallationKey(&MalLoginKeys::readWrite);
     client_.setRetryInterval(50);
   }
   void TearDown() override {
@@ -58,7 +60,7 @@ class MalClientDevhubdTest : public ::testing::Test {
     client_.initMAL(0);
     ASSERT_TRUE(client_.waitFor(Event::kAttach)) << server_.log();
     ASSERT_TRUE(client_.waitLoggedIn());
-    ASSERT_EQ(client_.connectDevice(0, kMalDefaultReadWriteKey.bytes), 0);
+    ASSERT_EQ(client_.connectDevice(0, server_.keys().readWrite.bytes), 0);
     ASSERT_TRUE(client_.waitFor(Event::kConnect));
     ASSERT_EQ(client_.syncMALMeterData(0, 1), 0);
     ASSERT_TRUE(client_.waitFor(Event::kSync)) << server_.log();
@@ -119,12 +121,12 @@ TEST_F(MalClientDevhubdTest, AttachConnectEveryRecordAndTheReadCompletion) {
 
 TEST_F(MalClientDevhubdTest, ASecondClientGetsReadAccessOnly) {
   loginConnectAndRead();
-  RecordingClient reader;
+  RecordingClient reader(server_.keys().readWrite.bytes);
   reader.setRetryInterval(50);
   reader.initMAL(0);
   ASSERT_TRUE(reader.waitFor(Event::kAttach));
   ASSERT_TRUE(reader.waitLoggedIn());
-  ASSERT_EQ(reader.connectDevice(0, kMalDefaultReadWriteKey.bytes), 0);
+  ASSERT_EQ(reader.connectDevice(0, server_.keys().readWrite.bytes), 0);
   ASSERT_TRUE(reader.waitFor(Event::kConnect));
   EXPECT_EQ(reader.events(Event::kConnect)[0].a, kMalConnectRead) << "the meter has its writer";
   reader.stopMAL();
@@ -171,7 +173,7 @@ TEST_F(MalClientDevhubdTest, AServerRestartIsReportedAndTheClientComesBackByItse
   ASSERT_TRUE(client_.waitFor(Event::kAttach, 1, 10000)) << server_.log();
   ASSERT_TRUE(client_.waitLoggedIn());
   EXPECT_EQ(client_.events(Event::kAttach)[0].text, shape_.serial);
-  ASSERT_EQ(client_.connectDevice(0, kMalDefaultReadWriteKey.bytes), 0);
+  ASSERT_EQ(client_.connectDevice(0, server_.keys().readWrite.bytes), 0);
   ASSERT_TRUE(client_.waitFor(Event::kConnect));
   EXPECT_EQ(client_.events(Event::kConnect)[0].a, kMalConnectWrite);
   ASSERT_EQ(client_.refreshMALMeterData(0), 0);

@@ -48,7 +48,7 @@ TEST(MalClientStressTest, ConcurrentSendsNeverInterleaveAndSlotsStayConsistent) 
   server.serveLogin({{kMeter, "STRESS"}});
   ASSERT_TRUE(client.waitLoggedIn());
   ASSERT_TRUE(client.waitFor(Event::kAttach));
-  ASSERT_EQ(client.connectDevice(0, kMalDefaultReadWriteKey.bytes), 0);
+  ASSERT_EQ(client.connectDevice(0, kTestReadWriteKey.bytes), 0);
   server.expectFrame(kServerCmmdConnectReq);
 
   // The server keeps the network thread busy storing records and clock updates meanwhile.

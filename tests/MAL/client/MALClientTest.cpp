@@ -50,11 +50,11 @@ class MalClientTest : public ::testing::Test {
 
   // Connects slot 0 to meter A with write access and completes its first read.
   void connectAndRead(const MeterImage& image) {
-    ASSERT_EQ(client.connectDevice(0, kMalDefaultReadWriteKey.bytes), 0);
+    ASSERT_EQ(client.connectDevice(0, kTestReadWriteKey.bytes), 0);
     MalFrame request = server.expectFrame(kServerCmmdConnectReq);
     ASSERT_EQ(request.payload.size(), 10u);
     EXPECT_EQ(malGetU16(request.payload.data()), kMeterA);
-    EXPECT_EQ(memcmp(request.payload.data() + 2, kMalDefaultReadWriteKey.bytes, 8), 0);
+    EXPECT_EQ(memcmp(request.payload.data() + 2, kTestReadWriteKey.bytes, 8), 0);
     server.sendConnectRsp(kMeterA, kMalConnectWrite, 0);
     ASSERT_TRUE(client.waitFor(Event::kConnect));
     ASSERT_EQ(client.syncMALMeterData(0, 1), 0);
@@ -154,7 +154,7 @@ TEST_F(MalClientTest, ARequestForABadSlotIsRefusedWithItsOwnCode) {
   MeterTop top = makeTop("X", 0, 0, 0, 0);
   MeterResult result = makeResult(1, 100);
   for (int slot : {-1, 5, 6}) {
-    EXPECT_EQ(client.connectDevice(slot, kMalDefaultReadWriteKey.bytes), -2) << slot;
+    EXPECT_EQ(client.connectDevice(slot, kTestReadWriteKey.bytes), -2) << slot;
     EXPECT_EQ(client.refreshMALMeterData(slot), -1) << slot;
     EXPECT_EQ(client.syncMALMeterData(slot, 0), -1) << slot;
     EXPECT_EQ(client.sendPrivDataToServer(slot, data, 4), -5) << slot;
@@ -394,7 +394,7 @@ TEST_F(MalClientTest, AWriteOfNothingCompletesBeforeItReturns) {
 
 TEST_F(MalClientTest, AWriteBeforeTheFirstReadIsRefusedNotSentAsARead) {
   startAndLogin({{kMeterA, "A"}});
-  ASSERT_EQ(client.connectDevice(0, kMalDefaultReadWriteKey.bytes), 0);
+  ASSERT_EQ(client.connectDevice(0, kTestReadWriteKey.bytes), 0);
   server.expectFrame(kServerCmmdConnectReq);
   MeterTop top = makeTop("A", 0, 0, 0, 0);
   top.changeMask = kTopChangeDateTime;
@@ -646,24 +646,41 @@ TEST(MalClientStartTest, WaitsForTheServerAndFollowsThePrefsPort) {
   EXPECT_EQ(MALClient::getTcpPort(), port);
 }
 
+// The installation's keys come from its key file, read again before each login: a client
+// started before the device server made the file says why it cannot log in and logs in once
+// the file is there.
 TEST(MalClientStartTest, TheDefaultLoginKeyComesFromTheInstallationsKeyFile) {
   TempRoot root;
-  std::string folder = root.path() + "/Library/Preferences";
-  ASSERT_TRUE(vantrel::makeFolders(folder));
-  ASSERT_TRUE(vantrel::writeFileAtomically(folder + "/com.merinth.mal.keys",
-                                           std::string("readWriteKey 0102030405060708\r\n")));
   FakeMalServer server;
+  testing::internal::CaptureStdout();
   RecordingClient client;
-  const MalKey installed = {{1, 2, 3, 4, 5, 6, 7, 8}};
-  EXPECT_EQ(client.loginKey(), installed);
+  client.useInstallationKey(&MalLoginKeys::readWrite);
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("cannot log in to the device server: the key file [" + malKeyFilePath() + "]"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(client.loginKey(), MalKey{}) << "no built-in key stands in";
   client.setRetryInterval(20);
   client.initMAL(server.port());
-  server.serveLogin({}, installed);
-  EXPECT_TRUE(client.waitLoggedIn());
+  ASSERT_TRUE(server.acceptClient());
+  MalFrame refused = server.expectFrame(kServerCmmdLogin);
+  ASSERT_EQ(refused.payload.size(), kMalKeyLength);
+  EXPECT_EQ(memcmp(refused.payload.data(), MalKey{}.bytes, kMalKeyLength), 0);
 
-  const MalKey launch = kMalDefaultLaunchKey;
-  RecordingClient launcher(launch.bytes);
-  EXPECT_EQ(launcher.loginKey(), launch) << "a key given to the constructor wins";
+  // The server makes the key file, and the client's next attempt logs in.
+  MalLoginKeys installed;
+  installed.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  installed.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
+  installed.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
+  ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(installed)));
+  server.dropClient();
+  server.serveLogin({}, installed.readWrite);
+  EXPECT_TRUE(client.waitLoggedIn());
+  EXPECT_EQ(client.loginKey(), installed.readWrite);
+
+  RecordingClient launcher(kTestLaunchKey.bytes);
+  EXPECT_EQ(launcher.loginKey(), kTestLaunchKey) << "a key given to the constructor wins";
 }
 
 TEST(MalClientStartTest, PrefsWithoutATcpPortLineGiveZero) {

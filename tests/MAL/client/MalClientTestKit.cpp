@@ -33,6 +33,9 @@ sockaddr_in loopback(uint16_t port) {
 }
 }  // namespace
 
+const MalKey kTestReadWriteKey = {{'t', 'e', 's', 't', 'R', 'W', 0x5A, 0xA5}};
+const MalKey kTestLaunchKey = {{'t', 'e', 's', 't', 'L', 'C', 0x5A, 0xA5}};
+
 // ---------------------------------------------------------------- TempRoot
 
 TempRoot::TempRoot() {
@@ -54,6 +57,11 @@ void TempRoot::writeServerPrefs(uint16_t tcpPort) const {
                      "\r\ndisableStereo 0\r\ndisableStrip 0\r\nFlags 0\r\nMalUUID x\r\n";
   text.push_back('\0');
   ASSERT_TRUE(vantrel::writeFileAtomically(folder + "/com.merinth.mal.mal", text));
+  MalLoginKeys keys;
+  keys.readWrite = kTestReadWriteKey;
+  keys.readOnly = {{'t', 'e', 's', 't', 'R', 'O', 0x5A, 0xA5}};
+  keys.launch = kTestLaunchKey;
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(keys), 0640));
 }
 
 uint16_t freePort() {

@@ -20,7 +20,8 @@ class TempRoot {
   TempRoot();
   ~TempRoot();
   const std::string& path() const { return path_; }
-  // Writes the server prefs file "mal" with the given tcpPort line.
+  // Writes what a device server leaves for its clients: the server prefs file "mal" with the
+  // given tcpPort line, and the key file with the scripted server's keys.
   void writeServerPrefs(uint16_t tcpPort) const;
 
  private:
@@ -29,6 +30,10 @@ class TempRoot {
 
 // A port nobody listens on right now.
 uint16_t freePort();
+
+// The login keys of the scripted server (a test client logs in with them unless told otherwise).
+extern const MalKey kTestReadWriteKey;
+extern const MalKey kTestLaunchKey;
 
 // One listening socket on 127.0.0.1 that serves one client at a time, driven by the test.
 class FakeMalServer {
@@ -56,7 +61,7 @@ class FakeMalServer {
   // Accepts, takes the login frame (checked against `key`), announces the meters (with serial
   // text when given) and answers the login with `uuid` and the auto-launch flag.
   void serveLogin(const std::vector<std::pair<uint16_t, std::string>>& meters,
-                  const MalKey& key = kMalDefaultReadWriteKey, const char* uuid = "uuid-test",
+                  const MalKey& key = kTestReadWriteKey, const char* uuid = "uuid-test",
                   uint8_t autoLaunch = 1);
 
   // Server messages.
@@ -87,7 +92,7 @@ struct Event {
 // A client that records every callback; tests wait for events with a time-out.
 class RecordingClient : public MALClient {
  public:
-  RecordingClient() = default;
+  RecordingClient() : MALClient(kTestReadWriteKey.bytes) {}
   explicit RecordingClient(const unsigned char* key) : MALClient(key) {}
   ~RecordingClient() override { stopMAL(); }
 

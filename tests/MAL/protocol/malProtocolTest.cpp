@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "malKeys.h"
 #include "malProtocol.h"
 
 namespace {
@@ -110,10 +111,45 @@ TEST(malProtocolTest, PayloadTextStopsAtTheBufferWithoutTerminator) {
   EXPECT_EQ(malPayloadText(nullptr, 5), "");
 }
 
-TEST(malProtocolTest, DefaultKeysDifferFromEachOther) {
-  EXPECT_FALSE(kMalDefaultReadWriteKey == kMalDefaultReadOnlyKey);
-  EXPECT_FALSE(kMalDefaultReadWriteKey == kMalDefaultLaunchKey);
-  EXPECT_FALSE(kMalDefaultReadOnlyKey == kMalDefaultLaunchKey);
+TEST(malProtocolTest, KeyFileTextIsReadStrictlyAndNeverEchoesAKey) {
+  MalLoginKeys made;
+  made.readWrite = {{0xA1, 2, 3, 4, 5, 6, 7, 0xFF}};
+  made.readOnly = {{0xB2, 2, 3, 4, 5, 6, 7, 0xFF}};
+  made.launch = {{0xC3, 2, 3, 4, 5, 6, 7, 0xFF}};
+  MalLoginKeys read;
+  ASSERT_TRUE(malParseLoginKeys(malLoginKeysText(made), read, nullptr));
+  EXPECT_EQ(read.readWrite, made.readWrite);
+  EXPECT_EQ(read.readOnly, made.readOnly);
+  EXPECT_EQ(read.launch, made.launch);
+
+  const std::string rw = "readWriteKey a102030405060708\n";
+  const std::string ro = "readOnlyKey b202030405060708\n";
+  const std::string lc = "launchKey c302030405060708\n";
+  struct Case {
+    std::string text;
+    bool good;
+  };
+  const Case cases[] = {
+      {"# installation keys\n\n" + lc + ro + rw, true},
+      {rw + ro, false},                                       // a key missing
+      {rw + ro + lc + rw, false},                             // a key twice
+      {rw + ro + "launchKey c30203040506070\n", false},       // 15 digits
+      {rw + ro + "launchKey c30203040506070g\n", false},      // not hexadecimal
+      {rw + ro + "launchKey  c302030405060708\n", false},     // two blanks
+      {rw + ro + lc + "otherKey 0000000000000000\n", false},  // a line that is no key
+      {rw + "readOnlyKey a102030405060708\n" + lc, false},    // two keys the same
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MalLoginKeys keys = made;
+    std::string reason;
+    EXPECT_EQ(malParseLoginKeys(c.text, keys, &reason), c.good);
+    if (c.good) continue;
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find("0203040506"), std::string::npos) << "a key value is never told";
+    EXPECT_EQ(keys.readWrite, made.readWrite) << "a refused text changes nothing";
+  }
 }
 
 }  // namespace

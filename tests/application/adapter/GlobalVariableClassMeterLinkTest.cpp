@@ -122,7 +122,7 @@ TEST(GlobalVariableClassMeterLinkTest, ReadMeterDataConnectsOnceAndFirmwareComes
   ASSERT_NE(adapter, nullptr);
   EXPECT_EQ(state.readMeterData(), device);
   EXPECT_EQ(state.malClient(), adapter) << "no second adapter";
-  server.serveLogin({{0xC000, "DOS1"}}, kMalDefaultReadWriteKey, "server-uuid-1");
+  server.serveLogin({{0xC000, "DOS1"}}, kTestReadWriteKey, "server-uuid-1");
   server.expectFrame(kServerCmmdConnectReq);
   EXPECT_TRUE(server.quietFor(200)) << "one connection, one connect request";
   EXPECT_EQ(state.getMalUUID(), "server-uuid-1");

@@ -87,7 +87,7 @@ class AdapterTest : public ::testing::Test {
     server_.serveLogin({{kRef, "DOS4812073365"}});
     MalFrame connect = server_.expectFrame(kServerCmmdConnectReq);
     ASSERT_EQ(connect.payload.size(), 2 + kMalKeyLength);
-    EXPECT_EQ(memcmp(connect.payload.data() + 2, kMalDefaultReadWriteKey.bytes, kMalKeyLength), 0);
+    EXPECT_EQ(memcmp(connect.payload.data() + 2, kTestReadWriteKey.bytes, kMalKeyLength), 0);
     server_.sendConnectRsp(kRef, kMalConnectWrite);
     server_.expectFrame(kServerCmmdReadMeterData);
     ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_bDevicePlugged == 1; }));

@@ -91,6 +91,7 @@ class DosaltoClientEndToEnd : public ::testing::Test {
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     // The client finds the server through the prefs that devhubd wrote in its root.
     setenv("VANTREL_ROOT", server_.root().c_str(), 1);
+    client_.useInstallationKey(&MalLoginKeys::readWrite);
     client_.setRetryInterval(50);
     client_.initMAL(0);
     ASSERT_TRUE(client_.waitLoggedIn(10000)) << server_.log();
@@ -139,7 +140,7 @@ class DosaltoClientEndToEnd : public ::testing::Test {
   bool connectAndRead(int slot) {
     if (slot < 0) return false;
     size_t connects = count(Event::kConnect);
-    EXPECT_EQ(0, client_.connectDevice(slot, kMalDefaultReadWriteKey.bytes));
+    EXPECT_EQ(0, client_.connectDevice(slot, server_.keys().readWrite.bytes));
     EXPECT_TRUE(client_.waitFor(Event::kConnect, connects + 1));
     EXPECT_EQ(kMalConnectWrite, client_.events(Event::kConnect).back().a);
     return read(slot);
@@ -346,7 +347,7 @@ TEST_P(DosaltoMeterFault, EndsTheReadOrWriteOnceAndTheNextMeterIsServed) {
   if (c.during == During::kRead) {
     if (c.unplugs) {
       // The client's read waits for the meter's; the meter leaves in the middle of it.
-      ASSERT_EQ(0, client_.connectDevice(slot, kMalDefaultReadWriteKey.bytes));
+      ASSERT_EQ(0, client_.connectDevice(slot, server_.keys().readWrite.bytes));
       ASSERT_EQ(0, client_.syncMALMeterData(slot, 1));
       ASSERT_TRUE(client_.waitFor(Event::kDetach, 1, kReadMs)) << server_.log();
     } else {

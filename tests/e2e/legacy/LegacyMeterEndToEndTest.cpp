@@ -89,7 +89,7 @@ class LegacyMeterEndToEnd : public ::testing::Test {
     setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     ASSERT_TRUE(client_.connect(server_.port()));
-    ASSERT_EQ(0, client_.login(kMalDefaultReadWriteKey));
+    ASSERT_EQ(0, client_.login(server_.keys().readWrite));
   }
   void TearDown() override {
     for (auto& sim : sims_) sim->say("quit");
@@ -158,7 +158,7 @@ TEST_F(LegacyMeterEndToEnd, ZentryIsProbedReadIntoItsScenarioAndHasItsClockSet) 
   MetersimProcess& sim = plugBridge("0x3420", "zentry", zentryScenarioFile());
   uint16_t ref = nextAttach();
   ASSERT_NE(0, ref);
-  EXPECT_EQ(kMalConnectWrite, client_.connectMeter(ref, kMalDefaultReadWriteKey));
+  EXPECT_EQ(kMalConnectWrite, client_.connectMeter(ref, server_.keys().readWrite));
   std::vector<MalFrame> frames = client_.readMeter(ref, kReadMs);
   ASSERT_FALSE(frames.empty()) << server_.log();
   auto tops = recordsOf<MeterTop>(frames, kMeterTopRecord);
@@ -211,7 +211,7 @@ TEST_F(LegacyMeterEndToEnd, VantrelIsProbedReadIntoItsScenarioAndHasItsClockSet)
   MetersimProcess& sim = plugBridge("0x3410", "vantrel", vantrelScenarioFile());
   uint16_t ref = nextAttach();
   ASSERT_NE(0, ref);
-  EXPECT_EQ(kMalConnectWrite, client_.connectMeter(ref, kMalDefaultReadWriteKey));
+  EXPECT_EQ(kMalConnectWrite, client_.connectMeter(ref, server_.keys().readWrite));
   std::vector<MalFrame> frames = client_.readMeter(ref, kReadMs);
   ASSERT_FALSE(frames.empty()) << server_.log();
   auto tops = recordsOf<MeterTop>(frames, kMeterTopRecord);
@@ -272,7 +272,7 @@ TEST_P(LegacyLinkFault, EndsTheReadWithItsFailureWhileTheOtherMeterIsServed) {
   plugBridge("0x3420", "zentry", zentryScenarioFile());
   uint16_t good = nextAttach();
   ASSERT_NE(0, good);
-  ASSERT_EQ(kMalConnectWrite, client_.connectMeter(good, kMalDefaultReadWriteKey));
+  ASSERT_EQ(kMalConnectWrite, client_.connectMeter(good, server_.keys().readWrite));
   ASSERT_FALSE(client_.readMeter(good, kReadMs).empty()) << server_.log();
 
   plugBridge("0x3420", "zentry", scenarioWith(c.fault));
@@ -280,7 +280,7 @@ TEST_P(LegacyLinkFault, EndsTheReadWithItsFailureWhileTheOtherMeterIsServed) {
     uint16_t faulty = nextAttach();
     ASSERT_NE(0, faulty);
     ASSERT_NE(good, faulty);
-    client_.connectMeter(faulty, kMalDefaultReadWriteKey);
+    client_.connectMeter(faulty, server_.keys().readWrite);
     // The client's read of the faulty meter ends with the meter leaving: no complete read.
     ASSERT_TRUE(client_.sendFrameU16(kServerCmmdReadMeterData, faulty));
     std::vector<MalFrame> before;

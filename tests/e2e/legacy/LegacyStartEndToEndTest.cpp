@@ -29,7 +29,7 @@ TEST(LegacyStartEndToEnd, ProbeStartsUnlessBothKindsAreSwitchedOff) {
     // change asks for the legacy drivers once more.
     MalRawClient client;
     ASSERT_TRUE(client.connect(server.port()));
-    ASSERT_EQ(0, client.login(kMalDefaultReadWriteKey));
+    ASSERT_EQ(0, client.login(server.keys().readWrite));
     if (c.starts) {
       EXPECT_TRUE(server.waitForLog(kLegacyStarted)) << server.log();
     } else {

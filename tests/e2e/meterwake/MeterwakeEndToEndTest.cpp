@@ -245,7 +245,7 @@ TEST_F(MeterwakeEndToEnd, AutoLaunchTurnedOffForTheFamilyStartsNothingUntilItIsO
   // The application turns auto-launch off for Dosalto meters: the driver rewrites its prefs.
   MalRawClient manager;
   ASSERT_TRUE(manager.connect(server_.port()));
-  ASSERT_EQ(0, manager.login(kMalDefaultReadWriteKey));
+  ASSERT_EQ(0, manager.login(server_.keys().readWrite));
   const std::string attached = "MalServerMsg::deviceAttached ";
   std::string log = server_.log();
   ASSERT_NE(std::string::npos, log.rfind(attached)) << log;

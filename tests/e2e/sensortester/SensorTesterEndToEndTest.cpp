@@ -39,14 +39,14 @@ class SensorTesterEndToEnd : public ::testing::TestWithParam<Choice> {
       EXPECT_TRUE(server_.waitForLog("-- Sensor Tester")) << server_.log();
     }
     ASSERT_TRUE(client_.connect(server_.port()));
-    ASSERT_EQ(0, client_.login(kMalDefaultReadWriteKey));
+    ASSERT_EQ(0, client_.login(server_.keys().readWrite));
     ASSERT_TRUE(tester_.start(std::string(VANTREL_BINARY_DIR) + "/bin/metersim",
                               {"--bus", bus_, "--name", "tester", "--model", "sensortester"}));
     ASSERT_TRUE(tester_.waitForOutput("ready")) << tester_.output();
     auto attach = client_.receiveCommand(kClientCmmdMeterAttach, kWaitMs);
     ASSERT_TRUE(attach.has_value()) << server_.log();
     ref_ = payloadU16(*attach, 0);
-    ASSERT_EQ(kMalConnectWrite, client_.connectMeter(ref_, kMalDefaultReadWriteKey));
+    ASSERT_EQ(kMalConnectWrite, client_.connectMeter(ref_, server_.keys().readWrite));
   }
   void TearDown() override {
     tester_.writeInput("quit\n");
@@ -130,8 +130,8 @@ TEST_P(SensorTesterEndToEnd, LinesTheTesterSendsOnItsOwnGoToTheLastSender) {
 TEST_P(SensorTesterEndToEnd, ClientWithoutWriteAccessCannotSendToTheTester) {
   MalRawClient reader;
   ASSERT_TRUE(reader.connect(server_.port()));
-  ASSERT_EQ(0, reader.login(kMalDefaultReadOnlyKey));
-  ASSERT_EQ(kMalConnectRead, reader.connectMeter(ref_, kMalDefaultReadOnlyKey));
+  ASSERT_EQ(0, reader.login(server_.keys().readOnly));
+  ASSERT_EQ(kMalConnectRead, reader.connectMeter(ref_, server_.keys().readOnly));
   ASSERT_TRUE(reader.sendFrame(kServerCmmdPrivData, termSend(ref_, "ERASE ALL\r\n")));
   EXPECT_TRUE(server_.waitForLog("kServerCmmdPrivData 1 refused")) << server_.log();
   EXPECT_TRUE(reader.quietFor(300)) << "the refused sender gets no lines";

@@ -86,6 +86,7 @@ class UpdateEndToEnd : public ::testing::Test {
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     // The client finds the server through the prefs devhubd wrote in its root.
     setenv("VANTREL_ROOT", server_.root().c_str(), 1);
+    client_.useInstallationKey(&MalLoginKeys::readWrite);
     client_.setRetryInterval(50);
     client_.initMAL(0);
     ASSERT_TRUE(client_.waitLoggedIn(kWait)) << server_.log();
@@ -117,7 +118,7 @@ class UpdateEndToEnd : public ::testing::Test {
     auto next = [this](Event::Kind kind) { return client_.events(kind).size() + 1; };
     ASSERT_TRUE(client_.waitFor(Event::kAttach, attaches, kWait)) << server_.log();
     size_t connects = next(Event::kConnect), syncs = next(Event::kSync);
-    ASSERT_EQ(0, client_.connectDevice(0, kMalDefaultReadWriteKey.bytes));
+    ASSERT_EQ(0, client_.connectDevice(0, server_.keys().readWrite.bytes));
     ASSERT_TRUE(client_.waitFor(Event::kConnect, connects, kWait));
     ASSERT_EQ(kMalConnectWrite, client_.events(Event::kConnect).back().a);
     ASSERT_EQ(0, client_.syncMALMeterData(0, 1));

@@ -10,13 +10,15 @@
 namespace {
 
 constexpr uint16_t kMeter = 0xC000;
+const unsigned char kKey[kMalKeyLength] = {'f', 'u', 'z', 'z', 'k', 'e', 'y', '1'};
 
 class FuzzClient : public MALClient {
  public:
+  FuzzClient() : MALClient(kKey) {}
   ~FuzzClient() override { stopMAL(); }
   void MALCOnAttach(unsigned short clientRef, char* serialNo) override {
     if (serialNo != nullptr) sink_ += static_cast<uint8_t>(serialNo[0]);
-    connectDevice(clientRef, kMalDefaultReadWriteKey.bytes);  // makes the slot's records
+    connectDevice(clientRef, kKey);  // makes the slot's records
   }
   void MALCOnConnect(unsigned short, int mode) override { sink_ += static_cast<uint8_t>(mode); }
   void MALOnSyncComplete(unsigned short clientRef, int) override { walk(clientRef); }

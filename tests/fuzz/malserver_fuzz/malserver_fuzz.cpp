@@ -67,6 +67,7 @@ class DiscardingClient : public MalServerMsg {
 };
 
 CheckingDriver* driver = nullptr;
+const MalLoginKeys kKeys = {{{'r', 'w', 1, 2, 3, 4, 5, 6}}, {{'r', 'o', 1, 2, 3, 4, 5, 6}}, {{'l', 'c', 1, 2, 3, 4, 5, 6}}};
 
 void sendLogin(DiscardingClient& client, const MalKey& key) {
   MalFrame login;
@@ -93,6 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   malServerSettings().uuid = "fuzz";
   eprintfDebugLevel = 2;  // quiet: the log would cost most of the time
+  malServerSettings().keys = kKeys;
+  malServerSettings().keysLoaded = true;
   driver = new CheckingDriver;
   return 0;
 }
@@ -104,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MalServerMsg::addClient(client);
   // The first byte picks how the client logs in, so that most inputs reach the logged-in paths.
   if (size > 0) {
-    const MalKey keys[] = {kMalDefaultReadWriteKey, kMalDefaultReadOnlyKey, kMalDefaultLaunchKey};
+    const MalKey keys[] = {kKeys.readWrite, kKeys.readOnly, kKeys.launch};
     if (data[0] % 4 < 3) sendLogin(*client, keys[data[0] % 4]);
     ++data;
     --size;

@@ -11,6 +11,7 @@
 #include "../../../support/ChildProcess.h"
 #include "FakeMalServer.h"
 #include "fileio.h"
+#include "malKeys.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ using vantrel_test::ChildProcess;
 
 const char* const kMeterwake = VANTREL_BINARY_DIR "/bin/meterwake";
 const uint16_t kServerRef = 0x1001;
+// The installation's keys, as the device server would have made them.
+const MalLoginKeys kInstalled = {{{0x10, 1, 2, 3, 4, 5, 6, 7}}, {{0x20, 1, 2, 3, 4, 5, 6, 7}}, {{0x30, 1, 2, 3, 4, 5, 6, 7}}};
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path);
@@ -54,6 +57,7 @@ class MeterwakeProgramTest : public ::testing::Test {
       apps_.push_back(app);
     }
     writePrefs("mal", "tcpPort " + std::to_string(server_.port()) + "\r\n");
+    writePrefs("keys", malLoginKeysText(kInstalled));
     // Two applications of the Dosalto driver; the third program is named by no driver.
     writePrefs("dosalto", "readMeter 1\r\nlaunchPathname \"" + apps_[0].string() + ";" + apps_[1].string() + "\"\r\n");
   }
@@ -85,7 +89,7 @@ class MeterwakeProgramTest : public ::testing::Test {
     ASSERT_TRUE(meterwake.start(kMeterwake, arguments, environment()));
     MalKey key{};
     ASSERT_TRUE(server_.waitForLogin(key)) << meterwake.output();
-    EXPECT_TRUE(key == kMalDefaultLaunchKey) << "logs in as a launch client";
+    EXPECT_TRUE(key == kInstalled.launch) << "logs in as a launch client, with the installation's key";
     server_.attachMeter(kServerRef);
   }
 
@@ -184,14 +188,16 @@ TEST_F(MeterwakeProgramTest, TerminationEndsTheConsoleWithStatusZero) {
   EXPECT_NE(meterwake.output().find("signalHandler 15\n"), std::string::npos) << meterwake.output();
 }
 
-TEST_F(MeterwakeProgramTest, LogsInWithTheInstallationsLaunchKey) {
-  writePrefs("keys", "launchKey 0102030405060708\r\n");
+TEST_F(MeterwakeProgramTest, WithoutTheKeyFileItSaysWhyAndHasNoKeyToOffer) {
+  fs::remove(root_ / "Library/Preferences/com.merinth.mal.keys");
   ChildProcess meterwake;
   ASSERT_TRUE(meterwake.start(kMeterwake, {}, environment()));
-  MalKey key{};
+  EXPECT_TRUE(meterwake.waitForOutput("cannot log in to the device server: the key file [" +
+                                      (root_ / "Library/Preferences/com.merinth.mal.keys").string() + "]"))
+      << meterwake.output();
+  MalKey key{{1}};
   ASSERT_TRUE(server_.waitForLogin(key)) << meterwake.output();
-  const MalKey expected{{1, 2, 3, 4, 5, 6, 7, 8}};
-  EXPECT_TRUE(key == expected);
+  EXPECT_TRUE(key == MalKey{}) << "no built-in key stands in for the installation's";
   meterwake.writeInput("q\n");
   EXPECT_EQ(meterwake.wait(), 0);
 }

@@ -14,6 +14,8 @@ InProcessServer::InProcessServer(int sendTimeoutMs) {
     MalServerResetForTest();
     malSetServerLoop(loop_);
     malServerSettings().uuid = "in-process-test";
+    malServerSettings().keys = testLoginKeys();
+    malServerSettings().keysLoaded = true;
     port_ = startServerNetwork(0);
     ready.set_value();
     loop_->run();

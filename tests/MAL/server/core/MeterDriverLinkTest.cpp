@@ -41,7 +41,7 @@ TEST(MeterDriverLinkTest, AFrameworkDriverIsServedLikeAnyMeter) {
   InProcessServer server;
   MalRawClient client;
   ASSERT_TRUE(client.connect(server.port()));
-  ASSERT_EQ(client.login(kMalDefaultReadWriteKey), 0);
+  ASSERT_EQ(client.login(testLoginKeys().readWrite), 0);
 
   std::unique_ptr<LinkedFamily> driver;
   server.run([&] {
@@ -52,7 +52,7 @@ TEST(MeterDriverLinkTest, AFrameworkDriverIsServedLikeAnyMeter) {
   });
   std::optional<MalFrame> attach = client.receiveCommand(kClientCmmdMeterAttach);
   ASSERT_TRUE(attach);
-  ASSERT_EQ(client.connectMeter(0xC000, kMalDefaultReadWriteKey), kMalConnectWrite);
+  ASSERT_EQ(client.connectMeter(0xC000, testLoginKeys().readWrite), kMalConnectWrite);
 
   ASSERT_TRUE(client.sendFrameU16(kServerCmmdReadMeterData, 0xC000));
   ASSERT_TRUE(client.quietFor(100));

@@ -1,6 +1,8 @@
 // The device server's protocol handling and device table with scripted meter drivers.
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 
@@ -8,7 +10,9 @@
 #include "InProcessServer.h"
 #include "MalFixtures.h"
 #include "MalRawClient.h"
+#include "TempRoot.h"
 #include "malDeviceTable.h"
+#include "malprocessbinfile.h"
 
 namespace vantrel_test {
 namespace {
@@ -53,7 +57,7 @@ class ServerCoreTest : public ::testing::Test {
 // Connects with the read-write key once the previous writer's disconnect was handled.
 int connectWhenFree(MalRawClient& client) {
   int mode = 0;
-  vantrel_test::eventually([&] { return (mode = client.connectMeter(kFirstRef, kMalDefaultReadWriteKey)) == kMalConnectWrite; });
+  vantrel_test::eventually([&] { return (mode = client.connectMeter(kFirstRef, testLoginKeys().readWrite)) == kMalConnectWrite; });
   return mode;
 }
 
@@ -93,9 +97,9 @@ struct ChangedRecords {
 
 TEST_F(ServerCoreTest, WriterGetsOneAnswerPerTypeInOrderThenEveryoneHearsTheChange) {
   TestDriver& meter = attachReady("WR0001");
-  auto writer = client(kMalDefaultReadWriteKey);
-  auto other = client(kMalDefaultReadOnlyKey);
-  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  auto writer = client(testLoginKeys().readWrite);
+  auto other = client(testLoginKeys().readOnly);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
   ChangedRecords r(meter);
   ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData,
                                 writePayload(kFirstRef, {&r.c->reminders[0].head, &r.c->tags[0].head,
@@ -130,21 +134,21 @@ TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
     return writePayload(kFirstRef, {&c->meterTop->head, &c->tags[0].head});
   };
   const RefusedWrite cases[] = {
-      {"client is not the writer", false, kMalDefaultReadWriteKey, topAndTag, {{1, -1}, {5, -1}}},
-      {"read-only client", false, kMalDefaultReadOnlyKey, topAndTag, {{1, -1}, {5, -1}}},
-      {"MeterTop without marks", true, kMalDefaultReadWriteKey,
+      {"client is not the writer", false, testLoginKeys().readWrite, topAndTag, {{1, -1}, {5, -1}}},
+      {"read-only client", false, testLoginKeys().readOnly, topAndTag, {{1, -1}, {5, -1}}},
+      {"MeterTop without marks", true, testLoginKeys().readWrite,
        [](MeterCollection* c) {
          c->meterTop->changeMask = 0;
          return writePayload(kFirstRef, {&c->meterTop->head, &c->tags[0].head});
        },
        {{1, -1}, {5, -1}}},
-      {"MeterSecond without marks", true, kMalDefaultReadWriteKey,
+      {"MeterSecond without marks", true, testLoginKeys().readWrite,
        [](MeterCollection* c) {
          c->meterSecond->changeMask = 0;
          return writePayload(kFirstRef, {&c->meterSecond->head});
        },
        {{2, -1}}},
-      {"head size not the type's", true, kMalDefaultReadWriteKey,
+      {"head size not the type's", true, testLoginKeys().readWrite,
        [](MeterCollection* c) {
          c->tags[0].head.size = 30;  // 4 bytes short of a tag
          std::vector<uint8_t> p = writePayload(kFirstRef, {&c->meterTop->head, &c->tags[0].head});
@@ -152,10 +156,10 @@ TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
          return p;
        },
        {{1, -1}, {5, -1}}},
-      {"result records cannot be written", true, kMalDefaultReadWriteKey,
+      {"result records cannot be written", true, testLoginKeys().readWrite,
        [](MeterCollection* c) { return writePayload(kFirstRef, {&c->meterTop->head, &c->results[0].head}); },
        {{1, -1}, {3, -1}}},
-      {"meter that is not there", true, kMalDefaultReadWriteKey,
+      {"meter that is not there", true, testLoginKeys().readWrite,
        [](MeterCollection* c) {
          std::vector<uint8_t> p = writePayload(kFirstRef, {&c->meterTop->head});
          p[0] = 0x09;  // serverRef 0xC009
@@ -164,7 +168,7 @@ TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
        {{1, -1}}},
   };
   TestDriver& meter = attachReady("RF0001");
-  auto holder = client(kMalDefaultReadWriteKey);
+  auto holder = client(testLoginKeys().readWrite);
   for (const RefusedWrite& c : cases) {
     SCOPED_TRACE(c.name);
     auto writer = client(c.login);
@@ -172,8 +176,8 @@ TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
       holder.reset();  // give up write access
       ASSERT_EQ(connectWhenFree(*writer), kMalConnectWrite);
     } else if (holder) {
-      ASSERT_EQ(holder->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
-      ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectRead);
+      ASSERT_EQ(holder->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
+      ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectRead);
     }
     ChangedRecords r(meter);
     ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, c.payload(r.c)));
@@ -188,8 +192,8 @@ TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
 
 TEST_F(ServerCoreTest, WriteProtectionAndABusyDriverAreAnsweredToo) {
   TestDriver& meter = attachReady("WP0001");
-  auto writer = client(kMalDefaultReadWriteKey);
-  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  auto writer = client(testLoginKeys().readWrite);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
   ChangedRecords r(meter);
   std::vector<uint8_t> payload = writePayload(kFirstRef, {&r.c->meterTop->head});
 
@@ -208,8 +212,8 @@ TEST_F(ServerCoreTest, WriteProtectionAndABusyDriverAreAnsweredToo) {
 
 TEST_F(ServerCoreTest, FailedWriteRereadsTheMeterAndAWaitingReadIsAnsweredOnce) {
   TestDriver& meter = attachReady("FW0001");
-  auto writer = client(kMalDefaultReadWriteKey);
-  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  auto writer = client(testLoginKeys().readWrite);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
   ChangedRecords r(meter);
   ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, writePayload(kFirstRef, {&r.c->meterTop->head})));
   ASSERT_TRUE(writer->quietFor(100));
@@ -226,7 +230,7 @@ TEST_F(ServerCoreTest, FailedWriteRereadsTheMeterAndAWaitingReadIsAnsweredOnce) 
 
 TEST_F(ServerCoreTest, ReadBeforeTheFirstReadEndsIsAnsweredWhenItEnds) {
   TestDriver& first = attach("RD0001");
-  auto reader = client(kMalDefaultReadOnlyKey);
+  auto reader = client(testLoginKeys().readOnly);
   ASSERT_TRUE(reader->sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
   EXPECT_FALSE(reader->receiveCommand(kClientCmmdSendMeterData, 200));
   // Another meter arriving meanwhile does not cancel the waiting read.
@@ -244,8 +248,107 @@ TEST_F(ServerCoreTest, ReadBeforeTheFirstReadEndsIsAnsweredWhenItEnds) {
   EXPECT_FALSE(reader->receiveCommand(kClientCmmdReadComplete, 200)) << "answered once";
 }
 
+// Reads of two meters being read: each request is answered once, when its own meter's read ends,
+// whatever the other meter does meanwhile; a meter asked for twice is sent twice.
+TEST_F(ServerCoreTest, EveryReadRequestIsAnsweredOnceByItsOwnMeter) {
+  TestDriver& first = attach("TW0001");
+  TestDriver& second = attach("TW0002");
+  auto reader = client(testLoginKeys().readOnly);
+  for (uint16_t ref : {first.serverRef(), second.serverRef(), first.serverRef()}) {
+    ASSERT_TRUE(reader->sendFrameU16(kServerCmmdReadMeterData, ref));
+  }
+  EXPECT_FALSE(reader->receiveCommand(kClientCmmdReadComplete, 200)) << "nothing is ready yet";
+  server_.run([&] { second.completeRead(true); });
+  server_.run([&] { first.completeRead(true); });
+  std::vector<std::pair<uint16_t, std::string>> answers;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<MalFrame> frames;
+    std::optional<MalFrame> done = reader->receiveCommand(kClientCmmdReadComplete, 5000, &frames);
+    ASSERT_TRUE(done) << "answer " << i;
+    answers.emplace_back(payloadU16(*done, 0), topSerial(frames));
+  }
+  using Answers = std::vector<std::pair<uint16_t, std::string>>;
+  EXPECT_EQ(answers, (Answers{{0xC001, "TW0002"}, {0xC000, "TW0001"}, {0xC000, "TW0001"}}));
+  EXPECT_FALSE(reader->receiveCommand(kClientCmmdReadComplete, 200)) << "answered once each";
+}
+
+// The driver's MeterTop holds the marks of a clock write in progress; a full read that falls
+// meanwhile still sends the records as they are, which a client never takes for a clock update.
+TEST_F(ServerCoreTest, AFullReadSendsItsMeterTopWithoutChangeMarks) {
+  TestDriver& meter = attachReady("CM0001");
+  server_.run([&] { meter.data()->meterTop->changeMask = kTopChangeDateTime | kTopChangeClockType; });
+  auto reader = client(testLoginKeys().readOnly);
+  std::vector<MalFrame> frames = reader->readMeter(kFirstRef);
+  ASSERT_GE(frames.size(), 2u);
+  const MalFrame& top = frames.front();
+  ASSERT_EQ(top.payload.size(), 2 + kMeterTopSize);
+  EXPECT_EQ(malGetU16(top.payload.data() + 2 + 2), kMeterTopRecord);
+  uint32_t mask = 0;
+  memcpy(&mask, top.payload.data() + 2 + offsetof(MeterTop, changeMask), sizeof mask);
+  EXPECT_EQ(mask, 0u);
+  server_.run([&] {
+    EXPECT_EQ(meter.data()->meterTop->changeMask, kTopChangeDateTime | kTopChangeClockType)
+        << "the driver's write in progress keeps its marks";
+  });
+}
+
+// Files a client loads: only plain files of the server's own MAL folder, at most the
+// settings' count and total size, in entries after those kept for meters, and announced after
+// the meters at login.
+TEST_F(ServerCoreTest, ClientLoadsComeOnlyFromTheMalFolderWithinBoundsAndAfterTheMeters) {
+  vantrel::testing::TempRoot root;
+  std::string folder = root / kMalBinFolder;
+  CollectionSpec shape;
+  for (const char* name : {"A1.mal", "A2.mal", "A3.mal"}) {
+    shape.serial = std::string("F") + name;
+    ASSERT_TRUE(writeMalFile(folder + name, shape));
+  }
+  std::string outside = root / "/elsewhere/B1.mal";
+  ASSERT_TRUE(writeMalFile(outside, shape));
+  ASSERT_EQ(symlink(outside.c_str(), (folder + "link.mal").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directories(folder + "sub"));
+  ASSERT_TRUE(writeMalFile(folder + "sub/C1.mal", shape));
+
+  struct Load {
+    std::string path;
+    int serverRef;
+  };
+  const Load loads[] = {
+      {outside, -1},                         // another folder
+      {folder + "../../../elsewhere/B1.mal", -1},  // out of the folder by name
+      {folder + "link.mal", -1},             // a link out of it
+      {folder + "sub/C1.mal", -1},           // a folder below it
+      {folder, -1},                          // the folder itself
+      {folder + "A1.mal", 0xC004},           // after the entries kept for meters
+      {folder + "A2.mal", 0xC005},
+      {folder + "A3.mal", -1},  // beyond the count the settings allow
+  };
+  for (const Load& load : loads) {
+    int ref = 0;
+    server_.run([&] { ref = loadClientMalFile(load.path.c_str()); });
+    EXPECT_EQ(ref, load.serverRef) << load.path;
+  }
+  server_.run([&] {
+    detachMalFile(0xC005);
+    malServerSettings().limits.maxMalFileBytes = static_cast<long>(std::filesystem::file_size(folder + "A1.mal")) + 10;
+  });
+  int ref = 0;
+  server_.run([&] { ref = loadClientMalFile((folder + "A3.mal").c_str()); });
+  EXPECT_EQ(ref, -1) << "beyond the total size the settings allow";
+
+  TestDriver& meter = attachReady("MT0001");
+  EXPECT_EQ(meter.serverRef(), kFirstRef) << "the meter comes ahead of the loaded file";
+  auto late = std::make_unique<MalRawClient>();
+  ASSERT_TRUE(late->connect(server_.port()));
+  std::vector<MalFrame> before;
+  ASSERT_EQ(late->login(testLoginKeys().readOnly, &before), 0);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(payloadU16(before[0], 0), kFirstRef) << "the meter is announced first";
+  EXPECT_EQ(payloadU16(before[1], 0), 0xC004);
+}
+
 TEST_F(ServerCoreTest, TableGrowsForAFifthMeterAndFreedEntriesAreReused) {
-  auto watcher = client(kMalDefaultReadOnlyKey);
+  auto watcher = client(testLoginKeys().readOnly);
   for (int i = 0; i < 5; ++i) attachReady("GR000" + std::to_string(i));
   EXPECT_EQ(drivers_[4]->serverRef(), 0xC004);
   for (int i = 0; i < 5; ++i) {
@@ -268,10 +371,10 @@ TEST_F(ServerCoreTest, TableGrowsForAFifthMeterAndFreedEntriesAreReused) {
 
 TEST_F(ServerCoreTest, UpdatesBelongToTheWriterOfAnUnprotectedServer) {
   TestDriver& meter = attachReady("UP0001");
-  auto writer = client(kMalDefaultReadWriteKey);
-  auto other = client(kMalDefaultReadWriteKey);
-  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
-  ASSERT_EQ(other->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectRead);
+  auto writer = client(testLoginKeys().readWrite);
+  auto other = client(testLoginKeys().readWrite);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
+  ASSERT_EQ(other->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectRead);
   auto doneOf = [](MalRawClient& c) {
     std::optional<MalFrame> done = c.receiveCommand(kClientCmmdFirmwareDone, 2000);
     return done ? static_cast<int16_t>(payloadU16(*done, 2)) : INT16_MIN;
@@ -300,9 +403,9 @@ TEST_F(ServerCoreTest, UpdatesBelongToTheWriterOfAnUnprotectedServer) {
 
 TEST_F(ServerCoreTest, PrivateDataRightsDependOnTheSubCode) {
   TestDriver& meter = attachReady("PD0001");
-  auto writer = client(kMalDefaultReadWriteKey);
-  auto reader = client(kMalDefaultReadOnlyKey);
-  ASSERT_EQ(writer->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  auto writer = client(testLoginKeys().readWrite);
+  auto reader = client(testLoginKeys().readOnly);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
   struct Case {
     MalRawClient* client;
     uint16_t subCode;
@@ -331,8 +434,8 @@ TEST_F(ServerCoreTest, PrivateDataRightsDependOnTheSubCode) {
 }
 
 TEST_F(ServerCoreTest, LaunchPathsGoToLaunchClientsUnlessAutoLaunchIsOff) {
-  auto launcher = client(kMalDefaultLaunchKey);
-  auto plain = client(kMalDefaultReadWriteKey);
+  auto launcher = client(testLoginKeys().launch);
+  auto plain = client(testLoginKeys().readWrite);
   auto launchText = [](MalRawClient& c, int timeoutMs) -> std::string {
     std::optional<MalFrame> frame = c.receiveCommand(kClientCmmdPrivData, timeoutMs);
     if (!frame || payloadU16(*frame, 2) != kClientPrivLaunchApp) return {};
@@ -355,16 +458,16 @@ TEST_F(ServerCoreTest, LaunchPathsGoToLaunchClientsUnlessAutoLaunchIsOff) {
   auto late = std::make_unique<MalRawClient>();
   ASSERT_TRUE(late->connect(server_.port()));
   std::vector<MalFrame> before;
-  ASSERT_EQ(late->login(kMalDefaultLaunchKey, &before), 0);
+  ASSERT_EQ(late->login(testLoginKeys().launch, &before), 0);
   EXPECT_EQ(launchText(*late, 2000), "/opt/app/late");
 }
 
 TEST_F(ServerCoreTest, SignedOnLaunchClientFromReadWriteKeepsWriting) {
   attachReady("SO0001");
-  auto readWrite = client(kMalDefaultReadWriteKey);
+  auto readWrite = client(testLoginKeys().readWrite);
   ASSERT_TRUE(readWrite->sendFrame(kServerCmmdLaunchSignon));
-  EXPECT_EQ(readWrite->connectMeter(kFirstRef, kMalDefaultReadWriteKey), kMalConnectWrite);
-  auto readOnly = client(kMalDefaultReadOnlyKey);
+  EXPECT_EQ(readWrite->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
+  auto readOnly = client(testLoginKeys().readOnly);
   ASSERT_TRUE(readOnly->sendFrame(kServerCmmdLaunchSignon));  // refused: stays read-only
   readWrite.reset();
   EXPECT_EQ(connectWhenFree(*readOnly), kMalConnectRead) << "read-only even with no writer left";
@@ -386,9 +489,9 @@ TEST_F(SlowClientTest, AClientThatNeverReadsIsDroppedAndTheOthersAreServed) {
   });
   MalRawClient stuck;
   ASSERT_TRUE(stuck.connect(server_.port(), 4096));
-  ASSERT_EQ(stuck.login(kMalDefaultReadOnlyKey), 0);
+  ASSERT_EQ(stuck.login(testLoginKeys().readOnly), 0);
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(stuck.sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
-  auto reader = client(kMalDefaultReadOnlyKey);
+  auto reader = client(testLoginKeys().readOnly);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(reader->readMeter(kFirstRef).size(), 2u + 3 * 1024 + 2 + 2 + 1) << "read " << i;
   }

@@ -12,11 +12,11 @@ namespace {
 
 enum class Login { kReadWrite, kReadOnly, kLaunch, kSignedOn };
 
-MalKey keyOf(Login login) {
+MalKey keyOf(const MalLoginKeys& keys, Login login) {
   switch (login) {
-    case Login::kReadOnly: return kMalDefaultReadOnlyKey;
-    case Login::kLaunch: return kMalDefaultLaunchKey;
-    default: return kMalDefaultReadWriteKey;
+    case Login::kReadOnly: return keys.readOnly;
+    case Login::kLaunch: return keys.launch;
+    default: return keys.readWrite;
   }
 }
 
@@ -32,7 +32,7 @@ const char* nameOf(Login login) {
 class DevhubdAccessTest : public DevhubdFileTest {
  protected:
   std::unique_ptr<MalRawClient> as(Login login) {
-    auto client = loggedIn(keyOf(login));
+    auto client = loggedIn(keyOf(keys_, login));
     if (login == Login::kSignedOn) {
       EXPECT_TRUE(client->sendFrame(kServerCmmdLaunchSignon));
     }
@@ -46,7 +46,7 @@ TEST_F(DevhubdAccessTest, SetAutoLaunchNeedsReadWriteOrLaunchRights) {
                                           {Login::kReadWrite, true},
                                           {Login::kLaunch, true},
                                           {Login::kSignedOn, true}};
-  auto watcher = loggedIn(kMalDefaultReadOnlyKey);
+  auto watcher = loggedIn(keys_.readOnly);
   uint8_t next = 0;
   for (auto [login, allowed] : cases) {
     SCOPED_TRACE(nameOf(login));
@@ -67,11 +67,11 @@ TEST_F(DevhubdAccessTest, SetAutoLaunchNeedsReadWriteOrLaunchRights) {
 TEST_F(DevhubdAccessTest, LoadAndDetachOfFilesNeedReadWriteOrLaunchRights) {
   CollectionSpec other;
   other.serial = "ZZ0000001";
-  std::string path = server_.root() + "/other.mal";
+  std::string path = server_.path("/Library/Logs/MRXMAL/other.mal");
   ASSERT_TRUE(writeMalFile(path, other));
   std::vector<uint8_t> pathPayload(path.begin(), path.end());
   pathPayload.push_back(0);
-  auto watcher = loggedIn(kMalDefaultReadOnlyKey);
+  auto watcher = loggedIn(keys_.readOnly);
 
   auto reader = as(Login::kReadOnly);
   ASSERT_TRUE(reader->sendFrame(kServerCmmdLoadMalFile, pathPayload));
@@ -84,7 +84,7 @@ TEST_F(DevhubdAccessTest, LoadAndDetachOfFilesNeedReadWriteOrLaunchRights) {
     std::optional<MalFrame> attach = watcher->receiveCommand(kClientCmmdMeterAttach);
     ASSERT_TRUE(attach);
     uint16_t serverRef = payloadU16(*attach, 0);
-    EXPECT_EQ(serverRef, 0xC001);
+    EXPECT_EQ(serverRef, 0xC004) << "after the entries kept for meters";
     std::vector<MalFrame> frames = watcher->readMeter(serverRef);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(topSerial(frames),
@@ -100,11 +100,11 @@ TEST_F(DevhubdAccessTest, LoadAndDetachOfFilesNeedReadWriteOrLaunchRights) {
 }
 
 TEST_F(DevhubdAccessTest, LoadRefusesWhatIsNotARegularMalFile) {
-  std::string junk = server_.root() + "/junk.mal";
+  std::string folder = server_.path("/Library/Logs/MRXMAL/");
+  std::string junk = folder + "junk.mal";
   std::ofstream(junk, std::ios::binary).write("\x06\x00\x09\x00\x01\x00", 6);  // record type 9
   auto client = as(Login::kReadWrite);
-  for (std::string path : {server_.root(), std::string("/dev/zero"), server_.root() + "/missing.mal",
-                           junk}) {
+  for (std::string path : {folder, std::string("/dev/zero"), folder + "missing.mal", junk, fixture_}) {
     std::vector<uint8_t> payload(path.begin(), path.end());
     payload.push_back(0);
     ASSERT_TRUE(client->sendFrame(kServerCmmdLoadMalFile, payload));
@@ -128,7 +128,7 @@ TEST_F(DevhubdAccessTest, SaveNeedsReadWriteOrLaunchRightsAndNamesTheFileAfterTh
 
 TEST_F(DevhubdAccessTest, WritesAndUpdatesOfAFileAreRefusedWithAnAnswer) {
   auto writer = as(Login::kReadWrite);
-  ASSERT_EQ(writer->connectMeter(kFileRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  ASSERT_EQ(writer->connectMeter(kFileRef, keys_.readWrite), kMalConnectWrite);
   MeterCollection* c = makeCollection(shape_);
   c->meterTop->changeMask = kTopChangeDateTime;
   std::vector<uint8_t> payload = u16Payload(kFileRef);

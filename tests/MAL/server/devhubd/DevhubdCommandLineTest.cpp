@@ -55,7 +55,7 @@ TEST(DevhubdCommandLine, TermAndInterruptEndTheServerWithStatusZero) {
     ASSERT_TRUE(server.start({"-p", portArgument()}));
     MalRawClient client;  // a connected client does not keep it alive
     ASSERT_TRUE(client.connect(server.port()));
-    ASSERT_EQ(client.login(kMalDefaultReadWriteKey), 0);
+    ASSERT_EQ(client.login(server.keys().readWrite), 0);
     EXPECT_EQ(server.stop(signal), 0) << "signal " << signal;
     EXPECT_NE(server.log().find("signalHandler " + std::to_string(signal)), std::string::npos);
   }
@@ -68,7 +68,7 @@ TEST(DevhubdCommandLine, DetachedServerIgnoresInterruptAndEndsOnTerm) {
   kill(server.pid(), SIGHUP);
   MalRawClient client;
   ASSERT_TRUE(client.connect(server.port()));
-  EXPECT_EQ(client.login(kMalDefaultReadOnlyKey), 0) << "still serving";
+  EXPECT_EQ(client.login(server.keys().readOnly), 0) << "still serving";
   EXPECT_TRUE(server.running());
   EXPECT_EQ(server.stop(SIGTERM), 0);
   EXPECT_EQ(server.log().find("MALServer started"), std::string::npos) << "the log goes to the system log";
@@ -115,7 +115,7 @@ TEST(DevhubdCommandLine, PrefsPortUuidAndFlagsAreKept) {
     EXPECT_EQ(std::to_string(server.port()), port) << "initialTcpPort wins over -p";
     MalRawClient client;
     ASSERT_TRUE(client.connect(server.port()));
-    ASSERT_TRUE(client.sendFrame(kServerCmmdLogin, keyPayload(kMalDefaultReadWriteKey)));
+    ASSERT_TRUE(client.sendFrame(kServerCmmdLogin, keyPayload(server.keys().readWrite)));
     std::optional<MalFrame> answer = client.receiveCommand(kClientCmmdLoginRsp);
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->payload.size(), kMalLoginRspSize);
@@ -147,28 +147,6 @@ TEST(DevhubdCommandLine, ATakenPortMovesTheServerToTheNextFreeOne) {
   EXPECT_NE(server.prefs().find("tcpPort " + std::to_string(server.port()) + "\r\n"), std::string::npos);
   EXPECT_TRUE(server.waitForLog(" -- Server Can't use port " + std::to_string(taken)));
   close(holder);
-  EXPECT_EQ(server.stop(), 0);
-}
-
-TEST(DevhubdCommandLine, KeysComeFromTheKeyFile) {
-  DevhubdServer server;
-  // The read-write key is replaced; the others keep their defaults.
-  std::filesystem::create_directories(server.root() + "/Library/Preferences");
-  std::ofstream(server.root() + "/Library/Preferences/com.merinth.mal.keys")
-      << "readWriteKey 00112233445566ff\r\nreadOnlyKey not-hex\r\n";
-  ASSERT_TRUE(server.start({"-p", portArgument()}));
-  const MalKey replaced = {{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xff}};
-  const std::pair<MalKey, int> cases[] = {{replaced, 0},
-                                          {kMalDefaultReadWriteKey, 1},
-                                          {kMalDefaultReadOnlyKey, 0},
-                                          {kMalDefaultLaunchKey, 0}};
-  for (auto [key, status] : cases) {
-    MalRawClient client;
-    ASSERT_TRUE(client.connect(server.port()));
-    EXPECT_EQ(client.login(key), status);
-  }
-  EXPECT_TRUE(server.waitForLog("key file: readOnlyKey is malformed"));
-  EXPECT_EQ(server.log().find("not-hex"), std::string::npos);
   EXPECT_EQ(server.stop(), 0);
 }
 

@@ -24,9 +24,9 @@ struct LoginCase {
 };
 
 TEST_F(DevhubdFileTest, LoginAnswersEachKeyAndSendsTheMetersFirst) {
-  const LoginCase cases[] = {{"read-write", kMalDefaultReadWriteKey, 0},
-                             {"read-only", kMalDefaultReadOnlyKey, 0},
-                             {"launch", kMalDefaultLaunchKey, 0},
+  const LoginCase cases[] = {{"read-write", keys_.readWrite, 0},
+                             {"read-only", keys_.readOnly, 0},
+                             {"launch", keys_.launch, 0},
                              {"unknown", kBadKey, 1}};
   std::string prefs = server_.prefs();
   size_t at = prefs.find("MalUUID ");
@@ -60,12 +60,12 @@ TEST_F(DevhubdFileTest, NoKeyEverAppearsInTheLog) {
   MalRawClient client;
   ASSERT_TRUE(client.connect(server_.port()));
   ASSERT_EQ(client.login(kBadKey), 1);
-  ASSERT_EQ(client.login(kMalDefaultReadWriteKey), 0);
-  ASSERT_EQ(client.connectMeter(kFileRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  ASSERT_EQ(client.login(keys_.readWrite), 0);
+  ASSERT_EQ(client.connectMeter(kFileRef, keys_.readWrite), kMalConnectWrite);
   ASSERT_TRUE(server_.waitForLog("Write success"));
   std::string log = server_.log();
-  for (const MalKey& key : {kBadKey, kMalDefaultReadWriteKey, kMalDefaultReadOnlyKey,
-                            kMalDefaultLaunchKey}) {
+  for (const MalKey& key : {kBadKey, keys_.readWrite, keys_.readOnly,
+                            keys_.launch}) {
     std::string text(reinterpret_cast<const char*>(key.bytes), kMalKeyLength);
     EXPECT_EQ(log.find(text), std::string::npos);
     char hex[8];
@@ -78,12 +78,12 @@ TEST_F(DevhubdFileTest, LoginOfWrongLengthIsNotAnsweredAndTheConnectionStays) {
   MalRawClient client;
   ASSERT_TRUE(client.connect(server_.port()));
   for (size_t length : {size_t{6}, size_t{7}, size_t{9}}) {
-    std::vector<uint8_t> payload = keyPayload(kMalDefaultReadWriteKey);
+    std::vector<uint8_t> payload = keyPayload(keys_.readWrite);
     payload.resize(length, 0);
     ASSERT_TRUE(client.sendFrame(kServerCmmdLogin, payload));
     EXPECT_TRUE(client.quietFor(200)) << "length " << length;
   }
-  EXPECT_EQ(client.login(kMalDefaultReadWriteKey), 0);
+  EXPECT_EQ(client.login(keys_.readWrite), 0);
 }
 
 TEST_F(DevhubdFileTest, RefusedLoginLeavesTheClientLoggedOut) {
@@ -93,15 +93,15 @@ TEST_F(DevhubdFileTest, RefusedLoginLeavesTheClientLoggedOut) {
   ASSERT_TRUE(client.sendFrameU16(kServerCmmdReadMeterData, kFileRef));
   EXPECT_TRUE(client.quietFor(300));
   EXPECT_TRUE(server_.waitForLog("Bad client state [1], waiting on Login"));
-  EXPECT_EQ(client.login(kMalDefaultReadOnlyKey), 0);
+  EXPECT_EQ(client.login(keys_.readOnly), 0);
   EXPECT_FALSE(client.readMeter(kFileRef).empty());
 }
 
 TEST_F(DevhubdFileTest, ConnectModesFollowKeyLoginAndWriter) {
-  auto first = loggedIn(kMalDefaultReadWriteKey);
-  auto second = loggedIn(kMalDefaultReadWriteKey);
-  auto readOnly = loggedIn(kMalDefaultReadOnlyKey);
-  auto launch = loggedIn(kMalDefaultLaunchKey);
+  auto first = loggedIn(keys_.readWrite);
+  auto second = loggedIn(keys_.readWrite);
+  auto readOnly = loggedIn(keys_.readOnly);
+  auto launch = loggedIn(keys_.launch);
   struct Case {
     const char* name;
     MalRawClient* client;
@@ -110,17 +110,17 @@ TEST_F(DevhubdFileTest, ConnectModesFollowKeyLoginAndWriter) {
     int mode;
   };
   const Case cases[] = {
-      {"first read-write client writes", first.get(), kFileRef, kMalDefaultReadWriteKey, 2},
-      {"the writer again keeps writing", first.get(), kFileRef, kMalDefaultReadWriteKey, 2},
-      {"second read-write client reads", second.get(), kFileRef, kMalDefaultReadWriteKey, 1},
-      {"read-only key reads", second.get(), kFileRef, kMalDefaultReadOnlyKey, 1},
-      {"read-only login cannot write", readOnly.get(), kFileRef, kMalDefaultReadWriteKey, 1},
-      {"launch login cannot write", launch.get(), kFileRef, kMalDefaultReadWriteKey, 1},
+      {"first read-write client writes", first.get(), kFileRef, keys_.readWrite, 2},
+      {"the writer again keeps writing", first.get(), kFileRef, keys_.readWrite, 2},
+      {"second read-write client reads", second.get(), kFileRef, keys_.readWrite, 1},
+      {"read-only key reads", second.get(), kFileRef, keys_.readOnly, 1},
+      {"read-only login cannot write", readOnly.get(), kFileRef, keys_.readWrite, 1},
+      {"launch login cannot write", launch.get(), kFileRef, keys_.readWrite, 1},
       {"bad key", second.get(), kFileRef, kBadKey, -3},
-      {"launch key is no connect key", second.get(), kFileRef, kMalDefaultLaunchKey, -3},
-      {"free entry", second.get(), 0xC001, kMalDefaultReadWriteKey, -2},
-      {"outside the table", second.get(), 0xC0FF, kMalDefaultReadWriteKey, -2},
-      {"no serverRef at all", second.get(), 0x0001, kMalDefaultReadWriteKey, -2},
+      {"launch key is no connect key", second.get(), kFileRef, keys_.launch, -3},
+      {"free entry", second.get(), 0xC001, keys_.readWrite, -2},
+      {"outside the table", second.get(), 0xC0FF, keys_.readWrite, -2},
+      {"no serverRef at all", second.get(), 0x0001, keys_.readWrite, -2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.client->connectMeter(c.serverRef, c.key), c.mode) << c.name;
@@ -128,12 +128,12 @@ TEST_F(DevhubdFileTest, ConnectModesFollowKeyLoginAndWriter) {
   first->close();
   // Once the writer is gone the next read-write connect gets write access.
   int mode = 0;
-  vantrel_test::eventually([&] { return (mode = second->connectMeter(kFileRef, kMalDefaultReadWriteKey)) == 2; });
+  vantrel_test::eventually([&] { return (mode = second->connectMeter(kFileRef, keys_.readWrite)) == 2; });
   EXPECT_EQ(mode, 2);
 }
 
 TEST_F(DevhubdFileTest, ReadSendsEveryRecordInOrderThenTheCompletion) {
-  auto client = loggedIn(kMalDefaultReadOnlyKey);
+  auto client = loggedIn(keys_.readOnly);
   std::vector<MalFrame> frames = client->readMeter(kFileRef);
   std::vector<uint16_t> expected = {kMeterTopRecord, kMeterSecondRecord};
   for (int i = 0; i < shape_.results; ++i) expected.push_back(kMeterResultRecord);
@@ -196,13 +196,13 @@ TEST_F(DevhubdFileTest, BadInputAffectsOnlyItsOwnConnection) {
       {"length 1 (no command)", true, {0x01, 0x00, 0x00, 0x00, 0x01}, true},
       {"length 0", false, {0x00, 0x00, 0x00, 0x00}, true},
   };
-  auto bystander = loggedIn(kMalDefaultReadOnlyKey);
+  auto bystander = loggedIn(keys_.readOnly);
   for (const BadInputCase& c : cases) {
     SCOPED_TRACE(c.name);
     MalRawClient client;
     ASSERT_TRUE(client.connect(server_.port()));
     if (c.loginFirst) {
-      ASSERT_EQ(client.login(kMalDefaultReadWriteKey), 0);
+      ASSERT_EQ(client.login(keys_.readWrite), 0);
     }
     ASSERT_TRUE(client.sendBytes(c.bytes.data(), c.bytes.size()));
     if (c.closes) {
@@ -218,23 +218,23 @@ TEST_F(DevhubdFileTest, BadInputAffectsOnlyItsOwnConnection) {
 }
 
 TEST_F(DevhubdFileTest, FrameCutInTheMiddleEndsOnlyThatClient) {
-  auto bystander = loggedIn(kMalDefaultReadOnlyKey);
+  auto bystander = loggedIn(keys_.readOnly);
   {
     MalRawClient client;
     ASSERT_TRUE(client.connect(server_.port()));
-    std::vector<uint8_t> login = frameBytes(kServerCmmdLogin, keyPayload(kMalDefaultReadWriteKey));
+    std::vector<uint8_t> login = frameBytes(kServerCmmdLogin, keyPayload(keys_.readWrite));
     ASSERT_TRUE(client.sendBytes(login.data(), 7));
   }
   ASSERT_TRUE(server_.waitForLog("Client Disconnected"));
   EXPECT_FALSE(bystander->readMeter(kFileRef).empty());
-  auto next = loggedIn(kMalDefaultReadWriteKey);
-  EXPECT_EQ(next->connectMeter(kFileRef, kMalDefaultReadWriteKey), kMalConnectWrite);
+  auto next = loggedIn(keys_.readWrite);
+  EXPECT_EQ(next->connectMeter(kFileRef, keys_.readWrite), kMalConnectWrite);
 }
 
 TEST_F(DevhubdFileTest, LengthFieldInPiecesAndLongFramesAreRead) {
   MalRawClient client;
   ASSERT_TRUE(client.connect(server_.port()));
-  std::vector<uint8_t> login = frameBytes(kServerCmmdLogin, keyPayload(kMalDefaultReadWriteKey));
+  std::vector<uint8_t> login = frameBytes(kServerCmmdLogin, keyPayload(keys_.readWrite));
   for (size_t i = 0; i < login.size(); i += 2) {
     ASSERT_TRUE(client.sendBytes(login.data() + i, std::min<size_t>(2, login.size() - i)));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

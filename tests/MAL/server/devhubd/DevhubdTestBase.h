@@ -17,6 +17,7 @@ class DevhubdFileTest : public ::testing::Test {
     ASSERT_TRUE(writeMalFile(fixture_, shape_));
     ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())}))
         << server_.log();
+    keys_ = server_.keys();
   }
   void TearDown() override {
     if (server_.running()) {
@@ -34,6 +35,7 @@ class DevhubdFileTest : public ::testing::Test {
 
   CollectionSpec shape_;
   DevhubdServer server_;
+  MalLoginKeys keys_;  // the keys the server made for its installation
   std::string fixture_;
 };
 

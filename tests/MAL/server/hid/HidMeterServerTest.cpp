@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "InProcessServer.h"
+#include "MalFixtures.h"
 #include "LineDriver.h"
 #include "MALTprogaccess.h"
 #include "MALTransSerialHid.h"
@@ -107,7 +108,7 @@ TEST_F(HidMeterServerTest, ClientReadsAMeterThatTalksThroughTheHidTransport) {
   MalRawClient client;
   ASSERT_TRUE(client.connect(server.port()));
   std::vector<MalFrame> before;
-  ASSERT_EQ(0, client.login(kMalDefaultReadWriteKey, &before));
+  ASSERT_EQ(0, client.login(vantrel_test::testLoginKeys().readWrite, &before));
   std::optional<MalFrame> attach;
   for (const MalFrame& frame : before) {
     if (frame.command == kClientCmmdMeterAttach) attach = frame;
@@ -134,7 +135,7 @@ TEST_F(HidMeterServerTest, ClientReadsAMeterThatTalksThroughTheHidTransport) {
   ASSERT_TRUE(client.receiveCommand(kClientCmmdMeterDetach, kWaitMs)) << meter->output();
   MalRawClient second;
   ASSERT_TRUE(second.connect(server.port()));
-  EXPECT_EQ(0, second.login(kMalDefaultReadWriteKey)) << "the server goes on serving";
+  EXPECT_EQ(0, second.login(vantrel_test::testLoginKeys().readWrite)) << "the server goes on serving";
 
   meter->say("plug");
   EXPECT_TRUE(client.receiveCommand(kClientCmmdMeterAttach, kWaitMs)) << "and takes the meter back";

@@ -1,0 +1,95 @@
+#include "MalServerFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "VantrelPath.h"
+#include "fileio.h"
+#include "malprefs.h"
+#include "malprocessbinfile.h"
+
+namespace {
+const char kLockName[] = "lock";
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Removes the leftovers in `folder` whose intended name `wanted` accepts; only regular files of
+// this process's user are touched.
+template <typename Wanted>
+void removeLeftoversIn(const std::string& folder, Wanted wanted) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  int removed = 0;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string target;
+    if (!vantrel::isAtomicWriteLeftover(entry->d_name, &target) || !wanted(target)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid()) {
+      continue;
+    }
+    if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  if (removed > 0) eprintf(1, "Removed %d unfinished file(s) in [%s]\n", removed, folder.c_str());
+}
+}  // namespace
+
+bool malLockInstallation() {
+  std::string path = malPrefsPath(kLockName);
+  std::string reason;
+  if (!vantrel::trustedFolder(folderOf(path), false, &reason)) {
+    eprintf(1, "Preferences folder [%s] refused: it %s\n", folderOf(path).c_str(), reason.c_str());
+    return false;
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    eprintf(1, "Unable to open the lock file [%s] (errno %d)\n", path.c_str(), errno);
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    char holder[32] = {};
+    ssize_t n = pread(fd, holder, sizeof holder - 1, 0);
+    holder[n > 0 ? n : 0] = '\0';
+    close(fd);
+    if (error == EWOULDBLOCK) {
+      eprintf(1, "Another devhubd (process %s) already serves this installation; lock [%s]\n",
+              holder[0] != '\0' ? holder : "?", path.c_str());
+    } else {
+      eprintf(1, "Unable to lock [%s] (errno %d)\n", path.c_str(), error);
+    }
+    return false;
+  }
+  // The lock lasts as long as the process: the descriptor stays open until exit.
+  std::string pid = std::to_string(getpid());
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    eprintf(0, "Unable to note the process in [%s]\n", path.c_str());
+  }
+  return true;
+}
+
+void malRemoveLeftovers() {
+  std::string prefs = malPrefsPath("mal");
+  std::string prefix = nameOf(prefs).substr(0, nameOf(prefs).size() - 3);  // "com.merinth.mal."
+  removeLeftoversIn(folderOf(prefs), [&prefix](const std::string& target) {
+    return target.rfind(prefix, 0) == 0;
+  });
+  // The MAL folder is made private here too, so that one left open by an older server closes.
+  std::string malFolder = vantrel::rootPath(kMalBinFolder);
+  std::string reason;
+  if (!vantrel::trustedFolder(malFolder, true, &reason)) {
+    eprintf(1, "MAL folder [%s] refused: it %s\n", malFolder.c_str(), reason.c_str());
+    return;
+  }
+  removeLeftoversIn(malFolder, [](const std::string& target) {
+    return target.size() > 4 && target.compare(target.size() - 4, 4, ".mal") == 0;
+  });
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The device server's login keys: read from the installation's key file, or made with random
+// keys when there is none.
+#include <string>
+
+#include "malKeys.h"
+
+// Reads the key file into `keys`; when it is missing, makes three random keys and writes the
+// file, readable by its owner and the group `groupName` (empty: the group of the meters'
+// device nodes). False, with a clear log line, when the file is refused (a link, too long,
+// malformed) or cannot be made: the server must not run then, and built-in keys never stand in.
+bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName);
+
+// The group the key file is given when the server prefs name none: the group of the meters'
+// device nodes (the simulated bus folder, or the first hidraw node), else the server's own.
+int malDefaultKeyGroup();
