@@ -79,6 +79,11 @@ constexpr size_t kMalServerMaxU16Payload = 9991;    // serverRef + payload in th
 constexpr size_t kMalServerMax2U16Payload = 9989;   // serverRef + value + payload in the fixed buffer
 constexpr uint32_t kMalServerRecvBufferLength = 1020;  // frames up to this fit the connection buffer
 
+// The device server's id of one client connection: unique for the server's life (the index of
+// its client-table entry goes to the next client once it has gone), never 0.
+using MalClientId = uint32_t;
+constexpr MalClientId kMalNoClient = 0;
+
 // Login and connect keys: 8 bytes each (an installation's own, see malKeys.h).
 constexpr size_t kMalKeyLength = 8;
 struct MalKey {

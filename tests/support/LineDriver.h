@@ -17,7 +17,7 @@ class LineDriver : public MeterDriver {
   int OnVerifyRsp(char* reply, int length) override {
     return length >= 2 && reply[length - 2] == '\r' && reply[length - 1] == '\n' ? kVerifyGood : kVerifyWaitMore;
   }
-  int sendPrivDataToMeter(uint16_t, uint16_t, uint8_t*, uint16_t) override { return 0; }
+  int sendPrivDataToMeter(MalClientId, uint16_t, uint8_t*, uint16_t) override { return 0; }
   void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) override {
     if (!noData) unsolicited.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
   }

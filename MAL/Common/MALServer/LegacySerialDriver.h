@@ -77,7 +77,7 @@ class LegacySerialDriver : public MeterDriver {
   bool ReadMeter() override { return false; }
   bool WriteRecords(MeterDataRecord*, int) override { return false; }
   int OnVerifyRsp(char* reply, int length) override;
-  int sendPrivDataToMeter(uint16_t, uint16_t, uint8_t*, uint16_t) override { return 0; }
+  int sendPrivDataToMeter(MalClientId, uint16_t, uint8_t*, uint16_t) override { return 0; }
   void BytesRecieved(const uint8_t* data, int length, bool noData) override;
   void SendAscii(MeterCommand* command, int pauseMs) override;
   void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) override;

@@ -40,7 +40,7 @@ VantrelServerLink defaultLink() {
   link.sendMeterRecord = MalServerSendMeterRecord;
   link.sendMeterState = MalServerSendMeterState;
   link.sendToClient = MalServerSendToClient;
-  link.clientConnected = [](uint16_t clientIndex) { return MalServerMsg::findClient(clientIndex) != nullptr; };
+  link.clientConnected = [](MalClientId client) { return MalServerMsg::findConnection(client) != nullptr; };
   link.launchApp = launchApp;
   return link;
 }
@@ -280,7 +280,7 @@ void LegacyVantrelDriver::newLaunchClient() {
   if (autoLaunch && serverLink().launchApp) serverLink().launchApp(serverRef, launchPathname);
 }
 
-int LegacyVantrelDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data,
+int LegacyVantrelDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data,
                                              uint16_t length) {
   switch (subCode) {
     case kServerMeterStateUpdateRsp: {
@@ -307,9 +307,9 @@ int LegacyVantrelDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subC
                 shown[1], shown[2], shown[3], shown[4], shown[5]);
         return 0;
       }
-      terminalClient_ = clientIndex;
+      terminalClient_ = client;
       const char* text = reinterpret_cast<const char*>(data);
-      eprintf(0, "%d: LegacyVantrelDriver Send [%s]\n", clientIndex, printSafe(text));
+      eprintf(0, "%u: LegacyVantrelDriver Send [%s]\n", client, printSafe(text));
       SendCommand(text, &LegacyVantrelDriver::TermResponseHandler, nullptr, kCommandTimeoutMs, kRetries);
       return 0;
     }
@@ -337,7 +337,7 @@ void LegacyVantrelDriver::TermResponseHandler(MeterDriver* driver, char* text, b
   if (self == nullptr) return;
   eprintf(0, "LegacyVantrelDriver::TermResponseHandler (%s) %s\n", ok ? "good" : "bad", self->printSafe(text));
   const VantrelServerLink& link = serverLink();
-  uint16_t client = self->terminalClient_;
+  MalClientId client = self->terminalClient_;
   if (client == kVantrelNoClient || !link.sendToClient) return;
   if (link.clientConnected && !link.clientConnected(client)) return;
   link.sendToClient(client, kClientCmmdPrivData, self->serverRef, kClientPrivTermRsp, text,

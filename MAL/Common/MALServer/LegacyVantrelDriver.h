@@ -22,11 +22,11 @@ struct VantrelServerLink {
   // Sends kClientPrivMeterState with `state` to every logged-in client.
   std::function<void(uint16_t serverRef, uint16_t state)> sendMeterState;
   // Sends a frame (command, serverRef, 16-bit value, payload) to one client; -1 when it is gone.
-  std::function<int(int clientIndex, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
+  std::function<int(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
                     uint32_t length)>
       sendToClient;
   // True while the client is logged in.
-  std::function<bool(uint16_t clientIndex)> clientConnected;
+  std::function<bool(MalClientId client)> clientConnected;
   // Asks every launch client to start the application(s) of `text`.
   std::function<void(uint16_t serverRef, const char* text)> launchApp;
 };
@@ -41,7 +41,7 @@ constexpr const char* kVantrelBatteryModelPrefix = "VB";
 constexpr uint16_t kVantrelBridgeProductId = 0x3410;  // answers "$mem"; any other bridge "$xmem"
 constexpr uint32_t kVantrelPollMs = 5000;
 constexpr int kVantrelSleepPolls = 120;
-constexpr uint16_t kVantrelNoClient = 0xFFFF;
+constexpr MalClientId kVantrelNoClient = kMalNoClient;
 
 // A meter clock line of a dump or a poll answer.
 struct VantrelDate {
@@ -96,12 +96,12 @@ class LegacyVantrelDriver : public MeterDriver {
   bool WriteRecords(MeterDataRecord* records, int count) override;
   bool getAutoLaunch() override { return autoLaunch; }
   int OnVerifyRsp(char* reply, int length) override;
-  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) override;
+  int sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data, uint16_t length) override;
 
   bool readCompleted() const { return readCompleted_; }
   bool hasClockTimer() const { return clockTimer_ != nullptr; }
   int sleepCountdown();
-  uint16_t terminalClient() const { return terminalClient_; }
+  MalClientId terminalClient() const { return terminalClient_; }
 
  private:
   // The dump and poll answers (LegacyVantrelReplies.cpp).
@@ -126,7 +126,7 @@ class LegacyVantrelDriver : public MeterDriver {
   void abandonPending();
   int updatePrefs(uint16_t autoLaunchFlag);
 
-  uint16_t terminalClient_ = kVantrelNoClient;
+  MalClientId terminalClient_ = kVantrelNoClient;
   bool readCompleted_ = false;
   MALTimer* clockTimer_ = nullptr;
   std::mutex sleepLock_;  // the countdown is set from private data and by the poll

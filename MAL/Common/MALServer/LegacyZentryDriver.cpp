@@ -41,7 +41,7 @@ ZentryServerLink defaultLink() {
   link.sendMeterRecord = MalServerSendMeterRecord;
   link.sendMeterState = MalServerSendMeterState;
   link.sendToClient = MalServerSendToClient;
-  link.clientConnected = [](uint16_t clientIndex) { return MalServerMsg::findClient(clientIndex) != nullptr; };
+  link.clientConnected = [](MalClientId client) { return MalServerMsg::findConnection(client) != nullptr; };
   link.launchApp = launchApp;
   link.deviceNotResponding = LegacySerialDriver::DeviceNotResponding;
   link.deviceRefused = LegacySerialDriver::DeviceRefused;
@@ -604,7 +604,7 @@ void LegacyZentryDriver::setTimeResponse(char* reply, bool ok) {
 
 // ---- Private data ----
 
-int LegacyZentryDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data,
+int LegacyZentryDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data,
                                             uint16_t length) {
   if (subCode == kServerMeterStateUpdateRsp || subCode == kServerPrivSetAutoLaunch) {
     if (data == nullptr || length < 2) {
@@ -635,8 +635,8 @@ int LegacyZentryDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCo
       eprintf(1, "LegacyZentryDriver: terminal text refused [%s]\n", printSafe(text));
       return -1;
     }
-    terminalClient_ = clientIndex;
-    eprintf(0, "%d: LegacyZentryDriver::sendPrivDataToMeter Send [%s]\n", clientIndex, text);
+    terminalClient_ = client;
+    eprintf(0, "%u: LegacyZentryDriver::sendPrivDataToMeter Send [%s]\n", client, text);
     SendCommand(text, [](MeterDriver* driver, char* reply, bool ok, void*) {
       static_cast<LegacyZentryDriver*>(driver)->termResponse(reply, ok);
     }, nullptr, kZentryPollTimeoutMs, kRetries);

@@ -21,10 +21,10 @@
 struct ZentryServerLink {
   std::function<void(uint16_t serverRef, const MeterDataRecord* record)> sendMeterRecord;
   std::function<void(uint16_t serverRef, uint16_t state)> sendMeterState;
-  std::function<int(int clientIndex, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
+  std::function<int(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
                     uint32_t length)>
       sendToClient;
-  std::function<bool(uint16_t clientIndex)> clientConnected;
+  std::function<bool(MalClientId client)> clientConnected;
   std::function<void(uint16_t serverRef, const char* text)> launchApp;
   // Gives the meter up: the probe takes the port back (LegacySerialDriver::DeviceNotResponding).
   std::function<void(MeterDriver* child)> deviceNotResponding;
@@ -37,7 +37,7 @@ struct ZentryServerLink {
 // (unless the prefs say disable).
 void LegacyZentry_start(MeterAttachCallback callback);
 
-constexpr uint16_t kZentryNoClient = 0xFFFF;
+constexpr MalClientId kZentryNoClient = kMalNoClient;
 constexpr uint32_t kZentryCommandTimeoutMs = 6000;
 constexpr uint32_t kZentryPollTimeoutMs = 3000;
 constexpr uint32_t kZentryClockPollMs = 5000;
@@ -74,7 +74,7 @@ class LegacyZentryDriver : public MeterDriver {
   bool WriteRecords(MeterDataRecord* records, int count) override;
   bool getAutoLaunch() override { return readMeter; }
   int OnVerifyRsp(char* reply, int length) override;
-  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) override;
+  int sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data, uint16_t length) override;
   void BytesRecieved(const uint8_t* data, int length, bool noData) override;
   void SendAscii(MeterCommand* command, int pauseMs) override;
   void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) override;
@@ -97,7 +97,7 @@ class LegacyZentryDriver : public MeterDriver {
   int sleepCountdown() const { return sleepCountdown_; }
   int userWaitCountdown() const { return userWaitCountdown_; }
   bool sleepPending() const { return sleepPending_; }
-  uint16_t terminalClient() const { return terminalClient_; }
+  MalClientId terminalClient() const { return terminalClient_; }
 
  private:
   void linkDeliver(const std::string& line, bool final);
@@ -135,5 +135,5 @@ class LegacyZentryDriver : public MeterDriver {
   int sleepCountdown_ = 0;
   bool sleepPending_ = false;
   int userWaitCountdown_ = 0;
-  uint16_t terminalClient_ = kZentryNoClient;
+  MalClientId terminalClient_ = kZentryNoClient;
 };

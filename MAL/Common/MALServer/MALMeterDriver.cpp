@@ -136,8 +136,8 @@ bool MeterDriver::getAutoLaunch() {
 
 void MeterDriver::setAutoLaunch(bool on) { eprintf(0, "MeterDriver::setAutoLaunch: %d\n", on ? 1 : 0); }
 
-int MeterDriver::startFirmwareUpdate(int, uint8_t*, int) { return -1; }
-int MeterDriver::startIsoUpdate(int, uint8_t*, int) { return -1; }
+int MeterDriver::startFirmwareUpdate(MalClientId, uint8_t*, int) { return -1; }
+int MeterDriver::startIsoUpdate(MalClientId, uint8_t*, int) { return -1; }
 
 void MeterDriver::BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) {
   if (noData || data == nullptr) return;

@@ -16,6 +16,7 @@
 #include "MALTransportManager.h"
 #include "MeterCommand.h"
 #include "fileio.h"
+#include "malProtocol.h"
 
 class MalRunLoop;
 class MeterDriver;
@@ -75,9 +76,9 @@ class MeterDriver {
   virtual void setAutoLaunch(bool on);
   // The family's reply check: one of MeterVerify for the reply collected so far.
   virtual int OnVerifyRsp(char* reply, int length) = 0;
-  virtual int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) = 0;
-  virtual int startFirmwareUpdate(int clientIndex, uint8_t* image, int length);
-  virtual int startIsoUpdate(int clientIndex, uint8_t* image, int length);
+  virtual int sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data, uint16_t length) = 0;
+  virtual int startFirmwareUpdate(MalClientId client, uint8_t* image, int length);
+  virtual int startIsoUpdate(MalClientId client, uint8_t* image, int length);
   virtual void BytesRecieved(const uint8_t* data, int length, bool noData);
   virtual void SendAscii(MeterCommand* command, int pauseMs);
   virtual void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData);

@@ -343,7 +343,7 @@ void DosaltoDriver::refreshClock() {
 
 // ---- Private data and updates ----
 
-int DosaltoDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) {
+int DosaltoDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data, uint16_t length) {
   if (subCode == kServerPrivSetAutoLaunch) {
     if (data == nullptr || length < 2) {
       eprintf(1, "DosaltoDriver kServerPrivSetAutoLaunch bad payload (len %d)\n", length);
@@ -361,9 +361,9 @@ int DosaltoDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, u
               shown[1], shown[2], shown[3], shown[4], shown[5]);
       return 0;
     }
-    terminalClient = clientIndex;
+    terminalClient = client;
     const char* text = reinterpret_cast<const char*>(data);
-    eprintf(0, "%d: DosaltoDriver::sendPrivDataToMeter Send [%s]\n", clientIndex, printSafe(text));
+    eprintf(0, "%u: DosaltoDriver::sendPrivDataToMeter Send [%s]\n", client, printSafe(text));
     SendCommand(text, [](MeterDriver* driver, char* reply, bool ok, void*) {
       DosaltoDriver* self = asDosalto(driver);
       eprintf(0, "DosaltoDriver::TermResponseHandler (%s) %s\n", ok ? "good" : "bad", self->printSafe(reply));
@@ -388,11 +388,11 @@ int DosaltoDriver::updatePrefs(uint16_t autoLaunch) {
   return result;
 }
 
-int DosaltoDriver::startFirmwareUpdate(int clientIndex, uint8_t* image, int length) {
+int DosaltoDriver::startFirmwareUpdate(MalClientId client, uint8_t* image, int length) {
   if (firmwareUpdateActive) return -1;
   firmwareUpdateActive = true;
-  uint16_t runningClient = updateClient;
-  updateClient = static_cast<uint16_t>(clientIndex);
+  MalClientId runningClient = updateClient;
+  updateClient = client;
   int result = transport->startFirmwareUpdate(transportID, image, length);
   // An update the transport refused never runs: it must not block later ones or the clock,
   // nor take the events of an update that runs over to its own client.
@@ -403,11 +403,11 @@ int DosaltoDriver::startFirmwareUpdate(int clientIndex, uint8_t* image, int leng
   return result;
 }
 
-int DosaltoDriver::startIsoUpdate(int clientIndex, uint8_t* image, int length) {
+int DosaltoDriver::startIsoUpdate(MalClientId client, uint8_t* image, int length) {
   if (isoUpdateActive) return -1;
   isoUpdateActive = true;
-  uint16_t runningClient = updateClient;
-  updateClient = static_cast<uint16_t>(clientIndex);
+  MalClientId runningClient = updateClient;
+  updateClient = client;
   int result = transport->startIsoUpdate(transportID, image, length);
   if (result != 0) {
     isoUpdateActive = false;

@@ -22,7 +22,7 @@ struct DosaltoServerLink {
   // Sends one record to every client connected to the meter.
   std::function<void(uint16_t serverRef, const MeterDataRecord* record)> sendMeterRecord;
   // Sends a frame (command, serverRef, 16-bit value, payload) to one client; -1 when it is gone.
-  std::function<int(int clientIndex, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
+  std::function<int(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
                     uint32_t length)>
       sendToClient;
   // Asks every launch client to start the application(s) of `text`.
@@ -39,7 +39,7 @@ void DosaltoServerStart();
 // meters are detached first.
 void Dosalto_stop();
 
-constexpr uint16_t kNoClient = 0xFFFF;
+constexpr MalClientId kNoClient = kMalNoClient;
 constexpr uint16_t kDosaltoProductIds[2] = {0x3450, 0x3460};
 constexpr uint16_t kDosaltoUsagePage = 0xFFA7;
 constexpr uint32_t kClockRefreshMs = 60000;
@@ -69,9 +69,9 @@ class DosaltoDriver : public MeterDriver {
   void newLaunchClient() override;
   bool WriteRecords(MeterDataRecord* records, int count) override;
   int OnVerifyRsp(char* reply, int length) override;
-  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) override;
-  int startFirmwareUpdate(int clientIndex, uint8_t* image, int length) override;
-  int startIsoUpdate(int clientIndex, uint8_t* image, int length) override;
+  int sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data, uint16_t length) override;
+  int startFirmwareUpdate(MalClientId client, uint8_t* image, int length) override;
+  int startIsoUpdate(MalClientId client, uint8_t* image, int length) override;
 
   void ReadCompletion(bool ok);
   // The meter is going away. Its running write ends as failed while the device table still
@@ -95,8 +95,8 @@ class DosaltoDriver : public MeterDriver {
   // several comma-separated values).
   static std::string meterText(const char* field, size_t width, bool noCommas);
 
-  uint16_t terminalClient = kNoClient;
-  uint16_t updateClient = kNoClient;
+  MalClientId terminalClient = kNoClient;
+  MalClientId updateClient = kNoClient;
   uint16_t prevTagTable = 0;
   uint8_t prevTagLanguage = 0;
   bool firmwareUpdateActive = false;

@@ -7,6 +7,8 @@
 // loop thread (malServerLoop()), so a driver never has to guard itself against the server.
 #include <cstdint>
 
+#include "malProtocol.h"
+
 struct MeterCollection;
 struct MeterDataRecord;
 class MalServerDriver;
@@ -41,18 +43,18 @@ class MalServerDriver {
 
   // The meter's own auto-launch setting (its driver prefs).
   virtual bool getAutoLaunch() { return true; }
-  // A private-data request of client `clientIndex`; the data are valid only during the call.
-  virtual int sendPrivDataToMeter(uint16_t /*clientIndex*/, uint16_t /*subCode*/,
+  // A private-data request of the client `client`; the data are valid only during the call.
+  virtual int sendPrivDataToMeter(MalClientId /*client*/, uint16_t /*subCode*/,
                                   const uint8_t* /*data*/, uint16_t /*length*/) {
     return -1;
   }
-  // Starts a firmware or image update for client `clientIndex`; 0 when it started (progress and
+  // Starts a firmware or image update for the client `client`; 0 when it started (progress and
   // the end then go to that client), otherwise a negative result that the server sends as the
   // Done answer. The image is valid only during the call.
-  virtual int startFirmwareUpdate(int /*clientIndex*/, const uint8_t* /*image*/, int /*length*/) {
+  virtual int startFirmwareUpdate(MalClientId /*client*/, const uint8_t* /*image*/, int /*length*/) {
     return -1;
   }
-  virtual int startIsoUpdate(int /*clientIndex*/, const uint8_t* /*image*/, int /*length*/) {
+  virtual int startIsoUpdate(MalClientId /*client*/, const uint8_t* /*image*/, int /*length*/) {
     return -1;
   }
   // A launch client logged in: send the launch paths (MalServerLaunchApp) when the prefs allow.
@@ -77,6 +79,7 @@ void MalServerSendMeterRecord(uint16_t serverRef, const MeterDataRecord* record)
 void MalServerSendMeterState(uint16_t serverRef, uint16_t state);
 
 // Sends a frame of `command` with serverRef, a 16-bit value and `payload` to client
-// `clientIndex` (update progress and done, private-data answers). 0, or -1 when the client is gone.
-int MalServerSendToClient(int clientIndex, uint16_t command, uint16_t serverRef, uint16_t value,
+// `client` (update progress and done, private-data answers): only the connection that asked gets
+// it, never a later one. 0, or -1 when that client is gone.
+int MalServerSendToClient(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value,
                           const void* payload, uint32_t length);

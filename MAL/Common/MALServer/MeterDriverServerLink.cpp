@@ -23,21 +23,21 @@ bool MeterDriverServerLink::WriteMeterRecords(MeterDataRecord* records, int coun
 }
 
 // The framework's operations take writable buffers: they get a copy of their own.
-int MeterDriverServerLink::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode,
+int MeterDriverServerLink::sendPrivDataToMeter(MalClientId client, uint16_t subCode,
                                                const uint8_t* data, uint16_t length) {
   std::vector<uint8_t> copy(data, data + length);
   copy.push_back(0);  // a text that lacks its terminator still ends inside the buffer
-  return driver_->sendPrivDataToMeter(clientIndex, subCode, copy.data(), length);
+  return driver_->sendPrivDataToMeter(client, subCode, copy.data(), length);
 }
 
-int MeterDriverServerLink::startFirmwareUpdate(int clientIndex, const uint8_t* image, int length) {
+int MeterDriverServerLink::startFirmwareUpdate(MalClientId client, const uint8_t* image, int length) {
   std::vector<uint8_t> copy(image, image + length);
-  return driver_->startFirmwareUpdate(clientIndex, copy.data(), length);
+  return driver_->startFirmwareUpdate(client, copy.data(), length);
 }
 
-int MeterDriverServerLink::startIsoUpdate(int clientIndex, const uint8_t* image, int length) {
+int MeterDriverServerLink::startIsoUpdate(MalClientId client, const uint8_t* image, int length) {
   std::vector<uint8_t> copy(image, image + length);
-  return driver_->startIsoUpdate(clientIndex, copy.data(), length);
+  return driver_->startIsoUpdate(client, copy.data(), length);
 }
 
 void MeterDriverServerLink::attached(MeterDriver* driver, bool added, const char* launchPath) {

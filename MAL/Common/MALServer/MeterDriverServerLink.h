@@ -17,10 +17,10 @@ class MeterDriverServerLink : public MalServerDriver {
   bool WriteMeterRecords(MeterDataRecord* records, int count, MalDriverCompletion done,
                          void* context) override;
   bool getAutoLaunch() override { return driver_->getAutoLaunch(); }
-  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, const uint8_t* data,
+  int sendPrivDataToMeter(MalClientId client, uint16_t subCode, const uint8_t* data,
                           uint16_t length) override;
-  int startFirmwareUpdate(int clientIndex, const uint8_t* image, int length) override;
-  int startIsoUpdate(int clientIndex, const uint8_t* image, int length) override;
+  int startFirmwareUpdate(MalClientId client, const uint8_t* image, int length) override;
+  int startIsoUpdate(MalClientId client, const uint8_t* image, int length) override;
   void newLaunchClient() override { driver_->newLaunchClient(); }
 
   MeterDriver* driver() const { return driver_; }

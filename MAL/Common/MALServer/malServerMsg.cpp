@@ -15,7 +15,7 @@ std::vector<MalServerMsg*>& clientTable() {
   static std::vector<MalServerMsg*> table;
   return table;
 }
-uint64_t nextConnectionId = 1;
+MalClientId lastConnectionId = kMalNoClient;
 
 // Record types in the order their write answers go out (1, 2, 5, 6 are the writable ones).
 constexpr uint16_t kAnswerOrder[] = {kMeterTopRecord,     kMeterSecondRecord,     kMeterTagRecord,
@@ -57,7 +57,10 @@ malDevice* servedDevice(uint16_t serverRef) {
 }
 }  // namespace
 
-MalServerMsg::MalServerMsg() : connectionId_(nextConnectionId++) {}
+MalServerMsg::MalServerMsg() {
+  do connectionId_ = ++lastConnectionId;
+  while (connectionId_ == kMalNoClient);
+}
 MalServerMsg::~MalServerMsg() = default;
 
 // ---- Sending ----
@@ -292,8 +295,8 @@ void MalServerMsg::handleUpdate(const MalFrame& frame, bool iso) {
   } else {
     eprintf(0, "%d: %s (%d) serverRef %x\n", clientIndex_, name, length, serverRef);
     const uint8_t* image = frame.payload.data() + 2;
-    result = iso ? device->driver->startIsoUpdate(clientIndex_, image, length)
-                 : device->driver->startFirmwareUpdate(clientIndex_, image, length);
+    result = iso ? device->driver->startIsoUpdate(connectionId_, image, length)
+                 : device->driver->startFirmwareUpdate(connectionId_, image, length);
     if (result == 0) return;
     eprintf(1, iso ? "  start ISO update returned %d\n" : "  start fw update returned %d\n", result);
   }
@@ -331,7 +334,7 @@ void MalServerMsg::handlePrivData(const MalFrame& frame) {
     return;
   }
   size_t length = std::min<size_t>(frame.payload.size() - 4, UINT16_MAX);
-  device->driver->sendPrivDataToMeter(static_cast<uint16_t>(clientIndex_), subCode,
+  device->driver->sendPrivDataToMeter(connectionId_, subCode,
                                       frame.payload.data() + 4, static_cast<uint16_t>(length));
 }
 
@@ -534,7 +537,7 @@ void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* rec
   std::vector<uint8_t> copy(records, records + offset);
   bool started = device->driver->WriteMeterRecords(reinterpret_cast<MeterDataRecord*>(copy.data()),
                                                    count, &MalServerMsg::writeMeterDataCompletion,
-                                                   reinterpret_cast<void*>(connectionId_));
+                                                   reinterpret_cast<void*>(static_cast<uintptr_t>(connectionId_)));
   if (!started) {
     eprintf(1, "  -- driver did not start the write\n");
     writeTypes_ = 0;
@@ -543,10 +546,10 @@ void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* rec
 }
 
 void MalServerMsg::writeMeterDataCompletion(MalServerDriver* driver, void* context, bool ok) {
-  uint64_t id = reinterpret_cast<uint64_t>(context);
+  auto id = static_cast<MalClientId>(reinterpret_cast<uintptr_t>(context));
   MalServerMsg* client = findConnection(id);
   if (client == nullptr) {
-    eprintf(1, "writeMeterDataCompletion client %llu gone\n", static_cast<unsigned long long>(id));
+    eprintf(1, "writeMeterDataCompletion client %u gone\n", id);
     return;
   }
   eprintf(0, "writeMeterDataCompletion dev %x %d (%s)\n", client->writeServerRef_,
@@ -595,7 +598,7 @@ MalServerMsg* MalServerMsg::findClient(int clientIndex) {
   return table[static_cast<size_t>(clientIndex)];
 }
 
-MalServerMsg* MalServerMsg::findConnection(uint64_t connectionId) {
+MalServerMsg* MalServerMsg::findConnection(MalClientId connectionId) {
   for (MalServerMsg* client : clientTable()) {
     if (client != nullptr && client->connectionId_ == connectionId) return client;
   }
@@ -703,9 +706,9 @@ void MalServerSendMeterState(uint16_t serverRef, uint16_t state) {
   MalServerMsg::sendMeterState(serverRef, state);
 }
 
-int MalServerSendToClient(int clientIndex, uint16_t command, uint16_t serverRef, uint16_t value,
+int MalServerSendToClient(MalClientId connectionId, uint16_t command, uint16_t serverRef, uint16_t value,
                           const void* payload, uint32_t length) {
-  MalServerMsg* client = MalServerMsg::findClient(clientIndex);
+  MalServerMsg* client = MalServerMsg::findConnection(connectionId);
   if (client == nullptr) return -1;
   return client->sendCmmd2U16PayloadToClient(command, serverRef, value, payload, length);
 }

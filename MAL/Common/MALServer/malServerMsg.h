@@ -40,7 +40,7 @@ class MalServerMsg {
   int sendMeterDataToClient(uint16_t serverRef, const MeterCollection* collection);
 
   int clientIndex() const { return clientIndex_; }
-  uint64_t connectionId() const { return connectionId_; }
+  MalClientId connectionId() const { return connectionId_; }
   int state() const { return state_; }
   int privilege() const { return privilege_; }
   bool isConnectedTo(uint16_t serverRef) const { return connected_.count(serverRef) != 0; }
@@ -51,7 +51,7 @@ class MalServerMsg {
   // Takes a connection out of the table (after clientConnected(0)).
   static void removeClient(MalServerMsg* client);
   static MalServerMsg* findClient(int clientIndex);
-  static MalServerMsg* findConnection(uint64_t connectionId);
+  static MalServerMsg* findConnection(MalClientId connectionId);
   static std::vector<MalServerMsg*> allClients();
 
   // ---- Broadcasts ----
@@ -87,7 +87,7 @@ class MalServerMsg {
   void answerWrite(uint16_t serverRef, uint32_t types, int16_t result);
 
   int clientIndex_ = -1;
-  uint64_t connectionId_ = 0;
+  MalClientId connectionId_ = kMalNoClient;
   int state_ = kClientConnected;
   int privilege_ = kPrivNone;
   bool readWriteLogin_ = false;  // logged in with the read-write key (kept through LaunchSignon)

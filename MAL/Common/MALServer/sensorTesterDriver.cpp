@@ -21,7 +21,7 @@ std::vector<SensorTesterDriver*> gDrivers;  // the live drivers of the tester's 
 
 SensorTesterServerLink defaultLink() {
   SensorTesterServerLink link;
-  link.clientConnected = [](uint16_t clientIndex) { return MalServerMsg::findClient(clientIndex) != nullptr; };
+  link.clientConnected = [](MalClientId client) { return MalServerMsg::findConnection(client) != nullptr; };
   link.sendToClient = MalServerSendToClient;
   return link;
 }
@@ -116,12 +116,12 @@ bool SensorTesterDriver::WriteRecords(MeterDataRecord*, int) { return false; }
 // Whatever arrives first after a command completes it.
 int SensorTesterDriver::OnVerifyRsp(char*, int) { return kVerifyGood; }
 
-int SensorTesterDriver::sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data,
+int SensorTesterDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data,
                                             uint16_t length) {
-  return termSend(clientIndex, subCode, data, length);
+  return termSend(client, subCode, data, length);
 }
 
-int SensorTesterDriver::termSend(uint16_t clientIndex, uint16_t subCode, const uint8_t* data, uint16_t length) {
+int SensorTesterDriver::termSend(MalClientId client, uint16_t subCode, const uint8_t* data, uint16_t length) {
   if (subCode != kServerPrivTermSend) {
     printf("SensorTester::sendPrivDataToMeter unknown cmmd %x  len %d\n", subCode, length);
     fflush(stdout);
@@ -134,9 +134,9 @@ int SensorTesterDriver::termSend(uint16_t clientIndex, uint16_t subCode, const u
             shown[1], shown[2], shown[3], shown[4], shown[5]);
     return -1;
   }
-  termClient_ = clientIndex;
+  termClient_ = client;
   const char* text = reinterpret_cast<const char*>(data);
-  eprintf(0, "%d: Send [%s] to %x\n", clientIndex, printSafe(text), serverRef);
+  eprintf(0, "%u: Send [%s] to %x\n", client, printSafe(text), serverRef);
   SendCommand(text, &SensorTesterDriver::TermResponseHandler, nullptr, 3000, 3);
   return 0;
 }

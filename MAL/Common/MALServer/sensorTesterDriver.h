@@ -13,13 +13,13 @@ class MALTransSerialHid;
 constexpr uint16_t kSensorTesterProductIds[2] = {0x3750, 0x3760};
 constexpr uint16_t kSensorTesterUsagePage = 0xFFA7;
 constexpr uint16_t kMeterTypeSensorTester = 6;
-constexpr uint16_t kNoTermClient = 0xFFFF;
+constexpr MalClientId kNoTermClient = kMalNoClient;
 constexpr int kTermLineMax = 1024;
 
 // What the driver needs of the device server; tests put recorders in its place.
 struct SensorTesterServerLink {
-  std::function<bool(uint16_t clientIndex)> clientConnected;
-  std::function<int(int clientIndex, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
+  std::function<bool(MalClientId client)> clientConnected;
+  std::function<int(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
                     uint32_t length)>
       sendToClient;
 };
@@ -38,23 +38,23 @@ class SensorTesterDriver : public MeterDriver {
   bool ReadMeter() override;
   bool WriteRecords(MeterDataRecord* records, int count) override;
   int OnVerifyRsp(char* reply, int length) override;
-  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, uint8_t* data, uint16_t length) override;
+  int sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data, uint16_t length) override;
   void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) override;
 
   // Adds one byte to the reply line and sends the line when it is complete.
   void AccumulateOneByteForClient(uint8_t byte, bool flush);
 
-  uint16_t termClient() const { return termClient_; }
+  MalClientId termClient() const { return termClient_; }
 
   static MeterAttachCallback theCallback;
 
  private:
-  int termSend(uint16_t clientIndex, uint16_t subCode, const uint8_t* data, uint16_t length);
+  int termSend(MalClientId client, uint16_t subCode, const uint8_t* data, uint16_t length);
   bool termClientConnected() const;
   void startLine(const char* format);
   void sendLine();
 
-  uint16_t termClient_ = kNoTermClient;
+  MalClientId termClient_ = kNoTermClient;
   char line_[kTermLineMax + 2] = {};
   int lineLength_ = 0;
 };

@@ -50,8 +50,8 @@ class CheckingDriver : public MalServerDriver {
     done(this, context, count % 2 == 0);
     return true;
   }
-  int sendPrivDataToMeter(uint16_t, uint16_t, const uint8_t*, uint16_t) override { return 0; }
-  int startFirmwareUpdate(int, const uint8_t*, int) override { return -1; }
+  int sendPrivDataToMeter(MalClientId, uint16_t, const uint8_t*, uint16_t) override { return 0; }
+  int startFirmwareUpdate(MalClientId, const uint8_t*, int) override { return -1; }
 
  private:
   MeterCollection* data_;

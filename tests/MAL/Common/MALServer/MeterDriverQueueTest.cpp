@@ -31,7 +31,7 @@ class TestDriver : public MeterDriver {
     return std::string(reply, static_cast<size_t>(length)).find("OK\r\n") != std::string::npos ? kVerifyGood
                                                                                              : kVerifyWaitMore;
   }
-  int sendPrivDataToMeter(uint16_t, uint16_t, uint8_t*, uint16_t) override { return 0; }
+  int sendPrivDataToMeter(MalClientId, uint16_t, uint8_t*, uint16_t) override { return 0; }
   void BytesReceivedUnsolic(const uint8_t* data, int length, bool noData) override {
     if (!noData) unsolicited.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     MeterDriver::BytesReceivedUnsolic(data, length, noData);

@@ -76,14 +76,16 @@ bool TestDriver::WriteMeterRecords(MeterDataRecord* records, int count, MalDrive
   return true;
 }
 
-int TestDriver::sendPrivDataToMeter(uint16_t, uint16_t, const uint8_t* data, uint16_t length) {
+int TestDriver::sendPrivDataToMeter(MalClientId client, uint16_t, const uint8_t* data, uint16_t length) {
   ++privData;
+  lastClient = client;
   lastPrivData.assign(data, data + length);
   return 0;
 }
 
-int TestDriver::startFirmwareUpdate(int, const uint8_t* image, int length) {
+int TestDriver::startFirmwareUpdate(MalClientId client, const uint8_t* image, int length) {
   ++updates;
+  lastClient = client;
   lastImage.assign(image, image + length);
   return updateResult;
 }

@@ -43,9 +43,9 @@ class TestDriver : public MalServerDriver {
   bool ReadAllMeterData(MalDriverCompletion done, void* context) override;
   bool WriteMeterRecords(MeterDataRecord* records, int count, MalDriverCompletion done,
                          void* context) override;
-  int sendPrivDataToMeter(uint16_t clientIndex, uint16_t subCode, const uint8_t* data,
+  int sendPrivDataToMeter(MalClientId client, uint16_t subCode, const uint8_t* data,
                           uint16_t length) override;
-  int startFirmwareUpdate(int clientIndex, const uint8_t* image, int length) override;
+  int startFirmwareUpdate(MalClientId client, const uint8_t* image, int length) override;
   void newLaunchClient() override;
 
   // Ends the read or write in progress (on the server loop).
@@ -63,6 +63,7 @@ class TestDriver : public MalServerDriver {
   std::vector<uint8_t> lastPrivData;
   int updates = 0;
   std::vector<uint8_t> lastImage;
+  MalClientId lastClient = kMalNoClient;  // who asked last (private data or an update)
   // How the driver answers.
   bool acceptWrites = true;
   int updateResult = 0;

@@ -26,7 +26,7 @@ class LinkedFamily : public MeterDriver {
     return true;
   }
   int OnVerifyRsp(char*, int) override { return kVerifyGood; }
-  int sendPrivDataToMeter(uint16_t, uint16_t subCode, uint8_t* data, uint16_t length) override {
+  int sendPrivDataToMeter(MalClientId, uint16_t subCode, uint8_t* data, uint16_t length) override {
     lastSubCode = subCode;
     lastText.assign(reinterpret_cast<char*>(data), length);
     return 0;

@@ -1,4 +1,5 @@
 // The device server's protocol handling and device table with scripted meter drivers.
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "MalRawClient.h"
 #include "TempRoot.h"
 #include "malDeviceTable.h"
+#include "malServerMsg.h"
 #include "malprocessbinfile.h"
 
 namespace vantrel_test {
@@ -345,6 +347,51 @@ TEST_F(ServerCoreTest, ClientLoadsComeOnlyFromTheMalFolderWithinBoundsAndAfterTh
   ASSERT_EQ(before.size(), 2u);
   EXPECT_EQ(payloadU16(before[0], 0), kFirstRef) << "the meter is announced first";
   EXPECT_EQ(payloadU16(before[1], 0), 0xC004);
+}
+
+// Update progress and terminal answers follow the connection that asked, not its table index:
+// once it has gone they are dropped, even when a new client got the same index.
+TEST_F(ServerCoreTest, AnswersForAClientThatHasGoneReachNoLaterClientOfItsIndex) {
+  attachReady("ID0001");
+  TestDriver& meter = *drivers_.back();
+  MalClientId asker = kMalNoClient;
+  {
+    auto writer = client(testLoginKeys().readWrite);
+    ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
+    ASSERT_TRUE(writer->sendFrameU16(kServerCmmdFirmwareUpdate, kFirstRef, {1, 2, 3}));
+    ASSERT_TRUE(writer->sendFrameU16(kServerCmmdPrivData, kFirstRef, {1, 0, '$', '\0'}));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool handled = false;
+    while (!handled && std::chrono::steady_clock::now() < deadline) {
+      server_.run([&] { handled = meter.updates == 1 && meter.privData == 1; });
+    }
+    ASSERT_TRUE(handled) << "both requests reach the driver";
+    server_.run([&] {
+      asker = meter.lastClient;
+      EXPECT_NE(MalServerMsg::findConnection(asker), nullptr);
+      EXPECT_EQ(MalServerSendToClient(asker, kClientCmmdFirmwareProgress, kFirstRef, 50, nullptr, 0), 0);
+    });
+    std::optional<MalFrame> progress = writer->receiveCommand(kClientCmmdFirmwareProgress);
+    ASSERT_TRUE(progress) << "the asker hears of its update";
+    EXPECT_EQ(payloadU16(*progress, 2), 50);
+  }
+  // The asker has gone; the next client takes its place in the table.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool gone = false;
+  while (!gone && std::chrono::steady_clock::now() < deadline) {
+    server_.run([&] { gone = MalServerMsg::findConnection(asker) == nullptr; });
+  }
+  ASSERT_TRUE(gone);
+  auto next = client(testLoginKeys().readWrite);
+  int result = 0;
+  server_.run([&] {
+    ASSERT_EQ(MalServerMsg::allClients().size(), 1u);
+    EXPECT_EQ(MalServerMsg::allClients()[0]->clientIndex(), 0) << "the index is reused";
+    result = MalServerSendToClient(asker, kClientCmmdFirmwareDone, kFirstRef, 0, nullptr, 0);
+    MalServerSendToClient(asker, kClientCmmdPrivData, kFirstRef, kClientPrivTermRsp, "OK", 3);
+  });
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(next->quietFor(300)) << "nothing of the gone client's requests reaches the new one";
 }
 
 TEST_F(ServerCoreTest, TableGrowsForAFifthMeterAndFreedEntriesAreReused) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "MALTprogaccess.h"
+#include "MalClock.h"
 #include "MALTransSerialHid.h"
 #include "fileio.h"
 
@@ -30,8 +31,31 @@ bool copyPart(std::vector<uint8_t>& to, const uint8_t* from, size_t length) {
 }
 }  // namespace
 
+namespace {
+// How often the watchdog looks at the time of the meter's last answer.
+constexpr uint32_t kWatchdogTickMs = 5000;
+}  // namespace
+
 MALTupdate::MALTupdate(MALTransSerialHid* transport, uint32_t deviceId) : transport_(transport), deviceId_(deviceId) {
   reset();
+}
+
+MALTupdate::~MALTupdate() {
+  if (watchdog_ != nullptr) MalCancelTimer(watchdog_);
+}
+
+void MALTupdate::startWatchdog() {
+  lastAnswerMs_ = MalClock::instance()->nowMs();
+  if (watchdog_ == nullptr) watchdog_ = MalCreateTimer(kWatchdogTickMs, true, &MALTupdate::watchdogTick, this);
+}
+
+void MALTupdate::watchdogTick(MALTimer*, void* self) {
+  auto* update = static_cast<MALTupdate*>(self);
+  if (update->finished_) return;
+  if (MalClock::instance()->nowMs() - update->lastAnswerMs_ < kUpdateAnswerTimeoutMs) return;
+  eprintf(1, "DeviceUpdate: no answer from the meter for %d s (state %d), the update failed\n",
+          static_cast<int>(kUpdateAnswerTimeoutMs / 1000), update->state_);
+  update->finish(true);
 }
 
 void MALTupdate::registerEngine() { MALTransSerialHid::setUpdateFactory(&MALTupdate::make); }
@@ -116,6 +140,7 @@ bool MALTupdate::startFirmwareUpdate(const uint8_t* image, int length) {
     finish(false);
     return false;
   }
+  startWatchdog();
   return true;
 }
 
@@ -146,12 +171,14 @@ bool MALTupdate::startIsoUpdate(const uint8_t* image, int length) {
     finish(false);
     return false;
   }
+  startWatchdog();
   return true;
 }
 
 void MALTupdate::updateEvent(uint32_t deviceId, int kind, int code, uint32_t status) {
   // Replies and credit grants of another meter of the transport are not this update's.
   if (deviceId != deviceId_ || finished_) return;
+  lastAnswerMs_ = MalClock::instance()->nowMs();
   UpdateSM(kind, code, status);
 }
 
@@ -175,6 +202,8 @@ void MALTupdate::serverEvent(uint32_t deviceId, eventCode code) {
 void MALTupdate::finish(bool failed) {
   if (finished_) return;
   finished_ = true;
+  if (watchdog_ != nullptr) MalCancelTimer(watchdog_);
+  watchdog_ = nullptr;
   if (failed && !doneReported_) {
     doneReported_ = true;
     if (mode_ == kModeImage) {

@@ -7,18 +7,21 @@
 //
 // An update that ends before it completed is reported as failed: event 7 (firmware) or 9
 // (image) with p1 0 / the last percent and p2 kUpdateFailed, which the driver passes to the
-// client as the result -1.
+// client as the result -1. A meter that gives no answer for kUpdateAnswerTimeoutMs ends it so.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "DeviceUpdate.h"
+#include "MALTimer.h"
 #include "MALSerialHidMessage.h"
 
 class MALTransSerialHid;
 
 // The p2 of a done event of an update that failed.
 constexpr uint32_t kUpdateFailed = 0xFFFFFFFF;
+// An update whose meter has not answered (a reply or a credit grant) for this long has failed.
+constexpr int64_t kUpdateAnswerTimeoutMs = 30000;
 // Header of an update image: entry count at 4, entry size at 6, entries from 24, then the
 // firmware length field; the firmware part runs from that field for length + 140 bytes.
 constexpr uint32_t kUpdateHeaderSize = 24;
@@ -41,6 +44,9 @@ class MALTupdate : public DeviceUpdate {
   };
 
   MALTupdate(MALTransSerialHid* transport, uint32_t deviceId);
+  ~MALTupdate() override;
+  MALTupdate(const MALTupdate&) = delete;
+  MALTupdate& operator=(const MALTupdate&) = delete;
 
   // Check the image and send the start command. False when the image is malformed (nothing is
   // sent), memory is short or the start command could not be sent; the update is then over.
@@ -68,6 +74,9 @@ class MALTupdate : public DeviceUpdate {
 
  private:
   void reset();
+  // Watches for the meter's answers from the start on; no answer in time ends the update.
+  void startWatchdog();
+  static void watchdogTick(MALTimer* timer, void* self);
   void sendEventUp(eventCode event, uint32_t p1, uint32_t p2);
   // Ends the update (no further report is sent); `failed` raises the failure done event.
   void finish(bool failed);
@@ -96,4 +105,6 @@ class MALTupdate : public DeviceUpdate {
   bool needTerminator_ = false;
   bool doneReported_ = false;  // the client heard the end (event 7, or event 9 of an image)
   bool finished_ = false;
+  MALTimer* watchdog_ = nullptr;
+  int64_t lastAnswerMs_ = 0;  // on the run loops' clock
 };

@@ -39,7 +39,7 @@ class FamilyStandIn : public MeterDriver {
   bool ReadMeter() override { return true; }
   bool WriteRecords(MeterDataRecord*, int) override { return false; }
   int OnVerifyRsp(char*, int) override { return gLog->dumpChecksumGood ? kVerifyGood : kVerifyRetry; }
-  int sendPrivDataToMeter(uint16_t, uint16_t, uint8_t*, uint16_t) override { return 0; }
+  int sendPrivDataToMeter(MalClientId, uint16_t, uint8_t*, uint16_t) override { return 0; }
   void BytesRecieved(const uint8_t* data, int length, bool noData) override {
     if (!noData) gLog->received.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
   }

@@ -441,6 +441,53 @@ TEST_F(UpdateEngineTest, TheMetersOwnEventsEndTheUpdateAsFailed) {
   }
 }
 
+// A meter that stops answering mid-update: after 30 s without a reply or credit grant the update
+// ends as failed, and the transport takes the next update.
+TEST_F(UpdateEngineTest, AMeterThatFallsSilentEndsTheUpdateAsFailedAfterThirtySeconds) {
+  struct Case {
+    const char* name;
+    bool iso;
+    Event done;
+  };
+  for (const Case& c : std::vector<Case>{{"firmware", false, {0, kTMFwDone, 0, kUpdateFailed}},
+                                         {"image", true, {0, kTMIsoDone, 25, kUpdateFailed}}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedMeter meter;
+    meter.answers = false;
+    plugMeter(kMeterA, 1, &meter);
+    events_.clear();
+    std::vector<uint8_t> image = c.iso ? std::vector<uint8_t>(240, 3) : firmwareImage(0, 0, 200, 0);
+    auto start = [&] {
+      return c.iso ? transport_.startIsoUpdate(0, image.data(), 240)
+                   : transport_.startFirmwareUpdate(0, image.data(), static_cast<int>(image.size()));
+    };
+    ASSERT_EQ(0, start());
+    input(kMeterA, {report(c.iso ? 0x3A : 0x37)});  // the meter's last answer
+    for (int second = 0; second < 29; ++second) {
+      clock_->advance(1000);
+      run();
+    }
+    EXPECT_TRUE(dones().empty()) << "29 s of silence are not yet a failure";
+    EXPECT_EQ(-1, start()) << "the running update holds the transport";
+    for (int second = 0; second < 10 && dones().empty(); ++second) {
+      clock_->advance(1000);
+      run();
+    }
+    EXPECT_EQ(std::vector<Event>{c.done}, dones());
+
+    // The meter answers again: the next update is taken and runs to its end.
+    meter.answers = true;
+    meter.grantPerBlock = true;
+    events_.clear();
+    ASSERT_EQ(0, start());
+    input(kMeterA, {report(0x22, {4})});  // credit for the image's blocks
+    ASSERT_EQ(1u, dones().size());
+    EXPECT_EQ(0u, dones()[0].p2) << "done, not failed";
+    bus_->unplug(kMeterA);
+    run();
+  }
+}
+
 TEST_F(UpdateEngineTest, ImageThatSentItsLastBlockEndsQuietlyWhenTheMeterRestarts) {
   ScriptedMeter meter;
   meter.grantPerBlock = true;
