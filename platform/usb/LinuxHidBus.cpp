@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/usbdevice_fs.h>
+#include <map>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -66,18 +68,29 @@ LinuxHidBus::~LinuxHidBus() {
 }
 
 uint32_t LinuxHidBus::locationFromPath(unsigned busNumber, const std::string& portChain) {
+  // The usual form: the bus in the top byte, then one nibble per port.
   uint32_t location = (busNumber & 0xFF) << 24;
+  bool fits = busNumber >= 1 && busNumber <= 0xFF;
   int shift = 20;
   const char* p = portChain.c_str();
-  while (*p != '\0' && shift >= 0) {
+  while (*p != '\0' && fits) {
     char* end = nullptr;
     unsigned long port = strtoul(p, &end, 10);
-    if (end == p) break;
-    location |= static_cast<uint32_t>(port > 15 ? 15 : port) << shift;
+    fits = end != p && port >= 1 && port <= 15 && shift >= 0 && (*end == '\0' || *end == '.');
+    if (!fits) break;
+    location |= static_cast<uint32_t>(port) << shift;
     shift -= 4;
     p = *end == '.' ? end + 1 : end;
   }
-  return location != 0 ? location : 0x00F00000;
+  if (fits) return location;
+  // Ports above 15 and hub chains deeper than six do not fit: such a device gets a number of
+  // its own, the same for as long as the process runs. Its top byte is 0, which no bus has.
+  static std::mutex lock;
+  static std::map<std::string, uint32_t> numbers;
+  std::lock_guard<std::mutex> guard(lock);
+  auto [entry, added] = numbers.try_emplace(std::to_string(busNumber) + "-" + portChain, 0);
+  if (added) entry->second = static_cast<uint32_t>(numbers.size());
+  return entry->second;
 }
 
 bool LinuxHidBus::topLevelUsage(const uint8_t* descriptor, size_t length, uint16_t* usagePage, uint16_t* usage) {

@@ -29,7 +29,8 @@ class LinuxHidBus : public HidBus {
   const char* kind() const override { return "linux"; }
 
   // The location of a USB device from its bus number and port chain ("1.4.2"), in the form
-  // bus << 24 followed by one nibble per port; never 0.
+  // bus << 24 followed by one nibble per port; a device whose chain does not fit (ports above
+  // 15, deeper than six) gets a number of its own below 0x01000000. Unique, never 0.
   static uint32_t locationFromPath(unsigned busNumber, const std::string& portChain);
   // The top-level usage page and usage of a HID report descriptor; false when it has none.
   static bool topLevelUsage(const uint8_t* descriptor, size_t length, uint16_t* usagePage, uint16_t* usage);

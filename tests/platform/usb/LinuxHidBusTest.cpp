@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "HidBus.h"
@@ -20,9 +22,26 @@ TEST(LinuxHidBus, LocationComesFromBusAndPortChainAndIsNeverZero) {
     const char* ports;
     uint32_t location;
   };
-  for (Case c : {Case{1, "4", 0x01400000}, Case{2, "1.4.2", 0x02142000}, Case{3, "20", 0x03F00000},
-                 Case{0, "", 0x00F00000}, Case{1, "", 0x01000000}}) {
+  for (Case c : {Case{1, "4", 0x01400000}, Case{2, "1.4.2", 0x02142000}, Case{1, "", 0x01000000},
+                 Case{3, "15.15.15.15.15.15", 0x03FFFFFF}}) {
     EXPECT_EQ(c.location, LinuxHidBus::locationFromPath(c.bus, c.ports)) << c.bus << " " << c.ports;
+  }
+}
+
+// Ports above 15 and deep hub chains: every device keeps a location of its own, the same each
+// time it is asked for.
+TEST(LinuxHidBus, EveryDeviceGetsAUniqueLocation) {
+  const std::vector<std::pair<unsigned, std::string>> devices = {
+      {3, "16"},          {3, "17"},          {3, "20"},          {3, "15"},         {3, "1"},
+      {1, "1.2.3.4.5.6"}, {1, "1.2.3.4.5.6.7"}, {1, "1.2.3.4.5.6.8"}, {1, "1.2.3.4.5.6.7.1"},
+      {2, "1.16"},        {2, "1.17"},        {0, ""},            {0, "1"},          {256, "1"},
+  };
+  std::set<uint32_t> seen;
+  for (const auto& [bus, ports] : devices) {
+    uint32_t location = LinuxHidBus::locationFromPath(bus, ports);
+    EXPECT_NE(location, 0u) << bus << " " << ports;
+    EXPECT_TRUE(seen.insert(location).second) << bus << " " << ports << " shares " << std::hex << location;
+    EXPECT_EQ(location, LinuxHidBus::locationFromPath(bus, ports)) << "the same device, the same location";
   }
 }
 
