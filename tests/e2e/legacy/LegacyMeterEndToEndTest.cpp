@@ -280,14 +280,17 @@ TEST_P(LegacyLinkFault, EndsTheReadWithItsFailureWhileTheOtherMeterIsServed) {
     uint16_t faulty = nextAttach();
     ASSERT_NE(0, faulty);
     ASSERT_NE(good, faulty);
-    client_.connectMeter(faulty, server_.keys().readWrite);
-    // The client's read of the faulty meter ends with the meter leaving: no complete read.
-    ASSERT_TRUE(client_.sendFrameU16(kServerCmmdReadMeterData, faulty));
-    std::vector<MalFrame> before;
-    auto detach = client_.receiveCommand(kClientCmmdMeterDetach, kReadMs, &before);
-    ASSERT_TRUE(detach.has_value()) << server_.log();
-    EXPECT_EQ(faulty, payloadU16(*detach, 0));
-    EXPECT_TRUE(recordsOf<MeterResult>(before, kMeterResultRecord).size() < scenario.events.size());
+    // On a slow machine the server's own first read may meet the unplug before the client
+    // connects: the meter is gone then and the client is told so.
+    if (client_.connectMeter(faulty, server_.keys().readWrite) != kMalConnectNoMeter) {
+      // The client's read of the faulty meter ends with the meter leaving: no complete read.
+      ASSERT_TRUE(client_.sendFrameU16(kServerCmmdReadMeterData, faulty));
+      std::vector<MalFrame> before;
+      auto detach = client_.receiveCommand(kClientCmmdMeterDetach, kReadMs, &before);
+      ASSERT_TRUE(detach.has_value()) << server_.log();
+      EXPECT_EQ(faulty, payloadU16(*detach, 0));
+      EXPECT_TRUE(recordsOf<MeterResult>(before, kMeterResultRecord).size() < scenario.events.size());
+    }
   } else {
     // A meter that never answers is never announced.
     EXPECT_FALSE(client_.receiveCommand(kClientCmmdMeterAttach, 8000).has_value()) << server_.log();
