@@ -195,7 +195,7 @@ TEST_F(LegacyMeterEndToEnd, ZentryThatSpeaksFirstAtPowerUpIsFoundAndRead) {
              }));
   uint16_t ref = nextAttach();
   ASSERT_NE(0, ref);
-  EXPECT_EQ(kMalConnectWrite, client_.connectMeter(ref, kMalDefaultReadWriteKey));
+  EXPECT_EQ(kMalConnectWrite, client_.connectMeter(ref, server_.keys().readWrite));
   std::vector<MalFrame> frames = client_.readMeter(ref, kReadMs);
   ASSERT_FALSE(frames.empty()) << server_.log();
   auto tops = recordsOf<MeterTop>(frames, kMeterTopRecord);
