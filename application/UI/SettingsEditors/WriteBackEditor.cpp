@@ -38,18 +38,23 @@ void WriteBackEditor::saveRequest() {
   GlobalVariableClass& gv = state();
   if (!gv.dirty) return;
   gv.dirty = false;
-  std::shared_ptr<WriteBackWindows> windows =
-      windowsFactory() ? windowsFactory()(policy_) : std::make_shared<SaveProgressWindows>(progressRect());
-  auto controller = WriteBackController::create(policy_, std::make_shared<DeviceDataWriteLink>(), windows);
   auto self = std::static_pointer_cast<WriteBackEditor>(shared_from_this());
-  controller->start([self] { return self->saveChanges(); });
-  controller->waitWhileWindowsUp();
-  lastResult_ = controller->result();
+  runWrite([self] { return self->saveChanges(); });
   if (WriteBackController::succeeded(lastResult_)) {
     gv.setBCanChangeLeftNavigation(true);
     gv.setBViewCanChange(true);
     saveSucceeded();
   }
+}
+
+void WriteBackEditor::runWrite(const std::function<int()>& write) {
+  std::shared_ptr<WriteBackWindows> windows =
+      windowsFactory() ? windowsFactory()(policy_) : std::make_shared<SaveProgressWindows>(progressRect());
+  auto controller = WriteBackController::create(policy_, std::make_shared<DeviceDataWriteLink>(), windows);
+  auto keep = shared_from_this();
+  controller->start(write);
+  controller->waitWhileWindowsUp();
+  lastResult_ = controller->result();
 }
 
 bool WriteBackEditor::alertBoxForNavigationBar() {

@@ -48,6 +48,8 @@ class WriteBackEditor : public ScreenMainView {
   virtual kit::Rect progressRect() const;
   // After a save the meter answered without a failure.
   virtual void saveSucceeded() {}
+  // One write through the save's windows and controller, changes or not (a meter clock sync).
+  void runWrite(const std::function<int()>& write);
 
  private:
   void saveRequest();

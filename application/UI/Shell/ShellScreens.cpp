@@ -20,6 +20,7 @@
 #include "ReportSetModel.h"
 #include "TimeFramePreferenceView.h"
 #include "ReportViewerScreenModel.h"
+#include "Settings.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
 
@@ -143,8 +144,8 @@ void readyToSave() { StandIn::show("ReadyToSaveScreenModel", kStatusMeterConnect
 void profile() { showEditor<Profile>("ProfileScreenModel", {0}); }
 
 void settings(bool legacyMeter) {
-  StandInScreenModel model =
-      StandIn::show("SettingsScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {1});
+  MeterEditorScreenModel model("SettingsScreenModel", [](const kit::Rect& frame) { return std::make_shared<Settings>(frame); });
+  Screen::render(model.pieces(), {1}, model.navigationController.get());
   if (legacyMeter) {
     model.statusBar->saveToMeter_button().setHidden(true);
     model.statusBar->cancelChanges_button().setHidden(true);

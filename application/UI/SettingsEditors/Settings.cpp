@@ -1,0 +1,379 @@
+#include "Settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "AppConfig.h"
+#include "AppConfiguration.h"
+#include "Controller.h"
+#include "DateFormatUtil.h"
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "WallClock.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+constexpr double kBoxWidth = 758;
+constexpr double kCellWidth = 195, kCellHeight = 28;
+
+bool isCalendarDate(int year, int month, int day) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// "HH:MM[ AM] Weekday, Month d, yyyy"; the date part is left out when it is no calendar date.
+std::string clockText(int hour, int minute, int day, int month, int year, bool twelveHour) {
+  char time[32];
+  if (twelveHour) {
+    const int h12 = hour % 12 == 0 ? 12 : hour % 12;
+    std::snprintf(time, sizeof time, "%02d:%02d %s", h12, minute, hour < 12 ? "AM" : "PM");
+  } else {
+    std::snprintf(time, sizeof time, "%02d:%02d", hour, minute);
+  }
+  if (!isCalendarDate(year, month, day)) return time;
+  DateFormatUtil dates;
+  return std::string(time) + " " + DateFormatUtil::weekdayName(DateFormatUtil::weekdayOf(year, month, day), false) +
+         ", " + dates.getMonthName(month) + " " + std::to_string(day) + ", " + std::to_string(year);
+}
+
+}  // namespace
+
+Settings::Settings(const kit::Rect& frame) : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}) {
+  GlobalVariableClass& gv = state();
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject::sharedDevObj().copyFrom(*gv.readMeterData());
+  }
+  takeMeterClock();
+  const time_t now = wallClockNow();
+  struct tm local {};
+  localtime_r(&now, &local);
+  sec_ = local.tm_sec;
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  radioStatus_ = ui.nClockType_$clktyp;
+  onoffStatusButtonSound_ = ui.nStatusBtnSound;
+  onoffStatusRemainderSound_ = ui.nReminderSoundStatus_$rmndrsnd;
+  meterLanguage_ = ui.nLanguageID_$lang;
+  legacy_ = gv.isLegacy();
+  setupView();
+  timerOutofSync_ = kit::Timer::scheduled(0.2, false, [this](kit::Timer&) { handleTimer(); });
+  timer_ = kit::Timer::scheduled(1.0, true, [this](kit::Timer&) { handleTimer(); });
+}
+
+Settings::~Settings() { stopScreenTimers(); }
+
+void Settings::stopScreenTimers() {
+  for (auto* t : {&timer_, &timerOutofSync_}) {
+    if (*t) (*t)->invalidate();
+  }
+}
+
+void Settings::takeMeterClock() {
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  hour_ = ui.nHour_$time;
+  min_ = ui.nMinutes_$time;
+  deviceDate_ = ui.nDate_$date;
+  deviceMonth_ = ui.nMonth_$date;
+  deviceYear_ = ui.nYear_$date;
+}
+
+std::shared_ptr<CustomLabel> Settings::label(kit::View& parent, const kit::Rect& frame, int textId) {
+  auto l = std::make_shared<CustomLabel>(frame, text(textId));
+  l->setFont(toKitFont(state().textFontBoldWithSize14()));
+  parent.addSubview(l);
+  return l;
+}
+
+void Settings::setupView() {
+  GlobalVariableClass& gv = state();
+  iTimeAM_PMLength_ = 5;
+  boutOfSync_ = gv.TimeDifferenceOfSystem_Meter();
+  const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
+  textTitle_ = std::make_shared<CustomLabel>(header, text(1272));
+  textTitle_->setFont(toKitFont(gv.headerFont()));
+  textTitle_->setTextColor(toKitColor(gv.headerTextColor()));
+  addSubview(textTitle_);
+  double lower = timeDateLanguageStart(header.y);
+  if (!legacy_) {
+    lower = newLanguageStart(lower);
+    soundSettingsStart(lower);
+  }
+  showClockTexts();
+}
+
+// The clock box; answers its lower edge.
+double Settings::timeDateLanguageStart(double titleY) {
+  GlobalVariableClass& gv = state();
+  const double twenty = gv.twentyPixelMeasure();
+  const double valueX = gv.currentTimeandDateLabelWidth() > 0 ? gv.currentTimeandDateLabelWidth() : 220;
+  const double height = boutOfSync_ ? 273 : 198;
+  timeDateLanguageCustomBox_ = std::make_shared<CustomBox>(kit::Rect{twenty, titleY - (boutOfSync_ ? 283 : 208), kBoxWidth, height});
+  timeDateLanguageCustomBox_->initializeUnicolor(kit::Color::white());
+  timeDateLanguageCustomBox_->setLineColor(kit::Color::grey(0.72));
+  timeDateLanguageCustomBox_->setBordered(true);
+  addSubview(timeDateLanguageCustomBox_);
+  CustomBox& box = *timeDateLanguageCustomBox_;
+  double y = height - 40;
+  label(box, {twenty, y, valueX - twenty, 20}, 1067);
+  meterTimeText_ = std::make_shared<CustomLabel>(kit::Rect{valueX, y - 6, 500, 30});
+  meterTimeText_->setFont(kit::Font("Helvetica", 22));
+  box.addSubview(meterTimeText_);
+  y -= 36;
+  label(box, {twenty, y, valueX - twenty, 20}, 1055);
+  computerTimeText_ = std::make_shared<CustomLabel>(kit::Rect{valueX, y - 6, 500, 30});
+  computerTimeText_->setFont(kit::Font("Helvetica", 22));
+  box.addSubview(computerTimeText_);
+  y -= boutOfSync_ ? 124 : 50;
+  addSyncPart(box, valueX, y);
+  auto clockLabel = label(box, {twenty, 14, valueX - twenty, 20}, 1051);
+  myMatrix_ = std::make_shared<kit::RadioMatrix>(kit::Point{valueX, 10}, 1, 2, kit::Size{kCellWidth, kCellHeight});
+  myMatrix_->setCellTitle(0, " " + text(1006));
+  myMatrix_->setCellTitle(1, " " + text(1007));
+  myMatrix_->setCellAction(0, [this](kit::Control&) { clock12(); });
+  myMatrix_->setCellAction(1, [this](kit::Control&) { clock24(); });
+  myMatrix_->selectCellAtIndex(radioStatus_ == 0 ? 1 : 0);
+  box.addSubview(myMatrix_);
+  clockLabel->setHidden(legacy_);
+  myMatrix_->setHidden(legacy_);
+  return box.frame().y;
+}
+
+void Settings::addSyncPart(CustomBox& box, double valueX, double y) {
+  GlobalVariableClass& gv = state();
+  kit::View* holder = &box;
+  double buttonX = valueX, buttonY = y;
+  if (boutOfSync_) {
+    auto warning = std::make_shared<CustomBox>(kit::Rect{valueX, y, 454, 118});
+    warning->setCornerRadii(0);
+    warning->initializeUnicolor(kit::Color::grey(0.75));
+    warning->setBordered(true);
+    box.addSubview(warning);
+    auto message = std::make_shared<CustomLabel>(kit::Rect{8, 44, 437, 69}, text(1304) + "  " + text(2015));
+    message->setFont(toKitFont(gv.instructionTextFont()));
+    message->setLineBreak(kit::LineBreak::WordWrap);
+    warning->addSubview(message);
+    holder = warning.get();
+    buttonX = 8, buttonY = 8;
+  }
+  syncButton_ = std::make_shared<CustomButton>(kit::Rect{buttonX, buttonY, 95, 30});
+  syncButton_->setBrownButton(false);
+  syncButton_->setTitle(text(2003));
+  syncButton_->setAction([this](kit::Control&) { syncButtonAction(); });
+  holder->addSubview(syncButton_);
+  if (!boutOfSync_) {
+    const int layout = gv.iRealApplicationLanguage();
+    const bool wide = layout == 3 || layout == 6 || layout == 7 || layout == 9;
+    auto instruction = std::make_shared<CustomLabel>(
+        kit::Rect{valueX + 95 + 10, wide ? y - 13 : y - 33, wide ? 433.0 : 333.0, wide ? 43.0 : 63.0}, text(2015));
+    instruction->setFont(toKitFont(gv.instructionTextFont()));
+    instruction->setLineBreak(kit::LineBreak::WordWrap);
+    box.addSubview(instruction);
+  }
+}
+
+// The box lists the languages the meter offers; ids outside 0-8 have no name and are skipped.
+double Settings::newLanguageStart(double boxY) {
+  GlobalVariableClass& gv = state();
+  const double twenty = gv.twentyPixelMeasure();
+  const double valueX = gv.currentTimeandDateLabelWidth() > 0 ? gv.currentTimeandDateLabelWidth() : 220;
+  newLanguageCustomBox_ = std::make_shared<CustomBox>(kit::Rect{twenty, boxY - 92, kBoxWidth, 71});
+  newLanguageCustomBox_->initializeUnicolor(kit::Color::white());
+  newLanguageCustomBox_->setLineColor(kit::Color::grey(0.72));
+  newLanguageCustomBox_->setBordered(true);
+  addSubview(newLanguageCustomBox_);
+  label(*newLanguageCustomBox_, {twenty, 26, valueX - twenty, 20}, 1148);
+  myLanguageComboBox_ = std::make_shared<CustomComboBox>(kit::Rect{valueX, 20, 200, 31});
+  const AppConfiguration& config = AppConfiguration::sharedConfigFile();
+  for (int id = 0; id < kLanguageSlots; ++id) listLang_.push_back(config.getValueOfKey(std::to_string(id)));
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  const int offered = std::clamp<int>(ui.nNumOfLangEnabled_$alllang, 0, kLanguageSlots);
+  for (int i = 0; i < offered; ++i) {
+    const int id = ui.nLangSupported_$alllang[i];
+    if (id >= 0 && id < kLanguageSlots) myLanguageComboBox_->addItem(listLang_[id]);
+  }
+  if (meterLanguage_ >= 0 && meterLanguage_ < kLanguageSlots)
+    myLanguageComboBox_->selectItemWithObjectValue(listLang_[meterLanguage_]);
+  newLanguageCustomBox_->addSubview(myLanguageComboBox_);
+  return newLanguageCustomBox_->frame().y;
+}
+
+std::shared_ptr<kit::RadioMatrix> Settings::onOffMatrix(CustomBox& box, double x, double y, int value, void (Settings::*on)(),
+                                                        void (Settings::*off)()) {
+  auto matrix = std::make_shared<kit::RadioMatrix>(kit::Point{x, y}, 2, 1, kit::Size{kCellWidth, kCellHeight});
+  matrix->setCellTitle(0, text(1203));
+  matrix->setCellTitle(1, text(1201));
+  matrix->setCellAction(0, [this, on](kit::Control&) { (this->*on)(); });
+  matrix->setCellAction(1, [this, off](kit::Control&) { (this->*off)(); });
+  matrix->selectCellAtIndex(value == 1 ? 0 : 1);
+  box.addSubview(matrix);
+  return matrix;
+}
+
+void Settings::soundSettingsStart(double boxY) {
+  GlobalVariableClass& gv = state();
+  const double twenty = gv.twentyPixelMeasure();
+  soundSettingsCustomBox_ = std::make_shared<CustomBox>(kit::Rect{twenty, boxY - 150, kBoxWidth, 130});
+  soundSettingsCustomBox_->initializeUnicolor(kit::Color::white());
+  soundSettingsCustomBox_->setLineColor(kit::Color::grey(0.72));
+  soundSettingsCustomBox_->setBordered(true);
+  addSubview(soundSettingsCustomBox_);
+  CustomBox& box = *soundSettingsCustomBox_;
+  label(box, {twenty, 100, kBoxWidth - 2 * twenty, 20}, 1277);
+  label(box, {twenty, 74, kCellWidth, 20}, 1229);
+  label(box, {twenty + kCellWidth, 74, kCellWidth, 20}, 1041);
+  onOffMatrixforReminderSound_ = onOffMatrix(box, twenty, 12, onoffStatusRemainderSound_, &Settings::onClick_RemainderSound,
+                                             &Settings::offClick_RemainderSound);
+  onOffMatrixforButt_Sound_ = onOffMatrix(box, twenty + kCellWidth, 12, onoffStatusButtonSound_,
+                                          &Settings::onClick_ButtonSound, &Settings::offClick_ButtonSound);
+}
+
+std::string Settings::currentDateTimeNoSecs(int hour, int minute, int date, int month, int year2, bool twelveHour) {
+  return clockText(hour, minute, date, month, 2000 + year2, twelveHour);
+}
+
+std::string Settings::systemTimeText(time_t moment, bool twelveHour) {
+  struct tm local {};
+  localtime_r(&moment, &local);
+  return clockText(local.tm_hour, local.tm_min, local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, twelveHour);
+}
+
+std::string Settings::getMeterTimeNoSecs() {
+  const bool twelve = radioStatus_ != 0;
+  iTimeAM_PMLength_ = twelve ? 8 : 5;
+  return currentDateTimeNoSecs(hour_, min_, deviceDate_, deviceMonth_, deviceYear_, twelve);
+}
+
+// An out-of-sync meter's time is marked on a yellow ground.
+void Settings::showClockTexts() {
+  computerTimeText_->setStringValue(systemTimeText(wallClockNow(), radioStatus_ != 0));
+  const std::string meter = getMeterTimeNoSecs();
+  if (!boutOfSync_) {
+    meterTimeText_->setStringValue(meter);
+    return;
+  }
+  const size_t cut = std::min(meter.size(), static_cast<size_t>(iTimeAM_PMLength_));
+  kit::TextAttributes marked;
+  marked.font = toKitFont(state().textFontWithSize21());
+  marked.background = kit::Color{245 / 255.0, 220 / 255.0, 64 / 255.0, 1};
+  kit::AttributedString shown;
+  shown.append(meter.substr(0, cut), marked);
+  shown.append(meter.substr(cut), kit::TextAttributes{});
+  meterTimeText_->setAttributedStringValue(shown);
+}
+
+// The clock never advances the hour itself: at each full hour it takes the meter's clock
+// afresh from the device data, which the shell keeps current.
+void Settings::handleTimer() {
+  sec_ = (sec_ + 1) % 60;
+  if (sec_ == 0) ++min_;
+  if (min_ >= 60 && sec_ == 0) {
+    {
+      std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+      const stDeviceObject& priv = *state().readMeterData();
+      if (priv.m_eFlag == kDevFlagFinished) stDeviceObject::sharedDevObj().copyFrom(priv);
+    }
+    takeMeterClock();
+  }
+  showClockTexts();
+}
+
+void Settings::setClockType(int type) {
+  radioStatus_ = type;
+  myMatrix_->selectCellAtIndex(type == 0 ? 1 : 0);
+  showClockTexts();
+  state().dirty = true;
+}
+
+void Settings::clock12() { setClockType(1); }
+void Settings::clock24() { setClockType(0); }
+
+void Settings::onClick_RemainderSound() {
+  onoffStatusRemainderSound_ = 1;
+  onOffMatrixforReminderSound_->selectCellAtIndex(0);
+  state().dirty = true;
+}
+void Settings::offClick_RemainderSound() {
+  onoffStatusRemainderSound_ = 0;
+  onOffMatrixforReminderSound_->selectCellAtIndex(1);
+  state().dirty = true;
+}
+void Settings::onClick_ButtonSound() {
+  onoffStatusButtonSound_ = 1;
+  onOffMatrixforButt_Sound_->selectCellAtIndex(0);
+  state().dirty = true;
+}
+void Settings::offClick_ButtonSound() {
+  onoffStatusButtonSound_ = 0;
+  onOffMatrixforButt_Sound_->selectCellAtIndex(1);
+  state().dirty = true;
+}
+
+int Settings::chosenLanguageId() const {
+  if (!myLanguageComboBox_ || myLanguageComboBox_->indexOfSelectedItem() < 0) return meterLanguage_;
+  const std::string chosen = myLanguageComboBox_->selectedTitle();
+  const auto found = std::find(listLang_.begin(), listLang_.end(), chosen);
+  return found == listLang_.end() ? meterLanguage_ : static_cast<int>(found - listLang_.begin());
+}
+
+int Settings::saveChanges() {
+  GlobalVariableClass& gv = state();
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  ui.nClockType_$clktyp = radioStatus_;
+  ui.nLanguageID_$lang = chosenLanguageId();
+  ui.nStatusBtnSound = onoffStatusButtonSound_;
+  ui.nReminderSoundStatus_$rmndrsnd = onoffStatusRemainderSound_;
+  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+  stDeviceObject& priv = *gv.readMeterData();
+  // The time and date are listed too; the meter link sends only the settings that differ.
+  const int commands[] = {kMeterCmmdSetTime,     kMeterCmmdSetDate,     kMeterCmmdSetClockType,
+                          kMeterCmmdSetLanguage, kMeterCmmdSetNoteSound, kMeterCmmdSetButtonSound};
+  priv.nNumberOfCommands = 6;
+  std::copy(std::begin(commands), std::end(commands), priv.nCommandNumberToBeSent);
+  priv.nClockType_$clktyp = ui.nClockType_$clktyp;
+  priv.nLanguageID_$lang = ui.nLanguageID_$lang;
+  priv.nStatusBtnSound = ui.nStatusBtnSound;
+  priv.nReminderSoundStatus_$rmndrsnd = ui.nReminderSoundStatus_$rmndrsnd;
+  ui.copyFrom(priv);
+  priv.m_eFlag = kDevFlagWriteRequested;
+  return gv.writeMeterSettings(true);
+}
+
+void Settings::syncButtonAction() {
+  GlobalVariableClass& gv = state();
+  const time_t now = wallClockNow();
+  struct tm local {};
+  localtime_r(&now, &local);
+  runWrite([&gv, local] {
+    stDeviceObject& ui = stDeviceObject::sharedDevObj();
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject& priv = *gv.readMeterData();
+    priv.nNumberOfCommands = 2;
+    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetTime;
+    priv.nCommandNumberToBeSent[1] = kMeterCmmdSetDate;
+    for (stDeviceObject* d : {&ui, &priv}) {
+      d->nHour_$time = local.tm_hour;
+      d->nMinutes_$time = local.tm_min;
+      d->nMonth_$date = local.tm_mon + 1;
+      d->nDate_$date = local.tm_mday;
+      d->nYear_$date = local.tm_year % 100;
+    }
+    priv.m_eFlag = kDevFlagWriteRequested;
+    return gv.writeTimeDate(true);
+  });
+  // Built again once this action has returned, from the meter's values as they now stand; edits
+  // not saved are dropped with the old screen.
+  rebuild_ = kit::Timer::scheduled(0, false, [](kit::Timer&) {
+    state().dirty = false;
+    Controller::sharedController().execute(1, kOwnTag);
+  });
+}
+
+void Settings::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
