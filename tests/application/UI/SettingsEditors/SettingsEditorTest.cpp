@@ -67,7 +67,7 @@ class SettingsEditor : public ::testing::Test {
     model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
     model.hour = local.tm_hour, model.minute = local.tm_min;
     model.clockType = 1;
-    model.language = 0;
+    model.language = meterLanguage_;
     model.languages = {{0, 1}, {2, 1}, {4, 1}};
     model.notificationSound = 1, model.buttonSound = 1;
     scenario_ = server_.root() + "/scenario.json";
@@ -119,6 +119,7 @@ class SettingsEditor : public ::testing::Test {
 
   // Seconds the meter's clock starts away from the computer's.
   time_t meterClockOffset_ = 0;
+  int meterLanguage_ = 0;
   AppHarness app_;
   DevhubdServer server_;
   std::string bus_, scenario_;
@@ -203,6 +204,21 @@ TEST_F(SettingsEditorMeterClockBehind, SyncSetsTheMeterClockWithoutSavingTheOthe
   const stDeviceObject& priv = *state().readMeterData();
   EXPECT_EQ(std::vector<int>(priv.nCommandNumberToBeSent, priv.nCommandNumberToBeSent + priv.nNumberOfCommands),
             (std::vector<int>{2, 4}));
+}
+
+class SettingsEditorLanguageNotOffered : public SettingsEditor {
+ protected:
+  SettingsEditorLanguageNotOffered() { meterLanguage_ = 8; }
+};
+
+TEST_F(SettingsEditorLanguageNotOffered, SaveKeepsTheMetersLanguage) {
+  Settings& view = openSettings();
+  EXPECT_EQ(view.myLanguageComboBox()->indexOfSelectedItem(), -1) << "no language is chosen";
+  AppHarness::click(*view.onOffMatrixforReminderSound()->cellAtIndex(1));
+  pressSaveAndWait();
+  DosaltoMeterModel meter = meterModel();
+  EXPECT_EQ(meter.notificationSound, 0);
+  EXPECT_EQ(meter.language, 8) << "the meter keeps its language";
 }
 
 TEST_F(SettingsEditor, ClockTextsInBothFormsAndForDatesThatAreNoDates) {
