@@ -36,14 +36,6 @@ constexpr int kWaitMs = 60000;
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
-template <class T>
-T* piece() {
-  for (const auto& p : AppHarness::currentScreen()) {
-    if (auto* found = dynamic_cast<T*>(p.get())) return found;
-  }
-  return nullptr;
-}
-
 bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
 
 class SettingsEditor : public ::testing::Test {
@@ -100,8 +92,8 @@ class SettingsEditor : public ::testing::Test {
   }
   Settings& openSettings() {
     Controller::sharedController().execute(1, Settings::kOwnTag);
-    EXPECT_TRUE(waitFor([] { return piece<Settings>() != nullptr; })) << AppHarness::screenModelName();
-    return *piece<Settings>();
+    EXPECT_TRUE(waitFor([] { return AppHarness::currentPiece<Settings>() != nullptr; })) << AppHarness::screenModelName();
+    return *AppHarness::currentPiece<Settings>();
   }
   void chooseLanguage(Settings& view, const std::string& name) {
     CustomComboBox& box = *view.myLanguageComboBox();
@@ -113,8 +105,8 @@ class SettingsEditor : public ::testing::Test {
     if (box.isPoppedUp()) box.dismiss();
   }
   void pressSaveAndWait() {
-    AppHarness::click(piece<MyStatusBar>()->saveToMeter_button());
-    ASSERT_TRUE(waitFor([&] { return piece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
+    AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->saveToMeter_button());
+    ASSERT_TRUE(waitFor([&] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
   }
 
   // Seconds the meter's clock starts away from the computer's.
@@ -188,9 +180,9 @@ TEST_F(SettingsEditorMeterClockBehind, SyncSetsTheMeterClockWithoutSavingTheOthe
   AppHarness::writePNG(app_.mainWindow(), "1-out-of-sync");
   AppHarness::click(*view->onOffMatrixforButtonSound()->cellAtIndex(1));
   AppHarness::click(view->syncButton());
-  ASSERT_TRUE(waitFor([&] { return piece<Settings>() != nullptr && !piece<Settings>()->boutOfSync(); }))
+  ASSERT_TRUE(waitFor([&] { return AppHarness::currentPiece<Settings>() != nullptr && !AppHarness::currentPiece<Settings>()->boutOfSync(); }))
       << "the screen is built again after the sync, in sync";
-  EXPECT_EQ(piece<Settings>()->onOffMatrixforButtonSound()->selectedIndex(), 0) << "the sound edit went with the old screen";
+  EXPECT_EQ(AppHarness::currentPiece<Settings>()->onOffMatrixforButtonSound()->selectedIndex(), 0) << "the sound edit went with the old screen";
   EXPECT_FALSE(state().dirty);
   const time_t now = wallClockNow();
   DosaltoMeterModel meter = meterModel();
