@@ -9,6 +9,7 @@
 #include "MeterConnectedUpdatedAvailableModel.h"
 #include "MeterEditorScreenModel.h"
 #include "MeterHasBeenUpdatedScreenModel.h"
+#include "MeterOutOfSyncViewModel.h"
 #include "MeterReadyToUseScreenModel.h"
 #include "MyStatusBar.h"
 #include "NoMeterConnectedModel.h"
@@ -123,7 +124,11 @@ void meterConnectedUpdateAvailable() {
                   model.myStatusBarInMeterConnectedUpdatedAvailableModel});
 }
 
-void meterOutOfSync() { StandIn::show("MeterOutOfSyncViewModel", kStatusClockDiffers, Menu::Meter, kNavStatusView); }
+void meterOutOfSync() {
+  MeterOutOfSyncViewModel model;
+  Screen::render({model.navigationControllerInMeterOutOfSyncViewModel, model.myStatusBarInMeterOutOfSyncViewModel,
+                  model.meterOutOfSyncViewInMeterOutOfSyncViewModel});
+}
 
 // The screen's meter box sits inside its view: the model's meter view stays empty and nothing
 // more is rendered for it.
