@@ -14,6 +14,7 @@
 #include "MyStatusBar.h"
 #include "NoMeterConnectedModel.h"
 #include "Profile.h"
+#include "ReadyToCreateReportsViewModel.h"
 #include "ReportHomeModel.h"
 #include "PreferenceScreenModel.h"
 #include "PrintColorView.h"
@@ -89,6 +90,12 @@ void createReports() {
 void reportHome() {
   ReportHomeModel model;
   Screen::render({model.objNavigationController, model.objStatusBar, model.objReportHomeView});
+}
+
+void readyToCreateReports() {
+  ReadyToCreateReportsViewModel model;
+  Screen::render({model.navigationControllerInReadyToCreateReportsViewModel, model.myStatusBarInReadyToCreateReportsViewModel,
+                  model.readyToCreateReportsViewInReadyToCreateReportsViewModel});
 }
 
 void reportSet() {
@@ -195,7 +202,7 @@ void meterHasBeenUpdated() {
 void reportScreen(int tag) {
   const std::vector<Part> navStatusView = kNavStatusView;
   switch (tag) {
-    case 0: StandIn::show("ReadyToCreateReportsViewModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 0: readyToCreateReports(); break;
     case 1: StandIn::show("NameConfirmationScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
     case 2: StandIn::show("TimeframeScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
     case 3: StandIn::show("ReportsScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;

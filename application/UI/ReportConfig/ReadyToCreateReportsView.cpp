@@ -1,0 +1,85 @@
+#include "ReadyToCreateReportsView.h"
+
+#include "AppConfig.h"
+#include "AppDelegate.h"
+#include "Controller.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "MeterNavigationID.h"
+#include "ScreenOperations.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+constexpr int kReportCategory = 2, kMeterCategory = 1;
+constexpr int kCreateReportsTag = 8;
+constexpr int kCreateReportsText = 1062, kMeterDetailsText = 1174;
+constexpr double kSubHeaderHeight = 40, kButtonHeight = 30;
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+
+}  // namespace
+
+ReadyToCreateReportsView::ReadyToCreateReportsView(const kit::Rect& frame)
+    : MeterStatusView(frame, text(kHeaderText), text(kSubHeaderText), kSubHeaderHeight) {
+  subHeaderFrame().width = 0.57 * frame.width;
+  createReadyToCreateReportsView(frame);
+}
+
+void ReadyToCreateReportsView::createReadyToCreateReportsView(const kit::Rect& frame) {
+  GlobalVariableClass& gv = state();
+  const double w = frame.width, h = frame.height, tw = gv.twentyPixelMeasure();
+  makeCommonParts();
+  addHeaderAndLine();
+
+  const double messageHeight = gv.customMessageReadyToCreateReportsHeight();
+  customMessage_ = std::make_shared<CustomLabel>(
+      kit::Rect(tw, subHeaderPosition().y - 2 * tw - messageHeight, 0.38 * w, messageHeight), text(kMessageText));
+  customMessage_->setFont(toKitFont(gv.instructionTextFont()));
+  customMessage_->setTextColor(toKitColor(gv.informativeTextColor()));
+  customMessage_->setLineBreak(kit::LineBreak::WordWrap);
+  backGroundBox().addSubview(customMessage_);
+
+  const double buttonWidth = gv.createReports_buttonWidth();
+  const double buttonY = customMessage_->frame().y - tw - kButtonHeight;
+  createReports_button_ = std::make_shared<CustomButton>(kit::Rect(tw, buttonY, buttonWidth, kButtonHeight));
+  createReports_button_->setTitle(text(kCreateReportsText));
+  createReports_button_->setAction([this](kit::Control&) { createReports_buttonClick(); });
+  backGroundBox().addSubview(createReports_button_);
+  meterDetails_button_ = std::make_shared<CustomButton>(
+      kit::Rect(createReports_button_->frame().maxX() + tw, buttonY, buttonWidth, kButtonHeight));
+  meterDetails_button_->setTitle(text(kMeterDetailsText));
+  meterDetails_button_->setBrownButton(true);
+  meterDetails_button_->setAction([this](kit::Control&) { meterDetails_buttonClick(); });
+  backGroundBox().addSubview(meterDetails_button_);
+
+  addOnlineSupport();
+
+  meterView_ = std::make_shared<MeterControl>();
+  meterView_->setMeterControlMainBoxRect({556.0 / 846 * w, 0.25 * h, 0.3 * w, 0.7 * h});
+  meterView_->createMeterBox(w, gv.TimeDifferenceOfSystem_Meter() ? MeterControl::kClockOutOfSync : MeterControl::kNormal);
+  meterView_->addMeterControl(backGroundBox());
+  meterView_->setActionForprofile_Button([this] { editProfileButtonAction(); });
+}
+
+void ReadyToCreateReportsView::createReports_buttonClick() {
+  Controller::sharedController().execute(kReportCategory, kCreateReportsTag);
+  state().setBGuidedReportCompleted(true);
+}
+
+void ReadyToCreateReportsView::meterModeInitialScreenShow() {
+  int tag = 1;
+  if (state().isLegacy()) {
+    tag = 6;
+  } else if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) {
+    tag = 5;
+  }
+  MeterNavigationID::sharedManager().setActionTagID(tag);
+  Controller::sharedController().execute(kMeterCategory, tag);
+  ScreenOperations::setTabsState(true);
+  if (gAppDel != nullptr) {
+    gAppDel->setReportMenuState(0);
+    gAppDel->setMeterMenuState(1);
+  }
+}
