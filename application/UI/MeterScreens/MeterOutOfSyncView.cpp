@@ -75,11 +75,8 @@ void MeterOutOfSyncView::createMeterOutOfSyncView() {
   backGroundBox().addSubview(outOfSyncCustomBox_);
   addOnlineSupport();
 
-  objMeterView_ = std::make_shared<MeterControl>();
-  objMeterView_->setMeterControlMainBoxRect({w * 0.657210401891253, h * 0.25, w * 0.3, h * 0.7});
-  objMeterView_->createMeterBox(w, MeterControl::kClockOutOfSync);
-  objMeterView_->addMeterControl(backGroundBox());
-  objMeterView_->setActionForprofile_Button([this] { profileButtonAction(); });
+  objMeterView_ = addMeterBox({w * 0.657210401891253, h * 0.25, w * 0.3, h * 0.7}, MeterControl::kClockOutOfSync,
+                              [this] { profileButtonAction(); });
 }
 
 std::shared_ptr<CustomLabel> MeterOutOfSyncView::boxLabel(const kit::Rect& frame, const std::string& shown, bool bold) {

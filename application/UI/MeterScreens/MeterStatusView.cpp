@@ -1,6 +1,7 @@
 #include "MeterStatusView.h"
 
 #include "AppConfig.h"
+#include "AppDelegate.h"
 #include "Application.h"
 #include "BundleImages.h"
 #include "Controller.h"
@@ -8,6 +9,7 @@
 #include "Graphics.h"
 #include "KitBridge.h"
 #include "MeterNavigationID.h"
+#include "ScreenOperations.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -63,6 +65,25 @@ void MeterStatusView::addHeaderAndLine() {
 }
 
 void MeterStatusView::addOnlineSupport() { backGroundBox_->addSubview(newOnlineSupportIcon_); }
+
+std::shared_ptr<MeterControl> MeterStatusView::addMeterBox(const kit::Rect& box, int status, std::function<void()> action) {
+  auto meterBox = std::make_shared<MeterControl>();
+  meterBox->setMeterControlMainBoxRect(box);
+  meterBox->createMeterBox(frame().width, status);
+  meterBox->addMeterControl(*backGroundBox_);
+  meterBox->setActionForprofile_Button(std::move(action));
+  return meterBox;
+}
+
+void MeterStatusView::showMeterScreenInMeterMode(int tag) {
+  MeterNavigationID::sharedManager().setActionTagID(tag);
+  Controller::sharedController().execute(1, tag);
+  ScreenOperations::setTabsState(true);
+  if (gAppDel != nullptr) {
+    gAppDel->setReportMenuState(0);
+    gAppDel->setMeterMenuState(1);
+  }
+}
 
 void MeterStatusView::draw(kit::Graphics& g, const kit::Rect&) {
   g.fillRect(bounds(), kit::Color::white());

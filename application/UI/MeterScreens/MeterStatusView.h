@@ -2,12 +2,14 @@
 // What the meter status screens have in common: the main view with a white box over the whole
 // view showing the pale background picture, a header and a sub-header, a thin line and the help
 // box below it. The screens put their own parts (a learn box, a meter box) into the same box.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "CustomBox.h"
 #include "CustomLabel.h"
 #include "ImageView.h"
+#include "MeterControl.h"
 #include "OnlineSupportIcon.h"
 #include "ScreenView.h"
 
@@ -27,6 +29,9 @@ class MeterStatusView : public ScreenMainView {
   // profile (a set-up meter) or the setup wizard's name step, through the pending navigation;
   // nothing while a modal window is up.
   static void meterBoxButtonAction();
+  // Opens meter screen `tag` through the pending navigation and switches the application to
+  // meter mode: the meter tab selected, the meter menu item marked and the report one not.
+  static void showMeterScreenInMeterMode(int tag);
 
   // White under the background picture at 0.8 opacity (the box lies over it).
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
@@ -41,6 +46,8 @@ class MeterStatusView : public ScreenMainView {
   // Puts the header, the sub-header and the line into the box.
   void addHeaderAndLine();
   void addOnlineSupport();
+  // The meter box at `box` in the background box, built for `status`; its button does `action`.
+  std::shared_ptr<MeterControl> addMeterBox(const kit::Rect& box, int status, std::function<void()> action);
   kit::Rect& headerFrame() { return headerPosition_; }
   kit::Rect& subHeaderFrame() { return subHeaderPosition_; }
   // A screen whose line (and the help box under it) sits elsewhere moves them before

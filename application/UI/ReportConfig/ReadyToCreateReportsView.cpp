@@ -1,17 +1,14 @@
 #include "ReadyToCreateReportsView.h"
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
-#include "MeterNavigationID.h"
-#include "ScreenOperations.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-constexpr int kReportCategory = 2, kMeterCategory = 1;
+constexpr int kReportCategory = 2;
 constexpr int kCreateReportsTag = 8;
 constexpr int kCreateReportsText = 1062, kMeterDetailsText = 1174;
 constexpr double kSubHeaderHeight = 40, kButtonHeight = 30;
@@ -56,11 +53,9 @@ void ReadyToCreateReportsView::createReadyToCreateReportsView(const kit::Rect& f
 
   addOnlineSupport();
 
-  meterView_ = std::make_shared<MeterControl>();
-  meterView_->setMeterControlMainBoxRect({556.0 / 846 * w, 0.25 * h, 0.3 * w, 0.7 * h});
-  meterView_->createMeterBox(w, gv.TimeDifferenceOfSystem_Meter() ? MeterControl::kClockOutOfSync : MeterControl::kNormal);
-  meterView_->addMeterControl(backGroundBox());
-  meterView_->setActionForprofile_Button([this] { editProfileButtonAction(); });
+  meterView_ = addMeterBox({556.0 / 846 * w, 0.25 * h, 0.3 * w, 0.7 * h},
+                           gv.TimeDifferenceOfSystem_Meter() ? MeterControl::kClockOutOfSync : MeterControl::kNormal,
+                           [this] { editProfileButtonAction(); });
 }
 
 void ReadyToCreateReportsView::createReports_buttonClick() {
@@ -75,11 +70,5 @@ void ReadyToCreateReportsView::meterModeInitialScreenShow() {
   } else if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) {
     tag = 5;
   }
-  MeterNavigationID::sharedManager().setActionTagID(tag);
-  Controller::sharedController().execute(kMeterCategory, tag);
-  ScreenOperations::setTabsState(true);
-  if (gAppDel != nullptr) {
-    gAppDel->setReportMenuState(0);
-    gAppDel->setMeterMenuState(1);
-  }
+  showMeterScreenInMeterMode(tag);
 }

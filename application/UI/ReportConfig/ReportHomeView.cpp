@@ -1,19 +1,16 @@
 #include "ReportHomeView.h"
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "BundleImages.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
-#include "MeterNavigationID.h"
-#include "ScreenOperations.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-constexpr int kReportCategory = 2, kMeterCategory = 1;
+constexpr int kReportCategory = 2;
 constexpr int kCreateReportsTag = 8, kReportSetTag = 9;
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
@@ -81,11 +78,9 @@ void ReportHomeView::createAllSubViews(const kit::Rect& frame) {
 
   addOnlineSupport();
 
-  objMeterView_ = std::make_shared<MeterControl>();
-  objMeterView_->setMeterControlMainBoxRect({556.0 / 846 * W, 0.25 * H, 0.3 * W, 0.7 * H});
-  objMeterView_->createMeterBox(W, gv.TimeDifferenceOfSystem_Meter() ? MeterControl::kClockOutOfSync : MeterControl::kNormal);
-  objMeterView_->addMeterControl(backGroundBox());
-  objMeterView_->setActionForprofile_Button([this] { editProfileButtonAction(); });
+  objMeterView_ = addMeterBox({556.0 / 846 * W, 0.25 * H, 0.3 * W, 0.7 * H},
+                              gv.TimeDifferenceOfSystem_Meter() ? MeterControl::kClockOutOfSync : MeterControl::kNormal,
+                              [this] { editProfileButtonAction(); });
 }
 
 void ReportHomeView::createButtonAction() {
@@ -98,11 +93,5 @@ void ReportHomeView::preferenceButtonAction() { Controller::sharedController().e
 void ReportHomeView::editProfileButtonAction() {
   int tag = 1;
   if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) tag = state().isLegacy() ? 6 : 5;
-  MeterNavigationID::sharedManager().setActionTagID(tag);
-  Controller::sharedController().execute(kMeterCategory, tag);
-  ScreenOperations::setTabsState(true);
-  if (gAppDel != nullptr) {
-    gAppDel->setReportMenuState(0);
-    gAppDel->setMeterMenuState(1);
-  }
+  showMeterScreenInMeterMode(tag);
 }
