@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "Eventually.h"
 #include "MalClientTestKit.h"
 #include "queryUser.h"
 
@@ -18,15 +19,12 @@ constexpr uint16_t kRef = 0xC000;
 
 // Waits (in real time) until `done` holds under the device-data mutex.
 bool eventually(DeviceDataMutex& mutex, const std::function<bool()>& done, int timeoutMs = 30000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    {
-      std::lock_guard<DeviceDataMutex> guard(mutex);
-      if (done()) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  return vantrel_test::eventually(
+      [&] {
+        std::lock_guard<DeviceDataMutex> guard(mutex);
+        return done();
+      },
+      timeoutMs);
 }
 
 MeterSecond filledSecond() {
