@@ -1,5 +1,6 @@
 #include "SavePathChooser.h"
 
+#include "FilePanel.h"
 #include "VantrelPath.h"
 #include "fileio.h"
 
@@ -9,4 +10,18 @@ std::optional<std::string> askForSavePath(const SavePathChooser& chooser, const 
   std::optional<std::string> chosen = chooser ? chooser(folder, suggestedName) : std::nullopt;
   if (chosen && chosen->empty()) chosen.reset();
   return chosen;
+}
+
+SavePathChooser savePanelChooser(const std::string& title, const std::string& fileType) {
+  return [title, fileType](const std::string& folder, const std::string& suggestedName) -> std::optional<std::string> {
+    kit::FilePanel panel = kit::FilePanel::savePanel();
+    kit::FilePanelRequest& request = panel.request();
+    request.title = title;
+    request.directory = folder;
+    request.nameFieldString = suggestedName;
+    request.allowedTypes = {fileType};
+    const kit::FilePanelResult answer = panel.runModal();
+    if (!answer.ok || answer.path().empty()) return std::nullopt;
+    return answer.path();
+  };
 }

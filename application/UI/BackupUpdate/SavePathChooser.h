@@ -13,3 +13,7 @@ using SavePathChooser =
 // when the user cancelled or answered an empty path.
 std::optional<std::string> askForSavePath(const SavePathChooser& chooser, const std::string& folder,
                                           const std::string& suggestedName);
+
+// The save panel of the running application: `title`, files of type `fileType` only, the
+// extension shown.
+SavePathChooser savePanelChooser(const std::string& title, const std::string& fileType);

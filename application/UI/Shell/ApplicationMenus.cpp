@@ -5,6 +5,7 @@
 #include "AppConfig.h"
 #include "AppSettings.h"
 #include "Application.h"
+#include "BackUpScreenView.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "MyStatusBar.h"
@@ -248,7 +249,7 @@ void ApplicationMenus::checkForUpdate() {
   if (checkForUpdateCommand_) checkForUpdateCommand_();
 }
 
-// The backup screen is reached the way its own navigation item reaches it.
+// The save of the backup screen, run on a backup view that is never shown.
 void ApplicationMenus::backUp() {
   GlobalVariableClass& gv = state();
   if (!validation() || !gv.bViewCanChange()) return;
@@ -256,7 +257,7 @@ void ApplicationMenus::backUp() {
     gv.setBCanceledOperation(false);
     return;
   }
-  Controller::sharedController().execute(1, 13);
+  std::make_shared<BackUpScreenView>(kit::Rect())->setAction_SaveBackUpFile();
 }
 
 void ApplicationMenus::exportData() {

@@ -1,5 +1,6 @@
 #include "ShellScreens.h"
 
+#include "BackUpScreenViewModel.h"
 #include "BaseAction.h"
 #include "CreateReportsModel.h"
 #include "GlobalVariableClass.h"
@@ -180,7 +181,10 @@ void weeklyPattern() { StandIn::show("WeeklyPatternScreenModel", kStatusMeterCon
 void insulinCalculator() { StandIn::show("InsulinCalculatorScreenModal", kStatusMeterConnected, Menu::Meter, kNavStatusView, {4, 502}); }
 
 void backUp() {
-  StandIn::show("BackUpScreenViewModel", kStatusMeterConnected, Menu::Meter, {Part::Navigation, Part::View, Part::StatusBar}, {5});
+  BackUpScreenViewModel model;
+  Screen::render({model.navigationControllerInBackUpScreenViewModel, model.backUpScreenViewInBackUpScreenViewModel,
+                  model.myStatusBarInBackUpScreenViewModel},
+                 {5}, model.navigationControllerInBackUpScreenViewModel.get());
 }
 
 void personalization() {

@@ -1,0 +1,354 @@
+// The backup and restore screen as a person uses it, against a real devhubd and a simulated
+// meter started by the test: File -> Save backup, the meter's name changed in the profile editor,
+// Restore from the file with its preview and confirmation, and what the meter holds afterwards
+// (read back from the simulator). Files that do not fit and saves or writes that fail each get
+// their alert and change nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AlertBox.h"
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "BackUpScreenView.h"
+#include "BackupChecksum.h"
+#include "BackupTestDevice.h"
+#include "CSaveBackup.h"
+#include "DevhubdServer.h"
+#include "DeviceDataMutex.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
+#include "KeyedArchiver.h"
+#include "MyStatusBar.h"
+#include "OQMALClient.h"
+#include "Profile.h"
+#include "Timer.h"
+#include "stBackupDeviceObject.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+using vantrel_test::DevhubdServer;
+using vantrel_test::DosaltoSimMeter;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+kit::HeadlessBackend& backend() { return dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
+
+bool contains(const std::vector<std::string>& texts, const std::string& wanted) {
+  return std::find(texts.begin(), texts.end(), wanted) != texts.end();
+}
+// No text of the string table may be missing on screen.
+bool anyMissingText(const std::vector<std::string>& texts) {
+  return std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("ID:", 0) == 0; });
+}
+
+// Answers the windows of the backup screen as a person would, a look every 20 ms also inside
+// their modal loops: what each showed (kept as pictures too) and which button it got.
+class WindowWatcher {
+ public:
+  explicit WindowWatcher(std::shared_ptr<BackUpScreenView> view, bool restoreInPreview = true)
+      : view_(std::move(view)), restoreInPreview_(restoreInPreview) {
+    timer_ = kit::Timer::scheduled(0.02, true, [this](kit::Timer&) { look(); }, kit::CommonRunLoopModes);
+  }
+  ~WindowWatcher() { timer_->invalidate(); }
+
+  void look() {
+    if (BackUpScreenWindow* preview = view_->meterSettingsWindow(); preview != nullptr && preview->isOpen()) {
+      previewTexts = AppHarness::labelTexts(preview->window().contentView());
+      AppHarness::writePNG(preview->window(), "restore-preview");
+      AppHarness::click(restoreInPreview_ ? preview->restoreButton() : preview->cancelButton());
+      return;
+    }
+    if (answer(view_->alert(), "confirmation", confirmation)) return;
+    if (answer(view_->alertN(), "refused", refusals)) return;
+    if (answer(view_->saveErrorAlert(), "save-error", saveErrors)) return;
+    SaveProgressWindows* windows = view_->restoreWindows();
+    if (windows == nullptr) return;
+    if (ProgressBar* progress = windows->progressBar(); progress != nullptr && progress->isRunning()) {
+      const std::string header = progress->objHeaderLabel().stringValue();
+      if (progressHeaders.empty() || progressHeaders.back() != header) {
+        progressHeaders.push_back(header);
+        AppHarness::writePNG(progress->progressWindow(), "restore-progress-" + std::to_string(progressHeaders.size()));
+      }
+    }
+    answer(windows->failureAlert(), "restore-failed", writeFailures);
+  }
+
+  std::vector<std::string> previewTexts, confirmation, refusals, saveErrors, writeFailures, progressHeaders;
+
+ private:
+  // Records an open alert's two messages and presses its first button.
+  static bool answer(AlertBox* alert, const std::string& picture, std::vector<std::string>& seen) {
+    if (alert == nullptr || !alert->isOpen()) return false;
+    seen = {alert->alertMessageLabel()->stringValue(), alert->customMessageLabel()->stringValue()};
+    AppHarness::writePNG(*alert->alertWindow(), picture);
+    AppHarness::click(*alert->firstButton());
+    return true;
+  }
+
+  std::shared_ptr<BackUpScreenView> view_;
+  bool restoreInPreview_;
+  std::shared_ptr<kit::Timer> timer_;
+};
+
+class BackupScreensEndToEnd : public ::testing::Test {
+ protected:
+  BackupScreensEndToEnd() : app_(AppHarness::Options{.virtualClock = false}) {}
+
+  void SetUp() override {
+    bus_ = server_.root() + "/usb-bus";
+    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    app_.useDeviceServer(server_.root(), server_.port());
+    const std::string scenario = server_.root() + "/scenario.json";
+    std::string error;
+    ASSERT_TRUE(vantrel_test::writeSetUpDosaltoScenario(scenario, error)) << error;
+    backend().setPanelHandler([this](const kit::FilePanelRequest& request) {
+      panelRequests_.push_back(request);
+      kit::FilePanelResult result;
+      result.ok = !panelAnswer_.empty();
+      if (result.ok) result.paths = {panelAnswer_};
+      return result;
+    });
+    app_.launch();
+    ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
+    meter_ = std::make_unique<DosaltoSimMeter>();
+    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario)) << meter_->output();
+    ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > 0 && !readingWindowUp(); }))
+        << server_.log();
+    ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+  }
+
+  void TearDown() override {
+    backend().setPanelHandler(nullptr);
+    if (meter_) meter_->quit();
+    if (OQMALClient* link = state().malClient()) link->stopMAL();
+    EXPECT_EQ(0, server_.stop()) << server_.log();
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  bool readingWindowUp() {
+    ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
+    return bar != nullptr && bar->isRunning();
+  }
+  static bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
+  DosaltoMeterModel meterModel() {
+    DosaltoMeterModel model;
+    std::string error;
+    EXPECT_TRUE(meter_->model(model, error)) << error;
+    return model;
+  }
+  void navigate(const std::string& label) {
+    kit::Label* entry = AppHarness::labelWithText(app_.mainWindow().contentView(), label);
+    ASSERT_NE(entry, nullptr) << label;
+    AppHarness::click(*entry);
+  }
+  std::string backupPath() const { return app_.root().path() + "/Maria.mrx"; }
+
+  // File -> Save backup into `path`; the panel asked in the backup folder with the suggested name.
+  void saveBackupFromTheMenu(const std::string& path) {
+    panelAnswer_ = path;
+    ASSERT_TRUE(app_.delegate().menus().saveBackUpMenuItem()->performAction());
+    ASSERT_FALSE(panelRequests_.empty());
+    const kit::FilePanelRequest& asked = panelRequests_.back();
+    EXPECT_EQ(asked.kind, kit::FilePanelRequest::Kind::Save);
+    EXPECT_EQ(asked.title, "Save Backup");
+    EXPECT_EQ(asked.allowedTypes, std::vector<std::string>{"mrx"});
+    EXPECT_EQ(asked.directory, CSaveBackup::backupFolder());
+    EXPECT_EQ(asked.nameFieldString, CSaveBackup::GetFileNameSuggestion(stDeviceObject::sharedDevObj()));
+  }
+
+  // The profile editor: the first name typed over and saved to the meter.
+  void changeNameInTheProfile(const std::string& name) {
+    navigate(text(1219));
+    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<Profile>() != nullptr; }));
+    CustomTextField& field = AppHarness::currentPiece<Profile>()->nameModule().firstNameTextfield();
+    AppHarness::click(field);
+    kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
+    AppHarness::typeText(app_.mainWindow(), name);
+    AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->saveToMeter_button());
+    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
+    ASSERT_EQ(meterModel().firstName, name);
+  }
+
+  std::shared_ptr<BackUpScreenView> openBackupScreen() {
+    navigate(text(1030));
+    EXPECT_TRUE(waitFor([] { return AppHarness::currentPiece<BackUpScreenView>() != nullptr; }));
+    for (const auto& piece : AppHarness::currentScreen())
+      if (auto view = std::dynamic_pointer_cast<BackUpScreenView>(piece)) return view;
+    return nullptr;
+  }
+
+  std::string uiFirstName() { return stDeviceObject::sharedDevObj().sz_FirstName_$ptname; }
+
+  AppHarness app_;
+  DevhubdServer server_;
+  std::string bus_;
+  std::unique_ptr<DosaltoSimMeter> meter_;
+  std::vector<kit::FilePanelRequest> panelRequests_;
+  std::string panelAnswer_;
+};
+
+TEST_F(BackupScreensEndToEnd, SavedBackupPutsTheOldNameBackOnTheMeter) {
+  const std::string original = meterModel().firstName;
+  ASSERT_EQ(original, "Maria");
+  const std::string path = backupPath();
+  saveBackupFromTheMenu(path);
+  const std::string file = backup_test::readFile(path);
+  EXPECT_GT(BackupChecksum::verifiedArchiveLength(file), 0u) << "the trailer verifies";
+  EXPECT_EQ(AppHarness::screenModelName(), "MeterReadyToUseScreenModel") << "the menu's save shows no screen";
+
+  changeNameInTheProfile("Ingrid");
+  std::shared_ptr<BackUpScreenView> view = openBackupScreen();
+  ASSERT_NE(view, nullptr);
+  const std::vector<std::string> screenTexts = AppHarness::labelTexts(app_.mainWindow().contentView());
+  EXPECT_TRUE(contains(screenTexts, text(1246)));
+  EXPECT_TRUE(contains(screenTexts, text(1241)));
+  EXPECT_FALSE(anyMissingText(screenTexts));
+  AppHarness::writePNG(app_.mainWindow(), "1-backup-screen");
+
+  WindowWatcher watcher(view);
+  panelAnswer_ = path;
+  AppHarness::click(view->restoreSettingsButton());
+  const kit::FilePanelRequest& asked = panelRequests_.back();
+  EXPECT_EQ(asked.kind, kit::FilePanelRequest::Kind::Open);
+  EXPECT_EQ(asked.allowedTypes, std::vector<std::string>{"mrx"});
+  EXPECT_FALSE(asked.allowsMultipleSelection);
+
+  // The preview showed the backup's name, not the meter's; every row has its text.
+  EXPECT_TRUE(contains(watcher.previewTexts, "Maria"));
+  EXPECT_FALSE(contains(watcher.previewTexts, "Ingrid"));
+  EXPECT_TRUE(contains(watcher.previewTexts, "Maria.mrx"));
+  EXPECT_FALSE(anyMissingText(watcher.previewTexts));
+  EXPECT_EQ(watcher.confirmation, (std::vector<std::string>{text(1081), text(1235)}));
+  EXPECT_TRUE(watcher.refusals.empty());
+  EXPECT_TRUE(watcher.writeFailures.empty());
+  // The meter-updated screen follows the progress window's completion display.
+  ASSERT_TRUE(waitFor([] { return AppHarness::screenModelName() == "MeterHasBeenUpdatedScreenModel"; }));
+  EXPECT_EQ(view->lastRestoreResult(), WriteBackController::Result::Saved);
+  ASSERT_FALSE(watcher.progressHeaders.empty());
+  EXPECT_EQ(watcher.progressHeaders.front(), text(1835));
+
+  EXPECT_EQ(meterModel().firstName, original) << "the meter holds the backed-up name again";
+  EXPECT_EQ(uiFirstName(), original);
+  AppHarness::writePNG(app_.mainWindow(), "2-meter-updated");
+}
+
+TEST_F(BackupScreensEndToEnd, CancelInThePreviewWritesNothing) {
+  const std::string path = backupPath();
+  saveBackupFromTheMenu(path);
+  changeNameInTheProfile("Ingrid");
+  std::shared_ptr<BackUpScreenView> view = openBackupScreen();
+  ASSERT_NE(view, nullptr);
+  WindowWatcher watcher(view, /*restoreInPreview=*/false);
+  panelAnswer_ = path;
+  AppHarness::click(view->restoreSettingsButton());
+  EXPECT_TRUE(contains(watcher.previewTexts, "Maria"));
+  EXPECT_TRUE(watcher.confirmation.empty());
+  EXPECT_EQ(view->restoreWindows(), nullptr);
+  EXPECT_EQ(meterModel().firstName, "Ingrid");
+  EXPECT_EQ(AppHarness::currentPiece<BackUpScreenView>(), view.get());
+}
+
+TEST_F(BackupScreensEndToEnd, FilesThatDoNotFitTheMeterAreRefusedBeforeAnythingIsCopied) {
+  const std::string good = backupPath();
+  saveBackupFromTheMenu(good);
+  changeNameInTheProfile("Ingrid");
+  const std::string file = backup_test::readFile(good);
+  // A backup of this meter with one setting of another meter.
+  auto crafted = [&](const std::function<void(stBackupDeviceObject&)>& change) {
+    auto backup = std::make_unique<stBackupDeviceObject>();
+    backup->copyFromDevice(stDeviceObject::sharedDevObj());
+    change(*backup);
+    KeyedArchiver archiver({"stBackupDeviceObject", "stValidate", "NSObject"});
+    backup->encodeFieldsWithCoder(archiver);
+    return BackupChecksum::withTrailer(archiver.finishEncoding(stBackupDeviceObject::kRootKey));
+  };
+  std::string damaged = file;
+  damaged.back() = static_cast<char>(damaged.back() ^ 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"trailer changed", damaged},
+      {"cut short", file.substr(0, file.size() / 2)},
+      {"other glucose unit", crafted([](stBackupDeviceObject& b) { b.nGluUnits_$gunits = b.nGluUnits_$gunits ? 0 : 1; })},
+      {"other language", crafted([](stBackupDeviceObject& b) { b.nLanguageID_$lang += 1; })},
+      {"other calculator icon", crafted([](stBackupDeviceObject& b) { b.nInsCalIconStatus_$inslock ^= 1; })},
+      {"13 reminders", crafted([](stBackupDeviceObject& b) { b.nReminderCount$getrmndr = 13; })},
+  };
+  std::shared_ptr<BackUpScreenView> view = openBackupScreen();
+  ASSERT_NE(view, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = app_.root().path() + "/refused.mrx";
+    backup_test::writeFile(path, c.bytes);
+    WindowWatcher watcher(view);
+    panelAnswer_ = path;
+    AppHarness::click(view->restoreSettingsButton());
+    EXPECT_EQ(watcher.refusals, (std::vector<std::string>{text(1240), text(1300)}));
+    EXPECT_TRUE(watcher.previewTexts.empty()) << "no preview of a refused file";
+    EXPECT_EQ(view->restoreWindows(), nullptr) << "nothing written";
+    EXPECT_EQ(uiFirstName(), "Ingrid");
+    EXPECT_EQ(backup_test::readFile(path), c.bytes) << "the file is left as it was";
+  }
+  EXPECT_EQ(meterModel().firstName, "Ingrid");
+  EXPECT_EQ(AppHarness::currentPiece<BackUpScreenView>(), view.get());
+}
+
+TEST_F(BackupScreensEndToEnd, ARestoreTheMeterRefusesEndsInTheFailureAlertAndKeepsTheScreensCopy) {
+  const std::string path = backupPath();
+  saveBackupFromTheMenu(path);
+  changeNameInTheProfile("Ingrid");
+  std::shared_ptr<BackUpScreenView> view = openBackupScreen();
+  ASSERT_NE(view, nullptr);
+  meter_->control("dfault fail:ptname:10");
+  WindowWatcher watcher(view);
+  panelAnswer_ = path;
+  AppHarness::click(view->restoreSettingsButton());
+  EXPECT_EQ(watcher.writeFailures.size(), 2u);
+  EXPECT_EQ(watcher.writeFailures.front(), text(1512));
+  EXPECT_NE(view->lastRestoreResult(), WriteBackController::Result::Saved);
+  EXPECT_EQ(uiFirstName(), "Ingrid") << "the screens' copy waits for the meter";
+  EXPECT_EQ(meterModel().firstName, "Ingrid");
+  EXPECT_EQ(AppHarness::currentPiece<BackUpScreenView>(), view.get()) << "the user stays on the backup screen";
+  EXPECT_EQ(AppHarness::currentPiece<MyStatusBar>()->status(), kStatusConnectedWithChecks);
+  EXPECT_FALSE(state().dirty);
+  AppHarness::writePNG(app_.mainWindow(), "after-failed-restore");
+}
+
+TEST_F(BackupScreensEndToEnd, ASaveThatCannotBeWrittenShowsTheSaveErrorAndLeavesNoFile) {
+  std::shared_ptr<BackUpScreenView> view = openBackupScreen();
+  ASSERT_NE(view, nullptr);
+  const std::string path = app_.root().path() + "/missing-folder/Maria.mrx";
+  WindowWatcher watcher(view);
+  panelAnswer_ = path;
+  AppHarness::click(view->saveBackUpFileButton());
+  ASSERT_EQ(watcher.saveErrors.size(), 2u);
+  EXPECT_NE(watcher.saveErrors.front().find("Maria.mrx"), std::string::npos) << watcher.saveErrors.front();
+  EXPECT_FALSE(anyMissingText(watcher.saveErrors));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  // Cancelling the panel is silent.
+  panelAnswer_.clear();
+  WindowWatcher silent(view);
+  AppHarness::click(view->saveBackUpFileButton());
+  EXPECT_TRUE(silent.saveErrors.empty());
+}
+
+}  // namespace
