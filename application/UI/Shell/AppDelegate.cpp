@@ -8,6 +8,7 @@
 #include "CReportSettingVO.h"
 #include "ComputerDetails.h"
 #include "Controller.h"
+#include "DataExportCommand.h"
 #include "GlobalVariableClass.h"
 #include "Menu.h"
 #include "ScreenOperations.h"
@@ -105,6 +106,7 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::setupMenus() {
   menus_.setCheckForUpdateCommand([this] { checkForUpdate_.checkForUpdate(); });
+  menus_.setExportCommand(&DataExportCommand::exportMeterData);
   meterWatch_.setFirmwareUpdateStart([this] { checkForFirmwareUpdate(); });
   menus_.setupMenus([this] { aboutApplication(); });
 }

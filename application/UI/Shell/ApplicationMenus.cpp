@@ -268,7 +268,8 @@ void ApplicationMenus::exportData() {
     return;
   }
   if (!exportCommand_) return;
-  const bool written = exportCommand_() != 0;
+  // 0 cancelled; below 0 failed, which the command has told the user.
+  const bool written = exportCommand_() > 0;
   MyStatusBar* bar = firstStatusBar();
   if (bar == nullptr) return;
   if (!written) {

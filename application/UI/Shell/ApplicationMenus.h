@@ -83,7 +83,8 @@ class ApplicationMenus {
   void enableAutoLaunchItem();
 
   // Commands of later parts of the application, installed when they are there: the data export
-  // (answers 0 when the user cancelled) and the update check's window.
+  // (answers 1 exported, 0 when the user cancelled, below 0 failed and told) and the update
+  // check's window.
   void setExportCommand(std::function<int()> command) { exportCommand_ = std::move(command); }
   void setCheckForUpdateCommand(std::function<void()> command) { checkForUpdateCommand_ = std::move(command); }
 

@@ -21,6 +21,7 @@
 #include "BackupChecksum.h"
 #include "BackupTestDevice.h"
 #include "CSaveBackup.h"
+#include "DataExportCommand.h"
 #include "DevhubdServer.h"
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
@@ -59,13 +60,15 @@ bool anyMissingText(const std::vector<std::string>& texts) {
 // their modal loops: what each showed (kept as pictures too) and which button it got.
 class WindowWatcher {
  public:
-  explicit WindowWatcher(std::shared_ptr<BackUpScreenView> view, bool restoreInPreview = true)
+  explicit WindowWatcher(std::shared_ptr<BackUpScreenView> view = nullptr, bool restoreInPreview = true)
       : view_(std::move(view)), restoreInPreview_(restoreInPreview) {
     timer_ = kit::Timer::scheduled(0.02, true, [this](kit::Timer&) { look(); }, kit::CommonRunLoopModes);
   }
   ~WindowWatcher() { timer_->invalidate(); }
 
   void look() {
+    if (answer(DataExportCommand::failureAlert(), "export-failed", exportFailures)) return;
+    if (!view_) return;
     if (BackUpScreenWindow* preview = view_->meterSettingsWindow(); preview != nullptr && preview->isOpen()) {
       previewTexts = AppHarness::labelTexts(preview->window().contentView());
       AppHarness::writePNG(preview->window(), "restore-preview");
@@ -87,7 +90,7 @@ class WindowWatcher {
     answer(windows->failureAlert(), "restore-failed", writeFailures);
   }
 
-  std::vector<std::string> previewTexts, confirmation, refusals, saveErrors, writeFailures, progressHeaders;
+  std::vector<std::string> previewTexts, confirmation, refusals, saveErrors, writeFailures, progressHeaders, exportFailures;
 
  private:
   // Records an open alert's two messages and presses its first button.
@@ -349,6 +352,66 @@ TEST_F(BackupScreensEndToEnd, ASaveThatCannotBeWrittenShowsTheSaveErrorAndLeaves
   WindowWatcher silent(view);
   AppHarness::click(view->saveBackUpFileButton());
   EXPECT_TRUE(silent.saveErrors.empty());
+}
+
+// UTF-32LE text without its byte-order mark, as ASCII (the export writes only ASCII here).
+std::string asciiOfUtf32(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 4; i + 3 < bytes.size(); i += 4) {
+    const unsigned c = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]) << 16 | static_cast<unsigned char>(bytes[i + 3]) << 24;
+    out.push_back(c < 128 ? static_cast<char>(c) : '?');
+  }
+  return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+TEST_F(BackupScreensEndToEnd, ExportWritesOneLinePerResultOfTheMeterAndTellsAFailedWrite) {
+  const DosaltoMeterModel meter = meterModel();
+  ASSERT_FALSE(meter.results.empty());
+  kit::MenuItem* item = app_.delegate().menus().exportDataMenuItem();
+  ASSERT_TRUE(item->isEnabled()) << "a meter with results can be exported";
+
+  panelAnswer_ = app_.root().path() + "/export.txt";
+  ASSERT_TRUE(item->performAction());
+  const kit::FilePanelRequest& asked = panelRequests_.back();
+  EXPECT_EQ(asked.allowedTypes, std::vector<std::string>{"txt"});
+  EXPECT_EQ(AppHarness::currentPiece<MyStatusBar>()->status(), kStatusSavingComplete);
+  const std::string bytes = backup_test::readFile(panelAnswer_);
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\0\0", 4)) << "UTF-32LE with its byte-order mark";
+  EXPECT_EQ(bytes.size() % 4, 0u);
+  const std::vector<std::string> lines = splitLines(asciiOfUtf32(bytes));
+  ASSERT_EQ(lines.size(), meter.results.size() + 1) << "the title line and one line per result";
+  EXPECT_EQ(lines.front().substr(0, text(1756).size() + 1), text(1756) + "\t");
+  for (size_t i = 0; i < meter.results.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string& line = lines[i + 1];
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 24);
+    const DosaltoResult& r = meter.results[i];
+    EXPECT_EQ(line.substr(0, line.find('\t', line.find('\t') + 1)),
+              std::to_string(stDeviceObject::sharedDevObj().nRecordType_$result[i]) + "\t" + std::to_string(r.recordNumber));
+  }
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
+
+  // A file that cannot be written is told, and never shown as exported.
+  const std::string missing = app_.root().path() + "/missing-folder/export.txt";
+  panelAnswer_ = missing;
+  WindowWatcher watcher;
+  ASSERT_TRUE(item->performAction());
+  ASSERT_EQ(watcher.exportFailures.size(), 2u);
+  EXPECT_NE(watcher.exportFailures.front().find("export.txt"), std::string::npos) << watcher.exportFailures.front();
+  EXPECT_FALSE(anyMissingText(watcher.exportFailures));
+  EXPECT_EQ(AppHarness::currentPiece<MyStatusBar>()->status(), kStatusConnectedWithChecks);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 }  // namespace
