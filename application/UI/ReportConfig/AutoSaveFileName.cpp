@@ -23,10 +23,14 @@ std::string joined(std::initializer_list<std::string> parts) {
   return out;
 }
 
+std::string dateText(const CMRXDate& day) {
+  return paddedNumber(day.m_imonth, 2) + paddedNumber(day.m_iday, 2) + paddedNumber(day.m_iyear % 100, 2);
+}
+
 }  // namespace
 
 std::string compose(unsigned format, const CNameVO& name, const std::string& serialNumber, const CMRXDate& day) {
-  const std::string date = paddedNumber(day.m_imonth, 2) + paddedNumber(day.m_iday, 2) + paddedNumber(day.m_iyear % 100, 2);
+  const std::string date = dateText(day);
   constexpr int kNameHint = 1529, kIdHint = 1530;
   std::string text;
   switch (format) {
@@ -48,6 +52,18 @@ std::string compose(unsigned format, const CNameVO& name, const std::string& ser
   if (text.empty()) text = joined({serialNumber, date});
   // Names and IDs are outside text: no folder separator or hidden-file dot gets into the name.
   return vantrel::sanitizeFileName(text + ".pdf");
+}
+
+std::string redated(const std::string& composed, const CMRXDate& day) {
+  static const std::string kTail = ".pdf";
+  constexpr size_t kDate = 6;
+  const size_t n = composed.size();
+  if (n < kDate + 1 + kTail.size() || composed.compare(n - kTail.size(), kTail.size(), kTail) != 0) return composed;
+  const size_t at = n - kTail.size() - kDate;
+  if (composed[at - 1] != '_') return composed;
+  for (size_t i = at; i < at + kDate; ++i)
+    if (composed[i] < '0' || composed[i] > '9') return composed;
+  return composed.substr(0, at) + dateText(day) + kTail;
 }
 
 }  // namespace AutoSaveFileName

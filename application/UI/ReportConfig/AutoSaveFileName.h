@@ -14,4 +14,9 @@ namespace AutoSaveFileName {
 
 std::string compose(unsigned format, const CNameVO& name, const std::string& serialNumber, const CMRXDate& day);
 
+// A composed name ("..._MMddyy.pdf") with its date replaced by `day`: the editor composes the
+// name when the user sets auto-save up, but a saved file carries the day it is saved. A name
+// without that ending is answered as it is.
+std::string redated(const std::string& composed, const CMRXDate& day);
+
 }  // namespace AutoSaveFileName

@@ -24,7 +24,7 @@ kit::Rect PreferenceView::addHeaders(int headerId, int subHeaderId, double heigh
   return sub;
 }
 
-std::shared_ptr<MyStatusBar> makePreferenceStatusBar(const std::shared_ptr<PreferenceView>& view) {
+std::shared_ptr<MyStatusBar> makePreferenceStatusBar(std::function<void()> viewOnScreen) {
   GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
   AppConfig& strings = AppConfig::sharedConfigFile();
   const kit::Window* window = UIRenderer::sharedUIRenderer().applicationWindowInUIRenderer();
@@ -37,9 +37,13 @@ std::shared_ptr<MyStatusBar> makePreferenceStatusBar(const std::shared_ptr<Prefe
   // Nothing is printed from a preference screen: the button is shown, but disabled.
   bar->saveToMeter_button().setEnabled(false);
   bar->cancelChanges_button().setTitle(strings.getValueOfKey(1323));
+  bar->cancelChanges_button().setAction([viewOnScreen = std::move(viewOnScreen)](kit::Control&) { viewOnScreen(); });
+  return bar;
+}
+
+std::shared_ptr<MyStatusBar> makePreferenceStatusBar(const std::shared_ptr<PreferenceView>& view) {
   std::weak_ptr<PreferenceView> target = view;
-  bar->cancelChanges_button().setAction([target](kit::Control&) {
+  return makePreferenceStatusBar([target] {
     if (auto shown = target.lock()) shown->viewOnScreenAction();
   });
-  return bar;
 }

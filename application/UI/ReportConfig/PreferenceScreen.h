@@ -30,6 +30,8 @@ class PreferenceView : public ScreenMainView {
   std::shared_ptr<CustomLabel> labelHeader_, labelSubHeader_;
 };
 
-// The status bar of a preference screen (status 5, as wide as the main window), its View on
-// Screen button aimed at `view`.
+// The status bar of a report preference screen (status 5, as wide as the main window): Print
+// shown but disabled, View on Screen running `viewOnScreen`.
+std::shared_ptr<MyStatusBar> makePreferenceStatusBar(std::function<void()> viewOnScreen);
+// The same, its View on Screen button aimed at `view` (held weakly: a late click finds it gone).
 std::shared_ptr<MyStatusBar> makePreferenceStatusBar(const std::shared_ptr<PreferenceView>& view);

@@ -1,6 +1,6 @@
 #pragma once
 // The report-set preference screen (report tag 9): the report selection panel in its large
-// layout, with a status bar whose two buttons are Print (no action on this screen) and View
+// layout, with a status bar whose two buttons are Print (shown disabled: nothing prints here) and View
 // on Screen, and the report-mode navigation panel.
 #include <memory>
 

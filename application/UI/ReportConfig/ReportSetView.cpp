@@ -6,7 +6,9 @@
 #include "GlobalVariableClass.h"
 #include "Graphics.h"
 #include "KitBridge.h"
+#include "MyStatusBar.h"
 #include "ScreenOperations.h"
+#include "UIRenderer.h"
 #include "UpdateReportObject.h"
 
 namespace {
@@ -14,6 +16,18 @@ namespace {
 constexpr int kReportCategory = 2, kReportViewerTag = 7;
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+
+// Nothing prints from this screen: a change of the set turns View on Screen on or off and leaves
+// Print and the Print menu item off.
+void showViewOnScreenState(int reports) {
+  for (const auto& piece : UIRenderer::sharedUIRenderer().currentViews()) {
+    if (auto* bar = dynamic_cast<MyStatusBar*>(piece.get())) {
+      bar->saveToMeter_button().setEnabled(false);
+      bar->cancelChanges_button().setEnabled(reports > 0);
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -47,6 +61,7 @@ void ReportSetView::setupView(const kit::Rect& frame) {
                                              true, false);
   objReportSelection_->setBShouldPrintEnabled(false);
   objReportSelection_->setDelegateObject(this);
+  objReportSelection_->model().hooks().viewOnScreenButtonState = showViewOnScreenState;
   ScreenOperations::setPrintMenuEnabled(false);
   addSubview(objReportSelection_);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "AutoSaveFileName.h"
 #include "CAutoSaveVO.h"
 #include "VantrelPath.h"
 
@@ -32,13 +33,17 @@ std::string expandTilde(const std::string& path) {
   return path;
 }
 
-std::string filePath(const CAutoSaveVO& autoSave, std::string& error) {
+std::string filePath(const CAutoSaveVO& autoSave, std::string& error, const CMRXDate& day) {
   const std::string folder = expandTilde(autoSave.getPath());
   if (folder.empty()) {
     error = "no auto-save folder is set";
     return "";
   }
-  std::string name = vantrel::sanitizeFileName(autoSave.getStrFileNameFormat());
+  std::string name = autoSave.getStrFileNameFormat();
+  // The stored name has the date it was composed on; the file gets the date it is saved on.
+  const unsigned format = autoSave.getFileNameFormat();
+  if (format >= 1 && format <= 4) name = AutoSaveFileName::redated(name, day);
+  name = vantrel::sanitizeFileName(name);
   if (name.find_first_not_of(" _.") == std::string::npos) {
     error = "no auto-save file name is set";
     return "";

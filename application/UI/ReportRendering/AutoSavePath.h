@@ -5,6 +5,8 @@
 // name (no folder separators, no leading '.') and always ends ".pdf".
 #include <string>
 
+#include "MRXDate.h"
+
 class CAutoSaveVO;
 
 namespace AutoSavePath {
@@ -12,8 +14,8 @@ namespace AutoSavePath {
 // `path` with a leading "~" or "~/" replaced by the home folder; other paths as they are.
 std::string expandTilde(const std::string& path);
 
-// The full path of the auto-saved file, or "" with the reason in `error` when the folder or the
-// file name is missing.
-std::string filePath(const CAutoSaveVO& autoSave, std::string& error);
+// The full path of the file auto-saved on `day`, or "" with the reason in `error` when the folder
+// or the file name is missing. A name composed from a file-name format carries `day`'s date.
+std::string filePath(const CAutoSaveVO& autoSave, std::string& error, const CMRXDate& day = CMRXDate::today());
 
 }  // namespace AutoSavePath

@@ -11,6 +11,7 @@
 #include "AppHarness.h"
 #include "Application.h"
 #include "AutoSaveFileName.h"
+#include "AutoSavePath.h"
 #include "AutoSavePreferenceView.h"
 #include "HeadlessBackend.h"
 #include "CReportSettingVO.h"
@@ -21,9 +22,11 @@
 #include "MyStatusBar.h"
 #include "PrintColorView.h"
 #include "QuickPrintView.h"
+#include "ReportSetView.h"
 #include "ReportConfigTestSupport.h"
 #include "TimeFramePreferenceView.h"
 #include "UpdateReportObject.h"
+#include "WallClock.h"
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
@@ -366,6 +369,79 @@ TEST_F(ReportEditorsTest, AutoSaveFileNamesFollowTheFormatAndStayPlainFileNames)
   EXPECT_EQ(unsafe.find('/'), std::string::npos) << unsafe;
   EXPECT_NE(unsafe.front(), '.') << unsafe;
   EXPECT_NE(unsafe.find("etc_x_031413.pdf"), std::string::npos) << unsafe;
+}
+
+TEST_F(ReportEditorsTest, AutoSavedFileCarriesTheDayItIsSavedNotTheDayItWasSetUp) {
+  // Set up on 14 March 2013 ...
+  AutoSavePreferenceView& view = open<AutoSavePreferenceView>(14);
+  AutoSaveView& editor = view.objAutoSaveView();
+  ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox()));
+  chooseInList(editor.comboBoxInAutoSave(), 1);
+  headless().setPanelHandler([](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {"/data/reports"}}; });
+  ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
+  headless().setPanelHandler(nullptr);
+  Controller::sharedController().execute(2, 13);
+  ASSERT_EQ(record(4), "1\t1\t/data/reports\tLind_Ada__031413.pdf\t");
+
+  // ... and saved on 2 April 2014: the file gets that day's date.
+  setWallClockForTesting(AppHarness::kFixedNow + 384 * 86400);
+  std::string error;
+  EXPECT_EQ(AutoSavePath::filePath(*settings().getAutoSave(), error), "/data/reports/Lind_Ada__040214.pdf") << error;
+
+  // Only a composed name's date is replaced; other names are kept as they are.
+  const CMRXDate day(4, 2, 2014);
+  const std::pair<std::string, std::string> cases[] = {
+      {"P-7_031413.pdf", "P-7_040214.pdf"},
+      {"_Lind_031413.pdf", "_Lind_040214.pdf"},
+      {"SN123_121299.pdf", "SN123_040214.pdf"},
+      {"Lindqvist 2024-03-03.pdf", "Lindqvist 2024-03-03.pdf"},
+      {"report031413.pdf", "report031413.pdf"},
+      {"_0314a3.pdf", "_0314a3.pdf"},
+      {"_031413.txt", "_031413.txt"},
+      {".pdf", ".pdf"},
+      {"", ""},
+  };
+  for (const auto& [stored, expected] : cases) EXPECT_EQ(AutoSaveFileName::redated(stored, day), expected) << stored;
+  // A name given without a format stays as it is, whatever it ends with.
+  CAutoSaveVO given;
+  given.setPath("/data");
+  given.setStrFileNameFormat("Ada_031413.pdf");
+  EXPECT_EQ(AutoSavePath::filePath(given, error, day), "/data/Ada_031413.pdf");
+}
+
+TEST_F(ReportEditorsTest, ReportSetStatusBarOffersViewOnScreenButNeverPrint) {
+  setReports(settings(), {makeReport(ReportType::Snapshot)});
+  ReportSetView& view = open<ReportSetView>(9);
+  MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>();
+  ASSERT_NE(bar, nullptr);
+  CustomButton& print = bar->saveToMeter_button();
+  CustomButton& onScreen = bar->cancelChanges_button();
+  EXPECT_EQ(bar->status(), kStatusConnectedWithChecks);
+  // Both buttons stand on the bar at the connected status.
+  EXPECT_TRUE(print.window() == &app_.mainWindow() && onScreen.window() == &app_.mainWindow());
+  EXPECT_EQ(print.title(), text(1216));
+  EXPECT_EQ(onScreen.title(), text(1323));
+  EXPECT_FALSE(print.isEnabled());
+  EXPECT_TRUE(onScreen.isEnabled());
+  app_.writePNG(app_.mainWindow(), "report-set-status-bar");
+
+  ReportSelectionView& panel = view.objReportSelection();
+  // The set emptied: nothing to view either.
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::Snapshot)));
+  ASSERT_EQ(settings().getReportSet()->getReportSet(0), nullptr);
+  EXPECT_FALSE(onScreen.isEnabled());
+  EXPECT_FALSE(print.isEnabled());
+  ASSERT_TRUE(AppHarness::click(onScreen));
+  EXPECT_EQ(AppHarness::currentPiece<ReportSetView>(), &view);
+  // A report again: View on Screen comes back, Print and its menu item stay off.
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::LogBook)));
+  EXPECT_TRUE(onScreen.isEnabled());
+  EXPECT_FALSE(print.isEnabled());
+  EXPECT_FALSE(app_.delegate().printEnabled());
+  ASSERT_TRUE(AppHarness::click(print));
+  EXPECT_EQ(AppHarness::currentPiece<ReportSetView>(), &view) << "Print does nothing here";
+  ASSERT_TRUE(AppHarness::click(onScreen));
+  EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(2, 7));
 }
 
 }  // namespace
