@@ -6,6 +6,7 @@
 #include "GlobalVariableClass.h"
 #include "AutoSavePreferenceView.h"
 #include "GlucoseTargetPreferenceView.h"
+#include "GuidedReportScreenModel.h"
 #include "InsulinSettingView.h"
 #include "MeterConnectedUpdatedAvailableModel.h"
 #include "MeterEditorScreenModel.h"
@@ -97,6 +98,12 @@ void readyToCreateReports() {
   ReadyToCreateReportsViewModel model;
   Screen::render({model.navigationControllerInReadyToCreateReportsViewModel, model.myStatusBarInReadyToCreateReportsViewModel,
                   model.readyToCreateReportsViewInReadyToCreateReportsViewModel});
+}
+
+// A step of the guided report set-up: navigation panel, status bar, then the step's view.
+void guidedReportStep(int tag) {
+  GuidedReportScreenModel model(tag);
+  Screen::render({model.navigationController, model.statusBar, model.stepView});
 }
 
 void reportSet() {
@@ -204,15 +211,14 @@ void meterHasBeenUpdated() {
 }
 
 void reportScreen(int tag) {
-  const std::vector<Part> navStatusView = kNavStatusView;
   switch (tag) {
     case 0: readyToCreateReports(); break;
-    case 1: StandIn::show("NameConfirmationScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
-    case 2: StandIn::show("TimeframeScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
-    case 3: StandIn::show("ReportsScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
-    case 4: StandIn::show("GlucoseTargetsScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
-    case 5: StandIn::show("AutoSaveScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
-    case 6: StandIn::show("ReadyToCreateScreenModel", kStatusConnectedWithChecks, Menu::None, navStatusView); break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: guidedReportStep(tag); break;
     case 7: ReportViewerScreen::show(); break;
     case 8: createReports(); break;
     case 9: reportSet(); break;
