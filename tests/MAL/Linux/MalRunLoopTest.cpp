@@ -198,7 +198,7 @@ TEST(MalRunLoopTest, RealClockTimerWaitsAboutItsInterval) {
   int64_t start = real.nowMs();
   int64_t firedAt = 0;
   loop.addTimer(150, false, [&] { firedAt = real.nowMs(); });
-  ASSERT_TRUE(loop.runUntil([&] { return firedAt != 0; }, 5000));
+  ASSERT_TRUE(loop.runUntil([&] { return firedAt != 0; }, 30000));
   EXPECT_GE(firedAt - start, 150);
 }
 

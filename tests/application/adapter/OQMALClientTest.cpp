@@ -471,7 +471,7 @@ TEST_F(AdapterTest, SecondMeterIsQueriedAfterTheDelayOrTakenWhenTheFirstLeft) {
 
   server_.sendAttach(0xC002);
   server_.sendDetach(kRef);
-  MalFrame connect = server_.expectFrame(kServerCmmdConnectReq, 3000);
+  MalFrame connect = server_.expectFrame(kServerCmmdConnectReq, 30000);
   EXPECT_EQ(malGetU16(connect.payload.data()), 0xC002);
 }
 

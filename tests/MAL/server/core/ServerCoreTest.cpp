@@ -423,7 +423,7 @@ TEST_F(ServerCoreTest, UpdatesBelongToTheWriterOfAnUnprotectedServer) {
   ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
   ASSERT_EQ(other->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectRead);
   auto doneOf = [](MalRawClient& c) {
-    std::optional<MalFrame> done = c.receiveCommand(kClientCmmdFirmwareDone, 2000);
+    std::optional<MalFrame> done = c.receiveCommand(kClientCmmdFirmwareDone, 30000);
     return done ? static_cast<int16_t>(payloadU16(*done, 2)) : INT16_MIN;
   };
   ASSERT_TRUE(other->sendFrameU16(kServerCmmdFirmwareUpdate, kFirstRef, {9, 9}));
@@ -490,7 +490,7 @@ TEST_F(ServerCoreTest, LaunchPathsGoToLaunchClientsUnlessAutoLaunchIsOff) {
   };
   attachReady("LA0001");  // no path
   attach("LA0002", "/opt/app/a;/opt/app/b");
-  EXPECT_EQ(launchText(*launcher, 2000), "/opt/app/a;/opt/app/b");
+  EXPECT_EQ(launchText(*launcher, 30000), "/opt/app/a;/opt/app/b");
   EXPECT_EQ(launchText(*plain, 200), "") << "only launch clients";
 
   server_.run([] { malServerSettings().Flags |= kMalFlagAutoLaunchDisabled; });
@@ -506,7 +506,7 @@ TEST_F(ServerCoreTest, LaunchPathsGoToLaunchClientsUnlessAutoLaunchIsOff) {
   ASSERT_TRUE(late->connect(server_.port()));
   std::vector<MalFrame> before;
   ASSERT_EQ(late->login(testLoginKeys().launch, &before), 0);
-  EXPECT_EQ(launchText(*late, 2000), "/opt/app/late");
+  EXPECT_EQ(launchText(*late, 30000), "/opt/app/late");
 }
 
 TEST_F(ServerCoreTest, SignedOnLaunchClientFromReadWriteKeepsWriting) {

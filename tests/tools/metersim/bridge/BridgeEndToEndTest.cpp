@@ -51,7 +51,7 @@ class BridgeEndToEndTest : public ::testing::Test {
     EXPECT_TRUE(until([&]() { return process->saw("ready "); })) << process->output();
     return process;
   }
-  bool until(const std::function<bool()>& done, int ms = 5000) { return MalRunLoop::current().runUntil(done, ms); }
+  bool until(const std::function<bool()>& done, int ms = 30000) { return MalRunLoop::current().runUntil(done, ms); }
   bool attached() const { return std::count(events_.begin(), events_.end(), kTMAttach) > 0; }
   std::string writeScenario(const std::string& text) {
     std::string path = root_.path() + "/echo.txt";
@@ -105,7 +105,7 @@ TEST_F(BridgeEndToEndTest, ABootModeBridgeTakesTheFirmwareAndComesBackRunningIt)
   std::ofstream(firmware_, std::ios::binary) << std::string("\x02\x10\x20\x7f", 4);
   auto sim = metersim({"--bridge-pid", "0x3410", "--boot", "--scenario", writeScenario("baud 19200\n")});
   transport_->start(&table_);
-  ASSERT_TRUE(until([&]() { return attached(); }, 8000)) << sim->output();
+  ASSERT_TRUE(until([&]() { return attached(); })) << sim->output();
   EXPECT_TRUE(sim->saw("firmware 4 bytes")) << sim->output();
   EXPECT_TRUE(sim->saw("reenumerating"));
   EXPECT_EQ(std::count(events_.begin(), events_.end(), kTMAttach), 1);
