@@ -24,5 +24,8 @@ MeterEditorScreenModel::MeterEditorScreenModel(std::string modelName, const Make
   statusBar->saveToMeter_button().setAction([weak](kit::Control&) {
     if (auto view = weak.lock()) view->saveStatusBar();
   });
-  statusBar->cancelChanges_button().setAction([](kit::Control&) { ScreenOperations::cancelChanges_buttonAction(); });
+  statusBar->cancelChanges_button().setAction([weak](kit::Control&) {
+    ScreenOperations::cancelChanges_buttonAction();
+    if (auto view = weak.lock()) view->cancelChanges();
+  });
 }

@@ -29,6 +29,9 @@ class WriteBackEditor : public ScreenMainView {
   void saveButtonAlertBox();
   void cancelButtonAlertBox();
   void dontSaveButtonAlertBox();
+  // The status bar's Cancel changes, after the app-wide cancel: an editor that keeps edits of its
+  // own beyond the device data drops them here.
+  virtual void cancelChanges() {}
   // The question on screen, for tests (null when none).
   AlertBox* alert() const { return alert_.get(); }
   WriteBackController::Result lastSaveResult() const { return lastResult_; }

@@ -16,6 +16,7 @@
 #include "MyStatusBar.h"
 #include "NoMeterConnectedModel.h"
 #include "Profile.h"
+#include "ReminderComponent.h"
 #include "ReadyToCreateReportsViewModel.h"
 #include "ReportHomeModel.h"
 #include "PreferenceScreenModel.h"
@@ -179,10 +180,7 @@ void notesComponent() {
                 {Part::Navigation, Part::StatusBar, Part::HeaderView, Part::View}, {2, 301});
 }
 
-void reminderComponent() {
-  StandIn::show("ReminderComponentScreenModel", kStatusMeterConnected, Menu::Meter,
-                {Part::Navigation, Part::StatusBar, Part::HeaderView, Part::View}, {3});
-}
+void reminderComponent() { showEditor<ReminderComponent>("ReminderComponentScreenModel", {3}); }
 
 void weeklyPattern() { StandIn::show("WeeklyPatternScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {4, 501}); }
 void insulinCalculator() { StandIn::show("InsulinCalculatorScreenModal", kStatusMeterConnected, Menu::Meter, kNavStatusView, {4, 502}); }

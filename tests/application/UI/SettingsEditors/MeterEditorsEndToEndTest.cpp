@@ -20,6 +20,7 @@
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "MeterEditorRig.h"
 #include "GlobalVariableClass.h"
 #include "InsulinSettingView.h"
 #include "MyStatusBar.h"
@@ -32,117 +33,16 @@
 using vantrel::testing::AppHarness;
 using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
+using vantrel_test::SaveWatcher;
 
 namespace {
-
-constexpr int kWaitMs = 60000;
 
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
-// Watches a save as a person would, a look every 20 ms also while the save's windows are up:
-// the statuses shown, the progress window's header texts, and the failure alert (answered).
-class SaveWatcher {
- public:
-  SaveWatcher() {
-    WriteBackEditor::setWindowsFactory([this](const WriteBackPolicy&) {
-      windows_ = std::make_shared<SaveProgressWindows>(kit::Rect(0, 0, 650, 190));
-      return windows_;
-    });
-    timer_ = kit::Timer::scheduled(0.02, true, [this](kit::Timer&) { look(); }, kit::CommonRunLoopModes);
-  }
-  ~SaveWatcher() {
-    timer_->invalidate();
-    WriteBackEditor::setWindowsFactory(nullptr);
-  }
-  void look() {
-    if (MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>(); bar != nullptr && (statuses.empty() || statuses.back() != bar->status()))
-      statuses.push_back(bar->status());
-    if (!windows_) return;
-    if (ProgressBar* progress = windows_->progressBar(); progress != nullptr && progress->isRunning()) {
-      const std::string header = progress->objHeaderLabel().stringValue();
-      if (headers.empty() || headers.back() != header) {
-        headers.push_back(header);
-        AppHarness::writePNG(progress->progressWindow(), "progress-" + std::to_string(headers.size()));
-      }
-    }
-    if (AlertBox* alert = windows_->failureAlert(); alert != nullptr && alert->isOpen()) {
-      failureMessages.push_back(alert->alertMessageLabel()->stringValue());
-      AppHarness::writePNG(*alert->alertWindow(), "failure-alert");
-      AppHarness::click(*alert->firstButton());
-    }
-  }
-  bool saw(int status) const { return std::find(statuses.begin(), statuses.end(), status) != statuses.end(); }
-  bool windowsUp() const { return windows_ && (windows_->progressOpen() || (windows_->failureAlert() && windows_->failureAlert()->isOpen())); }
-
-  std::vector<int> statuses;
-  std::vector<std::string> headers;
-  std::vector<std::string> failureMessages;
-
- private:
-  std::shared_ptr<SaveProgressWindows> windows_;
-  std::shared_ptr<kit::Timer> timer_;
-};
-
-class MeterEditorsEndToEnd : public ::testing::Test {
+class MeterEditorsEndToEnd : public vantrel_test::MeterEditorRig {
  protected:
-  MeterEditorsEndToEnd() : app_(AppHarness::Options{.virtualClock = false}) {}
-
-  void SetUp() override {
-    bus_ = server_.root() + "/usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-    app_.useDeviceServer(server_.root(), server_.port());
-    scenario_ = server_.root() + "/scenario.json";
-    std::string error;
-    ASSERT_TRUE(vantrel_test::writeSetUpDosaltoScenario(scenario_, error)) << error;
-    app_.launch();
-    ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
-    meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_)) << meter_->output();
-    ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > 0 && !readingWindowUp(); }))
-        << server_.log();
-    ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
-  }
-
-  void TearDown() override {
-    if (meter_) meter_->quit();
-    if (OQMALClient* link = state().malClient()) link->stopMAL();
-    EXPECT_EQ(0, server_.stop()) << server_.log();
-    unsetenv("VANTREL_USB_BUS");
-  }
-
-  bool readingWindowUp() {
-    ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
-    return bar != nullptr && bar->isRunning();
-  }
-  std::string linkState() {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    const stDeviceObject& p = *state().readMeterData();
-    return "plugged " + std::to_string(p.m_bDevicePlugged) + " connected " + std::to_string(p.m_nIsDeviceConnected) +
-           " flag " + std::to_string(p.m_eFlag) + " slot0 " + std::to_string(p.nErrorValuesAgainstEachCommand[0]) +
-           " commandFlag " + std::to_string(app_.delegate().meterWatch().commandFlag()) + " screen " +
-           AppHarness::screenModelName();
-  }
-  static bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
-  DosaltoMeterModel meterModel() {
-    DosaltoMeterModel model;
-    std::string error;
-    EXPECT_TRUE(meter_->model(model, error)) << error;
-    return model;
-  }
-  // Clicks the navigation panel's entry `label`.
-  void navigate(const std::string& label) {
-    kit::Label* entry = AppHarness::labelWithText(app_.mainWindow().contentView(), label);
-    ASSERT_NE(entry, nullptr) << label;
-    AppHarness::click(*entry);
-  }
-  Profile& openProfile() {
-    navigate(text(1219));
-    EXPECT_TRUE(waitFor([] { return AppHarness::currentPiece<Profile>() != nullptr; })) << AppHarness::screenModelName();
-    return *AppHarness::currentPiece<Profile>();
-  }
+  Profile& openProfile() { return open<Profile>(text(1219)); }
   // Types `typed` over the first name field's text.
   void typeFirstName(Profile& profile, const std::string& typed) {
     CustomTextField& field = profile.nameModule().firstNameTextfield();
@@ -150,41 +50,6 @@ class MeterEditorsEndToEnd : public ::testing::Test {
     kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
     AppHarness::typeText(app_.mainWindow(), typed);
   }
-  void pressSave() { AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->saveToMeter_button()); }
-  // Saves and waits for the status bar's last word; the save showed "saving complete".
-  void saveAndWaitForConnected() {
-    SaveWatcher watcher;
-    pressSave();
-    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
-    EXPECT_TRUE(watcher.saw(kStatusSavingComplete));
-    EXPECT_TRUE(watcher.failureMessages.empty());
-    EXPECT_FALSE(state().dirty);
-  }
-  // Goes for the meter settings entry with unsaved changes and answers the question with
-  // button `button` (0 save, 1 cancel, 2 don't save); returns the question's two texts.
-  std::vector<std::string> leaveAnswering(Profile& profile, int button) {
-    std::vector<std::string> asked;
-    std::shared_ptr<kit::Timer> answer = kit::Timer::scheduled(
-        0.05, true,
-        [&](kit::Timer& t) {
-          AlertBox* alert = profile.alert();
-          if (alert == nullptr || !alert->isOpen()) return;
-          asked = {alert->alertMessageLabel()->stringValue(), alert->customMessageLabel()->stringValue()};
-          AppHarness::writePNG(*alert->alertWindow(), "unsaved-question-" + std::to_string(button));
-          CustomButton* buttons[] = {alert->firstButton(), alert->secondButton(), alert->thirdButton()};
-          AppHarness::click(*buttons[button]);
-          t.invalidate();
-        },
-        kit::CommonRunLoopModes);
-    navigate(text(1272));
-    answer->invalidate();
-    return asked;
-  }
-
-  AppHarness app_;
-  DevhubdServer server_;
-  std::string bus_, scenario_;
-  std::unique_ptr<DosaltoSimMeter> meter_;
 };
 
 TEST_F(MeterEditorsEndToEnd, ProfileRefusesDigitsAndSavesTheNameToTheMeter) {
@@ -264,14 +129,14 @@ TEST_F(MeterEditorsEndToEnd, LeavingAnUnsavedProfileAsksAndEachAnswerDoesItsPart
   // the meter took them. Each time the user goes for the meter settings entry.
   Profile* profile = &openProfile();
   typeFirstName(*profile, "Ingrid");
-  EXPECT_EQ(leaveAnswering(*profile, 1), (std::vector<std::string>{text(1082), text(1348)}));
+  EXPECT_EQ(leaveAnswering(*profile, 1, text(1272)), (std::vector<std::string>{text(1082), text(1348)}));
   EXPECT_EQ(AppHarness::screenModelName(), "ProfileScreenModel");
   ASSERT_EQ(AppHarness::currentPiece<Profile>(), profile);
   EXPECT_EQ(profile->nameModule().firstNameTextfield().stringValue(), "Ingrid") << "the edits stay";
   EXPECT_TRUE(state().dirty);
   EXPECT_EQ(meterModel().firstName, "Maria");
 
-  EXPECT_EQ(leaveAnswering(*profile, 2).size(), 2u);
+  EXPECT_EQ(leaveAnswering(*profile, 2, text(1272)).size(), 2u);
   EXPECT_EQ(AppHarness::screenModelName(), "SettingsScreenModel");
   EXPECT_FALSE(state().dirty);
   EXPECT_EQ(meterModel().firstName, "Maria") << "nothing was written";
@@ -281,7 +146,7 @@ TEST_F(MeterEditorsEndToEnd, LeavingAnUnsavedProfileAsksAndEachAnswerDoesItsPart
   typeFirstName(*profile, "Ingrid");
   {
     SaveWatcher watcher;
-    EXPECT_EQ(leaveAnswering(*profile, 0).size(), 2u);
+    EXPECT_EQ(leaveAnswering(*profile, 0, text(1272)).size(), 2u);
     EXPECT_TRUE(watcher.saw(kStatusSaving));
     EXPECT_TRUE(watcher.failureMessages.empty());
   }

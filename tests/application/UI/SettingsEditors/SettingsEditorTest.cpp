@@ -18,6 +18,7 @@
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "MeterEditorRig.h"
 #include "GlobalVariableClass.h"
 #include "MyStatusBar.h"
 #include "OQMALClient.h"
@@ -31,26 +32,14 @@ using vantrel_test::DosaltoSimMeter;
 
 namespace {
 
-constexpr int kWaitMs = 60000;
-
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
-bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
-
-class SettingsEditor : public ::testing::Test {
+class SettingsEditor : public vantrel_test::MeterEditorRig {
  protected:
-  SettingsEditor() : app_(AppHarness::Options{.virtualClock = false}) {}
-
-  void SetUp() override {
-    bus_ = server_.root() + "/usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-    app_.useDeviceServer(server_.root(), server_.port());
+  bool writeScenario(const std::string& path, std::string& error) override {
     DosaltoMeterModel model;
-    std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
+    if (!loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) return false;
     model.firstStart = 1;
     // The meter's clock is the computer's, so that the screen starts in sync.
     const time_t now = wallClockNow() + meterClockOffset_;
@@ -62,33 +51,7 @@ class SettingsEditor : public ::testing::Test {
     model.language = meterLanguage_;
     model.languages = {{0, 1}, {2, 1}, {4, 1}};
     model.notificationSound = 1, model.buttonSound = 1;
-    scenario_ = server_.root() + "/scenario.json";
-    ASSERT_TRUE(vantrel_test::writeDosaltoScenario(scenario_, model));
-    app_.launch();
-    ASSERT_TRUE(waitFor([&] { return app_.splashWindow() == nullptr; }));
-    meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_)) << meter_->output();
-    ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > 0 && !readingWindowUp(); }))
-        << server_.log();
-    ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
-  }
-
-  void TearDown() override {
-    if (meter_) meter_->quit();
-    if (OQMALClient* link = state().malClient()) link->stopMAL();
-    EXPECT_EQ(0, server_.stop()) << server_.log();
-    unsetenv("VANTREL_USB_BUS");
-  }
-
-  bool readingWindowUp() {
-    ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
-    return bar != nullptr && bar->isRunning();
-  }
-  DosaltoMeterModel meterModel() {
-    DosaltoMeterModel model;
-    std::string error;
-    EXPECT_TRUE(meter_->model(model, error)) << error;
-    return model;
+    return vantrel_test::writeDosaltoScenario(path, model);
   }
   Settings& openSettings() {
     Controller::sharedController().execute(1, Settings::kOwnTag);
@@ -112,10 +75,6 @@ class SettingsEditor : public ::testing::Test {
   // Seconds the meter's clock starts away from the computer's.
   time_t meterClockOffset_ = 0;
   int meterLanguage_ = 0;
-  AppHarness app_;
-  DevhubdServer server_;
-  std::string bus_, scenario_;
-  std::unique_ptr<DosaltoSimMeter> meter_;
 };
 
 TEST_F(SettingsEditor, ClockTypeLanguageAndSoundsReachTheMeterAndComeBack) {
@@ -157,10 +116,7 @@ TEST_F(SettingsEditor, ClockTypeLanguageAndSoundsReachTheMeterAndComeBack) {
   }
 
   // The next read of the meter gives the screen the saved values.
-  const unsigned reads = app_.delegate().meterWatch().connectionsHandled();
-  meter_->control("unplug");
-  meter_->control("plug");
-  ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > reads && !readingWindowUp(); }));
+  replugAndWaitForRead();
   view = &openSettings();
   EXPECT_EQ(view->myMatrix()->selectedIndex(), 1);
   EXPECT_EQ(view->myLanguageComboBox()->selectedTitle(), "German");

@@ -1,0 +1,537 @@
+#include "ReminderComponent.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "AppConfig.h"
+#include "BundleImages.h"
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "MyStatusBar.h"
+#include "UIRenderer.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+constexpr double kComponentHeight = 524;
+constexpr double kListWidth = 830, kListHeight = 460;
+constexpr double kScrollTop = 40, kScrollWidth = 820, kScrollHeight = 400;
+constexpr double kRowWidth = 800, kRowHeight = 40;
+constexpr int kVisibleRows = 6;
+
+double boxWidth() { return state().fReminderCustomBoxWidth() > 0 ? state().fReminderCustomBoxWidth() : 732; }
+double widthOr(float measured, double fallback) { return measured > 0 ? measured : fallback; }
+
+std::string upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+// A control placed in a flipped parent.
+template <class T>
+std::shared_ptr<T> place(kit::View& parent, std::shared_ptr<T> view) {
+  parent.addSubview(view);
+  return view;
+}
+
+std::shared_ptr<kit::View> flippedView(const kit::Rect& frame) {
+  auto v = std::make_shared<kit::View>(frame);
+  v->setFlipped(true);
+  return v;
+}
+
+std::shared_ptr<CustomComboBox> list(const kit::Rect& frame, const std::vector<std::string>& items) {
+  auto box = std::make_shared<CustomComboBox>(frame);
+  box->comboBoxCell().setBMakeDirty(false);  // a choice marks the change, opening the list does not
+  box->addItems(items);
+  box->setNumberOfVisibleItems(13);
+  return box;
+}
+
+std::shared_ptr<CustomButton> imageButton(const kit::Rect& frame, const std::string& image) {
+  auto b = std::make_shared<CustomButton>(frame);
+  b->setBordered(false);
+  b->setImage(loadBundleImage(image));
+  b->setImagePosition(kit::ImagePosition::ImageOnly);
+  return b;
+}
+
+std::shared_ptr<CustomButton> brownButton(const kit::Rect& frame, const std::string& title) {
+  auto b = std::make_shared<CustomButton>(frame);
+  b->setBrownButton(true);
+  b->setTitle(title);
+  return b;
+}
+
+}  // namespace
+
+std::string ReminderComponent::newTextEntry() { return text(1068); }
+
+ReminderComponent::ReminderComponent(const kit::Rect& frame)
+    : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}),
+      model_({text(1582), text(1583), text(1584)}) {
+  GlobalVariableClass& gv = state();
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject::sharedDevObj().copyFrom(*gv.readMeterData());
+  }
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  clockType_ = ui.nClockType_$clktyp;
+  meterLanguage_ = ui.nLanguageID_$lang;
+  model_.load(ui);
+  formatter_ = std::make_shared<CustomFormatterForTextFields>();
+  formatter_->setIMaximunNumberOfChar(RemindersModel::kMaxTextLength);
+  formatter_->setBValidAsciiNoComma(true);
+  setupHeader();
+  setupList();
+  arraySetup(true);
+}
+
+ReminderComponent::~ReminderComponent() = default;
+
+void ReminderComponent::setupHeader() {
+  GlobalVariableClass& gv = state();
+  const double twenty = gv.twentyPixelMeasure();
+  const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
+  auto title = std::make_shared<CustomLabel>(header, text(1230));
+  title->setFont(toKitFont(gv.headerFont()));
+  title->setTextColor(toKitColor(gv.headerTextColor()));
+  addSubview(title);
+  const double instructionHeight = widthOr(gv.textInstructionReminderHeight(), 40);
+  auto instruction = std::make_shared<CustomLabel>(kit::Rect{twenty, header.y - instructionHeight, 596, instructionHeight}, text(1161));
+  instruction->setFont(toKitFont(gv.instructionTextFont()));
+  instruction->setTextColor(toKitColor(gv.informativeTextColor()));
+  instruction->setLineBreak(kit::LineBreak::WordWrap);
+  addSubview(instruction);
+  auto rule = std::make_shared<kit::View>(kit::Rect{twenty, header.y - instructionHeight - 5, bounds().width - twenty, 2});
+  rule->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::grey(0.8)); });
+  addSubview(rule);
+}
+
+void ReminderComponent::setupList() {
+  const double twenty = state().twentyPixelMeasure();
+  component_ = flippedView({0, 0, bounds().width, kComponentHeight});
+  addSubview(component_);
+  listBox_ = std::make_shared<CustomBox>(kit::Rect{twenty, 0, kListWidth, kListHeight});
+  listBox_->setFlipped(true);
+  listBox_->initializeUnicolor(kit::Color::grey(0.99));
+  listBox_->setLineColor(kit::Color::grey(0.72));
+  listBox_->setBordered(true);
+  component_->addSubview(listBox_);
+  scrollView_ = std::make_shared<kit::ScrollView>(kit::Rect{0, kScrollTop, kScrollWidth, kScrollHeight});
+  scrollView_->setLineScroll(10);
+  scrollView_->setBackgroundColor(kit::Color::grey(0.99));
+  scrollView_->setVerticalScrollerVisibility(kit::ScrollView::ScrollerVisibility::Automatic);
+  listBox_->addSubview(scrollView_);
+  orderCaption_ = std::make_shared<CustomLabel>(kit::Rect{twenty + boxWidth() - 150 - 75, 13, 150, 14});
+  orderCaption_->setFont(toKitFont(state().textFontBoldWithSize12()));
+  orderCaption_->setAlignment(kit::TextAlignment::Center);
+  orderCaption_->setTextColor(kit::Color::rgb(125 / 255.0, 125 / 255.0, 125 / 255.0));
+  listBox_->addSubview(orderCaption_);
+  emptyHint_ = std::make_shared<CustomLabel>(kit::Rect{65, 13, 578, 60}, text(1197) + " \n" + text(1337));
+  emptyHint_->setFont(toKitFont(state().instructionTextFont()));
+  emptyHint_->setLineBreak(kit::LineBreak::WordWrap);
+  component_->addSubview(emptyHint_);
+  addRemindersButton_ = brownButton({twenty, 60, widthOr(state().addremindersButtonWidth(), 120), 30}, text(1013));
+  addRemindersButton_->setAction([this](kit::Control&) { addingAction(); });
+  component_->addSubview(addRemindersButton_);
+}
+
+std::vector<std::string> ReminderComponent::textListItems() const {
+  std::vector<std::string> items = model_.offeredTexts();
+  // With no slot left for a new text, the entry that starts one is not offered.
+  if (!model_.customFull()) items.push_back(newTextEntry());
+  return items;
+}
+
+void ReminderComponent::showToggle(CustomButton& button, int status) const {
+  const bool on = status == 1;
+  button.setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
+  button.setImagePosition(kit::ImagePosition::ImageOverlaps);
+  button.setTitle(on ? text(1203) + "\t" : "\t" + text(1201));
+  button.setState(status);
+}
+
+// A time of day follows the meter's clock; a timer's duration is always in hours and minutes.
+std::shared_ptr<CustomDatePicker> ReminderComponent::timeField(kit::View& parent, int kind, int hour, int minute) {
+  const bool timer = kind == RemindersModel::kTimerKind;
+  auto field = std::make_shared<CustomDatePicker>(kit::Rect{125, 8.5, timer ? 60.0 : 90.0, 25}, true);
+  if (!timer && clockType_ != 0) field->setClockStyle(kit::DatePicker::ClockStyle::TwelveHour);
+  field->setTime(hour, minute);
+  parent.addSubview(field);
+  return field;
+}
+
+ReminderComponent::Row ReminderComponent::makeRow(int i) {
+  const ReminderRow& r = model_.rows()[i];
+  Row row;
+  row.view = flippedView({2, kRowPitch * i, kRowWidth, kRowHeight});
+  auto box = std::make_shared<CustomBox>(kit::Rect{state().twentyPixelMeasure(), 0, boxWidth(), kRowHeight});
+  box->setFlipped(true);
+  box->initializeUnicolor(kit::Color::white());
+  box->setLineColor(kit::Color::grey(0.72));
+  box->setBordered(true);
+  row.view->addSubview(box);
+  row.toggle = place(*box, std::make_shared<CustomButton>(kit::Rect{5, 2.5, 110, 35}));
+  row.toggle->setBrownButton(true);
+  row.toggle->setAction([this](kit::Control& c) { toggleRow(rowIndexOf(&c)); });
+  row.time = timeField(*box, r.kind, r.hour, r.minute);
+  row.time->setAction([this](kit::Control& c) { timeChanged(rowIndexOf(&c)); });
+  row.unit = place(*box, std::make_shared<CustomLabel>(kit::Rect{187, 6, 40, 25}, text(1848)));
+  row.unit->setFont(toKitFont(state().instructionBoldTextFont()));
+  row.unit->setTextColor(kit::Color::rgb(125 / 255.0, 125 / 255.0, 125 / 255.0));
+  row.kind = place(*box, list({235, 6, 155, 28}, {text(1204), text(1233), text(1061)}));
+  row.kind->setAction([this](kit::Control& c) { kindChosen(rowIndexOf(&c)); });
+  row.text = place(*box, list({400, 6, 160, 28}, textListItems()));
+  row.text->setAction([this](kit::Control& c) { textChosen(rowIndexOf(&c)); });
+  auto separator = place(*box, std::make_shared<kit::View>(kit::Rect{570, 0, 0.5, kRowHeight}));
+  separator->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::grey(0.6)); });
+  row.up = place(*box, imageButton({605, 5, 30, 30}, "Btn_Stepper_Up_Active.png"));
+  row.up->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), -1); });
+  row.down = place(*box, imageButton({660, 5, 30, 30}, "Btn_Stepper_Down_Active.png"));
+  row.down->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), +1); });
+  row.remove = place(*row.view, std::make_shared<kit::Button>(kit::Rect{state().twentyPixelMeasure() + boxWidth() + 3, 3,
+                                                                        std::max(widthOr(state().notes_UndoWidth(), 35), 45.0), 34}));
+  row.remove->setBordered(false);
+  row.remove->setAction([this](kit::Control& c) { deleteOrUndo(rowIndexOf(&c)); });
+  return row;
+}
+
+int ReminderComponent::rowIndexOf(const kit::View* control) const {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (control != nullptr && control->isDescendantOf(rows_[i].view.get())) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A row shows its reminder; a row marked for deletion keeps only its undo button, and the arrows
+// move only past rows that stay.
+void ReminderComponent::showRowState(int i) {
+  const ReminderRow& r = model_.rows()[i];
+  Row& row = rows_[i];
+  const bool timer = r.kind == RemindersModel::kTimerKind;
+  row.unit->setHidden(!timer);
+  row.kind->selectItemAtIndex(r.kind);
+  row.text->removeAllItems();
+  row.text->addItems(textListItems());
+  row.text->selectItemAtIndex(model_.offeredIndexOfRow(i));
+  showToggle(*row.toggle, r.status);
+  const auto& all = model_.rows();
+  const bool above = std::any_of(all.begin(), all.begin() + i, [](const ReminderRow& o) { return !o.marked; });
+  const bool below = std::any_of(all.begin() + i + 1, all.end(), [](const ReminderRow& o) { return !o.marked; });
+  const bool live = !r.marked && !panel_ && editingRow_ < 0;
+  for (kit::Control* c : {static_cast<kit::Control*>(row.toggle.get()), static_cast<kit::Control*>(row.time.get()),
+                          static_cast<kit::Control*>(row.kind.get()), static_cast<kit::Control*>(row.text.get())}) {
+    c->setEnabled(!r.marked && editingRow_ < 0);
+  }
+  row.up->setEnabled(live && above);
+  row.down->setEnabled(live && below);
+  row.up->setImage(loadBundleImage(row.up->isEnabled() ? "Btn_Stepper_Up_Active.png" : "Btn_Stepper_Up_Disabled.png"));
+  row.down->setImage(loadBundleImage(row.down->isEnabled() ? "Btn_Stepper_Down_Active.png" : "Btn_Stepper_Down_Disabled.png"));
+  row.remove->setEnabled(!panel_ && editingRow_ < 0);
+  if (r.marked) {
+    row.remove->setImage(nullptr);
+    kit::TextAttributes look;
+    look.font = toKitFont(state().iApplicationLanguage() == 8 ? state().textFontWithSize12() : state().instructionTextFont());
+    look.color = kit::Color::rgb(0.0001, 0.53, 0.796);
+    kit::AttributedString undo;
+    undo.append(text(1313), look);
+    row.remove->setAttributedTitle(undo);
+  } else {
+    row.remove->setTitle("");
+    row.remove->setImage(loadBundleImage("Cross_Icon.png"));
+    row.remove->setImagePosition(kit::ImagePosition::ImageOnly);
+  }
+}
+
+void ReminderComponent::arraySetup(bool toTop) {
+  const int n = model_.size();
+  rows_.clear();
+  const double extra = n <= kVisibleRows ? kRowPitch : kRowPitch * n - kRowPitch * kVisibleRows;
+  auto document = flippedView({0, 0, kScrollWidth, kScrollHeight + extra});
+  for (int i = 0; i < n; ++i) {
+    rows_.push_back(makeRow(i));
+    document->addSubview(rows_.back().view);
+  }
+  for (int i = 0; i < n; ++i) showRowState(i);
+  const kit::Point scrolled = scrollView_->documentVisibleRect().origin();
+  scrollView_->setVerticalScrollerVisibility(n > kVisibleRows ? kit::ScrollView::ScrollerVisibility::Automatic
+                                                              : kit::ScrollView::ScrollerVisibility::Never);
+  scrollView_->setDocumentView(document);
+  if (toTop) {
+    scrollView_->scrollToTop();
+  } else {
+    scrollView_->scrollToPoint(scrolled);
+  }
+  setAddButton();
+  orderCaption_->setStringValue(n >= 2 ? upper(text(1231)) : "");
+}
+
+void ReminderComponent::setAddButton() {
+  const int n = model_.size();
+  emptyHint_->setHidden(n > 0);
+  const double y = n == 0 ? 60 : (n <= 7 ? kRowPitch * n + 42 : 447);
+  addRemindersButton_->setFrameOrigin({state().twentyPixelMeasure(), y});
+  addRemindersButton_->setHidden(!model_.canAdd() || panel_ != nullptr);
+  addRemindersButton_->setEnabled(editingRow_ < 0);
+}
+
+void ReminderComponent::markChange() {
+  state().dirty = true;
+  ++updatedRecords_;
+}
+
+void ReminderComponent::setRowsEnabled(bool) {
+  for (int i = 0; i < model_.size(); ++i) showRowState(i);
+  setAddButton();
+}
+
+void ReminderComponent::setStatusBarButtonsEnabled(bool enabled) {
+  for (const auto& view : UIRenderer::sharedUIRenderer().currentViewsInWindowArray()) {
+    if (auto* bar = dynamic_cast<MyStatusBar*>(view.get())) {
+      bar->saveToMeter_button().setEnabled(enabled);
+      bar->cancelChanges_button().setEnabled(enabled);
+      return;
+    }
+  }
+}
+
+void ReminderComponent::toggleRow(int i) {
+  if (i < 0) return;
+  model_.setStatus(i, model_.rows()[i].status == 1 ? 0 : 1);
+  showToggle(*rows_[i].toggle, model_.rows()[i].status);
+  markChange();
+}
+
+void ReminderComponent::kindChosen(int i) {
+  if (i < 0) return;
+  const int before = model_.rows()[i].kind;
+  model_.setKind(i, rows_[i].kind->indexOfSelectedItem());
+  if (model_.rows()[i].kind == before) return;
+  markChange();
+  arraySetup(false);
+}
+
+void ReminderComponent::timeChanged(int i) {
+  if (i < 0) return;
+  model_.setTime(i, rows_[i].time->hour(), rows_[i].time->minute());
+  markChange();
+}
+
+void ReminderComponent::textChosen(int i) {
+  if (i < 0) return;
+  const int chosen = rows_[i].text->indexOfSelectedItem();
+  if (rows_[i].text->selectedTitle() == newTextEntry() && chosen == static_cast<int>(model_.offeredTexts().size())) {
+    openRowTextField(i);
+    return;
+  }
+  if (!model_.setText(i, chosen)) return;
+  markChange();
+  arraySetup(false);
+}
+
+// A new custom text is typed into a field over the row's text list; the other rows wait.
+void ReminderComponent::openRowTextField(int i) {
+  editingRow_ = i;
+  setRowsEnabled(false);
+  Row& row = rows_[i];
+  row.newText = std::make_shared<CustomTextField>(row.text->frame());
+  row.newText->setFormatter(formatter_);
+  row.newText->setDelegate(this);
+  row.text->superview()->addSubview(row.newText);
+  if (kit::Window* w = window()) w->makeFirstResponder(row.newText.get());
+}
+
+void ReminderComponent::addNewCustomReminder(int i, const std::string& typed) {
+  editingRow_ = -1;
+  if (typed.empty()) {
+    setRowsEnabled(true);
+    return;
+  }
+  if (!RemindersModel::isBlank(typed) && model_.setTypedText(i, typed, model_.rows()[i].slot)) markChange();
+  arraySetup(false);
+}
+
+void ReminderComponent::controlTextDidEndEditing(kit::TextField& field) {
+  if (editingRow_ >= 0 && editingRow_ < static_cast<int>(rows_.size()) && rows_[editingRow_].newText.get() == &field) {
+    addNewCustomReminder(editingRow_, field.stringValue());
+  }
+}
+
+void ReminderComponent::moveRow(int i, int delta) {
+  if (i < 0 || panel_) return;
+  if (!model_.move(i, delta)) return;
+  markChange();
+  arraySetup(false);
+}
+
+void ReminderComponent::deleteOrUndo(int i) {
+  if (i < 0) return;
+  const bool marked = !model_.rows()[i].marked;
+  model_.setMarked(i, marked);
+  if (marked) {
+    markChange();
+  } else {
+    updatedRecords_ = std::max(0, updatedRecords_ - 1);
+  }
+  for (int r = 0; r < model_.size(); ++r) showRowState(r);
+}
+
+// ---- the add panel
+
+void ReminderComponent::addingAction() {
+  if (panel_ || !model_.canAdd()) return;
+  GlobalVariableClass& gv = state();
+  setStatusBarButtonsEnabled(false);
+  gv.setBApplicationCanCloseInMeterMode(false);
+  gv.setBCanChangeLeftNavigation(false);
+  gv.setBViewCanChange(false);
+  ++updatedRecords_;
+  const int n = model_.size();
+  panel_ = std::make_unique<AddPanel>();
+  AddPanel& p = *panel_;
+  p.box = std::make_shared<CustomBox>(
+      kit::Rect{listBox_->frame().x + 2 + gv.twentyPixelMeasure(), n == 0 ? 60.0 : (n <= 7 ? kRowPitch * n + 40 : 460.0), boxWidth(), kRowHeight});
+  p.box->setFlipped(true);
+  p.box->initializeUnicolor(kit::Color::white());
+  p.box->setLineColor(kit::Color::grey(0.72));
+  p.box->setBordered(true);
+  p.toggle = place(*p.box, std::make_shared<CustomButton>(kit::Rect{5, 2.5, 110, 35}));
+  p.toggle->setBrownButton(true);
+  showToggle(*p.toggle, p.status);
+  p.toggle->setAction([this](kit::Control&) { panelToggle(); });
+  p.time = timeField(*p.box, 0, clockType_ != 0 ? 1 : 0, 0);
+  p.unit = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{187, 6, 40, 25}, text(1848)));
+  p.unit->setFont(toKitFont(gv.instructionBoldTextFont()));
+  p.unit->setHidden(true);
+  p.kind = place(*p.box, list({235, 6, 155, 28}, {text(1204), text(1233), text(1061)}));
+  p.kind->setAction([this](kit::Control&) { panelKindChosen(); });
+  p.text = place(*p.box, list({400, 6, 160, 28}, textListItems()));
+  p.text->setAction([this](kit::Control&) { panelTextChosen(); });
+  // "Select..." over each list until a choice is made; a click on it opens the list.
+  const std::string prompt = text(1253) + "...";
+  p.kindPrompt = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{240, 8, 126, 23}, prompt));
+  p.kindPrompt->setFont(toKitFont(gv.textFontWithSize15()));
+  p.kindPrompt->setAction([this](kit::Control&) { panel_->kind->popUp(); });
+  p.textPrompt = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{405, 8, 127, 23}, prompt));
+  p.textPrompt->setFont(toKitFont(gv.textFontWithSize15()));
+  p.textPrompt->setAction([this](kit::Control&) { panel_->text->popUp(); });
+  p.add = place(*p.box, brownButton({573, 5, widthOr(gv.fAddButtonWidth(), 70), 30}, text(1433)));
+  p.add->setEnabled(false);
+  p.add->setAction([this](kit::Control&) { onAddReminder(); });
+  p.cancel = place(*p.box, brownButton({p.add->frame().maxX() + 3, 5, widthOr(gv.fCancelButtonWidth(), 70), 30}, text(1042)));
+  p.cancel->setAction([this](kit::Control&) { onCancelReminder(); });
+  component_->addSubview(p.box);
+  for (int i = 0; i < model_.size(); ++i) showRowState(i);
+  setAddButton();
+}
+
+void ReminderComponent::panelToggle() {
+  panel_->status = panel_->status == 1 ? 0 : 1;
+  showToggle(*panel_->toggle, panel_->status);
+}
+
+void ReminderComponent::panelKindChosen() {
+  AddPanel& p = *panel_;
+  p.kindPrompt->setHidden(true);
+  const bool timer = p.kind->indexOfSelectedItem() == RemindersModel::kTimerKind;
+  const bool wasTimer = p.time->frame().width < 90;
+  if (timer != wasTimer) {
+    p.time->removeFromSuperview();
+    p.time = timeField(*p.box, p.kind->indexOfSelectedItem(), 0, 0);
+    p.unit->setHidden(!timer);
+  }
+  p.add->setEnabled(p.text->indexOfSelectedItem() >= 0 || p.newText);
+}
+
+void ReminderComponent::panelTextChosen() {
+  AddPanel& p = *panel_;
+  p.textPrompt->setHidden(true);
+  if (p.text->selectedTitle() == newTextEntry() && p.text->indexOfSelectedItem() == static_cast<int>(model_.offeredTexts().size())) {
+    p.text->setHidden(true);
+    p.newText = place(*p.box, std::make_shared<CustomTextField>(p.text->frame()));
+    p.newText->setFormatter(formatter_);
+    p.newText->setAction([this](kit::Control&) { onAddReminder(); });
+    if (kit::Window* w = window()) w->makeFirstResponder(p.newText.get());
+  }
+  p.add->setEnabled(p.kind->indexOfSelectedItem() >= 0);
+}
+
+// Adds the panel's reminder; without a kind, a text, or a slot for a typed text nothing is added
+// and the panel stays open with what was chosen.
+void ReminderComponent::onAddReminder() {
+  if (!panel_) return;
+  AddPanel& p = *panel_;
+  const std::string typed = p.newText ? p.newText->stringValue() : std::string();
+  if (p.kind->indexOfSelectedItem() < 0 || p.text->indexOfSelectedItem() < 0) return;
+  if (p.newText && RemindersModel::isBlank(typed)) return;
+  ReminderRow row;
+  row.kind = p.kind->indexOfSelectedItem();
+  row.status = p.status;
+  row.hour = p.time->hour();
+  row.minute = p.time->minute();
+  if (!model_.add(row, p.text->indexOfSelectedItem(), p.newText ? typed : std::string())) return;
+  state().dirty = true;
+  closePanel();
+  arraySetup(true);
+}
+
+void ReminderComponent::onCancelReminder() {
+  if (!panel_) return;
+  updatedRecords_ = std::max(0, updatedRecords_ - 1);
+  closePanel();
+  arraySetup(false);
+}
+
+void ReminderComponent::closePanel() {
+  GlobalVariableClass& gv = state();
+  if (panel_->newText && window() != nullptr && window()->firstResponder() == panel_->newText.get())
+    window()->makeFirstResponder(nullptr);
+  panel_->box->removeFromSuperview();
+  panel_.reset();
+  setStatusBarButtonsEnabled(true);
+  gv.setBApplicationCanCloseInMeterMode(true);
+  gv.setBCanChangeLeftNavigation(true);
+  gv.setBViewCanChange(true);
+}
+
+// ---- save and cancel
+
+int ReminderComponent::saveChanges() {
+  GlobalVariableClass& gv = state();
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  // The save works on a copy, so a failed one leaves the screen's rows (and marks) as they were.
+  RemindersModel saved = model_;
+  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+  stDeviceObject& priv = *gv.readMeterData();
+  const int commands[] = {kMeterCmmdSetReminderStrings, kMeterCmmdSetReminders, kMeterCmmdSetReminderStringOrder};
+  priv.nNumberOfCommands = 3;
+  std::copy(std::begin(commands), std::end(commands), priv.nCommandNumberToBeSent);
+  saved.store(priv, ui.nLanguageID_$lang);
+  ui.copyFrom(priv);
+  priv.m_eFlag = kDevFlagWriteRequested;
+  updatedRecords_ = 0;
+  return gv.writeReminders();
+}
+
+// The list shows the reminders as saved: rows marked for deletion are gone.
+void ReminderComponent::saveSucceeded() {
+  model_.load(stDeviceObject::sharedDevObj());
+  arraySetup(true);
+}
+
+// Cancel changes drops every edit: the list shows the reminders as the meter holds them.
+void ReminderComponent::cancelChanges() {
+  if (panel_) closePanel();
+  editingRow_ = -1;
+  updatedRecords_ = 0;
+  model_.load(stDeviceObject::sharedDevObj());
+  arraySetup(true);
+}
+
+void ReminderComponent::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }

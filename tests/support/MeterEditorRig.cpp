@@ -1,0 +1,164 @@
+#include "MeterEditorRig.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "AlertBox.h"
+#include "DeviceDataMutex.h"
+#include "DosaltoScenario.h"
+#include "GlobalVariableClass.h"
+#include "MyStatusBar.h"
+#include "OQMALClient.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+
+namespace vantrel_test {
+
+namespace {
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+}  // namespace
+
+SaveWatcher::SaveWatcher() {
+  WriteBackEditor::setWindowsFactory([this](const WriteBackPolicy&) {
+    windows_ = std::make_shared<SaveProgressWindows>(kit::Rect(0, 0, 650, 190));
+    return windows_;
+  });
+  timer_ = kit::Timer::scheduled(0.02, true, [this](kit::Timer&) { look(); }, kit::CommonRunLoopModes);
+}
+
+SaveWatcher::~SaveWatcher() {
+  timer_->invalidate();
+  WriteBackEditor::setWindowsFactory(nullptr);
+}
+
+void SaveWatcher::look() {
+  if (MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>(); bar != nullptr && (statuses.empty() || statuses.back() != bar->status()))
+    statuses.push_back(bar->status());
+  if (!windows_) return;
+  if (ProgressBar* progress = windows_->progressBar(); progress != nullptr && progress->isRunning()) {
+    const std::string header = progress->objHeaderLabel().stringValue();
+    if (headers.empty() || headers.back() != header) {
+      headers.push_back(header);
+      AppHarness::writePNG(progress->progressWindow(), "progress-" + std::to_string(headers.size()));
+    }
+  }
+  if (AlertBox* alert = windows_->failureAlert(); alert != nullptr && alert->isOpen()) {
+    failureMessages.push_back(alert->alertMessageLabel()->stringValue());
+    AppHarness::writePNG(*alert->alertWindow(), "failure-alert");
+    AppHarness::click(*alert->firstButton());
+  }
+}
+
+bool SaveWatcher::saw(int status) const { return std::find(statuses.begin(), statuses.end(), status) != statuses.end(); }
+
+bool SaveWatcher::windowsUp() const {
+  return windows_ && (windows_->progressOpen() || (windows_->failureAlert() && windows_->failureAlert()->isOpen()));
+}
+
+MeterEditorRig::MeterEditorRig() : app_(AppHarness::Options{.virtualClock = false}) {}
+
+bool MeterEditorRig::writeScenario(const std::string& path, std::string& error) { return writeSetUpDosaltoScenario(path, error); }
+
+void MeterEditorRig::SetUp() {
+  bus_ = server_.root() + "/usb-bus";
+  ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
+  setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+  ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+  app_.useDeviceServer(server_.root(), server_.port());
+  scenario_ = server_.root() + "/scenario.json";
+  std::string error;
+  ASSERT_TRUE(writeScenario(scenario_, error)) << error;
+  app_.launch();
+  ASSERT_TRUE(waitFor([&] { return app_.splashWindow() == nullptr; }));
+  meter_ = std::make_unique<DosaltoSimMeter>();
+  ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_)) << meter_->output();
+  ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > 0 && !readingWindowUp(); }))
+      << server_.log();
+  ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+}
+
+void MeterEditorRig::TearDown() {
+  if (meter_) meter_->quit();
+  if (OQMALClient* link = state().malClient()) link->stopMAL();
+  EXPECT_EQ(0, server_.stop()) << server_.log();
+  unsetenv("VANTREL_USB_BUS");
+}
+
+bool MeterEditorRig::waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
+
+bool MeterEditorRig::readingWindowUp() {
+  ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
+  return bar != nullptr && bar->isRunning();
+}
+
+std::string MeterEditorRig::linkState() {
+  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+  const stDeviceObject& p = *state().readMeterData();
+  return "plugged " + std::to_string(p.m_bDevicePlugged) + " connected " + std::to_string(p.m_nIsDeviceConnected) +
+         " flag " + std::to_string(p.m_eFlag) + " slot0 " + std::to_string(p.nErrorValuesAgainstEachCommand[0]) +
+         " commandFlag " + std::to_string(app_.delegate().meterWatch().commandFlag()) + " screen " +
+         AppHarness::screenModelName();
+}
+
+DosaltoMeterModel MeterEditorRig::meterModel() {
+  DosaltoMeterModel model;
+  std::string error;
+  EXPECT_TRUE(meter_->model(model, error)) << error;
+  return model;
+}
+
+void MeterEditorRig::navigate(const std::string& label) {
+  kit::Label* entry = AppHarness::labelWithText(app_.mainWindow().contentView(), label);
+  ASSERT_NE(entry, nullptr) << label;
+  AppHarness::click(*entry);
+}
+
+void MeterEditorRig::pressSave() { AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->saveToMeter_button()); }
+
+void MeterEditorRig::pressCancelChanges() {
+  AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->cancelChanges_button());
+}
+
+void MeterEditorRig::saveAndWaitForConnected() {
+  SaveWatcher watcher;
+  pressSave();
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }))
+      << "statuses seen: " << ::testing::PrintToString(watcher.statuses) << ", " << linkState();
+  EXPECT_TRUE(watcher.saw(kStatusSavingComplete));
+  EXPECT_TRUE(watcher.failureMessages.empty());
+  EXPECT_FALSE(state().dirty);
+}
+
+std::vector<std::string> MeterEditorRig::leaveAnswering(WriteBackEditor& editor, int button, const std::string& target) {
+  std::vector<std::string> asked;
+  std::shared_ptr<kit::Timer> answer = kit::Timer::scheduled(
+      0.05, true,
+      [&](kit::Timer& t) {
+        AlertBox* alert = editor.alert();
+        if (alert == nullptr || !alert->isOpen()) return;
+        asked = {alert->alertMessageLabel()->stringValue(), alert->customMessageLabel()->stringValue()};
+        AppHarness::writePNG(*alert->alertWindow(), "unsaved-question-" + std::to_string(button));
+        CustomButton* buttons[] = {alert->firstButton(), alert->secondButton(), alert->thirdButton()};
+        AppHarness::click(*buttons[button]);
+        t.invalidate();
+      },
+      kit::CommonRunLoopModes);
+  navigate(target);
+  answer->invalidate();
+  return asked;
+}
+
+void MeterEditorRig::replugAndWaitForRead() {
+  const auto reads = app_.delegate().meterWatch().connectionsHandled();
+  meter_->control("unplug");
+  meter_->control("plug");
+  ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > reads && !readingWindowUp(); }))
+      << linkState();
+  ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+}
+
+}  // namespace vantrel_test

@@ -1,0 +1,86 @@
+#pragma once
+// The meter editors as a person uses them, against a real devhubd and a simulated meter started
+// by the test: a gtest fixture that brings both up with the application in meter mode, and the
+// steps every editor test takes (go to an entry, Save to meter, answer the unsaved-changes
+// question, read the meter's model back, plug the meter in again for a fresh read).
+//
+// Link with appui and metersim_dosalto; compile AppHarness.cpp, KitTestSupport.cpp,
+// DevhubdServer.cpp, ChildProcess.cpp, DosaltoSimMeter.cpp and MeterEditorRig.cpp.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppHarness.h"
+#include "DevhubdServer.h"
+#include "DosaltoSimMeter.h"
+#include "SaveProgressWindows.h"
+#include "Timer.h"
+#include "WriteBackEditor.h"
+
+namespace vantrel_test {
+
+// Watches a save as a person would, a look every 20 ms also while the save's windows are up:
+// the statuses shown, the progress window's header texts, and the failure alert (answered).
+class SaveWatcher {
+ public:
+  SaveWatcher();
+  ~SaveWatcher();
+  void look();
+  bool saw(int status) const;
+  bool windowsUp() const;
+
+  std::vector<int> statuses;
+  std::vector<std::string> headers;
+  std::vector<std::string> failureMessages;
+
+ private:
+  std::shared_ptr<SaveProgressWindows> windows_;
+  std::shared_ptr<kit::Timer> timer_;
+};
+
+class MeterEditorRig : public ::testing::Test {
+ protected:
+  static constexpr int kWaitMs = 60000;
+
+  MeterEditorRig();
+  void SetUp() override;
+  void TearDown() override;
+  // Writes the simulated meter's scenario; the default is the default scenario as a meter that is
+  // set up, on a 24-hour clock at the harness's fixed "now".
+  virtual bool writeScenario(const std::string& path, std::string& error);
+
+  static bool waitFor(const std::function<bool()>& done);
+  bool readingWindowUp();
+  // The meter link's state, for failure messages.
+  std::string linkState();
+  DosaltoMeterModel meterModel();
+  // Clicks the navigation panel's entry `label`.
+  void navigate(const std::string& label);
+  // Clicks the navigation entry `label` and waits for the editor `Editor` on screen.
+  template <class Editor>
+  Editor& open(const std::string& label) {
+    navigate(label);
+    EXPECT_TRUE(waitFor([] { return vantrel::testing::AppHarness::currentPiece<Editor>() != nullptr; }))
+        << vantrel::testing::AppHarness::screenModelName();
+    return *vantrel::testing::AppHarness::currentPiece<Editor>();
+  }
+  void pressSave();
+  void pressCancelChanges();
+  // Saves and waits for the status bar's last word; the save showed "saving complete".
+  void saveAndWaitForConnected();
+  // Goes for the navigation entry `target` with unsaved changes and answers the question with
+  // button `button` (0 save, 1 cancel, 2 don't save); returns the question's two texts.
+  std::vector<std::string> leaveAnswering(WriteBackEditor& editor, int button, const std::string& target);
+  // Unplugs and plugs the meter in again and waits for the application's fresh read of it.
+  void replugAndWaitForRead();
+
+  vantrel::testing::AppHarness app_;
+  DevhubdServer server_;
+  std::string bus_, scenario_;
+  std::unique_ptr<DosaltoSimMeter> meter_;
+};
+
+}  // namespace vantrel_test
