@@ -8,6 +8,7 @@
 #include "FilePanel.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ReportStatusBarButtons.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -23,16 +24,23 @@ AutoSaveView::AutoSaveView(const kit::Rect& frame) : kit::View(frame) {
   for (int id : {1253, 1448, 1449, 1450, 1451}) dataSourceArray_.push_back(text(id));
 }
 
+AutoSaveView::~AutoSaveView() {
+  if (CReportSettingVO::Instance().getAutoSave()) stored().clearAuto(this);
+}
+
 void AutoSaveView::setAllStringValues() {
   if (!bConfigured_ && !hasFolder()) selectedPathString_ = " ";
 }
 
 void AutoSaveView::createAutoSave(const kit::Rect& frame, bool largeSize) {
   bLargeSizeMode_ = largeSize;
-  const CAutoSaveVO& saved = stored();
+  CAutoSaveVO& saved = stored();
+  // The name editor of the create-reports screen refreshes the small editor's sample.
+  if (!largeSize) saved.setAuto(this);
   if (!hasFolder()) selectedPathString_ = saved.getPath().empty() ? " " : saved.getPath();
   bConfigured_ = saved.isEnabled() != 0;
   buildControls({0, 0, frame.width, frame.height});
+  if (!largeSize) placeSmallControls({0, 0, frame.width, frame.height});
   autoSaveCheckBox_->setState(saved.isEnabled() ? 1 : 0);
   comboBoxInAutoSave_->selectItemAtIndex(saved.getFileNameFormat() <= 4 ? static_cast<int>(saved.getFileNameFormat()) : 0);
   createFileNameFormat(selectedFormat());
@@ -93,6 +101,34 @@ void AutoSaveView::buildControls(const kit::Rect& bounds) {
   autoSaveOuterBox_->addSubview(objAlertView_);
 }
 
+// The small editor: the heading and the check box on top, the format list with its sample in the
+// middle, the folder and the choose button at the foot, the message along the bottom.
+void AutoSaveView::placeSmallControls(const kit::Rect& bounds) {
+  GlobalVariableClass& gv = state();
+  const double w = bounds.width, h = bounds.height, x = 1.5 * gv.tenPixelMeasure();
+  const kit::Font small = toKitFont(gv.instructionTextFont());
+  autoSaveOptionLabel_ = std::make_shared<CustomLabel>(kit::Rect{x, h - 24, w - 2 * x, 18}, text(1018));
+  autoSaveOptionLabel_->setFont(toKitFont(gv.textFontBoldWithSize14()));
+  autoSaveOptionLabel_->setTextColor(toKitColor(gv.colorRGB_95_140_0()));
+  autoSaveOuterBox_->addSubview(autoSaveOptionLabel_);
+  autoSaveCheckBox_->setFrame({x, std::min(105.0, h - 50), w - 2 * x, 25});
+  autoSaveCheckBox_->setTitle(" " + text(1016));
+  autoSaveCheckBox_->setFont(small);
+  const double listY = autoSaveCheckBox_->frame().y - 36;
+  comboBoxInAutoSave_->setFrame({w / 2 - 60, listY, 0.46 * w + 60 - x, 30});
+  fileNameFormatLabel_->setFrame({x, listY, w / 2 - 60 - x - 4, 30});
+  selectedFileFormat_->setFrame({w / 2 - 60, listY - 17, 0.46 * w + 60 - x, 16});
+  chooseButton_->setFrame({w - 114, 18, 100, 30});
+  // Spans the row up to the button for the long no-location text; a chosen folder shows over its
+  // empty end.
+  saveLocationLabel_->setFrame({x, 26, w - 114 - x - 6, 18});
+  saveLocationUserInputLabel_->setFrame({w / 2 - 60, 26, w - 114 - (w / 2 - 60) - 6, 18});
+  objAlertView_->setFrame({x, 1, w - 114 - x - 6, gv.iApplicationLanguage() == 7 ? 30.0 : 25.0});
+  for (CustomLabel* l : {fileNameFormatLabel_.get(), saveLocationLabel_.get(), saveLocationUserInputLabel_.get()}) l->setFont(small);
+  for (CustomLabel* l : {selectedFileFormat_.get(), saveLocationUserInputLabel_.get()})
+    l->setTextColor(toKitColor(gv.colorRGB_125_125_125()));
+}
+
 int AutoSaveView::selectedFormat() const {
   const int index = comboBoxInAutoSave_->indexOfSelectedItem();
   return index < 0 || comboBoxInAutoSave_->selectedTitle() == text(1253) ? 0 : index;
@@ -122,9 +158,10 @@ void AutoSaveView::showFolder() {
 void AutoSaveView::setAutosaveCheckBoxState(bool ticked) {
   comboBoxInAutoSave_->setEnabled(ticked);
   chooseButton_->setEnabled(ticked);
+  // The small editor keeps its texts readable; only the list and the button follow the box.
   for (CustomLabel* l : {fileNameFormatLabel_.get(), saveLocationLabel_.get(), selectedFileFormat_.get(),
                          saveLocationUserInputLabel_.get()})
-    l->setGrayed(!ticked);
+    l->setGrayed(bLargeSizeMode_ && !ticked);
   autoSaveOuterBox_->setLineWidth(ticked ? 2 : 1);
 }
 
@@ -144,7 +181,11 @@ bool AutoSaveView::localValidateData(bool show) {
     messageId_ = comboBoxInAutoSave_->indexOfSelectedItem() <= 0 ? kNoFormat : !hasFolder() ? kNoFolder : 0;
   const bool valid = messageId_ == 0;
   stored().setError(valid ? 0 : 1);
-  if (bLargeSizeMode_) state().setBViewCanChange(valid);
+  if (bLargeSizeMode_) {
+    state().setBViewCanChange(valid);
+  } else {
+    ReportStatusBarButtons::changeButtons();
+  }
   if (!valid && show) objAlertView_->alertMessageLable().setStringValue(text(messageId_));
   objAlertView_->setHidden(valid || !show);
   return valid;
@@ -153,10 +194,9 @@ bool AutoSaveView::localValidateData(bool show) {
 void AutoSaveView::checkBoxClicked() {
   const bool ticked = autoSaveCheckBox_->state() != 0;
   setAutosaveCheckBoxState(ticked);
-  if (ticked) {
-    createFileNameFormat(selectedFormat());
-    storeAllData();
-  }
+  if (ticked) createFileNameFormat(selectedFormat());
+  // The large editor keeps an unticked box's earlier choices in the settings.
+  if (ticked || !bLargeSizeMode_) storeAllData();
   localValidateData(true);
 }
 
@@ -182,6 +222,11 @@ void AutoSaveView::chooseButtonClicked() {
   showFolder();
   localValidateData(true);
   storeAllData();
+}
+
+void AutoSaveView::updateAutoSave() {
+  bConfigured_ = stored().isEnabled() != 0;
+  createFileNameFormat(selectedFormat());
 }
 
 void AutoSaveView::storeAllData() {

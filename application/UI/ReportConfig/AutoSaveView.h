@@ -1,9 +1,11 @@
 #pragma once
-// The auto-save editor in its large form (the guided set-up's auto-save step and the auto-save
-// preference screen): auto-save on or off, one of four file-name formats with the name it gives
+// The auto-save editor: auto-save on or off, one of four file-name formats with the name it gives
 // today shown under the list, and the folder chosen in the open panel. A ticked box needs a
-// format and a folder; until it has them the message shows in the panel and the screen may not
-// be left.
+// format and a folder; until it has them the message shows in the panel. Large (the guided
+// set-up's auto-save step and the auto-save preference screen): the screen may not be left
+// meanwhile. Small (the create-reports screen): the screen's two report buttons are off
+// meanwhile, every change is stored in the report settings at once, and the sample name follows
+// the patient name typed on that screen.
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 class AutoSaveView : public kit::View {
  public:
   explicit AutoSaveView(const kit::Rect& frame);
+  ~AutoSaveView() override;
   void setAllStringValues();
   void createAutoSave(const kit::Rect& frame, bool largeSize);
 
@@ -31,6 +34,9 @@ class AutoSaveView : public kit::View {
   // Composes and shows the name format `format` gives today.
   void createFileNameFormat(int format);
   void storeAllData();
+  // The small editor after a name edit: the sample is composed again from the stored name.
+  void updateAutoSave();
+  bool bLargeSizeMode() const { return bLargeSizeMode_; }
 
   MyCheckBox& autoSaveCheckBox() const { return *autoSaveCheckBox_; }
   CustomComboBox& comboBoxInAutoSave() const { return *comboBoxInAutoSave_; }
@@ -52,6 +58,7 @@ class AutoSaveView : public kit::View {
 
  private:
   void buildControls(const kit::Rect& bounds);
+  void placeSmallControls(const kit::Rect& bounds);
   void setAutosaveCheckBoxState(bool ticked);
   bool hasFolder() const { return !selectedPathString_.empty() && selectedPathString_ != " "; }
   int selectedFormat() const;
@@ -67,7 +74,7 @@ class AutoSaveView : public kit::View {
   std::vector<std::string> dataSourceArray_;
   std::shared_ptr<CustomBox> autoSaveOuterBox_;
   std::shared_ptr<MyCheckBox> autoSaveCheckBox_;
-  std::shared_ptr<CustomLabel> fileNameFormatLabel_, saveLocationLabel_, saveLocationUserInputLabel_, selectedFileFormat_;
+  std::shared_ptr<CustomLabel> autoSaveOptionLabel_, fileNameFormatLabel_, saveLocationLabel_, saveLocationUserInputLabel_, selectedFileFormat_;
   std::shared_ptr<CustomButton> chooseButton_;
   std::shared_ptr<CustomComboBox> comboBoxInAutoSave_;
   std::shared_ptr<AlertView> objAlertView_;

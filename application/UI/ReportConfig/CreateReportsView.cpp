@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppDelegate.h"
 #include "CReportSettingVO.h"
+#include "CreateReportsEditorModule.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
@@ -33,7 +34,7 @@ void setStatusBarButtons(bool enabled) {
 }  // namespace
 
 CreateReportsView::ModuleMakers& CreateReportsView::moduleMakers() {
-  static ModuleMakers makers;
+  static ModuleMakers makers = createReportsEditorMakers();
   return makers;
 }
 

@@ -4,9 +4,8 @@
 // auto-save (right) at the bottom. It coordinates the modules' enable flags, checks that reports
 // may start and hands the choices over to the report settings.
 //
-// The glucose-target and auto-save editors are made by their own part of the application, which
-// registers their makers in moduleMakers(); without them the stored targets and auto-save
-// settings are used as they are.
+// The glucose-target and auto-save modules come from moduleMakers() (the small editors by
+// default); a maker left empty leaves its module out, and the stored values are used as they are.
 #include <functional>
 #include <memory>
 

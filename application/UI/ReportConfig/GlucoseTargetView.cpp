@@ -9,6 +9,7 @@
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
 #include "NotificationCenter.h"
+#include "ReportStatusBarButtons.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -42,6 +43,7 @@ GlucoseTargetView::GlucoseTargetView(const kit::Rect& frame) : kit::View(frame) 
 
 void GlucoseTargetView::createGlucoseTargetView(const kit::Rect& frame, bool largeSize) {
   bLargeSizeMode_ = largeSize;
+  const unsigned storedType = targets().getTargetRangeType();
   stDeviceObject& device = stDeviceObject::sharedDevObj();
   mmol_ = device.nGluUnits_$gunits == 0;
   separator_ = static_cast<char>(GlobalVariableClass::decimalSeparatorChar());
@@ -51,10 +53,142 @@ void GlucoseTargetView::createGlucoseTargetView(const kit::Rect& frame, bool lar
     device.nTargetRangeLow_$wktrend = 70;
     device.nTargetRangeHigh_$wktrend = 140;
   }
-  buildControls({0, 0, frame.width, frame.height});
+  if (largeSize) {
+    buildControls({0, 0, frame.width, frame.height});
+    fill();
+    largeModeComponentsSettings();
+    bEditMode_ = true;
+    return;
+  }
+  buildSmallControls({0, 0, frame.width, frame.height});
   fill();
-  largeModeComponentsSettings();
+  smallModeComponentsSettings();
+  // Edit mode, for good: the custom range editable unless the meter's range is chosen.
   bEditMode_ = true;
+  setMeterSelectedState(false);
+  setCustomTargetRangeStatus(!myMatrix_ || myMatrix_->selectedColumn() == 0);
+  if (bShowWeeklyTrends_ && storedType != 0) {
+    myMatrix_->selectCellAtIndex(1);
+    meterTargetRangeRadioButtonAction();
+  }
+}
+
+// The small panel: heading, the range choice, the custom range (or its read-only text) and the
+// meter's range on the left; a separator; the hypo threshold on the right; the message strip
+// along the bottom.
+void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
+  GlobalVariableClass& gv = state();
+  const kit::Font values = toKitFont(gv.textFontWithSize23()), small = toKitFont(gv.instructionTextFont());
+  const kit::Color ink = toKitColor(gv.informativeTextColor());
+  const double w = bounds.width, h = bounds.height;
+  box_ = std::make_shared<CustomBox>(bounds);
+  box_->setBordered(true);
+  box_->setLineColor(kit::Color::grey(0.8));
+  box_->setStartColor(kit::Color::grey(0.949));
+  box_->setFirstMidColor(kit::Color::white());
+  box_->setFirstMidDistance(0.82f);
+  box_->setSecondMidColor(kit::Color::grey(0.875));
+  box_->setSecondMidDistance(0.82f);
+  box_->setStopColor(kit::Color::grey(0.933));
+  box_->setMultiColor(true);
+  addSubview(box_);
+  const auto label = [&](const kit::Rect& r, const std::string& s, const kit::Font& font) {
+    auto l = std::make_shared<CustomLabel>(r, s);
+    l->setFont(font);
+    l->setTextColor(ink);
+    box_->addSubview(l);
+    return l;
+  };
+  header_ = label({10, h - 26, 240, 18}, text(mmol_ ? 1696 : 1114), toKitFont(gv.textFontBoldWithSize14()));
+  header_->setTextColor(toKitColor(gv.colorRGB_95_140_0()));
+  const double choiceY = h - 54, rowY = h - 92;
+  if (bShowWeeklyTrends_) {
+    myMatrix_ = std::make_shared<kit::RadioMatrix>(kit::Point{10, choiceY}, 1, 2, kit::Size{120, 20});
+    myMatrix_->setCellTitle(0, text(1069));
+    myMatrix_->setCellTitle(1, text(1176));
+    myMatrix_->cellAtIndex(0)->setTag(0);
+    myMatrix_->cellAtIndex(1)->setTag(1);
+    myMatrix_->setCellFont(small);
+    myMatrix_->setCellTitleColor(ink);
+    myMatrix_->selectCellAtIndex(targets().getTargetRangeType() == 0 ? 0 : 1);
+    myMatrix_->setCellAction(0, [this](kit::Control&) { customTargetRangeRadioButtonAction(); });
+    myMatrix_->setCellAction(1, [this](kit::Control&) { meterTargetRangeRadioButtonAction(); });
+    box_->addSubview(myMatrix_);
+  } else {
+    matrixStandIn_ = label({31, choiceY, 200, 20}, text(1283), small);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const kit::Rect r = i == 0 ? kit::Rect{20, rowY, 50, 27} : i == 1 ? kit::Rect{84, rowY, 50, 27} : kit::Rect{280, rowY, 50, 27};
+    fields_[i] = std::make_shared<TargetField>(r, *this);
+    fields_[i]->setTag(i + 1);
+    fields_[i]->setAlignment(kit::TextAlignment::Right);
+    fields_[i]->setFont(values);
+    fields_[i]->setDelegate(this);
+    box_->addSubview(fields_[i]);
+  }
+  mark_ = label({72, rowY + 4, 10, 20}, "-", toKitFont(gv.textFontBoldWithSize18()));
+  mark_->setTextColor(kit::Color::black());
+  customRangeGlucoseValuesLabel_ = label({20, rowY, 100, 25}, "", values);
+  const std::string unit = mmol_ ? " " + text(1537) : text(1180);
+  customUnit_ = label({144, rowY + 5, 50, 18}, unit, toKitFont(gv.textFontWithSize14()));
+  meterTargetMinLabel_ = label({190, rowY, 72, 25}, "", values);
+  meterTargetMaxLabel_ = label({190, rowY, 0, 0}, "", values);
+  meterTargetMaxLabel_->setHidden(true);
+  separatorBox_ = std::make_shared<CustomBox>(kit::Rect{264, 50, 1, 80});
+  separatorBox_->setBordered(true);
+  separatorBox_->setLineColor(kit::Color::grey(0.67));
+  separatorBox_->initializeUnicolor(kit::Color::grey(0.67));
+  box_->addSubview(separatorBox_);
+  thresholdLabel_ = label({272, choiceY, w - 280, 20}, " " + text(1124), small);
+  thresholdUnit_ = label({335, rowY + 5, w - 340, 18}, unit, toKitFont(gv.textFontWithSize14()));
+  // Kept for the large panel's members; the small panel shows no such texts.
+  useWeeklyMessagesTargetRange_ = std::make_shared<MyCheckBox>(kit::Rect{0, 0, 0, 0}, "");
+  useWeeklyMessagesTargetRange_->setState(targets().getTargetRangeType() == 1 ? 1 : 0);
+  objAlertView_ = std::make_shared<AlertView>(kit::Rect{10, 5, w - 20, 36});
+  objAlertView_->setHidden(true);
+  box_->addSubview(objAlertView_);
+  unlockFields();
+}
+
+std::string GlucoseTargetView::rangeText(double low, double high) const { return displayText(low) + "-" + displayText(high); }
+
+void GlucoseTargetView::smallModeComponentsSettings() {
+  const stDeviceObject& device = stDeviceObject::sharedDevObj();
+  customRangeGlucoseValuesLabel_->setStringValue(rangeText(targets().getCustomRangeMin(), targets().getCustomRangeMax()));
+  meterTargetMinLabel_->setStringValue(rangeText(device.nTargetRangeLow_$wktrend, device.nTargetRangeHigh_$wktrend));
+  meterTargetMinLabel_->setHidden(!bShowWeeklyTrends_);
+  svMeterMin_ = device.nTargetRangeLow_$wktrend;
+  svMeterMax_ = device.nTargetRangeHigh_$wktrend;
+  bEditMode_ = false;
+  setCustomTargetRangeStatus(false);
+}
+
+void GlucoseTargetView::setMeterSelectedState(bool meter) {
+  if (bLargeSizeMode_) return;
+  setCustomTargetRangeStatus(!meter);
+  bCustomSelected_ = !meter;
+  CGlucoseTargetsVO& t = targets();
+  if (meter && t.getTargetRangeType() == 0) t.setTargetRangeType(1);
+  if (!meter && t.getTargetRangeType() == 1) t.setTargetRangeType(0);
+}
+
+void GlucoseTargetView::setCustomTargetRangeStatus(bool editable) {
+  customRangeGlucoseValuesLabel_->setHidden(editable);
+  for (View* v : {static_cast<View*>(fields_[0].get()), static_cast<View*>(fields_[1].get()), static_cast<View*>(mark_.get())})
+    v->setHidden(!editable);
+  kit::Rect unit = customUnit_->frame();
+  unit.x = (editable ? fields_[1]->frame().maxX() : customRangeGlucoseValuesLabel_->frame().maxX()) + 10;
+  customUnit_->setFrame(unit);
+}
+
+void GlucoseTargetView::customTargetRangeRadioButtonAction() { setMeterSelectedState(false); }
+
+// The custom range stays as typed; it shows read-only while the meter's range is chosen.
+void GlucoseTargetView::meterTargetRangeRadioButtonAction() {
+  setMeterSelectedState(true);
+  customRangeGlucoseValuesLabel_->setStringValue(
+      mmol_ ? GlobalVariableClass::convert(floatValue(kMinimum), 1) + "-" + GlobalVariableClass::convert(floatValue(kMaximum), 1)
+            : std::to_string(static_cast<int>(floatValue(kMinimum))) + "-" + std::to_string(static_cast<int>(floatValue(kMaximum))));
 }
 
 std::string GlucoseTargetView::displayText(double mgdl) const {
@@ -199,6 +333,8 @@ void GlucoseTargetView::showResult(bool valid) {
   objAlertView_->setHidden(valid);
   targets().setError(valid ? 0 : 1);
   if (valid) unlockFields();
+  // The create-reports screen's report buttons follow the check; the large panel's hosts keep theirs.
+  if (!bLargeSizeMode_) ReportStatusBarButtons::changeButtons();
 }
 
 bool GlucoseTargetView::isValidate() { return checkGlucoseValues(); }

@@ -1,11 +1,14 @@
 #pragma once
-// The glucose target editor in its large form (the guided set-up's glucose step and the
-// glucose-target preference screen): the custom target range (minimum and maximum), a check box
-// to use the meter's weekly-pattern range instead, and the hypo threshold. Values are shown and
-// typed in the meter's unit and checked while the user types; a broken rule shows its message in
-// the panel's strip and keeps the user on the screen. The editor does not store the values: its
-// hosts copy them (editor-to-settings copy); it posts SubViewValueChangeNotification after each
-// accepted, valid change.
+// The glucose target editor: the custom target range (minimum and maximum), the choice of the
+// meter's weekly-pattern range instead, and the hypo threshold. Large (the guided set-up's
+// glucose step and the glucose-target preference screen): a check box chooses the meter's range.
+// Small (the create-reports screen): two radio buttons choose the range (a label stands in for
+// them when the meter's weekly pattern is off), the chosen range type is stored at once, and the
+// screen's two report buttons follow each check. Values are shown and typed in the meter's unit
+// and checked while the user types; a broken rule shows its message in the panel's strip and
+// keeps the user on the screen. The editor does not store the values: its hosts copy them
+// (editor-to-settings copy); it posts SubViewValueChangeNotification after each accepted, valid
+// change.
 #include <memory>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "CustomLabel.h"
 #include "CustomTextField.h"
 #include "MyCheckBox.h"
+#include "RadioMatrix.h"
 #include "View.h"
 
 class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
@@ -21,7 +25,7 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   enum Field { kMinimum = 1, kMaximum = 2, kThreshold = 3 };
 
   explicit GlucoseTargetView(const kit::Rect& frame);
-  // Builds the panel (only the large size is offered).
+  // Builds the panel in its large or small size.
   void createGlucoseTargetView(const kit::Rect& frame, bool largeSize);
 
   // Checks the values; shows or hides the strip. The hosts call it before leaving.
@@ -35,6 +39,13 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   CustomLabel& meterTargetMinLabel() const { return *meterTargetMinLabel_; }
   CustomLabel& meterTargetMaxLabel() const { return *meterTargetMaxLabel_; }
   MyCheckBox& useWeeklyMessagesTargetRange() const { return *useWeeklyMessagesTargetRange_; }
+  // Small panel: the range choice (null when the meter's weekly pattern is off), the read-only
+  // range shown while the custom range is not being edited, and the heading.
+  kit::RadioMatrix* myMatrix() const { return myMatrix_.get(); }
+  CustomLabel* customRangeGlucoseValuesLabel() const { return customRangeGlucoseValuesLabel_.get(); }
+  CustomLabel* headerLabel() const { return header_.get(); }
+  bool bLargeSizeMode() const { return bLargeSizeMode_; }
+  bool bCustomSelected() const { return bCustomSelected_; }
   AlertView& objAlertView() const { return *objAlertView_; }
   bool bDataIsValid() const { return bDataIsValid_; }
   bool bEditMode() const { return bEditMode_; }
@@ -48,10 +59,18 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
 
   // The check box's action.
   void targetRangeCheckboxAction();
+  // The small panel's radio buttons.
+  void customTargetRangeRadioButtonAction();
+  void meterTargetRangeRadioButtonAction();
 
  private:
   class TargetField;
   void buildControls(const kit::Rect& bounds);
+  void buildSmallControls(const kit::Rect& bounds);
+  void smallModeComponentsSettings();
+  void setMeterSelectedState(bool meter);
+  void setCustomTargetRangeStatus(bool editable);
+  std::string rangeText(double low, double high) const;
   void fill();
   void largeModeComponentsSettings();
   void setTargetRangeEnabled();
@@ -75,6 +94,7 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   bool bEnableMode_ = true;
   bool bDataIsValid_ = true;
   bool bBackToCustom_ = false;
+  bool bCustomSelected_ = true;
   // The field whose editing ended with wrong values: it keeps the focus until they are mended.
   const kit::TextField* lockedField_ = nullptr;
   int messageId_ = 0;
@@ -85,5 +105,8 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   std::shared_ptr<CustomLabel> rangeLabel_, mark_, customUnit_, meterTargetMinLabel_, meterTargetMaxLabel_, meterMark_,
       meterUnit_, availability_, thresholdLabel_, thresholdUnit_, note_;
   std::shared_ptr<MyCheckBox> useWeeklyMessagesTargetRange_;
+  std::shared_ptr<CustomLabel> header_, customRangeGlucoseValuesLabel_, matrixStandIn_;
+  std::shared_ptr<kit::RadioMatrix> myMatrix_;
+  std::shared_ptr<CustomBox> separatorBox_;
   std::shared_ptr<AlertView> objAlertView_;
 };

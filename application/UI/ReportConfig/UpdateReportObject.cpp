@@ -219,5 +219,12 @@ void UpdateReportObject::applyGlucoseTargets(const GlucoseTargetView& editor) {
   }
   t.setCustomRange(values[0], values[1]);
   t.setHypoThreshold(values[2]);
-  t.setTargetRangeType(editor.useWeeklyMessagesTargetRange().state() != 0 ? 1 : 0);
+  if (editor.bLargeSizeMode()) {
+    t.setTargetRangeType(editor.useWeeklyMessagesTargetRange().state() != 0 ? 1 : 0);
+  } else if (!objGlobalVariable.displaysMmol()) {
+    // The small panel's radio buttons (none: the custom range). In mmol/L the panel stored the
+    // type itself when it was chosen.
+    const kit::Button* chosen = editor.myMatrix() ? editor.myMatrix()->selectedCell() : nullptr;
+    t.setTargetRangeType(chosen ? static_cast<unsigned>(chosen->tag()) : 0);
+  }
 }

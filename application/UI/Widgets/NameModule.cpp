@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "AppConfig.h"
+#include "AutoSaveView.h"
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -260,6 +261,9 @@ void NameModule::updateSettings(int which) {
     default: name.setPatientID(accepted_[kPatientID]); break;
   }
   name.setHideName(hideNameIdCheckBox_->state() == 1 ? 1 : 0);
+  // The auto-save editor beside it shows the file name the new name gives.
+  if (const auto& autoSave = CReportSettingVO::Instance().getAutoSave(); autoSave && autoSave->getAuto())
+    static_cast<AutoSaveView*>(autoSave->getAuto())->updateAutoSave();
 }
 
 bool NameModule::present(Field which) const {

@@ -10,6 +10,7 @@
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "AutoSaveView.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
@@ -247,8 +248,12 @@ TEST_F(CreateReportsScreenTest, CalendarsPickDatesAndLockTheListWhileOpen) {
 }
 
 TEST_F(CreateReportsScreenTest, AModuleInErrorKeepsTheButtonsOffForAValidRange) {
-  settings().getAutoSave()->setError(1);
-  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  CreateReportsView& view = open();
+  // Auto-save ticked without a file-name format.
+  ASSERT_NE(view.objAutoSaveView(), nullptr);
+  ASSERT_TRUE(AppHarness::click(static_cast<AutoSaveView&>(view.objAutoSaveView()->moduleView()).autoSaveCheckBox()));
+  ASSERT_EQ(settings().getAutoSave()->getError(), 1);
+  TimeFrameComponentCreateReports& chooser = view.objTimeFrameComponent();
   chooseInList(chooser.comboBoxTimeFrame(), 2);
   EXPECT_FALSE(printButton().isEnabled());
   EXPECT_FALSE(viewOnScreenButton().isEnabled());

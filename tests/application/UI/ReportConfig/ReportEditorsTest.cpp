@@ -17,6 +17,7 @@
 #include "CReportSettingVO.h"
 #include "CalenderComponent.h"
 #include "Controller.h"
+#include "CreateReportsView.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseTargetPreferenceView.h"
 #include "MyStatusBar.h"
@@ -442,6 +443,125 @@ TEST_F(ReportEditorsTest, ReportSetStatusBarOffersViewOnScreenButNeverPrint) {
   EXPECT_EQ(AppHarness::currentPiece<ReportSetView>(), &view) << "Print does nothing here";
   ASSERT_TRUE(AppHarness::click(onScreen));
   EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(2, 7));
+}
+
+// The create-reports screen's small editors: the report buttons follow their checks, and their
+// entries reach the report settings (not the file) when reports start.
+class CreateReportsEditorsTest : public ReportEditorsTest {
+ protected:
+  CreateReportsView& openCreateReports() {
+    CreateReportsView& view = open<CreateReportsView>(8);
+    if (!view.objGlucoseTargetView() || !view.objAutoSaveView()) throw std::runtime_error("no small editors");
+    return view;
+  }
+  static GlucoseTargetView& glucose(CreateReportsView& v) {
+    return static_cast<GlucoseTargetView&>(v.objGlucoseTargetView()->moduleView());
+  }
+  static AutoSaveView& autoSave(CreateReportsView& v) { return static_cast<AutoSaveView&>(v.objAutoSaveView()->moduleView()); }
+  static MyStatusBar& bar() { return *AppHarness::currentPiece<MyStatusBar>(); }
+  static bool buttonsOn() { return bar().saveToMeter_button().isEnabled() && bar().cancelChanges_button().isEnabled(); }
+  static bool buttonsOff() { return !bar().saveToMeter_button().isEnabled() && !bar().cancelChanges_button().isEnabled(); }
+};
+
+TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorChoosesTheRangeAndHoldsTheButtonsWhileWrong) {
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nStatus_$wktrend = 1;
+  u.nTargetRangeLow_$wktrend = 80;
+  u.nTargetRangeHigh_$wktrend = 150;
+  setReports(settings(), {makeReport(ReportType::Snapshot)});
+  CreateReportsView& view = openCreateReports();
+  GlucoseTargetView& editor = glucose(view);
+  EXPECT_FALSE(editor.bLargeSizeMode());
+  EXPECT_EQ(editor.headerLabel()->stringValue(), text(1114));
+  ASSERT_NE(editor.myMatrix(), nullptr);
+  EXPECT_EQ(editor.myMatrix()->selectedIndex(), 0);
+  EXPECT_EQ(editor.myMatrix()->cellAtIndex(0)->title(), text(1069));
+  EXPECT_EQ(editor.myMatrix()->cellAtIndex(1)->title(), text(1176));
+  EXPECT_EQ(editor.meterTargetMinLabel().stringValue(), "80-150");
+  EXPECT_FALSE(editor.customTargetMinField().isHidden());
+  EXPECT_TRUE(buttonsOn());
+
+  typeInto(editor.customTargetMaxField(), "60");
+  EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1507));
+  EXPECT_FALSE(editor.objAlertView().isHidden());
+  EXPECT_TRUE(buttonsOff());
+  app_.writePNG(app_.mainWindow(), "create-reports-glucose-wrong");
+  ASSERT_TRUE(AppHarness::click(bar().cancelChanges_button()));
+  EXPECT_EQ(AppHarness::currentPiece<CreateReportsView>(), &view) << "wrong targets start no reports";
+  typeInto(editor.customTargetMaxField(), "170");
+  EXPECT_TRUE(editor.objAlertView().isHidden());
+  EXPECT_TRUE(buttonsOn());
+  EXPECT_EQ(settings().getGlucoseTargets()->getDefaultRangeType(), 1u) << "set by the small panel";
+
+  // The meter's range: the custom one shows read-only, the type is stored at once.
+  ASSERT_TRUE(AppHarness::click(*editor.myMatrix()->cellAtIndex(1)));
+  EXPECT_EQ(settings().getGlucoseTargets()->getTargetRangeType(), 1u);
+  EXPECT_TRUE(editor.customTargetMinField().isHidden());
+  EXPECT_FALSE(editor.customRangeGlucoseValuesLabel()->isHidden());
+  EXPECT_EQ(editor.customRangeGlucoseValuesLabel()->stringValue(), "70-170");
+  app_.writePNG(app_.mainWindow(), "create-reports-meter-range");
+  ASSERT_TRUE(AppHarness::click(bar().cancelChanges_button()));
+  EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(2, 7));
+  const CGlucoseTargetsVO& t = *settings().getGlucoseTargets();
+  EXPECT_EQ(t.getCustomRangeMin(), 70);
+  EXPECT_EQ(t.getCustomRangeMax(), 170);
+  EXPECT_EQ(t.getTargetRangeType(), 1u);
+  EXPECT_FALSE(std::ifstream(prefsPath()).good()) << "the create-reports screen writes no file";
+
+  // Back on the screen the meter's range is still the choice.
+  GlucoseTargetView& again = glucose(openCreateReports());
+  EXPECT_EQ(again.myMatrix()->selectedIndex(), 1);
+  EXPECT_TRUE(again.customTargetMinField().isHidden());
+}
+
+TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorWithoutTheWeeklyPatternOffersTheCustomRangeOnly) {
+  stDeviceObject::sharedDevObj().nStatus_$wktrend = 0;
+  settings().getGlucoseTargets()->setTargetRangeType(1);
+  GlucoseTargetView& editor = glucose(openCreateReports());
+  EXPECT_EQ(editor.myMatrix(), nullptr);
+  EXPECT_NE(AppHarness::labelWithText(app_.mainWindow().contentView(), text(1283)), nullptr);
+  EXPECT_EQ(settings().getGlucoseTargets()->getTargetRangeType(), 0u);
+  EXPECT_FALSE(editor.customTargetMaxField().isHidden());
+}
+
+TEST_F(CreateReportsEditorsTest, SmallAutoSaveEditorHoldsTheButtonsUntilItHasAFormatAndAFolder) {
+  setReports(settings(), {makeReport(ReportType::Snapshot)});
+  CreateReportsView& view = openCreateReports();
+  AutoSaveView& editor = autoSave(view);
+  EXPECT_FALSE(editor.bLargeSizeMode());
+  EXPECT_TRUE(buttonsOn());
+  EXPECT_FALSE(editor.comboBoxInAutoSave().isEnabled());
+
+  ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox()));
+  EXPECT_EQ(settings().getAutoSave()->isEnabled(), 1) << "stored at once";
+  EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1752));
+  EXPECT_TRUE(buttonsOff());
+  EXPECT_TRUE(editor.validateData(true)) << "the small editor never holds the screen";
+  chooseInList(editor.comboBoxInAutoSave(), 3);
+  EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1753));
+  EXPECT_TRUE(buttonsOff());
+  headless().setPanelHandler([](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {"/data/reports"}}; });
+  ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
+  headless().setPanelHandler(nullptr);
+  EXPECT_TRUE(editor.objAlertView().isHidden());
+  EXPECT_TRUE(buttonsOn());
+  // Patient ID and last name, the meter's patient has no ID.
+  EXPECT_EQ(editor.selectedFileFormat().stringValue(), "_Lind_031413.pdf");
+
+  // The name typed beside it changes the sample at once; the format stays.
+  NameModule& name = view.objNameController().nameModule();
+  typeInto(name.patientIDTextfield(), "P7");
+  EXPECT_EQ(editor.selectedFileFormat().stringValue(), "P7_Lind_031413.pdf");
+  EXPECT_EQ(editor.comboBoxInAutoSave().indexOfSelectedItem(), 3);
+  app_.writePNG(app_.mainWindow(), "create-reports-auto-save");
+
+  ASSERT_TRUE(AppHarness::click(bar().cancelChanges_button()));
+  EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(2, 7));
+  const CAutoSaveVO& saved = *settings().getAutoSave();
+  EXPECT_EQ(saved.getFileNameFormat(), 3u);
+  EXPECT_EQ(saved.getPath(), "/data/reports");
+  EXPECT_EQ(saved.getStrFileNameFormat(), "P7_Lind_031413.pdf");
+  EXPECT_EQ(saved.getAuto(), nullptr) << "the editor that went is forgotten";
 }
 
 }  // namespace
