@@ -36,7 +36,7 @@ void WriteBackEditor::saveStatusBar() { saveRequest(); }
 // A save asked for with nothing changed writes nothing and shows nothing.
 void WriteBackEditor::saveRequest() {
   GlobalVariableClass& gv = state();
-  if (!gv.dirty) return;
+  if (!gv.dirty || !readyToSave()) return;
   gv.dirty = false;
   auto self = std::static_pointer_cast<WriteBackEditor>(shared_from_this());
   runWrite([self] { return self->saveChanges(); });

@@ -47,6 +47,8 @@ class WriteBackEditor : public ScreenMainView {
  protected:
   WriteBackEditor(const kit::Rect& frame, const WriteBackPolicy& policy);
   virtual int saveChanges() = 0;
+  // Whether the edits may go to the meter now; an editor that refuses shows why itself.
+  virtual bool readyToSave() { return true; }
   // The progress window's size for this editor.
   virtual kit::Rect progressRect() const;
   // After a save the meter answered without a failure.

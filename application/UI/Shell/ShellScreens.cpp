@@ -28,6 +28,7 @@
 #include "Settings.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
+#include "WeeklyPatterns.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ void notesComponent() {
 
 void reminderComponent() { showEditor<ReminderComponent>("ReminderComponentScreenModel", {3}); }
 
-void weeklyPattern() { StandIn::show("WeeklyPatternScreenModel", kStatusMeterConnected, Menu::Meter, kNavStatusView, {4, 501}); }
+void weeklyPattern() { showEditor<WeeklyPatterns>("WeeklyPatternScreenModel", {4, 501}); }
 void insulinCalculator() { StandIn::show("InsulinCalculatorScreenModal", kStatusMeterConnected, Menu::Meter, kNavStatusView, {4, 502}); }
 
 void backUp() {

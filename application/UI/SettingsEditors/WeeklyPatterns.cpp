@@ -1,0 +1,242 @@
+#include "WeeklyPatterns.h"
+
+#include <mutex>
+
+#include "AppConfig.h"
+#include "AppDelegate.h"
+#include "BundleImages.h"
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "LocalizedFormat.h"
+#include "MeterNavigationID.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+constexpr int kTitleText = 1325;
+constexpr int kInstructionText = 1332;
+constexpr int kMessageText = 1540;
+constexpr int kNoteText = 1603;
+constexpr int kRangeText = 1357;
+constexpr int kMgdlText = 1180;
+constexpr int kMmolText = 1537;
+constexpr int kOnText = 1203;
+constexpr int kOffText = 1201;
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+// The UI copy as the meter link last read it, with the default range of a new meter.
+const stDeviceObject& freshUiCopy() {
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    ui.copyFrom(*state().readMeterData());
+  }
+  WeeklyPatternRules::defaultTargets(ui);
+  return ui;
+}
+
+}  // namespace
+
+WeeklyPatterns::WeeklyPatterns(const kit::Rect& frame)
+    : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag, .successDelaySeconds = 1.0}), rules_(freshUiCopy()) {
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  bUnitsMG_ = ui.nGluUnits_$gunits != 0;
+  toggleStatus_ = ui.nStatus_$wktrend != 0 ? 1 : 0;
+  const int language = state().iApplicationLanguage();
+  toggleBtnWidth_ = (language >= 1 && language <= 8 && language != 6) ? 100 : 94;
+  setupView();
+}
+
+std::shared_ptr<CustomLabel> WeeklyPatterns::label(const kit::Rect& frame, const std::string& value, const AppFont& font) {
+  auto l = std::make_shared<CustomLabel>(frame, value);
+  l->setFont(toKitFont(font));
+  l->setTextColor(toKitColor(state().informativeTextColor()));
+  l->setDrawsBackground(false);
+  addSubview(l);
+  return l;
+}
+
+std::shared_ptr<CustomTextField> WeeklyPatterns::rangeField(const kit::Rect& frame, int mgdl) {
+  GlobalVariableClass& gv = state();
+  auto field = std::make_shared<CustomTextField>(frame);
+  field->setFont(toKitFont(gv.textFontWithSize23()));
+  field->setTextColor(toKitColor(gv.informativeTextColor()));
+  field->setAlignment(kit::TextAlignment::Right);
+  field->setBezeled(true);
+  field->setBCheckForDirty(true);
+  field->setStringValue(rules_.displayText(mgdl));
+  field->setDelegate(this);
+  addSubview(field);
+  return field;
+}
+
+void WeeklyPatterns::setupView() {
+  GlobalVariableClass& gv = state();
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  const double t = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure(), w = bounds().width;
+  const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
+  textTitle_ = label(header, text(kTitleText), gv.headerFont());
+  textTitle_->setTextColor(toKitColor(gv.headerTextColor()));
+
+  const double top = header.y - t;
+  onOffButton_ = std::make_shared<CustomButton>(kit::Rect{t, top - 31, toggleBtnWidth_, 31});
+  onOffButton_->setBrownButton(true);
+  onOffButton_->setButtonType(kit::ButtonType::Toggle);
+  onOffButton_->setAction([this](kit::Control&) { onoffButtonClick(); });
+  addSubview(onOffButton_);
+
+  const double textX = t + toggleBtnWidth_ + t;
+  const double instructionHeight = gv.textInstructionWeeklyMessagesHeight();
+  textInstruction_ = label({textX, top - instructionHeight, 596, instructionHeight}, text(kInstructionText),
+                           gv.instructionTextFont());
+  const double messageHeight = gv.messageLabelWeeklyMessagesHeight();
+  textMessage_ = label({textX, textInstruction_->frame().y - t - messageHeight, 596, messageHeight}, text(kMessageText),
+                       gv.instructionTextFont());
+  textNote_ = label({textX, textMessage_->frame().y - t - 36, 596, 36}, text(kNoteText), gv.instructionTextFont());
+
+  line_ = std::make_shared<kit::View>(kit::Rect{t, textNote_->frame().y - t - 1, w * 0.97, 1});
+  line_->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::grey(0.8)); });
+  addSubview(line_);
+  labelforTargetRange_ = label({textX, line_->frame().y - t - 18, 400, 18}, text(kRangeText), gv.textFontBoldWithSize14());
+
+  const double fieldY = labelforTargetRange_->frame().y - t - 30;
+  targetRangeBegin_ = rangeField({textX, fieldY, 60, 30}, ui.nTargetRangeLow_$wktrend);
+  labelforhighphan_ = label({textX + 60 + 12, fieldY + 5, 20, 20}, "-", gv.textFontBoldWithSize14());
+  targetRangeEnd_ = rangeField({labelforhighphan_->frame().maxX() + 5, fieldY, 60, 30}, ui.nTargetRangeHigh_$wktrend);
+  targetRangeBegin_->setNextKeyView(targetRangeEnd_.get());
+  targetRangeEnd_->setNextKeyView(targetRangeBegin_.get());
+  labelmgdl_ = label({targetRangeEnd_->frame().maxX() + ten, fieldY + 3, 50, 20}, text(bUnitsMG_ ? kMgdlText : kMmolText),
+                     gv.instructionTextFont());
+  objAlertView_ = std::make_shared<AlertView>(kit::Rect{textX, fieldY - t - 30, 600, 30});
+  objAlertView_->setHidden(true);
+  addSubview(objAlertView_);
+
+  validWeeklyMin_ = targetRangeBegin_->stringValue();
+  validWeeklyMax_ = targetRangeEnd_->stringValue();
+  assignLimitUIState();
+}
+
+void WeeklyPatterns::assignLimitUIState() {
+  GlobalVariableClass& gv = state();
+  const bool on = toggleStatus_ == 1;
+  const kit::Color textColor = on ? toKitColor(gv.informativeTextColor()) : kit::Color::platformGrey();
+  labelforTargetRange_->setTextColor(textColor);
+  labelmgdl_->setTextColor(textColor);
+  onOffButton_->setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
+  onOffButton_->setImagePosition(kit::ImagePosition::ImageOverlaps);
+  onOffButton_->setTitle(on ? text(kOnText) + "\t" : "\t" + text(kOffText));
+  onOffButton_->setState(toggleStatus_);
+  for (kit::View* v : {line_.get(), static_cast<kit::View*>(labelforTargetRange_.get()),
+                       static_cast<kit::View*>(targetRangeBegin_.get()), static_cast<kit::View*>(targetRangeEnd_.get()),
+                       static_cast<kit::View*>(labelforhighphan_.get()), static_cast<kit::View*>(labelmgdl_.get())})
+    v->setAlpha(on ? 1.0 : 0.5);
+  targetRangeBegin_->setEnabled(on);
+  targetRangeEnd_->setEnabled(on);
+  if (!on) {
+    objAlertView_->setHidden(true);
+    gv.setBViewCanChange(true);
+    return;
+  }
+  const bool valid = validation();
+  if (kit::Window* w = window()) w->makeFirstResponder(targetRangeBegin_.get());
+  objAlertView_->setHidden(valid);
+  gv.setBViewCanChange(valid);
+}
+
+void WeeklyPatterns::onoffButtonClick() {
+  state().dirty = true;
+  toggleStatus_ = toggleStatus_ == 1 ? 0 : 1;
+  assignLimitUIState();
+}
+
+bool WeeklyPatterns::validation() {
+  const WeeklyPatternRules::Check check = rules_.validation(targetRangeBegin_->stringValue(), targetRangeEnd_->stringValue());
+  if (check.valid) return true;
+  objAlertView_->alertMessageLable().setStringValue(localizedFormat(text(check.messageId), check.arguments));
+  bTabEnabled_ = check.tabEnabled;
+  return false;
+}
+
+void WeeklyPatterns::controlTextDidChange(kit::TextField& field) {
+  GlobalVariableClass& gv = state();
+  gv.dirty = true;
+  std::string& lastAccepted = &field == targetRangeBegin_.get() ? validWeeklyMin_ : validWeeklyMax_;
+  switch (rules_.typing(field.stringValue())) {
+    case WeeklyPatternRules::Typing::kEmpty: return;
+    case WeeklyPatternRules::Typing::kRefused: field.setStringValue(lastAccepted); return;
+    case WeeklyPatternRules::Typing::kAccepted: lastAccepted = field.stringValue(); break;
+  }
+  const bool canLeave = validation() || toggleStatus_ == 0 || bTabEnabled_;
+  gv.setBViewCanChange(canLeave);
+}
+
+// A value outside the limits brings the user back to the field it was typed in.
+void WeeklyPatterns::controlTextDidEndEditing(kit::TextField& field) {
+  if (refocusing_) return;
+  if (validation()) {
+    objAlertView_->setHidden(true);
+    if (gAppDel != nullptr) gAppDel->setExportDataMenuEnableState(true);
+    return;
+  }
+  objAlertView_->setHidden(false);
+  if (bTabEnabled_) return;
+  kit::Window* w = window();
+  if (w == nullptr) return;
+  refocusing_ = true;
+  if (&field == targetRangeEnd_.get()) {
+    w->makeFirstResponder(targetRangeEnd_.get());
+    if (gAppDel != nullptr) gAppDel->setExportDataMenuEnableState(false);
+  } else {
+    w->makeFirstResponder(targetRangeBegin_.get());
+    targetRangeBegin_->selectAll();
+  }
+  refocusing_ = false;
+}
+
+std::optional<bool> WeeklyPatterns::validateEntries() {
+  const bool ok = toggleStatus_ == 0 || validation();
+  objAlertView_->setHidden(ok);
+  if (!ok) MeterNavigationID::sharedManager().setActionTagID(kOwnTag);
+  return ok;
+}
+
+bool WeeklyPatterns::navigationRefused() {
+  validateEntries();
+  return true;
+}
+
+// With the pattern on, a range that fails its check is never saved.
+bool WeeklyPatterns::readyToSave() {
+  if (toggleStatus_ == 0 || validation()) return true;
+  objAlertView_->setHidden(false);
+  return false;
+}
+
+void WeeklyPatterns::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
+
+int WeeklyPatterns::saveChanges() {
+  GlobalVariableClass& gv = state();
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  toggleStatus_ = onOffButton_->state() != 0 ? 1 : 0;
+  ui.nStatus_$wktrend = toggleStatus_;
+  // With the pattern off an invalid range is not held against the user: the stored targets stay.
+  if (validation()) {
+    ui.nTargetRangeLow_$wktrend = rules_.storedValue(targetRangeBegin_->stringValue());
+    ui.nTargetRangeHigh_$wktrend = rules_.storedValue(targetRangeEnd_->stringValue());
+  }
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject& priv = *gv.readMeterData();
+    priv.nNumberOfCommands = 1;
+    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetWeeklyTrend;
+    priv.nStatus_$wktrend = ui.nStatus_$wktrend;
+    priv.nTargetRangeLow_$wktrend = ui.nTargetRangeLow_$wktrend;
+    priv.nTargetRangeHigh_$wktrend = ui.nTargetRangeHigh_$wktrend;
+    ui.copyFrom(priv);
+    priv.m_eFlag = kDevFlagWriteRequested;
+  }
+  return gv.writeWktrend();
+}
