@@ -2,19 +2,12 @@
 
 #include "AppConfig.h"
 #include "CReportSettingVO.h"
+#include "AppDelegate.h"
 #include "CommonButtonActionClass.h"
+#include "CustomPrintingObject.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "UpdateReportObject.h"
-
-namespace {
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-  return text;
-}
-
-}  // namespace
 
 PrintColorView::PrintColorView(const kit::Rect& frame) : PreferenceView(frame) {
   GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
@@ -45,7 +38,7 @@ PrintColorView::PrintColorView(const kit::Rect& frame) : PreferenceView(frame) {
 
   const double captionHeight = gv._BnWHeight();
   BnW_ = std::make_shared<CustomLabel>(kit::Rect{twenty + 3, 25, 110, captionHeight},
-                                       replaceAll(strings.getValueOfKey(1027), "&&", "& "));
+                                       CustomPrintingObject::blackAndWhiteTitle());
   colored_ = std::make_shared<CustomLabel>(kit::Rect{selectColored_->frame().x + 3, 25, 120, captionHeight},
                                            strings.getValueOfKey(1053));
   for (CustomLabel* caption : {BnW_.get(), colored_.get()}) caption->setFont(toKitFont(gv.textFontWithSize12()));
@@ -62,6 +55,8 @@ void PrintColorView::mouseClickedInReport(MyReportImageView& tile) {
   const bool colour = tile.identifier() == "Colored";
   selectBnW_->setReportSelected(!colour);
   selectColored_->setReportSelected(colour);
+  // The print dialog's choice follows the preference.
+  if (gAppDel) gAppDel->customPrintObject().selectColour(colour);
   updateReportObject();
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "CReportSettingVO.h"
+#include "CustomPrintingObject.h"
 #include "GlobalVariableClass.h"
 #include "LogBook_TimeStrip.h"
 #include "PrintService.h"
@@ -102,7 +103,8 @@ std::string ReportView::printFilePath(bool colour, std::string& error) {
   return folder + (colour ? "color.pdf" : "blackAndWhite.pdf");
 }
 
-ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error) {
+ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error,
+                                                                      CustomPrintingObject* customPrintObject) {
   kit::PrintService& service = kit::PrintService::shared();
   if (!service.hasPrinter()) {
     error = "No Printer Connected";
@@ -110,15 +112,38 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
   }
   loadTransformerObjectForReports();
   const bool colour = colourPrint();
-  const std::string path = printFilePath(colour, error);
-  if (path.empty() || !ReportSetPdf::writePrintFile(document_, path, !colour, error)) return PrintOutcome::Failed;
+  // The print files hold patient data: whatever comes of the print, none is left behind (the
+  // job has the bytes by then).
+  std::vector<std::string> written;
+  struct Cleanup {
+    std::vector<std::string>& files;
+    CustomPrintingObject* accessory;
+    ~Cleanup() {
+      for (const std::string& file : files) unlink(file.c_str());
+      if (accessory) accessory->setPrintFiles("", "");
+    }
+  } cleanup{written, customPrintObject};
+  const auto write = [&](bool inColour) {
+    const std::string path = printFilePath(inColour, error);
+    if (path.empty() || !ReportSetPdf::writePrintFile(document_, path, !inColour, error)) return false;
+    written.push_back(path);
+    return true;
+  };
+  if (!write(colour)) return PrintOutcome::Failed;
   kit::PrintOptions options;
   options.marginPoints = 0;
   options.fitToPage = true;
   options.scale = 0.95;
   options.autoRotate = true;
-  const kit::PrintResult result = service.printPDF(path, options, parent);
-  unlink(path.c_str());  // the job has the file's bytes; patient data is not left behind
+  if (customPrintObject) {
+    if (!write(!colour)) return PrintOutcome::Failed;
+    const std::string& colourFile = colour ? written[0] : written[1];
+    const std::string& blackAndWhiteFile = colour ? written[1] : written[0];
+    customPrintObject->setPrintFiles(blackAndWhiteFile, colourFile);
+    customPrintObject->selectColour(colour);
+    options.accessory = customPrintObject->customPrintView();
+  }
+  const kit::PrintResult result = service.printPDF(written[0], options, parent);
   switch (result) {
     case kit::PrintResult::Printed: return PrintOutcome::Printed;
     case kit::PrintResult::Cancelled: return PrintOutcome::Cancelled;

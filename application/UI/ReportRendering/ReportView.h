@@ -18,6 +18,8 @@ namespace kit {
 class Window;
 }
 
+class CustomPrintingObject;
+
 class ReportView : public ReportPageView {
  public:
   // The one report view; the first call makes it with `frame` (later calls ignore the frame).
@@ -48,7 +50,10 @@ class ReportView : public ReportPageView {
   enum class PrintOutcome { Printed, Cancelled, NoPrinter, Failed };
   // Loads the set afresh, writes the print file of the colour preference into the application's
   // private folder, prints it (the print dialog first) and removes it whatever came of it.
-  PrintOutcome printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error);
+  // With `customPrintObject` the other colour's file is written too, the dialog shows the
+  // choice between them (the preference's row selected) and the chosen one is printed.
+  PrintOutcome printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error,
+                                                 CustomPrintingObject* customPrintObject = nullptr);
   // The print file's path for the colour preference (in the private folder); "" with `error`
   // when the folder cannot be used.
   static std::string printFilePath(bool colour, std::string& error);

@@ -163,7 +163,8 @@ void ReportViewerComponent::tell(const std::string& message) {
 
 void ReportViewerComponent::printAction() {
   std::string error;
-  switch (reportView_->printStartsWithDefaultPrintOption(window(), error)) {
+  CustomPrintingObject* accessory = gAppDel ? &gAppDel->customPrintObject() : nullptr;
+  switch (reportView_->printStartsWithDefaultPrintOption(window(), error, accessory)) {
     case ReportView::PrintOutcome::Printed:
     case ReportView::PrintOutcome::Cancelled: break;
     case ReportView::PrintOutcome::NoPrinter: tell("No Printer Connected"); break;

@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "ApplicationMenus.h"
 #include "CheckForUpdateCommand.h"
+#include "CustomPrintingObject.h"
 #include "FirmwareUpdateProgress.h"
 #include "MeterWatch.h"
 #include "PelloraView.h"
@@ -68,6 +69,9 @@ class AppDelegate : public kit::ApplicationDelegate {
   bool exportDataMenuEnabled() const { return menus_.exportDataMenuItem() && menus_.exportDataMenuItem()->isEnabled(); }
   bool printEnabled() const { return menus_.printMenuItem() && menus_.printMenuItem()->isEnabled(); }
 
+  // The print dialog's black-and-white / colour choice, kept for the whole run.
+  CustomPrintingObject& customPrintObject() { return customPrintObject_; }
+
   // The meter watch and screen state machine (started by showProgress).
   MeterWatch& meterWatch() { return meterWatch_; }
 
@@ -94,6 +98,7 @@ class AppDelegate : public kit::ApplicationDelegate {
   MeterWatch meterWatch_;
   FirmwareUpdateProgress firmwareUpdate_;
   CheckForUpdateCommand checkForUpdate_;
+  CustomPrintingObject customPrintObject_;
 };
 
 // The one delegate, set first thing when launching finishes.

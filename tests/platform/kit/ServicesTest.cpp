@@ -135,6 +135,59 @@ TEST_F(ServicesTest, RecordingPrintServiceKeepsJobsAndReportsEachOutcome) {
   EXPECT_EQ(service.dialogsShown(), 2);
 }
 
+// The dialog's own choice picks which prepared file is printed; the caller hears of the change.
+TEST_F(ServicesTest, PrintAccessoryChoicePicksTheFilePrinted) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kit-accessory-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string plain = (folder / "plain.pdf").string(), grey = (folder / "grey.pdf").string();
+  const std::string own = (folder / "own.pdf").string();
+  std::ofstream(plain) << "%PDF plain";
+  std::ofstream(grey) << "%PDF grey";
+  std::ofstream(own) << "%PDF own";
+  auto accessory = std::make_shared<PrintAccessory>();
+  accessory->title = "Colour";
+  accessory->choices = {{"Grey", grey}, {"Plain", plain}, {"As given", ""}};
+  accessory->selected = 1;
+  std::vector<int> told;
+  accessory->onChoose = [&](int row) { told.push_back(row); };
+  PrintOptions options;
+  options.accessory = accessory;
+  RecordingPrintService service;
+  service.setPrinters({"Office"});
+
+  // Left as shown: the shown row's file, nobody told.
+  EXPECT_EQ(service.printPDF(own, options, nullptr), PrintResult::Printed);
+  // The user picks row 0, then cancels: the choice stays, nothing is printed.
+  service.setAccessoryAnswer(0);
+  service.setDialogAnswer(false);
+  EXPECT_EQ(service.printPDF(own, options, nullptr), PrintResult::Cancelled);
+  EXPECT_EQ(accessory->selected, 0);
+  service.setDialogAnswer(true);
+  EXPECT_EQ(service.printPDF(own, options, nullptr), PrintResult::Printed);
+  // A row without a file of its own prints the job's file; a row out of range changes nothing.
+  service.setAccessoryAnswer(2);
+  EXPECT_EQ(service.printPDF(own, options, nullptr), PrintResult::Printed);
+  service.setAccessoryAnswer(7);
+  EXPECT_EQ(service.printPDF(own, options, nullptr), PrintResult::Printed);
+  // A chosen file that is gone fails rather than printing another.
+  service.setAccessoryAnswer(1);
+  std::filesystem::remove(plain);
+  EXPECT_EQ(service.printPDF(own, options, nullptr), PrintResult::Failed);
+  std::filesystem::remove_all(folder);
+
+  EXPECT_EQ(told, (std::vector<int>{0, 2, 1}));
+  const auto& jobs = service.jobs();
+  ASSERT_EQ(jobs.size(), 4u);
+  const std::pair<std::string, int> expected[] = {{"%PDF plain", 1}, {"%PDF grey", 0}, {"%PDF own", 2}, {"%PDF own", 2}};
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    EXPECT_EQ(jobs[i].contents, expected[i].first) << i;
+    EXPECT_EQ(jobs[i].accessoryChoice, expected[i].second) << i;
+    EXPECT_EQ(jobs[i].accessoryChoices, (std::vector<std::string>{"Grey", "Plain", "As given"})) << i;
+  }
+  EXPECT_EQ(jobs[0].path, plain);
+  EXPECT_EQ(jobs[2].path, own);
+}
+
 TEST_F(ServicesTest, OnlyPlainWebAddressesReachTheDesktopHandler) {
   std::vector<std::string> opened;
   URLOpener::setHandler([&](const std::string& url) {

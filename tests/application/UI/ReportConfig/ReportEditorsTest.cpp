@@ -18,6 +18,7 @@
 #include "CalenderComponent.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
+#include "CustomPrintingObject.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseTargetPreferenceView.h"
 #include "MyStatusBar.h"
@@ -116,10 +117,13 @@ TEST_F(ReportEditorsTest, PrintColourTilesAreARadioChoiceWrittenAtOnce) {
   EXPECT_FALSE(view.selectColored().reportSelected());
   ASSERT_NE(view.selectColored().imageUnselected(), nullptr) << "the tile's picture is in the bundle";
 
+  CustomPrintingObject& dialogChoice = app_.delegate().customPrintObject();
+  dialogChoice.selectColour(false);
   ASSERT_TRUE(AppHarness::click(view.selectColored()));
   EXPECT_TRUE(view.selectColored().reportSelected());
   EXPECT_FALSE(view.selectBnW().reportSelected());
   EXPECT_EQ(record(5), "1\t0\t");
+  EXPECT_TRUE(dialogChoice.colourSelected()) << "the print dialog's choice follows the tile";
   app_.writePNG(app_.mainWindow(), "print-colour");
   // A click on the chosen tile keeps it chosen and writes again.
   std::remove(prefsPath().c_str());
@@ -129,6 +133,7 @@ TEST_F(ReportEditorsTest, PrintColourTilesAreARadioChoiceWrittenAtOnce) {
   ASSERT_TRUE(AppHarness::click(view.selectBnW()));
   EXPECT_EQ(record(5), "0\t0\t");
   EXPECT_EQ(settings().isColorPrint(), 0);
+  EXPECT_FALSE(dialogChoice.colourSelected());
 }
 
 TEST_F(ReportEditorsTest, PrintScreensEnteredFromCreateReportsReadTheFileFirst) {

@@ -14,6 +14,7 @@
 #include "AppHarness.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
+#include "CustomPrintingObject.h"
 #include "FakeReportPages.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
@@ -327,6 +328,57 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
   EXPECT_TRUE(screenShows(ReportType::LogBook, 1, 3, 7));
 }
 
+// The print dialog offers black and white or colour, showing the preference's choice; the row
+// the user leaves chosen decides which pages are printed, for that print only.
+TEST_F(ReportViewerTest, PrintDialogsColourChoicePrintsTheChosenPages) {
+  CReportSettingVO::Instance().setColorPrint(1);
+  const SetCase& set = kSets[6];
+  useSet(set);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  const std::string appFolder = app_.root() / "/Applications/Vantrel Obrixa/";
+  printing_->setPrinters({"Office"});
+  const auto pagesAre = [&](const kit::RecordingPrintService::Job& job, bool blackAndWhite) {
+    const std::string copy = AppHarness::artefactFolder() + (blackAndWhite ? "bw.pdf" : "colour.pdf");
+    std::ofstream(copy, std::ios::binary) << job.contents;
+    const std::vector<std::pair<ReportType, int>> planned = plannedPages(set);
+    const std::vector<std::string> texts = PdfInspector(copy).pageTexts();
+    if (texts.size() != planned.size()) return ::testing::AssertionFailure() << texts.size() << " pages";
+    for (size_t p = 0; p < planned.size(); ++p) {
+      const int n = static_cast<int>(p) + 1, total = static_cast<int>(planned.size());
+      const std::string marker = FakeReportPage::marker(planned[p].first, planned[p].second, blackAndWhite, true, n, total);
+      if (texts[p].find(marker) == std::string::npos) return ::testing::AssertionFailure() << marker << " not in " << texts[p];
+    }
+    return ::testing::AssertionSuccess();
+  };
+  const std::vector<std::string> rows{"Black & White", "Colour"};
+
+  // Left as shown: the colour of the preference.
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  ASSERT_EQ(printing_->jobs().size(), 1u);
+  EXPECT_EQ(printing_->jobs()[0].accessoryChoices, rows);
+  EXPECT_EQ(printing_->jobs()[0].accessoryChoice, CustomPrintingObject::kColourRow);
+  EXPECT_EQ(printing_->jobs()[0].path, appFolder + "color.pdf");
+  EXPECT_TRUE(pagesAre(printing_->jobs()[0], false));
+
+  // Black and white chosen in the dialog: the black-and-white pages, the preference unchanged.
+  printing_->setAccessoryAnswer(CustomPrintingObject::kBlackAndWhiteRow);
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  ASSERT_EQ(printing_->jobs().size(), 2u);
+  EXPECT_EQ(printing_->jobs()[1].accessoryChoice, CustomPrintingObject::kBlackAndWhiteRow);
+  EXPECT_EQ(printing_->jobs()[1].path, appFolder + "blackAndWhite.pdf");
+  EXPECT_TRUE(pagesAre(printing_->jobs()[1], true));
+  EXPECT_EQ(CReportSettingVO::Instance().isColorPrint(), 1);
+  for (const char* file : {"color.pdf", "blackAndWhite.pdf"}) EXPECT_FALSE(fs::exists(appFolder + file)) << file;
+
+  // The next dialog shows the preference's row again; a cancelled one leaves no file either.
+  printing_->setAccessoryAnswer(-1);
+  printing_->setDialogAnswer(false);
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  EXPECT_TRUE(app_.delegate().customPrintObject().colourSelected());
+  EXPECT_EQ(printing_->jobs().size(), 2u);
+  for (const char* file : {"color.pdf", "blackAndWhite.pdf"}) EXPECT_FALSE(fs::exists(appFolder + file)) << file;
+}
+
 TEST_F(ReportViewerTest, ModifyAndCloseReturnToCreateReports) {
   useSet(kSets[0]);
   // A custom range: coming back from the viewer keeps it as it is.
@@ -418,7 +470,21 @@ TEST_F(ReportViewerTest, SnapshotOfTheMetersReadingsIsShownSavedAndPrinted) {
   ASSERT_EQ(sheet.pageCount(), 1);
   EXPECT_DOUBLE_EQ(sheet.pageSize(1).width, 597);
   EXPECT_DOUBLE_EQ(sheet.pageSize(1).height, 843);
-  sheet.renderPage(1, AppHarness::artefactFolder() + "snapshot-printed.png");
+  const std::string colourPicture = AppHarness::artefactFolder() + "snapshot-printed.png";
+  ASSERT_TRUE(sheet.renderPage(1, colourPicture));
+  EXPECT_GT(vantrel_test::pictureColours(colourPicture).colouredPixels, 1000);
+
+  // Black and white chosen in the print dialog: a page in greys only, with as much drawn.
+  printing_->setAccessoryAnswer(CustomPrintingObject::kBlackAndWhiteRow);
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  ASSERT_EQ(printing_->jobs().size(), 2u);
+  const std::string greyPrinted = AppHarness::artefactFolder() + "snapshot-printed-bw.pdf";
+  std::ofstream(greyPrinted, std::ios::binary) << printing_->jobs()[1].contents;
+  const std::string greyPicture = AppHarness::artefactFolder() + "snapshot-printed-bw.png";
+  ASSERT_TRUE(PdfInspector(greyPrinted).renderPage(1, greyPicture));
+  const vantrel_test::PictureColours grey = vantrel_test::pictureColours(greyPicture);
+  EXPECT_EQ(grey.colouredPixels, 0);
+  EXPECT_GT(grey.inkedPixels, vantrel_test::pictureColours(colourPicture).inkedPixels / 2);
 }
 
 }  // namespace

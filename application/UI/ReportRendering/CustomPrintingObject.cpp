@@ -1,0 +1,27 @@
+#include "CustomPrintingObject.h"
+
+#include "AppConfig.h"
+
+namespace {
+
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+}  // namespace
+
+CustomPrintingObject::CustomPrintingObject() : customPrintView_(std::make_shared<kit::PrintAccessory>()) {
+  customPrintView_->choices.resize(2);
+}
+
+void CustomPrintingObject::setPrintFiles(const std::string& blackAndWhite, const std::string& colour) {
+  // The texts are read when printing: the string table is not loaded yet when this is made.
+  customPrintView_->title = text(1217);
+  customPrintView_->choices[kBlackAndWhiteRow] = {blackAndWhiteTitle(), blackAndWhite};
+  customPrintView_->choices[kColourRow] = {text(1053), colour};
+}
+
+std::string CustomPrintingObject::blackAndWhiteTitle() {
+  // The table's text doubles its ampersand and leaves out the blank after it.
+  std::string title = text(1027);
+  for (size_t at = 0; (at = title.find("&&", at)) != std::string::npos; at += 2) title.replace(at, 2, "& ");
+  return title;
+}
