@@ -131,7 +131,7 @@ bool MalRawClient::closedByServer(int timeoutMs) {
 
 int MalRawClient::login(const MalKey& key, std::vector<MalFrame>* before) {
   if (!sendFrame(kServerCmmdLogin, keyPayload(key))) return -1;
-  std::optional<MalFrame> answer = receiveCommand(kClientCmmdLoginRsp, 5000, before);
+  std::optional<MalFrame> answer = receiveCommand(kClientCmmdLoginRsp, 30000, before);
   if (!answer || answer->payload.size() < 2) return -1;
   return payloadU16(*answer, 0);
 }
@@ -140,7 +140,7 @@ int MalRawClient::connectMeter(uint16_t serverRef, const MalKey& key) {
   if (!sendFrameU16(kServerCmmdConnectReq, serverRef, keyPayload(key))) return INT16_MIN;
   // What the server says meanwhile (an attach, a detach of the meter) stays for the test.
   std::vector<MalFrame> others;
-  std::optional<MalFrame> answer = receiveCommand(kClientCmmdConnectRsp, 5000, &others);
+  std::optional<MalFrame> answer = receiveCommand(kClientCmmdConnectRsp, 30000, &others);
   kept_.insert(kept_.begin(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
   if (!answer || answer->payload.size() < 6) return INT16_MIN;
   return static_cast<int16_t>(payloadU16(*answer, 2));

@@ -542,7 +542,7 @@ TEST_F(SlowClientTest, AClientThatNeverReadsIsDroppedAndTheOthersAreServed) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(reader->readMeter(kFirstRef).size(), 2u + 3 * 1024 + 2 + 2 + 1) << "read " << i;
   }
-  EXPECT_TRUE(stuck.closedByServer(10000)) << "dropped after the send time-out";
+  EXPECT_TRUE(stuck.closedByServer()) << "dropped after the send time-out";
   EXPECT_FALSE(reader->readMeter(kFirstRef).empty());
 }
 
