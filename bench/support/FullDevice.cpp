@@ -1,10 +1,12 @@
 #include "FullDevice.h"
 
+#include <algorithm>
+
 #include "MRXDate.h"
 #include "stDeviceObject.h"
 
-void fillFullDevice() {
-  constexpr int kRecords = stDeviceObject::kMaxRecords;
+void fillFullDevice(int records) {
+  const int kRecords = std::min(records, stDeviceObject::kMaxRecords);
   stDeviceObject& d = stDeviceObject::sharedDevObj();
   d.Reset();
   d.nGluUnits_$gunits = 1;

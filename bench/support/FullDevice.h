@@ -4,5 +4,5 @@
 // first as a meter sends them, ending yesterday.
 constexpr int kFullDeviceDays = 170;
 
-// Fills the UI device data with the full meter.
-void fillFullDevice();
+// Fills the UI device data with the full meter, or with its newest `records` records only.
+void fillFullDevice(int records = 1014);

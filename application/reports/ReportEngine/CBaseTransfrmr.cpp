@@ -262,3 +262,28 @@ std::string CBaseTransfrmr::TagText(int tableNumber, int bit) {
   const unsigned char* field = m_szGetAllNotes_$gettags[tableNumber][bit];
   return reportengine::meterText(reinterpret_cast<const char*>(field), reportengine::kTagTextWidth);
 }
+
+CBaseTransfrmr::SlotsByDate CBaseTransfrmr::IndexSlotsByDate() {
+  std::vector<std::pair<SlotDate, int>> dated;
+  dated.reserve(kSlots);
+  for (int i = 0; i < kSlots; ++i) {
+    if (SlotCounts(i)) {
+      dated.emplace_back(SlotDateOf(i), i);
+    }
+  }
+  // The slots are in date order already but for odd times; a stable sort keeps slot order per day.
+  std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  SlotsByDate index;
+  index.slots.reserve(dated.size());
+  index.dates.reserve(dated.size());
+  for (const auto& [date, slot] : dated) {
+    index.dates.push_back(date);
+    index.slots.push_back(slot);
+  }
+  return index;
+}
+
+std::span<const int> CBaseTransfrmr::SlotsByDate::of(const SlotDate& date) const {
+  const auto [first, last] = std::equal_range(dates.begin(), dates.end(), date);
+  return std::span<const int>(slots.data() + (first - dates.begin()), static_cast<size_t>(last - first));
+}

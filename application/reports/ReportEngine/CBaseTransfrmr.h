@@ -5,7 +5,9 @@
 // once in its constructor and reads them only there, so transformers are built one at a time on
 // the main thread.
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "ReportEngineSupport.h"
 
@@ -76,6 +78,18 @@ class CBaseTransfrmr {
   static int SlotMinuteOfDay(int i);
   // The text of tag `bit` of the tag table at index `tableNumber` (0-1023), "" for any other.
   static std::string TagText(int tableNumber, int bit);
+
+  // The counted slots grouped by date, so that a day's records are found without walking every
+  // slot again for each day: `slots` ordered by date and, within a date, by slot; `dates[k]` is
+  // the date of `slots[k]`.
+  struct SlotsByDate {
+    std::vector<int> slots;
+    std::vector<reportengine::SlotDate> dates;
+    // The slots of `date` in slot order; empty when it has none.
+    std::span<const int> of(const reportengine::SlotDate& date) const;
+  };
+  // One pass over the ordered record arrays as they are now.
+  static SlotsByDate IndexSlotsByDate();
 
   float m_fTargetMin = 0.0f;
   float m_fTargetMax = 0.0f;

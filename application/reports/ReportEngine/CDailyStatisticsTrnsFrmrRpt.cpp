@@ -42,6 +42,7 @@ void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsAttributes(const SlotDate& s
   m_bModerateKetone = false;
   m_bHighKetone = false;
   m_ppnDayList.clear();
+  const SlotsByDate index = IndexSlotsByDate();
   // No day is current before the first slot, so the oldest day of a full record store is listed.
   bool haveDay = false;
   SlotDate current;
@@ -55,7 +56,7 @@ void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsAttributes(const SlotDate& s
       current = date;
       m_bDayModerateKetone = false;
       m_bDayHighKetone = false;
-      const bool valid = ComputeDay(date);
+      const bool valid = ComputeDay(index.of(date));
       m_arrRowNotes.clear();
       if (!valid) {
         continue;
@@ -83,20 +84,23 @@ void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsDayAtrributes(CMRXDate day) 
 void CDailyStatisticsTrnsFrmrRpt::InitialiseToZero() {
   for (TimedValues* values : {&m_glucose, &m_ketone, &m_longActing, &m_rapid, &m_kind3, &m_carbs, &m_corrections,
                               &m_mealBolus, &m_overrides}) {
-    *values = TimedValues();
+    values->clear();
   }
 }
 
 bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(const SlotDate& day) {
+  // The arrays may have been refilled since this report was built: index them as they are now.
+  const SlotsByDate index = IndexSlotsByDate();
+  return ComputeDay(index.of(day));
+}
+
+bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(std::span<const int> slots) {
   InitialiseToZero();
   m_pDayNotes.reset();
   std::vector<int> rowTimes;
   const float carbScale = m_nCalFoodType == 1 ? 0.5f : 1.0f;
 
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i) || SlotDateOf(i) != day) {
-      continue;
-    }
+  for (const int i : slots) {
     const int t = SlotMinuteOfDay(i);
     const int kind = SlotKind(i);
     const int ketone = IntOf(m_fOrdered_K_$result[i]);

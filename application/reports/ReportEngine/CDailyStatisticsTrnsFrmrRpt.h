@@ -43,6 +43,11 @@ class CDailyStatisticsTrnsFrmrRpt : public CBaseTransfrmr {
     std::vector<float> value;
     std::vector<int> time;
     size_t next = 0;
+    void clear() {
+      value.clear();
+      time.clear();
+      next = 0;
+    }
     void add(float v, int t) {
       value.push_back(v);
       time.push_back(t);
@@ -59,6 +64,8 @@ class CDailyStatisticsTrnsFrmrRpt : public CBaseTransfrmr {
 
   void GetDailyStatisticsAttributes(const reportengine::SlotDate& start, const reportengine::SlotDate& end);
   bool ComputeDay(const reportengine::SlotDate& day);
+  // `slots`: the day's counted slots in slot order.
+  bool ComputeDay(std::span<const int> slots);
   void InitialiseToZero();
   void AddNotes(int slot, int t, std::vector<int>& rowTimes);
   void WriteTable(std::vector<int> rowTimes);

@@ -28,6 +28,13 @@ void CLogBookTrnsFrmrRpt::DayValues::add(float value, int hourCell) {
 
 float CLogBookTrnsFrmrRpt::DayValues::hourSum(int h) const { return total(hour[h]); }
 
+void CLogBookTrnsFrmrRpt::DayValues::clear() {
+  day.clear();
+  for (std::vector<float>& values : hour) {
+    values.clear();
+  }
+}
+
 CLogBookTrnsFrmrRpt::CLogBookTrnsFrmrRpt(CMRXDate start, CMRXDate end, float targetMin, float targetMax,
                                          float hypoThreshold)
     : m_ppdDayRows(1, 3), m_ppdKetoneRows(1, 1) {
@@ -48,6 +55,15 @@ const stNotesData* CLogBookTrnsFrmrRpt::DayNotes(int day) const {
 void CLogBookTrnsFrmrRpt::GetLogBookAttributes(const SlotDate& start, const SlotDate& end) {
   SlotDate weekEnd = reportengine::addDays(start, 6);
   int weekRows = 0;
+  const SlotsByDate index = IndexSlotsByDate();
+  // Each day of the range with records may make a block: the table is sized for all at once.
+  size_t days = 0;
+  for (size_t k = 0; k < index.dates.size(); ++k) {
+    const SlotDate& date = index.dates[k];
+    days += (k == 0 || date != index.dates[k - 1]) && !(date < start) && !(end < date) ? 1 : 0;
+  }
+  m_ppdDayRows.reserve(1 + kDayBlockRows * days);
+  m_ppdKetoneRows.reserve(1 + kDayBlockRows * days);
   // No day is current before the first slot, so the oldest day of a full record store counts too.
   bool haveDay = false;
   SlotDate current;
@@ -61,7 +77,7 @@ void CLogBookTrnsFrmrRpt::GetLogBookAttributes(const SlotDate& start, const Slot
     }
     haveDay = true;
     current = date;
-    if (!GetDayDetails(date)) {
+    if (!GetDayDetails(date, index.of(date))) {
       continue;
     }
     if (date <= weekEnd) {
@@ -81,18 +97,16 @@ void CLogBookTrnsFrmrRpt::GetLogBookAttributes(const SlotDate& start, const Slot
   m_ppdDayRows.set(0, 2, 1);
 }
 
-bool CLogBookTrnsFrmrRpt::GetDayDetails(const SlotDate& day) {
+// `slots` are the day's counted slots in slot order.
+bool CLogBookTrnsFrmrRpt::GetDayDetails(const SlotDate& day, std::span<const int> slots) {
   for (DayValues* values : {&m_glucose, &m_carbs, &m_mealBolus, &m_corrections, &m_longActing, &m_rapid, &m_kind3,
                             &m_overrides, &m_ketones}) {
-    *values = DayValues();
+    values->clear();
   }
   stNotesData* notes = nullptr;
   const float carbScale = m_nCalFoodType == 1 ? 0.5f : 1.0f;
 
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i) || SlotDateOf(i) != day) {
-      continue;
-    }
+  for (const int i : slots) {
     const int kind = SlotKind(i);
     const int acting = IntOf(m_fOrdered_ActingType[i]);
     int ketone = IntOf(m_fOrdered_K_$result[i]);

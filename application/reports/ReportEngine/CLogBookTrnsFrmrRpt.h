@@ -36,10 +36,12 @@ class CLogBookTrnsFrmrRpt : public CBaseTransfrmr {
     std::vector<float> hour[kHours];
     void add(float value, int hourCell);
     float hourSum(int h) const;
+    // Empties the lists, keeping their storage for the next day.
+    void clear();
   };
 
   void GetLogBookAttributes(const reportengine::SlotDate& start, const reportengine::SlotDate& end);
-  bool GetDayDetails(const reportengine::SlotDate& day);
+  bool GetDayDetails(const reportengine::SlotDate& day, std::span<const int> slots);
   void AddNotes(int slot, stNotesData*& notes);
   void WriteDayBlock(const reportengine::SlotDate& day);
 

@@ -36,6 +36,13 @@ struct NonZeroAverage {
   float value() const { return count > 0 ? total / static_cast<float>(count) : 0.0f; }
 };
 
+// The slots of two lists, each in slot order, merged into slot order.
+std::vector<int> mergedSlots(std::span<const int> a, std::span<const int> b) {
+  std::vector<int> slots(a.size() + b.size());
+  std::merge(a.begin(), a.end(), b.begin(), b.end(), slots.begin());
+  return slots;
+}
+
 }  // namespace
 
 CMealEventTrnsFrmrRpt::CMealEventTrnsFrmrRpt(CMRXDate start, CMRXDate end, int windowStart, int windowEnd,
@@ -62,6 +69,7 @@ bool CMealEventTrnsFrmrRpt::InWindow(int t) const {
 
 void CMealEventTrnsFrmrRpt::GetMealEventAttributes(const SlotDate& start, const SlotDate& end) {
   std::vector<DayFigures> figures;
+  const SlotsByDate index = IndexSlotsByDate();
   bool haveDay = false;
   SlotDate lastDay;
   for (int i = 0; i < kSlots; ++i) {
@@ -76,19 +84,16 @@ void CMealEventTrnsFrmrRpt::GetMealEventAttributes(const SlotDate& start, const 
       haveDay = true;
       lastDay = date;
       m_days.push_back(Day{date.month, date.day, date.year});
-      figures.push_back(GetMealDayAttributes(date));
+      figures.push_back(GetMealDayAttributes(date, index));
     }
   }
   m_nDays = static_cast<int>(figures.size());
   FillTable(figures);
 }
 
-int CMealEventTrnsFrmrRpt::GetMealTime(const SlotDate& day) const {
+int CMealEventTrnsFrmrRpt::GetMealTime(std::span<const int> daySlots) const {
   int meal = 0;
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i) || SlotDateOf(i) != day) {
-      continue;
-    }
+  for (const int i : daySlots) {
     const int t = SlotMinuteOfDay(i);
     if (!InWindow(t)) {
       continue;
@@ -109,9 +114,10 @@ int CMealEventTrnsFrmrRpt::GetMealTime(const SlotDate& day) const {
   return meal;
 }
 
-CMealEventTrnsFrmrRpt::DayFigures CMealEventTrnsFrmrRpt::GetMealDayAttributes(const SlotDate& day) {
+CMealEventTrnsFrmrRpt::DayFigures CMealEventTrnsFrmrRpt::GetMealDayAttributes(const SlotDate& day,
+                                                                            const SlotsByDate& index) {
   DayFigures out;
-  const int meal = GetMealTime(day);
+  const int meal = GetMealTime(index.of(day));
   if (meal <= 0) {
     return out;
   }
@@ -124,10 +130,10 @@ CMealEventTrnsFrmrRpt::DayFigures CMealEventTrnsFrmrRpt::GetMealDayAttributes(co
   float carbs = 0.0f, bolus = 0.0f, correction = 0.0f;
   const float carbScale = (m_nStatusInsCalc == 2 && m_nCalFoodType == 1) ? 0.5f : 1.0f;
 
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i)) {
-      continue;
-    }
+  // Only the day's slots and, after an evening meal, the next day's take part; in slot order, as
+  // the sums below depend on the order of their additions.
+  const std::vector<int> slots = mergedSlots(index.of(day), evening ? index.of(nextDay) : std::span<const int>());
+  for (const int i : slots) {
     const SlotDate date = SlotDateOf(i);
     const int kind = SlotKind(i);
     const bool glucoseTest = kind == 0 && IntOf(m_fOrdered_K_$result[i]) == 0;

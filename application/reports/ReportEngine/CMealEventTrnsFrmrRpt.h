@@ -33,8 +33,8 @@ class CMealEventTrnsFrmrRpt : public CBaseTransfrmr {
   };
 
   void GetMealEventAttributes(const reportengine::SlotDate& start, const reportengine::SlotDate& end);
-  DayFigures GetMealDayAttributes(const reportengine::SlotDate& day);
-  int GetMealTime(const reportengine::SlotDate& day) const;
+  DayFigures GetMealDayAttributes(const reportengine::SlotDate& day, const SlotsByDate& index);
+  int GetMealTime(std::span<const int> daySlots) const;
   bool InWindow(int minuteOfDay) const;
   void FillTable(const std::vector<DayFigures>& figures);
 

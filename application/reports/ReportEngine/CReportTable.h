@@ -11,9 +11,17 @@ class CReportTable {
   CReportTable() = default;
   // `rows` rows of at least `width` zeros each.
   CReportTable(size_t rows, size_t width);
+  ~CReportTable();
+  CReportTable(const CReportTable&) = default;
+  CReportTable(CReportTable&&) noexcept = default;
+  CReportTable& operator=(const CReportTable&) = default;
+  CReportTable& operator=(CReportTable&&) noexcept = default;
 
   // Empties the table and makes `rows` zeroed rows of `width` again.
   void reset(size_t rows, size_t width);
+  // Makes room for `rows` rows at once, so that a table written row by row is not moved as it
+  // grows; the rows themselves are added as they are written.
+  void reserve(size_t rows);
 
   // Writes one cell, adding rows and widening the row as needed.
   void set(size_t row, size_t col, double value);
@@ -43,6 +51,13 @@ class CReportTable {
     double inline_[kInline] = {};
     std::vector<double> heap_;
   };
+
+  // The row storage of tables that were destroyed, kept for the next tables of this thread: the
+  // large tables of a report are made again for every report, and fresh memory for them is slow.
+  // This thread's spares; null once the thread's own storage has ended (tables that outlive it).
+  static std::vector<std::vector<Row>>* spareRows();
+  static std::vector<Row> takeSpareRows(size_t capacity);
+  static void keepSpareRows(std::vector<Row>&& rows);
 
   size_t width_ = 0;
   std::vector<Row> rows_;

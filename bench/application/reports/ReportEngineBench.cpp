@@ -1,8 +1,10 @@
-// Building every report's transformer for a meter whose result store is full, beside one plain
-// pass over the same records (the least any report needs), so that the ratio shows what the
-// ordering and the per-report walks cost.
+// Building every report's transformer for a meter whose result store is full, beside building the
+// ordered record arrays alone (the work every transformer starts from), and the same set for a
+// quarter of the records, so that the ratios show what the reports add to the ordering and how
+// their cost grows with the records.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatios.h"
 #include "CDailyStatisticsTrnsFrmrRpt.h"
 #include "CLogBookTrnsFrmrRpt.h"
 #include "CMealEventTrnsFrmrRpt.h"
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int kRecords = stDeviceObject::kMaxRecords;
+constexpr int kQuarter = (kRecords + 2) / 4;  // 254
 constexpr int kDays = kFullDeviceDays;
 
 CMRXDate daysAgo(int n) {
@@ -24,7 +27,7 @@ CMRXDate daysAgo(int n) {
 }
 
 void BM_AllSixTransformers(benchmark::State& state) {
-  fillFullDevice();
+  fillFullDevice(static_cast<int>(state.range(0)));
   const CMRXDate start = daysAgo(kDays), end = daysAgo(0);
   for (auto _ : state) {
     CSnapshotTransformer snapshot(start, end, 70, 180, 60, 0, 0, 0, 0);
@@ -38,12 +41,23 @@ void BM_AllSixTransformers(benchmark::State& state) {
                              static_cast<double>(settings.m_arrRowText.size()));
   }
 }
-BENCHMARK(BM_AllSixTransformers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllSixTransformers)->Arg(kQuarter)->Arg(kRecords)->Unit(benchmark::kMillisecond);
 
-// Each transformer alone, to show where the time of the whole set goes.
+// Baseline: the ordered record arrays of the full device, built once.
+void BM_OrderedArrays(benchmark::State& state) {
+  fillFullDevice(kRecords);
+  const stDeviceObject& device = stDeviceObject::sharedDevObj();
+  for (auto _ : state) {
+    CBaseTransfrmr::SetOrderedDeviceData(device);
+    benchmark::DoNotOptimize(CBaseTransfrmr::m_lOrdered_DateTimeId[kRecords / 2]);
+  }
+}
+BENCHMARK(BM_OrderedArrays)->Unit(benchmark::kMillisecond);
+
+// Each transformer alone on the full device, to show where the time of the whole set goes.
 template <typename Build>
 void buildOne(benchmark::State& state, Build build) {
-  fillFullDevice();
+  fillFullDevice(kRecords);
   const CMRXDate start = daysAgo(kDays), end = daysAgo(0);
   for (auto _ : state) {
     build(start, end);
@@ -63,23 +77,14 @@ BENCHMARK_CAPTURE(buildOne, daily_statistics, [](CMRXDate s, CMRXDate e) { CDail
 BENCHMARK_CAPTURE(buildOne, meter_settings, [](CMRXDate s, CMRXDate e) { CMeterSettingsTrnsFrmrRpt t(s, e); })
     ->Unit(benchmark::kMillisecond);
 
-// One pass over the device's records: the readings' average and the insulin total.
-void BM_PlainPass(benchmark::State& state) {
-  fillFullDevice();
-  const stDeviceObject& d = stDeviceObject::sharedDevObj();
-  for (auto _ : state) {
-    double glucose = 0, insulin = 0;
-    int readings = 0;
-    for (int i = 0; i < kRecords; ++i) {
-      if (d.nRecordType_$result[i] == 0 && d.nGlucoseResultVal_$result[i] > 0) {
-        glucose += d.nGlucoseResultVal_$result[i];
-        ++readings;
-      }
-      insulin += 0.5 * (d.nInsulinResult_$result[i] + d.nInsulinBasal_$result[i]);
-    }
-    benchmark::DoNotOptimize(glucose / readings + insulin);
-  }
-}
-BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
+const bool kRatios = [] {
+  const std::string full = "BM_AllSixTransformers/" + std::to_string(kRecords);
+  const std::string quarter = "BM_AllSixTransformers/" + std::to_string(kQuarter);
+  benchratios::addRatio("six transformers / ordered record arrays (full device)", full, "BM_OrderedArrays", 10);
+  benchratios::addRatio("six transformers, 4 x the records", full, quarter, 4.5);
+  return true;
+}();
 
 }  // namespace
+
+BENCHRATIOS_MAIN()

@@ -1,0 +1,76 @@
+#include "BenchRatios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace benchratios {
+namespace {
+
+struct Ratio {
+  std::string label, timed, baseline;
+  double goal;
+  Clock clock;
+};
+
+struct Times {
+  double cpu = 0, real = 0;
+  double of(Clock clock) const { return clock == Clock::Cpu ? cpu : real; }
+};
+
+std::vector<Ratio>& ratios() {
+  static std::vector<Ratio> all;
+  return all;
+}
+
+// The console table as usual, and the times per iteration of each benchmark in seconds.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const Times times{run.GetAdjustedCPUTime() / unit, run.GetAdjustedRealTime() / unit};
+      if (run.run_type == Run::RT_Iteration) {
+        // A single run is kept unless a median of repetitions comes.
+        times_.try_emplace(run.run_name.str(), times);
+      } else if (run.aggregate_name == "median") {
+        times_[run.run_name.str()] = times;
+      }
+    }
+  }
+
+  const std::map<std::string, Times>& times() const { return times_; }
+
+ private:
+  std::map<std::string, Times> times_;
+};
+
+}  // namespace
+
+void addRatio(std::string label, std::string timed, std::string baseline, double goal, Clock clock) {
+  ratios().push_back(Ratio{std::move(label), std::move(timed), std::move(baseline), goal, clock});
+}
+
+int runAndPrintRatios(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto& times = reporter.times();
+  for (const Ratio& r : ratios()) {
+    auto timed = times.find(r.timed), baseline = times.find(r.baseline);
+    if (timed == times.end() || baseline == times.end() || baseline->second.of(r.clock) <= 0) continue;
+    std::printf("ratio %s (%s time): %.3g", r.label.c_str(), r.clock == Clock::Cpu ? "CPU" : "wall-clock",
+                timed->second.of(r.clock) / baseline->second.of(r.clock));
+    if (r.goal > 0) std::printf(" (goal <= %g)", r.goal);
+    std::printf("\n");
+  }
+  return 0;
+}
+
+}  // namespace benchratios

@@ -1,0 +1,24 @@
+#pragma once
+// Benchmarks whose goal is a ratio to a baseline measured in the same run print that ratio after
+// the usual table: each ratio names the benchmark timed and its baseline by their names as
+// Google Benchmark shows them. The ratios are printed for the reader; nothing is asserted.
+#include <string>
+
+namespace benchratios {
+
+// Which time a ratio compares: the CPU time of the benchmark's thread (work done on one thread,
+// less disturbed on a busy machine) or the wall-clock time (work spread over threads or processes).
+enum class Clock { Cpu, Real };
+
+// After the run, prints "<label>: <timed / baseline>" (three significant digits) with the goal.
+// With repetitions the median of each benchmark is used.
+void addRatio(std::string label, std::string timed, std::string baseline, double goal, Clock clock = Clock::Cpu);
+
+// Runs the benchmarks selected on the command line, then prints the registered ratios.
+int runAndPrintRatios(int argc, char** argv);
+
+}  // namespace benchratios
+
+// The main of a benchmark program that prints ratios.
+#define BENCHRATIOS_MAIN() \
+  int main(int argc, char** argv) { return benchratios::runAndPrintRatios(argc, argv); }
