@@ -1,6 +1,7 @@
 #include "MALMeterData.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -44,9 +45,9 @@ void setArrayStart(MeterCollection* collection, uint16_t type, uint8_t* first) {
 }
 
 // Zeroes `count` records of `type` from `at` and writes each one's head; returns the end.
+// Writes the heads of `count` records from `at`; the rest of each record is left as it is.
 uint8_t* layRecords(uint8_t* at, uint16_t type, int64_t count) {
   size_t size = meterRecordSize(type);
-  std::memset(at, 0, size * static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i, at += size)
     setMeterRecordHead(reinterpret_cast<MeterDataRecord*>(at), type);
   return at;
@@ -109,13 +110,20 @@ size_t meterCollectionSize(int32_t hasSecond, int32_t results, int32_t events, i
   return static_cast<size_t>(size);
 }
 
-MeterCollection* allocMeterCollection(int32_t hasSecond, int32_t results, int32_t events,
-                                      int32_t reminders, int32_t tags, int32_t tagTables) {
+namespace {
+
+// A collection in a block of meterCollectionSize bytes from malloc or MalAlloc; `zeroed` tells
+// whether the block came zeroed. Null (logged) when the block is null or a capacity negative.
+MeterCollection* allocCollection(bool zeroed, int32_t hasSecond, int32_t results, int32_t events,
+                                 int32_t reminders, int32_t tags, int32_t tagTables) {
   const int32_t capacities[] = {results, events, tags, reminders, tagTables};  // block order
   bool negative = std::any_of(std::begin(capacities), std::end(capacities),
                               [](int32_t c) { return c < 0; });
   size_t size = meterCollectionSize(hasSecond, results, events, reminders, tags, tagTables);
-  auto* block = negative ? nullptr : static_cast<uint8_t*>(MalAlloc(static_cast<long>(size)));
+  uint8_t* block = nullptr;
+  if (!negative) {
+    block = static_cast<uint8_t*>(zeroed ? MalAlloc(static_cast<long>(size)) : std::malloc(size));
+  }
   if (block == nullptr) {
     eprintf(1, "MalAlloc error MeterCollection\n");
     return nullptr;
@@ -137,6 +145,18 @@ MeterCollection* allocMeterCollection(int32_t hasSecond, int32_t results, int32_
   }
   if (static_cast<size_t>(at - block) != size) eprintf(1, "*** buffer size mismatch\n");
   return collection;
+}
+
+}  // namespace
+
+MeterCollection* allocMeterCollection(int32_t hasSecond, int32_t results, int32_t events,
+                                      int32_t reminders, int32_t tags, int32_t tagTables) {
+  return allocCollection(true, hasSecond, results, events, reminders, tags, tagTables);
+}
+
+MeterCollection* allocMeterCollectionToFill(int32_t hasSecond, int32_t results, int32_t events,
+                                            int32_t reminders, int32_t tags, int32_t tagTables) {
+  return allocCollection(false, hasSecond, results, events, reminders, tags, tagTables);
 }
 
 void freeMeterCollection(MeterCollection* collection) { MalFree(collection); }

@@ -491,6 +491,12 @@ struct MeterCollection {
 MeterCollection* allocMeterCollection(int32_t hasSecond, int32_t results, int32_t events,
                                       int32_t reminders, int32_t tags, int32_t tagTables);
 
+// As allocMeterCollection, but only the header and the record heads are written: the rest of
+// each record is left unset, for a reader that writes every record of the capacities it asks for
+// (so a large collection is not zeroed only to be overwritten).
+MeterCollection* allocMeterCollectionToFill(int32_t hasSecond, int32_t results, int32_t events,
+                                            int32_t reminders, int32_t tags, int32_t tagTables);
+
 // Frees a collection made by allocMeterCollection (or by the MAL Binary reader); null is fine.
 void freeMeterCollection(MeterCollection* collection);
 

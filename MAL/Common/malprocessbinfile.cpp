@@ -202,10 +202,11 @@ MeterCollection* allocFor(const Census& census) {
               standardCapacity(type));
     return std::min(found, standardCapacity(type));
   };
-  return allocMeterCollection(census.found[kMeterSecondRecord] > 0 ? 1 : 0,
-                              capacity(kMeterResultRecord), capacity(kMeterEventRecord),
-                              capacity(kMeterReminderRecord), capacity(kMeterTagRecord),
-                              capacity(kMeterTagTableRecord));
+  // Every record of these capacities is copied in by the second pass: no need to zero them first.
+  return allocMeterCollectionToFill(census.found[kMeterSecondRecord] > 0 ? 1 : 0,
+                                    capacity(kMeterResultRecord), capacity(kMeterEventRecord),
+                                    capacity(kMeterReminderRecord), capacity(kMeterTagRecord),
+                                    capacity(kMeterTagTableRecord));
 }
 
 // Second pass: checks, copies and (mode 1) logs every record. False for an unknown type.
@@ -238,6 +239,33 @@ bool copyRecords(const uint8_t* bytes, size_t size, int mode, MeterCollection* c
     return true;
   });
   return known;
+}
+
+// The file bytes of the reads of one thread, kept between reads (not zeroed: a read fills them);
+// one of an unusually large file is given back after its read.
+struct FileBuffer {
+  static constexpr size_t kKeptSize = 2 * 1024 * 1024;
+  ~FileBuffer() { std::free(bytes); }
+  uint8_t* bytes = nullptr;
+  size_t capacity = 0;
+};
+thread_local FileBuffer tFileBuffer;
+
+uint8_t* fileBuffer(size_t size) {
+  if (size > tFileBuffer.capacity) {
+    std::free(tFileBuffer.bytes);
+    tFileBuffer.bytes = static_cast<uint8_t*>(std::malloc(size));
+    tFileBuffer.capacity = tFileBuffer.bytes != nullptr ? size : 0;
+  }
+  return tFileBuffer.bytes;
+}
+
+void releaseFileBuffer() {
+  if (tFileBuffer.capacity > FileBuffer::kKeptSize) {
+    std::free(tFileBuffer.bytes);
+    tFileBuffer.bytes = nullptr;
+    tFileBuffer.capacity = 0;
+  }
 }
 
 }  // namespace
@@ -311,8 +339,7 @@ MeterCollection* getBinFileFromFd(int fd, const char* path) {
     return nullptr;
   }
   long size = static_cast<long>(st.st_size);
-  // Not zeroed: the read fills it.
-  auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
+  uint8_t* buffer = fileBuffer(static_cast<size_t>(size) + 1);
   if (buffer == nullptr) {
     eprintf(1, "malloc(%ld) failed\n", size + 1);
     close(fd);
@@ -331,7 +358,7 @@ MeterCollection* getBinFileFromFd(int fd, const char* path) {
     eprintf(1, "read len error\n");
   else
     collection = processBinFile(buffer, size, 1);
-  std::free(buffer);
+  releaseFileBuffer();
   return collection;
 }
 

@@ -336,6 +336,41 @@ TEST(MalBinFileRecordsTest, ShortSecondIsPaddedWithZerosNotTheNextRecord) {
   freeMeterCollection(read);
 }
 
+// The reader keeps its buffers between reads: a small file read after a full one (and the full
+// one again after it) holds only its own bytes, and the short record's padding stays zero.
+TEST_F(MalBinFileTest, ReadsOneAfterAnotherHoldOnlyTheirOwnBytes) {
+  MeterCollection* full = makeFullStandardCollection("DX7654321");
+  ASSERT_NE(full, nullptr);
+  ASSERT_TRUE(saveMeterCollection(full, "DX7654321"));
+  const std::string fullPath = folder() + "/DX7654321.mal";
+  std::string small = SmallFile::bytes();
+  small.erase(SmallFile::kSecond + 14000, 240);
+  setHead(small, SmallFile::kSecond, 14000, kMeterSecondRecord);
+  const std::string smallPath = folder() + "/small.mal";
+  writeFile(smallPath, small);
+
+  for (int round = 0; round < 2; ++round) {
+    MeterCollection* readFull = getBinFile(fullPath.c_str());
+    ASSERT_NE(readFull, nullptr);
+    expectSameRecords(full, readFull);
+    freeMeterCollection(readFull);
+
+    testing::internal::CaptureStdout();
+    MeterCollection* readSmall = getBinFile(smallPath.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(readSmall, nullptr);
+    const auto* second = reinterpret_cast<const uint8_t*>(readSmall->meterSecond);
+    EXPECT_EQ(std::memcmp(second + 6, small.data() + SmallFile::kSecond + 6, 14000 - 6), 0);
+    for (size_t i = 14000; i < 14240; ++i) {
+      ASSERT_EQ(second[i], 0) << "round " << round << " byte " << i;
+    }
+    EXPECT_EQ(std::memcmp(&readSmall->results[0], small.data() + SmallFile::kResults - 240, 118), 0);
+    EXPECT_EQ(meterCollectionBytes(readSmall).size(), small.size() + 240) << "no record more than the file held";
+    freeMeterCollection(readSmall);
+  }
+  freeMeterCollection(full);
+}
+
 TEST(MalBinFileRecordsTest, LastTopAndSecondCountResultsInFileOrder) {
   std::string bytes = SmallFile::bytes();
   std::string laterTop = bytes.substr(0, 288);
