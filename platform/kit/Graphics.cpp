@@ -4,38 +4,10 @@
 
 #include <cmath>
 
+#include "TextLayoutCache.h"
+
 namespace kit {
 namespace {
-PangoAlignment pangoAlignment(TextAlignment alignment) {
-  switch (alignment) {
-    case TextAlignment::Center: return PANGO_ALIGN_CENTER;
-    case TextAlignment::Right: return PANGO_ALIGN_RIGHT;
-    default: return PANGO_ALIGN_LEFT;
-  }
-}
-
-// Applies the style to a layout; width <= 0 lays the text out on one unbounded line.
-void configure(PangoLayout* layout, const AttributedString& text, const TextStyle& style, double width) {
-  PangoFontDescription* description = style.font.pangoDescription();
-  pango_layout_set_font_description(layout, description);
-  pango_font_description_free(description);
-  pango_layout_set_text(layout, text.text().c_str(), static_cast<int>(text.text().size()));
-  PangoAttrList* attributes = text.pangoAttributes();
-  pango_layout_set_attributes(layout, attributes);
-  pango_attr_list_unref(attributes);
-  pango_layout_set_alignment(layout, pangoAlignment(style.alignment));
-  if (width <= 0) return;
-  pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-  switch (style.lineBreak) {
-    case LineBreak::WordWrap: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
-    case LineBreak::CharWrap: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
-    case LineBreak::Clip: pango_layout_set_width(layout, -1); break;
-    case LineBreak::TruncateTail: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); break;
-    case LineBreak::TruncateHead: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_START); break;
-    case LineBreak::TruncateMiddle: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE); break;
-  }
-}
-
 Size layoutSize(PangoLayout* layout) {
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
@@ -121,11 +93,7 @@ Size Graphics::drawText(const AttributedString& text, const Rect& rect, const Te
   cairo_rectangle(cr_, rect.x, rect.y, rect.width, rect.height);
   cairo_clip(cr_);
   beginUpright(rect);
-  PangoLayout* layout = createLayout(cr_);
-  configure(layout, text, style, rect.width);
-  if (style.lineBreak != LineBreak::WordWrap && style.lineBreak != LineBreak::CharWrap) {
-    pango_layout_set_height(layout, -1);  // one line; the ellipsis keeps it inside the width
-  }
+  PangoLayout* layout = TextLayoutCache::layout(cr_, text, style, rect.width, true);
   Size size = layoutSize(layout);
   double y = 0;
   if (style.vertical == VerticalAlignment::Center) y = (rect.height - size.height) / 2;
@@ -133,7 +101,6 @@ Size Graphics::drawText(const AttributedString& text, const Rect& rect, const Te
   cairo_move_to(cr_, 0, y);
   setColor(style.color);
   pango_cairo_show_layout(cr_, layout);
-  g_object_unref(layout);
   cairo_restore(cr_);
   return size;
 }
@@ -141,10 +108,7 @@ Size Graphics::drawText(const AttributedString& text, const Rect& rect, const Te
 Size Graphics::measureText(const AttributedString& text, const TextStyle& style, double width) {
   static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(scratch);
-  PangoLayout* layout = createLayout(cr);
-  configure(layout, text, style, width);
-  Size size = layoutSize(layout);
-  g_object_unref(layout);
+  Size size = layoutSize(TextLayoutCache::layout(cr, text, style, width, false));
   cairo_destroy(cr);
   return size;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchRatios.h"
 #include "Box.h"
 #include "Button.h"
 #include "Label.h"
@@ -75,4 +76,12 @@ void BM_PlainCairoFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCairoFill)->Unit(benchmark::kMillisecond);
 
+const bool kRatios = [] {
+  benchratios::addRatio("window of 200 views redrawn / plain cairo fill", "BM_KitWindowOf200Views",
+                        "BM_PlainCairoFill", 40);
+  return true;
+}();
+
 }  // namespace
+
+BENCHRATIOS_MAIN()
