@@ -1,27 +1,31 @@
-// Five clients reading a full standard collection from the device server at once, beside the
-// time to push the same bytes to five readers over plain loopback sockets.
+// 5 and 20 clients reading a full standard collection at once from a devhubd of their own (the
+// real program, logging at its default level to its log file), beside pushing the same bytes to
+// as many readers over plain loopback sockets. Both sides keep their threads and buffers from
+// one iteration to the next, so each times only the moving of the bytes.
 #include <arpa/inet.h>
-#include <atomic>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "InProcessServer.h"
+#include "BenchRatios.h"
+#include "DevhubdServer.h"
 #include "MalFixtures.h"
-#include "fileio.h"
-#include "malDeviceTable.h"
+#include "RoundThreads.h"
+#include "malProtocol.h"
 
 namespace {
 
 using vantrel_test::CollectionSpec;
+using vantrel_test::DevhubdServer;
 
-constexpr int kClients = 5;
-constexpr uint16_t kFileRef = 0xC000;
+constexpr uint16_t kFileRef = 0xC000;  // the meter of a MAL file served with -f
+constexpr size_t kReceiveBuffer = 256 * 1024;
 
 CollectionSpec fullCollection() {
   CollectionSpec shape;
@@ -33,101 +37,218 @@ CollectionSpec fullCollection() {
   return shape;
 }
 
-// The bytes one full read puts on the wire: a frame per record and the completion frame.
-size_t readStreamBytes() {
-  MeterCollection* c = vantrel_test::makeCollection(fullCollection());
-  std::vector<uint8_t> records = vantrel_test::collectionFileBytes(c);
-  size_t recordCount = 2 + 3 * 1024 + kStandardTags + kStandardReminders;
-  freeMeterCollection(c);
-  return records.size() + recordCount * (kMalFrameHeadSize + 2) + kMalFrameHeadSize + 4;
-}
-
-// Reads exactly `count` bytes from a socket.
-void drain(int socket, size_t count) {
-  std::vector<uint8_t> buffer(256 * 1024);
-  while (count > 0) {
-    ssize_t n = recv(socket, buffer.data(), std::min(buffer.size(), count), 0);
-    if (n <= 0) return;
-    count -= static_cast<size_t>(n);
-  }
-}
-
-void BM_DevhubdFiveClientsReadFullCollection(benchmark::State& state) {
-  eprintfDebugLevel = 2;  // the log is not what is measured
-  std::string folder = std::filesystem::temp_directory_path() / ("malserver-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  std::string file = folder + "/full.mal";
-  vantrel_test::writeMalFile(file, fullCollection());
-  size_t streamBytes = readStreamBytes();
-  {
-    vantrel_test::InProcessServer server;
-    server.run([&] { loadMalFile(file.c_str()); });
-    std::vector<int> sockets;
-    for (int i = 0; i < kClients; ++i) {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      struct sockaddr_in address {};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<uint16_t>(server.port()));
-      connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      std::vector<uint8_t> login = malBuildFrame(kServerCmmdLogin, vantrel_test::testLoginKeys().readOnly.bytes, kMalKeyLength);
-      send(s, login.data(), login.size(), 0);
-      // The attach frame (serverRef + serial) and the login answer.
-      drain(s, kMalFrameHeadSize + 2 + 10 + kMalFrameHeadSize + kMalLoginRspSize);
-      sockets.push_back(s);
-    }
-    std::vector<uint8_t> read = malBuildFrameU16(kServerCmmdReadMeterData, kFileRef, nullptr, 0);
-    for (auto _ : state) {
-      std::vector<std::thread> readers;
-      for (int s : sockets) {
-        readers.emplace_back([s, &read, streamBytes] {
-          send(s, read.data(), read.size(), 0);
-          drain(s, streamBytes);
-        });
-      }
-      for (auto& reader : readers) reader.join();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kClients * streamBytes));
-    for (int s : sockets) close(s);
-  }
-  std::filesystem::remove_all(folder);
-}
-
-void BM_PlainLoopbackSameBytes(benchmark::State& state) {
-  size_t streamBytes = readStreamBytes();
-  std::vector<uint8_t> bytes(streamBytes, 0x5A);
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
+int connectTo(int port) {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   struct sockaddr_in address {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+bool sendAll(int s, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(s, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// One client of the server: its socket and receive buffer, and a frame walker that finds the
+// end of the frame it waits for without copying any frame.
+class Reader {
+ public:
+  explicit Reader(int socket) : socket_(socket), buffer_(kReceiveBuffer) {}
+  ~Reader() { close(socket_); }
+  int socket() const { return socket_; }
+
+  // Receives frames until one of `command` has come whole; the bytes received, or 0 on failure.
+  size_t receiveUntil(uint16_t command) {
+    size_t total = 0;
+    for (;;) {
+      ssize_t n = recv(socket_, buffer_.data(), buffer_.size(), 0);
+      if (n <= 0) return 0;
+      total += static_cast<size_t>(n);
+      if (walk(buffer_.data(), static_cast<size_t>(n), command)) return total;
+    }
+  }
+
+ private:
+  // Follows frame heads across the received pieces; true when a frame of `command` ended here.
+  bool walk(const uint8_t* at, size_t count, uint16_t command) {
+    bool ended = false;
+    while (count > 0) {
+      if (remaining_ == 0) {
+        const size_t take = std::min(count, kMalFrameHeadSize - headFill_);
+        std::copy(at, at + take, head_ + headFill_);
+        headFill_ += take;
+        at += take;
+        count -= take;
+        if (headFill_ < kMalFrameHeadSize) break;
+        headFill_ = 0;
+        current_ = malGetU16(head_ + kMalLengthFieldSize);
+        remaining_ = malGetU32(head_) - 2;
+        if (remaining_ == 0) {
+          ended = ended || current_ == command;
+        }
+        continue;
+      }
+      const size_t take = std::min<size_t>(count, remaining_);
+      at += take;
+      count -= take;
+      remaining_ -= take;
+      if (remaining_ == 0) ended = ended || current_ == command;
+    }
+    return ended;
+  }
+
+  int socket_;
+  std::vector<uint8_t> buffer_;
+  uint8_t head_[kMalFrameHeadSize] = {};
+  size_t headFill_ = 0;
+  uint64_t remaining_ = 0;
+  uint16_t current_ = 0;
+};
+
+// A devhubd serving one full collection from a MAL file, with `clients` logged-in readers.
+class ServedCollection {
+ public:
+  explicit ServedCollection(int clients) {
+    const std::string file = server_.root() + "/full.mal";
+    if (!vantrel_test::writeMalFile(file, fullCollection()) ||
+        !server_.start({"-f", file, "-p", std::to_string(DevhubdServer::freePort())})) {
+      error_ = "devhubd did not start: " + server_.log();
+      return;
+    }
+    const std::vector<uint8_t> login =
+        malBuildFrame(kServerCmmdLogin, server_.keys().readOnly.bytes, kMalKeyLength);
+    for (int k = 0; k < clients; ++k) {
+      int s = connectTo(server_.port());
+      if (s < 0 || !sendAll(s, login)) {
+        error_ = "a client could not connect";
+        return;
+      }
+      readers_.push_back(std::make_unique<Reader>(s));
+      if (readers_.back()->receiveUntil(kClientCmmdLoginRsp) == 0) {
+        error_ = "a client was not logged in";
+        return;
+      }
+    }
+    // Two reads each: the second one's bytes are one read's stream, whatever came before it.
+    for (int round = 0; round < 2; ++round) {
+      for (auto& reader : readers_) streamBytes_ = readOnce(*reader);
+    }
+    if (streamBytes_ == 0) error_ = "a read did not complete";
+  }
+
+  const std::string& error() const { return error_; }
+  size_t streamBytes() const { return streamBytes_; }
+  int clients() const { return static_cast<int>(readers_.size()); }
+
+  size_t readOnce(Reader& reader) {
+    static const std::vector<uint8_t> request = malBuildFrameU16(kServerCmmdReadMeterData, kFileRef, nullptr, 0);
+    if (!sendAll(reader.socket(), request)) return 0;
+    return reader.receiveUntil(kClientCmmdReadComplete);
+  }
+  Reader& reader(int k) { return *readers_[static_cast<size_t>(k)]; }
+
+ private:
+  DevhubdServer server_;
+  std::vector<std::unique_ptr<Reader>> readers_;
+  size_t streamBytes_ = 0;
+  std::string error_;
+};
+
+// The bytes of one full read, measured once from a devhubd of its own.
+size_t oneReadBytes() {
+  static const size_t bytes = [] {
+    ServedCollection served(1);
+    return served.streamBytes();
+  }();
+  return bytes;
+}
+
+void BM_DevhubdClientsReadFullCollection(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  ServedCollection served(clients);
+  if (!served.error().empty()) {
+    state.SkipWithError(served.error().c_str());
+    return;
+  }
+  bool failed = false;
+  RoundThreads threads(clients, [&](int k) {
+    if (served.readOnce(served.reader(k)) != served.streamBytes()) failed = true;
+  });
+  for (auto _ : state) {
+    threads.runRound();
+  }
+  if (failed) state.SkipWithError("a read brought other bytes than the first ones");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * clients * static_cast<int64_t>(served.streamBytes()));
+}
+
+// Baseline: a writer and a reader thread per client, started once, moving the same bytes over
+// loopback sockets in every iteration.
+void BM_PlainLoopbackSameBytes(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  const size_t streamBytes = oneReadBytes();
+  const std::vector<uint8_t> bytes(streamBytes, 0x5A);
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  listen(listener, kClients);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || listen(listener, clients) != 0) {
+    close(listener);
+    state.SkipWithError("no loopback listener");
+    return;
+  }
   std::vector<int> readers, writers;
-  for (int i = 0; i < kClients; ++i) {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    readers.push_back(s);
+  for (int k = 0; k < clients; ++k) {
+    readers.push_back(connectTo(ntohs(address.sin_port)));
     writers.push_back(accept(listener, nullptr, nullptr));
   }
-  for (auto _ : state) {
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kClients; ++i) {
-      int out = writers[static_cast<size_t>(i)];
-      int in = readers[static_cast<size_t>(i)];
-      threads.emplace_back([out, &bytes] { send(out, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
-      threads.emplace_back([in, streamBytes] { drain(in, streamBytes); });
+  std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(clients), std::vector<uint8_t>(kReceiveBuffer));
+  RoundThreads threads(2 * clients, [&](int k) {
+    const size_t client = static_cast<size_t>(k / 2);
+    if (k % 2 == 0) {
+      sendAll(writers[client], bytes);
+      return;
     }
-    for (auto& thread : threads) thread.join();
+    std::vector<uint8_t>& buffer = buffers[client];
+    for (size_t left = streamBytes; left > 0;) {
+      ssize_t n = recv(readers[client], buffer.data(), std::min(buffer.size(), left), 0);
+      if (n <= 0) return;
+      left -= static_cast<size_t>(n);
+    }
+  });
+  for (auto _ : state) {
+    threads.runRound();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kClients * streamBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * clients * static_cast<int64_t>(streamBytes));
   for (int s : readers) close(s);
   for (int s : writers) close(s);
   close(listener);
 }
 
+BENCHMARK(BM_DevhubdClientsReadFullCollection)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainLoopbackSameBytes)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bool kRatios = [] {
+  using benchratios::Clock;
+  benchratios::addRatio("devhubd / plain loopback, 5 clients", "BM_DevhubdClientsReadFullCollection/5/real_time",
+                        "BM_PlainLoopbackSameBytes/5/real_time", 5, Clock::Real);
+  benchratios::addRatio("devhubd / plain loopback, 20 clients", "BM_DevhubdClientsReadFullCollection/20/real_time",
+                        "BM_PlainLoopbackSameBytes/20/real_time", 6, Clock::Real);
+  return true;
+}();
+
 }  // namespace
 
-BENCHMARK(BM_DevhubdFiveClientsReadFullCollection)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainLoopbackSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHRATIOS_MAIN()
