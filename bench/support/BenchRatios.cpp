@@ -25,6 +25,11 @@ std::vector<Ratio>& ratios() {
   return all;
 }
 
+std::vector<std::string>& lines() {
+  static std::vector<std::string> all;
+  return all;
+}
+
 // The console table as usual, and the times per iteration of each benchmark in seconds.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -55,6 +60,8 @@ void addRatio(std::string label, std::string timed, std::string baseline, double
   ratios().push_back(Ratio{std::move(label), std::move(timed), std::move(baseline), goal, clock});
 }
 
+void addLine(std::string line) { lines().push_back(std::move(line)); }
+
 int runAndPrintRatios(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -70,6 +77,7 @@ int runAndPrintRatios(int argc, char** argv) {
     if (r.goal > 0) std::printf(" (goal <= %g)", r.goal);
     std::printf("\n");
   }
+  for (const std::string& line : lines()) std::printf("%s\n", line.c_str());
   return 0;
 }
 

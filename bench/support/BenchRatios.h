@@ -14,7 +14,10 @@ enum class Clock { Cpu, Real };
 // With repetitions the median of each benchmark is used.
 void addRatio(std::string label, std::string timed, std::string baseline, double goal, Clock clock = Clock::Cpu);
 
-// Runs the benchmarks selected on the command line, then prints the registered ratios.
+// A line printed after the ratios (a benchmark's own summary).
+void addLine(std::string line);
+
+// Runs the benchmarks selected on the command line, then prints the registered ratios and lines.
 int runAndPrintRatios(int argc, char** argv);
 
 }  // namespace benchratios
