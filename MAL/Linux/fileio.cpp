@@ -1,6 +1,7 @@
 #include "fileio.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +28,54 @@ int eprintfDebugLevel = 0;
 int detach = 0;
 
 namespace {
+// Never destroyed: the flushing thread may still take it while the program ends.
 std::mutex& logLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 constexpr size_t kLogBufferSize = 64 * 1024;
+constexpr auto kLogFlushInterval = std::chrono::milliseconds(100);
+bool logPending = false;  // lines written to stdout's buffer since its last flush (under logLock)
+
+// Standard output keeps the lines in its buffer (written out whole when it is full, and at exit);
+// this thread writes out what waits at least every 100 ms, so a log file is never far behind.
+void flushLogPeriodically() {
+  for (;;) {
+    std::this_thread::sleep_for(kLogFlushInterval);
+    std::lock_guard<std::mutex> guard(logLock());
+    if (logPending) {
+      fflush(stdout);
+      logPending = false;
+    }
+  }
+}
+
+// A crash writes out the lines that wait (when the failing thread is not in the middle of
+// writing them), then ends the program as the signal would have.
+void flushLogOnFatalSignal(int number) {
+  if (ftrylockfile(stdout) == 0) {
+    fflush_unlocked(stdout);
+    funlockfile(stdout);
+  }
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void startLogFlushing() {
+  std::thread(flushLogPeriodically).detach();
+  // Only where nobody else (a sanitizer, the program itself) handles the signal.
+  for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = flushLogOnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(number, &action, nullptr);
+  }
+}
 }  // namespace
 
 void eprintf(int level, const char* format, ...) {
@@ -45,8 +89,10 @@ void eprintf(int level, const char* format, ...) {
   if (detach) {
     syslog(level > 0 ? LOG_ERR : LOG_NOTICE, "%s", buffer);
   } else {
+    static std::once_flag flushing;
+    std::call_once(flushing, startLogFlushing);
     fputs(buffer, stdout);
-    fflush(stdout);
+    logPending = true;
   }
 }
 

@@ -14,6 +14,8 @@ extern int detach;
 
 // printf-style log line; level 0 ordinary, 1 errors and important events. The message carries
 // its own line end. Formatted under the log lock into a 64 KB buffer (longer ones are cut).
+// Standard output is not flushed for each line: what waits is written out at least every
+// 100 ms, when the buffer is full, at exit and when the program crashes.
 void eprintf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The local wall-clock time as "hh:mm:ss.mmm", in a per-thread buffer.

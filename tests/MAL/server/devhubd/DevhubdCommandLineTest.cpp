@@ -121,11 +121,12 @@ TEST(DevhubdCommandLine, PrefsPortUuidAndFlagsAreKept) {
     ASSERT_EQ(answer->payload.size(), kMalLoginRspSize);
     EXPECT_EQ(malPayloadText(answer->payload.data() + 2, kMalLoginRspUuidLength), uuid);
     EXPECT_EQ(answer->payload[2 + kMalLoginRspUuidLength], c.autoLaunch);
-    EXPECT_EQ(server.log().find("  -- Auto Launch disabled") != std::string::npos, c.disabledLogged);
     std::string prefs = server.prefs();
     EXPECT_NE(prefs.find("MalUUID " + uuid + "\r\n"), std::string::npos);
     EXPECT_NE(prefs.find("disableStereo 1\r\ndisableStrip 1\r\n"), std::string::npos);
     EXPECT_EQ(server.stop(), 0);
+    // The whole log is in the file once the server has ended.
+    EXPECT_EQ(server.log().find("  -- Auto Launch disabled") != std::string::npos, c.disabledLogged);
   }
 }
 
