@@ -92,13 +92,7 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   box_->setStopColor(kit::Color::grey(0.933));
   box_->setMultiColor(true);
   addSubview(box_);
-  const auto label = [&](const kit::Rect& r, const std::string& s, const kit::Font& font) {
-    auto l = std::make_shared<CustomLabel>(r, s);
-    l->setFont(font);
-    l->setTextColor(ink);
-    box_->addSubview(l);
-    return l;
-  };
+  const auto label = [this](const kit::Rect& r, const std::string& s, const kit::Font& font) { return addLabel(r, s, font); };
   header_ = label({10, h - 26, 240, 18}, text(mmol_ ? 1696 : 1114), toKitFont(gv.textFontBoldWithSize14()));
   header_->setTextColor(toKitColor(gv.colorRGB_95_140_0()));
   const double choiceY = h - 54, rowY = h - 92;
@@ -148,6 +142,14 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   objAlertView_->setHidden(true);
   box_->addSubview(objAlertView_);
   unlockFields();
+}
+
+std::shared_ptr<CustomLabel> GlucoseTargetView::addLabel(const kit::Rect& frame, const std::string& s, const kit::Font& font) {
+  auto l = std::make_shared<CustomLabel>(frame, s);
+  l->setFont(font);
+  l->setTextColor(toKitColor(state().informativeTextColor()));
+  box_->addSubview(l);
+  return l;
 }
 
 std::string GlucoseTargetView::rangeText(double low, double high) const { return displayText(low) + "-" + displayText(high); }
@@ -215,13 +217,7 @@ void GlucoseTargetView::buildControls(const kit::Rect& bounds) {
   box_->initializeUnicolor(kit::Color::grey(0.97));
   box_->setLineColor(kit::Color::grey(0.8));
   addSubview(box_);
-  const auto label = [&](const kit::Rect& r, const std::string& s, const kit::Font& font) {
-    auto l = std::make_shared<CustomLabel>(r, s);
-    l->setFont(font);
-    l->setTextColor(ink);
-    box_->addSubview(l);
-    return l;
-  };
+  const auto label = [this](const kit::Rect& r, const std::string& s, const kit::Font& font) { return addLabel(r, s, font); };
   const double top = bounds.height, x = gv.twentyPixelMeasure();
   rangeLabel_ = label({x, top - 50, 170, 40}, text(1112), bold14);
   const double fieldY = top - 88;

@@ -71,6 +71,8 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   void setMeterSelectedState(bool meter);
   void setCustomTargetRangeStatus(bool editable);
   std::string rangeText(double low, double high) const;
+  // A label in the panel's box, in the informative colour.
+  std::shared_ptr<CustomLabel> addLabel(const kit::Rect& frame, const std::string& text, const kit::Font& font);
   void fill();
   void largeModeComponentsSettings();
   void setTargetRangeEnabled();

@@ -49,17 +49,9 @@ class GuidedReportSetupTest : public ::testing::Test {
     app_.launch();
     app_.skipSplash();
     AppHarness::setMeterClock();
-    // A set-up meter in mg/dL holding its patient's name; no report preferences file yet.
-    stDeviceObject& u = stDeviceObject::sharedDevObj();
-    u.nGluUnits_$gunits = 1;
-    u.nFrstStrtUpSeq_$frststrt = 1;
-    u.m_nIsDeviceConnected = 1;
-    std::strcpy(u.sz_FirstName_$ptname, "Maria");
-    std::strcpy(u.sz_SecondName_$ptname, "Lindqvist");
-    std::strcpy(u.sz_PatientID_$ptid, "PT-20451");
-    state().setBViewCanChange(true);
-    settings().Reset();
-    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+    // A set-up meter holding its patient's name and ID; no report preferences file yet.
+    reportconfigtest::connectSetUpMeter("Maria", "Lindqvist");
+    std::strcpy(stDeviceObject::sharedDevObj().sz_PatientID_$ptid, "PT-20451");
   }
   void TearDown() override {
     headless().setPanelHandler(nullptr);

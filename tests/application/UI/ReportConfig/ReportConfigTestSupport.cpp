@@ -1,10 +1,12 @@
 #include "ReportConfigTestSupport.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "GlobalVariableClass.h"
+#include "UpdateReportObject.h"
 #include "WallClock.h"
 #include "stDeviceObject.h"
 
@@ -83,6 +85,18 @@ void setReports(CReportSettingVO& settings, const std::vector<std::shared_ptr<CR
     set->setReportSet(report, slot++);
   }
   settings.setReportSet(set);
+}
+
+void connectSetUpMeter(const char* firstName, const char* lastName) {
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nGluUnits_$gunits = 1;
+  u.nFrstStrtUpSeq_$frststrt = 1;
+  u.m_nIsDeviceConnected = 1;
+  std::snprintf(u.sz_FirstName_$ptname, sizeof u.sz_FirstName_$ptname, "%s", firstName);
+  std::snprintf(u.sz_SecondName_$ptname, sizeof u.sz_SecondName_$ptname, "%s", lastName);
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  CReportSettingVO::Instance().Reset();
+  UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
 }
 
 }  // namespace reportconfigtest

@@ -36,6 +36,10 @@ class ReportConfigTest : public ::testing::Test {
 // The records of the report preferences file at `path`, without their CR LF.
 std::vector<std::string> preferencesRecords(const std::string& path);
 
+// The headless application's meter: set up, connected, in mg/dL, its patient named; the report
+// settings fresh, their time frame ending today. (A screen test's start, after the harness's launch.)
+void connectSetUpMeter(const char* firstName, const char* lastName);
+
 // A report of the given type; the daily statistics gets its own range when dates are given.
 std::shared_ptr<CReportVO> makeReport(ReportType type);
 std::shared_ptr<CReportVO> makeDaily(const CMRXDate& start, const CMRXDate& end);

@@ -47,15 +47,7 @@ class ReportEditorsTest : public ::testing::Test {
     app_.launch();
     app_.skipSplash();
     AppHarness::setMeterClock();
-    stDeviceObject& u = stDeviceObject::sharedDevObj();
-    u.nGluUnits_$gunits = 1;
-    u.nFrstStrtUpSeq_$frststrt = 1;
-    u.m_nIsDeviceConnected = 1;
-    std::strcpy(u.sz_FirstName_$ptname, "Ada");
-    std::strcpy(u.sz_SecondName_$ptname, "Lind");
-    state().setBViewCanChange(true);
-    settings().Reset();
-    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+    reportconfigtest::connectSetUpMeter("Ada", "Lind");
   }
 
   std::string prefsPath() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
