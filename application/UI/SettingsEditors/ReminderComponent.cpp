@@ -7,11 +7,14 @@
 #include "AppConfig.h"
 #include "BundleImages.h"
 #include "DeviceDataMutex.h"
+#include "EditorControls.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
 #include "UIRenderer.h"
 #include "stDeviceObject.h"
+
+using namespace EditorControls;
 
 namespace {
 
@@ -25,25 +28,6 @@ constexpr double kRowWidth = 800, kRowHeight = 40;
 constexpr int kVisibleRows = 6;
 
 double boxWidth() { return state().fReminderCustomBoxWidth() > 0 ? state().fReminderCustomBoxWidth() : 732; }
-double widthOr(float measured, double fallback) { return measured > 0 ? measured : fallback; }
-
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
-
-// A control placed in a flipped parent.
-template <class T>
-std::shared_ptr<T> place(kit::View& parent, std::shared_ptr<T> view) {
-  parent.addSubview(view);
-  return view;
-}
-
-std::shared_ptr<kit::View> flippedView(const kit::Rect& frame) {
-  auto v = std::make_shared<kit::View>(frame);
-  v->setFlipped(true);
-  return v;
-}
 
 std::shared_ptr<CustomComboBox> list(const kit::Rect& frame, const std::vector<std::string>& items) {
   auto box = std::make_shared<CustomComboBox>(frame);
@@ -51,21 +35,6 @@ std::shared_ptr<CustomComboBox> list(const kit::Rect& frame, const std::vector<s
   box->addItems(items);
   box->setNumberOfVisibleItems(13);
   return box;
-}
-
-std::shared_ptr<CustomButton> imageButton(const kit::Rect& frame, const std::string& image) {
-  auto b = std::make_shared<CustomButton>(frame);
-  b->setBordered(false);
-  b->setImage(loadBundleImage(image));
-  b->setImagePosition(kit::ImagePosition::ImageOnly);
-  return b;
-}
-
-std::shared_ptr<CustomButton> brownButton(const kit::Rect& frame, const std::string& title) {
-  auto b = std::make_shared<CustomButton>(frame);
-  b->setBrownButton(true);
-  b->setTitle(title);
-  return b;
 }
 
 }  // namespace
@@ -102,7 +71,7 @@ void ReminderComponent::setupHeader() {
   title->setFont(toKitFont(gv.headerFont()));
   title->setTextColor(toKitColor(gv.headerTextColor()));
   addSubview(title);
-  const double instructionHeight = widthOr(gv.textInstructionReminderHeight(), 40);
+  const double instructionHeight = measureOr(gv.textInstructionReminderHeight(), 40);
   auto instruction = std::make_shared<CustomLabel>(kit::Rect{twenty, header.y - instructionHeight, 596, instructionHeight}, text(1161));
   instruction->setFont(toKitFont(gv.instructionTextFont()));
   instruction->setTextColor(toKitColor(gv.informativeTextColor()));
@@ -137,7 +106,7 @@ void ReminderComponent::setupList() {
   emptyHint_->setFont(toKitFont(state().instructionTextFont()));
   emptyHint_->setLineBreak(kit::LineBreak::WordWrap);
   component_->addSubview(emptyHint_);
-  addRemindersButton_ = brownButton({twenty, 60, widthOr(state().addremindersButtonWidth(), 120), 30}, text(1013));
+  addRemindersButton_ = brownButton({twenty, 60, measureOr(state().addremindersButtonWidth(), 120), 30}, text(1013));
   addRemindersButton_->setAction([this](kit::Control&) { addingAction(); });
   component_->addSubview(addRemindersButton_);
 }
@@ -147,14 +116,6 @@ std::vector<std::string> ReminderComponent::textListItems() const {
   // With no slot left for a new text, the entry that starts one is not offered.
   if (!model_.customFull()) items.push_back(newTextEntry());
   return items;
-}
-
-void ReminderComponent::showToggle(CustomButton& button, int status) const {
-  const bool on = status == 1;
-  button.setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
-  button.setImagePosition(kit::ImagePosition::ImageOverlaps);
-  button.setTitle(on ? text(1203) + "\t" : "\t" + text(1201));
-  button.setState(status);
 }
 
 // A time of day follows the meter's clock; a timer's duration is always in hours and minutes.
@@ -171,11 +132,7 @@ ReminderComponent::Row ReminderComponent::makeRow(int i) {
   const ReminderRow& r = model_.rows()[i];
   Row row;
   row.view = flippedView({2, kRowPitch * i, kRowWidth, kRowHeight});
-  auto box = std::make_shared<CustomBox>(kit::Rect{state().twentyPixelMeasure(), 0, boxWidth(), kRowHeight});
-  box->setFlipped(true);
-  box->initializeUnicolor(kit::Color::white());
-  box->setLineColor(kit::Color::grey(0.72));
-  box->setBordered(true);
+  auto box = rowBox({state().twentyPixelMeasure(), 0, boxWidth(), kRowHeight});
   row.view->addSubview(box);
   row.toggle = place(*box, std::make_shared<CustomButton>(kit::Rect{5, 2.5, 110, 35}));
   row.toggle->setBrownButton(true);
@@ -191,13 +148,12 @@ ReminderComponent::Row ReminderComponent::makeRow(int i) {
   row.text->setAction([this](kit::Control& c) { textChosen(rowIndexOf(&c)); });
   auto separator = place(*box, std::make_shared<kit::View>(kit::Rect{570, 0, 0.5, kRowHeight}));
   separator->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::grey(0.6)); });
-  row.up = place(*box, imageButton({605, 5, 30, 30}, "Btn_Stepper_Up_Active.png"));
+  row.up = place(*box, pictureButton({605, 5, 30, 30}, "Btn_Stepper_Up_Active.png"));
   row.up->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), -1); });
-  row.down = place(*box, imageButton({660, 5, 30, 30}, "Btn_Stepper_Down_Active.png"));
+  row.down = place(*box, pictureButton({660, 5, 30, 30}, "Btn_Stepper_Down_Active.png"));
   row.down->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), +1); });
-  row.remove = place(*row.view, std::make_shared<kit::Button>(kit::Rect{state().twentyPixelMeasure() + boxWidth() + 3, 3,
-                                                                        std::max(widthOr(state().notes_UndoWidth(), 35), 45.0), 34}));
-  row.remove->setBordered(false);
+  row.remove = place(*row.view, deleteButton({state().twentyPixelMeasure() + boxWidth() + 3, 3,
+                                              std::max(measureOr(state().notes_UndoWidth(), 35), 45.0), 34}));
   row.remove->setAction([this](kit::Control& c) { deleteOrUndo(rowIndexOf(&c)); });
   return row;
 }
@@ -220,7 +176,7 @@ void ReminderComponent::showRowState(int i) {
   row.text->removeAllItems();
   row.text->addItems(textListItems());
   row.text->selectItemAtIndex(model_.offeredIndexOfRow(i));
-  showToggle(*row.toggle, r.status);
+  showSwitch(*row.toggle, r.status);
   const auto& all = model_.rows();
   const bool above = std::any_of(all.begin(), all.begin() + i, [](const ReminderRow& o) { return !o.marked; });
   const bool below = std::any_of(all.begin() + i + 1, all.end(), [](const ReminderRow& o) { return !o.marked; });
@@ -229,24 +185,9 @@ void ReminderComponent::showRowState(int i) {
                           static_cast<kit::Control*>(row.kind.get()), static_cast<kit::Control*>(row.text.get())}) {
     c->setEnabled(!r.marked && editingRow_ < 0);
   }
-  row.up->setEnabled(live && above);
-  row.down->setEnabled(live && below);
-  row.up->setImage(loadBundleImage(row.up->isEnabled() ? "Btn_Stepper_Up_Active.png" : "Btn_Stepper_Up_Disabled.png"));
-  row.down->setImage(loadBundleImage(row.down->isEnabled() ? "Btn_Stepper_Down_Active.png" : "Btn_Stepper_Down_Disabled.png"));
+  showArrows(*row.up, live && above, *row.down, live && below);
   row.remove->setEnabled(!panel_ && editingRow_ < 0);
-  if (r.marked) {
-    row.remove->setImage(nullptr);
-    kit::TextAttributes look;
-    look.font = toKitFont(state().iApplicationLanguage() == 8 ? state().textFontWithSize12() : state().instructionTextFont());
-    look.color = kit::Color::rgb(0.0001, 0.53, 0.796);
-    kit::AttributedString undo;
-    undo.append(text(1313), look);
-    row.remove->setAttributedTitle(undo);
-  } else {
-    row.remove->setTitle("");
-    row.remove->setImage(loadBundleImage("Cross_Icon.png"));
-    row.remove->setImagePosition(kit::ImagePosition::ImageOnly);
-  }
+  showDeleteOrUndo(*row.remove, r.marked);
 }
 
 void ReminderComponent::arraySetup(bool toTop) {
@@ -269,7 +210,7 @@ void ReminderComponent::arraySetup(bool toTop) {
     scrollView_->scrollToPoint(scrolled);
   }
   setAddButton();
-  orderCaption_->setStringValue(n >= 2 ? upper(text(1231)) : "");
+  orderCaption_->setStringValue(n >= 2 ? orderCaptionText() : "");
 }
 
 void ReminderComponent::setAddButton() {
@@ -291,20 +232,10 @@ void ReminderComponent::setRowsEnabled(bool) {
   setAddButton();
 }
 
-void ReminderComponent::setStatusBarButtonsEnabled(bool enabled) {
-  for (const auto& view : UIRenderer::sharedUIRenderer().currentViewsInWindowArray()) {
-    if (auto* bar = dynamic_cast<MyStatusBar*>(view.get())) {
-      bar->saveToMeter_button().setEnabled(enabled);
-      bar->cancelChanges_button().setEnabled(enabled);
-      return;
-    }
-  }
-}
-
 void ReminderComponent::toggleRow(int i) {
   if (i < 0) return;
   model_.setStatus(i, model_.rows()[i].status == 1 ? 0 : 1);
-  showToggle(*rows_[i].toggle, model_.rows()[i].status);
+  showSwitch(*rows_[i].toggle, model_.rows()[i].status);
   markChange();
 }
 
@@ -395,15 +326,11 @@ void ReminderComponent::addingAction() {
   const int n = model_.size();
   panel_ = std::make_unique<AddPanel>();
   AddPanel& p = *panel_;
-  p.box = std::make_shared<CustomBox>(
-      kit::Rect{listBox_->frame().x + 2 + gv.twentyPixelMeasure(), n == 0 ? 60.0 : (n <= 7 ? kRowPitch * n + 40 : 460.0), boxWidth(), kRowHeight});
-  p.box->setFlipped(true);
-  p.box->initializeUnicolor(kit::Color::white());
-  p.box->setLineColor(kit::Color::grey(0.72));
-  p.box->setBordered(true);
+  p.box = rowBox({listBox_->frame().x + 2 + gv.twentyPixelMeasure(), n == 0 ? 60.0 : (n <= 7 ? kRowPitch * n + 40 : 460.0),
+                  boxWidth(), kRowHeight});
   p.toggle = place(*p.box, std::make_shared<CustomButton>(kit::Rect{5, 2.5, 110, 35}));
   p.toggle->setBrownButton(true);
-  showToggle(*p.toggle, p.status);
+  showSwitch(*p.toggle, p.status);
   p.toggle->setAction([this](kit::Control&) { panelToggle(); });
   p.time = timeField(*p.box, 0, clockType_ != 0 ? 1 : 0, 0);
   p.unit = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{187, 6, 40, 25}, text(1848)));
@@ -421,10 +348,10 @@ void ReminderComponent::addingAction() {
   p.textPrompt = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{405, 8, 127, 23}, prompt));
   p.textPrompt->setFont(toKitFont(gv.textFontWithSize15()));
   p.textPrompt->setAction([this](kit::Control&) { panel_->text->popUp(); });
-  p.add = place(*p.box, brownButton({573, 5, widthOr(gv.fAddButtonWidth(), 70), 30}, text(1433)));
+  p.add = place(*p.box, brownButton({573, 5, measureOr(gv.fAddButtonWidth(), 70), 30}, text(1433)));
   p.add->setEnabled(false);
   p.add->setAction([this](kit::Control&) { onAddReminder(); });
-  p.cancel = place(*p.box, brownButton({p.add->frame().maxX() + 3, 5, widthOr(gv.fCancelButtonWidth(), 70), 30}, text(1042)));
+  p.cancel = place(*p.box, brownButton({p.add->frame().maxX() + 3, 5, measureOr(gv.fCancelButtonWidth(), 70), 30}, text(1042)));
   p.cancel->setAction([this](kit::Control&) { onCancelReminder(); });
   component_->addSubview(p.box);
   for (int i = 0; i < model_.size(); ++i) showRowState(i);
@@ -433,7 +360,7 @@ void ReminderComponent::addingAction() {
 
 void ReminderComponent::panelToggle() {
   panel_->status = panel_->status == 1 ? 0 : 1;
-  showToggle(*panel_->toggle, panel_->status);
+  showSwitch(*panel_->toggle, panel_->status);
 }
 
 void ReminderComponent::panelKindChosen() {

@@ -76,10 +76,8 @@ class ReminderComponent : public WriteBackEditor, private kit::TextFieldDelegate
   void setAddButton();
   std::vector<std::string> textListItems() const;
   std::shared_ptr<CustomDatePicker> timeField(kit::View& parent, int kind, int hour, int minute);
-  void showToggle(CustomButton& button, int status) const;
   void markChange();
   void setRowsEnabled(bool enabled);
-  void setStatusBarButtonsEnabled(bool enabled);
 
   // Row actions.
   void toggleRow(int i);

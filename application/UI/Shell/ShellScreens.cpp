@@ -15,6 +15,7 @@
 #include "MeterReadyToUseScreenModel.h"
 #include "MyStatusBar.h"
 #include "NoMeterConnectedModel.h"
+#include "NotesComponent.h"
 #include "Profile.h"
 #include "ReminderComponent.h"
 #include "ReadyToCreateReportsViewModel.h"
@@ -176,10 +177,7 @@ void settings(bool legacyMeter) {
 
 void insulinSetting() { showEditor<InsulinSettingView>("InsulinSettingScreenModel", {2, 300}); }
 
-void notesComponent() {
-  StandIn::show("NotesComponentScreenModel", kStatusMeterConnected, Menu::Meter,
-                {Part::Navigation, Part::StatusBar, Part::HeaderView, Part::View}, {2, 301});
-}
+void notesComponent() { showEditor<NotesComponent>("NotesComponentScreenModel", {2, 301}); }
 
 void reminderComponent() { showEditor<ReminderComponent>("ReminderComponentScreenModel", {3}); }
 

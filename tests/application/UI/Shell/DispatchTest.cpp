@@ -172,7 +172,7 @@ TEST_F(DispatchTest, MeterActionBuildsEachScreenCleanInMeterMode) {
       {5, "ProfileScreenModel", {0}, true, navStatusView},
       {6, "SettingsScreenModel", {1}, true, navStatusView},
       {7, "InsulinSettingScreenModel", {2, 300}, true, navStatusView},
-      {8, "NotesComponentScreenModel", {2, 301}, true, {"navigation", "status bar", "header view", "view"}},
+      {8, "NotesComponentScreenModel", {2, 301}, true, navStatusView},
       {9, "ReminderComponentScreenModel", {3}, true, navStatusView},
       {11, "WeeklyPatternScreenModel", {4, 501}, true, navStatusView},
       {12, "InsulinCalculatorScreenModal", {4, 502}, true, navStatusView},

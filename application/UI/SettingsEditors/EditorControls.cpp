@@ -1,0 +1,107 @@
+#include "EditorControls.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "AppConfig.h"
+#include "BundleImages.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "MyStatusBar.h"
+#include "UIRenderer.h"
+
+namespace EditorControls {
+
+namespace {
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+}  // namespace
+
+std::shared_ptr<kit::View> flippedView(const kit::Rect& frame) {
+  auto v = std::make_shared<kit::View>(frame);
+  v->setFlipped(true);
+  return v;
+}
+
+std::shared_ptr<CustomBox> rowBox(const kit::Rect& frame) {
+  auto box = std::make_shared<CustomBox>(frame);
+  box->setFlipped(true);
+  box->initializeUnicolor(kit::Color::white());
+  box->setLineColor(kit::Color::grey(0.72));
+  box->setBordered(true);
+  return box;
+}
+
+std::shared_ptr<CustomButton> brownButton(const kit::Rect& frame, const std::string& title) {
+  auto b = std::make_shared<CustomButton>(frame);
+  b->setBrownButton(true);
+  b->setTitle(title);
+  return b;
+}
+
+std::shared_ptr<CustomButton> pictureButton(const kit::Rect& frame, const std::string& picture) {
+  auto b = std::make_shared<CustomButton>(frame);
+  b->setBordered(false);
+  b->setImage(loadBundleImage(picture));
+  b->setImagePosition(kit::ImagePosition::ImageOnly);
+  return b;
+}
+
+void showSwitch(CustomButton& button, int status) {
+  const bool on = status == 1;
+  button.setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
+  button.setImagePosition(kit::ImagePosition::ImageOverlaps);
+  button.setTitle(on ? text(1203) + "\t" : "\t" + text(1201));
+  button.setState(status);
+}
+
+std::shared_ptr<kit::Button> deleteButton(const kit::Rect& frame) {
+  auto b = std::make_shared<kit::Button>(frame);
+  b->setBordered(false);
+  showDeleteOrUndo(*b, false);
+  return b;
+}
+
+void showDeleteOrUndo(kit::Button& button, bool marked) {
+  if (!marked) {
+    button.setTitle("");
+    button.setImage(loadBundleImage("Cross_Icon.png"));
+    button.setImagePosition(kit::ImagePosition::ImageOnly);
+    return;
+  }
+  button.setImage(nullptr);
+  kit::TextAttributes look;
+  look.font = toKitFont(state().iApplicationLanguage() == 8 ? state().textFontWithSize12() : state().instructionTextFont());
+  look.color = kit::Color::rgb(0.0001, 0.53, 0.796);
+  kit::AttributedString undo;
+  undo.append(text(1313), look);
+  button.setAttributedTitle(undo);
+}
+
+void showArrows(CustomButton& up, bool upEnabled, CustomButton& down, bool downEnabled) {
+  up.setEnabled(upEnabled);
+  down.setEnabled(downEnabled);
+  up.setImage(loadBundleImage(upEnabled ? "Btn_Stepper_Up_Active.png" : "Btn_Stepper_Up_Disabled.png"));
+  down.setImage(loadBundleImage(downEnabled ? "Btn_Stepper_Down_Active.png" : "Btn_Stepper_Down_Disabled.png"));
+}
+
+void setStatusBarButtonsEnabled(bool enabled) {
+  for (const auto& view : UIRenderer::sharedUIRenderer().currentViewsInWindowArray()) {
+    if (auto* bar = dynamic_cast<MyStatusBar*>(view.get())) {
+      bar->saveToMeter_button().setEnabled(enabled);
+      bar->cancelChanges_button().setEnabled(enabled);
+      return;
+    }
+  }
+}
+
+std::string orderCaptionText() {
+  std::string caption = text(1231);
+  std::transform(caption.begin(), caption.end(), caption.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return caption;
+}
+
+double measureOr(float measured, double fallback) { return measured > 0 ? measured : fallback; }
+
+}  // namespace EditorControls

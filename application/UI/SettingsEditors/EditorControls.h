@@ -1,0 +1,39 @@
+#pragma once
+// Controls the list editors (notes, reminders) build their rows from, in one look: flipped row
+// views and framed row boxes, brown buttons, picture buttons, the on/off switch, the delete
+// button that turns into Undo, and the status bar's Save and Cancel held while a row is open.
+#include <memory>
+#include <string>
+
+#include "Button.h"
+#include "CustomBox.h"
+#include "CustomButton.h"
+
+namespace EditorControls {
+
+// Adds `view` to `parent` and answers it.
+template <class T>
+std::shared_ptr<T> place(kit::View& parent, std::shared_ptr<T> view) {
+  parent.addSubview(view);
+  return view;
+}
+std::shared_ptr<kit::View> flippedView(const kit::Rect& frame);
+// A white box with a grey frame; its subviews are placed from its top-left corner.
+std::shared_ptr<CustomBox> rowBox(const kit::Rect& frame);
+std::shared_ptr<CustomButton> brownButton(const kit::Rect& frame, const std::string& title);
+std::shared_ptr<CustomButton> pictureButton(const kit::Rect& frame, const std::string& picture);
+// The switch's picture and title for `status` (1 on, 0 off).
+void showSwitch(CustomButton& button, int status);
+// The cross of a live row, or Undo in blue for a row marked for deletion.
+std::shared_ptr<kit::Button> deleteButton(const kit::Rect& frame);
+void showDeleteOrUndo(kit::Button& button, bool marked);
+// The stepper arrows show grey while they cannot move the row.
+void showArrows(CustomButton& up, bool upEnabled, CustomButton& down, bool downEnabled);
+// Save to meter and Cancel changes of the status bar on screen.
+void setStatusBarButtonsEnabled(bool enabled);
+// The caption over the move arrows, in upper case.
+std::string orderCaptionText();
+// A measure of the layout, or `fallback` where the layout gives none.
+double measureOr(float measured, double fallback);
+
+}  // namespace EditorControls

@@ -1,0 +1,318 @@
+#include "NotesComponent.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "AppConfig.h"
+#include "Application.h"
+#include "DeviceDataMutex.h"
+#include "EditorControls.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "stDeviceObject.h"
+
+using namespace EditorControls;
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+constexpr double kListBottom = 96, kListHeight = 480;  // in the window
+constexpr double kBoxWidth = 778, kBoxHeight = 467;
+constexpr double kScrollTop = 57, kScrollWidth = 740, kScrollHeight = 380;
+constexpr double kRowPitch = 60, kRowHeight = 40, kRowWidth = 600;
+constexpr int kVisibleRows = 6;
+constexpr double kEditX = 291, kEditWidth = 100, kArrowX = 410, kCancelWidth = 90;
+
+void refuse() { kit::Application::shared().backend().beep(); }
+
+}  // namespace
+
+NotesComponent::NotesComponent(const kit::Rect& frame)
+    : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag, .pollSeconds = 0.5}) {
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject::sharedDevObj().copyFrom(*state().readMeterData());
+  }
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  model_.load(ui);
+  toggleStatus_ = ui.nTagStatus_$tagsenbl != 0 ? 1 : 0;
+  setupHeader();
+  setupList();
+  arraySetup();
+}
+
+NotesComponent::~NotesComponent() = default;
+
+void NotesComponent::setupHeader() {
+  GlobalVariableClass& gv = state();
+  const double twenty = gv.twentyPixelMeasure();
+  const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
+  auto title = std::make_shared<CustomLabel>(header, text(1200));
+  title->setFont(toKitFont(gv.headerFont()));
+  title->setTextColor(toKitColor(gv.headerTextColor()));
+  addSubview(title);
+  const int layout = gv.iApplicationLanguage();
+  const double switchWidth = (layout >= 1 && layout <= 5) || layout == 7 || layout == 8 ? 100 : 94;
+  const double switchY = header.y - 10 - 31;
+  toggleButton_ = std::make_shared<CustomButton>(kit::Rect{twenty, switchY, switchWidth, 31});
+  toggleButton_->setBrownButton(true);
+  toggleButton_->setAction([this](kit::Control&) { toggleNotes(); });
+  addSubview(toggleButton_);
+  auto instruction = std::make_shared<CustomLabel>(kit::Rect{twenty + switchWidth + twenty, switchY - 9, 560, 40}, text(1333));
+  instruction->setFont(toKitFont(gv.instructionTextFont()));
+  instruction->setTextColor(toKitColor(gv.informativeTextColor()));
+  instruction->setLineBreak(kit::LineBreak::WordWrap);
+  addSubview(instruction);
+  auto rule = std::make_shared<kit::View>(kit::Rect{twenty, switchY - 16, bounds().width - 2 * twenty, 1});
+  rule->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::grey(0.8)); });
+  addSubview(rule);
+  showToggle();
+}
+
+void NotesComponent::setupList() {
+  const double twenty = state().twentyPixelMeasure();
+  component_ = flippedView({0, kListBottom - toKitRect(state().middleViewFrameSize()).y, bounds().width, kListHeight});
+  addSubview(component_);
+  listBox_ = place(*component_, std::make_shared<CustomBox>(kit::Rect{twenty, 10, kBoxWidth, kBoxHeight}));
+  listBox_->setFlipped(true);
+  listBox_->initializeUnicolor(kit::Color::grey(0.99));
+  listBox_->setLineColor(kit::Color::grey(0.72));
+  listBox_->setBordered(true);
+  scrollView_ = place(*listBox_, std::make_shared<kit::ScrollView>(kit::Rect{twenty, kScrollTop, kScrollWidth, kScrollHeight}));
+  scrollView_->setLineScroll(10);
+  scrollView_->setBackgroundColor(kit::Color::grey(0.99));
+  caption_ = place(*listBox_, std::make_shared<CustomLabel>(kit::Rect{twenty + 10, 13, 578, 40}));
+  caption_->setLineBreak(kit::LineBreak::WordWrap);
+  addButton_ = place(*component_, brownButton({twenty + twenty, 60, 120, 30}, text(1012)));
+  addButton_->setAction([this](kit::Control&) { addingAction(); });
+}
+
+std::shared_ptr<CustomTextField> NotesComponent::noteField(const kit::Rect& frame) {
+  auto field = std::make_shared<CustomTextField>(frame);
+  field->setFont(kit::Font::helvetica(14));
+  field->setDelegate(this);
+  return field;
+}
+
+NotesComponent::Row NotesComponent::makeRow(int i) {
+  Row row;
+  row.view = flippedView({0, kRowPitch * i, kRowWidth + 60, kRowHeight});
+  row.box = place(*row.view, rowBox({0, 0, kRowWidth, kRowHeight}));
+  row.field = place(*row.box, noteField({15, 7.5, 260, 25}));
+  row.field->setStringValue(model_.text(i));
+  row.edit = place(*row.box, brownButton({kEditX, 5, kEditWidth, 30}, text(1091)));
+  row.edit->setAction([this](kit::Control& c) { editOrDone(rowIndexOf(&c)); });
+  row.cancel = place(*row.box, brownButton({kArrowX, 5, kCancelWidth, 30}, text(1042)));
+  row.cancel->setAction([this](kit::Control& c) { cancelEdit(rowIndexOf(&c)); });
+  row.up = place(*row.box, pictureButton({kArrowX + 40, 5, 30, 30}, "Btn_Stepper_Up_Active.png"));
+  row.up->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), -1); });
+  row.down = place(*row.box, pictureButton({kArrowX + 95, 5, 30, 30}, "Btn_Stepper_Down_Active.png"));
+  row.down->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), +1); });
+  row.remove = place(*row.view, deleteButton({kRowWidth + 5, 3, std::max(measureOr(state().notes_UndoWidth(), 35), 45.0), 34}));
+  row.remove->setAction([this](kit::Control& c) { deleteOrUndo(rowIndexOf(&c)); });
+  return row;
+}
+
+int NotesComponent::rowIndexOf(const kit::View* control) const {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (control != nullptr && control->isDescendantOf(rows_[i].view.get())) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A row in editing shows Done and Cancel; the others wait. A marked row keeps only Undo. With the
+// notes switched off nothing in the list acts.
+void NotesComponent::showRowState(int i) {
+  Row& row = rows_[i];
+  const bool marked = model_.marked(i);
+  const bool editing = editingRow_ == i;
+  const bool idle = editingRow_ < 0 && !panel_ && toggleStatus_ == 1;
+  bool above = false, below = false;
+  for (int o = 0; o < model_.size(); ++o) {
+    if (model_.marked(o)) continue;
+    above = above || o < i;
+    below = below || o > i;
+  }
+  row.field->setEditable(editing);
+  row.field->setBezeled(editing);
+  row.field->setEnabled(editing || !marked);
+  row.field->setTextColor(marked ? kit::Color::grey(0.6) : kit::Color::black());
+  row.edit->setTitle(text(editing ? 1085 : 1091));
+  row.edit->setEnabled(editing || (idle && !marked));
+  row.cancel->setHidden(!editing);
+  row.up->setHidden(editing);
+  row.down->setHidden(editing);
+  showArrows(*row.up, idle && !marked && above, *row.down, idle && !marked && below);
+  row.remove->setEnabled(idle);
+  showDeleteOrUndo(*row.remove, marked);
+  row.box->setLineColor(editing ? kit::Color::rgb(0.0001, 0.53, 0.796) : kit::Color::grey(0.72));
+}
+
+void NotesComponent::arraySetup() {
+  const int n = model_.size();
+  rows_.clear();
+  const double extra = n <= kVisibleRows ? kRowPitch : kRowPitch * n - 400;
+  auto document = flippedView({0, 0, kScrollWidth, kScrollHeight + extra});
+  for (int i = 0; i < n; ++i) {
+    rows_.push_back(makeRow(i));
+    document->addSubview(rows_.back().view);
+    showRowState(i);
+  }
+  scrollView_->setVerticalScrollerVisibility(n > kVisibleRows ? kit::ScrollView::ScrollerVisibility::Automatic
+                                                              : kit::ScrollView::ScrollerVisibility::Never);
+  scrollView_->setDocumentView(document);
+  scrollView_->scrollToTop();
+  const double y = kScrollTop + 10 + (n == 0 ? 0 : std::min<double>(kRowPitch * n, kScrollHeight));
+  addButton_->setFrameOrigin({addButton_->frame().x, y});
+  addButton_->setHidden(!model_.canAdd() || panel_ != nullptr);
+  addButton_->setEnabled(editingRow_ < 0 && toggleStatus_ == 1);
+  if (n == 0) {
+    caption_->setFont(toKitFont(state().instructionTextFont()));
+    caption_->setAlignment(kit::TextAlignment::Left);
+    caption_->setTextColor(kit::Color::black());
+    caption_->setStringValue(text(1196) + " \n" + text(1336));
+  } else {
+    caption_->setFont(toKitFont(state().textFontBoldWithSize12()));
+    caption_->setAlignment(kit::TextAlignment::Right);
+    caption_->setTextColor(kit::Color::rgb(125 / 255.0, 125 / 255.0, 125 / 255.0));
+    caption_->setStringValue(n >= 2 ? orderCaptionText() : "");
+  }
+}
+
+void NotesComponent::showToggle() { showSwitch(*toggleButton_, toggleStatus_); }
+
+void NotesComponent::setEditing(bool editing) {
+  GlobalVariableClass& gv = state();
+  setStatusBarButtonsEnabled(!editing);
+  gv.setBApplicationCanCloseInMeterMode(!editing);
+  gv.setBCanChangeLeftNavigation(!editing);
+  gv.setBViewCanChange(!editing);
+  gv.setNotesStatus(!editing);
+}
+
+// The switch acts only while no note is open.
+void NotesComponent::toggleNotes() {
+  if (editingRow_ >= 0 || panel_) {
+    showToggle();
+    return;
+  }
+  toggleStatus_ = toggleStatus_ == 1 ? 0 : 1;
+  showToggle();
+  state().dirty = true;
+  arraySetup();
+}
+
+void NotesComponent::addingAction() {
+  if (panel_ || editingRow_ >= 0 || !model_.canAdd() || toggleStatus_ != 1) return;
+  setEditing(true);
+  panel_ = std::make_unique<AddPanel>();
+  const kit::Rect at = addButton_->frame();
+  panel_->box = place(*component_, rowBox({state().twentyPixelMeasure() * 2, at.y, kRowWidth, kRowHeight}));
+  panel_->field = place(*panel_->box, noteField({15, 7.5, 260, 25}));
+  panel_->field->setAction([this](kit::Control&) { addNote(); });
+  panel_->add = place(*panel_->box, brownButton({kEditX, 5, kEditWidth, 30}, text(1433)));
+  panel_->add->setAction([this](kit::Control&) { addNote(); });
+  panel_->cancel = place(*panel_->box, brownButton({kArrowX, 5, kCancelWidth, 30}, text(1042)));
+  panel_->cancel->setAction([this](kit::Control&) { cancelAdd(); });
+  addButton_->setHidden(true);
+  for (int i = 0; i < model_.size(); ++i) showRowState(i);
+  if (kit::Window* w = window()) w->makeFirstResponder(panel_->field.get());
+}
+
+// A refused text leaves the panel open with what was typed.
+void NotesComponent::addNote() {
+  if (!panel_) return;
+  if (!model_.add(panel_->field->stringValue())) return refuse();
+  state().dirty = true;
+  cancelAdd();
+}
+
+void NotesComponent::cancelAdd() {
+  if (!panel_) return;
+  if (kit::Window* w = window(); w != nullptr && w->firstResponder() == panel_->field.get()) w->makeFirstResponder(nullptr);
+  panel_->box->removeFromSuperview();
+  panel_.reset();
+  setEditing(false);
+  arraySetup();
+}
+
+void NotesComponent::editOrDone(int i) {
+  if (i < 0) return;
+  if (editingRow_ < 0) {
+    editingRow_ = i;
+    setEditing(true);
+    for (int r = 0; r < model_.size(); ++r) showRowState(r);
+    addButton_->setEnabled(false);
+    if (kit::Window* w = window()) w->makeFirstResponder(rows_[i].field.get());
+    return;
+  }
+  if (editingRow_ != i) return;
+  // A refused text keeps the row open (and the screen's guards up) until it is mended or cancelled.
+  if (!model_.edit(i, rows_[i].field->stringValue())) return refuse();
+  state().dirty = true;
+  cancelEdit(i);
+}
+
+void NotesComponent::cancelEdit(int i) {
+  if (i < 0 || editingRow_ != i) return;
+  if (kit::Window* w = window(); w != nullptr && w->firstResponder() == rows_[i].field.get()) w->makeFirstResponder(nullptr);
+  editingRow_ = -1;
+  setEditing(false);
+  arraySetup();
+}
+
+void NotesComponent::deleteOrUndo(int i) {
+  if (i < 0) return;
+  const bool marked = !model_.marked(i);
+  model_.setMarked(i, marked);
+  if (marked) state().dirty = true;
+  for (int r = 0; r < model_.size(); ++r) showRowState(r);
+}
+
+void NotesComponent::moveRow(int i, int delta) {
+  if (i < 0 || !model_.move(i, delta)) return;
+  state().dirty = true;
+  for (int r = 0; r < model_.size(); ++r) rows_[r].field->setStringValue(model_.text(r));
+}
+
+void NotesComponent::controlTextDidChange(kit::TextField& field) {
+  const std::string kept = NotesModel::filtered(field.stringValue());
+  if (kept != field.stringValue()) field.setStringValue(kept);
+}
+
+int NotesComponent::saveChanges() {
+  GlobalVariableClass& gv = state();
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject& priv = *gv.readMeterData();
+    priv.nNumberOfCommands = 2;
+    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetNotes;
+    priv.nCommandNumberToBeSent[1] = kMeterCmmdSetNotesTable;
+    model_.store(priv, toggleStatus_);
+    ui.copyFrom(priv);
+    priv.m_eFlag = kDevFlagWriteRequested;
+  }
+  return gv.writeNotes(true);
+}
+
+// The list shows the notes as saved: marked ones are gone.
+void NotesComponent::saveSucceeded() {
+  model_.load(stDeviceObject::sharedDevObj());
+  arraySetup();
+}
+
+// Cancel changes drops every edit: the notes and the switch as the meter holds them.
+void NotesComponent::cancelChanges() {
+  if (panel_) cancelAdd();
+  if (editingRow_ >= 0) cancelEdit(editingRow_);
+  const stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  model_.load(ui);
+  toggleStatus_ = ui.nTagStatus_$tagsenbl != 0 ? 1 : 0;
+  showToggle();
+  arraySetup();
+}
+
+void NotesComponent::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }

@@ -1,0 +1,148 @@
+// The notes editor as a person uses it, against a real devhubd and a simulated meter started by
+// the test: notes renamed, added, moved, deleted and switched off with clicks and keys, Save to
+// meter, and what reached the meter (the simulator's model) and came back on the next read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "Controller.h"
+#include "GlobalVariableClass.h"
+#include "MeterEditorRig.h"
+#include "MyStatusBar.h"
+#include "NotesComponent.h"
+
+using vantrel::testing::AppHarness;
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+const std::vector<std::string> kMeterNotes{"Before meal", "After meal", "Fasting", "Exercise", "Sick",
+                                           "Stress",      "Alcohol",    "Snack",   "Medication", "Other"};
+
+class NotesEditor : public vantrel_test::MeterEditorRig {
+ protected:
+  // The logbook entry, then its notes sub-entry.
+  NotesComponent& openNotes() {
+    navigate(text(1157));
+    return open<NotesComponent>(text(1200));
+  }
+  static NotesComponent& editor() { return *AppHarness::currentPiece<NotesComponent>(); }
+  static std::vector<std::string> shown() {
+    std::vector<std::string> texts;
+    for (const auto& row : editor().rows()) texts.push_back(row.field->stringValue());
+    return texts;
+  }
+  // The meter's notes in the order it offers them.
+  std::vector<std::string> meterNotes() {
+    const DosaltoMeterModel meter = meterModel();
+    std::vector<std::string> notes;
+    const auto table = meter.tagTables.find(meter.tagTable);
+    if (table == meter.tagTables.end()) return {"(no table " + std::to_string(meter.tagTable) + ")"};
+    for (int n : meter.tagOrder) notes.push_back(n >= 1 && n <= 11 ? table->second.tags[n - 1].text : "(tag " + std::to_string(n) + ")");
+    return notes;
+  }
+  void typeInto(CustomTextField& field, const std::string& typed) {
+    AppHarness::click(field);
+    kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
+    AppHarness::typeText(app_.mainWindow(), typed);
+  }
+};
+
+TEST_F(NotesEditor, ARenamedAnEleventhAndAMovedNoteReachTheMeterInTheirOrder) {
+  NotesComponent* view = &openNotes();
+  EXPECT_EQ(AppHarness::screenModelName(), "NotesComponentScreenModel");
+  EXPECT_EQ(shown(), kMeterNotes);
+  EXPECT_EQ(view->toggleStatus(), 1);
+  EXPECT_FALSE(state().dirty);
+  AppHarness::writePNG(app_.mainWindow(), "1-opened");
+
+  AppHarness::click(*view->rows()[0].edit);
+  EXPECT_EQ(view->editingRow(), 0);
+  EXPECT_FALSE(AppHarness::currentPiece<MyStatusBar>()->saveToMeter_button().isEnabled()) << "no save while a note is open";
+  typeInto(*view->rows()[0].field, "Pre-meal");
+  AppHarness::writePNG(app_.mainWindow(), "2-editing");
+  AppHarness::click(*view->rows()[0].edit);  // Done
+  EXPECT_EQ(view->editingRow(), -1);
+  EXPECT_TRUE(state().dirty);
+
+  ASSERT_FALSE(view->addButton()->isHidden()) << "ten notes: room for one more";
+  AppHarness::click(*view->addButton());
+  ASSERT_NE(view->addPanel(), nullptr);
+  AppHarness::typeText(app_.mainWindow(), "Walk");
+  AppHarness::writePNG(app_.mainWindow(), "3-adding");
+  AppHarness::click(*view->addPanel()->add);
+  EXPECT_EQ(view->addPanel(), nullptr);
+  EXPECT_TRUE(view->addButton()->isHidden()) << "eleven notes fill the meter";
+
+  AppHarness::click(*view->rows()[2].up);
+  std::vector<std::string> expected = kMeterNotes;
+  expected[0] = "Pre-meal";
+  std::swap(expected[1], expected[2]);
+  expected.push_back("Walk");
+  EXPECT_EQ(shown(), expected);
+  AppHarness::writePNG(app_.mainWindow(), "4-edited");
+
+  saveAndWaitForConnected();
+  EXPECT_EQ(meterNotes(), expected);
+  replugAndWaitForRead();
+  Controller::sharedController().execute(1, NotesComponent::kOwnTag);
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<NotesComponent>() != nullptr; }));
+  EXPECT_EQ(shown(), expected) << "the next read shows them";
+  AppHarness::writePNG(app_.mainWindow(), "5-read-again");
+}
+
+TEST_F(NotesEditor, OpeningAnEditKeepsEarlierChangesAndRefusedTextsLoseNothing) {
+  NotesComponent* view = &openNotes();
+  view->scrollView().scrollToBottom();  // the last notes lie below the list's fold
+  AppHarness::click(*view->rows()[9].remove);
+  EXPECT_EQ(view->rows()[9].remove->title(), text(1313));
+  EXPECT_FALSE(view->rows()[8].down->isEnabled()) << "nothing below stays";
+  ASSERT_TRUE(state().dirty);
+
+  view->scrollView().scrollToTop();
+  AppHarness::click(*view->rows()[1].edit);
+  EXPECT_TRUE(state().dirty) << "opening an edit keeps the earlier change marked";
+  EXPECT_FALSE(state().bApplicationCanCloseInMeterMode());
+  typeInto(*view->rows()[1].field, " Late, snack, and more text");
+  EXPECT_EQ(view->rows()[1].field->stringValue(), " Late snack and more") << "no comma, at most 20 characters";
+  AppHarness::click(*view->rows()[1].edit);  // Done refused: a note does not begin with a blank
+  EXPECT_EQ(view->editingRow(), 1) << "the note stays open with its text";
+  EXPECT_EQ(view->rows()[1].field->stringValue(), " Late snack and more");
+  EXPECT_FALSE(state().bApplicationCanCloseInMeterMode()) << "quitting still waits for the open note";
+  AppHarness::click(*view->rows()[1].cancel);
+  EXPECT_EQ(view->rows()[1].field->stringValue(), "After meal");
+  EXPECT_TRUE(state().dirty);
+  AppHarness::writePNG(app_.mainWindow(), "1-marked-after-cancel");
+
+  AppHarness::click(*view->addButton());
+  EXPECT_TRUE(state().dirty) << "opening the add panel keeps it marked too";
+  AppHarness::click(*view->addPanel()->add);
+  ASSERT_NE(view->addPanel(), nullptr) << "an empty note adds nothing";
+  AppHarness::click(*view->addPanel()->cancel);
+
+  EXPECT_EQ(leaveAnswering(*view, 0, text(1272)).size(), 2u) << "leaving asks; Save";
+  EXPECT_EQ(AppHarness::screenModelName(), "SettingsScreenModel");
+  std::vector<std::string> expected(kMeterNotes.begin(), kMeterNotes.end() - 1);
+  EXPECT_EQ(meterNotes(), expected) << "the deleted note is gone, the others renumbered";
+}
+
+TEST_F(NotesEditor, SwitchingNotesOffHoldsTheListAndReachesTheMeter) {
+  NotesComponent* view = &openNotes();
+  AppHarness::click(view->toggleButton());
+  EXPECT_EQ(view->toggleStatus(), 0);
+  EXPECT_FALSE(view->rows()[0].edit->isEnabled());
+  EXPECT_FALSE(view->rows()[3].remove->isEnabled());
+  EXPECT_FALSE(view->addButton()->isEnabled());
+  AppHarness::writePNG(app_.mainWindow(), "1-off");
+  saveAndWaitForConnected();
+  const DosaltoMeterModel meter = meterModel();
+  EXPECT_EQ(meter.tagsEnabled, 0);
+  EXPECT_EQ(meterNotes(), kMeterNotes);
+}
+
+}  // namespace
