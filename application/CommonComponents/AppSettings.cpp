@@ -23,6 +23,7 @@ constexpr Default kDefaults[] = {
     {AppSettings::kOwnersBookletAddress, "https://www.vantrel-obrixa.example"},
     {AppSettings::kMakerWebAddress, "https://www.vantrel.example"},
     {AppSettings::kOnlineSupportAddress, "https://support.vantrel-obrixa.example"},
+    {AppSettings::kDoseIncrementAccessCode, "QWZX7"},
 };
 
 }  // namespace

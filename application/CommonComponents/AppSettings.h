@@ -37,6 +37,10 @@ class AppSettings {
   // the system's certificate store.
   std::string updateCertificateAuthorities() const { return value(kUpdateCertificateAuthorities); }
 
+  // The code that unlocks the dose increment while the meter's insulin calculator is in use. It
+  // only guards against a change by mistake, not the meter; never logged.
+  std::string doseIncrementAccessCode() const { return value(kDoseIncrementAccessCode); }
+
   // The settings file's path.
   static std::string settingsFilePath();
   // Reads the settings file again (after it changed; tests write one in their root).
@@ -49,6 +53,7 @@ class AppSettings {
   static constexpr std::string_view kOwnersBookletAddress = "ownersBookletAddress";
   static constexpr std::string_view kMakerWebAddress = "makerWebAddress";
   static constexpr std::string_view kOnlineSupportAddress = "onlineSupportAddress";
+  static constexpr std::string_view kDoseIncrementAccessCode = "doseIncrementAccessCode";
 
  private:
   std::map<std::string, std::string, std::less<>> values_;

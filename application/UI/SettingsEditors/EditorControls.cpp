@@ -85,13 +85,17 @@ void showArrows(CustomButton& up, bool upEnabled, CustomButton& down, bool downE
   down.setImage(loadBundleImage(downEnabled ? "Btn_Stepper_Down_Active.png" : "Btn_Stepper_Down_Disabled.png"));
 }
 
-void setStatusBarButtonsEnabled(bool enabled) {
+MyStatusBar* currentStatusBar() {
   for (const auto& view : UIRenderer::sharedUIRenderer().currentViewsInWindowArray()) {
-    if (auto* bar = dynamic_cast<MyStatusBar*>(view.get())) {
-      bar->saveToMeter_button().setEnabled(enabled);
-      bar->cancelChanges_button().setEnabled(enabled);
-      return;
-    }
+    if (auto* bar = dynamic_cast<MyStatusBar*>(view.get())) return bar;
+  }
+  return nullptr;
+}
+
+void setStatusBarButtonsEnabled(bool enabled) {
+  if (MyStatusBar* bar = currentStatusBar()) {
+    bar->saveToMeter_button().setEnabled(enabled);
+    bar->cancelChanges_button().setEnabled(enabled);
   }
 }
 

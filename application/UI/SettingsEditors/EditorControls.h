@@ -9,6 +9,8 @@
 #include "CustomBox.h"
 #include "CustomButton.h"
 
+class MyStatusBar;
+
 namespace EditorControls {
 
 // Adds `view` to `parent` and answers it.
@@ -29,6 +31,8 @@ std::shared_ptr<kit::Button> deleteButton(const kit::Rect& frame);
 void showDeleteOrUndo(kit::Button& button, bool marked);
 // The stepper arrows show grey while they cannot move the row.
 void showArrows(CustomButton& up, bool upEnabled, CustomButton& down, bool downEnabled);
+// The status bar on screen, null when none.
+MyStatusBar* currentStatusBar();
 // Save to meter and Cancel changes of the status bar on screen.
 void setStatusBarButtonsEnabled(bool enabled);
 // The caption over the move arrows, in upper case.

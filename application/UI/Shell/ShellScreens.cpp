@@ -3,6 +3,7 @@
 #include "BackUpScreenViewModel.h"
 #include "BaseAction.h"
 #include "CreateReportsModel.h"
+#include "DoseIncreView.h"
 #include "GlobalVariableClass.h"
 #include "AutoSavePreferenceView.h"
 #include "GlucoseTargetPreferenceView.h"
@@ -182,7 +183,7 @@ void notesComponent() { showEditor<NotesComponent>("NotesComponentScreenModel", 
 void reminderComponent() { showEditor<ReminderComponent>("ReminderComponentScreenModel", {3}); }
 
 void weeklyPattern() { showEditor<WeeklyPatterns>("WeeklyPatternScreenModel", {4, 501}); }
-void insulinCalculator() { StandIn::show("InsulinCalculatorScreenModal", kStatusMeterConnected, Menu::Meter, kNavStatusView, {4, 502}); }
+void insulinCalculator() { showEditor<DoseIncreView>("InsulinCalculatorScreenModal", {4, 502}); }
 
 void backUp() {
   BackUpScreenViewModel model;
