@@ -20,6 +20,14 @@ std::shared_ptr<T> place(kit::View& parent, std::shared_ptr<T> view) {
   return view;
 }
 std::shared_ptr<kit::View> flippedView(const kit::Rect& frame);
+// The position of the row (a struct with a `view`) that holds `control`, -1 when none.
+template <class Rows>
+int rowIndexOf(const kit::View* control, const Rows& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (control != nullptr && control->isDescendantOf(rows[i].view.get())) return static_cast<int>(i);
+  }
+  return -1;
+}
 // A white box with a grey frame; its subviews are placed from its top-left corner.
 std::shared_ptr<CustomBox> rowBox(const kit::Rect& frame);
 std::shared_ptr<CustomButton> brownButton(const kit::Rect& frame, const std::string& title);

@@ -115,12 +115,7 @@ NotesComponent::Row NotesComponent::makeRow(int i) {
   return row;
 }
 
-int NotesComponent::rowIndexOf(const kit::View* control) const {
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (control != nullptr && control->isDescendantOf(rows_[i].view.get())) return static_cast<int>(i);
-  }
-  return -1;
-}
+int NotesComponent::rowIndexOf(const kit::View* control) const { return EditorControls::rowIndexOf(control, rows_); }
 
 // A row in editing shows Done and Cancel; the others wait. A marked row keeps only Undo. With the
 // notes switched off nothing in the list acts.

@@ -158,12 +158,7 @@ ReminderComponent::Row ReminderComponent::makeRow(int i) {
   return row;
 }
 
-int ReminderComponent::rowIndexOf(const kit::View* control) const {
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (control != nullptr && control->isDescendantOf(rows_[i].view.get())) return static_cast<int>(i);
-  }
-  return -1;
-}
+int ReminderComponent::rowIndexOf(const kit::View* control) const { return EditorControls::rowIndexOf(control, rows_); }
 
 // A row shows its reminder; a row marked for deletion keeps only its undo button, and the arrows
 // move only past rows that stay.
