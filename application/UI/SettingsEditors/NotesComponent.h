@@ -49,6 +49,8 @@ class NotesComponent : public WriteBackEditor, private kit::TextFieldDelegate {
 
  protected:
   int saveChanges() override;
+  // Not while a note is open: its text is not taken yet.
+  bool readyToSave() override { return editingRow_ < 0 && !panel_; }
   void saveSucceeded() override;
 
  private:
