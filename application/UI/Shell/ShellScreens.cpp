@@ -22,6 +22,7 @@
 #include "ReadyToCreateReportsViewModel.h"
 #include "ReportHomeModel.h"
 #include "PreferenceScreenModel.h"
+#include "PersonalizationView.h"
 #include "PrintColorView.h"
 #include "QuickPrintView.h"
 #include "ReportSetModel.h"
@@ -193,8 +194,9 @@ void backUp() {
 }
 
 void personalization() {
-  StandIn::show("PersonalizationScreenModel", kStatusMeterConnected, Menu::Meter,
-                {Part::Navigation, Part::View, Part::StatusBar}, {4, 500});
+  MeterEditorScreenModel model("PersonalizationScreenModel",
+                               [](const kit::Rect& frame) { return std::make_shared<PersonalizationView>(frame); });
+  Screen::render({model.navigationController, model.editor, model.statusBar}, {4, 500}, model.navigationController.get());
 }
 
 void noMeterConnected() {

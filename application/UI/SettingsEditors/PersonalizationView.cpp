@@ -1,0 +1,159 @@
+#include "PersonalizationView.h"
+
+#include <mutex>
+
+#include "AppConfig.h"
+#include "CustomThemeFiles.h"
+#include "DeviceDataMutex.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+#include "fileio.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+constexpr int kHeaderText = 1122;
+constexpr int kSubHeaderText = 1292;
+constexpr int kDefaultText = 1198;
+constexpr int kMyPictureText = 1538;
+constexpr int kTilesInARow = 4;
+constexpr int kRows = 5;
+
+const char* const kIdentifiers[PersonalizationView::kTileCount] = {
+    "MyPicture", "iconOne",      "iconTwo",      "iconThree",   "iconFour",   "iconFive",
+    "iconSix",   "iconSeven",    "iconEight",    "iconNine",    "iconTen",    "iconEleven",
+    "iconTwelve", "iconThirteen", "iconFourteen", "iconFifteen", "iconSixteen", "Default"};
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+// The meter's active theme; its own picture, when it holds one, becomes My Picture's files.
+int takeMeterTheme() {
+  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+  const stDeviceObject& priv = *state().readMeterData();
+  stDeviceObject::sharedDevObj().copyFrom(priv);
+  CustomThemeFiles::writeFromDevice(priv);
+  return priv.nActiveThemeNumber_$actthm;
+}
+
+}  // namespace
+
+PersonalizationView::PersonalizationView(const kit::Rect& frame)
+    : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}) {
+  GlobalVariableClass& gv = state();
+  const double t = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure();
+  const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
+  labelHeader_ = std::make_shared<CustomLabel>(header, text(kHeaderText));
+  labelHeader_->setFont(toKitFont(gv.headerFont()));
+  labelHeader_->setTextColor(toKitColor(gv.headerTextColor()));
+  addSubview(labelHeader_);
+  labelSubHeader_ = std::make_shared<CustomLabel>(kit::Rect{t, header.y - ten - 36, frame.width * 0.9, 36}, text(kSubHeaderText));
+  labelSubHeader_->setFont(toKitFont(gv.instructionTextFont()));
+  labelSubHeader_->setTextColor(toKitColor(gv.informativeTextColor()));
+  addSubview(labelSubHeader_);
+  const int meterTheme = takeMeterTheme();
+  createTiles({t, t, 778, labelSubHeader_->frame().y - 2 * t});
+  iSelectedIconIndex_ = meterTheme;
+  setAllReport(false);
+  setSelectIcon();
+}
+
+void PersonalizationView::createTiles(const kit::Rect& area) {
+  const double t = state().twentyPixelMeasure(), W = area.width, H = area.height;
+  personalizationIconsBox_ = std::make_shared<CustomBox>(area);
+  personalizationIconsBox_->initializeUnicolor(kit::Color::white());
+  personalizationIconsBox_->setLineColor(kit::Color::grey(0.702));
+  personalizationIconsBox_->setLineWidth(1.0);
+  personalizationIconsBox_->setBordered(true);
+  addSubview(personalizationIconsBox_);
+
+  const double tileW = (W - 4 * t - 5.5 * t * (kTilesInARow - 1)) / kTilesInARow;
+  const double tileH = ((H - 3 * t) - (kRows - 1) * t) / kRows;
+  const std::string folder = state().imageFolderPath();
+  // Row by row: Default, the sixteen stock pictures, My Picture.
+  const int order[kTileCount] = {kDefaultTheme, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, kMyPictureTheme};
+  for (int i = 0; i < kTileCount; ++i) {
+    const int theme = order[i];
+    const double x = 2 * t + (i % kTilesInARow) * (tileW + 5.5 * t);
+    const double y = H - t - tileH - (i / kTilesInARow) * (tileH + t);
+    auto tile = std::make_shared<MyReportImageView>(kit::Rect{x, y, tileW, tileH});
+    tile->setIdentifierForMyView(kIdentifiers[theme]);
+    if (theme == kDefaultTheme) {
+      tile->setInfoTextString(text(kDefaultText));
+      tile->setBDrawTextOnly(true);
+    } else if (theme == kMyPictureTheme) {
+      tile->setInfoTextString(text(kMyPictureText));
+      const std::string preview = CustomThemeFiles::existingPreviewPath();
+      tile->setBDrawTextOnly(preview.empty());
+      if (!preview.empty()) tile->setImageForSelected(preview);
+    } else {
+      tile->setImageForSelected(folder + "/hs" + std::to_string(theme) + ".JPG");
+    }
+    tile->setDelegateToMyView(this);
+    personalizationIconsBox_->addSubview(tile);
+    tiles_[static_cast<size_t>(theme)] = tile;
+  }
+}
+
+int PersonalizationView::themeOf(const std::string& identifier) {
+  for (int theme = 0; theme < kTileCount; ++theme)
+    if (identifier == kIdentifiers[theme]) return theme;
+  return -1;
+}
+
+void PersonalizationView::setAllReport(bool selected) {
+  for (const auto& tile : tiles_) tile->setReportSelected(selected);
+}
+
+void PersonalizationView::setSelectIcon() {
+  if (iSelectedIconIndex_ >= 0 && iSelectedIconIndex_ < kTileCount) tile(iSelectedIconIndex_).setReportSelected(true);
+}
+
+// My Picture can be chosen once there is a picture for it; until then the selection stays.
+void PersonalizationView::mouseClickedInReport(MyReportImageView& clicked) {
+  setAllReport(false);
+  clicked.setReportSelected(true);
+  state().dirty = true;
+  const int theme = themeOf(clicked.identifier());
+  iPreviouslySelectedImage_ = iSelectedIconIndex_;
+  if (theme != kMyPictureTheme) {
+    iSelectedIconIndex_ = theme;
+    return;
+  }
+  if (!CustomThemeFiles::existingBitmapPath().empty()) {
+    iSelectedIconIndex_ = kMyPictureTheme;
+    return;
+  }
+  setAllReport(false);
+  iSelectedIconIndex_ = iPreviouslySelectedImage_;
+  setSelectIcon();
+}
+
+void PersonalizationView::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
+
+// With My Picture, a bitmap that is missing or not one the meter takes fails the save: nothing
+// is sent and the save's failure alert tells the user.
+int PersonalizationView::saveChanges() {
+  GlobalVariableClass& gv = state();
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    stDeviceObject& priv = *gv.readMeterData();
+    if (iSelectedIconIndex_ == kMyPictureTheme) {
+      std::string reason;
+      if (!CustomThemeFiles::loadIntoDevice(priv, reason)) {
+        eprintf(1, "Custom theme not sent: %s\n", reason.c_str());
+        return -1;
+      }
+      priv.nNumberOfCommands = 2;
+      priv.nCommandNumberToBeSent[0] = kMeterCmmdSetActiveTheme;
+      priv.nCommandNumberToBeSent[1] = kMeterCmmdSetCustomTheme;
+    } else {
+      priv.nNumberOfCommands = 1;
+      priv.nCommandNumberToBeSent[0] = kMeterCmmdSetActiveTheme;
+    }
+    priv.nActiveThemeNumber_$actthm = iSelectedIconIndex_;
+    stDeviceObject::sharedDevObj().copyFrom(priv);
+    priv.m_eFlag = kDevFlagWriteRequested;
+  }
+  return gv.writePersonalization();
+}
