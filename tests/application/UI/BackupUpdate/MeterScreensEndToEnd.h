@@ -17,6 +17,7 @@
 #include "BackUpScreenView.h"
 #include "CSaveBackup.h"
 #include "DevhubdServer.h"
+#include "MeterEditorRig.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
@@ -32,8 +33,6 @@ using vantrel::testing::AppHarness;
 using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 
-constexpr int kWaitMs = 60000;
-
 inline std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 inline GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 inline kit::HeadlessBackend& backend() { return dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
@@ -46,23 +45,9 @@ inline bool anyMissingText(const std::vector<std::string>& texts) {
   return std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("ID:", 0) == 0; });
 }
 
-class MeterScreensEndToEnd : public ::testing::Test {
+class MeterScreensEndToEnd : public vantrel_test::MeterEditorRig {
  protected:
-  MeterScreensEndToEnd() : app_(AppHarness::Options{.virtualClock = false}) {}
-
   void SetUp() override {
-    bus_ = server_.root() + "/usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-    app_.useDeviceServer(server_.root(), server_.port());
-    const std::string scenario = server_.root() + "/scenario.json";
-    std::string error;
-    ASSERT_TRUE(vantrel_test::writeSetUpDosaltoScenario(scenario, error)) << error;
-    DosaltoMeterModel model;
-    ASSERT_TRUE(loadDosaltoScenario(scenario, model, error)) << error;
-    adjust(model);
-    ASSERT_TRUE(vantrel_test::writeDosaltoScenario(scenario, model));
     backend().setPanelHandler([this](const kit::FilePanelRequest& request) {
       panelRequests_.push_back(request);
       kit::FilePanelResult result;
@@ -70,42 +55,21 @@ class MeterScreensEndToEnd : public ::testing::Test {
       if (result.ok) result.paths = {panelAnswer_};
       return result;
     });
-    app_.launch();
-    ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
-    meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario)) << meter_->output();
-    ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > 0 && !readingWindowUp(); }))
-        << server_.log();
-    ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+    MeterEditorRig::SetUp();
   }
-
   void TearDown() override {
+    MeterEditorRig::TearDown();
     backend().setPanelHandler(nullptr);
-    if (meter_) meter_->quit();
-    if (OQMALClient* link = state().malClient()) link->stopMAL();
-    EXPECT_EQ(0, server_.stop()) << server_.log();
-    unsetenv("VANTREL_USB_BUS");
   }
-
-  // The simulated meter: the set-up scenario with what a test changes.
+  // The set-up scenario with what a test changes.
+  bool writeScenario(const std::string& path, std::string& error) override {
+    DosaltoMeterModel model;
+    if (!MeterEditorRig::writeScenario(path, error) || !loadDosaltoScenario(path, model, error)) return false;
+    adjust(model);
+    return vantrel_test::writeDosaltoScenario(path, model);
+  }
   virtual void adjust(DosaltoMeterModel&) {}
 
-  bool readingWindowUp() {
-    ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
-    return bar != nullptr && bar->isRunning();
-  }
-  static bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
-  DosaltoMeterModel meterModel() {
-    DosaltoMeterModel model;
-    std::string error;
-    EXPECT_TRUE(meter_->model(model, error)) << error;
-    return model;
-  }
-  void navigate(const std::string& label) {
-    kit::Label* entry = AppHarness::labelWithText(app_.mainWindow().contentView(), label);
-    ASSERT_NE(entry, nullptr) << label;
-    AppHarness::click(*entry);
-  }
   std::string backupPath() const { return app_.root().path() + "/Maria.mrx"; }
 
   // File -> Save backup into `path`; the panel asked in the backup folder with the suggested name.
@@ -144,10 +108,6 @@ class MeterScreensEndToEnd : public ::testing::Test {
 
   std::string uiFirstName() { return stDeviceObject::sharedDevObj().sz_FirstName_$ptname; }
 
-  AppHarness app_;
-  DevhubdServer server_;
-  std::string bus_;
-  std::unique_ptr<DosaltoSimMeter> meter_;
   std::vector<kit::FilePanelRequest> panelRequests_;
   std::string panelAnswer_;
 };

@@ -32,11 +32,6 @@ class PersonalizationEndToEnd : public MeterScreensEndToEnd {
       if (view.tile(theme).reportSelected()) selected.push_back(theme);
     return selected;
   }
-  void saveAndWait() {
-    AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->saveToMeter_button());
-    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
-    EXPECT_FALSE(state().dirty);
-  }
   static std::vector<int> sentCommands() {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     const stDeviceObject& priv = *state().readMeterData();
@@ -59,7 +54,7 @@ TEST_F(PersonalizationEndToEnd, AStockPictureClickedReachesTheMeter) {
   AppHarness::click(view.tile(PersonalizationView::kMyPictureTheme));
   EXPECT_EQ(selectedThemes(view), std::vector<int>{12});
   AppHarness::writePNG(app_.mainWindow(), "2-chosen");
-  saveAndWait();
+  saveAndWaitForConnected();
   EXPECT_EQ(sentCommands(), std::vector<int>{kMeterCmmdSetActiveTheme});
   EXPECT_EQ(meterModel().activeTheme, 12);
 }

@@ -48,7 +48,6 @@ class WeeklyPatternEndToEnd : public MeterScreensEndToEnd {
     answer->invalidate();
     return asked;
   }
-  void pressSave() { AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->saveToMeter_button()); }
   void switchOn(WeeklyPatterns& editor) {
     if (editor.toggleStatus() == 0) AppHarness::click(editor.onOffButton());
     ASSERT_EQ(editor.toggleStatus(), 1);
