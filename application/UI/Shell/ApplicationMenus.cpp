@@ -8,6 +8,7 @@
 #include "BackUpScreenView.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
+#include "MeterNavigationID.h"
 #include "MyStatusBar.h"
 #include "OnlineSupportIcon.h"
 #include "PrintController.h"
@@ -210,6 +211,10 @@ void ApplicationMenus::meterMode() {
   setReportMenuState(0);
   ScreenOperations::setTabsState(true);
   gv.setIApplicationMode(0);
+  // As the meter tab does: no screen is pending any more, so a later save stays put and every
+  // meter item of the panel leads to its screen again.
+  MeterNavigationID::sharedManager().setExecuteID(1);
+  ScreenOperations::resetMeterNavigationID();
   Controller::sharedController().execute(0, 1);
 }
 

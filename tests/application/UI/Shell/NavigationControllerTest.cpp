@@ -9,7 +9,9 @@
 #include "GlobalVariableClass.h"
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
+#include "ScreenOperations.h"
 #include "UIRenderer.h"
+#include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
 
@@ -185,6 +187,41 @@ TEST_F(NavigationControllerTest, ClicksLeadToTheirScreensInBothModes) {
   // Another item: its screen.
   ASSERT_TRUE(AppHarness::click(*currentPanel()->labelSet()[5]));
   EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(1, 13));
+}
+
+// After an editor, the Meter menu leaves no screen pending: a save on the screen it shows does
+// not jump back to the editor, and the editor's item leads there again.
+TEST_F(NavigationControllerTest, MeterMenuLeavesNoScreenPending) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  // A set-up meter in step with the computer: the Meter menu shows the ready-to-use screen.
+  const auto meterReady = [] {
+    stDeviceObject& meter = stDeviceObject::sharedDevObj();
+    meter.m_nIsDeviceConnected = 1;
+    meter.nFrstStrtUpSeq_$frststrt = 1;
+    AppHarness::setMeterClock();
+  };
+  gv.setIApplicationMode(0);
+  Controller::sharedController().execute(1, 5);
+  ASSERT_TRUE(AppHarness::click(*currentPanel()->labelSet()[3]));
+  ASSERT_EQ(Controller::sharedController().lastAction(), std::make_pair(1, 9));
+  const std::string reminders = AppHarness::screenModelName();
+
+  meterReady();
+  ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+  EXPECT_EQ(AppHarness::screenModelName(), "MeterReadyToUseScreenModel");
+  EXPECT_EQ(MeterNavigationID::sharedManager().executeID(), 1);
+  EXPECT_EQ(MeterNavigationID::sharedManager().actionTagID(), -1);
+
+  ScreenOperations::saveToMeter_buttonAction();
+  EXPECT_NE(Controller::sharedController().lastAction(), std::make_pair(1, 9)) << "the old editor came back";
+  EXPECT_NE(AppHarness::screenModelName(), reminders);
+
+  meterReady();
+  ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+  ASSERT_NE(currentPanel(), nullptr);
+  ASSERT_TRUE(AppHarness::click(*currentPanel()->labelSet()[3]));
+  EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(1, 9));
+  EXPECT_EQ(AppHarness::screenModelName(), reminders);
 }
 
 }  // namespace
