@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "AppBundle.h"
 #include "AppConfig.h"
 #include "CReportSettingVO.h"
+#include "DeviceDataMutex.h"
 #include "LocalizedFormat.h"
 #include "MRXDate.h"
 #include "stDeviceObject.h"
@@ -110,6 +112,12 @@ void GlobalVariableClass::resetForTesting() {
   new (this) GlobalVariableClass();
   privateDeviceObject_ = privateDeviceObject;
   malClient_ = malClient;
+  // Its data goes back to fresh though: a finished operation left there (a refused write, a
+  // read) would otherwise be copied over the next case's UI device data by the first meter box.
+  if (privateDeviceObject_ != nullptr) {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    privateDeviceObject_->copyFrom(*std::make_unique<stDeviceObject>());
+  }
 }
 
 void GlobalVariableClass::setDSNumberDaysAndDates(int days, int sMonth, int sDay, int sYear, int eMonth, int eDay,

@@ -28,8 +28,16 @@ namespace {
 
 class DispatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { pellora_ = std::make_unique<PelloraView>(); }
-  void TearDown() override { ShellUpdateState::setFlag(0); }
+  // Each case starts from fresh application state, whatever ran before it in this process.
+  void SetUp() override {
+    AppHarness::resetApplicationState();
+    pellora_ = std::make_unique<PelloraView>();
+  }
+  void TearDown() override {
+    ShellUpdateState::setFlag(0);
+    pellora_.reset();
+    AppHarness::resetApplicationState();
+  }
 
   // Puts `pieces` on display as the current screen.
   void showPieces(const std::vector<std::shared_ptr<RecordingPiece>>& pieces) {
