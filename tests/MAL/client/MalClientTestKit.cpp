@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Eventually.h"
 #include "VantrelPath.h"
 
 namespace maltest {
@@ -263,12 +264,7 @@ bool RecordingClient::waitFor(Event::Kind kind, size_t count, int timeoutMs) {
 }
 
 bool RecordingClient::waitLoggedIn(int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!isLoggedIn()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return vantrel_test::eventually([this] { return isLoggedIn(); }, timeoutMs);
 }
 
 std::vector<Event> RecordingClient::events(Event::Kind kind) const {
