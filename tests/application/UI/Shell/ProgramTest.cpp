@@ -7,16 +7,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <thread>
+#include <vector>
 
 #include <cairo.h>
 
 #include "AppHarness.h"
 #include "ChildProcess.h"
+#include "Eventually.h"
 #include "Image.h"
 #include "XWindowCapture.h"
 
@@ -28,6 +28,8 @@ namespace {
 
 const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
 const std::string kWindowTitle = "^Vantrel Obrixa$";
+// Generous: the program starts slowly under the sanitizers on a loaded machine.
+constexpr int kStartMs = 90000;
 
 // The main window's probe points (window coordinates of its content, y upwards).
 struct Probe {
@@ -53,26 +55,32 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The X window of the program's main window, found by its title among the windows of that
-  // process (other tests may show windows on the same display), once it shows; 0 when it did not
-  // in time.
+  // process (other tests may show windows on the same display), once it shows at its full size;
+  // 0 when it did not in time. GTK maps a window before it has its final size, so the size is
+  // waited for too, not read once.
   unsigned long waitForMainWindow(const ChildProcess& program) {
     ChildProcess search;
     if (!search.start("/usr/bin/xdotool", {"search", "--all", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid()),
                                            "--name", kWindowTitle})) {
       return 0;
     }
-    if (search.wait(30000) != 0) return 0;
-    // GTK gives the process more windows than its toplevel: take the one of the main window's size.
+    if (search.wait(kStartMs) != 0) return 0;
+    std::vector<unsigned long> candidates;
     std::istringstream ids(search.output());
-    for (std::string id; std::getline(ids, id);) {
-      const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
-      cairo_surface_t* pixels = captureXWindow(window);
-      if (!pixels) continue;
-      const bool main = cairo_image_surface_get_width(pixels) == 1024 && cairo_image_surface_get_height(pixels) >= 746;
-      cairo_surface_destroy(pixels);
-      if (main) return window;
-    }
-    return 0;
+    for (std::string id; std::getline(ids, id);) candidates.push_back(std::strtoul(id.c_str(), nullptr, 10));
+    // GTK gives the process more windows than its toplevel: take the one of the main window's size.
+    unsigned long main = 0;
+    vantrel_test::eventually([&] {
+      for (unsigned long window : candidates) {
+        cairo_surface_t* pixels = captureXWindow(window);
+        if (!pixels) continue;
+        const bool full = cairo_image_surface_get_width(pixels) == 1024 && cairo_image_surface_get_height(pixels) >= 746;
+        cairo_surface_destroy(pixels);
+        if (full) main = window;
+      }
+      return main != 0;
+    }, kStartMs);
+    return main;
   }
 
   AppHarness app_;
@@ -83,16 +91,6 @@ class ProgramTest : public ::testing::Test {
 std::shared_ptr<kit::Image> capture(unsigned long window) {
   cairo_surface_t* surface = captureXWindow(window);
   return surface ? std::make_shared<kit::Image>(surface) : nullptr;
-}
-
-// Waits until `done` answers true, up to `timeoutMs`, looking again every 50 ms.
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 TEST_F(ProgramTest, SecondStartEndsAtOnceAndSigtermEndsWithStatusZero) {
@@ -126,13 +124,13 @@ TEST_F(ProgramTest, NoMeterScreenOnScreenMatchesTheHeadlessRendering) {
   std::shared_ptr<kit::Image> shot;
   // The content is the bottom of the captured window, so its coordinates (y upwards) hold there.
   auto probe = [&](const Probe& p) { return kittest::pixelAt(*shot, p.x, p.y); };
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(vantrel_test::eventually([&] {
     shot = capture(window);
     return shot && probe(kProbes[0]).near({149, 202, 234, 255}, 3);
   }, 20000)) << "the main window never showed its header band";
 
   auto matches = [&](const Probe& p) { return probe(p).near(kittest::pixelAt(*headless, p.x, p.y), 3); };
-  const bool same = waitFor([&] {
+  const bool same = vantrel_test::eventually([&] {
     shot = capture(window);
     return shot && std::all_of(std::begin(kProbes), std::end(kProbes), matches);
   }, 20000);
