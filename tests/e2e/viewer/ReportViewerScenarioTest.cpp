@@ -6,7 +6,6 @@
 // step from Create reports, the question before a saved file replaces another, and an older
 // meter's weekly logbook. Reports are chosen on the create-reports screen with the mouse.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,12 +25,12 @@
 #include "Controller.h"
 #include "CreateReportsView.h"
 #include "DateFormatUtil.h"
-#include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
 #include "LogBook_ReportModel.h"
+#include "MeterRigFixture.h"
 #include "MeterWatch.h"
 #include "ModalDay_ReportModel.h"
 #include "OQMALClient.h"
@@ -48,11 +47,9 @@ namespace {
 namespace fs = std::filesystem;
 using vantrel::testing::AppHarness;
 using vantrel_test::ChildProcess;
-using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 using vantrel_test::PdfInspector;
 
-constexpr int kWaitMs = 60000;
 // Sunday 13 December 2026, 12:00 UTC: the scenarios' last day.
 constexpr time_t kScenarioNow = 1797163200;
 const CMRXDate kToday(12, 13, 2026);
@@ -76,24 +73,20 @@ CMRXDate daysBefore(int days) {
   return date;
 }
 
-class ReportViewerScenario : public ::testing::Test {
+class ReportViewerScenario : public vantrel_test::MeterRigFixture {
  protected:
-  ReportViewerScenario() : app_(AppHarness::Options{.virtualClock = false, .wallClock = kScenarioNow}) {}
+  ReportViewerScenario() : MeterRigFixture(AppHarness::Options{.virtualClock = false, .wallClock = kScenarioNow}) {}
 
   void SetUp() override {
-    bus_ = server_.root() + "/usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-    app_.useDeviceServer(server_.root(), server_.port());
+    MeterRigFixture::SetUp();
+    if (HasFatalFailure()) return;
     home_ = app_.root().path() + "/home";
     fs::create_directories(home_);
     setenv("HOME", home_.c_str(), 1);
     auto printing = std::make_unique<kit::RecordingPrintService>();
     printing_ = printing.get();
     kit::PrintService::setShared(std::move(printing));
-    app_.launch();
-    ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
+    launch();
     folder_ = AppHarness::artefactFolder();
   }
 
@@ -104,10 +97,8 @@ class ReportViewerScenario : public ::testing::Test {
       bridge_.writeInput("quit\n");
       bridge_.wait(5000);
     }
-    if (OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient()) link->stopMAL();
-    EXPECT_EQ(0, server_.stop()) << server_.log();
+    MeterRigFixture::TearDown();
     kit::PrintService::setShared(std::make_unique<kit::RecordingPrintService>());
-    unsetenv("VANTREL_USB_BUS");
   }
 
   // The default scenario, set up, its clock at the computer's "now"; plugged and read.
@@ -134,7 +125,6 @@ class ReportViewerScenario : public ::testing::Test {
     ASSERT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().isLegacy());
   }
 
-  int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
 
   // The create-reports screen the meter's read led to.
   static CreateReportsView& createReports() {
@@ -194,12 +184,10 @@ class ReportViewerScenario : public ::testing::Test {
     return PdfInspector(path);
   }
 
-  AppHarness app_;
-  DevhubdServer server_;
   DosaltoSimMeter dosalto_;
   ChildProcess bridge_;
   DosaltoMeterModel scenario_;
-  std::string bus_, home_, folder_, error_;
+  std::string home_, folder_, error_;
   kit::RecordingPrintService* printing_ = nullptr;
 };
 

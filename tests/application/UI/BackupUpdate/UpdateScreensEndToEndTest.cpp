@@ -5,7 +5,6 @@
 // meter (whose update log must equal it byte for byte) up to 100 %; the meter restarts, and once
 // it is back the meter-updated screen shows. A package with a wrong digest sends nothing to the meter.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,11 +13,11 @@
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "AppSettings.h"
-#include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
 #include "MeterConnectedUpdatedAvailableView.h"
 #include "MeterHasBeenUpdatedView.h"
+#include "MeterRigFixture.h"
 #include "OQMALClient.h"
 #include "SHA1.h"
 #include "SoftwareUpdateView.h"
@@ -29,7 +28,6 @@
 #include "VantrelPath.h"
 
 using vantrel::testing::AppHarness;
-using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 using vantrel_test::TestHttpsServer;
 
@@ -38,7 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using Reply = TestHttpsServer::Reply;
 
-constexpr int kWaitMs = 60000;
 constexpr uint16_t kHeadCount = 4, kHeadSize = 32;
 
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
@@ -48,16 +45,11 @@ std::string fileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class UpdateScreensEndToEnd : public ::testing::Test {
+class UpdateScreensEndToEnd : public vantrel_test::MeterRigFixture {
  protected:
-  UpdateScreensEndToEnd() : app_(AppHarness::Options{.virtualClock = false}) {}
-
   void SetUp() override {
-    bus_ = server_.root() + "/usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-    app_.useDeviceServer(server_.root(), server_.port());
+    MeterRigFixture::SetUp();
+    if (HasFatalFailure()) return;
     service_ = std::make_unique<TestHttpsServer>(app_.root().path());
     const std::string settings = AppSettings::settingsFilePath();
     fs::create_directories(fs::path(settings).parent_path());
@@ -68,17 +60,14 @@ class UpdateScreensEndToEnd : public ::testing::Test {
     SoftwareUpdateInstall::flagForRequest = 0;
     scenario_ = writeScenario();
     updateLog_ = server_.root() + "/received.bin";
-    app_.launch();
-    ASSERT_TRUE(waitFor([&] { return app_.splashWindow() == nullptr; }));
+    launch();
   }
 
   void TearDown() override {
     if (meter_) meter_->quit();
     meter_.reset();
-    if (OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient()) link->stopMAL();
+    MeterRigFixture::TearDown();
     service_.reset();
-    EXPECT_EQ(0, server_.stop()) << server_.log();
-    unsetenv("VANTREL_USB_BUS");
   }
 
   // The default scenario, set up, its clock at the computer's "now" (12:00, 14 March 2013 UTC).
@@ -99,8 +88,6 @@ class UpdateScreensEndToEnd : public ::testing::Test {
     service_->serve("/p/update.zip", Reply{200, package});
   }
 
-  static bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
-  int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
 
   // Plugs the meter in and waits until its read chose a screen.
   void plugAndRead(const std::vector<std::string>& faults = {}) {
@@ -125,11 +112,9 @@ class UpdateScreensEndToEnd : public ::testing::Test {
   // or the window went).
   FirmwareUpdateProgress& firmware() { return app_.delegate().firmwareUpdate(); }
 
-  AppHarness app_;
-  DevhubdServer server_;
   std::unique_ptr<TestHttpsServer> service_;
   std::unique_ptr<DosaltoSimMeter> meter_;
-  std::string bus_, scenario_, updateLog_;
+  std::string scenario_, updateLog_;
 };
 
 TEST_F(UpdateScreensEndToEnd, FirmwareUpdateFromTheMenuToTheMeterUpdatedScreen) {

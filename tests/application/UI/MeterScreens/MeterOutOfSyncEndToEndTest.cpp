@@ -2,7 +2,6 @@
 // minutes behind: what it shows, Sync setting the meter's clock (read back from the simulator's
 // model), and a meter refusing the time command keeping the user on the screen with the alert.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -14,13 +13,13 @@
 #include "AlertBox.h"
 #include "AppConfig.h"
 #include "AppHarness.h"
-#include "DevhubdServer.h"
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
 #include "MeterHasBeenUpdatedView.h"
 #include "MeterOutOfSyncView.h"
+#include "MeterRigFixture.h"
 #include "MyStatusBar.h"
 #include "OQMALClient.h"
 #include "SaveProgressWindows.h"
@@ -29,12 +28,9 @@
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
-using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 
 namespace {
-
-constexpr int kWaitMs = 60000;
 
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
@@ -74,16 +70,11 @@ class SyncWatcher {
   std::shared_ptr<kit::Timer> timer_;
 };
 
-class MeterOutOfSyncEndToEnd : public ::testing::Test {
+class MeterOutOfSyncEndToEnd : public vantrel_test::MeterRigFixture {
  protected:
-  MeterOutOfSyncEndToEnd() : app_(AppHarness::Options{.virtualClock = false}) {}
-
   void SetUp() override {
-    bus_ = server_.root() + "/usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-    app_.useDeviceServer(server_.root(), server_.port());
+    MeterRigFixture::SetUp();
+    if (HasFatalFailure()) return;
     DosaltoMeterModel model;
     std::string error;
     ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
@@ -97,12 +88,11 @@ class MeterOutOfSyncEndToEnd : public ::testing::Test {
     model.hour = t.tm_hour, model.minute = t.tm_min;
     const std::string scenario = server_.root() + "/scenario.json";
     ASSERT_TRUE(vantrel_test::writeDosaltoScenario(scenario, model));
-    app_.launch();
-    ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
+    launch();
+    if (HasFatalFailure()) return;
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(bus_, "meter1", scenario)) << meter_->output();
-    ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > 0 && !readingWindowUp(); }))
-        << server_.log();
+    ASSERT_TRUE(waitFor([&] { return readsDone() > 0 && !readingWindowUp(); })) << server_.log();
     ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
     ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MeterOutOfSyncView>() != nullptr; }))
         << AppHarness::screenModelName();
@@ -110,16 +100,9 @@ class MeterOutOfSyncEndToEnd : public ::testing::Test {
 
   void TearDown() override {
     if (meter_) meter_->quit();
-    if (OQMALClient* link = state().malClient()) link->stopMAL();
-    EXPECT_EQ(0, server_.stop()) << server_.log();
-    unsetenv("VANTREL_USB_BUS");
+    MeterRigFixture::TearDown();
   }
 
-  bool readingWindowUp() {
-    ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
-    return bar != nullptr && bar->isRunning();
-  }
-  static bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
   DosaltoMeterModel meterModel() {
     DosaltoMeterModel model;
     std::string error;
@@ -134,9 +117,6 @@ class MeterOutOfSyncEndToEnd : public ::testing::Test {
     return static_cast<long>(timegm(&t) - wallClockNow());
   }
 
-  AppHarness app_;
-  DevhubdServer server_;
-  std::string bus_;
   std::unique_ptr<DosaltoSimMeter> meter_;
 };
 

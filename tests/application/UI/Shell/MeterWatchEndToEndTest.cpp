@@ -3,7 +3,6 @@
 // read meter, the meter box of the ready-to-use screen, unplugging and plugging again, the
 // question a second meter raises and its answer, auto launch and the mode menus.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "GlobalVariableClass.h"
 #include "MeterControl.h"
 #include "MeterReadyToUseView.h"
+#include "MeterRigFixture.h"
 #include "NoMeterConnectedView.h"
 #include "OQMALClient.h"
 #include "PelloraView.h"
@@ -25,12 +25,10 @@
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
-using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 
 namespace {
 
-constexpr int kWaitMs = 60000;
 // The server's preference flag that turns automatic launching off.
 constexpr unsigned kAutoLaunchOffFlag = 0x4;
 
@@ -44,19 +42,13 @@ T* piece() {
   return nullptr;
 }
 
-class MeterWatchEndToEnd : public ::testing::Test {
+class MeterWatchEndToEnd : public vantrel_test::MeterRigFixture {
  protected:
-  MeterWatchEndToEnd() : app_(AppHarness::Options{.virtualClock = false}) {}
-
   void SetUp() override {
-    bus_ = server_.root() + "/usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-    app_.useDeviceServer(server_.root(), server_.port());
+    MeterRigFixture::SetUp();
+    if (HasFatalFailure()) return;
     scenario_ = writeScenario();
-    app_.launch();
-    ASSERT_TRUE(AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; }, kWaitMs));
+    launch();
   }
 
   void TearDown() override {
@@ -64,10 +56,7 @@ class MeterWatchEndToEnd : public ::testing::Test {
       if (*sim) (*sim)->quit();
       sim->reset();
     }
-    GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
-    if (OQMALClient* link = state.malClient()) link->stopMAL();
-    EXPECT_EQ(0, server_.stop()) << server_.log();
-    unsetenv("VANTREL_USB_BUS");
+    MeterRigFixture::TearDown();
   }
 
   // The default scenario, set up and with its clock at the computer's "now" (12:00, 14 March
@@ -85,17 +74,11 @@ class MeterWatchEndToEnd : public ::testing::Test {
     return sim;
   }
 
-  static bool waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
   static bool showing(const std::string& model) { return AppHarness::screenModelName() == model; }
-  bool readingWindowUp() {
-    ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
-    return bar != nullptr && bar->isRunning();
-  }
   bool meterTabSelected() {
     CustomTabFromButton& tabs = app_.delegate().pelloraView()->newBar()->objCustomTabFromButton();
     return tabs.firstTab().state() == 1 && tabs.secondTab().state() == 0;
   }
-  int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
   unsigned serverFlags() const {
     const std::string prefs = server_.prefs();
     const size_t at = prefs.find("Flags ");
@@ -116,9 +99,7 @@ class MeterWatchEndToEnd : public ::testing::Test {
     EXPECT_FALSE(readingWindowUp()) << "the read ends the reading window";
   }
 
-  AppHarness app_;
-  DevhubdServer server_;
-  std::string bus_, scenario_;
+  std::string scenario_;
   std::unique_ptr<DosaltoSimMeter> meter_, second_;
 };
 
