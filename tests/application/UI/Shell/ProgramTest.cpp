@@ -56,22 +56,21 @@ class ProgramTest : public ::testing::Test {
 
   // The X window of the program's main window, found by its title among the windows of that
   // process (other tests may show windows on the same display), once it shows at its full size;
-  // 0 when it did not in time. GTK maps a window before it has its final size, so the size is
-  // waited for too, not read once.
+  // 0 when it did not in time. A search can fail while other tests' windows come and go, and GTK
+  // maps a window before it has its final size: both are tried again until the deadline.
   unsigned long waitForMainWindow(const ChildProcess& program) {
-    ChildProcess search;
-    if (!search.start("/usr/bin/xdotool", {"search", "--all", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid()),
-                                           "--name", kWindowTitle})) {
-      return 0;
-    }
-    if (search.wait(kStartMs) != 0) return 0;
-    std::vector<unsigned long> candidates;
-    std::istringstream ids(search.output());
-    for (std::string id; std::getline(ids, id);) candidates.push_back(std::strtoul(id.c_str(), nullptr, 10));
-    // GTK gives the process more windows than its toplevel: take the one of the main window's size.
     unsigned long main = 0;
     vantrel_test::eventually([&] {
-      for (unsigned long window : candidates) {
+      ChildProcess search;
+      if (!search.start("/usr/bin/xdotool", {"search", "--all", "--sync", "--onlyvisible", "--pid",
+                                             std::to_string(program.pid()), "--name", kWindowTitle}) ||
+          search.wait(kStartMs) != 0) {
+        return false;
+      }
+      // GTK gives the process more windows than its toplevel: take the one of the main window's size.
+      std::istringstream ids(search.output());
+      for (std::string id; std::getline(ids, id);) {
+        const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
         cairo_surface_t* pixels = captureXWindow(window);
         if (!pixels) continue;
         const bool full = cairo_image_surface_get_width(pixels) == 1024 && cairo_image_surface_get_height(pixels) >= 746;
