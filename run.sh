@@ -28,8 +28,15 @@ echo "== devhubd (device server) on 127.0.0.1; files under $root"
 "$bin/devhubd" -d &
 pids+=($!)
 sleep 1
+# The default scenario's meter, already set up and with its clock at the computer's time, so
+# that the application shows the meter rather than its set-up wizard or a clock warning.
+scenario="$root/scenario.json"
+sed -E -e 's/^ "firstStart": [0-9]+/ "firstStart": 1/' \
+  -e "s/^ \"month\": [0-9]+/ \"month\": $(date +%-m)/" -e "s/^ \"day\": [0-9]+/ \"day\": $(date +%-d)/" \
+  -e "s/^ \"year\": [0-9]+/ \"year\": $(date +%-y)/" -e "s/^ \"hour\": [0-9]+/ \"hour\": $(date +%-H)/" \
+  -e "s/^ \"minute\": [0-9]+/ \"minute\": $(date +%-M)/" resources/scenarios/dosalto-default.json > "$scenario"
 echo "== metersim: a simulated meter with the default 90-day scenario plugs in"
-"$bin/metersim" --bus "$VANTREL_USB_BUS" --scenario resources/scenarios/dosalto-default.json &
+"$bin/metersim" --bus "$VANTREL_USB_BUS" --scenario "$scenario" &
 pids+=($!)
 
 echo "The device server reads the meter and saves its data as a MAL Binary file (-d) in"

@@ -2,9 +2,13 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Application.h"
+#include "ControlMap.h"
 #include "Menu.h"
 #include "Window.h"
 
@@ -59,6 +63,15 @@ double screenHeight() {
   return geometry.y + geometry.height;
 }
 
+class GtkPeer;
+// The peers that exist, for the control map.
+std::vector<GtkPeer*>& livePeers() {
+  static std::vector<GtkPeer*> peers;
+  return peers;
+}
+void scheduleControlMap();
+void writeControlMap();
+
 class GtkPeer : public WindowPeer {
  public:
   explicit GtkPeer(Window& window) : window_(window), alive_(std::make_shared<bool>(true)) {
@@ -86,9 +99,12 @@ class GtkPeer : public WindowPeer {
     g_signal_connect(gtkWindow_, "window-state-event", G_CALLBACK(onWindowState), this);
     frameChanged();
     titleChanged();
+    livePeers().push_back(this);
   }
 
   ~GtkPeer() override {
+    std::erase(livePeers(), this);
+    scheduleControlMap();
     *alive_ = false;
     gtk_widget_destroy(gtkWindow_);
   }
@@ -107,9 +123,36 @@ class GtkPeer : public WindowPeer {
     menuChanged();
     gtk_widget_show_all(gtkWindow_);
     frameChanged();
+    // At once: a window that goes again before it is drawn still reaches the map's history.
+    writeControlMap();
   }
 
-  void hide() override { gtk_widget_hide(gtkWindow_); }
+  void hide() override {
+    gtk_widget_hide(gtkWindow_);
+    scheduleControlMap();
+  }
+
+  // The window's and its menu items' lines of the control map, when it shows.
+  void describe(std::string& out) {
+    GdkWindow* content = gtk_widget_get_window(area_);
+    if (!gtk_widget_get_mapped(area_) || !content) return;
+    int x = 0, y = 0;
+    gdk_window_get_origin(content, &x, &y);
+    GtkAllocation area;
+    gtk_widget_get_allocation(area_, &area);
+    if (!gtk_widget_get_has_window(area_)) x += area.x, y += area.y;
+    ControlMap::describeWindow(window_, x, y, out);
+    for (const auto& [widget, item] : menuWidgets_) {
+      if (!gtk_widget_get_mapped(widget)) continue;
+      GtkWidget* top = gtk_widget_get_toplevel(widget);
+      int ix = 0, iy = 0, ox = 0, oy = 0;
+      if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &ix, &iy) || !gtk_widget_get_window(top)) continue;
+      gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+      GtkAllocation a;
+      gtk_widget_get_allocation(widget, &a);
+      ControlMap::describeMenuItem(item, ox + ix, oy + iy, a.width, a.height, gtk_widget_get_sensitive(widget), out);
+    }
+  }
 
   void frameChanged() override {
     Rect r = window_.contentRect();
@@ -169,6 +212,7 @@ class GtkPeer : public WindowPeer {
     if (menubar_) gtk_widget_destroy(menubar_);
     menubar_ = nullptr;
     heldItems_.clear();
+    menuWidgets_.clear();
     Menu* menu = Application::shared().mainMenu();
     if (!window_.showsMenuBar() || !menu) return;
     menubar_ = gtk_menu_bar_new();
@@ -204,7 +248,16 @@ class GtkPeer : public WindowPeer {
         g_signal_connect(w, "activate", G_CALLBACK(onMenuActivate), item.get());
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
+      if (!ControlMap::path().empty()) {
+        menuWidgets_.emplace_back(w, title);
+        g_signal_connect_after(w, "draw", G_CALLBACK(onMenuItemDrawn), nullptr);
+      }
     }
+  }
+
+  static gboolean onMenuItemDrawn(GtkWidget*, cairo_t*, gpointer) {
+    scheduleControlMap();
+    return FALSE;
   }
 
   static void onMenuActivate(GtkMenuItem*, gpointer data) {
@@ -219,6 +272,7 @@ class GtkPeer : public WindowPeer {
     auto* self = static_cast<GtkPeer*>(data);
     self->window_.drawContent(cr);
     ++self->draws_;
+    scheduleControlMap();
     return TRUE;
   }
 
@@ -299,11 +353,31 @@ class GtkPeer : public WindowPeer {
   GtkWidget* area_ = nullptr;
   GtkWidget* menubar_ = nullptr;
   std::vector<std::shared_ptr<MenuItem>> heldItems_;
+  std::vector<std::pair<GtkWidget*, std::string>> menuWidgets_;  // shown in the control map
   bool rebuildQueued_ = false;
   int draws_ = 0;
 };
 
 GtkPeer* peerOf(Window& window) { return dynamic_cast<GtkPeer*>(window.peer()); }
+
+// The map is written once the drawing of the moment is over (one write for many draws).
+void scheduleControlMap() {
+  static bool pending = false;
+  if (pending || ControlMap::path().empty()) return;
+  pending = true;
+  g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean {
+    pending = false;
+    writeControlMap();
+    return G_SOURCE_REMOVE;
+  }, nullptr, nullptr);
+}
+
+void writeControlMap() {
+  if (ControlMap::path().empty()) return;
+  std::string text;
+  for (GtkPeer* peer : livePeers()) peer->describe(text);
+  ControlMap::write(text);
+}
 
 }  // namespace
 
@@ -332,7 +406,9 @@ FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window
                                                                                                 : GTK_FILE_CHOOSER_ACTION_OPEN);
   std::string accept = request.prompt.empty() ? (save ? "_Save" : "_Open") : request.prompt;
   GtkWidget* top = parent ? toplevel(*parent) : nullptr;
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), top ? GTK_WINDOW(top) : nullptr, action, "_Cancel",
+  // A panel always has a title: the window is found and told apart by it.
+  const std::string title = !request.title.empty() ? request.title : save ? "Save" : "Open";
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), top ? GTK_WINDOW(top) : nullptr, action, "_Cancel",
                                                   GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

@@ -5,6 +5,7 @@
 // corner with y upwards, or at the top-left corner with y downwards when the view is flipped.
 #include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ class View : public std::enable_shared_from_this<View> {
   void setTag(int tag) { tag_ = tag; }
   // This view or the first descendant (depth first) with `tag`.
   View* viewWithTag(int tag);
+  // The state a control shows beyond its text ("selected", "on"), for tools that read the
+  // screen from outside (the control map); empty for none.
+  virtual std::string accessibilityValue() const { return {}; }
 
   // ---- geometry
   Rect frame() const { return frame_; }

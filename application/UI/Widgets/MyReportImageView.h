@@ -45,6 +45,7 @@ class MyReportImageView : public kit::View {
   void invokeSetEnabled() { setEnabled(true); }
   bool bSetDisabled() const { return bSetDisabled_; }
   bool reportSelected() const { return reportSelected_; }
+  std::string accessibilityValue() const override { return reportSelected_ ? "selected" : ""; }
   void setReportSelected(bool selected);
   bool mouseEnteredTile() const { return mouseEntered_; }
   bool bDrawTextOnly() const { return bDrawTextOnly_; }

@@ -1,0 +1,119 @@
+#include "ControlMap.h"
+
+#include <cxxabi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <typeinfo>
+
+#include "Button.h"
+#include "ComboBox.h"
+#include "Label.h"
+#include "TextField.h"
+#include "View.h"
+#include "Window.h"
+
+namespace kit {
+namespace {
+
+std::string oneLine(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+std::string className(const View& view) {
+  const char* mangled = typeid(view).name();
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+  return status == 0 && name ? name.get() : mangled;
+}
+
+// Appends to the history the lines of `text` that the map did not hold before.
+void appendNewLines(const std::string& text) {
+  static std::set<std::string> before;
+  std::set<std::string> now;
+  std::string fresh;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    // Views without a text and a state (their last two fields empty) tell a reader nothing.
+    const bool telling = line.rfind("view\t", 0) != 0 || !line.ends_with("\t\t");
+    if (!before.count(line) && telling) fresh += line + "\n";
+    now.insert(line);
+  }
+  before = std::move(now);
+  if (fresh.empty()) return;
+  if (FILE* file = std::fopen((ControlMap::path() + ".seen").c_str(), "ab")) {
+    std::fwrite(fresh.data(), 1, fresh.size(), file);
+    std::fclose(file);
+  }
+}
+
+std::string number(double value) { return std::to_string(static_cast<long>(value < 0 ? value - 0.5 : value + 0.5)); }
+
+void describeViews(View& view, const std::string& title, double contentHeight, int x, int y, std::string& out) {
+  if (view.isHidden()) return;
+  // What shows of the view (inside its superviews), in window coordinates (y upwards), clipped
+  // to the window's content.
+  const Rect shown = view.convertRectToWindow(view.visibleRect());
+  double left = std::max(0.0, shown.x), right = shown.maxX();
+  double bottom = std::max(0.0, shown.y), top = std::min(contentHeight, shown.maxY());
+  if (right > left && top > bottom) {
+    out += "view\t" + title + "\t" + className(view) + "\t" + std::to_string(view.tag()) + "\t" + number(x + left) + "\t" +
+           number(y + contentHeight - top) + "\t" + number(right - left) + "\t" + number(top - bottom) + "\t" +
+           oneLine(ControlMap::textOf(view)) + "\t" + oneLine(view.accessibilityValue()) + "\n";
+  }
+  for (const auto& subview : view.subviews()) describeViews(*subview, title, contentHeight, x, y, out);
+}
+
+}  // namespace
+
+const std::string& ControlMap::path() {
+  static const std::string file = [] {
+    const char* value = std::getenv("VANTREL_CONTROL_MAP");
+    return std::string(value ? value : "");
+  }();
+  return file;
+}
+
+void ControlMap::describeWindow(Window& window, int x, int y, std::string& out) {
+  const std::string title = oneLine(window.title());
+  const Rect content = window.contentRect();
+  out += "window\t" + title + "\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" + number(content.width) + "\t" +
+         number(content.height) + "\n";
+  describeViews(window.contentView(), title, content.height, x, y, out);
+}
+
+void ControlMap::describeMenuItem(const std::string& title, int x, int y, int width, int height, bool enabled,
+                                  std::string& out) {
+  out += "menu\t" + oneLine(title) + "\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" + std::to_string(width) +
+         "\t" + std::to_string(height) + "\t" + (enabled ? "1" : "0") + "\n";
+}
+
+std::string ControlMap::textOf(View& view) {
+  if (auto* label = dynamic_cast<Label*>(&view)) return label->stringValue();
+  if (auto* button = dynamic_cast<Button*>(&view)) return button->title();
+  if (auto* field = dynamic_cast<TextField*>(&view)) return field->stringValue();
+  if (auto* combo = dynamic_cast<ComboBox*>(&view)) return combo->selectedTitle();
+  return "";
+}
+
+void ControlMap::write(const std::string& text) {
+  if (path().empty()) return;
+  appendNewLines(text);
+  const std::string partial = path() + ".part";
+  FILE* file = std::fopen(partial.c_str(), "wb");
+  if (!file) return;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) == 0 && written) {
+    std::rename(partial.c_str(), path().c_str());
+  } else {
+    unlink(partial.c_str());
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,36 @@
+#pragma once
+// Where the program's controls are on the screen, for tools that drive it from outside through
+// the X server (the end-to-end tests): when VANTREL_CONTROL_MAP names a file, the GTK back end
+// keeps it up to date after each drawing. One tab-separated line per visible window, view and
+// menu item, in screen pixels with the origin at the top-left:
+//   window <title> <x> <y> <width> <height>
+//   view   <window title> <class> <tag> <x> <y> <width> <height> <text> <state>
+//   menu   <title> <x> <y> <width> <height> <enabled 0|1>
+// A view's text is its label's, title's or field's text (tabs and line ends as spaces); its state
+// is View::accessibilityValue().
+// Beside it, "<file>.seen" collects every window line, and every view line with a text or a
+// state, that was not in the map before, so a reader
+// also learns of windows that came and went between two looks (a short progress window).
+#include <string>
+
+namespace kit {
+
+class View;
+class Window;
+
+class ControlMap {
+ public:
+  // The file named by VANTREL_CONTROL_MAP, "" when the map is off.
+  static const std::string& path();
+  // Appends the lines of `window`, whose content's top-left corner is at (x, y) on the screen.
+  static void describeWindow(Window& window, int x, int y, std::string& out);
+  static void describeMenuItem(const std::string& title, int x, int y, int width, int height, bool enabled,
+                               std::string& out);
+  // The text a view shows as a control: a label's, a button's title, a field's text.
+  static std::string textOf(View& view);
+  // Replaces the map file with `text` in one step, so a reader never sees half of it, and
+  // appends its new lines to the history.
+  static void write(const std::string& text);
+};
+
+}  // namespace kit

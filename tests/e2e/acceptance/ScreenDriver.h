@@ -1,0 +1,81 @@
+#pragma once
+// Drives a program of the suite on an X server of the test's own the way a person does: it
+// reads where the controls are from the control map the program keeps (VANTREL_CONTROL_MAP),
+// clicks, types and presses keys through xdotool, and takes pictures of the whole screen.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace vantrel_test {
+
+// One line of the control map: a window, a view in a window, or a menu item.
+struct ScreenControl {
+  std::string kind;    // "window", "view" or "menu"
+  std::string window;  // the window's title (a menu item's title for "menu")
+  std::string type;    // the view's class
+  int x = 0, y = 0, width = 0, height = 0;  // screen pixels, from the top-left
+  std::string text;   // shown text, without leading and trailing blanks
+  std::string state;  // "selected"...
+  int centreX() const { return x + width / 2; }
+  int centreY() const { return y + height / 2; }
+};
+
+class ScreenDriver {
+ public:
+  ScreenDriver() = default;
+  ScreenDriver(const ScreenDriver&) = delete;
+  ScreenDriver& operator=(const ScreenDriver&) = delete;
+  ~ScreenDriver();
+
+  // Starts a virtual X server on a free display (1280 x 1024) and points DISPLAY at it.
+  bool startDisplay(std::string& error);
+  const std::string& display() const { return display_; }
+  // The map file the program writes, and the history of what it showed.
+  void setMapFile(const std::string& path) { mapFile_ = path; }
+  const std::string& mapFile() const { return mapFile_; }
+
+  // ---- reading the screen
+  std::vector<ScreenControl> controls() const;
+  // Every line the program ever showed (also of windows that came and went).
+  std::vector<ScreenControl> seen() const;
+  // The first view whose text is `text` (and, when given, whose class is `type`).
+  std::optional<ScreenControl> find(const std::string& text, const std::string& type = "") const;
+  std::vector<ScreenControl> all(const std::function<bool(const ScreenControl&)>& match) const;
+  // Waits (a generous deadline) until `match` finds a control; it, or nullopt.
+  std::optional<ScreenControl> waitFor(const std::function<bool(const ScreenControl&)>& match, int timeoutMs = 60000) const;
+  std::optional<ScreenControl> waitForText(const std::string& text, const std::string& type = "", int timeoutMs = 60000) const;
+  bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) const;
+
+  // ---- input through the X server
+  bool click(int x, int y);
+  bool click(const ScreenControl& control) { return click(control.centreX(), control.centreY()); }
+  bool moveTo(int x, int y);
+  // Keys by their X names ("ctrl+a", "Return").
+  bool key(const std::string& keys);
+  bool type(const std::string& text);
+  // The X windows of the display whose title matches the regular expression `title`.
+  std::vector<unsigned long> windowsTitled(const std::string& title);
+  // Gives `window` the keyboard, as a window manager does with a window that comes up.
+  bool focus(unsigned long window);
+
+  // ---- pictures
+  // Writes the whole screen as `path` (PNG).
+  bool screenshot(const std::string& path) const;
+
+  // The last xdotool output (for failure messages).
+  const std::string& lastOutput() const { return lastOutput_; }
+
+ private:
+  bool xdotool(const std::vector<std::string>& arguments);
+  std::vector<ScreenControl> read(const std::string& path) const;
+
+  ChildProcess server_;
+  std::string display_;
+  std::string mapFile_;
+  std::string lastOutput_;
+};
+
+}  // namespace vantrel_test

@@ -1,0 +1,406 @@
+// A user's day with the real program on an X server of the test's own, driven only from outside
+// as a person would: clicks, keys and typing through xdotool at the places the program's control
+// map names, pictures of the whole screen kept as artefacts. devhubd serves a simulated meter
+// (the default scenario, set up, its clock at the moment the test runs); meterwake, started
+// beside the server, launches the program when the meter is plugged in.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DevhubdServer.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "Eventually.h"
+#include "ScreenDriver.h"
+
+using namespace vantrel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
+const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
+const std::string kMainWindow = "Vantrel Obrixa";
+const std::vector<std::string> kReports = {"Snapshot", "Modal Day", "Logbook", "Daily Statistics",
+                                           "Meal Event Averages", "Meter Settings"};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The process whose parent is `parent` and whose program is `program`, or 0.
+pid_t childRunning(pid_t parent, const std::string& program) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::istringstream stat(readFile(entry.path() / "stat"));
+    std::string pid, comm, state;
+    pid_t ppid = 0;
+    stat >> pid >> comm >> state >> ppid;
+    std::error_code ignored;
+    if (ppid == parent && fs::read_symlink(entry.path() / "exe", ignored) == fs::path(program)) return std::stoi(name);
+  }
+  return 0;
+}
+
+class UserDayEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    // The program is meterwake's child; once meterwake has ended it becomes this process's,
+    // so that its exit status can be collected here.
+    ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
+    std::string error;
+    ASSERT_TRUE(screen_.startDisplay(error)) << error;
+    root_ = server_.root();
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    artefacts_ = fs::path(VANTREL_BINARY_DIR) / "artefacts" / (std::string(test->test_suite_name()) + "." + test->name());
+    fs::remove_all(artefacts_);
+    fs::create_directories(artefacts_);
+    screen_.setMapFile(root_ / "control-map.txt");
+
+    bus_ = root_ / "usb-bus";
+    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    writeScenarioAtNow();
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "run-user");
+    fs::permissions(root_ / "run-user", fs::perms::owner_all);
+    fs::create_directories(root_ / "Library/Preferences");
+    // The update check of a meter connection goes to a local port where nothing listens.
+    std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
+        << "updateServiceHost 127.0.0.1:" << DevhubdServer::freePort() << "\r\n";
+    // The built program under a name of this run's own: meterwake starts an application only
+    // when no process of its name runs, and other tests run the program too.
+    fs::create_directories(root_ / "apps");
+    launchPath_ = root_ / "apps" / ("vantrel-obrixa-" + root_.filename().string().substr(root_.filename().string().size() - 6));
+    fs::create_symlink(kProgram, launchPath_);
+    std::ofstream(root_ / "Library/Preferences/com.merinth.mal.dosalto", std::ios::binary)
+        << "readMeter 1\r\nlaunchPathname \"" << launchPath_.string() << "\"\r\n";
+
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    ASSERT_TRUE(server_.waitForLog("launch [" + launchPath_.string())) << server_.log();
+    startMeterwake();
+  }
+
+  void TearDown() override {
+    // What the program showed, for a look after a failure.
+    std::error_code ignored;
+    fs::copy_file(screen_.mapFile() + ".seen", artefacts_ / "control-map-history.txt", fs::copy_options::overwrite_existing, ignored);
+    if (program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0) {
+      kill(program_, SIGKILL);
+      waitpid(program_, nullptr, 0);
+    }
+    if (meterwake_) {
+      meterwake_->writeInput("q\n");
+      meterwake_->wait();
+    }
+    if (meter_) meter_->quit();
+    if (server_.running()) {
+      EXPECT_EQ(0, server_.stop()) << server_.log();
+    }
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  void writeScenarioAtNow() {
+    DosaltoMeterModel model;
+    std::string error;
+    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model, error)) << error;
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    model.firstStart = 1;  // set up already: the program shows the meter, not the set-up wizard
+    model.clockType = 0;
+    model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
+    model.hour = local.tm_hour, model.minute = local.tm_min;
+    scenario_ = root_ / "scenario.json";
+    ASSERT_TRUE(writeDosaltoScenario(scenario_, model));
+  }
+
+  // meterwake with its console on a pipe and its output (and the program's, which it starts)
+  // in a file, in the server's root (it finds the server's port there).
+  void startMeterwake() {
+    meterwake_ = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(meterwake_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", VANTREL_BINARY_DIR "/bin/meterwake",
+                                              (root_ / "meterwake.log").string()},
+                                  {{"VANTREL_ROOT", root_.string()},
+                                   {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
+                                   {"VANTREL_CONTROL_MAP", screen_.mapFile()},
+                                   {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
+                                   {"HOME", (root_ / "home").string()},
+                                   {"NO_AT_BRIDGE", "1"}}));
+    ASSERT_TRUE(server_.waitForLog("Login Launch client", kWaitMs)) << server_.log() << readFile(root_ / "meterwake.log");
+  }
+
+  // A picture of the whole screen: <build>/artefacts/<Suite>.<Test>/<name>.png.
+  void shoot(const std::string& name) {
+    EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name;
+  }
+
+  // Clicks the view showing `text` (of class `type` when given) once it shows.
+  void clickText(const std::string& text, const std::string& type = "") {
+    auto control = screen_.waitForText(text, type, kWaitMs);
+    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
+    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
+  }
+
+  bool showsClass(const std::string& type) {
+    return !screen_.all([&](const ScreenControl& c) { return c.type == type; }).empty();
+  }
+
+  // The meter's model as the simulator holds it.
+  DosaltoMeterModel meterModel() {
+    DosaltoMeterModel model;
+    std::string error;
+    EXPECT_TRUE(meter_->model(model, error)) << error;
+    return model;
+  }
+
+  // ---- the steps
+
+  void plugMeterAndLaunch() {
+    meter_ = std::make_unique<DosaltoSimMeter>();
+    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_)) << meter_->output();
+    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
+        << "meterwake did not start the program: " << readFile(root_ / "meterwake.log") << server_.log();
+    ASSERT_TRUE(screen_.waitUntil([&] { return (program_ = childRunning(meterwake_->pid(), kProgram)) > 0; }));
+    EXPECT_NE(readFile(root_ / "meterwake.log").find("launching [" + launchPath_.string() + "]"), std::string::npos);
+    EXPECT_EQ(1u, screen_.windowsTitled("^" + kMainWindow + "$").size()) << "the main window is found by its title";
+    // The first read ends on one of the meter's screens, the status bar telling the meter is there.
+    ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs));
+    shoot("0-launched-by-meterwake");
+  }
+
+  void unplugMeter() {
+    meter_->control("unplug");
+    ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("NoMeterConnectedView"); }, kWaitMs))
+        << "no no-meter screen after the meter left";
+  }
+
+  void plugMeterAndRead() {
+    meter_->control("plug");
+    // The read ends on one of the meter's screens again.
+    ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("NoMeterConnectedView") && !showsClass("ProgressBarView"); }, kWaitMs))
+        << "the meter plugged in again was not read";
+    ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs));
+    shoot("1-read-again");
+  }
+
+  void meterTabShowsPatientAndClock() {
+    clickText("Meter", "kit::Button");
+    ASSERT_TRUE(screen_.waitForText("Maria E Lindqvist", "", kWaitMs)) << "the meter tab shows no patient";
+    auto clock = screen_.waitFor([](const ScreenControl& c) { return c.text.rfind("Meter time: ", 0) == 0; });
+    ASSERT_TRUE(clock);
+    // The meter's clock started at the test's "now" and runs on: within a few minutes of it.
+    std::smatch hm;
+    ASSERT_TRUE(std::regex_match(clock->text, hm, std::regex("Meter time: ([0-9]{1,2}):([0-9]{2})"))) << clock->text;
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    const int shown = std::stoi(hm[1]) * 60 + std::stoi(hm[2]), computer = local.tm_hour * 60 + local.tm_min;
+    EXPECT_LE(std::min((shown - computer + 1440) % 1440, (computer - shown + 1440) % 1440), 5) << clock->text;
+    char date[32];
+    strftime(date, sizeof date, "Meter date: %b %-d, %Y", &local);
+    EXPECT_TRUE(screen_.find(date)) << "no \"" << date << "\" on the meter tab";
+    shoot("1-meter-tab");
+  }
+
+  void profileLastNameReachesTheMeter() {
+    clickText("Patient", "kit::Label");
+    auto field = screen_.waitForText("Lindqvist", "CustomTextField", kWaitMs);
+    ASSERT_TRUE(field) << "the profile shows no last name";
+    ASSERT_TRUE(screen_.click(*field));
+    ASSERT_TRUE(screen_.key("ctrl+a"));
+    ASSERT_TRUE(screen_.type("Berglund"));
+    ASSERT_TRUE(screen_.waitForText("Berglund", "CustomTextField")) << "the typed name is not in the field";
+    shoot("2-profile-typed");
+    clickText("Save to meter", "CustomButton");
+    ASSERT_TRUE(screen_.waitUntil([&] { return meterModel().lastName == "Berglund"; }, kWaitMs)) << "the meter kept its name";
+    ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("ProgressBarView"); }, kWaitMs)) << "the save's progress stays";
+    const DosaltoMeterModel meter = meterModel();
+    EXPECT_EQ(meter.firstName, "Maria");
+    EXPECT_EQ(meter.lastName, "Berglund");
+    shoot("2-profile-saved");
+  }
+
+  // Selects every report tile that is not selected, answering the settings popup a tile may
+  // open with Done.
+  void selectAllReports() {
+    for (const std::string& report : kReports) {
+      auto label = screen_.waitForText(report, "CustomLabel", kWaitMs);
+      ASSERT_TRUE(label) << report;
+      auto tileOf = [&](const ScreenControl& c) {
+        return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width &&
+               c.y + c.height <= label->y + 2;
+      };
+      auto tile = screen_.waitFor(tileOf);
+      ASSERT_TRUE(tile) << "no tile above " << report;
+      if (tile->state == "selected") continue;
+      ASSERT_TRUE(screen_.click(*tile));
+      std::optional<ScreenControl> done;
+      ASSERT_TRUE(screen_.waitUntil([&] {
+        done = screen_.find("Done");
+        auto now = screen_.waitFor(tileOf, 0);
+        return done || (now && now->state == "selected");
+      }, kWaitMs)) << report << " was not selected";
+      if (done) {
+        shoot("4-settings-of-" + report);
+        ASSERT_TRUE(screen_.click(*done));
+        ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("Done"); }, kWaitMs));
+      }
+      ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return tileOf(c) && c.state == "selected"; }, kWaitMs)) << report;
+    }
+  }
+
+  // Steps through the viewer's pages with its arrow; the page count the tool bar shows.
+  int stepThroughEveryPage(std::vector<std::string>& reportsShown) {
+    const std::regex pageCount("([0-9]+) / ([0-9]+)");
+    auto counter = [&](const ScreenControl& c) { return std::regex_match(c.text, pageCount); };
+    auto label = screen_.waitFor(counter, kWaitMs);
+    EXPECT_TRUE(label) << "the viewer shows no page count";
+    if (!label) return 0;
+    std::smatch m;
+    std::regex_match(label->text, m, pageCount);
+    EXPECT_EQ("1", m[1].str());
+    const int pages = std::stoi(m[2]);
+    // The next-page arrow: the button just right of the page count, on its row.
+    auto arrows = screen_.all([&](const ScreenControl& c) {
+      return c.type == "kit::Button" && c.x >= label->x + label->width - 8 && std::abs(c.centreY() - label->centreY()) < 8;
+    });
+    EXPECT_FALSE(arrows.empty()) << "no arrow beside the page count";
+    if (arrows.empty()) return 0;
+    const ScreenControl next = *std::min_element(arrows.begin(), arrows.end(), [](auto& a, auto& b) { return a.x < b.x; });
+    for (int page = 1;; ++page) {
+      auto report = screen_.waitFor([](const ScreenControl& c) { return c.type == "kit::ComboBox"; });
+      // A report of several parts names the part after " : " (Daily Statistics : 12/1/2026).
+      const std::string name = report ? report->text.substr(0, report->text.find(" : ")) : "";
+      if (report && (reportsShown.empty() || reportsShown.back() != name)) {
+        reportsShown.push_back(name);
+        shoot("4-viewer-page-" + std::to_string(page));
+      }
+      if (page == pages) break;
+      // A click the viewer did not take (it was busy drawing the page) is given again.
+      const std::string expected = std::to_string(page + 1) + " / " + std::to_string(pages);
+      const bool turned = screen_.waitUntil([&] {
+        screen_.click(next);
+        return screen_.waitFor([&](const ScreenControl& c) { return counter(c) && c.text != label->text; }, 15000).has_value();
+      }, kWaitMs);
+      label = screen_.waitFor(counter, 0);
+      if (!turned || !label || label->text != expected) {
+        ADD_FAILURE() << "the arrow did not show page " << expected << " but " << (label ? label->text : "no count");
+        break;
+      }
+    }
+    return pages;
+  }
+
+  // Saves the viewed reports through the save panel, typing the file's path; the path.
+  fs::path saveAsPdf() {
+    const fs::path pdf = root_ / "home" / "user-day-reports.pdf";
+    clickText("Save", "CustomButton");
+    std::vector<unsigned long> panels;
+    EXPECT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled("^Save$")).empty(); }, kWaitMs))
+        << "no save panel";
+    if (panels.empty()) return pdf;
+    shoot("4-save-panel");
+    // No window manager gives the panel the keyboard: the test does; its name field has the
+    // focus. Keys that came before the panel took them are typed again.
+    const bool saved = screen_.waitUntil([&] {
+      screen_.focus(panels.front());
+      screen_.key("ctrl+a");
+      screen_.type(pdf.string());
+      screen_.key("Return");
+      return screen_.waitUntil([&] { return screen_.windowsTitled("^Save$").empty(); }, 10000);
+    }, kWaitMs);
+    EXPECT_TRUE(saved) << "the save panel stays";
+    return pdf;
+  }
+
+  void reportsReachThePdf() {
+    clickText("Reports", "kit::Button");
+    auto frame = screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; }, kWaitMs);
+    ASSERT_TRUE(frame) << "no time frame on the create reports screen";
+    EXPECT_EQ("Last 2 weeks", frame->text);
+    selectAllReports();
+    if (HasFatalFailure()) return;
+    shoot("4-create-reports");
+    clickText("View on Screen", "CustomButton");
+    std::vector<std::string> shown;
+    const int pages = stepThroughEveryPage(shown);
+    EXPECT_EQ(kReports, shown) << "the viewer's reports, in order";
+    const fs::path pdf = saveAsPdf();
+    std::string info;
+    ASSERT_TRUE(screen_.waitUntil([&] { return ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info) == 0; }, kWaitMs))
+        << "no readable PDF at " << pdf << ": " << info;
+    fs::copy_file(pdf, artefacts_ / "reports.pdf", fs::copy_options::overwrite_existing);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("Pages:\\s+([0-9]+)"))) << info;
+    EXPECT_EQ(pages, std::stoi(m[1])) << "the PDF has the pages the viewer counted";
+    std::string text;
+    ASSERT_EQ(0, ChildProcess::run("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, {}, text));
+    for (const std::string& report : kReports) EXPECT_NE(text.find(report), std::string::npos) << report;
+    EXPECT_NE(text.find("Berglund"), std::string::npos) << "the PDF lacks the patient's new last name";
+    EXPECT_EQ(text.find("Lindqvist"), std::string::npos) << "the PDF holds the old last name";
+    shoot("4-saved");
+  }
+
+  void unplugAndQuit() {
+    unplugMeter();
+    shoot("6-no-meter");
+    // meterwake's part is done; the program becomes this process's child when it ends.
+    meterwake_->writeInput("q\n");
+    EXPECT_EQ(0, meterwake_->wait(kWaitMs));
+    meterwake_.reset();
+    clickText(kMainWindow);  // the application menu
+    auto quit = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Quit " + kMainWindow; }, kWaitMs);
+    ASSERT_TRUE(quit) << "no Quit in the application menu";
+    shoot("6-application-menu");
+    ASSERT_TRUE(screen_.click(*quit));
+    int status = -1;
+    ASSERT_TRUE(screen_.waitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, kWaitMs)) << "the program runs on";
+    program_ = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::vector<std::string> left;
+    if (fs::exists(root_ / "tmp")) {
+      for (const auto& entry : fs::recursive_directory_iterator(root_ / "tmp")) {
+        if (!entry.is_directory()) left.push_back(entry.path().string());
+      }
+    }
+    EXPECT_TRUE(left.empty()) << "left in the shared temporary folder: " << ::testing::PrintToString(left);
+  }
+
+  ScreenDriver screen_;
+  DevhubdServer server_;
+  fs::path root_, bus_, scenario_, artefacts_, launchPath_;
+  std::unique_ptr<ChildProcess> meterwake_;
+  std::unique_ptr<DosaltoSimMeter> meter_;
+  pid_t program_ = 0;
+};
+
+TEST_F(UserDayEndToEnd, ReadEditReportAndQuitThroughTheXServer) {
+  ASSERT_NO_FATAL_FAILURE(plugMeterAndLaunch());
+  ASSERT_NO_FATAL_FAILURE(unplugMeter());
+  ASSERT_NO_FATAL_FAILURE(plugMeterAndRead());
+  ASSERT_NO_FATAL_FAILURE(meterTabShowsPatientAndClock());
+  ASSERT_NO_FATAL_FAILURE(profileLastNameReachesTheMeter());
+  ASSERT_NO_FATAL_FAILURE(reportsReachThePdf());
+  ASSERT_NO_FATAL_FAILURE(unplugAndQuit());
+}
+
+}  // namespace
