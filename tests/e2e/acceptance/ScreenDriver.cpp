@@ -113,7 +113,7 @@ std::optional<ScreenControl> ScreenDriver::find(const std::string& text, const s
 std::optional<ScreenControl> ScreenDriver::waitFor(const std::function<bool(const ScreenControl&)>& match,
                                                    int timeoutMs) const {
   std::optional<ScreenControl> found;
-  eventually([&] {
+  waitUntil([&] {
     for (const ScreenControl& c : controls()) {
       if (match(c)) {
         found = c;
@@ -131,7 +131,15 @@ std::optional<ScreenControl> ScreenDriver::waitForText(const std::string& text, 
                  timeoutMs);
 }
 
-bool ScreenDriver::waitUntil(const std::function<bool()>& done, int timeoutMs) const { return eventually(done, timeoutMs); }
+// Looks every 50 ms: each look reads the whole map, and the program needs the processor more.
+bool ScreenDriver::waitUntil(const std::function<bool()>& done, int timeoutMs) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 bool ScreenDriver::xdotool(const std::vector<std::string>& arguments) {
   return ChildProcess::run(kXdotool, arguments, {}, lastOutput_) == 0;

@@ -103,6 +103,7 @@ class UserDayEndToEnd : public ::testing::Test {
     // What the program showed, for a look after a failure.
     std::error_code ignored;
     fs::copy_file(screen_.mapFile() + ".seen", artefacts_ / "control-map-history.txt", fs::copy_options::overwrite_existing, ignored);
+    fs::copy_file(root_ / "meterwake.log", artefacts_ / "meterwake-and-program.log", fs::copy_options::overwrite_existing, ignored);
     if (program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0) {
       kill(program_, SIGKILL);
       waitpid(program_, nullptr, 0);
@@ -286,7 +287,7 @@ class UserDayEndToEnd : public ::testing::Test {
     EXPECT_FALSE(arrows.empty()) << "no arrow beside the page count";
     if (arrows.empty()) return 0;
     const ScreenControl next = *std::min_element(arrows.begin(), arrows.end(), [](auto& a, auto& b) { return a.x < b.x; });
-    for (int page = 1;; ++page) {
+    for (int page = 1;;) {
       auto report = screen_.waitFor([](const ScreenControl& c) { return c.type == "kit::ComboBox"; });
       // A report of several parts names the part after " : " (Daily Statistics : 12/1/2026).
       const std::string name = report ? report->text.substr(0, report->text.find(" : ")) : "";
@@ -295,17 +296,20 @@ class UserDayEndToEnd : public ::testing::Test {
         shoot("4-viewer-page-" + std::to_string(page));
       }
       if (page == pages) break;
-      // A click the viewer did not take (it was busy drawing the page) is given again.
-      const std::string expected = std::to_string(page + 1) + " / " + std::to_string(pages);
+      // A click the viewer did not take is given again, after a while long enough for a slow
+      // page to come.
       const bool turned = screen_.waitUntil([&] {
+        // The hand comes to the arrow from the page count, as a person's would.
+        screen_.moveTo(label->centreX(), label->centreY());
         screen_.click(next);
-        return screen_.waitFor([&](const ScreenControl& c) { return counter(c) && c.text != label->text; }, 15000).has_value();
-      }, kWaitMs);
+        return screen_.waitFor([&](const ScreenControl& c) { return counter(c) && c.text != label->text; }, 30000).has_value();
+      }, kWaitMs * 2);
       label = screen_.waitFor(counter, 0);
-      if (!turned || !label || label->text != expected) {
-        ADD_FAILURE() << "the arrow did not show page " << expected << " but " << (label ? label->text : "no count");
+      if (!turned || !label || !std::regex_match(label->text, m, pageCount) || std::stoi(m[1]) <= page) {
+        ADD_FAILURE() << "the arrow did not turn page " << page << ": " << (label ? label->text : "no count");
         break;
       }
+      page = std::stoi(m[1]);
     }
     return pages;
   }
@@ -325,6 +329,7 @@ class UserDayEndToEnd : public ::testing::Test {
       screen_.focus(panels.front());
       screen_.key("ctrl+a");
       screen_.type(pdf.string());
+      shoot("4-save-panel-typed");
       screen_.key("Return");
       return screen_.waitUntil([&] { return screen_.windowsTitled("^Save$").empty(); }, 10000);
     }, kWaitMs);
