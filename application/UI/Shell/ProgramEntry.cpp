@@ -4,7 +4,9 @@
 
 #include "AppDelegate.h"
 #include "Application.h"
+#include "GlobalVariableClass.h"
 #include "GtkBackend.h"
+#include "OQMALClient.h"
 #include "PrivateFolder.h"
 #include "SingleInstanceLock.h"
 
@@ -37,5 +39,7 @@ int runVantrelObrixa(int, char**) {
   application.setDelegate(&delegate);
   application.run();
   application.setDelegate(nullptr);
+  // The meter link's thread stops before the program's statics (its clock among them) go.
+  if (OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient()) link->stopMAL();
   return 0;
 }
