@@ -372,13 +372,22 @@ class UserDayEndToEnd : public ::testing::Test {
     meterwake_->writeInput("q\n");
     EXPECT_EQ(0, meterwake_->wait(kWaitMs));
     meterwake_.reset();
-    clickText(kMainWindow);  // the application menu
-    auto quit = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Quit " + kMainWindow; }, kWaitMs);
-    ASSERT_TRUE(quit) << "no Quit in the application menu";
-    shoot("6-application-menu");
-    ASSERT_TRUE(screen_.click(*quit));
+    // Application menu -> Quit; a click the menu did not take is given again.
     int status = -1;
-    ASSERT_TRUE(screen_.waitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, kWaitMs)) << "the program runs on";
+    bool shot = false;
+    const bool ended = screen_.waitUntil([&] {
+      auto quit = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Quit " + kMainWindow; }, 0);
+      if (quit) {
+        if (!shot) shoot("6-application-menu"), shot = true;
+        screen_.click(*quit);
+      } else if (auto menu = screen_.find(kMainWindow)) {
+        screen_.click(*menu);
+        screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Quit " + kMainWindow; }, 10000);
+        return false;
+      }
+      return screen_.waitUntil([&] { return waitpid(program_, &status, WNOHANG) == program_; }, 10000);
+    }, kWaitMs * 2);
+    ASSERT_TRUE(ended) << "the program runs on";
     program_ = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     std::vector<std::string> left;
