@@ -53,6 +53,11 @@ void MalFrameReader::feed(const uint8_t* bytes, size_t count) {
   buffer_.insert(buffer_.end(), bytes, bytes + count);
 }
 
+namespace {
+// Bytes of buffer a reader keeps between frames.
+constexpr size_t kKeptCapacity = 64 * 1024;
+}  // namespace
+
 MalFrameReader::Status MalFrameReader::next(MalFrame& frame) {
   if (broken_) return badLength_ < 2 ? Status::kTooShort : Status::kTooLong;
   size_t available = buffer_.size() - consumed_;
@@ -73,6 +78,8 @@ MalFrameReader::Status MalFrameReader::next(MalFrame& frame) {
   if (consumed_ == buffer_.size()) {
     buffer_.clear();
     consumed_ = 0;
+    // A large frame's room goes back once it has been handed out.
+    if (buffer_.capacity() > kKeptCapacity) buffer_.shrink_to_fit();
   }
   return Status::kFrame;
 }

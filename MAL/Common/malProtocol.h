@@ -133,6 +133,8 @@ class MalFrameReader {
   enum class Status { kNeedMore, kFrame, kTooLong, kTooShort };
 
   explicit MalFrameReader(uint32_t maxLength) : maxLength_(maxLength) {}
+  // The largest length field accepted from now on.
+  void setMaxLength(uint32_t maxLength) { maxLength_ = maxLength; }
   void feed(const uint8_t* bytes, size_t count);
   Status next(MalFrame& frame);
   // The length field of the frame that broke the stream (for the log).

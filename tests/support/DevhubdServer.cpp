@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -101,6 +103,7 @@ bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
   env.push_back(nullptr);
 
   std::string logPath = root_ + "/devhubd.log";
+  if (uid_ != static_cast<uid_t>(-1)) return spawnAs(args, env, logPath);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -109,6 +112,35 @@ bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) pid_ = -1;
   return result == 0;
+}
+
+void DevhubdServer::setUser(uid_t uid, gid_t gid, long threadLimit) {
+  uid_ = uid;
+  gid_ = gid;
+  threadLimit_ = threadLimit;
+  if (lchown(root_.c_str(), uid, gid) != 0) return;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, error)) {
+    if (lchown(entry.path().c_str(), uid, gid) != 0) return;
+  }
+}
+
+bool DevhubdServer::spawnAs(std::vector<char*>& args, std::vector<char*>& env, const std::string& logPath) {
+  int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (log < 0 || fchown(log, uid_, gid_) != 0) return false;
+  struct rlimit limit {static_cast<rlim_t>(threadLimit_), static_cast<rlim_t>(threadLimit_)};
+  pid_ = fork();
+  if (pid_ == 0) {
+    // The child of a threaded process: only calls that are safe after fork.
+    if (dup2(log, 1) < 0 || dup2(log, 2) < 0 || setgroups(0, nullptr) != 0 || setgid(gid_) != 0 ||
+        setuid(uid_) != 0 || (threadLimit_ > 0 && setrlimit(RLIMIT_NPROC, &limit) != 0)) {
+      _exit(127);
+    }
+    execve(args[0], args.data(), env.data());
+    _exit(127);
+  }
+  close(log);
+  return pid_ > 0;
 }
 
 bool DevhubdServer::start(const std::vector<std::string>& arguments, int timeoutMs) {

@@ -44,6 +44,10 @@ class DevhubdServer {
   MalLoginKeys keys() const;
   // Environment changes for the next start: a value sets, an empty one removes.
   void setEnvironment(const std::string& name, const std::string& value);
+  // Runs the server as another user (the test must be root): the root folder becomes that
+  // user's, so that the server can keep its files there. A `threadLimit` above 0 is the most
+  // processes and threads that user may have.
+  void setUser(uid_t uid, gid_t gid, long threadLimit = 0);
 
   // The server prefs file "mal" (empty when missing).
   std::string prefs() const;
@@ -56,11 +60,15 @@ class DevhubdServer {
 
  private:
   bool spawn(const std::vector<std::string>& arguments);
+  bool spawnAs(std::vector<char*>& args, std::vector<char*>& env, const std::string& logPath);
   int waitExit(int timeoutMs);
 
   std::string root_;
   bool ownsRoot_ = true;
   std::vector<std::pair<std::string, std::string>> environment_;
+  uid_t uid_ = static_cast<uid_t>(-1);
+  gid_t gid_ = static_cast<gid_t>(-1);
+  long threadLimit_ = 0;
   pid_t pid_ = -1;
   int port_ = -1;
 };

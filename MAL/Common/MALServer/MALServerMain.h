@@ -21,7 +21,7 @@ constexpr size_t kMalUUIDMaxLength = 47;
 // 2000"); a line that is there is kept when the prefs are rewritten.
 struct MalServerLimits {
   int maxClients = 2000;         // connections at once (further ones are closed at once)
-  int maxLoginPending = 32;      // connections not yet logged in (the oldest makes room)
+  int maxLoginPending = 32;      // connections waiting to log in (the oldest makes room)
   int loginTimeoutMs = 5000;     // prefs "loginTimeout", seconds: time to log in
   int maxMalFiles = 2;           // MAL Binary files loaded by clients at once
   long maxMalFileBytes = 8L << 20;  // their total size

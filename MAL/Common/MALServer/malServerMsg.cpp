@@ -1,6 +1,9 @@
 #include "malServerMsg.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,7 +18,7 @@ std::vector<MalServerMsg*>& clientTable() {
   static std::vector<MalServerMsg*> table;
   return table;
 }
-MalClientId lastConnectionId = kMalNoClient;
+std::atomic<MalClientId> lastConnectionId{kMalNoClient};
 
 // Record types in the order their write answers go out (1, 2, 5, 6 are the writable ones).
 constexpr uint16_t kAnswerOrder[] = {kMeterTopRecord,     kMeterSecondRecord,     kMeterTagRecord,
@@ -67,10 +70,19 @@ MalServerMsg::~MalServerMsg() = default;
 
 int MalServerMsg::send(std::vector<uint8_t> frame, bool evenBeforeLogin) {
   if (state_ != kClientLoggedIn && !evenBeforeLogin) {
-    eprintf(0, "%d: sendToMalClient no valid client connection\n", clientIndex_);
+    refuse(0, "%d: sendToMalClient no valid client connection\n", clientIndex_);
     return -3;
   }
   return sendToMalClient(std::move(frame));
+}
+
+void MalServerMsg::refuse(int level, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  refusals_.note(level, format, text);
 }
 
 int MalServerMsg::sendCmmdPayloadToClient(uint16_t command, const void* payload, size_t length) {
@@ -131,7 +143,7 @@ void MalServerMsg::dropWriterRoles() {
 
 void MalServerMsg::processMalMsgFromClient(const MalFrame& frame) {
   if (frame.command != kServerCmmdLogin && state_ != kClientLoggedIn) {
-    eprintf(0, "%d: Bad client state [%d], waiting on Login\n", clientIndex_, state_);
+    refuse(0, "%d: Bad client state [%d], waiting on Login\n", clientIndex_, state_);
     return;
   }
   switch (frame.command) {
@@ -140,7 +152,7 @@ void MalServerMsg::processMalMsgFromClient(const MalFrame& frame) {
     case kServerCmmdReadMeterData: handleRead(frame); break;
     case kServerCmmdWriteMeterData:
       if (frame.payload.size() < 2) {
-        eprintf(1, "%d: kServerCmmdWriteMeterData too short\n", clientIndex_);
+        refuse(1, "%d: kServerCmmdWriteMeterData too short\n", clientIndex_);
         return;
       }
       writeMeterDataToDevice(malGetU16(frame.payload.data()), frame.payload.data() + 2,
@@ -154,7 +166,7 @@ void MalServerMsg::processMalMsgFromClient(const MalFrame& frame) {
       if (privilege_ == kPrivReadWrite) {
         privilege_ = kPrivLaunch;
       } else {
-        eprintf(0, "   bad login\n");
+        refuse(0, "   bad login\n");
       }
       break;
     case kServerCmmdSaveMalFile: handleSaveMalFile(frame); break;
@@ -168,7 +180,7 @@ void MalServerMsg::processMalMsgFromClient(const MalFrame& frame) {
 void MalServerMsg::handleLogin(const MalFrame& frame) {
   uint32_t length = static_cast<uint32_t>(frame.payload.size() + 2);
   if (length != 2 + kMalKeyLength) {
-    eprintf(0, "%d: Login bad length %d\n", clientIndex_, static_cast<int>(length));
+    refuse(0, "%d: Login bad length %d\n", clientIndex_, static_cast<int>(length));
     return;
   }
   MalKey key{};
@@ -190,7 +202,7 @@ void MalServerMsg::handleLogin(const MalFrame& frame) {
     eprintf(0, "%d: Login Launch client \n", clientIndex_);
   } else {
     // The key itself is never logged: it may be a near miss of a real one.
-    eprintf(0, "%d: vLogin unknown key\n", clientIndex_);
+    refuse(0, "%d: vLogin unknown key\n", clientIndex_);
     uint8_t refused[2];
     malPutU16(refused, 1);
     send(malBuildFrame(kClientCmmdLoginRsp, refused, sizeof refused), true);
@@ -212,7 +224,7 @@ void MalServerMsg::handleLogin(const MalFrame& frame) {
 
 void MalServerMsg::handleConnect(const MalFrame& frame) {
   if (frame.payload.size() < 2 + kMalKeyLength) {
-    eprintf(1, "%d: kServerCmmdConnectReq bad length %d\n", clientIndex_,
+    refuse(1, "%d: kServerCmmdConnectReq bad length %d\n", clientIndex_,
             static_cast<int>(frame.payload.size() + 2));
     return;
   }
@@ -223,9 +235,9 @@ void MalServerMsg::handleConnect(const MalFrame& frame) {
   uint16_t autoLaunch = 1;
   malDevice* device = malDeviceTable::shared().findDevice(serverRef);
   if (device == nullptr || !device->inUse) {
-    eprintf(0, "%d: kServerCmmdConnectReq invalid serverRef %x\n", clientIndex_, serverRef);
+    refuse(0, "%d: kServerCmmdConnectReq invalid serverRef %x\n", clientIndex_, serverRef);
   } else if (!device->attached) {
-    eprintf(0, "%d: kServerCmmdConnectReq not connected serverRef %x\n", clientIndex_, serverRef);
+    refuse(0, "%d: kServerCmmdConnectReq not connected serverRef %x\n", clientIndex_, serverRef);
   } else {
     if (device->driver != nullptr) autoLaunch = device->driver->getAutoLaunch() ? 1 : 0;
     eprintf(0, "AutoLaunch: %d\n", autoLaunch);
@@ -243,7 +255,7 @@ void MalServerMsg::handleConnect(const MalFrame& frame) {
       eprintf(0, "%d: kServerCmmdConnectReq Read success serverRef %x\n", clientIndex_, serverRef);
     } else {
       mode = kMalConnectKeyRefused;
-      eprintf(0, "%d: kServerCmmdConnectReq Bad Priv serverRef %x\n", clientIndex_, serverRef);
+      refuse(0, "%d: kServerCmmdConnectReq Bad Priv serverRef %x\n", clientIndex_, serverRef);
     }
   }
   uint8_t answer[4];
@@ -254,14 +266,14 @@ void MalServerMsg::handleConnect(const MalFrame& frame) {
 
 void MalServerMsg::handleRead(const MalFrame& frame) {
   if (frame.payload.size() < 2) {
-    eprintf(1, "%d: kServerCmmdReadMeterData too short\n", clientIndex_);
+    refuse(1, "%d: kServerCmmdReadMeterData too short\n", clientIndex_);
     return;
   }
   uint16_t serverRef = malGetU16(frame.payload.data());
   eprintf(0, "%d: kServerCmmdReadMeterData deviceId %x\n", clientIndex_, serverRef);
   malDevice* device = servedDevice(serverRef);
   if (device == nullptr) {
-    eprintf(0, "%d: kServerCmmdReadMeterData bad serverRef %x\n", clientIndex_, serverRef);
+    refuse(0, "%d: kServerCmmdReadMeterData bad serverRef %x\n", clientIndex_, serverRef);
     return;
   }
   if (device->dataReady) {
@@ -276,22 +288,22 @@ void MalServerMsg::handleUpdate(const MalFrame& frame, bool iso) {
   const char* name = iso ? "kServerCmmdISOUpdate" : "kServerCmmdFirmwareUpdate";
   uint16_t doneCommand = iso ? kClientCmmdISODone : kClientCmmdFirmwareDone;
   if (frame.payload.size() < 2) {
-    eprintf(1, "%d: %s too short\n", clientIndex_, name);
+    refuse(1, "%d: %s too short\n", clientIndex_, name);
     return;
   }
   uint16_t serverRef = malGetU16(frame.payload.data());
   malDevice* device = servedDevice(serverRef);
   if (device == nullptr) {
-    eprintf(0, "%d: %s bad serverRef %x\n", clientIndex_, name, serverRef);
+    refuse(0, "%d: %s bad serverRef %x\n", clientIndex_, name, serverRef);
     return;
   }
   int length = static_cast<int>(frame.payload.size() - 2);
   int result = -1;
   if (device->driver == nullptr) {
-    eprintf(0, "%d: %s serverRef %x has no driver\n", clientIndex_, name, serverRef);
+    refuse(0, "%d: %s serverRef %x has no driver\n", clientIndex_, name, serverRef);
   } else if (!isWriterOf(*device) || (malServerSettings().Flags & kMalFlagWriteProtected)) {
     // Only the meter's writer may replace its program, and never on a write-protected server.
-    eprintf(1, "%d: %s refused serverRef %x\n", clientIndex_, name, serverRef);
+    refuse(1, "%d: %s refused serverRef %x\n", clientIndex_, name, serverRef);
   } else {
     eprintf(0, "%d: %s (%d) serverRef %x\n", clientIndex_, name, length, serverRef);
     const uint8_t* image = frame.payload.data() + 2;
@@ -305,7 +317,7 @@ void MalServerMsg::handleUpdate(const MalFrame& frame, bool iso) {
 
 void MalServerMsg::handlePrivData(const MalFrame& frame) {
   if (frame.payload.size() < 4) {
-    eprintf(1, "%d: kServerCmmdPrivData too short\n", clientIndex_);
+    refuse(1, "%d: kServerCmmdPrivData too short\n", clientIndex_);
     return;
   }
   uint16_t serverRef = malGetU16(frame.payload.data());
@@ -313,15 +325,15 @@ void MalServerMsg::handlePrivData(const MalFrame& frame) {
   eprintf(0, "%d: kServerCmmdPrivData deviceId %x\n", clientIndex_, serverRef);
   malDevice* device = servedDevice(serverRef);
   if (device == nullptr) {
-    eprintf(0, "%d: kServerCmmdPrivData bad serverRef %x\n", clientIndex_, serverRef);
+    refuse(0, "%d: kServerCmmdPrivData bad serverRef %x\n", clientIndex_, serverRef);
     return;
   }
   if (!device->attached) {
-    eprintf(0, "%d: kServerCmmdPrivData not connected serverRef %x\n", clientIndex_, serverRef);
+    refuse(0, "%d: kServerCmmdPrivData not connected serverRef %x\n", clientIndex_, serverRef);
     return;
   }
   if (device->driver == nullptr) {
-    eprintf(0, "No Driver\n");
+    refuse(0, "No Driver\n");
     return;
   }
   // Settings of the meter's prompt and auto-launch need managing rights; anything that sends
@@ -330,7 +342,7 @@ void MalServerMsg::handlePrivData(const MalFrame& frame) {
                      ? mayManage()
                      : isWriterOf(*device) && !(malServerSettings().Flags & kMalFlagWriteProtected);
   if (!allowed) {
-    eprintf(1, "%d: kServerCmmdPrivData %d refused serverRef %x\n", clientIndex_, subCode, serverRef);
+    refuse(1, "%d: kServerCmmdPrivData %d refused serverRef %x\n", clientIndex_, subCode, serverRef);
     return;
   }
   size_t length = std::min<size_t>(frame.payload.size() - 4, UINT16_MAX);
@@ -342,7 +354,7 @@ void MalServerMsg::handleSaveMalFile(const MalFrame& frame) {
   if (frame.payload.empty()) return;
   uint8_t flags = frame.payload[0];
   if (!mayManage()) {
-    eprintf(0, "kServerCmmdSaveMalFile %02x no login\n", flags);
+    refuse(0, "kServerCmmdSaveMalFile %02x no login\n", flags);
     return;
   }
   eprintf(0, "kServerCmmdSaveMalFile %02x\n", flags);
@@ -351,7 +363,7 @@ void MalServerMsg::handleSaveMalFile(const MalFrame& frame) {
 
 void MalServerMsg::handleLoadMalFile(const MalFrame& frame) {
   if (!mayManage()) {
-    eprintf(1, "%d: kServerCmmdLoadMalFile refused\n", clientIndex_);
+    refuse(1, "%d: kServerCmmdLoadMalFile refused\n", clientIndex_);
     return;
   }
   std::string path = malPayloadText(frame.payload.data(), frame.payload.size());
@@ -361,7 +373,7 @@ void MalServerMsg::handleLoadMalFile(const MalFrame& frame) {
 void MalServerMsg::handleDetachMalFile(const MalFrame& frame) {
   if (frame.payload.size() < 2) return;
   if (!mayManage()) {
-    eprintf(1, "%d: kServerCmmdDetachMalFile refused\n", clientIndex_);
+    refuse(1, "%d: kServerCmmdDetachMalFile refused\n", clientIndex_);
     return;
   }
   detachMalFile(malGetU16(frame.payload.data()));
@@ -371,7 +383,7 @@ void MalServerMsg::handleSetAutoLaunch(const MalFrame& frame) {
   if (frame.payload.empty()) return;
   uint8_t on = frame.payload[0];
   if (!mayManage()) {
-    eprintf(1, "%d: kServerCmmdSetAutoLaunch refused\n", clientIndex_);
+    refuse(1, "%d: kServerCmmdSetAutoLaunch refused\n", clientIndex_);
     return;
   }
   eprintf(0, "kServerCmmdSetAutoLaunch: %d\n", on);
@@ -388,12 +400,15 @@ void MalServerMsg::handleSetAutoLaunch(const MalFrame& frame) {
 }
 
 void MalServerMsg::handleOther(const MalFrame& frame) {
-  eprintf(0, "%d: processMalMsgFromClient msg %d  len %d\n", clientIndex_, frame.command,
-          static_cast<int>(frame.payload.size() + 2));
-  if (frame.command == kMalCmmdText) {
-    std::string text = malPayloadText(frame.payload.data(), frame.payload.size());
-    eprintf(0, "[%s]\n", text.c_str());
+  int length = static_cast<int>(frame.payload.size() + 2);
+  if (frame.command != kMalCmmdText) {
+    refuse(0, "%d: processMalMsgFromClient msg %d  len %d\n", clientIndex_, frame.command, length);
+    return;
   }
+  // The text is the client's: bounded in the log.
+  std::string text = malPayloadText(frame.payload.data(), frame.payload.size());
+  refuse(0, "%d: processMalMsgFromClient msg %d  len %d\n[%.200s]\n", clientIndex_, frame.command, length,
+         text.c_str());
 }
 
 // ---- The client's state ----
@@ -418,6 +433,7 @@ void MalServerMsg::clientConnected(int state) {
     }
   } else if (state == kClientGone) {
     dropWriterRoles();
+    refusals_.flush();
   }
   MalDriverOnOffSM();
 }
@@ -453,70 +469,94 @@ void MalServerMsg::answerWrite(uint16_t serverRef, uint32_t types, int16_t resul
   }
 }
 
-void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* records,
-                                          size_t length) {
-  if (length >= 8) {
-    eprintf(0, "%d: kServerCmmdWriteMeterData serverRef %x [%02x %02x %02x %02x %02x %02x %02x %02x]\n",
-            clientIndex_, serverRef, records[0], records[1], records[2], records[3], records[4],
-            records[5], records[6], records[7]);
-  }
-  // Walk the records first: a refusal answers every type the frame held.
-  uint32_t types = 0;
-  int count = 0;
+namespace {
+// What the records of one write frame are.
+struct WriteWalk {
+  uint32_t types = 0;  // bit 1 << type of every record type met
+  int count = 0;       // writable records
+  size_t length = 0;   // bytes walked
   bool wellFormed = true;
   bool noChanges = false;
+};
+
+// Walks the records of a write frame. With `log`, one line per writable record and one for the
+// first broken one: a frame may hold a million tiny records.
+WriteWalk walkWrite(const uint8_t* records, size_t length, bool log) {
+  WriteWalk walk;
   size_t offset = 0;
   while (length - offset > sizeof(MeterDataRecord)) {
     MeterDataRecord head{};
     memcpy(&head, records + offset, sizeof head);
     if (head.size < sizeof head || head.size > length - offset) {
-      eprintf(1, "MalServerMsg::writeMeterDataToDevice record length error (%d)\n", head.size);
-      wellFormed = false;
+      if (log && walk.wellFormed) eprintf(1, "MalServerMsg::writeMeterDataToDevice record length error (%d)\n", head.size);
+      walk.wellFormed = false;
       break;
     }
     if (!isWritableType(head.type) || head.size != meterRecordSize(head.type)) {
-      eprintf(1, "MalServerMsg::writeMeterDataToDevice unknown record type %d (size %d)\n",
-              head.type, head.size);
-      wellFormed = false;
-      if (head.type < 8) types |= 1u << head.type;
+      if (log && walk.wellFormed) {
+        eprintf(1, "MalServerMsg::writeMeterDataToDevice unknown record type %d (size %d)\n", head.type, head.size);
+      }
+      walk.wellFormed = false;
+      if (head.type < 8) walk.types |= 1u << head.type;
       offset += head.size;
       continue;
     }
-    types |= 1u << head.type;
+    walk.types |= 1u << head.type;
     const uint8_t* record = records + offset;
     if (head.type == kMeterTopRecord) {
       uint32_t mask = 0;
       memcpy(&mask, record + offsetof(MeterTop, changeMask), sizeof mask);
-      eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterTopRecord %x\n", mask);
-      if (mask == 0) noChanges = true;
+      if (log) eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterTopRecord %x\n", mask);
+      if (mask == 0) walk.noChanges = true;
     } else if (head.type == kMeterSecondRecord) {
       uint32_t mask = 0, mask2 = 0;
       memcpy(&mask, record + offsetof(MeterSecond, changeMask), sizeof mask);
       memcpy(&mask2, record + offsetof(MeterSecond, changeMask2), sizeof mask2);
-      eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterSecondRecord (%x %x)\n", mask, mask2);
-      if (mask == 0 && mask2 == 0) noChanges = true;
-    } else if (head.type == kMeterTagRecord) {
-      eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterTagRecord\n");
-    } else {
-      eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterReminderRecord\n");
+      if (log) eprintf(0, "MalServerMsg::writeMeterDataToDevice kMeterSecondRecord (%x %x)\n", mask, mask2);
+      if (mask == 0 && mask2 == 0) walk.noChanges = true;
+    } else if (log) {
+      eprintf(0, head.type == kMeterTagRecord ? "MalServerMsg::writeMeterDataToDevice kMeterTagRecord\n"
+                                              : "MalServerMsg::writeMeterDataToDevice kMeterReminderRecord\n");
     }
-    ++count;
+    ++walk.count;
     offset += head.size;
   }
+  walk.length = offset;
+  return walk;
+}
+}  // namespace
+
+void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* records,
+                                          size_t length) {
+  // Rights first: a client that may not write this meter is answered without a line per
+  // record, however many its frame holds.
+  malDevice* device = servedDevice(serverRef);
+  bool writer = device != nullptr && isWriterOf(*device);
+  if (length >= 8) {
+    const char* format = "%d: kServerCmmdWriteMeterData serverRef %x [%02x %02x %02x %02x %02x %02x %02x %02x]\n";
+    if (writer) {
+      eprintf(0, format, clientIndex_, serverRef, records[0], records[1], records[2], records[3], records[4],
+              records[5], records[6], records[7]);
+    } else {
+      refuse(0, format, clientIndex_, serverRef, records[0], records[1], records[2], records[3], records[4],
+             records[5], records[6], records[7]);
+    }
+  }
+  // A refusal answers every type the frame held.
+  WriteWalk walk = walkWrite(records, length, writer);
+  uint32_t types = walk.types;
   if (types == 0) {
-    eprintf(1, "%d: kServerCmmdWriteMeterData holds no record\n", clientIndex_);
+    refuse(1, "%d: kServerCmmdWriteMeterData holds no record\n", clientIndex_);
     return;
   }
-
-  malDevice* device = servedDevice(serverRef);
   const char* refusal = nullptr;
   if (device == nullptr) {
     refusal = "MalServerMsg::writeMeterDataToDevice invalid serverRef\n";
-  } else if (!wellFormed) {
-    refusal = "  -- malformed records, write refused\n";
-  } else if (!isWriterOf(*device)) {
+  } else if (!writer) {
     refusal = "  -- client is not the meter's writer, write refused\n";
-  } else if (noChanges) {
+  } else if (!walk.wellFormed) {
+    refusal = "  -- malformed records, write refused\n";
+  } else if (walk.noChanges) {
     refusal = "  -- No Changes specified\n";
   } else if (device->driver == nullptr) {
     refusal = "No support for WriteMeterRecords\n";
@@ -527,16 +567,16 @@ void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* rec
   }
   if (refusal != nullptr) {
     // The driver's records stay untouched: nothing was written.
-    eprintf(1, "%s", refusal);
+    refusals_.note(1, refusal, refusal);
     answerWrite(serverRef, types, -1);
     return;
   }
 
   writeTypes_ = types;
   writeServerRef_ = serverRef;
-  std::vector<uint8_t> copy(records, records + offset);
+  std::vector<uint8_t> copy(records, records + walk.length);
   bool started = device->driver->WriteMeterRecords(reinterpret_cast<MeterDataRecord*>(copy.data()),
-                                                   count, &MalServerMsg::writeMeterDataCompletion,
+                                                   walk.count, &MalServerMsg::writeMeterDataCompletion,
                                                    reinterpret_cast<void*>(static_cast<uintptr_t>(connectionId_)));
   if (!started) {
     eprintf(1, "  -- driver did not start the write\n");
@@ -582,6 +622,7 @@ int MalServerMsg::addClient(MalServerMsg* client) {
   }
   *free = client;
   client->clientIndex_ = static_cast<int>(free - table.begin());
+  client->refusals_.setPrefix(std::to_string(client->clientIndex_) + ": ");
   return client->clientIndex_;
 }
 

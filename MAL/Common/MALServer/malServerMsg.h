@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "MalRepeatedLog.h"
 #include "malProtocol.h"
 
 struct MeterCollection;
@@ -68,6 +69,9 @@ class MalServerMsg {
 
  private:
   int send(std::vector<uint8_t> frame, bool evenBeforeLogin = false);
+  // A refused or broken request: logged once per kind (its format), later ones counted, so
+  // that a client cannot flood the log.
+  void refuse(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
   bool mayWrite() const;
   bool mayManage() const;
   bool isWriterOf(const malDevice& device) const;
@@ -97,4 +101,5 @@ class MalServerMsg {
   std::map<uint16_t, int> pendingReads_;
   uint32_t writeTypes_ = 0;  // bit 1 << type of the write in progress
   uint16_t writeServerRef_ = 0;
+  MalRepeatedLog refusals_;
 };

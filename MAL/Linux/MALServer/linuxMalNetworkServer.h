@@ -1,13 +1,13 @@
 #pragma once
-// One TCP client of the device server on Linux: a reading thread that cuts the byte stream into
-// frames and hands them to the server's run loop, and a sending thread that carries queued frames
-// out. A client that stops reading is dropped after the send time-out, and one that sends a
-// broken stream (absurd length) is closed; neither stalls the server or its other clients.
+// One TCP client of the device server on Linux. The network thread (linuxMalNetwork) reads its
+// frames and hands them to the server's run loop; a sending thread of its own carries the
+// queued frames out. A client that stops reading is dropped after the send time-out; neither
+// it nor a slow one stalls the server or its other clients.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 #include "malServerMsg.h"
@@ -19,30 +19,34 @@ class linuxMalServerMsg : public MalServerMsg {
 
   int sendToMalClient(std::vector<uint8_t> frame) override;
 
-  // Starts the reading and sending threads.
-  void start();
-  // Shuts the socket down; the reading thread then ends the connection.
+  // Shuts the socket down; the network thread then ends the connection. Any thread.
   void hangUp();
-  // Waits for both threads and closes the socket (run loop, after the reading thread posted its end).
+  // Stops the sending thread and waits for it (run loop, once the connection has ended).
   void finish();
+  int socket() const { return socket_; }
 
  private:
-  void clientReadThread();
+  // Starts the sending thread; false (errno set) when no thread can be made.
+  bool startSending();
+  static void* sendThreadMain(void* self);
   void clientSendThread();
-  void frameHandled();
+  // Sends all of `frame`, waiting while the socket is full; false when the client is dropped.
+  bool sendAll(const std::vector<uint8_t>& frame);
 
-  int socket_;
-  std::thread reader_;
-  std::thread sender_;
+  const int socket_;
+  pthread_t sender_{};
+  bool senderRunning_ = false;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::vector<uint8_t>> outgoing_;
   size_t outgoingBytes_ = 0;
-  int framesInFlight_ = 0;
   bool closing_ = false;
 };
 
-// The largest frame (length field) a client may send: room for any update image.
+// The largest frame (length field) a logged-in client may send: room for any update image.
 constexpr uint32_t kMalServerMaxFrameLength = 16 * 1024 * 1024;
+// The largest frame before login: a login frame, with room for one of a wrong length (refused
+// as a login, the connection stays), and nothing that would cost memory.
+constexpr uint32_t kMalServerLoginFrameLength = 64;
 // Bytes queued for one client beyond which it counts as not reading.
 constexpr size_t kMalServerMaxQueuedBytes = 32 * 1024 * 1024;

@@ -1,0 +1,91 @@
+#pragma once
+// The device server's network thread on Linux: accepts clients on 127.0.0.1, reads every
+// client's bytes (one epoll loop, no thread per connection), cuts them into frames and hands
+// the frames to the server's run loop. It keeps connections bounded: at most the settings'
+// number at once, connections not yet logged in have their own cap (the oldest makes room for
+// a new one, so they never keep a client with a key out) and a login deadline, and before login
+// only a login-sized frame is read. A connection that cannot be set up loses only that client;
+// running out of descriptors turns new clients away at once instead of leaving them hanging.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "MALServerMain.h"
+#include "MalRepeatedLog.h"
+#include "linuxMalNetworkServer.h"
+#include "malProtocol.h"
+
+class linuxMalNetwork {
+ public:
+  static linuxMalNetwork& shared();
+
+  // Why a connection ended (the run loop logs it).
+  enum class End { kDisconnected, kReceiveFailed, kBadFrame, kNoLogin, kMadeRoom, kNoMemory, kStopping };
+
+  // startServerNetwork, shutdownServer and stopServerNetwork of malServerNetwork.h.
+  int start(int port);
+  void closeListener();
+  void stop();
+
+  // A frame of the client `id` has been handled on the run loop (any thread).
+  void frameHandled(MalClientId id, bool loggedIn);
+
+ private:
+  struct Watched {
+    linuxMalServerMsg* client = nullptr;
+    int fd = -1;
+    MalFrameReader reader{kMalServerLoginFrameLength};
+    int inFlight = 0;
+    bool loggedIn = false;
+    bool reading = true;  // in the epoll set; false while its frames in flight are at the limit
+    bool readBeforeEviction = false;  // its waiting bytes were read before it was chosen to make room
+    int64_t loginDeadlineMs = 0;
+  };
+  void run();
+  void acceptClients();
+  void admit(int socket, const sockaddr_in& peer);
+  // Ends the oldest silent clients not logged in while they are at their cap.
+  void makeRoomForLogin();
+  // Enters the client in the loop and the run loop's table; false (nothing entered) when it
+  // cannot be, and then `client` still owns its socket.
+  bool watchClient(std::unique_ptr<linuxMalServerMsg>& client, const sockaddr_in& peer);
+  void readClient(MalClientId id);
+  // readClient, ending only this client when its bytes find no memory.
+  void readClientOrEnd(MalClientId id);
+  // Hands complete frames of `w` to the run loop while it may have more in flight.
+  void passFrames(MalClientId id, Watched& w);
+  void setReading(MalClientId id, Watched& w, bool reading);
+  // Takes the connection out of the loop and has the run loop end it (and log `why`).
+  void endConnection(MalClientId id, End why, uint32_t value = 0);
+  void applyHandled();
+  void expireLogins(int64_t nowMs);
+  int waitMs(int64_t nowMs) const;
+  void pauseListener(int64_t nowMs);
+  size_t capacity() const;
+
+  int listener_ = -1;
+  int epoll_ = -1;
+  int wakeFd_ = -1;
+  int reserveFd_ = -1;  // given up to accept and close a client when descriptors run out
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> listenerClosing_{false};
+  std::thread thread_;
+  int64_t listenerPausedUntilMs_ = 0;
+  size_t fdCapacity_ = 0;
+  MalServerLimits limits_;  // as they were at the start
+
+  // Network thread only (and stop(), once the thread has ended).
+  std::map<MalClientId, Watched> watched_;
+  std::deque<MalClientId> waitingForLogin_;  // in arrival order
+  MalRepeatedLog turnedAway_;
+
+  std::mutex handledLock_;
+  std::vector<std::pair<MalClientId, bool>> handled_;
+};

@@ -1,0 +1,222 @@
+// devhubd's connections under hostile clients: bounded in number, in what is read before login
+// and in time to log in; a connection that cannot be set up, or descriptors that run out, lose
+// only the clients concerned; refusals repeated without end are logged once with a count.
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "DevhubdTestBase.h"
+#include "Eventually.h"
+
+namespace vantrel_test {
+namespace {
+
+// The server's resident memory in kB.
+long residentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+class DevhubdConnectionTest : public DevhubdFileTest {
+ protected:
+  // Starts the server (instead of the fixture's start) with these prefs lines.
+  void restart(const std::string& prefs) {
+    if (server_.running()) {
+      ASSERT_EQ(server_.stop(), 0);
+    }
+    server_.writePrefs(prefs);
+    ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+  }
+  // A client logged in as soon as the server has room again (it lets go of clients it turned
+  // away or that left a moment later); null when it had none within 30 s.
+  std::unique_ptr<MalRawClient> loginWhenFree() {
+    std::unique_ptr<MalRawClient> client;
+    bool in = eventually([&] {
+      client = connected();
+      return client->login(keys_.readOnly) == 0;
+    });
+    return in ? std::move(client) : nullptr;
+  }
+  std::unique_ptr<MalRawClient> connected() {
+    auto client = std::make_unique<MalRawClient>();
+    EXPECT_TRUE(client->connect(server_.port()));
+    return client;
+  }
+};
+
+TEST_F(DevhubdConnectionTest, BeforeLoginOnlyALoginSizedFrameIsRead) {
+  long before = residentKb(server_.pid());
+  std::vector<std::unique_ptr<MalRawClient>> hostile;
+  for (int i = 0; i < 8; ++i) {
+    auto client = connected();
+    // A 16 MiB frame announced, and the start of it sent.
+    std::vector<uint8_t> bytes(64 * 1024, 0x41);
+    malPutU32(bytes.data(), 16 * 1024 * 1024);
+    client->sendBytes(bytes.data(), bytes.size());
+    hostile.push_back(std::move(client));
+  }
+  for (auto& client : hostile) EXPECT_TRUE(client->closedByServer()) << "closed at the announced length";
+  EXPECT_LT(residentKb(server_.pid()), before + 8 * 1024) << "nothing was held for the frames";
+  EXPECT_TRUE(server_.waitForLog("frame length 16777216 refused, connection closed"));
+  EXPECT_EQ(loggedIn(keys_.readOnly)->readMeter(kFileRef).empty(), false) << "still serving";
+}
+
+TEST_F(DevhubdConnectionTest, ClientsThatDoNotLogInHaveTheirOwnCapAndADeadline) {
+  restart("maxLoginPending 4\r\nloginTimeout 10\r\n");
+  std::vector<std::unique_ptr<MalRawClient>> silent;
+  for (int i = 0; i < 10; ++i) silent.push_back(connected());
+  // The oldest made room for the newer ones as they came.
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(silent[static_cast<size_t>(i)]->closedByServer()) << i;
+  // A client with a key still gets in: the oldest of the four waiting makes room for it.
+  auto good = loggedIn(keys_.readWrite);
+  EXPECT_FALSE(good->readMeter(kFileRef).empty());
+  EXPECT_TRUE(silent[6]->closedByServer());
+  for (int i = 7; i < 10; ++i) {
+    EXPECT_FALSE(silent[static_cast<size_t>(i)]->closedByServer(100)) << "within its time to log in";
+  }
+  for (int i = 7; i < 10; ++i) EXPECT_TRUE(silent[static_cast<size_t>(i)]->closedByServer(30000)) << i;
+  EXPECT_TRUE(server_.waitForLog("no login in time, connection closed"));
+  EXPECT_FALSE(good->closedByServer(100)) << "the logged-in client stays";
+}
+
+// A crowd of idle connections, logged in or not, costs no client with a key its place.
+TEST_F(DevhubdConnectionTest, AThousandIdleConnectionsKeepNoClientWithAKeyOut) {
+  struct rlimit limit {};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  ASSERT_GE(limit.rlim_cur, 2200u) << "too few descriptors for the crowd";
+  std::vector<std::unique_ptr<MalRawClient>> idle;
+  for (int i = 0; i < 1017; ++i) {
+    idle.push_back(connected());
+    ASSERT_TRUE(idle.back()->sendFrame(kServerCmmdLogin, keyPayload(keys_.readOnly)));
+  }
+  for (auto& client : idle) ASSERT_TRUE(client->receiveCommand(kClientCmmdLoginRsp, 30000)) << "each logs in";
+  std::vector<std::unique_ptr<MalRawClient>> silent;
+  for (int i = 0; i < 1017; ++i) silent.push_back(connected());
+  auto good = loggedIn(keys_.readWrite);
+  EXPECT_FALSE(good->readMeter(kFileRef).empty());
+  EXPECT_TRUE(server_.running());
+  EXPECT_FALSE(idle.front()->readMeter(kFileRef).empty()) << "the idle ones are served too";
+  // Letting go of a thousand clients takes a while on a slow machine.
+  idle.clear();
+  silent.clear();
+  EXPECT_EQ(server_.stop(SIGTERM, 60000), 0) << server_.log().substr(0, 4000);
+}
+
+TEST_F(DevhubdConnectionTest, BeyondTheCapNewClientsAreTurnedAwayAtOnce) {
+  restart("maxClients 3\r\n");
+  std::vector<std::unique_ptr<MalRawClient>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(loggedIn(keys_.readOnly));
+  auto late = connected();
+  EXPECT_TRUE(late->closedByServer()) << "turned away, not left waiting";
+  EXPECT_TRUE(server_.waitForLog("Client refused: 3 clients already"));
+  held.pop_back();
+  std::unique_ptr<MalRawClient> next = loginWhenFree();
+  ASSERT_TRUE(next) << "a place that came free is taken again";
+  EXPECT_FALSE(next->readMeter(kFileRef).empty());
+}
+
+TEST_F(DevhubdConnectionTest, RunningOutOfDescriptorsTurnsClientsAwayAndLogsOnce) {
+  auto keeper = loggedIn(keys_.readOnly);
+  // The server may hold only a few more descriptors than it has now.
+  struct rlimit limit {40, 40};
+  ASSERT_EQ(prlimit(server_.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+  std::vector<std::unique_ptr<MalRawClient>> crowd;
+  int turnedAway = 0;
+  for (int i = 0; i < 60; ++i) {
+    auto client = connected();
+    if (client->login(keys_.readOnly) != 0) ++turnedAway;
+    crowd.push_back(std::move(client));
+  }
+  EXPECT_GT(turnedAway, 0);
+  EXPECT_TRUE(server_.waitForLog("Out of descriptors: new clients are turned away"));
+  std::string log = server_.log();
+  size_t first = log.find("Out of descriptors");
+  EXPECT_EQ(log.find("Out of descriptors", first + 1), std::string::npos) << "said once, then counted";
+  crowd.clear();
+  EXPECT_FALSE(keeper->readMeter(kFileRef).empty()) << "the clients it holds are served";
+}
+
+TEST_F(DevhubdConnectionTest, RepeatedRefusalsAreLoggedOnceWithACount) {
+  auto reader = loggedIn(keys_.readOnly);
+  // A read-only client writing over and over, with frames full of tiny records.
+  std::vector<uint8_t> records(600000, 0);
+  for (size_t at = 0; at + 6 <= records.size(); at += 6) {
+    malPutU16(records.data() + at, 6);
+    malPutU16(records.data() + at + 2, 9);
+  }
+  size_t logBefore = server_.log().size();
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(reader->sendFrameU16(kServerCmmdWriteMeterData, kFileRef, records));
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(reader->sendFrameU16(kServerCmmdDetachMalFile, kFileRef));
+  EXPECT_FALSE(reader->readMeter(kFileRef).empty());
+  reader->close();
+  // The counts are written when the client has gone.
+  ASSERT_TRUE(server_.waitForLog("kServerCmmdDetachMalFile refused] came 1999 more times")) << server_.log().substr(logBefore, 4000);
+  std::string log = server_.log().substr(logBefore);
+  EXPECT_LT(log.size(), 200u * 1024) << "a few lines, not one per refusal";
+}
+
+// The system lets the server have only a few more threads: clients it cannot give a sending
+// thread are dropped, and it serves on. Needs root, to run the server as another user whose
+// thread limit applies (root's does not).
+TEST_F(DevhubdConnectionTest, AClientThatCannotGetAThreadIsDroppedAndTheServerServesOn) {
+  struct passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  auto threadsOfServer = [this] {
+    long threads = 0;
+    std::ifstream status("/proc/" + std::to_string(server_.pid()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Threads:", 0) == 0) threads = std::stol(line.substr(8));
+    }
+    return threads;
+  };
+  // How many threads the server has with one client, run as that user without a limit.
+  ASSERT_EQ(server_.stop(), 0);
+  server_.setUser(nobody->pw_uid, nobody->pw_gid);
+  ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+  long withOneClient = 0;
+  {
+    auto one = loggedIn(server_.keys().readOnly);
+    withOneClient = threadsOfServer();
+  }
+  ASSERT_EQ(server_.stop(), 0);
+  // Now the user may have two threads more than that: room for three clients in all.
+  server_.setUser(nobody->pw_uid, nobody->pw_gid, withOneClient + 2);
+  ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+  keys_ = server_.keys();
+  std::vector<std::unique_ptr<MalRawClient>> crowd;
+  int served = 0, dropped = 0;
+  for (int i = 0; i < 8; ++i) {
+    auto client = connected();
+    if (client->login(keys_.readOnly) == 0) {
+      ++served;
+    } else {
+      ++dropped;
+    }
+    crowd.push_back(std::move(client));
+  }
+  // One thread per client: room for three (a thread the server makes for itself meanwhile may
+  // take one place); the others are dropped, each on its own.
+  EXPECT_GE(served, 2);
+  EXPECT_LE(served, 3);
+  EXPECT_GE(dropped, 5);
+  EXPECT_TRUE(server_.waitForLog("connection not set up (errno 11), client dropped"));
+  EXPECT_TRUE(server_.running());
+  EXPECT_FALSE(crowd.front()->readMeter(kFileRef).empty()) << "the clients it holds are served";
+  // Threads that come free serve new clients.
+  crowd.erase(crowd.begin() + 1, crowd.end());
+  EXPECT_TRUE(loginWhenFree()) << "threads that came free serve new clients";
+}
+
+}  // namespace
+}  // namespace vantrel_test
