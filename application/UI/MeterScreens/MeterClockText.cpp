@@ -18,11 +18,11 @@ int daysInMonth(int month, int year) {
 
 }  // namespace
 
-std::string MeterClockText::format(const struct tm& local, bool twelveHour) {
+std::string MeterClockText::format(const struct tm& local, bool twelveHour, bool twoDigitHour) {
   int hour = local.tm_hour;
   if (twelveHour) hour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
   char clock[16];
-  std::snprintf(clock, sizeof clock, "%02d:%02d ", hour, local.tm_min);
+  std::snprintf(clock, sizeof clock, twoDigitHour || !twelveHour ? "%02d:%02d " : "%d:%02d ", hour, local.tm_min);
   std::string text = clock;
   if (twelveHour) text += strftimeText("%p", local) + " ";
   return text + strftimeText("%A, %B ", local) + std::to_string(local.tm_mday) + ", " +
@@ -59,4 +59,10 @@ std::string MeterClockText::systemTime(time_t now, bool twelveHour) {
   struct tm local {};
   localtime_r(&now, &local);
   return format(local, twelveHour);
+}
+
+std::string MeterClockText::wizardClock(time_t now, bool twelveHour) {
+  struct tm local {};
+  localtime_r(&now, &local);
+  return format(local, twelveHour, false);
 }

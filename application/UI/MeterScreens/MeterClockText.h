@@ -1,6 +1,6 @@
 #pragma once
-// The clock texts of the clock out-of-sync screen: "hh:mm [AM/PM ]Weekday, Month d, yyyy", with
-// the weekday and month names and the AM/PM symbol of the computer's locale.
+// The clock texts of the clock out-of-sync screen and the set-up wizard: "hh:mm [AM/PM ]Weekday,
+// Month d, yyyy", with the weekday and month names and the AM/PM symbol of the computer's locale.
 #include <ctime>
 #include <string>
 
@@ -11,7 +11,11 @@ class MeterClockText {
   static std::string meterTime(int hour, int minute, int day, int month, int year, bool twelveHour);
   // The computer's clock at `now`.
   static std::string systemTime(time_t now, bool twelveHour);
+  // The set-up wizard's live clock: "h:mm AM Weekday, Month d, yyyy" (no leading zero) or
+  // "HH:mm Weekday, Month d, yyyy".
+  static std::string wizardClock(time_t now, bool twelveHour);
 
  private:
-  static std::string format(const struct tm& local, bool twelveHour);
+  // `twoDigitHour` NO: a 12-hour clock shows hours below 10 with one digit.
+  static std::string format(const struct tm& local, bool twelveHour, bool twoDigitHour = true);
 };

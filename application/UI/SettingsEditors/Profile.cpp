@@ -6,25 +6,13 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "PatientNameFields.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
 namespace {
 
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-
-// The four name fields of the device data, in the panel's field order.
-char* meterField(stDeviceObject& d, NameModule::Field field, size_t& width) {
-  switch (field) {
-    case NameModule::kFirstName: width = sizeof d.sz_FirstName_$ptname; return d.sz_FirstName_$ptname;
-    case NameModule::kMiddleName: width = sizeof d.sz_MiddleName_$ptname; return d.sz_MiddleName_$ptname;
-    case NameModule::kLastName: width = sizeof d.sz_SecondName_$ptname; return d.sz_SecondName_$ptname;
-    default: width = sizeof d.sz_PatientID_$ptid; return d.sz_PatientID_$ptid;
-  }
-}
-
-constexpr NameModule::Field kFields[] = {NameModule::kFirstName, NameModule::kMiddleName, NameModule::kLastName,
-                                         NameModule::kPatientID};
 
 }  // namespace
 
@@ -51,9 +39,9 @@ void Profile::setupView() {
   nameControl_ = std::make_unique<NameModuleController>(panel, true);
   NameModule& name = nameControl_->nameModule();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
-  for (NameModule::Field f : kFields) {
+  for (NameModule::Field f : PatientNameFields::kFields) {
     size_t width = 0;
-    const char* bytes = meterField(ui, f, width);
+    const char* bytes = PatientNameFields::meterField(ui, f, width);
     name.field(f).setStringValue(GlobalVariableClass::convertCharToString(bytes, width));
     name.field(f).setBCheckForDirty(true);
   }
@@ -77,9 +65,9 @@ kit::Rect Profile::progressRect() const { return {0, 0, 650, 190}; }
 int Profile::saveChanges() {
   GlobalVariableClass& gv = state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
-  for (NameModule::Field f : kFields) {
+  for (NameModule::Field f : PatientNameFields::kFields) {
     size_t width = 0;
-    char* bytes = meterField(ui, f, width);
+    char* bytes = PatientNameFields::meterField(ui, f, width);
     GlobalVariableClass::storeMeterText(bytes, width, trimmedString(nameModule().field(f).stringValue()));
   }
   {
@@ -91,10 +79,10 @@ int Profile::saveChanges() {
     priv.nCommandNumberToBeSent[2] = kMeterCmmdSetFirstStart;
     ui.nFrstStrtUpSeq_$frststrt = 1;
     priv.nFrstStrtUpSeq_$frststrt = ui.nFrstStrtUpSeq_$frststrt;
-    for (NameModule::Field f : kFields) {
+    for (NameModule::Field f : PatientNameFields::kFields) {
       size_t width = 0, uiWidth = 0;
-      char* to = meterField(priv, f, width);
-      const char* from = meterField(ui, f, uiWidth);
+      char* to = PatientNameFields::meterField(priv, f, width);
+      const char* from = PatientNameFields::meterField(ui, f, uiWidth);
       std::fill(to, to + width, '\0');
       std::copy(from, from + std::min(width, uiWidth) - 1, to);
     }

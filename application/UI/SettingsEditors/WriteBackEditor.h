@@ -26,9 +26,10 @@ class WriteBackEditor : public ScreenMainView {
   // The unsaved-changes question; returns after the answer has run.
   bool alertBoxForNavigationBar() override;
   bool respondsToAlertBoxForNavigationBar() const override { return true; }
-  void saveButtonAlertBox();
-  void cancelButtonAlertBox();
-  void dontSaveButtonAlertBox();
+  // The question's three answers; a screen with its own rules for them overrides them.
+  virtual void saveButtonAlertBox();
+  virtual void cancelButtonAlertBox();
+  virtual void dontSaveButtonAlertBox();
   // The status bar's Cancel changes, after the app-wide cancel: an editor that keeps edits of its
   // own beyond the device data drops them here.
   virtual void cancelChanges() {}
@@ -55,10 +56,10 @@ class WriteBackEditor : public ScreenMainView {
   virtual void saveSucceeded() {}
   // One write through the save's windows and controller, changes or not (a meter clock sync).
   void runWrite(const std::function<int()>& write);
+  void closeAlert();
 
  private:
   void saveRequest();
-  void closeAlert();
 
   WriteBackPolicy policy_;
   std::string screenModelName_;

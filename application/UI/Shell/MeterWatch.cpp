@@ -564,6 +564,20 @@ std::vector<int> MeterWatch::defaultNoteStringIds(int languageId, int firstSuppo
   return {first, first + 1, first + 2, first + 3};
 }
 
+void MeterWatch::fillDefaultNotes(stDeviceObject& p, const std::vector<int>& ids) {
+  p.nTagStatus_$tagsenbl = 0;
+  std::fill(std::begin(p.nSmartTagOrder_$tagorder), std::end(p.nSmartTagOrder_$tagorder), 0);
+  std::memset(p.szNotes, 0, sizeof p.szNotes);
+  for (int i = 0; i < 4; ++i) {
+    p.nSmartTagOrder_$tagorder[i] = i;
+    p.nIndexModifiedArray[i] = i;
+    // A note is cut to its row; a character the meter cannot show becomes '?'.
+    GlobalVariableClass::storeMeterText(p.szNotes[i], stDeviceObject::kNoteSize, text(ids[i]));
+  }
+  p.nSmartTagNumber_$tagorder = 4;
+  p.nNumberTagsModified = 4;
+}
+
 void MeterWatch::SaveDefaultNotes(std::function<void()> then) {
   GlobalVariableClass& gv = state();
   {
@@ -572,18 +586,7 @@ void MeterWatch::SaveDefaultNotes(std::function<void()> then) {
     const int32_t commands[] = {kMeterCmmdDefaultNotes, kMeterCmmdSetNotes, kMeterCmmdSetNotesTable, kMeterCmmdSetLanguage};
     p.nNumberOfCommands = 4;
     std::copy(std::begin(commands), std::end(commands), p.nCommandNumberToBeSent);
-    p.nTagStatus_$tagsenbl = 0;
-    std::fill(std::begin(p.nSmartTagOrder_$tagorder), std::end(p.nSmartTagOrder_$tagorder), 0);
-    std::memset(p.szNotes, 0, sizeof p.szNotes);
-    const std::vector<int> ids = defaultNoteStringIds(p.nLanguageID_$lang, p.nLangSupported_$alllang[0]);
-    for (int i = 0; i < 4; ++i) {
-      p.nSmartTagOrder_$tagorder[i] = i;
-      p.nIndexModifiedArray[i] = i;
-      const std::string note = GlobalVariableClass::convertStringToChar(text(ids[i]));
-      std::memcpy(p.szNotes[i], note.data(), std::min<size_t>(note.size(), stDeviceObject::kNoteSize - 1));
-    }
-    p.nSmartTagNumber_$tagorder = 4;
-    p.nNumberTagsModified = 4;
+    fillDefaultNotes(p, defaultNoteStringIds(p.nLanguageID_$lang, p.nLangSupported_$alllang[0]));
     p.m_bSetDefaultNotes = 0;
     p.m_eFlag = kDevFlagWriteRequested;
     gv.writeNotes(true);

@@ -97,6 +97,9 @@ class MeterWatch {
   void SaveDefaultNotes(std::function<void()> then);
   // The string ids of the four default notes of a meter language (255: the first supported).
   static std::vector<int> defaultNoteStringIds(int languageId, int firstSupportedLanguage);
+  // Puts the four notes `ids` in rows 0-3 of `p` (the other rows empty) in tag order 0-3, marked
+  // as changed; the meter's note texts are at most 20 bytes.
+  static void fillDefaultNotes(stDeviceObject& p, const std::vector<int>& ids);
 
   void setUpdateCheck(UpdateCheck check) { updateCheck_ = std::move(check); }
   void setFirmwareUpdateStart(FirmwareUpdateStart start) { firmwareUpdateStart_ = std::move(start); }

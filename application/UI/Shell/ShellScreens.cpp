@@ -15,23 +15,28 @@
 #include "MeterOutOfSyncViewModel.h"
 #include "MeterReadyToUseScreenModel.h"
 #include "MyStatusBar.h"
+#include "NameView.h"
 #include "NoMeterConnectedModel.h"
 #include "NotesComponent.h"
 #include "Profile.h"
 #include "ReminderComponent.h"
 #include "ReadyToCreateReportsViewModel.h"
+#include "ReadyToSave.h"
 #include "ReportHomeModel.h"
 #include "PreferenceScreenModel.h"
 #include "PersonalizationView.h"
 #include "PrintColorView.h"
 #include "QuickPrintView.h"
 #include "ReportSetModel.h"
+#include "TimeDateLanguageView.h"
 #include "TimeFramePreferenceView.h"
 #include "ReportViewerScreenModel.h"
 #include "Settings.h"
+#include "SetupWizardScreenModel.h"
 #include "StandInScreen.h"
 #include "UIRenderer.h"
 #include "WeeklyPatterns.h"
+#include "WelcomeView.h"
 
 namespace {
 
@@ -132,6 +137,13 @@ void showEditor(const char* screenModelName, const std::vector<int>& select) {
   Screen::render(model.pieces(), select, model.navigationController.get());
 }
 
+// A step of the meter set-up wizard.
+template <class Step>
+void showWizardStep() {
+  SetupWizardScreenModel model([](const kit::Rect& frame) { return std::make_shared<Step>(frame); });
+  Screen::render({model.navigationController, model.statusBar, model.page});
+}
+
 }  // namespace
 
 namespace ShellScreens {
@@ -159,13 +171,16 @@ void meterReadyToUse(bool) {
 }
 
 void meterGuidedWelcome() {
-  StandIn::show("MeterGuidedWelcomeScreenModel", kStatusMeterConnected, Menu::None,
-                {Part::Navigation, Part::View, Part::StatusBar});
+  SetupWizardScreenModel model([](const kit::Rect& frame) { return std::make_shared<WelcomeView>(frame); });
+  // The page's meter box goes after the page, so that its clock stops with the screen.
+  UIRenderer::sharedUIRenderer().currentViewsInWindowArray().push_back(
+      std::static_pointer_cast<WelcomeView>(model.page)->objMeterView());
+  Screen::render({model.navigationController, model.page, model.statusBar});
 }
 
-void enterYourName() { StandIn::show("EnterYourNameScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
-void timeDateLanguage() { StandIn::show("TimeDateLanguageScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
-void readyToSave() { StandIn::show("ReadyToSaveScreenModel", kStatusMeterConnected, Menu::None, kNavStatusView); }
+void enterYourName() { showWizardStep<NameView>(); }
+void timeDateLanguage() { showWizardStep<TimeDateLanguageView>(); }
+void readyToSave() { showWizardStep<ReadyToSave>(); }
 void profile() { showEditor<Profile>("ProfileScreenModel", {0}); }
 
 void settings(bool legacyMeter) {

@@ -1,0 +1,46 @@
+#include "WelcomeView.h"
+
+#include "AppConfig.h"
+#include "AppDelegate.h"
+#include "Controller.h"
+#include "GlobalVariableClass.h"
+#include "KitBridge.h"
+
+namespace {
+constexpr int kMeterCategory = 1;
+constexpr int kNameStepTag = 1;
+constexpr double kButtonHeight = 30;
+std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+}  // namespace
+
+WelcomeView::WelcomeView(const kit::Rect& frame)
+    : MeterStatusView(frame, text(kHeaderText), text(kSubHeaderText), state().welcomeSubHeaderHeight()) {
+  initialiseAllComponent(frame);
+  // The page holds nothing to save: it can always be left.
+  state().setBViewCanChange(true);
+}
+
+void WelcomeView::initialiseAllComponent(const kit::Rect& frame) {
+  GlobalVariableClass& gv = state();
+  const double w = frame.width, h = frame.height, tw = gv.twentyPixelMeasure();
+  if (gAppDel != nullptr) {
+    gAppDel->setExportDataMenuEnableState(true);
+    gAppDel->setSaveBackUpDataMenuEnableState(true);
+  }
+  makeCommonParts();
+  addHeaderAndLine();
+
+  setUpButton_ = std::make_shared<CustomButton>(
+      kit::Rect(tw, subHeaderPosition().y - tw - kButtonHeight, gv.setupButtonWidth(), kButtonHeight));
+  setUpButton_->setTitle(text(kSetUpText));
+  setUpButton_->setFont(toKitFont(gv.textFontBoldWithSize12()));
+  setUpButton_->setAction([this](kit::Control&) { setUpButtonAction(); });
+  backGroundBox().addSubview(setUpButton_);
+  addOnlineSupport();
+
+  objMeterView_ = addMeterBox({w * 0.657210401891253, h * 0.25, w * 0.3, h * 0.7}, MeterControl::kNotSetUp,
+                              [] { meterBoxButtonAction(); });
+}
+
+void WelcomeView::setUpButtonAction() { Controller::sharedController().execute(kMeterCategory, kNameStepTag); }

@@ -1,0 +1,50 @@
+#include "SaveWatcher.h"
+
+#include <algorithm>
+
+#include "AppHarness.h"
+#include "MyStatusBar.h"
+#include "WriteBackEditor.h"
+
+using vantrel::testing::AppHarness;
+
+namespace vantrel_test {
+
+SaveWatcher::SaveWatcher() {
+  WriteBackEditor::setWindowsFactory([this](const WriteBackPolicy&) {
+    windows_ = std::make_shared<SaveProgressWindows>(kit::Rect(0, 0, 650, 190));
+    return windows_;
+  });
+  timer_ = kit::Timer::scheduled(0.02, true, [this](kit::Timer&) { look(); }, kit::CommonRunLoopModes);
+}
+
+SaveWatcher::~SaveWatcher() {
+  timer_->invalidate();
+  WriteBackEditor::setWindowsFactory(nullptr);
+}
+
+void SaveWatcher::look() {
+  if (MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>(); bar != nullptr && (statuses.empty() || statuses.back() != bar->status()))
+    statuses.push_back(bar->status());
+  if (!windows_) return;
+  if (ProgressBar* progress = windows_->progressBar(); progress != nullptr && progress->isRunning()) {
+    const std::string header = progress->objHeaderLabel().stringValue();
+    if (headers.empty() || headers.back() != header) {
+      headers.push_back(header);
+      AppHarness::writePNG(progress->progressWindow(), "progress-" + std::to_string(headers.size()));
+    }
+  }
+  if (AlertBox* alert = windows_->failureAlert(); alert != nullptr && alert->isOpen()) {
+    failureMessages.push_back(alert->alertMessageLabel()->stringValue());
+    AppHarness::writePNG(*alert->alertWindow(), "failure-alert");
+    AppHarness::click(*alert->firstButton());
+  }
+}
+
+bool SaveWatcher::saw(int status) const { return std::find(statuses.begin(), statuses.end(), status) != statuses.end(); }
+
+bool SaveWatcher::windowsUp() const {
+  return windows_ && (windows_->progressOpen() || (windows_->failureAlert() && windows_->failureAlert()->isOpen()));
+}
+
+}  // namespace vantrel_test

@@ -1,0 +1,36 @@
+#pragma once
+// Watches saves to the meter as a person would, a look every 20 ms also while the save's windows
+// are up: the statuses the status bar shows, the progress window's header texts (each kept as
+// a picture), and the failure alert, kept as a picture and answered with its button. While it
+// lives, every save of a meter screen (editors, the set-up wizard, the clock sync) uses windows
+// it can see.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SaveProgressWindows.h"
+#include "Timer.h"
+
+namespace vantrel_test {
+
+class SaveWatcher {
+ public:
+  SaveWatcher();
+  ~SaveWatcher();
+  SaveWatcher(const SaveWatcher&) = delete;
+  SaveWatcher& operator=(const SaveWatcher&) = delete;
+
+  void look();
+  bool saw(int status) const;
+  bool windowsUp() const;
+
+  std::vector<int> statuses;
+  std::vector<std::string> headers;
+  std::vector<std::string> failureMessages;
+
+ private:
+  std::shared_ptr<SaveProgressWindows> windows_;
+  std::shared_ptr<kit::Timer> timer_;
+};
+
+}  // namespace vantrel_test
