@@ -61,3 +61,17 @@ TEST_F(MeterClockTextTest, ComputerClockUsesTheMetersClockType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MeterClockTextTest, WizardClockShowsHoursBelowTenWithOneDigitOnTheTwelveHourClock) {
+  const time_t nineOFive = 1362647100;  // 2013-03-07 09:05 UTC
+  EXPECT_EQ(MeterClockText::wizardClock(nineOFive, true), "9:05 AM Thursday, March 7, 2013");
+  EXPECT_EQ(MeterClockText::wizardClock(nineOFive + 3600, true), "10:05 AM Thursday, March 7, 2013");
+  EXPECT_EQ(MeterClockText::wizardClock(nineOFive + 12 * 3600, true), "9:05 PM Thursday, March 7, 2013");
+  EXPECT_EQ(MeterClockText::wizardClock(nineOFive - 9 * 3600, true), "12:05 AM Thursday, March 7, 2013");
+  EXPECT_EQ(MeterClockText::wizardClock(nineOFive, false), "09:05 Thursday, March 7, 2013");
+  EXPECT_EQ(MeterClockText::wizardClock(nineOFive + 3600, false), "10:05 Thursday, March 7, 2013");
+}
+
+}  // namespace
