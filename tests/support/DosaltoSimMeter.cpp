@@ -14,12 +14,21 @@ bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& mode
   return static_cast<bool>(out.flush());
 }
 
+bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error) {
+  if (!loadDosaltoScenario(defaultDosaltoScenario(), model, error)) return false;
+  model.firstStart = firstStart;
+  struct tm t {};
+  gmtime_r(&clock, &t);
+  model.month = t.tm_mon + 1, model.day = t.tm_mday, model.year = t.tm_year % 100;
+  model.hour = t.tm_hour, model.minute = t.tm_min;
+  return true;
+}
+
 bool writeSetUpDosaltoScenario(const std::string& path, std::string& error) {
   DosaltoMeterModel model;
-  if (!loadDosaltoScenario(defaultDosaltoScenario(), model, error)) return false;
-  model.firstStart = 1;
+  const time_t fixedNow = 1363262400;  // 12:00, 14 March 2013 UTC
+  if (!defaultDosaltoMeter(model, fixedNow, 1, error)) return false;
   model.clockType = 0;
-  model.month = 3, model.day = 14, model.year = 13, model.hour = 12, model.minute = 0;
   if (writeDosaltoScenario(path, model)) return true;
   error = "cannot write " + path;
   return false;

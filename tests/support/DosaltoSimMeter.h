@@ -1,6 +1,7 @@
 #pragma once
 // A simulated insulin-calculator meter for end-to-end tests: metersim on a socket-bus folder,
 // playing a scenario file, steered through its control lines, its model read back with "dump".
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace vantrel_test {
 std::string defaultDosaltoScenario();
 // Writes `model` as a scenario file; false when it cannot be written.
 bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& model);
+// The default scenario's meter with first start `firstStart` and its clock at `clock` (UTC, the
+// tests' time zone); false (with the reason) when the scenario cannot be read.
+bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error);
 // Writes the default scenario as a meter that is set up, with a 24-hour clock at the screen
 // tests' fixed "now" (12:00, 14 March 2013 UTC); false (with the reason) when it cannot.
 bool writeSetUpDosaltoScenario(const std::string& path, std::string& error);

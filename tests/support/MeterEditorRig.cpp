@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 #include "AlertBox.h"
+#include "CustomButton.h"
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
 #include "GlobalVariableClass.h"
 #include "MyStatusBar.h"
 #include "OQMALClient.h"
+#include "WallClock.h"
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
@@ -21,43 +24,6 @@ namespace vantrel_test {
 namespace {
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
-
-SaveWatcher::SaveWatcher() {
-  WriteBackEditor::setWindowsFactory([this](const WriteBackPolicy&) {
-    windows_ = std::make_shared<SaveProgressWindows>(kit::Rect(0, 0, 650, 190));
-    return windows_;
-  });
-  timer_ = kit::Timer::scheduled(0.02, true, [this](kit::Timer&) { look(); }, kit::CommonRunLoopModes);
-}
-
-SaveWatcher::~SaveWatcher() {
-  timer_->invalidate();
-  WriteBackEditor::setWindowsFactory(nullptr);
-}
-
-void SaveWatcher::look() {
-  if (MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>(); bar != nullptr && (statuses.empty() || statuses.back() != bar->status()))
-    statuses.push_back(bar->status());
-  if (!windows_) return;
-  if (ProgressBar* progress = windows_->progressBar(); progress != nullptr && progress->isRunning()) {
-    const std::string header = progress->objHeaderLabel().stringValue();
-    if (headers.empty() || headers.back() != header) {
-      headers.push_back(header);
-      AppHarness::writePNG(progress->progressWindow(), "progress-" + std::to_string(headers.size()));
-    }
-  }
-  if (AlertBox* alert = windows_->failureAlert(); alert != nullptr && alert->isOpen()) {
-    failureMessages.push_back(alert->alertMessageLabel()->stringValue());
-    AppHarness::writePNG(*alert->alertWindow(), "failure-alert");
-    AppHarness::click(*alert->firstButton());
-  }
-}
-
-bool SaveWatcher::saw(int status) const { return std::find(statuses.begin(), statuses.end(), status) != statuses.end(); }
-
-bool SaveWatcher::windowsUp() const {
-  return windows_ && (windows_->progressOpen() || (windows_->failureAlert() && windows_->failureAlert()->isOpen()));
-}
 
 MeterEditorRig::MeterEditorRig() : app_(AppHarness::Options{.virtualClock = false}) {}
 
@@ -111,6 +77,13 @@ DosaltoMeterModel MeterEditorRig::meterModel() {
   return model;
 }
 
+long MeterEditorRig::meterClockOffset() {
+  const DosaltoMeterModel m = meterModel();
+  struct tm t {};
+  t.tm_year = 100 + m.year, t.tm_mon = m.month - 1, t.tm_mday = m.day, t.tm_hour = m.hour, t.tm_min = m.minute;
+  return static_cast<long>(timegm(&t) - wallClockNow());
+}
+
 void MeterEditorRig::navigate(const std::string& label) {
   kit::Label* entry = AppHarness::labelWithText(app_.mainWindow().contentView(), label);
   ASSERT_NE(entry, nullptr) << label;
@@ -133,7 +106,7 @@ void MeterEditorRig::saveAndWaitForConnected() {
   EXPECT_FALSE(state().dirty);
 }
 
-std::vector<std::string> MeterEditorRig::leaveAnswering(WriteBackEditor& editor, int button, const std::string& target) {
+std::vector<std::string> MeterEditorRig::answering(WriteBackEditor& editor, int button, const std::function<void()>& leave) {
   std::vector<std::string> asked;
   std::shared_ptr<kit::Timer> answer = kit::Timer::scheduled(
       0.05, true,
@@ -147,7 +120,7 @@ std::vector<std::string> MeterEditorRig::leaveAnswering(WriteBackEditor& editor,
         t.invalidate();
       },
       kit::CommonRunLoopModes);
-  navigate(target);
+  leave();
   answer->invalidate();
   return asked;
 }

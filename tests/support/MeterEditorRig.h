@@ -5,7 +5,7 @@
 // question, read the meter's model back, plug the meter in again for a fresh read).
 //
 // Link with appui and metersim_dosalto; compile AppHarness.cpp, KitTestSupport.cpp,
-// DevhubdServer.cpp, ChildProcess.cpp, DosaltoSimMeter.cpp and MeterEditorRig.cpp.
+// DevhubdServer.cpp, ChildProcess.cpp, DosaltoSimMeter.cpp, SaveWatcher.cpp and MeterEditorRig.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,30 +16,11 @@
 #include "AppHarness.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
-#include "SaveProgressWindows.h"
+#include "SaveWatcher.h"
 #include "Timer.h"
 #include "WriteBackEditor.h"
 
 namespace vantrel_test {
-
-// Watches a save as a person would, a look every 20 ms also while the save's windows are up:
-// the statuses shown, the progress window's header texts, and the failure alert (answered).
-class SaveWatcher {
- public:
-  SaveWatcher();
-  ~SaveWatcher();
-  void look();
-  bool saw(int status) const;
-  bool windowsUp() const;
-
-  std::vector<int> statuses;
-  std::vector<std::string> headers;
-  std::vector<std::string> failureMessages;
-
- private:
-  std::shared_ptr<SaveProgressWindows> windows_;
-  std::shared_ptr<kit::Timer> timer_;
-};
 
 class MeterEditorRig : public ::testing::Test {
  protected:
@@ -57,6 +38,8 @@ class MeterEditorRig : public ::testing::Test {
   // The meter link's state, for failure messages.
   std::string linkState();
   DosaltoMeterModel meterModel();
+  // Seconds between the meter's clock and the computer's.
+  long meterClockOffset();
   // Clicks the navigation panel's entry `label`.
   void navigate(const std::string& label);
   // Clicks the navigation entry `label` and waits for the editor `Editor` on screen.
@@ -71,9 +54,13 @@ class MeterEditorRig : public ::testing::Test {
   void pressCancelChanges();
   // Saves and waits for the status bar's last word; the save showed "saving complete".
   void saveAndWaitForConnected();
-  // Goes for the navigation entry `target` with unsaved changes and answers the question with
-  // button `button` (0 save, 1 cancel, 2 don't save); returns the question's two texts.
-  std::vector<std::string> leaveAnswering(WriteBackEditor& editor, int button, const std::string& target);
+  // Runs `leave` and answers the unsaved-changes question `editor` asks with button `button` (0
+  // save, 1 cancel, 2 don't save); returns the question's two texts.
+  std::vector<std::string> answering(WriteBackEditor& editor, int button, const std::function<void()>& leave);
+  // Goes for the navigation entry `target` with unsaved changes and answers the question.
+  std::vector<std::string> leaveAnswering(WriteBackEditor& editor, int button, const std::string& target) {
+    return answering(editor, button, [&] { navigate(target); });
+  }
   // Unplugs and plugs the meter in again and waits for the application's fresh read of it.
   void replugAndWaitForRead();
 

@@ -12,10 +12,10 @@
 #include "MeterClockText.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
-#include "SaveProgressWindows.h"
 #include "ScreenOperations.h"
 #include "WallClock.h"
 #include "UIRenderer.h"
+#include "WriteBackEditor.h"
 #include "stDeviceObject.h"
 #include "stValidate.h"
 
@@ -34,11 +34,6 @@ constexpr int kOwnTag = 4;
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
-MeterOutOfSyncView::WindowsFactory& windowsFactory() {
-  static MeterOutOfSyncView::WindowsFactory factory;
-  return factory;
-}
-
 }  // namespace
 
 MeterOutOfSyncView::MeterOutOfSyncView(const kit::Rect& frame)
@@ -52,8 +47,6 @@ MeterOutOfSyncView::MeterOutOfSyncView(const kit::Rect& frame)
   placeLineAndHelp({tw, frame.height * 0.256965944272446, frame.width * 0.557919621749409, 2}, frame.width * 0.6);
   gv.setBViewCanChange(true);
 }
-
-void MeterOutOfSyncView::setWindowsFactory(WindowsFactory factory) { windowsFactory() = std::move(factory); }
 
 void MeterOutOfSyncView::createMeterOutOfSyncView() {
   GlobalVariableClass& gv = state();
@@ -165,10 +158,9 @@ void MeterOutOfSyncView::readMeterClockBack() {
 void MeterOutOfSyncView::syncButtonAction() {
   WriteBackPolicy policy;
   policy.ownTag = kOwnTag;
-  std::shared_ptr<WriteBackWindows> windows =
-      windowsFactory() ? windowsFactory()()
-                       : std::make_shared<SaveProgressWindows>(toKitRect(state().progressBarViewRectGlobal()));
-  auto controller = WriteBackController::create(policy, std::make_shared<DeviceDataWriteLink>(), windows);
+  auto controller = WriteBackController::create(
+      policy, std::make_shared<DeviceDataWriteLink>(),
+      WriteBackEditor::saveWindows(policy, toKitRect(state().progressBarViewRectGlobal())));
   auto self = std::static_pointer_cast<MeterOutOfSyncView>(shared_from_this());
   controller->start(&MeterOutOfSyncView::sendComputerClock, [self](WriteBackController::Result result) {
     self->lastResult_ = result;

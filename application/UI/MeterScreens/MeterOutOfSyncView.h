@@ -13,8 +13,6 @@
 #include "MeterStatusView.h"
 #include "WriteBackController.h"
 
-class WriteBackWindows;
-
 class MeterOutOfSyncView : public MeterStatusView {
  public:
   static constexpr int kTitleText = 1353;
@@ -34,10 +32,6 @@ class MeterOutOfSyncView : public MeterStatusView {
   const std::string& newTimeAndDate() const { return newTimeAndDate_; }
   WriteBackController::Result lastSyncResult() const { return lastResult_; }
   std::string screenModelName() const override { return "MeterOutOfSyncViewModel"; }
-
-  // The windows of every sync (tests watch them; null: the progress window and the failure alert).
-  using WindowsFactory = std::function<std::shared_ptr<WriteBackWindows>()>;
-  static void setWindowsFactory(WindowsFactory factory);
 
  private:
   void setupOutOfSyncBox(const kit::Rect& box);

@@ -47,9 +47,12 @@ void WriteBackEditor::saveRequest() {
   }
 }
 
+std::shared_ptr<WriteBackWindows> WriteBackEditor::saveWindows(const WriteBackPolicy& policy, const kit::Rect& progressRect) {
+  return windowsFactory() ? windowsFactory()(policy) : std::make_shared<SaveProgressWindows>(progressRect);
+}
+
 void WriteBackEditor::runWrite(const std::function<int()>& write) {
-  std::shared_ptr<WriteBackWindows> windows =
-      windowsFactory() ? windowsFactory()(policy_) : std::make_shared<SaveProgressWindows>(progressRect());
+  std::shared_ptr<WriteBackWindows> windows = saveWindows(policy_, progressRect());
   auto controller = WriteBackController::create(policy_, std::make_shared<DeviceDataWriteLink>(), windows);
   auto keep = shared_from_this();
   controller->start(write);

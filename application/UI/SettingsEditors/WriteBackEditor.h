@@ -44,6 +44,9 @@ class WriteBackEditor : public ScreenMainView {
   // failure alert).
   using WindowsFactory = std::function<std::shared_ptr<WriteBackWindows>(const WriteBackPolicy&)>;
   static void setWindowsFactory(WindowsFactory factory);
+  // The windows of a save with `policy`: the factory's when one is set, else the progress window
+  // (of size `progressRect`) and the failure alert. Other screens that write to the meter use it.
+  static std::shared_ptr<WriteBackWindows> saveWindows(const WriteBackPolicy& policy, const kit::Rect& progressRect);
 
  protected:
   WriteBackEditor(const kit::Rect& frame, const WriteBackPolicy& policy);

@@ -14,110 +14,36 @@
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "DeviceDataMutex.h"
-#include "DosaltoScenario.h"
-#include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
+#include "MeterEditorRig.h"
 #include "MeterHasBeenUpdatedView.h"
 #include "MeterOutOfSyncView.h"
-#include "MeterRigFixture.h"
 #include "MyStatusBar.h"
-#include "OQMALClient.h"
-#include "SaveProgressWindows.h"
-#include "Timer.h"
 #include "WallClock.h"
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
-using vantrel_test::DosaltoSimMeter;
+using vantrel_test::SaveWatcher;
 
 namespace {
 
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
-// Watches a sync's windows, a look every 20 ms also inside their modal loops: the progress
-// window's texts and the failure alert, which it answers as a person would.
-class SyncWatcher {
- public:
-  SyncWatcher() {
-    MeterOutOfSyncView::setWindowsFactory([this] {
-      windows_ = std::make_shared<SaveProgressWindows>(kit::Rect(0, 0, 650, 210));
-      return windows_;
-    });
-    timer_ = kit::Timer::scheduled(0.02, true, [this](kit::Timer&) { look(); }, kit::CommonRunLoopModes);
-  }
-  ~SyncWatcher() {
-    timer_->invalidate();
-    MeterOutOfSyncView::setWindowsFactory(nullptr);
-  }
-  void look() {
-    if (!windows_) return;
-    if (ProgressBar* progress = windows_->progressBar(); progress != nullptr && progress->isRunning()) {
-      const std::string header = progress->objHeaderLabel().stringValue();
-      if (headers.empty() || headers.back() != header) headers.push_back(header);
-    }
-    if (AlertBox* alert = windows_->failureAlert(); alert != nullptr && alert->isOpen()) {
-      failureMessages.push_back(alert->alertMessageLabel()->stringValue());
-      AppHarness::writePNG(*alert->alertWindow(), "sync-failure-alert");
-      AppHarness::click(*alert->firstButton());
-    }
-  }
-  std::vector<std::string> headers;
-  std::vector<std::string> failureMessages;
-
- private:
-  std::shared_ptr<SaveProgressWindows> windows_;
-  std::shared_ptr<kit::Timer> timer_;
-};
-
-class MeterOutOfSyncEndToEnd : public vantrel_test::MeterRigFixture {
+// A set-up meter whose clock is ten minutes behind the computer's (the test runs in UTC).
+class MeterOutOfSyncEndToEnd : public vantrel_test::MeterEditorRig {
  protected:
-  void SetUp() override {
-    MeterRigFixture::SetUp();
-    if (HasFatalFailure()) return;
+  bool writeScenario(const std::string& path, std::string& error) override {
     DosaltoMeterModel model;
-    std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
-    model.firstStart = 1;
+    if (!vantrel_test::defaultDosaltoMeter(model, wallClockNow() - 600, 1, error)) return false;
     model.clockType = 0;
-    // Ten minutes behind the computer (the test runs in UTC).
-    const time_t behind = wallClockNow() - 600;
-    struct tm t {};
-    gmtime_r(&behind, &t);
-    model.month = t.tm_mon + 1, model.day = t.tm_mday, model.year = t.tm_year % 100;
-    model.hour = t.tm_hour, model.minute = t.tm_min;
-    const std::string scenario = server_.root() + "/scenario.json";
-    ASSERT_TRUE(vantrel_test::writeDosaltoScenario(scenario, model));
-    launch();
-    if (HasFatalFailure()) return;
-    meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario)) << meter_->output();
-    ASSERT_TRUE(waitFor([&] { return readsDone() > 0 && !readingWindowUp(); })) << server_.log();
-    ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+    return vantrel_test::writeDosaltoScenario(path, model);
+  }
+  void SetUp() override {
+    MeterEditorRig::SetUp();
     ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MeterOutOfSyncView>() != nullptr; }))
         << AppHarness::screenModelName();
   }
-
-  void TearDown() override {
-    if (meter_) meter_->quit();
-    MeterRigFixture::TearDown();
-  }
-
-  DosaltoMeterModel meterModel() {
-    DosaltoMeterModel model;
-    std::string error;
-    EXPECT_TRUE(meter_->model(model, error)) << error;
-    return model;
-  }
-  // Seconds between the meter's clock and the computer's.
-  long meterClockOffset() {
-    const DosaltoMeterModel m = meterModel();
-    struct tm t {};
-    t.tm_year = 100 + m.year, t.tm_mon = m.month - 1, t.tm_mday = m.day, t.tm_hour = m.hour, t.tm_min = m.minute;
-    return static_cast<long>(timegm(&t) - wallClockNow());
-  }
-
-  std::unique_ptr<DosaltoSimMeter> meter_;
 };
 
 TEST_F(MeterOutOfSyncEndToEnd, SyncSetsTheMetersClockAndShowsTheMeterUpdated) {
@@ -136,7 +62,7 @@ TEST_F(MeterOutOfSyncEndToEnd, SyncSetsTheMetersClockAndShowsTheMeterUpdated) {
   AppHarness::writePNG(app_.mainWindow(), "1-out-of-sync");
   EXPECT_LE(meterClockOffset(), -540);
 
-  SyncWatcher watcher;
+  SaveWatcher watcher;
   ASSERT_TRUE(AppHarness::click(view->syncButton()));
   ASSERT_TRUE(waitFor([] { return AppHarness::screenModelName() == "MeterHasBeenUpdatedScreenModel"; }))
       << AppHarness::screenModelName();
@@ -162,7 +88,7 @@ TEST_F(MeterOutOfSyncEndToEnd, RefusedTimeCommandKeepsTheUserOnTheScreenWithTheA
   const std::string meterText = view->newMeterTimeAndDate();
   meter_->control("dfault fail:time:10");
   {
-    SyncWatcher watcher;
+    SaveWatcher watcher;
     ASSERT_TRUE(AppHarness::click(view->syncButton()));
     EXPECT_EQ(watcher.failureMessages, std::vector<std::string>{text(1512)});
   }
@@ -183,7 +109,7 @@ TEST_F(MeterOutOfSyncEndToEnd, RefusedTimeCommandKeepsTheUserOnTheScreenWithTheA
 
   // Once the meter takes the command again, a second Sync works from the same screen.
   meter_->control("dfault fail:time:0");
-  SyncWatcher watcher;
+  SaveWatcher watcher;
   ASSERT_TRUE(AppHarness::click(view->syncButton()));
   ASSERT_TRUE(waitFor([] { return AppHarness::screenModelName() == "MeterHasBeenUpdatedScreenModel"; }));
   EXPECT_LT(std::labs(meterClockOffset()), 60);

@@ -17,12 +17,11 @@
 #include "ApplicationMenus.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
-#include "MeterScreenRig.h"
+#include "MeterEditorRig.h"
 #include "MyStatusBar.h"
 #include "NameView.h"
 #include "ReadyToSave.h"
 #include "ReportHomeView.h"
-#include "SaveWatcher.h"
 #include "ScreenOperations.h"
 #include "TimeDateLanguageView.h"
 #include "Timer.h"
@@ -31,7 +30,6 @@
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
-using vantrel_test::MeterScreenRig;
 using vantrel_test::SaveWatcher;
 
 namespace {
@@ -47,20 +45,21 @@ std::vector<int> commandList() {
   return std::vector<int>(priv.nCommandNumberToBeSent, priv.nCommandNumberToBeSent + priv.nNumberOfCommands);
 }
 
-class SetupWizardEndToEnd : public ::testing::Test {
+// A meter never set up: the wizard's welcome page is the screen its read opens.
+class SetupWizardEndToEnd : public vantrel_test::MeterEditorRig {
  protected:
-  SetupWizardEndToEnd() : app_(AppHarness::Options{.virtualClock = false}), rig_(app_) {}
-
-  // A meter never set up, its clock `offsetSeconds` off the computer's: the wizard's welcome
-  // page is the screen its read opens.
-  void startMeter(long offsetSeconds = 0) {
-    ASSERT_EQ(rig_.start(MeterScreenRig::defaultMeter(wallClockNow() + offsetSeconds, 0)), "");
-    ASSERT_TRUE(MeterScreenRig::waitFor([] { return AppHarness::currentPiece<WelcomeView>() != nullptr; }))
-        << rig_.linkState();
+  bool writeScenario(const std::string& path, std::string& error) override {
+    DosaltoMeterModel model;
+    if (!vantrel_test::defaultDosaltoMeter(model, wallClockNow() + meterClockOffset_, 0, error)) return false;
+    return vantrel_test::writeDosaltoScenario(path, model);
+  }
+  void SetUp() override {
+    MeterEditorRig::SetUp();
+    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<WelcomeView>() != nullptr; })) << linkState();
   }
   template <class Page>
   Page& waitForPage() {
-    EXPECT_TRUE(MeterScreenRig::waitFor([] { return AppHarness::currentPiece<Page>() != nullptr; }))
+    EXPECT_TRUE(waitFor([] { return AppHarness::currentPiece<Page>() != nullptr; }))
         << AppHarness::screenModelName();
     return *AppHarness::currentPiece<Page>();
   }
@@ -91,25 +90,6 @@ class SetupWizardEndToEnd : public ::testing::Test {
     if (box.isPoppedUp()) box.dismiss();
     ASSERT_EQ(box.selectedTitle(), language);
   }
-  // Runs `leave` and answers the exit-setup question of `step` with `answer`; the question's texts.
-  std::vector<std::string> answering(SetupWizardStep& step, Answer answer, const std::function<void()>& leave) {
-    std::vector<std::string> asked;
-    std::shared_ptr<kit::Timer> answerTimer = kit::Timer::scheduled(
-        0.05, true,
-        [&](kit::Timer& t) {
-          AlertBox* alert = step.alert();
-          if (alert == nullptr || !alert->isOpen()) return;
-          asked = {alert->alertMessageLabel()->stringValue(), alert->customMessageLabel()->stringValue()};
-          AppHarness::writePNG(*alert->alertWindow(), "exit-setup-question-" + std::to_string(answer));
-          CustomButton* buttons[] = {alert->firstButton(), alert->secondButton(), alert->thirdButton()};
-          AppHarness::click(*buttons[answer]);
-          t.invalidate();
-        },
-        kit::CommonRunLoopModes);
-    leave();
-    answerTimer->invalidate();
-    return asked;
-  }
   std::vector<std::string> exitSetupAnswering(SetupWizardStep& step, Answer answer) {
     return answering(step, answer, [&] { AppHarness::click(step.exitSetupButton()); });
   }
@@ -117,12 +97,16 @@ class SetupWizardEndToEnd : public ::testing::Test {
     return GlobalVariableClass::convertCharToString(stDeviceObject::sharedDevObj().sz_FirstName_$ptname);
   }
 
-  AppHarness app_;
-  MeterScreenRig rig_;
+  long meterClockOffset_ = 0;
+};
+
+// The same meter with its clock ten minutes behind the computer's.
+class SetupWizardClockBehindEndToEnd : public SetupWizardEndToEnd {
+ protected:
+  SetupWizardClockBehindEndToEnd() { meterClockOffset_ = -600; }
 };
 
 TEST_F(SetupWizardEndToEnd, NeverSetUpMeterIsSetUpThroughTheThreeSteps) {
-  startMeter();
   WelcomeView& welcome = *AppHarness::currentPiece<WelcomeView>();
   EXPECT_EQ(AppHarness::screenModelName(), "MeterGuidedWelcomeScreenModel");
   EXPECT_EQ(welcome.headerTextField().stringValue(), text(WelcomeView::kHeaderText));
@@ -173,8 +157,8 @@ TEST_F(SetupWizardEndToEnd, NeverSetUpMeterIsSetUpThroughTheThreeSteps) {
   {
     SaveWatcher watcher;
     AppHarness::click(ready.saveButton());
-    ASSERT_TRUE(MeterScreenRig::waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
-        << rig_.linkState();
+    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
+        << linkState();
     EXPECT_TRUE(watcher.failureMessages.empty());
     ASSERT_FALSE(watcher.headers.empty());
     EXPECT_EQ(watcher.headers.front(), text(1835));
@@ -184,18 +168,17 @@ TEST_F(SetupWizardEndToEnd, NeverSetUpMeterIsSetUpThroughTheThreeSteps) {
   EXPECT_EQ(stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt, 1);
   AppHarness::writePNG(app_.mainWindow(), "5-reports-home");
 
-  const DosaltoMeterModel meter = rig_.meterModel();
+  const DosaltoMeterModel meter = meterModel();
   EXPECT_EQ(meter.firstName, "Ingrid");
   EXPECT_EQ(meter.lastName, "Berg");
   EXPECT_EQ(meter.clockType, 0);
   EXPECT_EQ(meter.language, 4);
   EXPECT_EQ(meter.firstStart, 1);
-  EXPECT_LT(std::labs(rig_.meterClockOffset()), 60) << "the meter's clock is the computer's";
+  EXPECT_LT(std::labs(meterClockOffset()), 60) << "the meter's clock is the computer's";
   EXPECT_EQ(commandList(), (std::vector<int>{10, 12, 2, 4, 16, 14, 79}));
 }
 
 TEST_F(SetupWizardEndToEnd, MeterWithoutNotesGetsTheFourDefaultNotes) {
-  startMeter();
   NameView& name = openNameStep();
   typeIngridBerg(name);
   AppHarness::click(name.nextButton());
@@ -211,12 +194,12 @@ TEST_F(SetupWizardEndToEnd, MeterWithoutNotesGetsTheFourDefaultNotes) {
   }
   SaveWatcher watcher;
   AppHarness::click(ready.saveButton());
-  ASSERT_TRUE(MeterScreenRig::waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
-      << rig_.linkState();
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
+      << linkState();
   EXPECT_TRUE(watcher.failureMessages.empty());
   EXPECT_EQ(commandList(), (std::vector<int>{10, 12, 2, 4, 16, 14, 79, 25, 88}));
 
-  const DosaltoMeterModel meter = rig_.meterModel();
+  const DosaltoMeterModel meter = meterModel();
   EXPECT_EQ(meter.clockType, 1);
   EXPECT_EQ(meter.firstName, "Ingrid");
   std::vector<std::string> notes;
@@ -225,9 +208,8 @@ TEST_F(SetupWizardEndToEnd, MeterWithoutNotesGetsTheFourDefaultNotes) {
   EXPECT_EQ(notes, (std::vector<std::string>{text(1795), text(1796), text(1797), text(1798)}));
 }
 
-TEST_F(SetupWizardEndToEnd, ExitSetupAnswersCancelDontSaveAndSave) {
+TEST_F(SetupWizardClockBehindEndToEnd, ExitSetupAnswersCancelDontSaveAndSave) {
   // The meter's clock is ten minutes behind: a save from the name step leaves it alone.
-  startMeter(-600);
   NameView* name = &openNameStep();
   typeIngridBerg(*name);
 
@@ -239,11 +221,11 @@ TEST_F(SetupWizardEndToEnd, ExitSetupAnswersCancelDontSaveAndSave) {
 
   // Don't save drops everything and goes back to the welcome page.
   exitSetupAnswering(*name, kDontSave);
-  ASSERT_TRUE(MeterScreenRig::waitFor([] { return AppHarness::currentPiece<WelcomeView>() != nullptr; }));
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<WelcomeView>() != nullptr; }));
   EXPECT_FALSE(state().dirty);
   EXPECT_EQ(uiFirstName(), "Maria") << "the UI copy holds the meter's data again";
-  EXPECT_EQ(rig_.meterModel().firstName, "Maria") << "nothing was written";
-  EXPECT_EQ(rig_.meterModel().firstStart, 0);
+  EXPECT_EQ(meterModel().firstName, "Maria") << "nothing was written";
+  EXPECT_EQ(meterModel().firstStart, 0);
 
   // Save from the name step writes the names and marks the meter set up, without its clock.
   name = &openNameStep();
@@ -252,19 +234,18 @@ TEST_F(SetupWizardEndToEnd, ExitSetupAnswersCancelDontSaveAndSave) {
   {
     SaveWatcher watcher;
     exitSetupAnswering(*name, kSave);
-    ASSERT_TRUE(MeterScreenRig::waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
-        << rig_.linkState();
+    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
+        << linkState();
     EXPECT_TRUE(watcher.failureMessages.empty());
   }
-  const DosaltoMeterModel meter = rig_.meterModel();
+  const DosaltoMeterModel meter = meterModel();
   EXPECT_EQ(meter.firstName, "Ingrid");
   EXPECT_EQ(meter.lastName, "Berg");
   EXPECT_EQ(meter.firstStart, 1);
-  EXPECT_LE(rig_.meterClockOffset(), -540) << "the name step does not set the meter's clock";
+  EXPECT_LE(meterClockOffset(), -540) << "the name step does not set the meter's clock";
 }
 
 TEST_F(SetupWizardEndToEnd, LeavingThroughTheMenusAsksAndCancelKeepsTheWizard) {
-  startMeter();
   NameView& name = openNameStep();
   typeIngridBerg(name);
   AppHarness::click(name.nextButton());
@@ -279,14 +260,13 @@ TEST_F(SetupWizardEndToEnd, LeavingThroughTheMenusAsksAndCancelKeepsTheWizard) {
 
   // Don't save lets the change go on; the meter keeps its data.
   answering(*time, kDontSave, [&] { EXPECT_TRUE(menus.reportMenuItem()->performAction()); });
-  ASSERT_TRUE(MeterScreenRig::waitFor([] { return AppHarness::currentPiece<TimeDateLanguageView>() == nullptr; }));
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<TimeDateLanguageView>() == nullptr; }));
   EXPECT_FALSE(state().dirty);
   EXPECT_EQ(uiFirstName(), "Maria");
-  EXPECT_EQ(rig_.meterModel().firstStart, 0);
+  EXPECT_EQ(meterModel().firstStart, 0);
 }
 
 TEST_F(SetupWizardEndToEnd, QuittingWithSaveQuitsOnlyAfterTheMeterTookTheData) {
-  startMeter();
   NameView& name = openNameStep();
   typeIngridBerg(name);
   AppHarness::click(name.nextButton());
@@ -299,12 +279,11 @@ TEST_F(SetupWizardEndToEnd, QuittingWithSaveQuitsOnlyAfterTheMeterTookTheData) {
   }
   EXPECT_TRUE(mayQuit);
   // Asked right when the quit goes on: the meter already holds the data.
-  EXPECT_EQ(rig_.meterModel().firstName, "Ingrid");
-  EXPECT_EQ(rig_.meterModel().firstStart, 1);
+  EXPECT_EQ(meterModel().firstName, "Ingrid");
+  EXPECT_EQ(meterModel().firstStart, 1);
 }
 
 TEST_F(SetupWizardEndToEnd, RefusedSaveKeepsTheUserInTheWizardWithEverythingEntered) {
-  startMeter();
   NameView& name = openNameStep();
   typeIngridBerg(name);
   AppHarness::click(name.nextButton());
@@ -313,19 +292,19 @@ TEST_F(SetupWizardEndToEnd, RefusedSaveKeepsTheUserInTheWizardWithEverythingEnte
   AppHarness::click(time.nextButton());
   ReadyToSave* ready = &waitForPage<ReadyToSave>();
 
-  rig_.meter().control("dfault fail:ptname:10");
+  meter_->control("dfault fail:ptname:10");
   {
     SaveWatcher watcher;
     AppHarness::click(ready->saveButton());
     EXPECT_EQ(watcher.failureMessages, std::vector<std::string>{text(1512)});
-    ASSERT_TRUE(MeterScreenRig::waitFor([&] { return !watcher.windowsUp(); }));
+    ASSERT_TRUE(waitFor([&] { return !watcher.windowsUp(); }));
   }
   EXPECT_EQ(AppHarness::currentPiece<ReadyToSave>(), ready) << "the user stays on the step";
   EXPECT_EQ(state().iApplicationMode(), 0);
   EXPECT_TRUE(state().dirty);
   EXPECT_EQ(stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt, 0) << "the meter does not count as set up";
   EXPECT_EQ(AppHarness::currentPiece<MyStatusBar>()->status(), kStatusConnectedWithChecks);
-  EXPECT_EQ(rig_.meterModel().firstName, "Maria") << "the name did not reach the meter";
+  EXPECT_EQ(meterModel().firstName, "Maria") << "the name did not reach the meter";
   AppHarness::writePNG(app_.mainWindow(), "after-refusal");
 
   // Back to the name step: nothing entered was lost.
@@ -338,16 +317,16 @@ TEST_F(SetupWizardEndToEnd, RefusedSaveKeepsTheUserInTheWizardWithEverythingEnte
   EXPECT_EQ(nameAgain.nameModule().lastNameTextfield().stringValue(), "Berg");
 
   // Once the meter takes the data again, the wizard ends as it should.
-  rig_.meter().control("dfault fail:ptname:0");
+  meter_->control("dfault fail:ptname:0");
   AppHarness::click(nameAgain.nextButton());
   AppHarness::click(waitForPage<TimeDateLanguageView>().nextButton());
   SaveWatcher watcher;
   AppHarness::click(waitForPage<ReadyToSave>().saveButton());
-  ASSERT_TRUE(MeterScreenRig::waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
-      << rig_.linkState();
-  EXPECT_EQ(rig_.meterModel().firstName, "Ingrid");
-  EXPECT_EQ(rig_.meterModel().language, 2);
-  EXPECT_EQ(rig_.meterModel().firstStart, 1);
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
+      << linkState();
+  EXPECT_EQ(meterModel().firstName, "Ingrid");
+  EXPECT_EQ(meterModel().language, 2);
+  EXPECT_EQ(meterModel().firstStart, 1);
 }
 
 }  // namespace
