@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -145,9 +146,12 @@ TEST_F(SetupWizardEndToEnd, NeverSetUpMeterIsSetUpThroughTheThreeSteps) {
   expectNoMissingTexts();
   AppHarness::writePNG(app_.mainWindow(), "3-time-date-language");
 
+  std::shared_ptr<TimeDateLanguageView> timeKept;  // to ask its clock after it went
+  for (const auto& piece : AppHarness::currentScreen())
+    if (auto step = std::dynamic_pointer_cast<TimeDateLanguageView>(piece)) timeKept = step;
   AppHarness::click(time.nextButton());
   ReadyToSave& ready = waitForPage<ReadyToSave>();
-  EXPECT_FALSE(time.clockRunning()) << "the live clock stops with its step";
+  EXPECT_FALSE(timeKept->clockRunning()) << "the live clock stops with its step";
   EXPECT_EQ(ready.newGuidedMeter().currentStep(), 2);
   EXPECT_EQ(stDeviceObject::sharedDevObj().nLanguageID_$lang, 4);
   EXPECT_EQ(stDeviceObject::sharedDevObj().nClockType_$clktyp, 0);
