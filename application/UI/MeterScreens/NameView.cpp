@@ -30,12 +30,7 @@ void NameView::setupView() {
   const kit::Rect editor{tw, textInstruction().frame().y - tw - editorHeight, panel.width, editorHeight};
   nameControl_ = std::make_unique<NameModuleController>(editor, true);
   NameModule& name = nameControl_->nameModule();
-  stDeviceObject& ui = stDeviceObject::sharedDevObj();
-  for (NameModule::Field f : PatientNameFields::kFields) {
-    size_t width = 0;
-    const char* bytes = PatientNameFields::meterField(ui, f, width);
-    name.field(f).setStringValue(GlobalVariableClass::convertCharToString(bytes, width));
-  }
+  PatientNameFields::showIn(name, stDeviceObject::sharedDevObj());
   // The wizard does not offer hiding the name on reports.
   name.hideNameIdCheckBox().setHidden(true);
   name.hideNameIdLabel().setHidden(true);

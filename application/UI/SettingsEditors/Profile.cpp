@@ -38,13 +38,8 @@ void Profile::setupView() {
   const kit::Rect panel{gv.twentyPixelMeasure(), header.y - gv.twentyPixelMeasure() - panelHeight, w * 778 / 846, panelHeight};
   nameControl_ = std::make_unique<NameModuleController>(panel, true);
   NameModule& name = nameControl_->nameModule();
-  stDeviceObject& ui = stDeviceObject::sharedDevObj();
-  for (NameModule::Field f : PatientNameFields::kFields) {
-    size_t width = 0;
-    const char* bytes = PatientNameFields::meterField(ui, f, width);
-    name.field(f).setStringValue(GlobalVariableClass::convertCharToString(bytes, width));
-    name.field(f).setBCheckForDirty(true);
-  }
+  PatientNameFields::showIn(name, stDeviceObject::sharedDevObj());
+  for (NameModule::Field f : PatientNameFields::kFields) name.field(f).setBCheckForDirty(true);
   name.hideNameIdCheckBox().setHidden(true);
   name.patientIDDownLabel().setHidden(true);
   name.optionalLabelPartOnePatient().setHidden(false);

@@ -15,6 +15,14 @@ char* PatientNameFields::meterField(stDeviceObject& d, NameModule::Field field, 
   }
 }
 
+void PatientNameFields::showIn(NameModule& name, stDeviceObject& d) {
+  for (NameModule::Field f : kFields) {
+    size_t width = 0;
+    const char* bytes = meterField(d, f, width);
+    name.field(f).setStringValue(GlobalVariableClass::convertCharToString(bytes, width));
+  }
+}
+
 void PatientNameFields::storeText(stDeviceObject& d, NameModule::Field field, const std::string& text) {
   size_t width = 0;
   char* bytes = meterField(d, field, width);

@@ -18,6 +18,8 @@ class PatientNameFields {
 
   // The device data's field for `field` and its whole width.
   static char* meterField(stDeviceObject& d, NameModule::Field field, size_t& width);
+  // Shows the four texts of `d` in the panel's fields.
+  static void showIn(NameModule& name, stDeviceObject& d);
   // Stores `text` in the field, zero-filled, cut to what the meter takes.
   static void storeText(stDeviceObject& d, NameModule::Field field, const std::string& text);
 };
