@@ -19,10 +19,13 @@
 #include "AlertBox.h"
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "AutoSavePath.h"
+#include "AutoSaveView.h"
 #include "CModalDayTrnsFrmrRpt.h"
 #include "CReportSettingVO.h"
 #include "ChildProcess.h"
 #include "Controller.h"
+#include "CreateReportsEditorModule.h"
 #include "CreateReportsView.h"
 #include "DateFormatUtil.h"
 #include "DosaltoScenario.h"
@@ -143,13 +146,31 @@ class ReportViewerScenario : public vantrel_test::MeterRigFixture {
       ASSERT_TRUE(AppHarness::click(*panel.icon(icon.type)));
     }
     for (ReportType type : wanted) ASSERT_TRUE(panel.model().icon(type).selected);
-    kit::ComboBox& list = view.objTimeFrameComponent().comboBoxTimeFrame();
+    ASSERT_NO_FATAL_FAILURE(pick(view.objTimeFrameComponent().comboBoxTimeFrame(), timeFrame));
+  }
+
+  // Opens a list's popup and clicks its entry `index`.
+  static void pick(kit::ComboBox& list, int index) {
     ASSERT_TRUE(AppHarness::click(list));
     kit::Window* popup = list.popupWindow();
     ASSERT_NE(popup, nullptr);
-    const double row = popup->contentRect().height - (timeFrame - list.firstVisibleItem() + 0.5) * list.rowHeight();
+    const double row = popup->contentRect().height - (index - list.firstVisibleItem() + 0.5) * list.rowHeight();
     ASSERT_TRUE(AppHarness::click(*popup, {popup->contentRect().width / 2, row}));
-    ASSERT_EQ(list.indexOfSelectedItem(), timeFrame);
+    ASSERT_EQ(list.indexOfSelectedItem(), index);
+  }
+
+  // Turns auto-saving on in the create-reports screen's small editor: the box, a file-name format and
+  // the folder, chosen in the folder panel.
+  void autoSaveInto(CreateReportsView& view, int format, const std::string& folder) {
+    auto* module = dynamic_cast<CreateReportsEditorModule<AutoSaveView>*>(view.objAutoSaveView());
+    ASSERT_NE(module, nullptr);
+    AutoSaveView& editor = module->editor();
+    if (editor.autoSaveCheckBox().state() == 0) ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox()));
+    ASSERT_NO_FATAL_FAILURE(pick(editor.comboBoxInAutoSave(), format));
+    std::filesystem::create_directories(folder);
+    headless().setPanelHandler([folder](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {folder}}; });
+    ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
+    headless().setPanelHandler(nullptr);
   }
 
   static MyStatusBar& statusBar() {
@@ -324,15 +345,14 @@ TEST_F(ReportViewerScenario, WeekAsModalDayAndLogbookIsCountedWalkedAndSaved) {
 
 TEST_F(ReportViewerScenario, SnapshotOfTwoWeeksShownSavedAndPrinted) {
   ASSERT_NO_FATAL_FAILURE(plugDefaultMeter());
-  // The report preferences of this meter: colour, auto-saving into ~/Reports.
+  // The report preferences of this meter: colour, and auto-saving into ~/Reports turned on in the
+  // create-reports screen by name and date.
   CReportSettingVO::Instance().setColorPrint(1);
+  CreateReportsView& screen = createReports();
+  ASSERT_NO_FATAL_FAILURE(autoSaveInto(screen, 1, home_ + "/Reports"));
   CAutoSaveVO& autoSave = *CReportSettingVO::Instance().getAutoSave();
-  autoSave.setEnabled(1);
-  autoSave.setPath("~/Reports");
-  autoSave.setStrFileNameFormat("Lindqvist report");
 
   // Create reports: the name from the meter, the last two weeks, the snapshot.
-  CreateReportsView& screen = createReports();
   const NameModule& name = screen.objNameController().nameModule();
   EXPECT_EQ(name.firstName(), scenario_.firstName);
   EXPECT_EQ(name.lastName(), scenario_.lastName);
@@ -350,8 +370,12 @@ TEST_F(ReportViewerScenario, SnapshotOfTwoWeeksShownSavedAndPrinted) {
   EXPECT_TRUE(app_.delegate().printEnabled()) << "Print is offered while a report is shown";
   AppHarness::writePNG(app_.mainWindow(), "snapshot-viewer");
 
-  // Auto-save wrote the set on opening.
-  const PdfInspector autoSaved(home_ + "/Reports/Lindqvist report.pdf");
+  // Auto-save wrote the set on opening, named after the patient and dated today.
+  std::string why;
+  const std::string autoSavedPath = AutoSavePath::filePath(autoSave, why);
+  ASSERT_EQ(std::filesystem::path(autoSavedPath).parent_path(), home_ + "/Reports") << why;
+  EXPECT_EQ(std::filesystem::path(autoSavedPath).filename().string().rfind(scenario_.lastName, 0), 0u) << autoSavedPath;
+  const PdfInspector autoSaved(autoSavedPath);
   ASSERT_TRUE(autoSaved.ok()) << autoSaved.error();
   EXPECT_EQ(autoSaved.pageCount(), 1);
 
