@@ -7,11 +7,12 @@
 
 namespace vantrel_test {
 
-inline bool eventually(const std::function<bool()>& done, int timeoutMs = 30000) {
+// `pollMs`: the pause between looks; a look that costs much (reading a file) wants a longer one.
+inline bool eventually(const std::function<bool()>& done, int timeoutMs = 30000, int pollMs = 5) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
   }
   return true;
 }

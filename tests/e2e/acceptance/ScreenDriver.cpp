@@ -4,12 +4,10 @@
 #include <cairo.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "Eventually.h"
 #include "XWindowCapture.h"
@@ -133,12 +131,7 @@ std::optional<ScreenControl> ScreenDriver::waitForText(const std::string& text, 
 
 // Looks every 50 ms: each look reads the whole map, and the program needs the processor more.
 bool ScreenDriver::waitUntil(const std::function<bool()>& done, int timeoutMs) const {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return vantrel_test::eventually(done, timeoutMs, 50);
 }
 
 bool ScreenDriver::xdotool(const std::vector<std::string>& arguments) {
