@@ -213,4 +213,12 @@ void AppHarness::resetApplicationState() {
   CReportSettingVO::setToDefaultSetting(CReportSettingVO::Instance());
 }
 
+bool AppHarness::clickListEntry(kit::ComboBox& list, int index) {
+  if (!click(list)) return false;
+  kit::Window* popup = list.popupWindow();
+  if (popup == nullptr) return false;
+  const double row = popup->contentRect().height - (index - list.firstVisibleItem() + 0.5) * list.rowHeight();
+  return click(*popup, {popup->contentRect().width / 2, row});
+}
+
 }  // namespace vantrel::testing

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "ComboBox.h"
 #include "EventInjector.h"
 #include "KitTestSupport.h"
 #include "Label.h"
@@ -130,6 +131,8 @@ class AppHarness {
   // ---- input (through the application, as real events)
   static bool click(kit::View& view) { return kit::EventInjector::click(view); }
   static bool click(kit::Window& window, kit::Point at) { return kit::EventInjector::click(window, at); }
+  // Opens a list's popup with a click and clicks its entry `index` there; false when a click did not land.
+  static bool clickListEntry(kit::ComboBox& list, int index);
   static void typeText(kit::Window& window, const std::string& text) { kit::EventInjector::typeText(window, text); }
   static bool pressKey(kit::Window& window, kit::Key key, unsigned modifiers = 0) {
     return kit::EventInjector::pressKey(window, key, modifiers);

@@ -151,11 +151,7 @@ class ReportViewerScenario : public vantrel_test::MeterRigFixture {
 
   // Opens a list's popup and clicks its entry `index`.
   static void pick(kit::ComboBox& list, int index) {
-    ASSERT_TRUE(AppHarness::click(list));
-    kit::Window* popup = list.popupWindow();
-    ASSERT_NE(popup, nullptr);
-    const double row = popup->contentRect().height - (index - list.firstVisibleItem() + 0.5) * list.rowHeight();
-    ASSERT_TRUE(AppHarness::click(*popup, {popup->contentRect().width / 2, row}));
+    ASSERT_TRUE(AppHarness::clickListEntry(list, index));
     ASSERT_EQ(list.indexOfSelectedItem(), index);
   }
 

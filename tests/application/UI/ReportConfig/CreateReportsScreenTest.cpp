@@ -73,13 +73,7 @@ class CreateReportsScreenTest : public ::testing::Test {
   static CustomButton& viewOnScreenButton() { return statusBar().cancelChanges_button(); }
 
   // Picks list entry `index` with the mouse.
-  static void chooseInList(kit::ComboBox& list, int index) {
-    ASSERT_TRUE(AppHarness::click(list));
-    kit::Window* popup = list.popupWindow();
-    ASSERT_NE(popup, nullptr);
-    const double row = popup->contentRect().height - (index - list.firstVisibleItem() + 0.5) * list.rowHeight();
-    ASSERT_TRUE(AppHarness::click(*popup, {popup->contentRect().width / 2, row}));
-  }
+  static void chooseInList(kit::ComboBox& list, int index) { ASSERT_TRUE(AppHarness::clickListEntry(list, index)); }
   // Replaces a field's text as typed.
   static void typeInto(kit::TextField& field, const std::string& typed) {
     ASSERT_TRUE(kit::EventInjector::click(field));

@@ -114,14 +114,7 @@ class ReportViewerTest : public ::testing::Test {
   }
 
   // Picks list entry `index` with the mouse: opens the list, clicks the entry's row.
-  static void chooseInList(kit::ComboBox& list, int index) {
-    ASSERT_TRUE(AppHarness::click(list));
-    kit::Window* popup = list.popupWindow();
-    ASSERT_NE(popup, nullptr);
-    const double height = popup->contentRect().height;
-    const double row = height - (index - list.firstVisibleItem() + 0.5) * list.rowHeight();
-    ASSERT_TRUE(AppHarness::click(*popup, {popup->contentRect().width / 2, row}));
-  }
+  static void chooseInList(kit::ComboBox& list, int index) { ASSERT_TRUE(AppHarness::clickListEntry(list, index)); }
 
   // The texts of the labels of every visible window but the main window.
   std::string messagesShown() const {
