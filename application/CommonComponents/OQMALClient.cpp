@@ -892,6 +892,28 @@ int OQMALClient::writePersonalization(int flags) {
   return sendWrite(flags);
 }
 
+// The meter's nine own texts (the three after them are built in) become those of the device
+// data, which the reminders editor fills with every text it keeps, used or not. Each text is
+// taken whatever reminder uses it, so none is left behind however many reminders share the
+// others, and a stored text no reminder uses stays on the meter; a text the device data holds
+// empty is cleared. True when a text changed.
+bool OQMALClient::takeReminderTexts(const stDeviceObject& d) {
+  bool changed = false;
+  for (int n = 1; n <= kReminderTextSlots; ++n) {
+    const bool used = std::any_of(std::begin(reminders_), std::end(reminders_),
+                                  [n](const MeterReminder& r) { return r.reminderType != 0 && r.stringIndex == n; });
+    const bool textChanged = takeText(workingSecond_.reminderStrings[n - 1], kMeterTextLength, d.sz_str_$rmndrstr[n - 1],
+                                      stDeviceObject::kNoteSize);
+    changed |= textChanged;
+    if (used || (textChanged && d.sz_str_$rmndrstr[n - 1][0] != '\0')) {
+      changed |= OQ_TAKE(workingSecond_.reminderStringLanguage[n - 1], d.nLanguageID_$lang);
+    } else if (textChanged) {
+      workingSecond_.reminderStringLanguage[n - 1] = static_cast<uint8_t>(d.nLanguageID_$rmndrstr[0]);
+    }
+  }
+  return changed;
+}
+
 int OQMALClient::writeReminders(int flags) {
   MutexGuard guard(mutex_);
   int start = beginWrite("writeReminders", flags);
@@ -924,32 +946,16 @@ int OQMALClient::writeReminders(int flags) {
     }
   }
   eprintf(0, "\n");
-  int limit = std::max(0, d.nReminderStrCount - 3);
-  int taken = 0;
-  for (int j = 0; j < kMeterMaxReminders && taken < limit; ++j) {
-    const MeterReminder& r = reminders_[j];
-    if (r.reminderType == 0) continue;
-    if (r.stringIndex == 0) {
+  for (const MeterReminder& r : reminders_) {
+    if (r.reminderType != 0 && r.stringIndex == 0) {
       eprintf(1, "***** Error Reminder Index 0\n");
       return refuse(flags, -1);
     }
-    if (r.stringIndex > kReminderTextSlots) continue;
-    int n = r.stringIndex;
-    changed |= takeText(workingSecond_.reminderStrings[n - 1], kMeterTextLength, d.sz_str_$rmndrstr[n - 1],
-                        stDeviceObject::kNoteSize);
-    changed |= OQ_TAKE(workingSecond_.reminderStringLanguage[n - 1], d.nLanguageID_$lang);
-    ++taken;
   }
+  changed |= takeReminderTexts(d);
   if (!changed) {
     eprintf(0, " -- Unchanged\n");
     return sendWrite(flags);
-  }
-  for (int text = 1; text <= 3; ++text) {
-    bool used = std::any_of(std::begin(reminders_), std::end(reminders_),
-                            [text](const MeterReminder& r) { return r.stringIndex == text; });
-    if (used) continue;
-    workingSecond_.reminderStrings[text - 1][0] = '\0';
-    workingSecond_.reminderStringLanguage[text - 1] = static_cast<uint8_t>(d.nLanguageID_$rmndrstr[0]);
   }
   int result = copyInFirstReminder(clientRef_, &reminders_[0]);
   if (result != 0) {

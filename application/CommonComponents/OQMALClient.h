@@ -115,6 +115,7 @@ class OQMALClient : public MALClient {
   void fillResult(int index, const MeterResult& result);
   void fillTagTables(unsigned short clientRef);
   int writeNotesTable(bool& changed);
+  bool takeReminderTexts(const stDeviceObject& d);
 
   stDeviceObject* deviceObject_;
   DeviceDataMutex& mutex_;

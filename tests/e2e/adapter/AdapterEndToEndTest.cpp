@@ -1,11 +1,13 @@
 // The application's meter link adapter reading a simulated meter through the real device server:
 // devhubd, metersim with the default scenario on the socket bus, and the private device data.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "CLogBookTrnsFrmrRpt.h"
@@ -269,6 +271,73 @@ TEST_F(AdapterEndToEnd, NotesAddedRenamedAndMovedReachTheMeterAndReadBack) {
   EXPECT_EQ(notes[0], second);
   EXPECT_EQ(notes[1], "Breakfast");
   EXPECT_EQ(notes[static_cast<size_t>(count)], "Gym");
+}
+
+// Twelve reminders as the reminders editor saves them: nine share five texts, the last three have
+// texts of their own, and "Dinner" is a text of the meter's that no reminder uses. Every reminder's
+// text reaches the meter and the unused one stays; a text the editor freed is cleared.
+TEST_F(AdapterEndToEnd, TwelveRemindersTextsAllReachTheMeterAndAnUnusedTextStays) {
+  const int textIndexes[12] = {1, 2, 4, 5, 6, 1, 2, 4, 5, 7, 8, 9};
+  const std::vector<std::string> texts = {"Breakfast", "Lunch", "Dinner", "Bedtime", "Check glucose",
+                                          "Insulin", "Swim", "Yoga", "Nap"};
+  ASSERT_EQ(scenario_.reminderTexts[2].text, "Dinner");
+  auto sendReminders = [](OQMALClient& adapter) { return adapter.writeReminders(kWriteSend); };
+  auto storeTexts = [](stDeviceObject& d, const std::vector<std::string>& slots) {
+    memset(d.sz_str_$rmndrstr, 0, sizeof d.sz_str_$rmndrstr);
+    for (size_t s = 0; s < slots.size(); ++s) strcpy(d.sz_str_$rmndrstr[s], slots[s].c_str());
+    for (int32_t& language : d.nLanguageID_$rmndrstr) language = d.nLanguageID_$lang;
+  };
+  ASSERT_TRUE(write(
+      3,
+      [&](stDeviceObject& d) {
+        d.nReminderCount$getrmndr = 12;
+        for (int j = 0; j < 12; ++j) {
+          d.nReminderType_$rmndr[j] = 1;
+          d.nReminderStringIndex_$rmndr[j] = textIndexes[j];
+          d.nStatusOfReminder_$rmndr[j] = 1;
+          d.nHH_$rmndr[j] = 6 + j;
+          d.nMM_$rmndr[j] = 15;
+        }
+        storeTexts(d, texts);
+        d.nReminderStrCount = 12;  // three and a count of reminders on own texts, held to the slots
+        const int order[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        std::copy(std::begin(order), std::end(order), d.nReminderStringOrder_$rmdstrorder);
+        d.nReminderStringOrderCount_$rmdstrorder = 12;
+      },
+      sendReminders))
+      << server_.log();
+  DosaltoMeterModel m = meter();
+  for (int j = 0; j < 12; ++j) {
+    EXPECT_EQ(m.reminders[j].textIndex, textIndexes[j]) << "reminder " << j;
+    EXPECT_EQ(m.reminders[j].hour, 6 + j) << "reminder " << j;
+  }
+  for (size_t s = 0; s < texts.size(); ++s) {
+    EXPECT_EQ(m.reminderTexts[s].text, texts[s]) << "text " << s + 1;
+    EXPECT_EQ(m.reminderTexts[s].number, scenario_.language) << "text " << s + 1;
+  }
+
+  replugAndRead();
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    for (size_t s = 0; s < texts.size(); ++s) EXPECT_STREQ(device_->sz_str_$rmndrstr[s], texts[s].c_str()) << s;
+  }
+
+  // The last reminder deleted: the editor frees its text, and the meter clears it.
+  std::vector<std::string> kept = texts;
+  kept[8].clear();
+  ASSERT_TRUE(write(
+      3,
+      [&](stDeviceObject& d) {
+        d.nReminderCount$getrmndr = 11;
+        storeTexts(d, kept);
+      },
+      sendReminders))
+      << server_.log();
+  m = meter();
+  EXPECT_EQ(m.reminders[11].type, 0);
+  EXPECT_EQ(m.reminderTexts[8].text, "");
+  EXPECT_EQ(m.reminderTexts[2].text, "Dinner");
+  EXPECT_EQ(m.reminderTexts[7].text, "Yoga");
 }
 
 }  // namespace
