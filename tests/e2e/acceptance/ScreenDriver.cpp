@@ -54,31 +54,39 @@ std::optional<ScreenControl> parse(const std::string& line) {
 }  // namespace
 
 ScreenDriver::~ScreenDriver() {
-  if (server_.pid() > 0) {
-    server_.signal(SIGTERM);
-    server_.wait(10000);
+  if (server_ && server_->pid() > 0) {
+    server_->signal(SIGTERM);
+    server_->wait(10000);
   }
 }
 
 bool ScreenDriver::startDisplay(std::string& error) {
-  // The server picks a free display and names it on its output once it takes connections.
-  if (!server_.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"})) {
-    error = "Xvfb did not start";
-    return false;
-  }
+  // The server picks a free display and names it on its output once it takes connections. Two
+  // servers starting at the same moment may pick the same display: the one that loses ends,
+  // and a new one picks again.
   const std::regex number("(^|\n)([0-9]+)\n");
   std::smatch found;
-  const bool named = eventually([&] {
-    server_.waitForOutput("\n", 200);
-    return std::regex_search(server_.output(), found, number);
-  }, 30000);
-  if (!named) {
-    error = "Xvfb named no display: " + server_.output();
-    return false;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    server_ = std::make_unique<ChildProcess>();
+    if (!server_->start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"})) {
+      error = "Xvfb did not start";
+      return false;
+    }
+    const bool named = waitUntil([&] {
+      server_->waitForOutput("\n", 200);
+      return std::regex_search(server_->output(), found, number) || kill(server_->pid(), 0) != 0 ||
+             server_->output().find("failed") != std::string::npos;
+    }, 30000);
+    if (named && std::regex_search(server_->output(), found, number)) {
+      display_ = ":" + found[2].str();
+      setenv("DISPLAY", display_.c_str(), 1);
+      return true;
+    }
+    error = "Xvfb named no display: " + server_->output();
+    server_->signal(SIGTERM);
+    server_->wait(10000);
   }
-  display_ = ":" + found[2].str();
-  setenv("DISPLAY", display_.c_str(), 1);
-  return true;
+  return false;
 }
 
 std::vector<ScreenControl> ScreenDriver::read(const std::string& path) const {

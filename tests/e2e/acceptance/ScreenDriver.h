@@ -3,6 +3,7 @@
 // reads where the controls are from the control map the program keeps (VANTREL_CONTROL_MAP),
 // clicks, types and presses keys through xdotool, and takes pictures of the whole screen.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ class ScreenDriver {
   bool xdotool(const std::vector<std::string>& arguments);
   std::vector<ScreenControl> read(const std::string& path) const;
 
-  ChildProcess server_;
+  std::unique_ptr<ChildProcess> server_;  // the X server
   std::string display_;
   std::string mapFile_;
   std::string lastOutput_;
