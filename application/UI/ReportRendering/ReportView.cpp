@@ -38,12 +38,15 @@ ReportView::ReportView(const kit::Rect& frame) : ReportPageView(frame) {
   }
 }
 
-void ReportView::installPageModel(ReportType type, std::shared_ptr<ReportPageModel> model) {
-  if (model) {
-    models_[type] = std::move(model);
-  } else {
-    models_.erase(type);
+std::shared_ptr<ReportPageModel> ReportView::installPageModel(ReportType type, std::shared_ptr<ReportPageModel> model) {
+  std::shared_ptr<ReportPageModel> replaced;
+  const auto found = models_.find(type);
+  if (found != models_.end()) {
+    replaced = std::move(found->second);
+    models_.erase(found);
   }
+  if (model) models_[type] = std::move(model);
+  return replaced;
 }
 
 ReportPageModel* ReportView::pageModelFor(ReportType type) const {

@@ -28,8 +28,9 @@ class ReportView : public ReportPageView {
   explicit ReportView(const kit::Rect& frame);
 
   // The page model that draws reports of `type` (replacing the one made for it, or adding one
-  // for a type no model was made for); null removes it.
-  void installPageModel(ReportType type, std::shared_ptr<ReportPageModel> model);
+  // for a type no model was made for); null removes it. Returns the model it replaced (or null),
+  // so that a caller can put it back.
+  std::shared_ptr<ReportPageModel> installPageModel(ReportType type, std::shared_ptr<ReportPageModel> model);
   ReportPageModel* pageModelFor(ReportType type) const;
 
   // Hands every report of the set its targets and period, then plans the document anew. A

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "AppHarness.h"
+#include "Button.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "CustomPrintingObject.h"
@@ -55,6 +56,30 @@ const SetCase kSets[] = {
 
 kit::HeadlessBackend& headless() { return static_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
 
+// The page models a case puts into the one report view, which outlives the case: when the case
+// ends the application's own models go back and the view plans its document anew, so no later
+// case meets a fake.
+class InstalledPageModels {
+ public:
+  InstalledPageModels() = default;
+  InstalledPageModels(const InstalledPageModels&) = delete;
+  InstalledPageModels& operator=(const InstalledPageModels&) = delete;
+  ~InstalledPageModels() {
+    if (replaced_.empty()) return;
+    ReportView& view = *ReportView::sharedReportView({});
+    for (auto& [type, model] : replaced_) view.installPageModel(type, std::move(model));
+    view.setPageModel(nullptr);
+    view.loadTransformerObjectForReports();
+  }
+  void install(ReportType type, std::shared_ptr<ReportPageModel> model) {
+    auto replaced = ReportView::sharedReportView({})->installPageModel(type, std::move(model));
+    replaced_.try_emplace(type, std::move(replaced));  // the first one replaced is the application's
+  }
+
+ private:
+  std::map<ReportType, std::shared_ptr<ReportPageModel>> replaced_;
+};
+
 class ReportViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +93,12 @@ class ReportViewerTest : public ::testing::Test {
     app_.skipSplash();
   }
   void TearDown() override {
+    // A message the case left open is answered as a person would, so the next case starts clear.
+    for (kit::Window* window : AppHarness::visibleWindows()) {
+      if (window == &app_.mainWindow()) continue;
+      if (auto* ok = AppHarness::findView<kit::Button>(window->contentView())) AppHarness::click(*ok);
+    }
+    AppHarness::runPending();
     headless().setPanelHandler(nullptr);
     kit::PrintService::setShared(std::make_unique<kit::RecordingPrintService>());
   }
@@ -83,7 +114,7 @@ class ReportViewerTest : public ::testing::Test {
     for (const auto& [type, pages] : set.reports) {
       auto model = std::make_shared<FakeReportPage>(type, pages);
       models_[type] = model;
-      ReportView::sharedReportView({})->installPageModel(type, model);
+      installed_.install(type, model);
       auto report = std::make_shared<CReportVO>();
       report->setReportType(static_cast<unsigned>(type));
       report->setTimeFrame(frame);
@@ -144,6 +175,7 @@ class ReportViewerTest : public ::testing::Test {
   std::string home_;
   kit::RecordingPrintService* printing_ = nullptr;
   std::map<ReportType, std::shared_ptr<FakeReportPage>> models_;
+  InstalledPageModels installed_;
 };
 
 TEST_F(ReportViewerTest, SteppingThroughTheSetMeetsExactlyTheWritersPages) {
