@@ -13,6 +13,7 @@
 #include "MALServerMain.h"
 #include "MALTransLegacySerial.h"
 #include "MALTupdate.h"
+#include "MalHeapTrim.h"
 #include "MalDosaltoDriver.h"
 #include "MalRunLoop.h"
 #include "MeterDriverServerLink.h"
@@ -92,9 +93,15 @@ gboolean onSignal(gpointer number) {
   return G_SOURCE_CONTINUE;
 }
 
-void watchSignal(int number) {
+// SIGUSR1 writes what the heap holds to the log (memory checks of a running server).
+gboolean onMemoryReport(gpointer) {
+  eprintf(1, "Memory: %zu bytes in use on the heap\n", MalHeapTrim::heapInUse());
+  return G_SOURCE_CONTINUE;
+}
+
+void watchSignal(int number, GSourceFunc handler = onSignal) {
   GSource* source = g_unix_signal_source_new(number);
-  g_source_set_callback(source, onSignal, GINT_TO_POINTER(number), nullptr);
+  g_source_set_callback(source, handler, GINT_TO_POINTER(number), nullptr);
   g_source_attach(source, malServerLoop().context());
   g_source_unref(source);
 }
@@ -108,6 +115,7 @@ int main(int argc, char** argv) {
   if (status >= 0) return status;
 
   watchSignal(SIGTERM);
+  watchSignal(SIGUSR1, onMemoryReport);
   if (options.detached) {
     detach = 1;
     openlog("devhubd", LOG_PID, LOG_DAEMON);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "MALServerMain.h"
+#include "MalHeapTrim.h"
 #include "MalRunLoop.h"
 #include "fileio.h"
 #include "linuxMalNetworkServer.h"
@@ -127,6 +128,7 @@ void endOnLoop(linuxMalServerMsg* client, linuxMalNetwork::End why, uint32_t val
   MalServerMsg::removeClient(client);
   client->finish();
   delete client;
+  MalHeapTrim::connectionEnded();
 }
 }  // namespace
 
@@ -300,28 +302,27 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
   }
 }
 
+std::vector<MalClientId> linuxMalNetwork::silentLogins() const {
+  std::vector<MalClientId> silent;
+  for (MalClientId id : waitingForLogin_) {
+    auto found = watched_.find(id);
+    if (found != watched_.end() && found->second.inFlight == 0) silent.push_back(id);
+  }
+  return silent;
+}
+
 void linuxMalNetwork::makeRoomForLogin() {
   // Clients that have not logged in yet never keep out one that will: the oldest of those
-  // that sent nothing to log in with makes room. Its bytes are read first, since a burst of
-  // arrivals is accepted before anyone is read: one whose login waits to be read, or is being
-  // handled, stays.
+  // that sent nothing to log in with make room. All of them are read first: a burst of
+  // arrivals is accepted before anyone is read, and one whose login waits to be read (or is
+  // being handled) is not silent. Counting those would close a client that came a moment
+  // before its login reached the server.
   size_t pendingCap = static_cast<size_t>(std::max(1, limits_.maxLoginPending));
-  for (;;) {
-    size_t silent = 0;
-    MalClientId oldest = kMalNoClient;
-    for (MalClientId waiting : waitingForLogin_) {
-      if (watched_[waiting].inFlight > 0) continue;
-      if (silent++ == 0) oldest = waiting;
-    }
-    if (silent < pendingCap) return;
-    Watched& w = watched_[oldest];
-    if (!w.readBeforeEviction) {
-      w.readBeforeEviction = true;
-      readClientOrEnd(oldest);  // may end it, or put its login in flight
-      continue;
-    }
-    endConnection(oldest, End::kMadeRoom);
-  }
+  std::vector<MalClientId> silent = silentLogins();
+  if (silent.size() < pendingCap) return;
+  for (MalClientId id : silent) readClientOrEnd(id);  // may end it, or put its login in flight
+  silent = silentLogins();
+  for (size_t i = 0; i + pendingCap <= silent.size(); ++i) endConnection(silent[i], End::kMadeRoom);
 }
 
 bool linuxMalNetwork::watchClient(std::unique_ptr<linuxMalServerMsg>& client, const sockaddr_in& peer) {

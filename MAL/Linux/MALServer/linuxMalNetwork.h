@@ -45,7 +45,6 @@ class linuxMalNetwork {
     int inFlight = 0;
     bool loggedIn = false;
     bool reading = true;  // in the epoll set; false while its frames in flight are at the limit
-    bool readBeforeEviction = false;  // its waiting bytes were read before it was chosen to make room
     int64_t loginDeadlineMs = 0;
   };
   void run();
@@ -53,6 +52,8 @@ class linuxMalNetwork {
   void admit(int socket, const sockaddr_in& peer);
   // Ends the oldest silent clients not logged in while they are at their cap.
   void makeRoomForLogin();
+  // Clients not logged in with no frame being handled, oldest first.
+  std::vector<MalClientId> silentLogins() const;
   // Enters the client in the loop and the run loop's table; false (nothing entered) when it
   // cannot be, and then `client` still owns its socket.
   bool watchClient(std::unique_ptr<linuxMalServerMsg>& client, const sockaddr_in& peer);

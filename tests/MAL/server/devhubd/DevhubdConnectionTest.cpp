@@ -88,6 +88,24 @@ TEST_F(DevhubdConnectionTest, ClientsThatDoNotLogInHaveTheirOwnCapAndADeadline) 
   EXPECT_FALSE(good->closedByServer(100)) << "the logged-in client stays";
 }
 
+// A burst of clients is taken in at once, before any of them is read: those whose logins wait
+// unread are not silent, and the one client that has not sent its login yet keeps its place.
+TEST_F(DevhubdConnectionTest, AClientAMomentLateWithItsLoginIsNotClosedForABurstOfLogins) {
+  restart("maxLoginPending 4\r\nloginTimeout 30\r\n");
+  // Held still, the server finds the whole burst waiting when it goes on.
+  ASSERT_EQ(0, kill(server_.pid(), SIGSTOP));
+  auto late = connected();
+  std::vector<std::unique_ptr<MalRawClient>> burst;
+  for (int i = 0; i < 4; ++i) {
+    burst.push_back(connected());
+    EXPECT_TRUE(burst.back()->sendFrame(kServerCmmdLogin, keyPayload(keys_.readOnly)));
+  }
+  ASSERT_EQ(0, kill(server_.pid(), SIGCONT));
+  for (auto& client : burst) EXPECT_TRUE(client->receiveCommand(kClientCmmdLoginRsp, 30000)) << "each logs in";
+  EXPECT_EQ(0, late->login(keys_.readOnly)) << "the late client logs in too\n" << server_.log();
+  EXPECT_EQ(std::string::npos, server_.log().find("closed to make room"));
+}
+
 // A crowd of idle connections, logged in or not, costs no client with a key its place.
 TEST_F(DevhubdConnectionTest, AThousandIdleConnectionsKeepNoClientWithAKeyOut) {
   struct rlimit limit {};
