@@ -2,45 +2,59 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 bool MalKey::operator==(const MalKey& other) const {
   return memcmp(bytes, other.bytes, kMalKeyLength) == 0;
 }
 
 namespace {
-std::vector<uint8_t> frameWithHead(uint16_t command, size_t payloadLength) {
-  std::vector<uint8_t> frame(kMalFrameHeadSize + payloadLength);
-  malPutU32(frame.data(), static_cast<uint32_t>(2 + payloadLength));
-  malPutU16(frame.data() + 4, command);
-  return frame;
-}
-
-void copyPayload(std::vector<uint8_t>& frame, size_t offset, const void* payload, size_t length) {
-  if (length > 0 && payload != nullptr) memcpy(frame.data() + offset, payload, length);
+// Appends a frame: its head, its 16-bit values, then the payload.
+void appendFrame(std::vector<uint8_t>& out, uint16_t command, std::initializer_list<uint16_t> values,
+                 const void* payload, size_t length) {
+  size_t fields = 2 * values.size();
+  size_t at = out.size();
+  out.resize(at + kMalFrameHeadSize + fields + length);
+  uint8_t* p = out.data() + at;
+  malPutU32(p, static_cast<uint32_t>(2 + fields + length));
+  malPutU16(p + 4, command);
+  p += kMalFrameHeadSize;
+  for (uint16_t value : values) {
+    malPutU16(p, value);
+    p += 2;
+  }
+  if (length > 0 && payload != nullptr) memcpy(p, payload, length);
 }
 }  // namespace
 
 std::vector<uint8_t> malBuildFrame(uint16_t command, const void* payload, size_t length) {
-  std::vector<uint8_t> frame = frameWithHead(command, length);
-  copyPayload(frame, kMalFrameHeadSize, payload, length);
+  std::vector<uint8_t> frame;
+  appendFrame(frame, command, {}, payload, length);
   return frame;
 }
 
 std::vector<uint8_t> malBuildFrameU16(uint16_t command, uint16_t serverRef, const void* payload,
                                       size_t length) {
-  std::vector<uint8_t> frame = frameWithHead(command, 2 + length);
-  malPutU16(frame.data() + kMalFrameHeadSize, serverRef);
-  copyPayload(frame, kMalFrameHeadSize + 2, payload, length);
+  std::vector<uint8_t> frame;
+  malAppendFrameU16(frame, command, serverRef, payload, length);
   return frame;
 }
 
 std::vector<uint8_t> malBuildFrame2U16(uint16_t command, uint16_t serverRef, uint16_t value,
                                        const void* payload, size_t length) {
-  std::vector<uint8_t> frame = frameWithHead(command, 4 + length);
-  malPutU16(frame.data() + kMalFrameHeadSize, serverRef);
-  malPutU16(frame.data() + kMalFrameHeadSize + 2, value);
-  copyPayload(frame, kMalFrameHeadSize + 4, payload, length);
+  std::vector<uint8_t> frame;
+  malAppendFrame2U16(frame, command, serverRef, value, payload, length);
   return frame;
+}
+
+void malAppendFrameU16(std::vector<uint8_t>& out, uint16_t command, uint16_t serverRef, const void* payload,
+                       size_t length) {
+  appendFrame(out, command, {serverRef}, payload, length);
+}
+
+void malAppendFrame2U16(std::vector<uint8_t>& out, uint16_t command, uint16_t serverRef, uint16_t value,
+                        const void* payload, size_t length) {
+  appendFrame(out, command, {serverRef, value}, payload, length);
 }
 
 void MalFrameReader::feed(const uint8_t* bytes, size_t count) {

@@ -124,6 +124,11 @@ std::vector<uint8_t> malBuildFrameU16(uint16_t command, uint16_t serverRef, cons
 // serverRef, a second 16-bit value, then the payload.
 std::vector<uint8_t> malBuildFrame2U16(uint16_t command, uint16_t serverRef, uint16_t value,
                                        const void* payload, size_t length);
+// The same frames appended to `out`, for several frames that go out together.
+void malAppendFrameU16(std::vector<uint8_t>& out, uint16_t command, uint16_t serverRef, const void* payload,
+                       size_t length);
+void malAppendFrame2U16(std::vector<uint8_t>& out, uint16_t command, uint16_t serverRef, uint16_t value,
+                        const void* payload, size_t length);
 
 // Cuts a byte stream into frames. Bytes are fed as they arrive; next() hands out each whole frame.
 // A length field below 2 (no room for the command) or above the reader's limit is a broken

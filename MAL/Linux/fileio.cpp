@@ -76,6 +76,14 @@ void startLogFlushing() {
     sigaction(number, &action, nullptr);
   }
 }
+
+// Standard output's end of the log; under the log lock.
+void writeOut(const char* text, size_t length) {
+  static std::once_flag flushing;
+  std::call_once(flushing, startLogFlushing);
+  fwrite(text, 1, length, stdout);
+  logPending = true;
+}
 }  // namespace
 
 void eprintf(int level, const char* format, ...) {
@@ -89,11 +97,24 @@ void eprintf(int level, const char* format, ...) {
   if (detach) {
     syslog(level > 0 ? LOG_ERR : LOG_NOTICE, "%s", buffer);
   } else {
-    static std::once_flag flushing;
-    std::call_once(flushing, startLogFlushing);
-    fputs(buffer, stdout);
-    logPending = true;
+    writeOut(buffer, strlen(buffer));
   }
+}
+
+void eprintLines(int level, const char* lines, size_t length) {
+  if (level < eprintfDebugLevel || lines == nullptr || length == 0) return;
+  std::lock_guard<std::mutex> guard(logLock());
+  if (detach) {
+    // The system log takes one line per message.
+    for (const char* at = lines; at < lines + length;) {
+      const char* end = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(lines + length - at)));
+      const char* next = end != nullptr ? end + 1 : lines + length;
+      syslog(level > 0 ? LOG_ERR : LOG_NOTICE, "%.*s", static_cast<int>(next - at), at);
+      at = next;
+    }
+    return;
+  }
+  writeOut(lines, length);
 }
 
 const char* MalTimestamp() {

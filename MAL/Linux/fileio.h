@@ -17,6 +17,9 @@ extern int detach;
 // Standard output is not flushed for each line: what waits is written out at least every
 // 100 ms, when the buffer is full, at exit and when the program crashes.
 void eprintf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Writes `length` bytes of lines already formatted (each with its line end) as eprintf would
+// write them one by one, under one hold of the log lock.
+void eprintLines(int level, const char* lines, size_t length);
 
 // The local wall-clock time as "hh:mm:ss.mmm", in a per-thread buffer.
 const char* MalTimestamp();

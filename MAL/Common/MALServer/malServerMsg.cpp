@@ -9,6 +9,7 @@
 
 #include "MALMeterData.h"
 #include "MALServerMain.h"
+#include "MalAnswerFrames.h"
 #include "MalServerDriver.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
@@ -19,6 +20,10 @@ std::vector<MalServerMsg*>& clientTable() {
   return table;
 }
 std::atomic<MalClientId> lastConnectionId{kMalNoClient};
+
+// Arrays of a full read, in the order they go out (after MeterTop and MeterSecond).
+constexpr uint16_t kFullReadArrays[] = {kMeterResultRecord, kMeterEventRecord, kMeterTagRecord,
+                                        kMeterReminderRecord, kMeterTagTableRecord};
 
 // Record types in the order their write answers go out (1, 2, 5, 6 are the writable ones).
 constexpr uint16_t kAnswerOrder[] = {kMeterTopRecord,     kMeterSecondRecord,     kMeterTagRecord,
@@ -44,14 +49,32 @@ int sendRecord(MalServerMsg& client, uint16_t serverRef, const MeterDataRecord* 
                                            meterRecordSize(record->type));
 }
 
-int sendArray(MalServerMsg& client, uint16_t serverRef, const MeterCollection* collection,
-              uint16_t type) {
-  int32_t held = meterRecordsHeld(collection, type);
-  for (int32_t i = 0; i < held; ++i) {
-    int result = sendRecord(client, serverRef, meterRecordAt(collection, type, i));
-    if (result != 0) return result;
+// The record frames of a full read, in their order, and the completion that ends them.
+void addFullRead(MalAnswerFrames& answer, uint16_t serverRef, const MeterCollection* collection,
+                 const MeterTop& top) {
+  auto add = [&](const MeterDataRecord* record) {
+    if (record != nullptr) {
+      answer.addU16(kClientCmmdSendMeterData, serverRef, record, meterRecordSize(record->type));
+    }
+  };
+  add(&top.head);
+  if (collection->meterSecond != nullptr) add(&collection->meterSecond->head);
+  for (uint16_t type : kFullReadArrays) {
+    int32_t held = meterRecordsHeld(collection, type);
+    for (int32_t i = 0; i < held; ++i) add(meterRecordAt(collection, type, i));
   }
-  return 0;
+  answer.add2U16(kClientCmmdReadComplete, serverRef, 0, nullptr, 0);
+}
+
+// The bytes of a full read's frames, to build them in one buffer.
+size_t fullReadBytes(const MeterCollection* collection) {
+  constexpr size_t kRecordFrameHead = kMalFrameHeadSize + 2;
+  size_t bytes = kRecordFrameHead + sizeof(MeterTop) + kMalFrameHeadSize + 4;
+  if (collection->meterSecond != nullptr) bytes += kRecordFrameHead + sizeof(MeterSecond);
+  for (uint16_t type : kFullReadArrays) {
+    bytes += static_cast<size_t>(meterRecordsHeld(collection, type)) * (kRecordFrameHead + meterRecordSize(type));
+  }
+  return bytes;
 }
 
 malDevice* servedDevice(uint16_t serverRef) {
@@ -98,20 +121,17 @@ int MalServerMsg::sendCmmdPayloadToClient(uint16_t command, const void* payload,
 
 int MalServerMsg::sendCmmdU16PayloadToClient(uint16_t command, uint16_t serverRef,
                                              const void* payload, size_t length) {
-  eprintf(0, length > kMalServerMaxU16Payload ? "%d: sendCmmdU16PayloadToClient cmmd %x  len %d LG\n"
-                                              : "%d: sendCmmdU16PayloadToClient cmmd %x  len %d\n",
-          clientIndex_, command, static_cast<int>(length));
+  eprintf(0, length > kMalServerMaxU16Payload ? kSentU16LongLine : kSentU16Line, clientIndex_, command,
+          static_cast<int>(length));
   return send(malBuildFrameU16(command, serverRef, payload, length));
 }
 
 int MalServerMsg::sendCmmd2U16PayloadToClient(uint16_t command, uint16_t serverRef,
                                               uint16_t value, const void* payload, size_t length) {
   if (length > kMalServerMax2U16Payload) {
-    eprintf(0, "%d: sendCmmd2U16PayloadToClient cmmd %x  len %d LG\n", clientIndex_, command,
-            static_cast<int>(length));
+    eprintf(0, kSent2U16LongLine, clientIndex_, command, static_cast<int>(length));
   } else {
-    eprintf(0, "%d: sendCmmd2U16PayloadToClient cmmd %x  %x  len %d\n", clientIndex_, command,
-            value, static_cast<int>(length));
+    eprintf(0, kSent2U16Line, clientIndex_, command, value, static_cast<int>(length));
   }
   return send(malBuildFrame2U16(command, serverRef, value, payload, length));
 }
@@ -439,22 +459,18 @@ void MalServerMsg::clientConnected(int state) {
 }
 
 int MalServerMsg::sendMeterDataToClient(uint16_t serverRef, const MeterCollection* collection) {
-  if (collection != nullptr && collection->meterTop != nullptr) {
-    // A full read carries the meter's records as they are: the driver's MeterTop may hold the
-    // marks of a write in progress, which a client would take for a clock update.
-    MeterTop top = *collection->meterTop;
-    top.changeMask = 0;
-    int result = sendRecord(*this, serverRef, &top.head);
-    if (result == 0 && collection->meterSecond != nullptr) {
-      result = sendRecord(*this, serverRef, &collection->meterSecond->head);
-    }
-    for (uint16_t type : {kMeterResultRecord, kMeterEventRecord, kMeterTagRecord,
-                          kMeterReminderRecord, kMeterTagTableRecord}) {
-      if (result == 0) result = sendArray(*this, serverRef, collection, type);
-    }
-    if (result != 0) return result;
+  if (collection == nullptr || collection->meterTop == nullptr) {
+    return sendCmmd2U16PayloadToClient(kClientCmmdReadComplete, serverRef, 0, nullptr, 0);
   }
-  return sendCmmd2U16PayloadToClient(kClientCmmdReadComplete, serverRef, 0, nullptr, 0);
+  // A full read carries the meter's records as they are: the driver's MeterTop may hold the
+  // marks of a write in progress, which a client would take for a clock update.
+  MeterTop top = *collection->meterTop;
+  top.changeMask = 0;
+  // Thousands of frames: built in one buffer, so that they go out in as few writes as the
+  // client's socket takes.
+  MalAnswerFrames answer(clientIndex_, takeSpareBuffer(), fullReadBytes(collection));
+  addFullRead(answer, serverRef, collection, top);
+  return send(answer.finish());
 }
 
 // ---- The write path ----

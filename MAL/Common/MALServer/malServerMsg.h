@@ -25,8 +25,12 @@ class MalServerMsg {
   MalServerMsg(const MalServerMsg&) = delete;
   MalServerMsg& operator=(const MalServerMsg&) = delete;
 
-  // Hands a whole frame to the connection. 0 when accepted, -1 when the connection is closing.
-  virtual int sendToMalClient(std::vector<uint8_t> frame) = 0;
+  // Hands whole frames to the connection: one frame, or the frames of one answer back to back,
+  // which go out in this order. 0 when accepted, -1 when the connection is closing.
+  virtual int sendToMalClient(std::vector<uint8_t> frames) = 0;
+  // An empty buffer that held frames already sent, to build the next long answer in without
+  // fresh memory (fresh pages cost more than the building); empty when there is none.
+  virtual std::vector<uint8_t> takeSpareBuffer() { return {}; }
 
   // Frame builders; -3 when the client is not logged in, -4 for a plain payload that is too
   // large, else the result of sendToMalClient.

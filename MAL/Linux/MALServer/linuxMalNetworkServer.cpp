@@ -1,11 +1,12 @@
 #include "linuxMalNetworkServer.h"
 
 #include <cerrno>
-#include <chrono>
-#include <poll.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "MalSocketWriter.h"
 #include "fileio.h"
 #include "malServerNetwork.h"
 
@@ -15,14 +16,14 @@ namespace {
 // The sending thread only builds and sends frames: a small stack is plenty, and a thousand
 // idle clients must not cost a thousand full-size stacks.
 constexpr size_t kSendStackBytes = 256 * 1024;
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
-linuxMalServerMsg::linuxMalServerMsg(int socket) : socket_(socket) {}
+linuxMalServerMsg::linuxMalServerMsg(int socket) : socket_(socket) {
+  // Frames go out as they are written: the last small ones of an answer must not wait for the
+  // client to acknowledge the ones before.
+  int one = 1;
+  setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
 
 linuxMalServerMsg::~linuxMalServerMsg() {
   finish();
@@ -47,7 +48,7 @@ void* linuxMalServerMsg::sendThreadMain(void* self) {
 
 void linuxMalServerMsg::hangUp() { shutdown(socket_, SHUT_RDWR); }
 
-int linuxMalServerMsg::sendToMalClient(std::vector<uint8_t> frame) {
+int linuxMalServerMsg::sendToMalClient(std::vector<uint8_t> frames) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (closing_) return -1;
   // The sending thread comes with the first frame: a connection that never hears anything
@@ -59,63 +60,72 @@ int linuxMalServerMsg::sendToMalClient(std::vector<uint8_t> frame) {
     hangUp();
     return -1;
   }
-  if (outgoingBytes_ + frame.size() > kMalServerMaxQueuedBytes) {
+  if (outgoingBytes_ + frames.size() > kMalServerMaxQueuedBytes) {
     eprintf(1, "%d: client does not read, dropped\n", clientIndex());
     closing_ = true;
     hangUp();
     wake_.notify_all();
     return -1;
   }
-  outgoingBytes_ += frame.size();
-  outgoing_.push_back(std::move(frame));
-  wake_.notify_all();
+  outgoingBytes_ += frames.size();
+  outgoing_.push_back(std::move(frames));
+  // The sending thread waits only while nothing is queued.
+  if (outgoing_.size() == 1) wake_.notify_all();
   return 0;
 }
 
-bool linuxMalServerMsg::sendAll(const std::vector<uint8_t>& frame) {
-  size_t sent = 0;
-  int64_t progressMs = nowMs();
-  while (sent < frame.size()) {
-    ssize_t n = ::send(socket_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      progressMs = nowMs();
-      continue;
-    }
-    int error = errno;
-    if (n < 0 && error == EINTR) continue;
-    if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
-      int64_t left = malSendTimeoutMs - (nowMs() - progressMs);
-      struct pollfd room {socket_, POLLOUT, 0};
-      if (left > 0 && (poll(&room, 1, static_cast<int>(left)) >= 0 || errno == EINTR)) continue;
-      eprintf(1, "%d: send timed out, client dropped\n", clientIndex());
-    } else {
-      eprintf(1, "send returned %d (totlen %d  remainLen %d  errno %d)\n", static_cast<int>(n),
-              static_cast<int>(frame.size()), static_cast<int>(frame.size() - sent), error);
-    }
-    return false;
+bool linuxMalServerMsg::sendAll(const std::vector<std::vector<uint8_t>>& frames) {
+  MalSocketWriter writer(socket_);
+  MalSocketWriter::Result result = writer.write(frames, malSendTimeoutMs);
+  if (result == MalSocketWriter::Result::kSent) return true;
+  if (result == MalSocketWriter::Result::kTimedOut) {
+    eprintf(1, "%d: send timed out, client dropped\n", clientIndex());
+  } else {
+    const MalSocketWriter::Failure& failure = writer.failure();
+    eprintf(1, "send returned %d (totlen %d  remainLen %d  errno %d)\n", static_cast<int>(failure.returned),
+            static_cast<int>(failure.pieceLength), static_cast<int>(failure.pieceLeft), failure.error);
   }
-  return true;
+  return false;
 }
 
 void linuxMalServerMsg::clientSendThread() {
+  std::vector<std::vector<uint8_t>> frames;
   for (;;) {
-    std::vector<uint8_t> frame;
+    size_t bytes = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return closing_ || !outgoing_.empty(); });
       if (closing_) return;
-      frame = std::move(outgoing_.front());
-      outgoing_.pop_front();
-      outgoingBytes_ -= frame.size();
+      frames.swap(outgoing_);
     }
-    if (!sendAll(frame)) {
-      std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& frame : frames) bytes += frame.size();
+    bool sent = sendAll(frames);
+    std::lock_guard<std::mutex> guard(mutex_);
+    keepSpare(frames);
+    frames.clear();
+    // Bytes count against the client's limit until they have gone out.
+    outgoingBytes_ -= bytes;
+    if (!sent) {
       closing_ = true;
       hangUp();
       return;
     }
   }
+}
+
+std::vector<uint8_t> linuxMalServerMsg::takeSpareBuffer() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return std::move(spare_);
+}
+
+void linuxMalServerMsg::keepSpare(std::vector<std::vector<uint8_t>>& sent) {
+  std::vector<uint8_t>* largest = &spare_;
+  for (auto& frames : sent) {
+    if (frames.capacity() > largest->capacity() && frames.capacity() <= kMalServerMaxSpareBytes) largest = &frames;
+  }
+  if (largest == &spare_) return;
+  spare_.swap(*largest);
+  spare_.clear();
 }
 
 void linuxMalServerMsg::finish() {

@@ -59,9 +59,17 @@ class CheckingDriver : public MalServerDriver {
 
 class DiscardingClient : public MalServerMsg {
  public:
-  int sendToMalClient(std::vector<uint8_t> frame) override {
-    // Every frame the server builds must say its own length.
-    if (frame.size() < kMalFrameHeadSize || malGetU32(frame.data()) != frame.size() - 4) abort();
+  int sendToMalClient(std::vector<uint8_t> frames) override {
+    // Every frame the server builds must say its own length, and the frames handed over
+    // together must fill the bytes exactly.
+    size_t at = 0;
+    while (at < frames.size()) {
+      if (frames.size() - at < kMalFrameHeadSize) abort();
+      uint32_t length = malGetU32(frames.data() + at);
+      if (length < 2 || length > frames.size() - at - 4) abort();
+      at += 4 + length;
+    }
+    if (frames.empty()) abort();
     return 0;
   }
 };

@@ -43,11 +43,13 @@ void InProcessServer::run(const std::function<void()>& work) {
 
 uint32_t TestDriver::lastId_ = 0;
 
-TestDriver::TestDriver(const std::string& serial) : id_(++lastId_) {
+TestDriver::TestDriver(const std::string& serial) : TestDriver([&serial] {
   CollectionSpec shape;
   shape.serial = serial;
-  data_ = makeCollection(shape);
-}
+  return shape;
+}()) {}
+
+TestDriver::TestDriver(const CollectionSpec& shape) : id_(++lastId_), data_(makeCollection(shape)) {}
 
 TestDriver::~TestDriver() { freeMeterCollection(data_); }
 

@@ -10,6 +10,7 @@
 
 #include "MALMeterData.h"
 #include "MALServerMain.h"
+#include "MalFixtures.h"
 #include "MalRunLoop.h"
 #include "MalServerDriver.h"
 #include "malServerNetwork.h"
@@ -34,6 +35,7 @@ class InProcessServer {
 class TestDriver : public MalServerDriver {
  public:
   explicit TestDriver(const std::string& serial);
+  explicit TestDriver(const CollectionSpec& shape);
   ~TestDriver() override;
 
   uint32_t driverId() const override { return id_; }

@@ -34,13 +34,19 @@ class ServerCoreTest : public ::testing::Test {
 
   // Attaches a new meter (its read not yet finished).
   TestDriver& attach(const std::string& serial, const char* launchPath = nullptr) {
-    drivers_.push_back(std::make_unique<TestDriver>(serial));
+    CollectionSpec shape;
+    shape.serial = serial;
+    return attach(shape, launchPath);
+  }
+  TestDriver& attach(const CollectionSpec& shape, const char* launchPath = nullptr) {
+    drivers_.push_back(std::make_unique<TestDriver>(shape));
     TestDriver& driver = *drivers_.back();
     server_.run([&] { MeterAdded(&driver, true, launchPath); });
     return driver;
   }
-  TestDriver& attachReady(const std::string& serial) {
-    TestDriver& driver = attach(serial);
+  template <typename Shape>
+  TestDriver& attachReady(const Shape& shape) {
+    TestDriver& driver = attach(shape);
     server_.run([&] { driver.completeRead(true); });
     return driver;
   }
@@ -542,8 +548,120 @@ TEST_F(SlowClientTest, AClientThatNeverReadsIsDroppedAndTheOthersAreServed) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(reader->readMeter(kFirstRef).size(), 2u + 3 * 1024 + 2 + 2 + 1) << "read " << i;
   }
-  EXPECT_TRUE(stuck.closedByServer()) << "dropped after the send time-out";
+  // The drop shows in the server's client table: reading the stuck socket to see it closed
+  // would make room and keep the client served.
+  EXPECT_TRUE(eventually([&] {
+    size_t clients = 0;
+    server_.run([&] { clients = MalServerMsg::allClients().size(); });
+    return clients == 1;
+  })) << "dropped after the send time-out";
+  EXPECT_TRUE(stuck.closedByServer());
   EXPECT_FALSE(reader->readMeter(kFirstRef).empty());
+}
+
+// A meter holding as many records as a full one: about half a megabyte per read.
+CollectionSpec fullMeter(const std::string& serial) {
+  CollectionSpec shape;
+  shape.serial = serial;
+  shape.results = kStandardResults;
+  shape.events = kStandardEvents;
+  shape.tags = kStandardTags;
+  shape.reminders = kStandardReminders;
+  shape.tagTables = kStandardTagTables;
+  return shape;
+}
+
+// What a client takes from the frames it receives: whole answers (their records back to back),
+// and the meter states broadcast meanwhile, in the order they came.
+struct ReceivedStream {
+  std::vector<std::vector<uint8_t>> answers;
+  std::vector<uint16_t> states;
+  std::string fault;  // the first frame out of place
+
+  // Receives until `answers` answers and `states` states have come, or a fault or a time-out.
+  void receive(MalRawClient& client, size_t answerCount, size_t stateCount) {
+    std::vector<uint8_t> answer;
+    size_t records = 0;
+    while (fault.empty() && (this->answers.size() < answerCount || this->states.size() < stateCount)) {
+      std::optional<MalFrame> frame = client.receive(30000);
+      if (!frame) {
+        fault = "the stream stopped";
+        return;
+      }
+      if (frame->command == kClientCmmdSendMeterData) {
+        answer.insert(answer.end(), frame->payload.begin() + 2, frame->payload.end());
+        ++records;
+      } else if (frame->command == kClientCmmdReadComplete) {
+        this->answers.push_back(std::move(answer));
+        answer.clear();
+        records = 0;
+      } else if (records > 0) {
+        fault = "command " + std::to_string(frame->command) + " inside an answer after " + std::to_string(records) +
+                " records";
+      } else if (frame->command == kClientCmmdPrivData && payloadU16(*frame, 2) == kClientPrivMeterState) {
+        this->states.push_back(payloadU16(*frame, 4));
+      }
+    }
+  }
+};
+
+TEST_F(ServerCoreTest, AClientWithASmallSlowSocketGetsEveryFrameOfAFullReadIntactAndInOrder) {
+  TestDriver& meter = attachReady(fullMeter("BG0001"));
+  std::vector<uint8_t> records;
+  server_.run([&] { records = collectionFileBytes(meter.data()); });
+  ASSERT_GT(records.size(), 400u * 1024);
+  // A receive buffer far smaller than an answer, and answers queued beyond what the server's
+  // socket can hold (at most 4 MB): the socket is full most of the time and takes each write
+  // only in part.
+  constexpr size_t kReads = 10;
+  MalRawClient reader;
+  ASSERT_TRUE(reader.connect(server_.port(), 2048));
+  ASSERT_EQ(reader.login(testLoginKeys().readOnly), 0);
+  for (size_t read = 0; read < kReads; ++read) {
+    ASSERT_TRUE(reader.sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
+  }
+  ReceivedStream stream;
+  stream.receive(reader, kReads, 0);
+  ASSERT_EQ(stream.fault, "");
+  ASSERT_EQ(stream.answers.size(), kReads);
+  for (const auto& answer : stream.answers) {
+    ASSERT_EQ(answer.size(), records.size());
+    EXPECT_TRUE(answer == records) << "a record lost, cut, doubled or out of order";
+  }
+  EXPECT_TRUE(reader.quietFor(100)) << "each read answered once";
+}
+
+TEST_F(ServerCoreTest, ClientsServedInParallelEachGetTheirOwnFramesInOrder) {
+  constexpr int kClients = 6;
+  constexpr size_t kReads = 3;
+  constexpr uint16_t kStates = 40;
+  TestDriver& meter = attachReady(fullMeter("PA0001"));
+  std::vector<uint8_t> records;
+  server_.run([&] { records = collectionFileBytes(meter.data()); });
+  std::vector<std::unique_ptr<MalRawClient>> clients;
+  for (int k = 0; k < kClients; ++k) clients.push_back(client(testLoginKeys().readOnly));
+  std::vector<ReceivedStream> streams(kClients);
+  std::vector<std::thread> readers;
+  for (int k = 0; k < kClients; ++k) {
+    readers.emplace_back([&, k] {
+      for (size_t read = 0; read < kReads; ++read) clients[k]->sendFrameU16(kServerCmmdReadMeterData, kFirstRef);
+      streams[k].receive(*clients[k], kReads, kStates);
+    });
+  }
+  // Broadcasts fall between the answers while the clients' reads are being served.
+  for (uint16_t state = 1; state <= kStates; ++state) {
+    server_.run([&] { MalServerMsg::sendMeterState(kFirstRef, state); });
+  }
+  for (auto& thread : readers) thread.join();
+  std::vector<uint16_t> states(kStates);
+  for (uint16_t state = 1; state <= kStates; ++state) states[state - 1] = state;
+  for (int k = 0; k < kClients; ++k) {
+    SCOPED_TRACE("client " + std::to_string(k));
+    EXPECT_EQ(streams[k].fault, "");
+    EXPECT_EQ(streams[k].states, states) << "every broadcast once, in the order sent";
+    ASSERT_EQ(streams[k].answers.size(), kReads);
+    for (const auto& answer : streams[k].answers) EXPECT_TRUE(answer == records) << "an answer's records changed";
+  }
 }
 
 }  // namespace

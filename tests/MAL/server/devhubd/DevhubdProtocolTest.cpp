@@ -1,4 +1,5 @@
 // The running devhubd serving a MAL Binary file, driven frame by frame by a raw client.
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,6 +12,22 @@ namespace vantrel_test {
 namespace {
 
 const MalKey kBadKey = {{'n', 'o', 't', 'a', 'k', 'e', 'y', '!'}};
+
+// The log with the client index that begins a line ("12: ") left out.
+std::string withoutClientIndex(const std::string& log) {
+  std::string out;
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    end = end == std::string::npos ? log.size() : end + 1;
+    size_t digits = at;
+    while (digits < end && isdigit(static_cast<unsigned char>(log[digits]))) ++digits;
+    bool indexed = digits > at && log.compare(digits, 2, ": ") == 0;
+    out.append(log, indexed ? digits + 2 : at, end - (indexed ? digits + 2 : at));
+    at = end;
+  }
+  return out;
+}
 
 std::string serialText(const MalFrame& attach) {
   if (attach.payload.size() <= 2) return {};
@@ -159,6 +176,17 @@ TEST_F(DevhubdFileTest, ReadSendsEveryRecordInOrderThenTheCompletion) {
   EXPECT_EQ(payloadU16(done, 0), kFileRef);
   EXPECT_EQ(payloadU16(done, 2), 0);
   EXPECT_TRUE(client->quietFor(100)) << "one read is answered once";
+
+  // The log keeps one line per frame sent, in the order sent ("LG" marks a record too long
+  // for the builder's own buffer).
+  std::string lines;
+  for (uint16_t type : expected) {
+    uint16_t size = meterRecordSize(type);
+    lines += "sendCmmdU16PayloadToClient cmmd 4007  len " + std::to_string(size) + (size > 9991 ? " LG\n" : "\n");
+  }
+  lines += "sendCmmd2U16PayloadToClient cmmd 8003  0  len 0\n";
+  EXPECT_TRUE(eventually([&] { return withoutClientIndex(server_.log()).find(lines) != std::string::npos; }))
+      << server_.log();
 }
 
 // Each bad input hits one connection; the server goes on serving a second client.
