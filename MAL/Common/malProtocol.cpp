@@ -9,26 +9,32 @@ bool MalKey::operator==(const MalKey& other) const {
 }
 
 namespace {
-// Appends a frame: its head, its 16-bit values, then the payload.
+// Appends a frame: its head, its 16-bit values, then the payload (zeros when there is none).
 void appendFrame(std::vector<uint8_t>& out, uint16_t command, std::initializer_list<uint16_t> values,
                  const void* payload, size_t length) {
+  uint8_t head[kMalFrameHeadSize + 4];
   size_t fields = 2 * values.size();
-  size_t at = out.size();
-  out.resize(at + kMalFrameHeadSize + fields + length);
-  uint8_t* p = out.data() + at;
-  malPutU32(p, static_cast<uint32_t>(2 + fields + length));
-  malPutU16(p + 4, command);
-  p += kMalFrameHeadSize;
+  malPutU32(head, static_cast<uint32_t>(2 + fields + length));
+  malPutU16(head + 4, command);
+  uint8_t* p = head + kMalFrameHeadSize;
   for (uint16_t value : values) {
     malPutU16(p, value);
     p += 2;
   }
-  if (length > 0 && payload != nullptr) memcpy(p, payload, length);
+  out.insert(out.end(), head, p);
+  // Copied, not zeroed first: a full read's frames are half a megabyte.
+  if (length > 0 && payload != nullptr) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(payload);
+    out.insert(out.end(), bytes, bytes + length);
+  } else {
+    out.resize(out.size() + length);
+  }
 }
 }  // namespace
 
 std::vector<uint8_t> malBuildFrame(uint16_t command, const void* payload, size_t length) {
   std::vector<uint8_t> frame;
+  frame.reserve(kMalFrameHeadSize + length);
   appendFrame(frame, command, {}, payload, length);
   return frame;
 }
@@ -36,6 +42,7 @@ std::vector<uint8_t> malBuildFrame(uint16_t command, const void* payload, size_t
 std::vector<uint8_t> malBuildFrameU16(uint16_t command, uint16_t serverRef, const void* payload,
                                       size_t length) {
   std::vector<uint8_t> frame;
+  frame.reserve(kMalFrameHeadSize + 2 + length);
   malAppendFrameU16(frame, command, serverRef, payload, length);
   return frame;
 }
@@ -43,6 +50,7 @@ std::vector<uint8_t> malBuildFrameU16(uint16_t command, uint16_t serverRef, cons
 std::vector<uint8_t> malBuildFrame2U16(uint16_t command, uint16_t serverRef, uint16_t value,
                                        const void* payload, size_t length) {
   std::vector<uint8_t> frame;
+  frame.reserve(kMalFrameHeadSize + 4 + length);
   malAppendFrame2U16(frame, command, serverRef, value, payload, length);
   return frame;
 }
