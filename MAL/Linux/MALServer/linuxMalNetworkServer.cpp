@@ -49,28 +49,32 @@ void* linuxMalServerMsg::sendThreadMain(void* self) {
 void linuxMalServerMsg::hangUp() { shutdown(socket_, SHUT_RDWR); }
 
 int linuxMalServerMsg::sendToMalClient(std::vector<uint8_t> frames) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (closing_) return -1;
-  // The sending thread comes with the first frame: a connection that never hears anything
-  // (one that does not log in) costs no thread.
-  if (!senderRunning_ && !startSending()) {
-    // No thread for it (the system's limit): this client goes, the server serves on.
-    eprintf(1, "%d: connection not set up (errno %d), client dropped\n", clientIndex(), errno);
-    closing_ = true;
-    hangUp();
-    return -1;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (closing_) return -1;
+    // The sending thread comes with the first frame: a connection that never hears anything
+    // (one that does not log in) costs no thread.
+    if (!senderRunning_ && !startSending()) {
+      // No thread for it (the system's limit): this client goes, the server serves on.
+      eprintf(1, "%d: connection not set up (errno %d), client dropped\n", clientIndex(), errno);
+      closing_ = true;
+      hangUp();
+      return -1;
+    }
+    if (outgoingBytes_ + frames.size() > kMalServerMaxQueuedBytes) {
+      eprintf(1, "%d: client does not read, dropped\n", clientIndex());
+      closing_ = true;
+      hangUp();
+      wake_.notify_all();
+      return -1;
+    }
+    outgoingBytes_ += frames.size();
+    outgoing_.push_back(std::move(frames));
+    // The sending thread waits only while nothing is queued.
+    if (outgoing_.size() > 1) return 0;
   }
-  if (outgoingBytes_ + frames.size() > kMalServerMaxQueuedBytes) {
-    eprintf(1, "%d: client does not read, dropped\n", clientIndex());
-    closing_ = true;
-    hangUp();
-    wake_.notify_all();
-    return -1;
-  }
-  outgoingBytes_ += frames.size();
-  outgoing_.push_back(std::move(frames));
-  // The sending thread waits only while nothing is queued.
-  if (outgoing_.size() == 1) wake_.notify_all();
+  // Woken once the lock is free, so that it does not wake only to wait for it.
+  wake_.notify_all();
   return 0;
 }
 
