@@ -44,7 +44,7 @@ constexpr int kNeverLogIn = 20;
 constexpr int kIdle = 1000;
 constexpr long kResidentSlackKb = 20 * 1024;
 // Live heap a crowd of 1,220 connections may leave behind: grown tables, counters of repeated
-// log lines. A leak of even 2 kB per connection is well beyond it.
+// log lines. A leak of 2 kB per connection already goes beyond it.
 constexpr long kHeapSlackBytes = 2 * 1024 * 1024;
 constexpr int kWaitMs = 30000;
 
