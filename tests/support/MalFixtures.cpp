@@ -38,6 +38,17 @@ MeterCollection* makeCollection(const CollectionSpec& shape) {
   return c;
 }
 
+CollectionSpec fullCollectionSpec(const std::string& serial) {
+  CollectionSpec shape;
+  shape.serial = serial;
+  shape.results = kStandardResults;
+  shape.events = kStandardEvents;
+  shape.tags = kStandardTags;
+  shape.reminders = kStandardReminders;
+  shape.tagTables = kStandardTagTables;
+  return shape;
+}
+
 std::vector<uint8_t> collectionFileBytes(const MeterCollection* c) {
   std::vector<uint8_t> bytes;
   auto append = [&bytes](const MeterDataRecord* record) {

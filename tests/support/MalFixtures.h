@@ -24,6 +24,9 @@ struct CollectionSpec {
 // "rem1" ...; the counts in its MeterTop match.
 MeterCollection* makeCollection(const CollectionSpec& shape);
 
+// The shape of a collection as full as a meter's (about half a megabyte in a full read).
+CollectionSpec fullCollectionSpec(const std::string& serial = CollectionSpec().serial);
+
 // The collection's held records back to back, as a MAL Binary file holds them.
 std::vector<uint8_t> collectionFileBytes(const MeterCollection* collection);
 

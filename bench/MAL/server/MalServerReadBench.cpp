@@ -21,21 +21,10 @@
 
 namespace {
 
-using vantrel_test::CollectionSpec;
 using vantrel_test::DevhubdServer;
 
 constexpr uint16_t kFileRef = 0xC000;  // the meter of a MAL file served with -f
 constexpr size_t kReceiveBuffer = 256 * 1024;
-
-CollectionSpec fullCollection() {
-  CollectionSpec shape;
-  shape.results = kStandardResults;
-  shape.events = kStandardEvents;
-  shape.tags = kStandardTags;
-  shape.reminders = kStandardReminders;
-  shape.tagTables = kStandardTagTables;
-  return shape;
-}
 
 int connectTo(int port) {
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -121,7 +110,7 @@ class ServedCollection {
  public:
   explicit ServedCollection(int clients) {
     const std::string file = server_.root() + "/full.mal";
-    if (!vantrel_test::writeMalFile(file, fullCollection()) ||
+    if (!vantrel_test::writeMalFile(file, vantrel_test::fullCollectionSpec()) ||
         !server_.start({"-f", file, "-p", std::to_string(DevhubdServer::freePort())})) {
       error_ = "devhubd did not start: " + server_.log();
       return;

@@ -559,18 +559,6 @@ TEST_F(SlowClientTest, AClientThatNeverReadsIsDroppedAndTheOthersAreServed) {
   EXPECT_FALSE(reader->readMeter(kFirstRef).empty());
 }
 
-// A meter holding as many records as a full one: about half a megabyte per read.
-CollectionSpec fullMeter(const std::string& serial) {
-  CollectionSpec shape;
-  shape.serial = serial;
-  shape.results = kStandardResults;
-  shape.events = kStandardEvents;
-  shape.tags = kStandardTags;
-  shape.reminders = kStandardReminders;
-  shape.tagTables = kStandardTagTables;
-  return shape;
-}
-
 // What a client takes from the frames it receives: whole answers (their records back to back),
 // and the meter states broadcast meanwhile, in the order they came.
 struct ReceivedStream {
@@ -606,7 +594,7 @@ struct ReceivedStream {
 };
 
 TEST_F(ServerCoreTest, AClientWithASmallSlowSocketGetsEveryFrameOfAFullReadIntactAndInOrder) {
-  TestDriver& meter = attachReady(fullMeter("BG0001"));
+  TestDriver& meter = attachReady(fullCollectionSpec("BG0001"));
   std::vector<uint8_t> records;
   server_.run([&] { records = collectionFileBytes(meter.data()); });
   ASSERT_GT(records.size(), 400u * 1024);
@@ -635,7 +623,7 @@ TEST_F(ServerCoreTest, ClientsServedInParallelEachGetTheirOwnFramesInOrder) {
   constexpr int kClients = 6;
   constexpr size_t kReads = 3;
   constexpr uint16_t kStates = 40;
-  TestDriver& meter = attachReady(fullMeter("PA0001"));
+  TestDriver& meter = attachReady(fullCollectionSpec("PA0001"));
   std::vector<uint8_t> records;
   server_.run([&] { records = collectionFileBytes(meter.data()); });
   std::vector<std::unique_ptr<MalRawClient>> clients;
