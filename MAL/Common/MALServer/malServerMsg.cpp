@@ -9,7 +9,7 @@
 
 #include "MALMeterData.h"
 #include "MALServerMain.h"
-#include "MalAnswerFrames.h"
+#include "MalFullRead.h"
 #include "MalServerDriver.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
@@ -20,10 +20,6 @@ std::vector<MalServerMsg*>& clientTable() {
   return table;
 }
 std::atomic<MalClientId> lastConnectionId{kMalNoClient};
-
-// Arrays of a full read, in the order they go out (after MeterTop and MeterSecond).
-constexpr uint16_t kFullReadArrays[] = {kMeterResultRecord, kMeterEventRecord, kMeterTagRecord,
-                                        kMeterReminderRecord, kMeterTagTableRecord};
 
 // Record types in the order their write answers go out (1, 2, 5, 6 are the writable ones).
 constexpr uint16_t kAnswerOrder[] = {kMeterTopRecord,     kMeterSecondRecord,     kMeterTagRecord,
@@ -49,34 +45,6 @@ int sendRecord(MalServerMsg& client, uint16_t serverRef, const MeterDataRecord* 
                                            meterRecordSize(record->type));
 }
 
-// The record frames of a full read, in their order, and the completion that ends them.
-void addFullRead(MalAnswerFrames& answer, uint16_t serverRef, const MeterCollection* collection,
-                 const MeterTop& top) {
-  auto add = [&](const MeterDataRecord* record) {
-    if (record != nullptr) {
-      answer.addU16(kClientCmmdSendMeterData, serverRef, record, meterRecordSize(record->type));
-    }
-  };
-  add(&top.head);
-  if (collection->meterSecond != nullptr) add(&collection->meterSecond->head);
-  for (uint16_t type : kFullReadArrays) {
-    int32_t held = meterRecordsHeld(collection, type);
-    for (int32_t i = 0; i < held; ++i) add(meterRecordAt(collection, type, i));
-  }
-  answer.add2U16(kClientCmmdReadComplete, serverRef, 0, nullptr, 0);
-}
-
-// The bytes of a full read's frames, to build them in one buffer.
-size_t fullReadBytes(const MeterCollection* collection) {
-  constexpr size_t kRecordFrameHead = kMalFrameHeadSize + 2;
-  size_t bytes = kRecordFrameHead + sizeof(MeterTop) + kMalFrameHeadSize + 4;
-  if (collection->meterSecond != nullptr) bytes += kRecordFrameHead + sizeof(MeterSecond);
-  for (uint16_t type : kFullReadArrays) {
-    bytes += static_cast<size_t>(meterRecordsHeld(collection, type)) * (kRecordFrameHead + meterRecordSize(type));
-  }
-  return bytes;
-}
-
 malDevice* servedDevice(uint16_t serverRef) {
   malDevice* device = malDeviceTable::shared().findDevice(serverRef);
   return device != nullptr && device->inUse ? device : nullptr;
@@ -91,11 +59,14 @@ MalServerMsg::~MalServerMsg() = default;
 
 // ---- Sending ----
 
+bool MalServerMsg::maySend(bool evenBeforeLogin) {
+  if (state_ == kClientLoggedIn || evenBeforeLogin) return true;
+  refuse(0, "%d: sendToMalClient no valid client connection\n", clientIndex_);
+  return false;
+}
+
 int MalServerMsg::send(std::vector<uint8_t> frame, bool evenBeforeLogin) {
-  if (state_ != kClientLoggedIn && !evenBeforeLogin) {
-    refuse(0, "%d: sendToMalClient no valid client connection\n", clientIndex_);
-    return -3;
-  }
+  if (!maySend(evenBeforeLogin)) return -3;
   return sendToMalClient(std::move(frame));
 }
 
@@ -462,15 +433,18 @@ int MalServerMsg::sendMeterDataToClient(uint16_t serverRef, const MeterCollectio
   if (collection == nullptr || collection->meterTop == nullptr) {
     return sendCmmd2U16PayloadToClient(kClientCmmdReadComplete, serverRef, 0, nullptr, 0);
   }
-  // A full read carries the meter's records as they are: the driver's MeterTop may hold the
-  // marks of a write in progress, which a client would take for a clock update.
-  MeterTop top = *collection->meterTop;
-  top.changeMask = 0;
-  // Thousands of frames: built in one buffer, so that they go out in as few writes as the
-  // client's socket takes.
-  MalAnswerFrames answer(clientIndex_, takeSpareBuffer(), fullReadBytes(collection));
-  addFullRead(answer, serverRef, collection, top);
-  return send(answer.finish());
+  if (!maySend(false)) return -3;
+  // Thousands of frames: the run loop copies the records, the client's sending thread makes
+  // them frames, which go out in as few writes as the client's socket takes.
+  MalFullRead read(clientIndex_, serverRef);
+  std::vector<uint8_t> records = takeSpareBuffer();
+  read.copyRecords(collection, records);
+  return sendCompletedToMalClient(std::move(records), [read](std::vector<uint8_t>& bytes) { read.makeFrames(bytes); });
+}
+
+int MalServerMsg::sendCompletedToMalClient(std::vector<uint8_t> bytes, const FrameCompletion& complete) {
+  complete(bytes);
+  return sendToMalClient(std::move(bytes));
 }
 
 // ---- The write path ----

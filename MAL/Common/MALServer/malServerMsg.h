@@ -3,6 +3,7 @@
 // the write path, and the class-wide broadcasts to all clients. Everything here runs on the
 // server's run loop; the platform connection only delivers frames and carries bytes out.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -28,6 +29,11 @@ class MalServerMsg {
   // Hands whole frames to the connection: one frame, or the frames of one answer back to back,
   // which go out in this order. 0 when accepted, -1 when the connection is closing.
   virtual int sendToMalClient(std::vector<uint8_t> frames) = 0;
+  // Bytes that `complete` turns into whole frames where they go out (on the connection's
+  // sending thread, where it has one), in order with every other frame; the default completes
+  // them at once. 0 when accepted, -1 when the connection is closing.
+  using FrameCompletion = std::function<void(std::vector<uint8_t>& bytes)>;
+  virtual int sendCompletedToMalClient(std::vector<uint8_t> bytes, const FrameCompletion& complete);
   // An empty buffer that held frames already sent, to build the next long answer in without
   // fresh memory (fresh pages cost more than the building); empty when there is none.
   virtual std::vector<uint8_t> takeSpareBuffer() { return {}; }
@@ -72,6 +78,8 @@ class MalServerMsg {
   static void writeMeterDataCompletion(MalServerDriver* driver, void* context, bool ok);
 
  private:
+  // False (and the refusal logged) when the client may not be sent this yet.
+  bool maySend(bool evenBeforeLogin);
   int send(std::vector<uint8_t> frame, bool evenBeforeLogin = false);
   // A refused or broken request: logged once per kind (its format), later ones counted, so
   // that a client cannot flood the log.

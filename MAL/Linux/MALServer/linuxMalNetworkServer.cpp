@@ -48,7 +48,13 @@ void* linuxMalServerMsg::sendThreadMain(void* self) {
 
 void linuxMalServerMsg::hangUp() { shutdown(socket_, SHUT_RDWR); }
 
-int linuxMalServerMsg::sendToMalClient(std::vector<uint8_t> frames) {
+int linuxMalServerMsg::sendToMalClient(std::vector<uint8_t> frames) { return queue({std::move(frames), nullptr}); }
+
+int linuxMalServerMsg::sendCompletedToMalClient(std::vector<uint8_t> bytes, const FrameCompletion& complete) {
+  return queue({std::move(bytes), complete});
+}
+
+int linuxMalServerMsg::queue(Outgoing outgoing) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
     if (closing_) return -1;
@@ -61,15 +67,15 @@ int linuxMalServerMsg::sendToMalClient(std::vector<uint8_t> frames) {
       hangUp();
       return -1;
     }
-    if (outgoingBytes_ + frames.size() > kMalServerMaxQueuedBytes) {
+    if (outgoingBytes_ + outgoing.bytes.size() > kMalServerMaxQueuedBytes) {
       eprintf(1, "%d: client does not read, dropped\n", clientIndex());
       closing_ = true;
       hangUp();
       wake_.notify_all();
       return -1;
     }
-    outgoingBytes_ += frames.size();
-    outgoing_.push_back(std::move(frames));
+    outgoingBytes_ += outgoing.bytes.size();
+    outgoing_.push_back(std::move(outgoing));
     // The sending thread waits only while nothing is queued.
     if (outgoing_.size() > 1) return 0;
   }
@@ -93,6 +99,7 @@ bool linuxMalServerMsg::sendAll(const std::vector<std::vector<uint8_t>>& frames)
 }
 
 void linuxMalServerMsg::clientSendThread() {
+  std::vector<Outgoing> taken;
   std::vector<std::vector<uint8_t>> frames;
   for (;;) {
     size_t bytes = 0;
@@ -100,9 +107,15 @@ void linuxMalServerMsg::clientSendThread() {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return closing_ || !outgoing_.empty(); });
       if (closing_) return;
-      frames.swap(outgoing_);
+      taken.swap(outgoing_);
     }
-    for (const auto& frame : frames) bytes += frame.size();
+    for (Outgoing& outgoing : taken) {
+      // Counted as queued: what the completion adds is the frames' heads.
+      bytes += outgoing.bytes.size();
+      if (outgoing.complete) outgoing.complete(outgoing.bytes);
+      frames.push_back(std::move(outgoing.bytes));
+    }
+    taken.clear();
     bool sent = sendAll(frames);
     std::lock_guard<std::mutex> guard(mutex_);
     keepSpare(frames);

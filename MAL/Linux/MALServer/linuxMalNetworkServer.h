@@ -19,6 +19,7 @@ class linuxMalServerMsg : public MalServerMsg {
   ~linuxMalServerMsg() override;
 
   int sendToMalClient(std::vector<uint8_t> frames) override;
+  int sendCompletedToMalClient(std::vector<uint8_t> bytes, const FrameCompletion& complete) override;
   std::vector<uint8_t> takeSpareBuffer() override;
 
   // Shuts the socket down; the network thread then ends the connection. Any thread.
@@ -28,6 +29,12 @@ class linuxMalServerMsg : public MalServerMsg {
   int socket() const { return socket_; }
 
  private:
+  // Bytes queued for the sending thread, with what makes them frames there (or nothing).
+  struct Outgoing {
+    std::vector<uint8_t> bytes;
+    FrameCompletion complete;
+  };
+  int queue(Outgoing outgoing);
   // Starts the sending thread; false (errno set) when no thread can be made.
   bool startSending();
   static void* sendThreadMain(void* self);
@@ -42,7 +49,7 @@ class linuxMalServerMsg : public MalServerMsg {
   bool senderRunning_ = false;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<std::vector<uint8_t>> outgoing_;  // the sending thread takes them all at once
+  std::vector<Outgoing> outgoing_;  // the sending thread takes them all at once
   size_t outgoingBytes_ = 0;  // queued or being sent
   std::vector<uint8_t> spare_;  // the largest buffer sent lately, emptied
   bool closing_ = false;
