@@ -1,5 +1,7 @@
 #include "Box.h"
 
+#include <typeinfo>
+
 namespace kit {
 
 Box::Box(const Rect& frame) : View(frame) {}
@@ -9,6 +11,9 @@ void Box::setGradient(std::vector<GradientStop> stops) { gradient_ = std::move(s
 void Box::setBorderColor(const Color& color) { border_ = color; setNeedsDisplay(); }
 void Box::setBorderWidth(double width) { borderWidth_ = width; setNeedsDisplay(); }
 void Box::setCornerRadius(double rx, double ry) { radiusX_ = rx; radiusY_ = ry; setNeedsDisplay(); }
+
+// A subclass may draw from more than the box's own properties.
+bool Box::drawingIsCacheable() const { return typeid(*this) == typeid(Box); }
 
 void Box::draw(Graphics& g, const Rect&) {
   Rect r = bounds().insetBy(borderWidth_ / 2, borderWidth_ / 2);

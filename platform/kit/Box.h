@@ -23,6 +23,9 @@ class Box : public View {
 
   void draw(Graphics& g, const Rect& dirty) override;
 
+ protected:
+  bool drawingIsCacheable() const override;
+
  private:
   Color fill_ = Color::clear();
   std::vector<GradientStop> gradient_;

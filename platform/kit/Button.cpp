@@ -1,6 +1,9 @@
 #include "Button.h"
 
+#include <typeinfo>
+
 #include "Application.h"
+#include "CheckBox.h"
 #include "Timer.h"
 
 namespace kit {
@@ -69,6 +72,12 @@ void Button::performClick() {
 }
 
 void Button::draw(Graphics& g, const Rect&) { cell_->draw(g, bounds(), *this); }
+
+// Custom cells and subclasses may draw from more than the button's own properties.
+bool Button::drawingIsCacheable() const {
+  const bool kitButton = typeid(*this) == typeid(Button) || typeid(*this) == typeid(CheckBox);
+  return kitButton && typeid(*cell_) == typeid(ButtonCell);
+}
 
 void Button::mouseDown(const Event&) {
   if (!isEnabled()) return;

@@ -56,6 +56,9 @@ class Button : public Control {
   void mouseDragged(const Event& e) override;
   void mouseUp(const Event& e) override;
 
+ protected:
+  bool drawingIsCacheable() const override;
+
  private:
   void advanceState();
   void stopRepeating();

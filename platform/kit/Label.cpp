@@ -1,5 +1,7 @@
 #include "Label.h"
 
+#include <typeinfo>
+
 namespace kit {
 
 Label::Label(const Rect& frame, const std::string& text) : Control(frame), text_(text) { font_ = Font::helvetica(12); }
@@ -22,6 +24,9 @@ Size Label::textSize() const {
   TextStyle style{font_, textColor_, alignment(), lineBreak_, vertical_};
   return Graphics::measureText(text_, style, bounds().width - 2 * kTextInset);
 }
+
+// A subclass may draw from more than the label's own properties.
+bool Label::drawingIsCacheable() const { return typeid(*this) == typeid(Label); }
 
 void Label::draw(Graphics& g, const Rect&) {
   Rect b = bounds();

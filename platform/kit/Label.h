@@ -31,6 +31,9 @@ class Label : public Control {
   // Space between the frame and the text on the left and right.
   static constexpr double kTextInset = 2;
 
+ protected:
+  bool drawingIsCacheable() const override;
+
  private:
   AttributedString text_;
   Color textColor_ = Color::black();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DrawingCache.h"
 #include "Window.h"
 
 namespace kit {
@@ -69,9 +70,17 @@ void View::notifyMovedToWindow() {
 
 void View::setFrame(const Rect& frame) {
   if (frame == frame_) return;
-  setNeedsDisplay();
+  // A move alone leaves the view's own drawing as it was: only the places it leaves and takes
+  // need drawing.
+  const bool resized = frame.width != frame_.width || frame.height != frame_.height;
+  invalidateInWindow();
   frame_ = frame;
-  setNeedsDisplay();
+  if (resized) {
+    setNeedsDisplay();
+  } else {
+    needsDisplay_ = true;
+    invalidateInWindow();
+  }
 }
 
 void View::setBoundsOrigin(Point origin) {
@@ -154,6 +163,11 @@ void View::setAlpha(double alpha) {
 void View::setNeedsDisplay(bool needed) {
   needsDisplay_ = needed;
   if (!needed) return;
+  if (drawingCache_) drawingCache_->invalidate();
+  invalidateInWindow();
+}
+
+void View::invalidateInWindow() {
   if (Window* w = window()) w->invalidate(convertRectToWindow(bounds()));
 }
 
@@ -161,9 +175,31 @@ void View::draw(Graphics& g, const Rect&) {
   if (drawHandler_) drawHandler_(*this, g);
 }
 
+bool View::meetsClip(cairo_t* cr) const {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  return frame_.x < x2 && frame_.maxX() > x1 && frame_.y < y2 && frame_.maxY() > y1;
+}
+
+bool View::paintKeptDrawing(cairo_t* cr) {
+  if (!drawingIsCacheable()) {
+    drawingCache_.reset();
+    return false;
+  }
+  if (!drawingCache_) drawingCache_ = std::make_unique<DrawingCache>();
+  const Rect b = bounds();
+  return drawingCache_->paint(cr, b, [this, b](cairo_t* c) {
+    cairo_rectangle(c, b.x, b.y, b.width, b.height);
+    cairo_clip(c);
+    Graphics g(c, isFlipped());
+    draw(g, b);
+  });
+}
+
 void View::drawTree(cairo_t* cr, bool parentFlipped) {
   needsDisplay_ = false;
-  if (hidden_ || frame_.isEmpty() || alpha_ <= 0) return;
+  // Outside the part being drawn (the dirty region) nothing of the view would show.
+  if (hidden_ || frame_.isEmpty() || alpha_ <= 0 || !meetsClip(cr)) return;
   cairo_save(cr);
   cairo_translate(cr, frame_.x, frame_.y);
   if (isFlipped() != parentFlipped) {
@@ -171,13 +207,20 @@ void View::drawTree(cairo_t* cr, bool parentFlipped) {
     cairo_scale(cr, 1, -1);
   }
   cairo_translate(cr, -boundsOrigin_.x, -boundsOrigin_.y);
-  cairo_rectangle(cr, boundsOrigin_.x, boundsOrigin_.y, frame_.width, frame_.height);
-  cairo_clip(cr);
+  // Kept pixels are clipped to the bounds already: they go before the clip, which would otherwise
+  // cut their edge pixels a second time. A translucent view draws in place inside its group.
+  const bool kept = alpha_ >= 1 && paintKeptDrawing(cr);
+  if (!kept || !subviews_.empty()) {
+    cairo_rectangle(cr, boundsOrigin_.x, boundsOrigin_.y, frame_.width, frame_.height);
+    cairo_clip(cr);
+  }
   if (alpha_ < 1) cairo_push_group(cr);
-  Graphics g(cr, isFlipped());
-  cairo_save(cr);
-  draw(g, bounds());
-  cairo_restore(cr);
+  if (!kept) {
+    Graphics g(cr, isFlipped());
+    cairo_save(cr);
+    draw(g, bounds());
+    cairo_restore(cr);
+  }
   for (auto& subview : std::vector<std::shared_ptr<View>>(subviews_)) subview->drawTree(cr, isFlipped());
   if (alpha_ < 1) {
     cairo_pop_group_to_source(cr);

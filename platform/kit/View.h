@@ -14,6 +14,7 @@
 
 namespace kit {
 
+class DrawingCache;
 class Window;
 
 class View : public std::enable_shared_from_this<View> {
@@ -124,10 +125,21 @@ class View : public std::enable_shared_from_this<View> {
  protected:
   // Called after the view joined or left a window.
   virtual void viewDidMoveToWindow() {}
+  // True when what draw() shows depends only on the view's own state, every change of which calls
+  // setNeedsDisplay(): its pixels are then kept between draws (subviews are drawn as usual).
+  // Subclasses that draw from anything else keep the default.
+  virtual bool drawingIsCacheable() const { return false; }
 
  private:
   void notifyMovedToWindow();
   void collectNeedsDisplay();
+  // The view's place in its window needs drawing (its own drawing is unchanged).
+  void invalidateInWindow();
+  // Whether the view can be seen through the clip of `cr` (superview coordinates).
+  bool meetsClip(cairo_t* cr) const;
+  // Paints the kept pixels of the view's own drawing (view coordinates); false when there are none
+  // to be had, so that the view draws in place.
+  bool paintKeptDrawing(cairo_t* cr);
 
   Rect frame_;
   Point boundsOrigin_;
@@ -150,6 +162,7 @@ class View : public std::enable_shared_from_this<View> {
     Cursor cursor;
   };
   std::vector<CursorRect> cursorRects_;
+  std::unique_ptr<DrawingCache> drawingCache_;
 };
 
 }  // namespace kit
