@@ -2,6 +2,24 @@
 # AddressSanitizer, under ThreadSanitizer (only the tests marked TSAN) or a fuzz build.
 include_guard(GLOBAL)
 
+# The build's folders reach tests and benchmarks through a generated header (VantrelBuildPaths.h)
+# that only the files needing them include: a definition on the command line would make every
+# object depend on where the checkout lies, and no two checkouts would share a cached object.
+set(VANTREL_BUILD_PATHS_DIR ${CMAKE_BINARY_DIR}/generated/buildpaths)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/VantrelBuildPaths.h.in ${VANTREL_BUILD_PATHS_DIR}/VantrelBuildPaths.h @ONLY)
+
+# The support code that many tests compile asks this library (BuildPaths.h) instead, made with
+# the first test or benchmark so that it takes the project's compile options.
+function(vantrel_link_build_paths name)
+  if(NOT TARGET vantrel_build_paths)
+    add_library(vantrel_build_paths STATIC ${CMAKE_SOURCE_DIR}/tests/support/buildpaths/BuildPaths.cpp)
+    target_include_directories(vantrel_build_paths PRIVATE ${VANTREL_BUILD_PATHS_DIR}
+                               PUBLIC ${CMAKE_SOURCE_DIR}/tests/support/buildpaths)
+  endif()
+  target_link_libraries(${name} PRIVATE vantrel_build_paths)
+  target_include_directories(${name} PRIVATE ${VANTREL_BUILD_PATHS_DIR})
+endfunction()
+
 # The fuzz and thread-sanitizer builds build only this target and what it needs.
 if(NOT TARGET vantrel_checks)
   add_custom_target(vantrel_checks)
@@ -19,8 +37,7 @@ function(vantrel_add_test name)
   add_executable(${name} ${T_SOURCES})
   add_dependencies(vantrel_checks ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE VANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
-                             VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  vantrel_link_build_paths(${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -52,6 +69,7 @@ function(vantrel_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  vantrel_link_build_paths(${name})
 endfunction()
 
 # Tests start the suite's programs (devhubd, metersim ...): the builds that make only

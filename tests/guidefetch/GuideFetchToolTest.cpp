@@ -15,6 +15,7 @@
 
 #include "../support/ChildProcess.h"
 #include "../support/TestHttpServer.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "../support/ChildProcess.h"
 #include "GuideLocale.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "AppSettings.h"
 #include "Application.h"
+#include "BuildPaths.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
@@ -53,8 +54,8 @@ int unusedPort() {
 AppHarness::AppHarness() : AppHarness(Options{}) {}
 
 AppHarness::AppHarness(Options options) : options_(options) {
-  setenv("VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app", 1);
-  setenv("FONTCONFIG_FILE", VANTREL_SOURCE_DIR "/resources/fonts/fonts.conf", 0);
+  setenv("VANTREL_BUNDLE", (vantrel_test::buildDir() + "/Vantrel Obrixa.app").c_str(), 1);
+  setenv("FONTCONFIG_FILE", (vantrel_test::sourceDir() + "/resources/fonts/fonts.conf").c_str(), 0);
   setWallClockForTesting(options_.wallClock);
   if (options_.virtualClock) {
     clock_ = std::make_shared<MalVirtualClock>();
@@ -182,7 +183,7 @@ std::string AppHarness::artefactFolder() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  const std::string folder = std::string(VANTREL_BINARY_DIR) + "/artefacts/" + name + "/";
+  const std::string folder = vantrel_test::buildDir() + "/artefacts/" + name + "/";
   std::filesystem::create_directories(folder);
   return folder;
 }

@@ -1,5 +1,7 @@
 #include "DevhubdServer.h"
 
+#include "BuildPaths.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -65,7 +67,7 @@ DevhubdServer::~DevhubdServer() {
   }
 }
 
-std::string DevhubdServer::program() { return VANTREL_BINARY_DIR "/bin/devhubd"; }
+std::string DevhubdServer::program() { return buildDir() + "/bin/devhubd"; }
 
 int DevhubdServer::freePort() {
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

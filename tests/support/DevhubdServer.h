@@ -55,7 +55,7 @@ class DevhubdServer {
 
   // A port that was free a moment ago.
   static int freePort();
-  // VANTREL_BINARY_DIR "/bin/devhubd".
+  // The build folder's bin/devhubd.
   static std::string program();
 
  private:

@@ -2,11 +2,12 @@
 
 #include <fstream>
 
+#include "BuildPaths.h"
 #include "DosaltoScenario.h"
 
 namespace vantrel_test {
 
-std::string defaultDosaltoScenario() { return VANTREL_SOURCE_DIR "/resources/scenarios/dosalto-default.json"; }
+std::string defaultDosaltoScenario() { return sourceDir() + "/resources/scenarios/dosalto-default.json"; }
 
 bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& model) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -38,7 +39,7 @@ bool DosaltoSimMeter::start(const std::string& bus, const std::string& name, con
                             const std::vector<std::string>& extra) {
   std::vector<std::string> arguments = {"--bus", bus, "--name", name, "--scenario", scenario};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  running_ = process_.start(VANTREL_BINARY_DIR "/bin/metersim", arguments);
+  running_ = process_.start(buildDir() + "/bin/metersim", arguments);
   return running_ && process_.waitForOutput("ready");
 }
 

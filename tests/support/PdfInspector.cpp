@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 
 namespace vantrel_test {
@@ -167,7 +168,7 @@ bool PdfInspector::renderPage(int page, const std::string& pngPath, int dpi) con
 }
 
 std::string PdfInspector::artefactFolder(const std::string& name) {
-  const std::string folder = std::string(VANTREL_BINARY_DIR) + "/artefacts/" + name;
+  const std::string folder = vantrel_test::buildDir() + "/artefacts/" + name;
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   return folder;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "BuildPaths.h"
 #include "DeviceDataMutex.h"
 #include "Eventually.h"
 #include "GlobalVariableClass.h"
@@ -40,7 +41,7 @@ bool ReportMeterRig::start(std::string& error) {
 }
 
 bool ReportMeterRig::plugVantrel(const std::string& scenario, std::string& error) {
-  const bool ready = bridge_.start(VANTREL_BINARY_DIR "/bin/metersim",
+  const bool ready = bridge_.start(buildDir() + "/bin/metersim",
                                    {"--bus", bus_, "--name", "bridge1", "--bridge-pid", "0x3410", "--model",
                                     "vantrel", "--scenario", scenario}) &&
                      bridge_.waitForOutput("ready ");

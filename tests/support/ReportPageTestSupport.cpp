@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 
+#include "BuildPaths.h"
 #include "PdfInspector.h"
 #include "ReportPdfFile.h"
 #include "WallClock.h"
@@ -15,8 +16,8 @@
 namespace vantrel_test {
 
 void useBuiltReportBundle() {
-  setenv("VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app", 1);
-  setenv("FONTCONFIG_FILE", VANTREL_SOURCE_DIR "/resources/fonts/fonts.conf", 0);
+  setenv("VANTREL_BUNDLE", (vantrel_test::buildDir() + "/Vantrel Obrixa.app").c_str(), 1);
+  setenv("FONTCONFIG_FILE", (vantrel_test::sourceDir() + "/resources/fonts/fonts.conf").c_str(), 0);
   setenv("LANGUAGE", "en_US", 1);
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(icu::Locale("en_US"), status);
@@ -51,7 +52,7 @@ void useTestStringBundle(const std::vector<std::pair<int, std::string>>& strings
   table << "</Strings>\n";
   std::ofstream(resources / "App_Config.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n</Config>\n";
   setenv("VANTREL_BUNDLE", bundle.path.c_str(), 1);
-  setenv("FONTCONFIG_FILE", VANTREL_SOURCE_DIR "/resources/fonts/fonts.conf", 0);
+  setenv("FONTCONFIG_FILE", (vantrel_test::sourceDir() + "/resources/fonts/fonts.conf").c_str(), 0);
   setenv("LANGUAGE", "en_US", 1);
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(icu::Locale("en_US"), status);

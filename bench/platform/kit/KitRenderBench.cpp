@@ -12,6 +12,7 @@
 #include "Box.h"
 #include "Button.h"
 #include "Label.h"
+#include "VantrelBuildPaths.h"
 #include "Window.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "DosaltoSimMeter.h"
 #include "Eventually.h"
 #include "ScreenDriver.h"
+#include "VantrelBuildPaths.h"
 
 using namespace vantrel_test;
 namespace fs = std::filesystem;

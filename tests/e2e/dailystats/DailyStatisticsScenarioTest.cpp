@@ -22,6 +22,7 @@
 #include "ReportPageTestSupport.h"
 #include "ReportPageView.h"
 #include "ScenarioMeterReading.h"
+#include "VantrelBuildPaths.h"
 #include "VantrelScenario.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "MALMeterData.h"
 #include "MalRawClient.h"
 #include "MetersimProcess.h"
+#include "VantrelBuildPaths.h"
 #include "VantrelScenario.h"
 #include "ZentryScenario.h"
 #include "malKeys.h"

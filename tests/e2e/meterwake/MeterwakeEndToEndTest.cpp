@@ -18,6 +18,7 @@
 #include "DevhubdServer.h"
 #include "MalRawClient.h"
 #include "malKeys.h"
+#include "VantrelBuildPaths.h"
 
 using namespace vantrel_test;
 namespace fs = std::filesystem;

@@ -33,6 +33,7 @@
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
 #include "ReportPdfFile.h"
+#include "VantrelBuildPaths.h"
 #include "VantrelScenario.h"
 #include "stDeviceObject.h"
 

@@ -11,6 +11,7 @@
 #include "ReportMeterRig.h"
 #include "ReportSelectionView.h"
 #include "ReportSetView.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "MalRawClient.h"
 #include "malKeys.h"
 #include "malProtocol.h"
+#include "VantrelBuildPaths.h"
 
 using namespace vantrel_test;
 

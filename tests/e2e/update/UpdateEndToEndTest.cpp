@@ -15,6 +15,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "MalClientTestKit.h"
+#include "VantrelBuildPaths.h"
 
 using maltest::Event;
 using maltest::RecordingClient;

@@ -43,6 +43,7 @@
 #include "PrintService.h"
 #include "ReportView.h"
 #include "ReportViewerScreenModel.h"
+#include "VantrelBuildPaths.h"
 #include "VantrelScenario.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "GlobalVariableClass.h"
 #include "ReportPdfFile.h"
 #include "Snapshot_ReportModel.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "FakeMalServer.h"
 #include "fileio.h"
 #include "malKeys.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

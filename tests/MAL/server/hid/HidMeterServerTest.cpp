@@ -16,6 +16,7 @@
 #include "MeterDriverServerLink.h"
 #include "MetersimProcess.h"
 #include "SocketHidBus.h"
+#include "VantrelBuildPaths.h"
 
 using vantrel_test::InProcessServer;
 using vantrel_test::MalRawClient;

@@ -25,6 +25,7 @@
 #include "AppSettings.h"
 #include "MalRunLoop.h"
 #include "stDeviceObject.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

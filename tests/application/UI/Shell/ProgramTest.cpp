@@ -18,6 +18,7 @@
 #include "ChildProcess.h"
 #include "Eventually.h"
 #include "Image.h"
+#include "VantrelBuildPaths.h"
 #include "XWindowCapture.h"
 
 using kittest::Pixel;

@@ -18,6 +18,7 @@
 #include "CLogBookTrnsFrmrRpt.h"
 #include "CMealEventTrnsFrmrRpt.h"
 #include "ReportTestSupport.h"
+#include "VantrelBuildPaths.h"
 
 using reporttest::Day;
 using reporttest::DeviceBuilder;

@@ -7,6 +7,7 @@
 #include "../KitTestSupport.h"
 #include "EventInjector.h"
 #include "MonthCalendar.h"
+#include "VantrelBuildPaths.h"
 
 using namespace kit;
 using kittest::Pixel;

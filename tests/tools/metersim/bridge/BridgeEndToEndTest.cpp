@@ -12,6 +12,7 @@
 #include "SerialSession.h"
 #include "SocketBridgeBus.h"
 #include "TempRoot.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

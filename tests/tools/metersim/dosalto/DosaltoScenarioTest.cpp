@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DosaltoScenario.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "MALTransSerialHid.h"
 #include "MalRunLoop.h"
 #include "SocketHidBus.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

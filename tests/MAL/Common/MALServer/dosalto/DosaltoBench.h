@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../../../support/TempRoot.h"
+#include "BuildPaths.h"
 #include "DosaltoScenario.h"
 #include "DosaltoTextModel.h"
 #include "FakeHidBus.h"
@@ -71,7 +72,7 @@ class DosaltoBench : public ::testing::Test {
   static DosaltoMeterModel defaultScenario() {
     DosaltoMeterModel model;
     std::string error;
-    std::string path = std::string(VANTREL_SOURCE_DIR) + "/resources/scenarios/dosalto-default.json";
+    std::string path = vantrel_test::sourceDir() + "/resources/scenarios/dosalto-default.json";
     EXPECT_TRUE(loadDosaltoScenario(path, model, error)) << error;
     return model;
   }

@@ -18,6 +18,7 @@
 #include "MalRunLoop.h"
 #include "SimulatedBridgeTransport.h"
 #include "TempRoot.h"
+#include "VantrelBuildPaths.h"
 #include "VantrelMeterModel.h"
 #include "ZentryMeterModel.h"
 

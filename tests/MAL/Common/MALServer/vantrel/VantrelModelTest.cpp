@@ -4,6 +4,7 @@
 
 #include "SerialMeterModels.h"
 #include "VantrelBench.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SerialMeterModels.h"
+#include "VantrelBuildPaths.h"
 #include "ZentryMeterModel.h"
 
 namespace {

@@ -1,0 +1,14 @@
+#pragma once
+// This build's folders for the test support code that many tests compile: looked up in one small
+// library, so that those objects read the same in every checkout and come from the compiler
+// cache. Linked into every test and benchmark.
+#include <string>
+
+namespace vantrel_test {
+
+// The build folder: the programs under bin/, the application bundle, artefacts/.
+const std::string& buildDir();
+// The source tree.
+const std::string& sourceDir();
+
+}  // namespace vantrel_test
