@@ -1,9 +1,6 @@
 #include "MeterEditorRig.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -13,7 +10,6 @@
 #include "DosaltoScenario.h"
 #include "GlobalVariableClass.h"
 #include "MyStatusBar.h"
-#include "OQMALClient.h"
 #include "WallClock.h"
 #include "stDeviceObject.h"
 
@@ -25,40 +21,25 @@ namespace {
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
-MeterEditorRig::MeterEditorRig() : app_(AppHarness::Options{.virtualClock = false}) {}
-
 bool MeterEditorRig::writeScenario(const std::string& path, std::string& error) { return writeSetUpDosaltoScenario(path, error); }
 
 void MeterEditorRig::SetUp() {
-  bus_ = server_.root() + "/usb-bus";
-  ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-  setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-  ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
-  app_.useDeviceServer(server_.root(), server_.port());
+  MeterRigFixture::SetUp();
+  if (HasFatalFailure()) return;
   scenario_ = server_.root() + "/scenario.json";
   std::string error;
   ASSERT_TRUE(writeScenario(scenario_, error)) << error;
-  app_.launch();
-  ASSERT_TRUE(waitFor([&] { return app_.splashWindow() == nullptr; }));
+  launch();
+  if (HasFatalFailure()) return;
   meter_ = std::make_unique<DosaltoSimMeter>();
   ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_)) << meter_->output();
-  ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > 0 && !readingWindowUp(); }))
-      << server_.log();
+  ASSERT_TRUE(waitFor([&] { return readsDone() > 0 && !readingWindowUp(); })) << server_.log();
   ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
 }
 
 void MeterEditorRig::TearDown() {
   if (meter_) meter_->quit();
-  if (OQMALClient* link = state().malClient()) link->stopMAL();
-  EXPECT_EQ(0, server_.stop()) << server_.log();
-  unsetenv("VANTREL_USB_BUS");
-}
-
-bool MeterEditorRig::waitFor(const std::function<bool()>& done) { return AppHarness::waitUntil(done, kWaitMs); }
-
-bool MeterEditorRig::readingWindowUp() {
-  ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
-  return bar != nullptr && bar->isRunning();
+  MeterRigFixture::TearDown();
 }
 
 std::string MeterEditorRig::linkState() {
@@ -126,10 +107,10 @@ std::vector<std::string> MeterEditorRig::answering(WriteBackEditor& editor, int 
 }
 
 void MeterEditorRig::replugAndWaitForRead() {
-  const auto reads = app_.delegate().meterWatch().connectionsHandled();
+  const int reads = readsDone();
   meter_->control("unplug");
   meter_->control("plug");
-  ASSERT_TRUE(waitFor([&] { return app_.delegate().meterWatch().connectionsHandled() > reads && !readingWindowUp(); }))
+  ASSERT_TRUE(waitFor([&] { return readsDone() > reads && !readingWindowUp(); }))
       << linkState();
   ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
 }

@@ -1,40 +1,33 @@
 #pragma once
 // The meter editors as a person uses them, against a real devhubd and a simulated meter started
-// by the test: a gtest fixture that brings both up with the application in meter mode, and the
-// steps every editor test takes (go to an entry, Save to meter, answer the unsaved-changes
-// question, read the meter's model back, plug the meter in again for a fresh read).
+// by the test: a gtest fixture on the meter rig (MeterRigFixture) that plugs a meter in and
+// brings the application up in meter mode, and the steps every editor test takes (go to an
+// entry, Save to meter, answer the unsaved-changes question, read the meter's model back, plug
+// the meter in again for a fresh read).
 //
 // Link with appui and metersim_dosalto; compile AppHarness.cpp, KitTestSupport.cpp,
 // DevhubdServer.cpp, ChildProcess.cpp, DosaltoSimMeter.cpp, SaveWatcher.cpp and MeterEditorRig.cpp.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "AppHarness.h"
-#include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
+#include "MeterRigFixture.h"
 #include "SaveWatcher.h"
 #include "Timer.h"
 #include "WriteBackEditor.h"
 
 namespace vantrel_test {
 
-class MeterEditorRig : public ::testing::Test {
+class MeterEditorRig : public MeterRigFixture {
  protected:
-  static constexpr int kWaitMs = 60000;
-
-  MeterEditorRig();
   void SetUp() override;
   void TearDown() override;
   // Writes the simulated meter's scenario; the default is the default scenario as a meter that is
   // set up, on a 24-hour clock at the harness's fixed "now".
   virtual bool writeScenario(const std::string& path, std::string& error);
 
-  static bool waitFor(const std::function<bool()>& done);
-  bool readingWindowUp();
   // The meter link's state, for failure messages.
   std::string linkState();
   DosaltoMeterModel meterModel();
@@ -64,9 +57,7 @@ class MeterEditorRig : public ::testing::Test {
   // Unplugs and plugs the meter in again and waits for the application's fresh read of it.
   void replugAndWaitForRead();
 
-  vantrel::testing::AppHarness app_;
-  DevhubdServer server_;
-  std::string bus_, scenario_;
+  std::string scenario_;
   std::unique_ptr<DosaltoSimMeter> meter_;
 };
 

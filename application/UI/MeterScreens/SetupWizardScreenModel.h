@@ -5,16 +5,12 @@
 #include <functional>
 #include <memory>
 
-#include "MyStatusBar.h"
-#include "NavigationController.h"
-#include "ScreenView.h"
+#include "MeterModeScreen.h"
 
-class SetupWizardScreenModel {
+class SetupWizardScreenModel : public MeterModeScreen {
  public:
   using MakePage = std::function<std::shared_ptr<ScreenMainView>(const kit::Rect& middleFrame)>;
   explicit SetupWizardScreenModel(const MakePage& makePage);
 
-  std::shared_ptr<MyStatusBar> statusBar;
-  std::shared_ptr<NavigationController> navigationController;
   std::shared_ptr<ScreenMainView> page;
 };

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "MyStatusBar.h"
-#include "NavigationController.h"
+#include "MeterModeScreen.h"
 #include "WriteBackEditor.h"
 
-class MeterEditorScreenModel {
+class MeterEditorScreenModel : public MeterModeScreen {
  public:
   using MakeEditor = std::function<std::shared_ptr<WriteBackEditor>(const kit::Rect& middleFrame)>;
   // `name`: the screen model's name, which the editor reports as its screenModelName.
@@ -24,7 +23,5 @@ class MeterEditorScreenModel {
   std::vector<std::shared_ptr<ScreenView>> pieces() const { return {navigationController, statusBar, editor}; }
 
   std::string name;
-  std::shared_ptr<MyStatusBar> statusBar;
-  std::shared_ptr<NavigationController> navigationController;
   std::shared_ptr<WriteBackEditor> editor;
 };
