@@ -3,6 +3,7 @@
 // Cancel changes, and what reached the meter (the simulator's model) and came back on the next read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -252,6 +253,24 @@ TEST_F(ReminderEditor, ABlankTextAddsNothingAndLeavingWithEditsAsks) {
   EXPECT_EQ(leaveAnswering(*view, 2, text(1272)).size(), 2u);
   EXPECT_EQ(AppHarness::screenModelName(), "SettingsScreenModel");
   EXPECT_EQ(heldReminders(meterModel())[2].status, 1) << "Don't save wrote nothing";
+}
+
+TEST_F(ReminderEditor, AMeterTextNoReminderUsesAnyMoreStaysOnTheMeterAndOnOffer) {
+  ReminderComponent* view = &openReminders();
+  choose(*view->rows()[2].text, "Doctor");  // "Dinner" (text 3) is left to no reminder
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Breakfast", "Lunch", "Doctor", "Bedtime", "Check glucose"}));
+  saveAndWaitForConnected();
+  const DosaltoMeterModel meter = meterModel();
+  const std::vector<DosaltoReminder> held = heldReminders(meter);
+  ASSERT_EQ(held.size(), 5u);
+  EXPECT_EQ(meterText(meter, held[2].textIndex), "Doctor");
+  EXPECT_EQ(meter.reminderTexts[2].text, "Dinner") << "the meter keeps the text the editor kept";
+
+  replugAndWaitForRead();
+  Controller::sharedController().execute(1, ReminderComponent::kOwnTag);
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<ReminderComponent>() != nullptr; })) << AppHarness::screenModelName();
+  const std::vector<std::string> offered = editor().rows()[0].text->items();
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Dinner"), offered.end()) << "still offered after a fresh read";
 }
 
 }  // namespace
