@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace benchratios {
@@ -26,6 +27,11 @@ std::vector<Ratio>& ratios() {
 }
 
 std::vector<std::string>& lines() {
+  static std::vector<std::string> all;
+  return all;
+}
+
+std::vector<std::string>& defaultFlags() {
   static std::vector<std::string> all;
   return all;
 }
@@ -62,7 +68,17 @@ void addRatio(std::string label, std::string timed, std::string baseline, double
 
 void addLine(std::string line) { lines().push_back(std::move(line)); }
 
+void addDefaultFlag(std::string flag) { defaultFlags().push_back(std::move(flag)); }
+
 int runAndPrintRatios(int argc, char** argv) {
+  // The defaults go first: a flag given again on the command line wins.
+  std::vector<char*> args;
+  if (argc > 0) args.push_back(argv[0]);
+  for (std::string& flag : defaultFlags()) args.push_back(flag.data());
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;

@@ -17,6 +17,10 @@ void addRatio(std::string label, std::string timed, std::string baseline, double
 // A line printed after the ratios (a benchmark's own summary).
 void addLine(std::string line);
 
+// A command-line flag used unless the command line gives it otherwise (such as repetitions run
+// in random order, so that a busy machine weighs on a benchmark and its baseline alike).
+void addDefaultFlag(std::string flag);
+
 // Runs the benchmarks selected on the command line, then prints the registered ratios and lines.
 int runAndPrintRatios(int argc, char** argv);
 

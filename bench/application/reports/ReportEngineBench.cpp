@@ -82,6 +82,11 @@ const bool kRatios = [] {
   const std::string quarter = "BM_AllSixTransformers/" + std::to_string(kQuarter);
   benchratios::addRatio("six transformers / ordered record arrays (full device)", full, "BM_OrderedArrays", 10);
   benchratios::addRatio("six transformers, 4 x the records", full, quarter, 4.5);
+  // The ratios compare medians of repetitions taken in random order: a machine whose load
+  // changes during the run then weighs on each benchmark alike.
+  benchratios::addDefaultFlag("--benchmark_repetitions=9");
+  benchratios::addDefaultFlag("--benchmark_enable_random_interleaving=true");
+  benchratios::addDefaultFlag("--benchmark_report_aggregates_only=true");
   return true;
 }();
 
