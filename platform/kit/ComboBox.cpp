@@ -4,72 +4,10 @@
 #include <cmath>
 
 #include "Application.h"
+#include "ComboList.h"
 #include "Window.h"
 
 namespace kit {
-
-// The list shown in the popup window; rows from the top, y downwards.
-class ComboList : public View {
- public:
-  ComboList(const Rect& frame, ComboBox& box) : View(frame), box_(box) {}
-  bool isFlipped() const override { return true; }
-  bool acceptsFirstResponder() const override { return true; }
-
-  int rowAt(Point p) const { return box_.firstVisible_ + static_cast<int>(p.y / box_.rowHeight()); }
-
-  void draw(Graphics& g, const Rect&) override {
-    Rect b = bounds();
-    g.fillRect(b, Color::white());
-    double h = box_.rowHeight();
-    TextStyle style;
-    style.font = box_.font();
-    style.lineBreak = LineBreak::TruncateTail;
-    style.vertical = VerticalAlignment::Center;
-    for (int i = 0; i < box_.visibleItems_ && box_.firstVisible_ + i < box_.numberOfItems(); ++i) {
-      int item = box_.firstVisible_ + i;
-      Rect row(0, i * h, b.width, h);
-      bool lit = item == box_.highlighted_;
-      if (lit) g.fillRect(row, Color::rgb(0.22, 0.46, 0.84));
-      style.color = lit ? Color::white() : Color::black();
-      g.drawText(AttributedString(box_.items_[static_cast<size_t>(item)]), row.insetBy(6, 0), style);
-    }
-    g.strokeRect(b.insetBy(0.5, 0.5), Color::grey(0.55));
-  }
-
-  void mouseDown(const Event& e) override { highlight(rowAt(convertFromWindow(e.location))); }
-  void mouseDragged(const Event& e) override { highlight(rowAt(convertFromWindow(e.location))); }
-  void mouseUp(const Event& e) override {
-    Point p = convertFromWindow(e.location);
-    int row = rowAt(p);
-    if (bounds().contains(p) && row >= 0 && row < box_.numberOfItems()) box_.choose(row);
-  }
-  void scrollWheel(const Event& e) override {
-    int maxFirst = std::max(0, box_.numberOfItems() - box_.visibleItems_);
-    box_.firstVisible_ = std::clamp(box_.firstVisible_ + (e.deltaY > 0 ? -1 : 1), 0, maxFirst);
-    setNeedsDisplay();
-  }
-  void keyDown(const Event& e) override {
-    int n = box_.numberOfItems();
-    switch (e.key) {
-      case Key::Down: highlight(std::min(box_.highlighted_ + 1, n - 1)); break;
-      case Key::Up: highlight(std::max(box_.highlighted_ - 1, 0)); break;
-      case Key::Return: if (box_.highlighted_ >= 0) box_.choose(box_.highlighted_); break;
-      case Key::Escape: box_.dismiss(); break;
-      default: break;
-    }
-  }
-
- private:
-  void highlight(int row) {
-    if (row < 0 || row >= box_.numberOfItems()) return;
-    box_.highlighted_ = row;
-    int maxFirst = std::max(0, box_.numberOfItems() - box_.visibleItems_);
-    if (row < box_.firstVisible_) box_.firstVisible_ = row;
-    if (row >= box_.firstVisible_ + box_.visibleItems_) box_.firstVisible_ = std::min(row - box_.visibleItems_ + 1, maxFirst);
-    setNeedsDisplay();
-  }
-  ComboBox& box_;
-};
 
 class ComboBox::PopupDelegate : public WindowDelegate {
  public:

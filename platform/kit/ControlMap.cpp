@@ -13,6 +13,8 @@
 
 #include "Button.h"
 #include "ComboBox.h"
+#include "ComboList.h"
+#include "DatePicker.h"
 #include "Label.h"
 #include "TextField.h"
 #include "View.h"
@@ -67,6 +69,16 @@ void describeViews(View& view, const std::string& title, double contentHeight, i
            number(y + contentHeight - top) + "\t" + number(right - left) + "\t" + number(top - bottom) + "\t" +
            oneLine(ControlMap::textOf(view)) + "\t" + oneLine(view.accessibilityValue()) + "\n";
   }
+  // A drop-down list draws its rows itself: each shown row is a line of its own (its tag the
+  // item's index), so that a reader can pick an entry.
+  if (auto* list = dynamic_cast<ComboList*>(&view)) {
+    for (const ComboList::ShownRow& row : list->shownRows()) {
+      const Rect r = list->convertRectToWindow(row.frame);
+      out += "view\t" + title + "\tkit::ComboList::Row\t" + std::to_string(row.item) + "\t" + number(x + r.x) + "\t" +
+             number(y + contentHeight - r.maxY()) + "\t" + number(r.width) + "\t" + number(r.height) + "\t" +
+             oneLine(row.text) + "\t" + (row.highlighted ? "highlighted" : "") + "\n";
+    }
+  }
   for (const auto& subview : view.subviews()) describeViews(*subview, title, contentHeight, x, y, out);
 }
 
@@ -99,6 +111,7 @@ std::string ControlMap::textOf(View& view) {
   if (auto* button = dynamic_cast<Button*>(&view)) return button->title();
   if (auto* field = dynamic_cast<TextField*>(&view)) return field->stringValue();
   if (auto* combo = dynamic_cast<ComboBox*>(&view)) return combo->selectedTitle();
+  if (auto* time = dynamic_cast<DatePicker*>(&view)) return time->text();
   return "";
 }
 

@@ -6,8 +6,9 @@
 //   window <title> <x> <y> <width> <height>
 //   view   <window title> <class> <tag> <x> <y> <width> <height> <text> <state>
 //   menu   <title> <x> <y> <width> <height> <enabled 0|1>
-// A view's text is its label's, title's or field's text (tabs and line ends as spaces); its state
-// is View::accessibilityValue().
+// A view's text is its label's, title's, field's or time's text (tabs and line ends as spaces);
+// its state is View::accessibilityValue(). Each row an open drop-down list shows is a view line
+// of class kit::ComboList::Row whose tag is the item's index (state "highlighted" when it is).
 // Beside it, "<file>.seen" collects every window line, and every view line with a text or a
 // state, that was not in the map before, so a reader
 // also learns of windows that came and went between two looks (a short progress window).

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "ControlMap.h"
 #include "EventInjector.h"
 #include "HeadlessBackend.h"
 #include "KitTestWindow.h"
@@ -181,6 +183,44 @@ TEST_F(ControlsTest, ComboBoxListSelectsOnClickAndClosesOnOutsideClick) {
   EXPECT_EQ(w.combo->indexOfSelectedItem(), 5);
   EXPECT_EQ(w.actions, (std::vector<std::string>{"combo 2", "combo 5"}));
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"popup", "dismiss", "popup", "dismiss", "popup", "dismiss", "popup", "dismiss"}));
+}
+
+// What the control map tells a tool driving the program from outside: the rows an open list
+// shows, with their item's index and text, where a click at their centre picks that item.
+TEST_F(ControlsTest, ControlMapNamesEachShownRowOfAnOpenListWhereAClickPicksIt) {
+  w.combo->setNumberOfVisibleItems(4);
+  win().makeFirstResponder(w.combo.get());
+  EventInjector::pressKey(win(), Key::Down);
+  ASSERT_TRUE(w.combo->isPoppedUp());
+  // The highlight moved to the sixth item scrolls the list by two rows.
+  for (int i = 0; i < 5; ++i) EventInjector::pressKey(*w.combo->popupWindow(), Key::Down);
+  Window& list = *w.combo->popupWindow();
+  std::string map;
+  ControlMap::describeWindow(list, 0, 0, map);
+  struct Row { int item, x, y, width, height; std::string text, state; };
+  std::vector<Row> rows;
+  std::istringstream lines(map);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    if (f.size() >= 9 && f[2] == "kit::ComboList::Row") {
+      rows.push_back({std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6]), std::stoi(f[7]), f[8], f.size() > 9 ? f[9] : ""});
+    }
+  }
+  ASSERT_EQ(rows.size(), 4u) << map;
+  EXPECT_EQ(rows[0].item, 2);
+  EXPECT_EQ(rows[0].text, "Français");
+  EXPECT_EQ(rows[3].text, "Nederlands");
+  EXPECT_EQ(rows[3].state, "highlighted");
+  EXPECT_EQ(rows[0].state, "");
+  EXPECT_EQ(rows[0].y, 0);
+  EXPECT_EQ(rows[1].y, rows[0].height);
+  // The map's y runs down from the content's top; the window's runs up.
+  const Row& pick = rows[1];
+  EventInjector::click(list, {pick.x + pick.width / 2.0, list.contentRect().height - (pick.y + pick.height / 2.0)});
+  EXPECT_FALSE(w.combo->isPoppedUp());
+  EXPECT_EQ(w.combo->selectedTitle(), "Italiano");
 }
 
 TEST_F(ControlsTest, TimePickerStepsTypesAndWrapsOnBothClocks) {
