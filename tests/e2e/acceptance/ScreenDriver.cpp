@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <cairo.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,14 @@ std::optional<ScreenControl> parse(const std::string& line) {
   return c;
 }
 
+// True once the child `pid` has ended; it is left to be collected by whoever waits for it.
+// (A server that finds a display taken tells so on its output and tries the next one: only
+// its end says it gave up.)
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 }  // namespace
 
 ScreenDriver::~ScreenDriver() {
@@ -74,8 +83,7 @@ bool ScreenDriver::startDisplay(std::string& error) {
     }
     const bool named = waitUntil([&] {
       server_->waitForOutput("\n", 200);
-      return std::regex_search(server_->output(), found, number) || kill(server_->pid(), 0) != 0 ||
-             server_->output().find("failed") != std::string::npos;
+      return std::regex_search(server_->output(), found, number) || ended(server_->pid());
     }, 30000);
     if (named && std::regex_search(server_->output(), found, number)) {
       display_ = ":" + found[2].str();
