@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -128,7 +129,7 @@ class UserDayEndToEnd : public ::testing::Test {
     struct tm local {};
     localtime_r(&now, &local);
     model.firstStart = 1;  // set up already: the program shows the meter, not the set-up wizard
-    model.clockType = 0;
+    model.clockType = 1;   // a 12-hour clock: reminders at "1:30 PM"
     model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
     model.hour = local.tm_hour, model.minute = local.tm_min;
     scenario_ = root_ / "scenario.json";
@@ -211,11 +212,12 @@ class UserDayEndToEnd : public ::testing::Test {
     ASSERT_TRUE(clock);
     // The meter's clock started at the test's "now" and runs on: within a few minutes of it.
     std::smatch hm;
-    ASSERT_TRUE(std::regex_match(clock->text, hm, std::regex("Meter time: ([0-9]{1,2}):([0-9]{2})"))) << clock->text;
+    ASSERT_TRUE(std::regex_match(clock->text, hm, std::regex("Meter time: ([0-9]{1,2}):([0-9]{2}) (am|pm)", std::regex::icase))) << clock->text;
     const time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
-    const int shown = std::stoi(hm[1]) * 60 + std::stoi(hm[2]), computer = local.tm_hour * 60 + local.tm_min;
+    const int hour = std::stoi(hm[1]) % 12 + (hm[3] == "pm" || hm[3] == "PM" ? 12 : 0);
+    const int shown = hour * 60 + std::stoi(hm[2]), computer = local.tm_hour * 60 + local.tm_min;
     EXPECT_LE(std::min((shown - computer + 1440) % 1440, (computer - shown + 1440) % 1440), 5) << clock->text;
     char date[32];
     strftime(date, sizeof date, "Meter date: %b %-d, %Y", &local);
@@ -225,20 +227,68 @@ class UserDayEndToEnd : public ::testing::Test {
 
   void profileLastNameReachesTheMeter() {
     clickText("Patient", "kit::Label");
-    auto field = screen_.waitForText("Lindqvist", "CustomTextField", kWaitMs);
-    ASSERT_TRUE(field) << "the profile shows no last name";
-    ASSERT_TRUE(screen_.click(*field));
-    ASSERT_TRUE(screen_.key("ctrl+a"));
-    ASSERT_TRUE(screen_.type("Berglund"));
-    ASSERT_TRUE(screen_.waitForText("Berglund", "CustomTextField")) << "the typed name is not in the field";
-    shoot("2-profile-typed");
-    clickText("Save to meter", "CustomButton");
-    ASSERT_TRUE(screen_.waitUntil([&] { return meterModel().lastName == "Berglund"; }, kWaitMs)) << "the meter kept its name";
-    ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("ProgressBarView"); }, kWaitMs)) << "the save's progress stays";
+    typeOverFieldAndSave("Lindqvist", "Berglund", "2-profile", [](const DosaltoMeterModel& m) { return m.lastName == "Berglund"; });
     const DosaltoMeterModel meter = meterModel();
     EXPECT_EQ(meter.firstName, "Maria");
     EXPECT_EQ(meter.lastName, "Berglund");
-    shoot("2-profile-saved");
+  }
+
+  // The meter's reminders that are set (kind not 0).
+  static std::vector<DosaltoReminder> heldReminders(const DosaltoMeterModel& meter) {
+    std::vector<DosaltoReminder> held;
+    for (const DosaltoReminder& r : meter.reminders) {
+      if (r.type != 0) held.push_back(r);
+    }
+    return held;
+  }
+  // An alarm, switched on, at 13:30, on the text "Walk".
+  static bool holdsWalkAtHalfPastOne(const DosaltoMeterModel& meter) {
+    for (const DosaltoReminder& r : heldReminders(meter)) {
+      if (r.type == 1 && r.status == 1 && r.hour == 13 && r.minute == 30 && r.textIndex >= 1 && r.textIndex <= 12 &&
+          meter.reminderTexts[r.textIndex - 1].text == "Walk")
+        return true;
+    }
+    return false;
+  }
+
+  void reminderWalkReachesTheMeter() {
+    const size_t before = heldReminders(meterModel()).size();
+    clickText("Reminders", "kit::Label");
+    clickText("Add reminder", "CustomButton");
+    // The new reminder's row: its kind's and its text's list say "Select..." until chosen.
+    std::vector<ScreenControl> prompts;
+    ASSERT_TRUE(screen_.waitUntil([&] {
+      prompts = screen_.all([](const ScreenControl& c) { return c.type == "CustomLabel" && c.text == "Select..."; });
+      return prompts.size() == 2;
+    }, kWaitMs)) << "no new reminder's row";
+    std::sort(prompts.begin(), prompts.end(), [](auto& a, auto& b) { return a.x < b.x; });
+    const int rowY = prompts[0].centreY();
+    auto onTheRow = [&](const ScreenControl& c) { return std::abs(c.centreY() - rowY) < 12; };
+    shoot("3-new-row");
+    chooseFromList(prompts[0], "Alarm");
+    chooseFromList(prompts[1], "New text...");
+    // The new text is typed in a field that takes the text list's place.
+    auto field = screen_.waitFor([&](const ScreenControl& c) { return c.type == "CustomTextField" && onTheRow(c); }, kWaitMs);
+    ASSERT_TRUE(field) << "no field for the new text";
+    ASSERT_TRUE(screen_.click(*field));
+    ASSERT_TRUE(screen_.type("Walk"));
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.type == "CustomTextField" && onTheRow(c) && c.text == "Walk"; }))
+        << "the typed text is not in the field";
+    // The time: a click on its hour, then hour, minute and PM typed, the arrow key between them.
+    auto time = screen_.waitFor([&](const ScreenControl& c) { return c.type == "CustomDatePicker" && onTheRow(c); }, kWaitMs);
+    ASSERT_TRUE(time) << "no time on the new reminder's row";
+    ASSERT_TRUE(screen_.click(time->x + 6, time->centreY()));
+    for (const char* keys : {"1", "Right", "3", "0", "Right", "p"}) ASSERT_TRUE(screen_.key(keys));
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.type == "CustomDatePicker" && onTheRow(c) && c.text == "1:30 PM"; }))
+        << "the new reminder's time is not 1:30 PM";
+    shoot("3-reminder-typed");
+    clickText("Add", "CustomButton");
+    ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("Add", "CustomButton") && screen_.find("Walk", "CustomComboBox"); }, kWaitMs))
+        << "no row of the new reminder in the list";
+    shoot("3-reminder-added");
+    saveToMeter(holdsWalkAtHalfPastOne);
+    EXPECT_EQ(before + 1, heldReminders(meterModel()).size()) << "the meter's other reminders stay";
+    shoot("3-reminder-saved");
   }
 
   // Selects every report tile that is not selected, answering the settings popup a tile may
@@ -319,28 +369,69 @@ class UserDayEndToEnd : public ::testing::Test {
   fs::path saveAsPdf() {
     const fs::path pdf = root_ / "home" / "user-day-reports.pdf";
     clickText("Save", "CustomButton");
+    answerFilePanel("^Save$", pdf, "4-save-panel");
+    return pdf;
+  }
+
+  // Types `path` into the file panel titled `title` (a regular expression) and presses Return.
+  void answerFilePanel(const std::string& title, const fs::path& path, const std::string& picture) {
     std::vector<unsigned long> panels;
-    EXPECT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled("^Save$")).empty(); }, kWaitMs))
-        << "no save panel";
-    if (panels.empty()) return pdf;
-    shoot("4-save-panel");
+    ASSERT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled(title)).empty(); }, kWaitMs))
+        << "no file panel " << title;
+    shoot(picture);
     // No window manager gives the panel the keyboard: the test does; its name field has the
-    // focus. Keys that came before the panel took them are typed again.
-    const bool saved = screen_.waitUntil([&] {
+    // focus (an open panel opens its location field on the first character). Keys that came
+    // before the panel took them are typed again.
+    const bool answered = screen_.waitUntil([&] {
       screen_.focus(panels.front());
       screen_.key("ctrl+a");
-      screen_.type(pdf.string());
-      shoot("4-save-panel-typed");
+      screen_.type(path.string());
+      shoot(picture + "-typed");
       screen_.key("Return");
-      return screen_.waitUntil([&] { return screen_.windowsTitled("^Save$").empty(); }, 10000);
+      return screen_.waitUntil([&] { return screen_.windowsTitled(title).empty(); }, 10000);
     }, kWaitMs);
-    EXPECT_TRUE(saved) << "the save panel stays";
-    return pdf;
+    EXPECT_TRUE(answered) << "the file panel " << title << " stays";
+  }
+
+  // Opens a drop-down list with a click on `opener` and clicks its row showing `entry`; a click
+  // the list did not take is given again.
+  void chooseFromList(const ScreenControl& opener, const std::string& entry) {
+    auto isRow = [&](const ScreenControl& c) { return c.type == "kit::ComboList::Row" && c.text == entry; };
+    std::optional<ScreenControl> row;
+    ASSERT_TRUE(clickUntil(opener, [&] { return (row = screen_.waitFor(isRow, 0)).has_value(); }))
+        << "no list showing \"" << entry << "\"";
+    ASSERT_TRUE(screen_.click(*row));
+    ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.waitFor(isRow, 0); }, kWaitMs)) << "the list stays open";
+  }
+
+  // Types over the text field showing `old` and saves it to the meter; `reached` tells when the
+  // meter holds it.
+  void typeOverFieldAndSave(const std::string& old, const std::string& typed, const std::string& picture,
+                            const std::function<bool(const DosaltoMeterModel&)>& reached) {
+    auto field = screen_.waitForText(old, "CustomTextField", kWaitMs);
+    ASSERT_TRUE(field) << "no field showing " << old;
+    ASSERT_TRUE(screen_.click(*field));
+    ASSERT_TRUE(screen_.key("ctrl+a"));
+    ASSERT_TRUE(screen_.type(typed));
+    ASSERT_TRUE(screen_.waitForText(typed, "CustomTextField")) << "the typed text is not in the field";
+    shoot(picture + "-typed");
+    saveToMeter(reached);
+    shoot(picture + "-saved");
+  }
+
+  // Save to meter; waits until the meter holds the change and the save's progress has gone.
+  void saveToMeter(const std::function<bool(const DosaltoMeterModel&)>& reached) {
+    clickText("Save to meter", "CustomButton");
+    ASSERT_TRUE(screen_.waitUntil([&] { return reached(meterModel()); }, kWaitMs)) << "the meter did not get the change";
+    ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("ProgressBarView"); }, kWaitMs)) << "the save's progress stays";
   }
 
   void reportsReachThePdf() {
     clickText("Reports", "kit::Button");
-    auto frame = screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; }, kWaitMs);
+    // The time frame's list, under its title.
+    auto title = screen_.waitForText("Time Frame", "CustomLabel", kWaitMs);
+    ASSERT_TRUE(title) << "no create reports screen";
+    auto frame = screen_.waitFor([&](const ScreenControl& c) { return c.type == "CustomComboBox" && c.x == title->x && c.y > title->y; }, kWaitMs);
     ASSERT_TRUE(frame) << "no time frame on the create reports screen";
     EXPECT_EQ("Last 2 weeks", frame->text);
     selectAllReports();
@@ -364,6 +455,16 @@ class UserDayEndToEnd : public ::testing::Test {
     EXPECT_NE(text.find("Berglund"), std::string::npos) << "the PDF lacks the patient's new last name";
     EXPECT_EQ(text.find("Lindqvist"), std::string::npos) << "the PDF holds the old last name";
     shoot("4-saved");
+  }
+
+  // Clicks `control` until `done` (a window that has just come may not take the first click: it
+  // is not on the screen yet).
+  bool clickUntil(const ScreenControl& control, const std::function<bool()>& done) {
+    return screen_.waitUntil([&] {
+      if (done()) return true;
+      screen_.click(control);
+      return screen_.waitUntil(done, 10000);
+    }, kWaitMs);
   }
 
   void unplugAndQuit() {
@@ -414,6 +515,7 @@ TEST_F(UserDayEndToEnd, ReadEditReportAndQuitThroughTheXServer) {
   ASSERT_NO_FATAL_FAILURE(plugMeterAndRead());
   ASSERT_NO_FATAL_FAILURE(meterTabShowsPatientAndClock());
   ASSERT_NO_FATAL_FAILURE(profileLastNameReachesTheMeter());
+  ASSERT_NO_FATAL_FAILURE(reminderWalkReachesTheMeter());
   ASSERT_NO_FATAL_FAILURE(reportsReachThePdf());
   ASSERT_NO_FATAL_FAILURE(unplugAndQuit());
 }
