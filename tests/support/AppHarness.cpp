@@ -214,6 +214,14 @@ void AppHarness::resetApplicationState() {
   CReportSettingVO::setToDefaultSetting(CReportSettingVO::Instance());
 }
 
+bool AppHarness::replaceText(kit::TextField& field, const std::string& text) {
+  if (!click(field)) return false;
+  kit::Window& window = *field.window();
+  kit::EventInjector::pressCharacter(window, "a", kit::ModifierControl);
+  kit::EventInjector::typeText(window, text);
+  return true;
+}
+
 bool AppHarness::clickListEntry(kit::ComboBox& list, int index) {
   if (!click(list)) return false;
   kit::Window* popup = list.popupWindow();

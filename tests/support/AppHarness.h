@@ -34,6 +34,7 @@
 #include "EventInjector.h"
 #include "KitTestSupport.h"
 #include "Label.h"
+#include "TextField.h"
 #include "MalClock.h"
 #include "ScreenView.h"
 #include "TempRoot.h"
@@ -134,6 +135,8 @@ class AppHarness {
   // Opens a list's popup with a click and clicks its entry `index` there; false when a click did not land.
   static bool clickListEntry(kit::ComboBox& list, int index);
   static void typeText(kit::Window& window, const std::string& text) { kit::EventInjector::typeText(window, text); }
+  // Replaces a field's text as typed: a click into it, Control+A, the text; false when the click did not land.
+  static bool replaceText(kit::TextField& field, const std::string& text);
   static bool pressKey(kit::Window& window, kit::Key key, unsigned modifiers = 0) {
     return kit::EventInjector::pressKey(window, key, modifiers);
   }

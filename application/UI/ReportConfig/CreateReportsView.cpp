@@ -5,6 +5,7 @@
 #include "CReportSettingVO.h"
 #include "CreateReportsEditorModule.h"
 #include "GlobalVariableClass.h"
+#include "GuidedSetUpButton.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
 #include "ReportType.h"
@@ -80,6 +81,13 @@ void CreateReportsView::createHeader() {
   headerLabel_->setFont(toKitFont(app.headerFont()));
   headerLabel_->setTextColor(toKitColor(app.headerTextColor()));
   addSubview(headerLabel_);
+  // Until the report preferences have been set up (no preferences file when the meter was read),
+  // the set-up is offered at the right end of the heading.
+  if (!app.bGuidedReportCompleted()) {
+    constexpr double kWidth = 150, kHeight = 30;
+    guidedSetUpButton_ = makeGuidedSetUpButton({frame().width - 25 - kWidth, heading.y + 2, kWidth, kHeight});
+    addSubview(guidedSetUpButton_);
+  }
 }
 
 // Entering afresh (not back from the viewer): the time frame of the current type is counted

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CreateReportsModule.h"
+#include "CustomButton.h"
 #include "CustomLabel.h"
 #include "NameModuleController.h"
 #include "ReportSelectionView.h"
@@ -61,6 +62,8 @@ class CreateReportsView : public ScreenMainView,
   CreateReportsModule* objGlucoseTargetView() const { return objGlucoseTargetView_.get(); }
   CreateReportsModule* objAutoSaveView() const { return objAutoSaveView_.get(); }
   CustomLabel& headerLabel() const { return *headerLabel_; }
+  // The way into the guided set-up; null once the report preferences were set up.
+  CustomButton* guidedSetUpButton() const { return guidedSetUpButton_.get(); }
 
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
 
@@ -73,6 +76,7 @@ class CreateReportsView : public ScreenMainView,
   bool popupShown() const;
 
   std::shared_ptr<CustomLabel> headerLabel_;
+  std::shared_ptr<CustomButton> guidedSetUpButton_;
   std::unique_ptr<NameModuleController> objNameController_;
   std::shared_ptr<ReportSelectionView> objReportSelectionView_;
   std::shared_ptr<TimeFrameComponentCreateReports> objTimeFrameComponent_;

@@ -34,6 +34,8 @@ ReadyToCreateClassView::ReadyToCreateClassView(const kit::Rect& frame) : GuidedR
   viewonScreenButton_->setAction([this](kit::Control&) { viewonScreenButtonClick(); });
   addSubview(viewonScreenButton_);
   enableForReportSet();
+  // The last step reached: the preferences are set up, so the report screens stop offering the set-up.
+  gv.setBGuidedReportCompleted(true);
 }
 
 // The set's slots are scanned from the first: each empty one turns both off, the first report

@@ -4,6 +4,7 @@
 #include "BundleImages.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
+#include "GuidedSetUpButton.h"
 #include "KitBridge.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
@@ -75,6 +76,11 @@ void ReportHomeView::createAllSubViews(const kit::Rect& frame) {
   preferenceButton_->setTitle(text(1214));
   preferenceButton_->setAction([this](kit::Control&) { preferenceButtonAction(); });
   backGroundBox().addSubview(preferenceButton_);
+  kit::Rect besidePreferences = preferenceButton_->frame();
+  besidePreferences.x = besidePreferences.maxX() + twenty;
+  guidedSetUpButton_ = makeGuidedSetUpButton(besidePreferences);
+  guidedSetUpButton_->setBrownButton(true);
+  backGroundBox().addSubview(guidedSetUpButton_);
 
   addOnlineSupport();
 

@@ -2,7 +2,8 @@
 // The reports home: the first report screen once the guided report set-up was done. Two rows
 // lead on (create reports now, change the report preferences); beside them the meter box with
 // the patient's name and the meter's clock, and the help box below. Building it reads the report
-// preferences file, takes the patient's name from the meter and marks the set-up completed.
+// preferences file, takes the patient's name from the meter and marks the set-up completed. The
+// preferences row also offers the guided set-up again.
 #include <memory>
 
 #include "CustomButton.h"
@@ -26,6 +27,8 @@ class ReportHomeView : public MeterStatusView {
 
   CustomButton& createReportButton() const { return *createReportButton_; }
   CustomButton& preferenceButton() const { return *preferenceButton_; }
+  // Beside Preferences: the guided set-up, to go through the preferences step by step again.
+  CustomButton& guidedSetUpButton() const { return *guidedSetUpButton_; }
   CustomLabel& labelCreateReportHeader() const { return *labelCreateReportHeader_; }
   CustomLabel& labelReportPreferenceHeader() const { return *labelReportPreferenceHeader_; }
   CustomLabel& labelDescriptionCreate() const { return *labelDescriptionCreate_; }
@@ -43,6 +46,6 @@ class ReportHomeView : public MeterStatusView {
   std::shared_ptr<kit::ImageView> createReportIcon_, preferenceIcon_;
   std::shared_ptr<CustomLabel> labelCreateReportHeader_, labelReportPreferenceHeader_;
   std::shared_ptr<CustomLabel> labelDescriptionCreate_, labelDescriptionPreference_;
-  std::shared_ptr<CustomButton> createReportButton_, preferenceButton_;
+  std::shared_ptr<CustomButton> createReportButton_, preferenceButton_, guidedSetUpButton_;
   std::shared_ptr<MeterControl> objMeterView_;
 };

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "AppConfig.h"
 #include "CReportSettingVO.h"
 #include "ComputerDetails.h"
 #include "Controller.h"
@@ -24,8 +23,6 @@ namespace {
 
 constexpr const char* kWorkFolder = "/tmp/Merinth/Vantrel_Obrixa/";
 constexpr int kMainWindowTick = 3;  // the fourth one-second tick
-
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 }  // namespace
 

@@ -73,14 +73,6 @@ class CreateReportsScreenTest : public ::testing::Test {
   static CustomButton& viewOnScreenButton() { return statusBar().cancelChanges_button(); }
 
   // Picks list entry `index` with the mouse.
-  static void chooseInList(kit::ComboBox& list, int index) { ASSERT_TRUE(AppHarness::clickListEntry(list, index)); }
-  // Replaces a field's text as typed.
-  static void typeInto(kit::TextField& field, const std::string& typed) {
-    ASSERT_TRUE(kit::EventInjector::click(field));
-    kit::Window& w = *field.window();
-    kit::EventInjector::pressCharacter(w, "a", kit::ModifierControl);
-    kit::EventInjector::typeText(w, typed);
-  }
   // Clicks a day in the open calendar of the chooser.
   static void pickInCalendar(TimeFrameComponentCreateReports& chooser, const CMRXDate& date) {
     kit::MonthCalendar* calendar = chooser.calendar();
@@ -132,7 +124,7 @@ TEST_F(CreateReportsScreenTest, EachChoiceOfTheListIsStoredWithItsRange) {
   } cases[] = {{0, day(3, 8)}, {1, day(3, 1)}, {2, day(2, 22)}, {3, day(2, 15)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
-    chooseInList(chooser.comboBoxTimeFrame(), c.index);
+    ASSERT_TRUE(AppHarness::clickListEntry(chooser.comboBoxTimeFrame(), c.index));
     EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(c.start));
     EXPECT_EQ(chooser.timeFieldforEndDate().stringValue(), shown(kToday));
     ASSERT_TRUE(chooser.isValidate());
@@ -145,19 +137,19 @@ TEST_F(CreateReportsScreenTest, EachChoiceOfTheListIsStoredWithItsRange) {
 TEST_F(CreateReportsScreenTest, TypedCustomRangeIsTestedWhileTypedAndStored) {
   CreateReportsView& view = open();
   TimeFrameComponentCreateReports& chooser = view.objTimeFrameComponent();
-  chooseInList(chooser.comboBoxTimeFrame(), 4);
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.comboBoxTimeFrame(), 4));
   ASSERT_TRUE(chooser.timeFieldforStartDate().isEditable());
 
   // Too short to test yet, then no date at all: red, buttons off.
-  typeInto(chooser.timeFieldforStartDate(), "3/5/13");
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforStartDate(), "3/5/13"));
   EXPECT_TRUE(isRed(chooser.timeFieldforStartDate()));
   EXPECT_FALSE(viewOnScreenButton().isEnabled());
-  typeInto(chooser.timeFieldforStartDate(), "2/30/2013");
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforStartDate(), "2/30/2013"));
   EXPECT_TRUE(isRed(chooser.timeFieldforStartDate()));
 
   // A whole range: black, buttons on, the day count of 5-18 March stored as typed.
-  typeInto(chooser.timeFieldforStartDate(), "3/5/2013");
-  typeInto(chooser.timeFieldforEndDate(), "3/13/2013");
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforStartDate(), "3/5/2013"));
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforEndDate(), "3/13/2013"));
   EXPECT_FALSE(isRed(chooser.timeFieldforStartDate()));
   EXPECT_FALSE(isRed(chooser.timeFieldforEndDate()));
   EXPECT_TRUE(viewOnScreenButton().isEnabled() && printButton().isEnabled());
@@ -167,7 +159,7 @@ TEST_F(CreateReportsScreenTest, TypedCustomRangeIsTestedWhileTypedAndStored) {
   EXPECT_EQ(storedFrame().getEndDate().Compare(day(3, 13)), 0);
 
   // An end before the start: the alert tells why, the buttons go off, the frame is in error.
-  typeInto(chooser.timeFieldforEndDate(), "3/4/2013");
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforEndDate(), "3/4/2013"));
   EXPECT_FALSE(chooser.alertView().isHidden());
   EXPECT_EQ(chooser.alertView().alertMessageLable().stringValue(), text(1790));
   EXPECT_FALSE(viewOnScreenButton().isEnabled());
@@ -178,7 +170,7 @@ TEST_F(CreateReportsScreenTest, TypedCustomRangeIsTestedWhileTypedAndStored) {
   EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
 
   // A preset ends it.
-  chooseInList(chooser.comboBoxTimeFrame(), 0);
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.comboBoxTimeFrame(), 0));
   EXPECT_TRUE(chooser.alertView().isHidden());
   EXPECT_TRUE(viewOnScreenButton().isEnabled());
   EXPECT_EQ(storedFrame().getError(), 0);
@@ -248,7 +240,7 @@ TEST_F(CreateReportsScreenTest, AModuleInErrorKeepsTheButtonsOffForAValidRange) 
   ASSERT_TRUE(AppHarness::click(static_cast<AutoSaveView&>(view.objAutoSaveView()->moduleView()).autoSaveCheckBox()));
   ASSERT_EQ(settings().getAutoSave()->getError(), 1);
   TimeFrameComponentCreateReports& chooser = view.objTimeFrameComponent();
-  chooseInList(chooser.comboBoxTimeFrame(), 2);
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.comboBoxTimeFrame(), 2));
   EXPECT_FALSE(printButton().isEnabled());
   EXPECT_FALSE(viewOnScreenButton().isEnabled());
 }
@@ -321,7 +313,7 @@ TEST_F(CreateReportsScreenTest, ViewOnScreenAndPrintStartOnlyWithAReportChosen) 
   // Modal day and logbook over the last week, on screen.
   ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::ModalDay)));
   ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::LogBook)));
-  chooseInList(view.objTimeFrameComponent().comboBoxTimeFrame(), 0);
+  ASSERT_TRUE(AppHarness::clickListEntry(view.objTimeFrameComponent().comboBoxTimeFrame(), 0));
   AppHarness::writePNG(app_.mainWindow(), "modal-day-logbook-chosen");
   ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
   PrintController* viewer = ReportViewerScreenModel::currentViewer();

@@ -1,6 +1,7 @@
-// The guided report set-up as a person goes through it in the headless application: injected
-// clicks and keys on its six steps, the report preferences file read back from the temporary
-// root, and a picture of each step kept as an artefact.
+// The guided report set-up as a person goes through it in the headless application: started with
+// the Guided Set-up button of the create-reports screen or of the reports home, injected clicks
+// and keys on its six steps, the report preferences file read back from the temporary root, and a
+// picture of each step kept as an artefact.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,8 +14,10 @@
 #include "AutoSaveClassView.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
+#include "CreateReportsView.h"
 #include "CustomGuidedReport.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseTargetTriangle.h"
 #include "GlucoseTargetsClassView.h"
 #include "GuidedReportScreenModel.h"
 #include "HeadlessBackend.h"
@@ -24,6 +27,7 @@
 #include "PrintService.h"
 #include "ReadyToCreateClassView.h"
 #include "ReportConfigTestSupport.h"
+#include "ReportHomeView.h"
 #include "ReportViewerScreenModel.h"
 #include "ReportsClassView.h"
 #include "TimeFrameClassView.h"
@@ -68,23 +72,37 @@ class GuidedReportSetupTest : public ::testing::Test {
     if (view == nullptr) throw std::runtime_error("the step is not on screen: " + AppHarness::screenModelName());
     return *view;
   }
+  // The reports home (where the shell leads a legacy meter and where Exit leads), which always
+  // offers the set-up.
+  static ReportHomeView& reportsHome() {
+    Controller::sharedController().execute(2, 13);
+    return step<ReportHomeView>();
+  }
+  // The home's Guided Set-up button, then Next on each step until step `tag` (1-6) shows.
   template <class T>
-  static T& open(int tag) {
-    Controller::sharedController().execute(2, tag);
-    return step<T>();
+  static T& startAndGoTo(int tag) {
+    if (!AppHarness::click(step<ReportHomeView>().guidedSetUpButton())) throw std::runtime_error("no click on Guided Set-up");
+    return goOnTo<T>(tag);
+  }
+  // Next on each step from the one shown until step `tag` shows.
+  template <class T>
+  static T& goOnTo(int tag) {
+    for (int shown = step<GuidedReportStepView>().newGuidedReport().currentStep() + 1; shown < tag; ++shown) {
+      GuidedReportStepView& current = step<GuidedReportStepView>();
+      if (current.newGuidedReport().currentStep() != shown - 1 || current.nextButton() == nullptr ||
+          !AppHarness::click(*current.nextButton()))
+        throw std::runtime_error("Next did not go on from step " + std::to_string(shown));
+    }
+    T& reached = step<T>();
+    if (reached.newGuidedReport().currentStep() != tag - 1) throw std::runtime_error("not at step " + std::to_string(tag));
+    return reached;
+  }
+  template <class T>
+  static T& enter(int tag) {
+    reportsHome();
+    return startAndGoTo<T>(tag);
   }
   static int currentTag() { return Controller::sharedController().lastAction().second; }
-  static void chooseInList(kit::ComboBox& list, int index) {
-    ASSERT_TRUE(AppHarness::click(list));
-    ASSERT_TRUE(list.isPoppedUp());
-    list.choose(index);
-  }
-  static void typeInto(kit::TextField& field, const std::string& typed) {
-    ASSERT_TRUE(AppHarness::click(field));
-    kit::Window& w = *field.window();
-    kit::EventInjector::pressCharacter(w, "a", kit::ModifierControl);
-    kit::EventInjector::typeText(w, typed);
-  }
   void chooseFolder(AutoSaveView& editor, const std::string& folder) {
     headless().setPanelHandler([folder](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {folder}}; });
     ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
@@ -97,8 +115,18 @@ class GuidedReportSetupTest : public ::testing::Test {
 
 TEST_F(GuidedReportSetupTest, MeterWithoutPreferencesGoesThroughEveryStepAndTheFileHoldsTheChoices) {
   ASSERT_FALSE(prefsExist());
+  // What the shell shows once it read the meter and found no report preferences file: create
+  // reports, with the set-up offered beside the heading.
+  state().setBGuidedReportCompleted(false);
+  Controller::sharedController().execute(2, 8);
+  CustomButton* offer = step<CreateReportsView>().guidedSetUpButton();
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->title(), text(2620));
+  app_.writePNG(app_.mainWindow(), "0-create-reports");
+  ASSERT_TRUE(AppHarness::click(*offer));
+
   // Name: the meter's patient.
-  NameConfirmationView& name = open<NameConfirmationView>(1);
+  NameConfirmationView& name = step<NameConfirmationView>();
   EXPECT_EQ(AppHarness::screenModelName(), "NameConfirmationScreenModel");
   EXPECT_EQ(name.textTitle().stringValue(), text(1056));
   NameModule& module = name.nameControl().nameModule();
@@ -114,7 +142,7 @@ TEST_F(GuidedReportSetupTest, MeterWithoutPreferencesGoesThroughEveryStepAndTheF
   TimeFrameClassView& frame = step<TimeFrameClassView>();
   EXPECT_EQ(frame.newGuidedReport().currentStep(), 1);
   EXPECT_EQ(frame.newGuidedReport().captions()[1]->stringValue(), text(1307));
-  chooseInList(frame.newCalenderComponent().timeFrameComboBox(), 1);
+  ASSERT_TRUE(AppHarness::clickListEntry(frame.newCalenderComponent().timeFrameComboBox(), 1));
   app_.writePNG(app_.mainWindow(), "2-time-frame");
   ASSERT_TRUE(AppHarness::click(*frame.nextButton()));
 
@@ -129,8 +157,8 @@ TEST_F(GuidedReportSetupTest, MeterWithoutPreferencesGoesThroughEveryStepAndTheF
   // Glucose targets: a maximum under the minimum is shown beside the fields and holds the step.
   GlucoseTargetsClassView& targets = step<GlucoseTargetsClassView>();
   GlucoseTargetView& editor = targets.newGlucoseTargetsView();
-  typeInto(editor.customTargetMinField(), "80");
-  typeInto(editor.customTargetMaxField(), "75");
+  ASSERT_TRUE(AppHarness::replaceText(editor.customTargetMinField(), "80"));
+  ASSERT_TRUE(AppHarness::replaceText(editor.customTargetMaxField(), "75"));
   EXPECT_FALSE(editor.objAlertView().isHidden());
   EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1507));
   app_.writePNG(app_.mainWindow(), "4-glucose-max-below-min");
@@ -142,7 +170,7 @@ TEST_F(GuidedReportSetupTest, MeterWithoutPreferencesGoesThroughEveryStepAndTheF
   kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
   AppHarness::typeText(app_.mainWindow(), "160");
   EXPECT_TRUE(editor.objAlertView().isHidden());
-  typeInto(editor.hypoGlycemiaField(), "65");
+  ASSERT_TRUE(AppHarness::replaceText(editor.hypoGlycemiaField(), "65"));
   app_.writePNG(app_.mainWindow(), "4-glucose");
   ASSERT_TRUE(AppHarness::click(*targets.nextButton()));
 
@@ -153,7 +181,7 @@ TEST_F(GuidedReportSetupTest, MeterWithoutPreferencesGoesThroughEveryStepAndTheF
   ASSERT_TRUE(AppHarness::click(*autoSave.nextButton()));
   ASSERT_EQ(AppHarness::currentPiece<AutoSaveClassView>(), &autoSave) << "a ticked box needs a format";
   EXPECT_EQ(saving.objAlertView().alertMessageLable().stringValue(), text(1752));
-  chooseInList(saving.comboBoxInAutoSave(), 1);
+  ASSERT_TRUE(AppHarness::clickListEntry(saving.comboBoxInAutoSave(), 1));
   const std::string folder = app_.root() / "/home/maria/Reports";
   chooseFolder(saving, folder);
   app_.writePNG(app_.mainWindow(), "5-auto-save");
@@ -164,9 +192,11 @@ TEST_F(GuidedReportSetupTest, MeterWithoutPreferencesGoesThroughEveryStepAndTheF
   EXPECT_TRUE(ready.printButton().isEnabled());
   EXPECT_TRUE(ready.viewonScreenButton().isEnabled());
   EXPECT_TRUE(app_.delegate().printEnabled());
+  EXPECT_TRUE(state().bGuidedReportCompleted()) << "the last step ends the set-up";
   app_.writePNG(app_.mainWindow(), "6-ready");
   ASSERT_TRUE(AppHarness::click(ready.exitSetupButton()));
   EXPECT_EQ(currentTag(), 13);
+  app_.writePNG(app_.mainWindow(), "7-reports-home");
 
   // The file holds exactly what was chosen.
   const std::vector<std::string> file = records();
@@ -177,6 +207,10 @@ TEST_F(GuidedReportSetupTest, MeterWithoutPreferencesGoesThroughEveryStepAndTheF
   EXPECT_EQ(file[3], "0\t80\t160\t65\t");
   EXPECT_EQ(file[4], "1\t1\t" + folder + "\tLindqvist_Maria__031413.pdf\t");
   EXPECT_EQ(file[5], "0\t0\t");
+
+  // Set up now: create reports no longer offers it.
+  ASSERT_TRUE(AppHarness::click(step<ReportHomeView>().createReportButton()));
+  EXPECT_EQ(step<CreateReportsView>().guidedSetUpButton(), nullptr);
 }
 
 TEST_F(GuidedReportSetupTest, EachStepsScreenHasItsPartsInTheShellsOrder) {
@@ -193,9 +227,14 @@ TEST_F(GuidedReportSetupTest, EachStepsScreenHasItsPartsInTheShellsOrder) {
       {3, "ReportsScreenModel", 40, false, 0},              {4, "GlucoseTargetsScreenModel", twice, true, 0},
       {5, "AutoSaveScreenModel", twice, true, 0},           {6, "ReadyToCreateScreenModel", twice, false, 1},
   };
+  reportsHome();
   for (const Expected& row : rows) {
     SCOPED_TRACE(row.model);
-    Controller::sharedController().execute(2, row.tag);
+    if (row.tag == 1) {
+      ASSERT_TRUE(AppHarness::click(step<ReportHomeView>().guidedSetUpButton()));
+    } else {
+      ASSERT_TRUE(AppHarness::click(*step<GuidedReportStepView>().nextButton()));
+    }
     const auto pieces = AppHarness::currentScreen();
     ASSERT_EQ(pieces.size(), 3u) << "the earlier step's pieces are gone";
     auto* view = dynamic_cast<GuidedReportStepView*>(pieces[row.viewFirst ? 0 : 2].get());
@@ -216,27 +255,53 @@ TEST_F(GuidedReportSetupTest, EachStepsScreenHasItsPartsInTheShellsOrder) {
 }
 
 // Every button of the flow: where it leads, whether it writes the preferences file itself, and
-// that a failing condition keeps the step and writes nothing. Leaving a step also writes the file
-// once the name step was shown; that is turned off here so that only the buttons' own writes count.
+// that a failing condition keeps the step and writes nothing. Each row starts the set-up from the
+// reports home and clicks Next up to its step. Leaving a step also writes the file once the name
+// step was shown; that is turned off before the click so that only the buttons' own writes count.
 TEST_F(GuidedReportSetupTest, FlowTableOfTheSteps) {
   enum class Button { Previous, Next, Exit, ViewOnScreen };
-  using Breaker = std::function<void(GuidedReportStepView&)>;
-  const Breaker openCalendar = [](GuidedReportStepView& v) {
+  // Makes the button's condition fail, then presses the button (`press`) while it fails.
+  using Breaker = std::function<void(GuidedReportStepView&, const std::function<void()>& press)>;
+  const Breaker openCalendar = [](GuidedReportStepView& v, const std::function<void()>& press) {
     CalenderComponent& chooser = static_cast<TimeFrameClassView&>(v).newCalenderComponent();
-    chooseInList(chooser.timeFrameComboBox(), CalenderComponent::kCustomRange);
+    ASSERT_TRUE(AppHarness::clickListEntry(chooser.timeFrameComboBox(), CalenderComponent::kCustomRange));
     ASSERT_TRUE(AppHarness::click(*chooser.calenderButton1()));
     ASSERT_TRUE(chooser.bStartCalenderDisplayed());
+    press();
   };
-  const Breaker maxBelowMin = [](GuidedReportStepView& v) {
-    typeInto(static_cast<GlucoseTargetsClassView&>(v).newGlucoseTargetsView().customTargetMaxField(), "65");
+  // The meal-event targets popup up with a maximum under the minimum, which Done refuses: the
+  // popup stays, and the step's buttons wait for it.
+  const Breaker mealPopupOpen = [](GuidedReportStepView& v, const std::function<void()>& press) {
+    ReportSelectionView& panel = static_cast<ReportsClassView&>(v).newReportSelectionView();
+    bool heldOpen = false;
+    kit::Application::performOnMainThread([&] {
+      GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
+      ASSERT_NE(meal, nullptr);
+      kit::Window* popup = kit::Application::shared().modalWindow();
+      ASSERT_NE(popup, nullptr);
+      ASSERT_TRUE(AppHarness::replaceText(meal->glucoseTargetMaxField(), "60"));
+      ASSERT_TRUE(AppHarness::click(meal->editButtonForGlucoseTarget()));
+      ASSERT_TRUE(meal->isVisible()) << "Done refuses the wrong targets";
+      press();
+      heldOpen = meal->isVisible() && panel.bMealEventDisplayed();
+      AppHarness::pressKey(*popup, kit::Key::Escape);
+    });
+    ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
+    EXPECT_TRUE(heldOpen);
+    EXPECT_FALSE(panel.bMealEventDisplayed()) << "Escape closed it";
   };
-  const Breaker tickedWithoutFormat = [](GuidedReportStepView& v) {
+  const Breaker maxBelowMin = [](GuidedReportStepView& v, const std::function<void()>& press) {
+    ASSERT_TRUE(AppHarness::replaceText(static_cast<GlucoseTargetsClassView&>(v).newGlucoseTargetsView().customTargetMaxField(), "65"));
+    press();
+  };
+  const Breaker tickedWithoutFormat = [](GuidedReportStepView& v, const std::function<void()>& press) {
     ASSERT_TRUE(AppHarness::click(static_cast<AutoSaveClassView&>(v).newAutoSaveView().autoSaveCheckBox()));
+    press();
   };
   struct Row {
     int tag;
     Button button;
-    Breaker breaker;  // makes the button's condition fail; null: the condition holds
+    Breaker breaker;  // null: the condition holds
     int goesTo;       // 0: the step stays
     bool writes;
   };
@@ -252,6 +317,9 @@ TEST_F(GuidedReportSetupTest, FlowTableOfTheSteps) {
       {3, Button::Previous, nullptr, 2, false},
       {3, Button::Next, nullptr, 4, false},
       {3, Button::Exit, nullptr, 13, true},
+      {3, Button::Previous, mealPopupOpen, 0, false},
+      {3, Button::Next, mealPopupOpen, 0, false},
+      {3, Button::Exit, mealPopupOpen, 0, false},
       {4, Button::Previous, nullptr, 3, false},
       {4, Button::Next, nullptr, 5, false},
       {4, Button::Exit, nullptr, 13, true},
@@ -274,21 +342,33 @@ TEST_F(GuidedReportSetupTest, FlowTableOfTheSteps) {
   for (const Row& row : rows) {
     SCOPED_TRACE("step " + std::to_string(row.tag) + " button " + std::to_string(static_cast<int>(row.button)) +
                  (row.breaker ? " condition failing" : ""));
+    reportsHome();
     reportconfigtest::setReports(settings(), {reportconfigtest::makeReport(ReportType::Snapshot)});
     settings().getAutoSave()->setEnabled(0);
-    Controller::sharedController().execute(2, row.tag);
-    auto* view = AppHarness::currentPiece<GuidedReportStepView>();
-    ASSERT_NE(view, nullptr);
-    if (row.breaker) row.breaker(*view);
-    state().setBReportSettingWriteToFile(false);
-    std::filesystem::remove(prefsPath());
-    const int before = Controller::sharedController().executedCount();
+    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+    GuidedReportStepView* view = &startAndGoTo<GuidedReportStepView>(row.tag);
     CustomButton* button = row.button == Button::Previous ? view->previousButton()
                            : row.button == Button::Next   ? view->nextButton()
                            : row.button == Button::Exit   ? &view->exitSetupButton()
                                                           : &static_cast<ReadyToCreateClassView*>(view)->viewonScreenButton();
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(AppHarness::click(*button));
+    int before = 0;
+    bool landed = false, popupUp = false;
+    const auto press = [&] {
+      state().setBReportSettingWriteToFile(false);
+      std::filesystem::remove(prefsPath());
+      before = Controller::sharedController().executedCount();
+      popupUp = kit::Application::shared().modalWindow() != nullptr;
+      landed = AppHarness::click(*button);
+    };
+    if (row.breaker) {
+      row.breaker(*view, press);
+    } else {
+      press();
+    }
+    if (!popupUp) {
+      EXPECT_TRUE(landed);
+    }
     if (row.goesTo == 0) {
       EXPECT_EQ(Controller::sharedController().executedCount(), before);
       EXPECT_EQ(AppHarness::currentPiece<GuidedReportStepView>(), view);
@@ -312,27 +392,29 @@ TEST_F(GuidedReportSetupTest, FlowTableOfTheSteps) {
 }
 
 TEST_F(GuidedReportSetupTest, LeavingAStepStoresItsEditorAndWritesOnlyOnceTheNameStepWasShown) {
-  // Not yet through the name step: the chosen time frame reaches the settings, not the file.
+  // Not yet through the name step: the chosen time frame reaches the settings, not the file. (No
+  // button leads there before the name step; the step is built directly to check its own rule.)
   state().setBReportSettingWriteToFile(false);
-  TimeFrameClassView& frame = open<TimeFrameClassView>(2);
-  chooseInList(frame.newCalenderComponent().timeFrameComboBox(), 3);
+  Controller::sharedController().execute(2, 2);
+  TimeFrameClassView& frame = step<TimeFrameClassView>();
+  ASSERT_TRUE(AppHarness::clickListEntry(frame.newCalenderComponent().timeFrameComboBox(), 3));
   Controller::sharedController().execute(2, 13);
   EXPECT_EQ(settings().getTimeFrame()->getType(), 3u);
   EXPECT_FALSE(prefsExist());
 
   // The name typed on the first step goes in with Next, and from then on every change writes.
-  NameConfirmationView& name = open<NameConfirmationView>(1);
+  NameConfirmationView& name = enter<NameConfirmationView>(1);
   EXPECT_TRUE(state().bReportSettingWriteToFile());
-  typeInto(name.nameControl().nameModule().firstNameTextfield(), "Mia");
+  ASSERT_TRUE(AppHarness::replaceText(name.nameControl().nameModule().firstNameTextfield(), "Mia"));
   ASSERT_TRUE(AppHarness::click(*name.nextButton()));
   EXPECT_EQ(settings().getName()->getFirstName(), "Mia");
   ASSERT_TRUE(prefsExist());
   EXPECT_EQ(records()[0], "Mia\t\tLindqvist\tPT-20451\t0\t");
 
   // The auto-save step left without a meter: its editor is not copied and nothing is written.
-  AutoSaveClassView& autoSave = open<AutoSaveClassView>(5);
+  AutoSaveClassView& autoSave = goOnTo<AutoSaveClassView>(5);
   ASSERT_TRUE(AppHarness::click(autoSave.newAutoSaveView().autoSaveCheckBox()));
-  chooseInList(autoSave.newAutoSaveView().comboBoxInAutoSave(), 2);
+  ASSERT_TRUE(AppHarness::clickListEntry(autoSave.newAutoSaveView().comboBoxInAutoSave(), 2));
   std::filesystem::remove(prefsPath());
   stDeviceObject::sharedDevObj().m_nIsDeviceConnected = 0;
   Controller::sharedController().execute(0, 1);
@@ -340,8 +422,9 @@ TEST_F(GuidedReportSetupTest, LeavingAStepStoresItsEditorAndWritesOnlyOnceTheNam
   EXPECT_EQ(settings().getAutoSave()->getStrFileNameFormat(), "");
 
   // Wrong glucose targets never reach the settings, even when the screen goes without asking.
-  GlucoseTargetsClassView& targets = open<GlucoseTargetsClassView>(4);
-  typeInto(targets.newGlucoseTargetsView().customTargetMaxField(), "65");
+  GlucoseTargetsClassView& targets = enter<GlucoseTargetsClassView>(4);
+  std::filesystem::remove(prefsPath());
+  ASSERT_TRUE(AppHarness::replaceText(targets.newGlucoseTargetsView().customTargetMaxField(), "65"));
   Controller::sharedController().execute(0, 1);
   EXPECT_EQ(settings().getGlucoseTargets()->getCustomRangeMax(), 140);
   EXPECT_FALSE(prefsExist());
@@ -355,24 +438,29 @@ TEST_F(GuidedReportSetupTest, NameStepTakesTheMetersIdWhenTheMeterHoldsNoName) {
   stored->setLastName("Lind");
   stored->setPatientID("OLD-1");
   stored->setHideName(1);
+  // The names kept in the settings when the set-up starts.
+  reportsHome();
   settings().setName(stored);
-  NameModule& module = open<NameConfirmationView>(1).nameControl().nameModule();
+  NameConfirmationView& name = startAndGoTo<NameConfirmationView>(1);
+  NameModule& module = name.nameControl().nameModule();
   EXPECT_EQ(module.firstNameTextfield().stringValue(), "Ada");
   EXPECT_EQ(module.lastNameTextfield().stringValue(), "Lind");
   EXPECT_EQ(module.patientIDTextfield().stringValue(), "PT-20451");
   EXPECT_EQ(module.hideNameIdCheckBox().state(), 1);
-  // Leaving stores what the step showed.
-  Controller::sharedController().execute(2, 13);
-  EXPECT_EQ(settings().getName()->getPatientID(), "PT-20451");
+  // Exit stores and writes what the step showed.
+  ASSERT_TRUE(AppHarness::click(name.exitSetupButton()));
+  EXPECT_EQ(records().at(0), "Ada\t\tLind\tPT-20451\t1\t");
   // Nor an ID on the meter: the stored one.
   u.sz_PatientID_$ptid[0] = '\0';
+  reportsHome();
   settings().setName(stored);
-  EXPECT_EQ(open<NameConfirmationView>(1).nameControl().nameModule().patientIDTextfield().stringValue(), "OLD-1");
+  EXPECT_EQ(startAndGoTo<NameConfirmationView>(1).nameControl().nameModule().patientIDTextfield().stringValue(), "OLD-1");
 }
 
 TEST_F(GuidedReportSetupTest, ReportsStepAlwaysOffersTheSnapshotAndReadyStepNeedsAReport) {
+  reportsHome();
   reportconfigtest::setReports(settings(), {reportconfigtest::makeReport(ReportType::LogBook)});
-  ReportsClassView& reports = open<ReportsClassView>(3);
+  ReportsClassView& reports = startAndGoTo<ReportsClassView>(3);
   ReportSelectionView& panel = reports.newReportSelectionView();
   EXPECT_TRUE(panel.icon(ReportType::Snapshot)->reportSelected());
   EXPECT_TRUE(panel.icon(ReportType::LogBook)->reportSelected());
@@ -381,7 +469,7 @@ TEST_F(GuidedReportSetupTest, ReportsStepAlwaysOffersTheSnapshotAndReadyStepNeed
   ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::LogBook)));
   ASSERT_TRUE(AppHarness::click(*reports.nextButton()));
   ASSERT_NE(AppHarness::currentPiece<GlucoseTargetsClassView>(), nullptr);
-  ReadyToCreateClassView& ready = open<ReadyToCreateClassView>(6);
+  ReadyToCreateClassView& ready = goOnTo<ReadyToCreateClassView>(6);
   EXPECT_FALSE(ready.printButton().isEnabled());
   EXPECT_FALSE(ready.viewonScreenButton().isEnabled());
   EXPECT_FALSE(app_.delegate().printEnabled());
@@ -392,8 +480,9 @@ TEST_F(GuidedReportSetupTest, ReportsStepAlwaysOffersTheSnapshotAndReadyStepNeed
 
 TEST_F(GuidedReportSetupTest, GlucoseStepOfAMeterInMmolShowsAndKeepsTheStoredTargets) {
   stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
+  reportsHome();
   settings().getGlucoseTargets()->setCustomRange(70, 100);
-  GlucoseTargetsClassView& targets = open<GlucoseTargetsClassView>(4);
+  GlucoseTargetsClassView& targets = startAndGoTo<GlucoseTargetsClassView>(4);
   EXPECT_FLOAT_EQ(state().m_dMinTargetFromMgdl(), 3.9f);
   EXPECT_FLOAT_EQ(state().m_dMaxTargetFromMgdl(), 5.6f);
   GlucoseTargetView& editor = targets.newGlucoseTargetsView();

@@ -62,20 +62,7 @@ class ReportEditorsTest : public ::testing::Test {
     if (view == nullptr) throw std::runtime_error("the screen did not open");
     return *view;
   }
-  // Opens the list with a click and picks the item, as a person does.
-  static void chooseInList(kit::ComboBox& list, int index) {
-    ASSERT_TRUE(AppHarness::click(list));
-    ASSERT_TRUE(list.isPoppedUp());
-    list.choose(index);
-  }
 
-  // Replaces a field's text as typed: a click into it, Control+A, the text.
-  static void typeInto(kit::TextField& field, const std::string& typed) {
-    ASSERT_TRUE(AppHarness::click(field));
-    kit::Window& w = *field.window();
-    kit::EventInjector::pressCharacter(w, "a", kit::ModifierControl);
-    kit::EventInjector::typeText(w, typed);
-  }
 
   AppHarness app_;
 };
@@ -159,7 +146,7 @@ TEST_F(ReportEditorsTest, TimeFramePreferenceOffersPresetsAndWritesWhenLeft) {
   EXPECT_TRUE(chooser.isValidate());
   app_.writePNG(app_.mainWindow(), "time-frame-preference");
 
-  chooseInList(chooser.timeFrameComboBox(), 3);
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.timeFrameComboBox(), 3));
   Controller::sharedController().execute(2, 13);
   EXPECT_EQ(record(1), "3\t");
   const CTimeFrameVO& frame = *settings().getTimeFrame();
@@ -171,7 +158,7 @@ TEST_F(ReportEditorsTest, TimeFramePreferenceOffersPresetsAndWritesWhenLeft) {
 
 TEST_F(ReportEditorsTest, TimeFrameChoiceIsKeptWhenTheMeterIsUnpluggedOnTheScreen) {
   TimeFramePreferenceView& view = open<TimeFramePreferenceView>(10);
-  chooseInList(view.objCalenderComponent().timeFrameComboBox(), 2);
+  ASSERT_TRUE(AppHarness::clickListEntry(view.objCalenderComponent().timeFrameComboBox(), 2));
   // The meter goes: the shell no longer asks the screen to apply its values.
   stDeviceObject::sharedDevObj().m_nIsDeviceConnected = 0;
   Controller::sharedController().execute(0, 1);
@@ -204,10 +191,10 @@ TEST_F(ReportEditorsTest, GlucoseTargetsRefuseAMaximumBelowTheMinimumAndKeepTheU
   GlucoseTargetView& editor = view.objGlucoseTarget();
   EXPECT_EQ(editor.customTargetMinField().stringValue(), "70");
   EXPECT_EQ(editor.customTargetMaxField().stringValue(), "140");
-  typeInto(editor.customTargetMaxField(), "120");
+  ASSERT_TRUE(AppHarness::replaceText(editor.customTargetMaxField(), "120"));
   // Each accepted keystroke that leaves the values valid is written at once.
   EXPECT_EQ(record(3), "0\t70\t120\t60\t");
-  typeInto(editor.customTargetMinField(), "150");
+  ASSERT_TRUE(AppHarness::replaceText(editor.customTargetMinField(), "150"));
   EXPECT_FALSE(editor.objAlertView().isHidden());
   EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1507));
   EXPECT_FALSE(state().bViewCanChange());
@@ -251,7 +238,7 @@ TEST_F(ReportEditorsTest, GlucoseFieldsKeepToTheTypingRulesAndTheLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    typeInto(editor.field(c.field), c.typed);
+    ASSERT_TRUE(AppHarness::replaceText(editor.field(c.field), c.typed));
     EXPECT_EQ(editor.field(c.field).stringValue(), c.shown);
     EXPECT_EQ(editor.messageId(), c.message);
     EXPECT_EQ(editor.objAlertView().isHidden(), c.message == 0);
@@ -261,11 +248,11 @@ TEST_F(ReportEditorsTest, GlucoseFieldsKeepToTheTypingRulesAndTheLimits) {
 TEST_F(ReportEditorsTest, GlucoseThresholdMessageIsFilledAndALowThresholdIsRaisedWhenEditingEnds) {
   GlucoseTargetPreferenceView& view = open<GlucoseTargetPreferenceView>(11);
   GlucoseTargetView& editor = view.objGlucoseTarget();
-  typeInto(editor.hypoGlycemiaField(), "70");
+  ASSERT_TRUE(AppHarness::replaceText(editor.hypoGlycemiaField(), "70"));
   const std::string message = editor.objAlertView().alertMessageLable().stringValue();
   EXPECT_NE(message.find("69"), std::string::npos) << message;
   EXPECT_EQ(message.find('%'), std::string::npos) << message;
-  typeInto(editor.hypoGlycemiaField(), "5");
+  ASSERT_TRUE(AppHarness::replaceText(editor.hypoGlycemiaField(), "5"));
   EXPECT_TRUE(editor.bDataIsValid());
   AppHarness::pressKey(app_.mainWindow(), kit::Key::Tab);
   EXPECT_EQ(editor.hypoGlycemiaField().stringValue(), "20");
@@ -281,7 +268,7 @@ TEST_F(ReportEditorsTest, GlucoseInMmolKeepsTheExactStoredValueWhenShownUnchange
   EXPECT_TRUE(shown == "5.6" || shown == "5,6") << shown;
   UpdateReportObject().applyEditor(editor);
   EXPECT_EQ(settings().getGlucoseTargets()->getCustomRangeMax(), 100) << "5.6 converted back would be 101";
-  typeInto(editor.customTargetMaxField(), shown.substr(0, 2) + "7");
+  ASSERT_TRUE(AppHarness::replaceText(editor.customTargetMaxField(), shown.substr(0, 2) + "7"));
   EXPECT_EQ(settings().getGlucoseTargets()->getCustomRangeMax(), 103);
   EXPECT_EQ(record(3), "0\t70\t103\t60\t");
   app_.writePNG(app_.mainWindow(), "glucose-mmol");
@@ -301,7 +288,7 @@ TEST_F(ReportEditorsTest, AutoSaveNeedsAFormatAndAFolderChosenInThePanel) {
   Controller::sharedController().execute(2, 13);
   EXPECT_EQ(AppHarness::currentPiece<AutoSavePreferenceView>(), &view) << "a ticked box without a format keeps the screen";
 
-  chooseInList(editor.comboBoxInAutoSave(), 1);
+  ASSERT_TRUE(AppHarness::clickListEntry(editor.comboBoxInAutoSave(), 1));
   // The meter's patient, today's date: last name, first name, no middle initial.
   EXPECT_EQ(editor.selectedFileFormat().stringValue(), "Lind_Ada__031413.pdf");
   EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1753));
@@ -374,7 +361,7 @@ TEST_F(ReportEditorsTest, AutoSavedFileCarriesTheDayItIsSavedNotTheDayItWasSetUp
   AutoSavePreferenceView& view = open<AutoSavePreferenceView>(14);
   AutoSaveView& editor = view.objAutoSaveView();
   ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox()));
-  chooseInList(editor.comboBoxInAutoSave(), 1);
+  ASSERT_TRUE(AppHarness::clickListEntry(editor.comboBoxInAutoSave(), 1));
   headless().setPanelHandler([](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {"/data/reports"}}; });
   ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
   headless().setPanelHandler(nullptr);
@@ -478,14 +465,14 @@ TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorChoosesTheRangeAndHoldsTheBut
   EXPECT_FALSE(editor.customTargetMinField().isHidden());
   EXPECT_TRUE(buttonsOn());
 
-  typeInto(editor.customTargetMaxField(), "60");
+  ASSERT_TRUE(AppHarness::replaceText(editor.customTargetMaxField(), "60"));
   EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1507));
   EXPECT_FALSE(editor.objAlertView().isHidden());
   EXPECT_TRUE(buttonsOff());
   app_.writePNG(app_.mainWindow(), "create-reports-glucose-wrong");
   ASSERT_TRUE(AppHarness::click(bar().cancelChanges_button()));
   EXPECT_EQ(AppHarness::currentPiece<CreateReportsView>(), &view) << "wrong targets start no reports";
-  typeInto(editor.customTargetMaxField(), "170");
+  ASSERT_TRUE(AppHarness::replaceText(editor.customTargetMaxField(), "170"));
   EXPECT_TRUE(editor.objAlertView().isHidden());
   EXPECT_TRUE(buttonsOn());
   EXPECT_EQ(settings().getGlucoseTargets()->getDefaultRangeType(), 1u) << "set by the small panel";
@@ -534,7 +521,7 @@ TEST_F(CreateReportsEditorsTest, SmallAutoSaveEditorHoldsTheButtonsUntilItHasAFo
   EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1752));
   EXPECT_TRUE(buttonsOff());
   EXPECT_TRUE(editor.validateData(true)) << "the small editor never holds the screen";
-  chooseInList(editor.comboBoxInAutoSave(), 3);
+  ASSERT_TRUE(AppHarness::clickListEntry(editor.comboBoxInAutoSave(), 3));
   EXPECT_EQ(editor.objAlertView().alertMessageLable().stringValue(), text(1753));
   EXPECT_TRUE(buttonsOff());
   headless().setPanelHandler([](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {"/data/reports"}}; });
@@ -547,7 +534,7 @@ TEST_F(CreateReportsEditorsTest, SmallAutoSaveEditorHoldsTheButtonsUntilItHasAFo
 
   // The name typed beside it changes the sample at once; the format stays.
   NameModule& name = view.objNameController().nameModule();
-  typeInto(name.patientIDTextfield(), "P7");
+  ASSERT_TRUE(AppHarness::replaceText(name.patientIDTextfield(), "P7"));
   EXPECT_EQ(editor.selectedFileFormat().stringValue(), "P7_Lind_031413.pdf");
   EXPECT_EQ(editor.comboBoxInAutoSave().indexOfSelectedItem(), 3);
   app_.writePNG(app_.mainWindow(), "create-reports-auto-save");

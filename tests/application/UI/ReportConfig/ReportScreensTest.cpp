@@ -111,13 +111,6 @@ class ReportScreensTest : public ::testing::Test {
     });
   }
 
-  // Replaces a field's text as typed: a click into it, Control+A, the text.
-  static void typeInto(kit::TextField& field, const std::string& typed) {
-    ASSERT_TRUE(kit::EventInjector::click(field));
-    kit::Window& w = *field.window();
-    kit::EventInjector::pressCharacter(w, "a", kit::ModifierControl);
-    kit::EventInjector::typeText(w, typed);
-  }
 
   AppHarness app_;
 };
@@ -247,7 +240,7 @@ TEST_F(ReportScreensTest, ReportSetAddsReportsWritesTheFileAndARestartShowsThem)
     EXPECT_EQ(meal->glucoseTargetMaxField().stringValue(), "130");
     EXPECT_EQ(meal->afterMealGlucoseTargetMinField().stringValue(), "100");
     EXPECT_EQ(meal->afterMealGlucoseTargetMaxField().stringValue(), "180");
-    typeInto(meal->glucoseTargetMaxField(), "125");
+    ASSERT_TRUE(AppHarness::replaceText(meal->glucoseTargetMaxField(), "125"));
     AppHarness::writePNG(*meal, "meal-popup");
     AppHarness::writePNG(app_.mainWindow(), "report-set-with-meal-popup");
     ASSERT_TRUE(AppHarness::click(meal->editButtonForGlucoseTarget()));
@@ -282,7 +275,7 @@ TEST_F(ReportScreensTest, EscapeInTheMealPopupRestoresTheEarlierSelection) {
   inPopup([&] {
     GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(meal, nullptr);
-    typeInto(meal->glucoseTargetMinField(), "80");
+    ASSERT_TRUE(AppHarness::replaceText(meal->glucoseTargetMinField(), "80"));
     kit::EventInjector::pressKey(*meal, kit::Key::Escape);
   });
   ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
@@ -299,7 +292,7 @@ TEST_F(ReportScreensTest, MealPopupHoldsAFieldInRangeErrorUntilItIsMended) {
     GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(meal, nullptr);
     CustomTextField& beforeMax = meal->glucoseTargetMaxField();
-    typeInto(beforeMax, "131");
+    ASSERT_TRUE(AppHarness::replaceText(beforeMax, "131"));
     EXPECT_TRUE(meal->alertBox().isHidden()) << "typing shows no message";
     ASSERT_TRUE(AppHarness::pressKey(*meal, kit::Key::Tab));
     EXPECT_FALSE(meal->alertBox().isHidden());
@@ -310,7 +303,7 @@ TEST_F(ReportScreensTest, MealPopupHoldsAFieldInRangeErrorUntilItIsMended) {
     // A letter is refused, the last accepted text comes back.
     kit::EventInjector::typeText(*meal, "x");
     EXPECT_EQ(beforeMax.stringValue(), "131");
-    typeInto(beforeMax, "129");
+    ASSERT_TRUE(AppHarness::replaceText(beforeMax, "129"));
     ASSERT_TRUE(AppHarness::pressKey(*meal, kit::Key::Tab));
     EXPECT_TRUE(meal->alertBox().isHidden());
     EXPECT_TRUE(meal->glucoseTargetMinField().isEditable());
@@ -353,14 +346,14 @@ TEST_F(ReportScreensTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactMgdlForU
     EXPECT_EQ(popup->afterMealGlucoseTargetMinField().stringValue(), "6.1");
     EXPECT_EQ(popup->field(MealEventTargetsModel::AfterMealMin).stringValue(), "6.1");
     // 5.4 after meals is below what the report takes: Done shows the message and stays.
-    typeInto(popup->afterMealGlucoseTargetMinField(), "5.4");
+    ASSERT_TRUE(AppHarness::replaceText(popup->afterMealGlucoseTargetMinField(), "5.4"));
     ASSERT_TRUE(AppHarness::click(popup->editButtonForGlucoseTarget()));
     EXPECT_TRUE(popup->isVisible());
     EXPECT_FALSE(popup->alertBox().isHidden());
     EXPECT_EQ(popup->alertLabel().stringValue().find("5.5") != std::string::npos, true) << popup->alertLabel().stringValue();
     AppHarness::writePNG(*popup, "meal-popup-refused");
-    typeInto(popup->afterMealGlucoseTargetMinField(), "6.1");
-    typeInto(popup->glucoseTargetMaxField(), "7.2");
+    ASSERT_TRUE(AppHarness::replaceText(popup->afterMealGlucoseTargetMinField(), "6.1"));
+    ASSERT_TRUE(AppHarness::replaceText(popup->glucoseTargetMaxField(), "7.2"));
     ASSERT_TRUE(AppHarness::click(popup->editButtonForGlucoseTarget()));
   });
   ASSERT_TRUE(AppHarness::click(panel.icon(ReportType::MealEventAverages)->editButton()));
@@ -392,8 +385,8 @@ TEST_F(DailyPopupTest, TypedDatesBecomeTheReportsOwnRange) {
     CalenderPopUp* calendar = panel_->calenderPopUpWindow();
     ASSERT_NE(calendar, nullptr);
     EXPECT_TRUE(daily.bSetDisabled()) << "the icons wait for the popup";
-    typeInto(calendar->timeFieldforStartDate(), "3/1/2013");
-    typeInto(calendar->timeFieldforEndDate(), "3/14/2013");
+    ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforStartDate(), "3/1/2013"));
+    ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforEndDate(), "3/14/2013"));
     EXPECT_FALSE(isRed(calendar->timeFieldforStartDate()));
     EXPECT_FALSE(isRed(calendar->timeFieldforEndDate()));
     AppHarness::writePNG(*panel_->dailyStatisticsPopUp(), "daily-popup-typed");
@@ -445,12 +438,12 @@ TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {
   inPopup([&] {
     CalenderPopUp* calendar = panel_->calenderPopUpWindow();
     ASSERT_NE(calendar, nullptr);
-    typeInto(calendar->timeFieldforStartDate(), "2/30/2013");
+    ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforStartDate(), "2/30/2013"));
     EXPECT_TRUE(isRed(calendar->timeFieldforStartDate()));
     ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
     EXPECT_TRUE(panel_->bDailyStatiticsDisplayed()) << "Done keeps the popup while a date is impossible";
-    typeInto(calendar->timeFieldforStartDate(), "3/14/2013");
-    typeInto(calendar->timeFieldforEndDate(), "3/1/2013");
+    ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforStartDate(), "3/14/2013"));
+    ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforEndDate(), "3/1/2013"));
     ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
     EXPECT_TRUE(panel_->bDailyStatiticsDisplayed());
     EXPECT_FALSE(calendar->objAlertView().isHidden());
@@ -469,7 +462,7 @@ TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {
   const std::string chosen = reportSetInMemory();
   ASSERT_NE(chosen.find("6113"), std::string::npos);
   inPopup([&] {
-    typeInto(panel_->calenderPopUpWindow()->timeFieldforStartDate(), "3/10/2013");
+    ASSERT_TRUE(AppHarness::replaceText(panel_->calenderPopUpWindow()->timeFieldforStartDate(), "3/10/2013"));
     kit::EventInjector::pressKey(*panel_->dailyStatisticsPopUp(), kit::Key::Escape);
   });
   ASSERT_TRUE(AppHarness::click(daily.editButton()));
@@ -546,8 +539,8 @@ TEST_F(DailyPopupTest, ARangeKeepsItsDaysFarEastOfUtc) {
   inPopup([&] {
     CalenderPopUp* calendar = panel_->calenderPopUpWindow();
     ASSERT_NE(calendar, nullptr);
-    typeInto(calendar->timeFieldforStartDate(), "3/1/2013");
-    typeInto(calendar->timeFieldforEndDate(), "3/15/2013");
+    ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforStartDate(), "3/1/2013"));
+    ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforEndDate(), "3/15/2013"));
     ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
   });
   ASSERT_TRUE(AppHarness::click(daily));
