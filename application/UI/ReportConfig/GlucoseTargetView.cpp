@@ -6,6 +6,7 @@
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseEntryRule.h"
+#include "GlucoseRangeTitles.h"
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
 #include "NotificationCenter.h"
@@ -97,9 +98,14 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   header_->setTextColor(toKitColor(gv.colorRGB_95_140_0()));
   const double choiceY = h - 54, rowY = h - 92;
   if (bShowWeeklyTrends_) {
-    myMatrix_ = std::make_shared<kit::RadioMatrix>(kit::Point{10, choiceY}, 1, 2, kit::Size{120, 20});
-    myMatrix_->setCellTitle(0, text(1069));
-    myMatrix_->setCellTitle(1, text(1176));
+    const std::string customTitle = GlucoseRangeTitles::customRange(text(1069));
+    const std::string meterTitle = GlucoseRangeTitles::meterRange(text(1176));
+    // Titles on two lines get taller cells, with the same top edge.
+    const bool twoLines = (customTitle + meterTitle).find('\n') != std::string::npos;
+    const kit::Size cell = twoLines ? kit::Size{132, 32} : kit::Size{120, 20};
+    myMatrix_ = std::make_shared<kit::RadioMatrix>(kit::Point{10, choiceY + 20 - cell.height}, 1, 2, cell);
+    myMatrix_->setCellTitle(0, customTitle);
+    myMatrix_->setCellTitle(1, meterTitle);
     myMatrix_->cellAtIndex(0)->setTag(0);
     myMatrix_->cellAtIndex(1)->setTag(1);
     myMatrix_->setCellFont(small);
@@ -108,6 +114,10 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
     myMatrix_->setCellAction(0, [this](kit::Control&) { customTargetRangeRadioButtonAction(); });
     myMatrix_->setCellAction(1, [this](kit::Control&) { meterTargetRangeRadioButtonAction(); });
     box_->addSubview(myMatrix_);
+    // Placed as the panel's layout has always had it: beyond the small panel's edges, so it
+    // takes no room from the choice.
+    const double secondRowHeight = gv.secondRowRadioButtonLabelGlucoseTargetHeight();
+    secondRowLabel_ = label({515, 230 - secondRowHeight, 200, secondRowHeight}, text(1680), small);
   } else {
     matrixStandIn_ = label({31, choiceY, 200, 20}, text(1283), small);
   }

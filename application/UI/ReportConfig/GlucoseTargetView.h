@@ -44,6 +44,8 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   kit::RadioMatrix* myMatrix() const { return myMatrix_.get(); }
   CustomLabel* customRangeGlucoseValuesLabel() const { return customRangeGlucoseValuesLabel_.get(); }
   CustomLabel* headerLabel() const { return header_.get(); }
+  // Beside the range choice (null without it).
+  CustomLabel* secondRowLabel() const { return secondRowLabel_.get(); }
   bool bLargeSizeMode() const { return bLargeSizeMode_; }
   bool bCustomSelected() const { return bCustomSelected_; }
   AlertView& objAlertView() const { return *objAlertView_; }
@@ -107,7 +109,7 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   std::shared_ptr<CustomLabel> rangeLabel_, mark_, customUnit_, meterTargetMinLabel_, meterTargetMaxLabel_, meterMark_,
       meterUnit_, availability_, thresholdLabel_, thresholdUnit_, note_;
   std::shared_ptr<MyCheckBox> useWeeklyMessagesTargetRange_;
-  std::shared_ptr<CustomLabel> header_, customRangeGlucoseValuesLabel_, matrixStandIn_;
+  std::shared_ptr<CustomLabel> header_, customRangeGlucoseValuesLabel_, matrixStandIn_, secondRowLabel_;
   std::shared_ptr<kit::RadioMatrix> myMatrix_;
   std::shared_ptr<CustomBox> separatorBox_;
   std::shared_ptr<AlertView> objAlertView_;

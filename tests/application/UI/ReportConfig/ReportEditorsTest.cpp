@@ -459,7 +459,7 @@ TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorChoosesTheRangeAndHoldsTheBut
   EXPECT_EQ(editor.headerLabel()->stringValue(), text(1114));
   ASSERT_NE(editor.myMatrix(), nullptr);
   EXPECT_EQ(editor.myMatrix()->selectedIndex(), 0);
-  EXPECT_EQ(editor.myMatrix()->cellAtIndex(0)->title(), text(1069));
+  EXPECT_EQ(editor.myMatrix()->cellAtIndex(0)->title(), " " + text(1069)) << "short: one line, after a blank";
   EXPECT_EQ(editor.myMatrix()->cellAtIndex(1)->title(), text(1176));
   EXPECT_EQ(editor.meterTargetMinLabel().stringValue(), "80-150");
   EXPECT_FALSE(editor.customTargetMinField().isHidden());
