@@ -44,6 +44,7 @@ MeterDriver::~MeterDriver() {
     eprintf(0, "num meters:%d\n", static_cast<int>(drivers.size()));
   }
   MalCancelTimer(commandTimer);
+  stopPacing();
   MalLock(queueLock);
   // A command another thread is still writing is only taken off the list.
   for (MeterCommand* command : commandQueue) {
@@ -210,24 +211,50 @@ bool MeterDriver::writePiece(const char* bytes, size_t length) {
   return transport->write(transportID, reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(length)) == 0;
 }
 
-// Lines go out one at a time with a pause between them so that the meter can take each line.
+namespace {
+size_t endOfLine(const std::string& text, size_t start) {
+  size_t feed = text.find('\n', start);
+  // Text after the last LF goes out too.
+  return feed == std::string::npos ? text.size() : feed + 1;
+}
+}  // namespace
+
+// Lines go out one at a time with a pause between them so that the meter can take each line. The
+// pause runs on a timer, never as a sleep: the meter only takes more text after it has granted
+// credit, and those grants arrive on this same run loop.
 void MeterDriver::SendAscii(MeterCommand* command, int pauseMs) {
+  stopPacing();
   if (sendFailed || transport == nullptr) return;
   const std::string& text = command->text;
-  if (text.find('\n') == std::string::npos) {
-    writePiece(text.data(), text.size());
-    return;
-  }
-  size_t start = 0;
-  while (start < text.size()) {
-    if (sendFailed) return;
-    size_t feed = text.find('\n', start);
-    // Text after the last LF goes out too.
-    size_t end = feed == std::string::npos ? text.size() : feed + 1;
-    if (!writePiece(text.data() + start, end - start)) return;
-    start = end;
-    if (start < text.size()) MalSleep(static_cast<unsigned>(pauseMs));
-  }
+  const size_t first = endOfLine(text, 0);
+  if (!writePiece(text.data(), first) || first >= text.size()) return;
+  // The command stays in flight, and so its time-out waits, until its last line is out.
+  command->inFlight = command->inFlight + 1;  // only the run loop marks and clears it here
+  paced_.command = command;
+  paced_.next = first;
+  paced_.timer = MalCreateTimer(static_cast<uint32_t>(std::max(pauseMs, 1)), true, &MeterDriver::PaceTimer,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)));
+}
+
+void MeterDriver::PaceTimer(MALTimer*, void* user) {
+  if (MeterDriver* driver = FindMeter(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)))) driver->sendPacedLine();
+}
+
+void MeterDriver::sendPacedLine() {
+  MeterCommand* command = paced_.command;
+  if (command == nullptr) return;
+  const std::string& text = command->text;
+  const size_t end = endOfLine(text, paced_.next);
+  const bool written = !sendFailed && writePiece(text.data() + paced_.next, end - paced_.next);
+  paced_.next = end;
+  if (!written || end >= text.size()) stopPacing();
+}
+
+void MeterDriver::stopPacing() {
+  if (paced_.command == nullptr) return;
+  MalCancelTimer(paced_.timer);
+  MalInterlockedDecrement(&paced_.command->inFlight);
+  paced_ = PacedText{};
 }
 
 int MeterDriver::getCountOfCommandQueue() {
@@ -262,14 +289,14 @@ void MeterDriver::BytesRecieved(const uint8_t* data, int length, bool noData) {
     if (data != nullptr && length > 0) command->reply.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     code = OnVerifyRsp(command->reply.data(), static_cast<int>(command->reply.size()));
   }
+  if (code == kVerifyWaitMore || code == kVerifyDiscard) {
+    if (code == kVerifyDiscard) command->reply.clear();
+    MalUnLock(queueLock);
+    return;
+  }
+  // A command that ends or goes out again sends nothing more of its text.
+  if (paced_.command == command) stopPacing();
   switch (code) {
-    case kVerifyWaitMore:
-      MalUnLock(queueLock);
-      return;
-    case kVerifyDiscard:
-      command->reply.clear();
-      MalUnLock(queueLock);
-      return;
     case kVerifyRetry:
       if (command->retryCount < command->retryLimit) {
         command->retryCount++;

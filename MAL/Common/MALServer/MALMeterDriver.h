@@ -133,6 +133,17 @@ class MeterDriver {
   void deleteFinished();
   // Writes one piece of a command; false when the transport refused it.
   bool writePiece(const char* bytes, size_t length);
+  // The lines of a long command go out from a timer, so that the run loop, which also takes the
+  // meter's credit grants and replies, is never blocked while they do.
+  static void PaceTimer(MALTimer* timer, void* user);
+  void sendPacedLine();
+  void stopPacing();
+  struct PacedText {
+    MeterCommand* command = nullptr;  // held in flight until its last line is out
+    size_t next = 0;                  // offset of the next line in its text
+    MALTimer* timer = nullptr;
+  };
+  PacedText paced_;
 
   MalRunLoop* loop_ = nullptr;
   std::thread::id loopThread_;

@@ -19,6 +19,6 @@ struct MeterCommand {
   bool completionOnly = false;  // no text: runs its handler when it reaches the front
   std::string text;
   std::string reply;
-  volatile int32_t inFlight = 0;  // 1 while a thread writes this command to the transport
+  volatile int32_t inFlight = 0;  // not 0 while its text is being written (its lines may take several turns)
   bool sent = false;
 };

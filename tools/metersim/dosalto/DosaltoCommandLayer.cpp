@@ -174,6 +174,11 @@ std::optional<std::string> DosaltoCommandLayer::flushPending() {
   return finish(command, extra);
 }
 
+std::optional<std::string> DosaltoCommandLayer::onQuiet() {
+  if (commandWord(pending_) == "custthm") return std::nullopt;
+  return flushPending();
+}
+
 std::optional<std::string> DosaltoCommandLayer::finish(const std::string& command,
                                                        const std::vector<std::string>& extra) {
   std::string whole = command;

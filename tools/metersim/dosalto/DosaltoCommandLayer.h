@@ -4,7 +4,8 @@
 // "CKSM:<hex byte sum>" and "CMD OK" (or "CMD Fail!"). Multi-line set commands ("$custthm" up to
 // "END", "$rmndrstr,0" with 9 lines, "$rmndr,0" with one line per reminder) are collected first;
 // since "$rmndr,0" has no end marker, it ends at 12 lines, at the next "$" command, or when the
-// transport reports a quiet gap (flushPending). Texts travel as Windows-1252 bytes: a set command
+// transport reports a quiet gap (onQuiet). A command with an end marker ("$custthm") waits for it
+// however long the host pauses between its lines. Texts travel as Windows-1252 bytes: a set command
 // whose text holds a byte the meter cannot keep is answered "CMD Fail!" and changes nothing.
 #include <functional>
 #include <map>
@@ -31,8 +32,11 @@ class DosaltoCommandLayer {
   // complete and answered (a held multi-line command can be completed by the next "$" line: its
   // reply then comes first, joined with the new reply).
   std::optional<std::string> onLine(const std::string& line);
-  // Ends a held multi-line command that has no end marker; its reply, if one is due.
+  // Ends a held multi-line command now, whatever it is; its reply, if one is due.
   std::optional<std::string> flushPending();
+  // The host has been quiet for a while: ends a held command that has no end marker (its reply,
+  // if one is due); one that has a marker keeps waiting for it.
+  std::optional<std::string> onQuiet();
   bool hasPending() const { return !pending_.empty(); }
   // True when the meter is to leave the bus on this command line (an injected fault); the
   // line is then not taken.

@@ -9,7 +9,7 @@ class DosaltoTextModel : public MeterTextModel {
   explicit DosaltoTextModel(DosaltoMeterModel model) : model_(std::move(model)), layer_(model_) {}
 
   std::optional<std::string> onLine(const std::string& line) override { return layer_.onLine(line); }
-  std::optional<std::string> onQuiet() override { return layer_.flushPending(); }
+  std::optional<std::string> onQuiet() override { return layer_.onQuiet(); }
   bool unplugsOn(const std::string& line) override { return layer_.unplugsOn(line); }
 
   DosaltoMeterModel& model() { return model_; }

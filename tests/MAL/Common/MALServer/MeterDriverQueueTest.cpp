@@ -3,6 +3,7 @@
 // transport events and the read and write busy rules.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "FakeTransport.h"
@@ -70,6 +71,10 @@ class MeterDriverQueueTest : public ::testing::Test {
       clock_->advance(kCommandTickMs);
       loop().runUntilIdle();
     }
+  }
+  void advance(int ms) {
+    clock_->advance(ms);
+    loop().runUntilIdle();
   }
   void receive(const std::string& bytes) {
     transport_.incoming.push_back(bytes);
@@ -212,10 +217,75 @@ TEST_F(MeterDriverQueueTest, CompletionStepRunsWhenEverythingBeforeItFinished) {
   EXPECT_EQ(2u, transport_.writeCount()) << "the command after the step goes out at once";
 }
 
-TEST_F(MeterDriverQueueTest, MultiLineTextGoesOutLineByLine) {
+// The lines of a command go out 10 ms apart from a timer: the run loop stays free for the meter's
+// credit grants and replies meanwhile (a loop blocked for the whole text starves a meter that
+// takes a few lines at a time).
+TEST_F(MeterDriverQueueTest, MultiLineTextGoesOutLineByLineWithoutHoldingTheLoop) {
   Outcome outcome;
   driver_->SendCommand("$a,1\r\nline2\r\ntail", record(outcome), nullptr, 1000, 0);
+  EXPECT_EQ((std::vector<std::string>{"$a,1\r\n"}), transport_.writes) << "the rest waits for the pause";
+  advance(9);
+  EXPECT_EQ(1u, transport_.writeCount());
+  advance(1);
+  EXPECT_EQ((std::vector<std::string>{"$a,1\r\n", "line2\r\n"}), transport_.writes);
+  advance(10);
   EXPECT_EQ((std::vector<std::string>{"$a,1\r\n", "line2\r\n", "tail"}), transport_.writes);
+  advance(100);
+  EXPECT_EQ(3u, transport_.writeCount());
+  receive("OK\r\n");
+  EXPECT_EQ(1, outcome.calls);
+  EXPECT_TRUE(outcome.ok);
+}
+
+// "$t" and 60 lines: 600 ms of pauses, longer than the 200 ms time-out.
+std::string longCommand() {
+  std::string text = "$t\r\n";
+  for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST_F(MeterDriverQueueTest, TimeOutCountsFromTheLastLineOfALongCommand) {
+  Outcome outcome;
+  driver_->SendCommand(longCommand().c_str(), record(outcome), nullptr, 200, 0);
+  tick(3);
+  EXPECT_EQ(61u, transport_.writeCount());
+  EXPECT_EQ(0, outcome.calls) << "no time-out while the text was still going out";
+  tick(2);
+  EXPECT_EQ(1, outcome.calls);
+  EXPECT_FALSE(outcome.ok);
+}
+
+TEST_F(MeterDriverQueueTest, CommandThatEndsWhileItsLinesGoOutSendsNoMoreOfThem) {
+  std::vector<std::string> wholeAgain;
+  for (size_t start = 0, end; start < longCommand().size(); start = end) {
+    end = longCommand().find('\n', start) + 1;
+    wholeAgain.push_back(longCommand().substr(start, end - start));
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    int retryLimit;
+    std::vector<std::string> after;  // written after the end
+  } cases[] = {
+      {"answered", [this] { receive("OK\r\n"); }, 0, {"$next?\r\n"}},
+      {"transport error: sent again from its start",
+       [this] { EXPECT_EQ(1, MeterDriver::TransportEventHandler(&transport_, 2, kTMError, kTMErrorValue, kTMIOError)); },
+       1, wholeAgain},
+      {"driver gone", [this] { driver_.reset(); }, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_ = std::make_unique<TestDriver>(2, &transport_);  // a fresh queue
+    transport_.writes.clear();
+    Outcome outcome;
+    driver_->SendCommand(longCommand().c_str(), record(outcome), nullptr, 1000, c.retryLimit);
+    driver_->SendCommand("$next?\r\n", record(outcome), nullptr, 1000, 0);
+    advance(50);
+    ASSERT_EQ(6u, transport_.writeCount());
+    c.end();
+    advance(1000);
+    EXPECT_EQ(std::vector<std::string>(transport_.writes.begin() + 6, transport_.writes.end()), c.after);
+  }
 }
 
 TEST_F(MeterDriverQueueTest, SendFailureStopsAllWritingAndLaterCommandsFail) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,7 +247,7 @@ TEST(DosaltoCommandLayerTest, MultiLineCommandsAreCollectedBeforeTheyAreAnswered
   EXPECT_FALSE(layer.onLine("$rmndr,0\r\n"));
   EXPECT_FALSE(layer.onLine("2,3,1,8,15\r\n"));
   EXPECT_TRUE(layer.hasPending());
-  auto flushed = layer.flushPending();
+  auto flushed = layer.onQuiet();
   ASSERT_TRUE(flushed);
   EXPECT_TRUE(dataLines(*flushed).empty());
   EXPECT_EQ(model.reminders[0].minute, 15);
@@ -262,8 +264,36 @@ TEST(DosaltoCommandLayerTest, MalformedThemeOrReminderLinesAreRefused) {
   EXPECT_EQ(model.customTheme.size(), 4u) << "the old theme stays";
   layer.onLine("$rmndr,0\r\n");
   layer.onLine("1,2,3\r\n");
-  EXPECT_TRUE(dataLines(*layer.flushPending(), false).empty());
+  EXPECT_TRUE(dataLines(*layer.onQuiet(), false).empty());
   EXPECT_EQ(model.reminders[0].hour, 12);
+}
+
+// A host that pauses between the lines of a picture (a loaded computer) must not have the meter
+// keep the first lines only and take the rest as commands of their own.
+TEST(DosaltoCommandLayerTest, APictureWaitsForItsEndMarkerThroughQuietGaps) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+  EXPECT_FALSE(layer.onLine("$custthm\r\n"));
+  std::vector<unsigned char> sent;
+  for (int line = 0; line < 3; ++line) {
+    EXPECT_FALSE(layer.onQuiet()) << "a gap before line " << line;
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+      const int value = 0x42 + line * 16 + i;
+      sent.push_back(static_cast<unsigned char>(value));
+      char hex[4];
+      snprintf(hex, sizeof hex, i == 0 ? "%02x" : " %02x", value);
+      text += hex;
+    }
+    EXPECT_FALSE(layer.onLine(text + "\r\n"));
+  }
+  EXPECT_FALSE(layer.onQuiet());
+  EXPECT_TRUE(layer.hasPending());
+  auto reply = layer.onLine("END\r\n");
+  ASSERT_TRUE(reply);
+  dataLines(*reply);
+  EXPECT_EQ(model.customTheme, sent);
+  EXPECT_EQ(layer.received().size(), 1u) << "one command, nothing taken from the picture's lines";
 }
 
 // "Aino Mäkinen" with the note "Café" and the reminder text "Übung".
