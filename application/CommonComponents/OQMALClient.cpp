@@ -1114,8 +1114,8 @@ int OQMALClient::restoreMeter(int flags) {
   writeWktrend(kWriteStageOnly);
   writeNotes(kWriteStageOnly);
   writeReminders(kWriteStageOnly | kWriteForce);
-  // The restore writes what it can; refusals of its parts are in the log.
-  stagedFailure_ = false;
+  // The restore still sends the parts that were taken, but a part that was refused makes the
+  // whole restore end as failed (the staged failure stays set for the end of the write).
 
   const stDeviceObject& d = *deviceObject_;
   MeterSecond& s = workingSecond_;

@@ -104,8 +104,8 @@ class AdapterTest : public ::testing::Test {
   }
 
   // A write the server answers with `result` for every record type it carried.
-  std::vector<uint16_t> answerWrite(int16_t result) {
-    MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
+  std::vector<uint16_t> answerWrite(int16_t result) { return answerWrite(server_.expectFrame(kServerCmmdWriteMeterData), result); }
+  std::vector<uint16_t> answerWrite(const MalFrame& write, int16_t result) {
     std::vector<uint16_t> types;
     for (size_t at = 2; at + 6 <= write.payload.size();) {
       uint16_t size = malGetU16(write.payload.data() + at);
@@ -356,6 +356,38 @@ TEST_F(AdapterTest, StagedPartThatWasRefusedFailsTheSaveItJoins) {
   answerWrite(0);
   ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
   EXPECT_EQ(errorSlot(0), -1);
+}
+
+// A restore sends every part the adapter took, but one refused part (here a reminder that names
+// no text) must not let the restore end as a success.
+TEST_F(AdapterTest, RestoreWithARefusedPartSendsTheRestAndEndsAsFailed) {
+  readPlainMeter();
+  setCommands(3);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    strcpy(device_->sz_FirstName_$ptname, "Eva");
+    device_->nReminderCount$getrmndr = 1;
+    device_->nReminderType_$rmndr[0] = 1;
+    device_->nReminderStringIndex_$rmndr[0] = 0;
+    device_->nReminderStrCount = 5;
+  }
+  EXPECT_EQ(adapter_->restoreMeter(kWriteSend), 0);
+  MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
+  EXPECT_STREQ(secondOfWrite(write).firstName, "Eva") << "the parts that were taken still go out";
+  answerWrite(write, 0);
+  ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(errorSlot(i), -1) << i;
+
+  // The failure belongs to that restore only: the next write that goes through succeeds.
+  setCommands(1);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nDoseIncRate_$insdose = 1;
+  }
+  EXPECT_EQ(adapter_->writeInsDose(kWriteSend), 0);
+  answerWrite(0);
+  ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
+  EXPECT_EQ(errorSlot(0), 0);
 }
 
 TEST_F(AdapterTest, SecondWriteWhilePendingIsRefusedWithoutTouchingTheRunningSave) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -93,7 +94,18 @@ class WindowWatcher {
   std::shared_ptr<kit::Timer> timer_;
 };
 
-class BackupScreensEndToEnd : public MeterScreensEndToEnd {};
+class BackupScreensEndToEnd : public MeterScreensEndToEnd {
+ protected:
+  // A backup of this meter (the screens' copy) with `change` made to it, trailer and all.
+  static std::string craftedBackup(const std::function<void(stBackupDeviceObject&)>& change) {
+    auto backup = std::make_unique<stBackupDeviceObject>();
+    backup->copyFromDevice(stDeviceObject::sharedDevObj());
+    change(*backup);
+    KeyedArchiver archiver({"stBackupDeviceObject", "stValidate", "NSObject"});
+    backup->encodeFieldsWithCoder(archiver);
+    return BackupChecksum::withTrailer(archiver.finishEncoding(stBackupDeviceObject::kRootKey));
+  }
+};
 
 TEST_F(BackupScreensEndToEnd, SavedBackupPutsTheOldNameBackOnTheMeter) {
   const std::string original = meterModel().firstName;
@@ -161,15 +173,8 @@ TEST_F(BackupScreensEndToEnd, FilesThatDoNotFitTheMeterAreRefusedBeforeAnythingI
   saveBackupFromTheMenu(good);
   changeNameInTheProfile("Ingrid");
   const std::string file = backup_test::readFile(good);
-  // A backup of this meter with one setting of another meter.
-  auto crafted = [&](const std::function<void(stBackupDeviceObject&)>& change) {
-    auto backup = std::make_unique<stBackupDeviceObject>();
-    backup->copyFromDevice(stDeviceObject::sharedDevObj());
-    change(*backup);
-    KeyedArchiver archiver({"stBackupDeviceObject", "stValidate", "NSObject"});
-    backup->encodeFieldsWithCoder(archiver);
-    return BackupChecksum::withTrailer(archiver.finishEncoding(stBackupDeviceObject::kRootKey));
-  };
+  // Backups of this meter with one setting of another meter.
+  const auto crafted = craftedBackup;
   std::string damaged = file;
   damaged.back() = static_cast<char>(damaged.back() ^ 1);
   struct Case {
@@ -222,6 +227,32 @@ TEST_F(BackupScreensEndToEnd, ARestoreTheMeterRefusesEndsInTheFailureAlertAndKee
   EXPECT_EQ(AppHarness::currentPiece<MyStatusBar>()->status(), kStatusConnectedWithChecks);
   EXPECT_FALSE(state().dirty);
   AppHarness::writePNG(app_.mainWindow(), "after-failed-restore");
+}
+
+// The meter link takes a restore in parts; one part it refuses (a reminder that names no text)
+// must end the whole restore in the failure alert, never in "meter updated".
+TEST_F(BackupScreensEndToEnd, ARestoreWithAPartTheMeterLinkRefusesEndsInTheFailureAlert) {
+  changeNameInTheProfile("Ingrid");
+  const std::string path = app_.root().path() + "/reminder-without-text.mrx";
+  backup_test::writeFile(path, craftedBackup([](stBackupDeviceObject& b) {
+    std::strcpy(b.sz_FirstName_$ptname, "Maria");
+    b.nReminderCount$getrmndr = 1;
+    b.nReminderType_$rmndr[0] = 1;
+    b.nReminderStringIndex_$rmndr[0] = 0;
+    b.nReminderStrCount = 5;
+  }));
+  std::shared_ptr<BackUpScreenView> view = openBackupScreen();
+  ASSERT_NE(view, nullptr);
+  WindowWatcher watcher(view);
+  panelAnswer_ = path;
+  AppHarness::click(view->restoreSettingsButton());
+  EXPECT_TRUE(contains(watcher.previewTexts, "Maria"));
+  ASSERT_EQ(watcher.writeFailures.size(), 2u);
+  EXPECT_EQ(watcher.writeFailures.front(), text(1512));
+  EXPECT_NE(view->lastRestoreResult(), WriteBackController::Result::Saved);
+  EXPECT_NE(AppHarness::screenModelName(), "MeterHasBeenUpdatedScreenModel");
+  EXPECT_EQ(AppHarness::currentPiece<BackUpScreenView>(), view.get()) << "the user stays on the backup screen";
+  EXPECT_EQ(uiFirstName(), "Ingrid") << "the screens' copy changes only with a restore that succeeded";
 }
 
 TEST_F(BackupScreensEndToEnd, ASaveThatCannotBeWrittenShowsTheSaveErrorAndLeavesNoFile) {
