@@ -18,6 +18,8 @@ constexpr int kDefaultText = 1198;
 constexpr int kMyPictureText = 1538;
 constexpr int kTilesInARow = 4;
 constexpr int kRows = 5;
+// The My Picture tile takes clicks again this long after the crop window closed.
+constexpr double kReenableSeconds = 1.0;
 
 const char* const kIdentifiers[PersonalizationView::kTileCount] = {
     "MyPicture", "iconOne",      "iconTwo",      "iconThree",   "iconFour",   "iconFive",
@@ -53,9 +55,13 @@ PersonalizationView::PersonalizationView(const kit::Rect& frame)
   addSubview(labelSubHeader_);
   const int meterTheme = takeMeterTheme();
   createTiles({t, t, 778, labelSubHeader_->frame().y - 2 * t});
-  iSelectedIconIndex_ = meterTheme;
+  iSelectedIconIndex_ = iPreviouslySelectedImage_ = meterTheme;
   setAllReport(false);
   setSelectIcon();
+}
+
+PersonalizationView::~PersonalizationView() {
+  if (enableTimer_) enableTimer_->invalidate();
 }
 
 void PersonalizationView::createTiles(const kit::Rect& area) {
@@ -86,6 +92,8 @@ void PersonalizationView::createTiles(const kit::Rect& area) {
       const std::string preview = CustomThemeFiles::existingPreviewPath();
       tile->setBDrawTextOnly(preview.empty());
       if (!preview.empty()) tile->setImageForSelected(preview);
+      tile->setBSettingLabelEndabled(true);
+      tile->setEditButtonAction([this] { iconMyPictureEditClicked(); });
     } else {
       tile->setImageForSelected(folder + "/hs" + std::to_string(theme) + ".JPG");
     }
@@ -109,19 +117,39 @@ void PersonalizationView::setSelectIcon() {
   if (iSelectedIconIndex_ >= 0 && iSelectedIconIndex_ < kTileCount) tile(iSelectedIconIndex_).setReportSelected(true);
 }
 
-// My Picture can be chosen once there is a picture for it; until then the selection stays.
+// Without a picture, a click on My Picture opens the crop window to make one.
 void PersonalizationView::mouseClickedInReport(MyReportImageView& clicked) {
   setAllReport(false);
   clicked.setReportSelected(true);
   state().dirty = true;
   const int theme = themeOf(clicked.identifier());
+  if (theme != kMyPictureTheme) iSelectedIconIndex_ = theme;
   iPreviouslySelectedImage_ = iSelectedIconIndex_;
-  if (theme != kMyPictureTheme) {
-    iSelectedIconIndex_ = theme;
-    return;
-  }
-  if (!CustomThemeFiles::existingBitmapPath().empty()) {
-    iSelectedIconIndex_ = kMyPictureTheme;
+  if (theme != kMyPictureTheme) return;
+  iSelectedIconIndex_ = kMyPictureTheme;
+  objCropViewController_ = std::make_unique<CropViewController>();
+  if (!CustomThemeFiles::existingBitmapPath().empty()) return;
+  MyReportImageView& myPicture = tile(kMyPictureTheme);
+  myPicture.setReportSelected(false);
+  myPicture.setEnabled(false);
+  objCropViewController_->showCropWindow(this);
+  if (iSelectedIconIndex_ == kMyPictureTheme) myPicture.setReportSelected(true);
+  if (enableTimer_) enableTimer_->invalidate();
+  enableTimer_ = kit::Timer::scheduled(kReenableSeconds, false, [this](kit::Timer&) { tile(kMyPictureTheme).invokeSetEnabled(); });
+}
+
+void PersonalizationView::iconMyPictureEditClicked() {
+  objCropViewController_ = std::make_unique<CropViewController>();
+  objCropViewController_->showCropWindow(this);
+  state().dirty = true;
+}
+
+void PersonalizationView::setMyPictureImage(std::shared_ptr<kit::Image> picture) {
+  if (picture != nullptr) {
+    MyReportImageView& myPicture = tile(kMyPictureTheme);
+    myPicture.setBDrawTextOnly(false);
+    myPicture.setImageUnselected(std::move(picture));
+    myPicture.setNeedsDisplay();
     return;
   }
   setAllReport(false);

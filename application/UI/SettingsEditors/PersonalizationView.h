@@ -6,17 +6,20 @@
 // the meter takes fails the save with its alert and sends nothing.
 //
 // When the meter holds a picture of its own, it becomes My Picture's files in the user's folder
-// (CustomThemeFiles) as the screen is built.
+// (CustomThemeFiles) as the screen is built. Without a picture, a click on My Picture opens the
+// crop window to make one; the tile's edit control opens it to make another.
 #include <array>
 #include <memory>
 #include <string>
 
+#include "CropViewController.h"
 #include "CustomBox.h"
 #include "CustomLabel.h"
 #include "MyReportImageView.h"
+#include "Timer.h"
 #include "WriteBackEditor.h"
 
-class PersonalizationView : public WriteBackEditor, private MyReportImageViewDelegate {
+class PersonalizationView : public WriteBackEditor, private MyReportImageViewDelegate, public CropViewCaller {
  public:
   static constexpr int kOwnTag = 14;
   static constexpr int kTileCount = 18;
@@ -24,11 +27,19 @@ class PersonalizationView : public WriteBackEditor, private MyReportImageViewDel
   static constexpr int kMyPictureTheme = 0;
 
   explicit PersonalizationView(const kit::Rect& frame);
+  ~PersonalizationView() override;
 
   int iSelectedIconIndex() const { return iSelectedIconIndex_; }
   // The tile of theme `theme` (0-17).
   MyReportImageView& tile(int theme) const { return *tiles_.at(static_cast<size_t>(theme)); }
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
+
+  // The crop window's answer: the picture set (shown on the My Picture tile) or null (the
+  // selection goes back to the tile chosen before).
+  void setMyPictureImage(std::shared_ptr<kit::Image> picture) override;
+  void iconMyPictureEditClicked();
+  // The crop window made last (null before the first).
+  CropViewController* cropViewController() const { return objCropViewController_.get(); }
 
  protected:
   int saveChanges() override;
@@ -46,4 +57,6 @@ class PersonalizationView : public WriteBackEditor, private MyReportImageViewDel
   std::shared_ptr<CustomLabel> labelHeader_, labelSubHeader_;
   std::shared_ptr<CustomBox> personalizationIconsBox_;
   std::array<std::shared_ptr<MyReportImageView>, kTileCount> tiles_;  // by theme number
+  std::unique_ptr<CropViewController> objCropViewController_;
+  std::shared_ptr<kit::Timer> enableTimer_;  // gives the My Picture tile back its clicks
 };

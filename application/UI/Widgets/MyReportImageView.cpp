@@ -155,6 +155,11 @@ void MyReportImageView::mouseDown(const kit::Event& e) {
   toggle();
 }
 
+kit::View* MyReportImageView::hitTest(kit::Point p) {
+  kit::View* hit = kit::View::hitTest(p);
+  return hit == infoText_.get() ? this : hit;
+}
+
 void MyReportImageView::reportSelectAction() {
   if (bSetDisabled_) return;
   toggle();

@@ -79,6 +79,8 @@ class MyReportImageView : public kit::View {
   void mouseEntered(const kit::Event& e) override;
   void mouseExited(const kit::Event& e) override;
   void mouseDown(const kit::Event& e) override;
+  // The information text is part of the tile: a click on it chooses the tile.
+  kit::View* hitTest(kit::Point p) override;
 
  private:
   void toggle();
