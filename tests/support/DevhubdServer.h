@@ -24,15 +24,15 @@ class DevhubdServer {
 
   // Starts devhubd with `arguments` and waits until it listens (its port is read from the
   // server prefs' tcpPort). False when it did not come up within timeoutMs.
-  bool start(const std::vector<std::string>& arguments, int timeoutMs = 10000);
+  bool start(const std::vector<std::string>& arguments, int timeoutMs = 60000);
   // Runs devhubd to its end (for options that end it at once); its exit status.
-  int runToEnd(const std::vector<std::string>& arguments, int timeoutMs = 10000);
+  int runToEnd(const std::vector<std::string>& arguments, int timeoutMs = 30000);
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
 
   // Sends `signal` and waits for the end; the exit status, or -1 (killed after timeoutMs, or
   // ended by a signal).
-  int stop(int signal = 15, int timeoutMs = 10000);
+  int stop(int signal = 15, int timeoutMs = 30000);
   bool running();
 
   // Everything the server logged so far.

@@ -36,7 +36,7 @@ class AdapterDevhubdTest : public ::testing::Test {
     ASSERT_EQ(adapter_->initMAL(5327), 0);
   }
   void TearDown() override {
-    adapter_->stopMAL();
+    if (adapter_) adapter_->stopMAL();  // absent when the set-up failed early
     if (server_.running()) {
       EXPECT_EQ(server_.stop(), 0) << server_.log();
     }

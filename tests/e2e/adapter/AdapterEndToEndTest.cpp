@@ -47,7 +47,7 @@ class AdapterEndToEnd : public ::testing::Test {
         << server_.log();
   }
   void TearDown() override {
-    adapter_->stopMAL();
+    if (adapter_) adapter_->stopMAL();  // absent when the set-up failed early
     sim_.quit();
     EXPECT_EQ(0, server_.stop()) << server_.log();
     unsetenv("VANTREL_ROOT");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Eventually.h"
 #include "MalFixtures.h"
 
 namespace vantrel_test {
@@ -39,6 +40,14 @@ void InProcessServer::run(const std::function<void()>& work) {
     done.set_value();
   });
   done.get_future().wait();
+}
+
+bool InProcessServer::runUntil(const std::function<bool()>& done, int timeoutMs) {
+  return eventually([&] {
+    bool holds = false;
+    run([&] { holds = done(); });
+    return holds;
+  }, timeoutMs);
 }
 
 uint32_t TestDriver::lastId_ = 0;

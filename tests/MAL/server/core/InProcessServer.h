@@ -24,6 +24,9 @@ class InProcessServer {
   int port() const { return port_; }
   // Runs `work` on the server's loop and waits for it.
   void run(const std::function<void()>& work);
+  // Looks at `done` on the server's loop until it holds; false when it did not within timeoutMs.
+  // What a client sent is handled whenever the loop gets to it: wait for its effect, never a fixed time.
+  bool runUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 
  private:
   std::thread thread_;

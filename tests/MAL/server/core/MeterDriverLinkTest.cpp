@@ -66,7 +66,8 @@ TEST(MeterDriverLinkTest, AFrameworkDriverIsServedLikeAnyMeter) {
   std::vector<uint8_t> payload = u16Payload(0xC000);
   payload.insert(payload.end(), reinterpret_cast<uint8_t*>(&top), reinterpret_cast<uint8_t*>(&top) + sizeof top);
   ASSERT_TRUE(client.sendFrame(kServerCmmdWriteMeterData, payload));
-  ASSERT_TRUE(client.quietFor(100));
+  ASSERT_TRUE(server.runUntil([&] { return driver->written > 0; })) << "the write reaches the driver";
+  ASSERT_TRUE(client.quietFor(100)) << "nothing is answered before the driver is done";
   server.run([&] {
     EXPECT_EQ(driver->written, 1);
     EXPECT_EQ(driver->firstType, kMeterTopRecord);
@@ -80,7 +81,7 @@ TEST(MeterDriverLinkTest, AFrameworkDriverIsServedLikeAnyMeter) {
   std::vector<uint8_t> priv = u16Payload(kServerPrivTermSend);
   priv.insert(priv.end(), {'$', 's', 'w', 'v', 'e', 'r', '?'});  // no terminator
   ASSERT_TRUE(client.sendFrameU16(kServerCmmdPrivData, 0xC000, priv));
-  ASSERT_TRUE(client.quietFor(100));
+  ASSERT_TRUE(server.runUntil([&] { return driver->lastSubCode != 0; })) << "the text reaches the driver";
   server.run([&] {
     EXPECT_EQ(driver->lastSubCode, kServerPrivTermSend);
     EXPECT_EQ(driver->lastText, "$swver?");

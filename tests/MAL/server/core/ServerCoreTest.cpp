@@ -112,6 +112,7 @@ TEST_F(ServerCoreTest, WriterGetsOneAnswerPerTypeInOrderThenEveryoneHearsTheChan
   ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData,
                                 writePayload(kFirstRef, {&r.c->reminders[0].head, &r.c->tags[0].head,
                                                          &r.c->meterSecond->head, &r.c->meterTop->head})));
+  ASSERT_TRUE(server_.runUntil([&] { return meter.writes > 0; })) << "the write reaches the driver";
   ASSERT_TRUE(writer->quietFor(200)) << "nothing is answered before the driver is done";
   server_.run([&] {
     EXPECT_EQ(meter.writes, 1);
@@ -224,7 +225,8 @@ TEST_F(ServerCoreTest, FailedWriteRereadsTheMeterAndAWaitingReadIsAnsweredOnce) 
   ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
   ChangedRecords r(meter);
   ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, writePayload(kFirstRef, {&r.c->meterTop->head})));
-  ASSERT_TRUE(writer->quietFor(100));
+  ASSERT_TRUE(server_.runUntil([&] { return meter.writes > 0; })) << "the write reaches the driver";
+  ASSERT_TRUE(writer->quietFor(100)) << "nothing is answered before the driver is done";
   server_.run([&] { meter.completeWrite(false); });
   EXPECT_EQ(writeAnswers(*writer, 1), (std::vector<std::pair<uint16_t, int16_t>>{{1, -1}}));
   server_.run([&] { EXPECT_EQ(meter.reads, 2) << "read again after the failed write"; });
@@ -475,8 +477,12 @@ TEST_F(ServerCoreTest, PrivateDataRightsDependOnTheSubCode) {
     std::vector<uint8_t> payload = u16Payload(c.subCode);
     payload.insert(payload.end(), {'$', 'x', '\r', '\n', 0});
     ASSERT_TRUE(c.client->sendFrameU16(kServerCmmdPrivData, kFirstRef, payload));
-    ASSERT_TRUE(c.client->quietFor(100));
-    if (c.reachesDriver) ++expected;
+    if (c.reachesDriver) {
+      ++expected;
+      ASSERT_TRUE(server_.runUntil([&] { return meter.privData >= expected; })) << "sub-code " << c.subCode;
+    } else {
+      ASSERT_TRUE(c.client->quietFor(100)) << "refused without an answer";
+    }
     server_.run([&] {
       EXPECT_EQ(meter.privData, expected) << "sub-code " << c.subCode;
       if (c.reachesDriver) {
