@@ -8,6 +8,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +26,25 @@ long residentKb(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return 0;
+}
+
+// The end of `text`, at most `length` characters: where a server's log says why it has not ended.
+std::string lastLines(const std::string& text, size_t length) {
+  return text.size() > length ? text.substr(text.size() - length) : text;
+}
+
+// The refusals of client 0's detach requests that `log` tells: its line written once, plus the counts
+// of the lines held back.
+long refusalsLogged(const std::string& log) {
+  const std::string line = "0: kServerCmmdDetachMalFile refused";
+  const std::string counted = "0: [" + line + "] came ";
+  long refusals = 0;
+  std::istringstream lines(log);
+  for (std::string text; std::getline(lines, text);) {
+    if (text == line) ++refusals;
+    if (text.rfind(counted, 0) == 0) refusals += std::stol(text.substr(counted.size()));
+  }
+  return refusals;
 }
 
 class DevhubdConnectionTest : public DevhubdFileTest {
@@ -125,10 +146,11 @@ TEST_F(DevhubdConnectionTest, AThousandIdleConnectionsKeepNoClientWithAKeyOut) {
   EXPECT_FALSE(good->readMeter(kFileRef).empty());
   EXPECT_TRUE(server_.running());
   EXPECT_FALSE(idle.front()->readMeter(kFileRef).empty()) << "the idle ones are served too";
-  // Letting go of a thousand clients takes a while on a slow machine.
+  // Letting go of two thousand clients takes a while on a slow, loaded machine (over a minute
+  // under the address sanitizer beside a CPU hog).
   idle.clear();
   silent.clear();
-  EXPECT_EQ(server_.stop(SIGTERM, 60000), 0) << server_.log().substr(0, 4000);
+  EXPECT_EQ(server_.stop(SIGTERM, 180000), 0) << lastLines(server_.log(), 4000);
 }
 
 TEST_F(DevhubdConnectionTest, BeyondTheCapNewClientsAreTurnedAwayAtOnce) {
@@ -178,9 +200,13 @@ TEST_F(DevhubdConnectionTest, RepeatedRefusalsAreLoggedOnceWithACount) {
   for (int i = 0; i < 2000; ++i) ASSERT_TRUE(reader->sendFrameU16(kServerCmmdDetachMalFile, kFileRef));
   EXPECT_FALSE(reader->readMeter(kFileRef).empty());
   reader->close();
-  // The counts are written when the client has gone.
-  ASSERT_TRUE(server_.waitForLog("kServerCmmdDetachMalFile refused] came 1999 more times")) << server_.log().substr(logBefore, 4000);
+  // The counts are written when the client has gone, and every few seconds while the refusals go
+  // on (a slow machine takes that long for them): together they tell all 2000.
+  ASSERT_TRUE(eventually([&] { return refusalsLogged(server_.log().substr(logBefore)) == 2000; }, 30000, 50))
+      << server_.log().substr(logBefore, 4000);
   std::string log = server_.log().substr(logBefore);
+  size_t first = log.find("0: kServerCmmdDetachMalFile refused\n");
+  EXPECT_EQ(log.find("0: kServerCmmdDetachMalFile refused\n", first + 1), std::string::npos) << "written once";
   EXPECT_LT(log.size(), 200u * 1024) << "a few lines, not one per refusal";
 }
 
