@@ -108,6 +108,12 @@ class UpdateScreensEndToEnd : public vantrel_test::MeterRigFixture {
     return command.updateView();
   }
 
+  // Waits until the meter's output holds `text`, the application running meanwhile: the meter
+  // restarts after an update, and an application held still could miss it going and coming back.
+  bool meterSaid(const std::string& text) {
+    return waitFor([&] { return meter_->waitFor(text, 1); });  // reads what came, at once
+  }
+
   // The firmware progress window until the update ends (its header says the meter was updated,
   // or the window went).
   FirmwareUpdateProgress& firmware() { return app_.delegate().firmwareUpdate(); }
@@ -156,7 +162,7 @@ TEST_F(UpdateScreensEndToEnd, FirmwareUpdateFromTheMenuToTheMeterUpdatedScreen) 
   EXPECT_FLOAT_EQ(firmware().perscentage(), 1.0f);
   EXPECT_EQ(bar.cancelButton().title(), text(1202));
   AppHarness::writePNG(bar.progressWindow(), "4-meter-updated");
-  ASSERT_TRUE(meter_->waitFor("update user part 6000")) << meter_->output();
+  ASSERT_TRUE(meterSaid("update user part 6000")) << meter_->output();
   EXPECT_EQ(fileText(updateLog_), vantrel_test::meterPart(image, kHeadCount, kHeadSize))
       << "the meter got the image's firmware and user parts as sent";
   EXPECT_TRUE(fs::exists(UpdateWorkFiles::path(UpdateWorkFiles::kUpdateCompleteMarker)));
@@ -229,7 +235,7 @@ TEST_F(UpdateScreensEndToEnd, AnUnpackedUpdateGoesToTheMeterAtItsNextConnection)
   EXPECT_EQ(AppHarness::screenModelName(), "MeterReadyToUseScreenModel") << "the meter's home screen";
   ASSERT_NE(firmware().firmwareProgressBar(), nullptr) << "the update started with the connection";
   const int readsBefore = readsDone();
-  ASSERT_TRUE(meter_->waitFor("update user part 700")) << meter_->output();
+  ASSERT_TRUE(meterSaid("update user part 700")) << meter_->output();
   EXPECT_EQ(fileText(updateLog_), vantrel_test::meterPart(image, 2, 16));
   ASSERT_TRUE(waitFor([&] { return readsDone() > readsBefore; })) << server_.log();
   EXPECT_EQ(AppHarness::screenModelName(), "MeterHasBeenUpdatedScreenModel");
