@@ -33,16 +33,20 @@ std::string lastLines(const std::string& text, size_t length) {
   return text.size() > length ? text.substr(text.size() - length) : text;
 }
 
-// The refusals of client 0's detach requests that `log` tells: its line written once, plus the counts
-// of the lines held back.
+// The refusals of the client's detach requests that `log` tells: its line written once, plus the
+// counts of the lines held back (whatever the client's index).
 long refusalsLogged(const std::string& log) {
-  const std::string line = "0: kServerCmmdDetachMalFile refused";
-  const std::string counted = "0: [" + line + "] came ";
+  const std::string line = "kServerCmmdDetachMalFile refused";
+  const std::string counted = line + "] came ";
   long refusals = 0;
   std::istringstream lines(log);
   for (std::string text; std::getline(lines, text);) {
-    if (text == line) ++refusals;
-    if (text.rfind(counted, 0) == 0) refusals += std::stol(text.substr(counted.size()));
+    size_t at = text.find(counted);
+    if (at != std::string::npos) {
+      refusals += std::stol(text.substr(at + counted.size()));
+    } else if (text.size() >= line.size() && text.compare(text.size() - line.size(), line.size(), line) == 0) {
+      ++refusals;
+    }
   }
   return refusals;
 }
@@ -205,8 +209,8 @@ TEST_F(DevhubdConnectionTest, RepeatedRefusalsAreLoggedOnceWithACount) {
   ASSERT_TRUE(eventually([&] { return refusalsLogged(server_.log().substr(logBefore)) == 2000; }, 30000, 50))
       << server_.log().substr(logBefore, 4000);
   std::string log = server_.log().substr(logBefore);
-  size_t first = log.find("0: kServerCmmdDetachMalFile refused\n");
-  EXPECT_EQ(log.find("0: kServerCmmdDetachMalFile refused\n", first + 1), std::string::npos) << "written once";
+  size_t first = log.find("kServerCmmdDetachMalFile refused\n");
+  EXPECT_EQ(log.find("kServerCmmdDetachMalFile refused\n", first + 1), std::string::npos) << "written once";
   EXPECT_LT(log.size(), 200u * 1024) << "a few lines, not one per refusal";
 }
 
