@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "AppConfig.h"
+#include "ExchangeSortOrder.h"
 #include "stDeviceObject.h"
 
 using reportengine::SlotDate;
@@ -75,6 +76,11 @@ void reverseCopy(const int* source, float* destination) {
   reverseCopy(source, destination, [](int) { return true; });
 }
 
+// The device data the arrays were last built from by ShareOrderedDeviceData, byte for byte; the
+// whole record is kept so that no field a build reads can change unseen.
+std::vector<unsigned char> gBuiltFrom;
+bool gBuiltFromKnown = false;
+
 // Order state of one build: the ids being sorted and, for each slot, the slot it came from.
 int gOrder[CBaseTransfrmr::kSlots];
 
@@ -98,7 +104,20 @@ void CBaseTransfrmr::FillGluValue(const stDeviceObject& device) {
   }
 }
 
+void CBaseTransfrmr::ShareOrderedDeviceData(const stDeviceObject& device) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&device);
+  if (gBuiltFromKnown && std::memcmp(gBuiltFrom.data(), bytes, sizeof device) == 0) {
+    return;
+  }
+  SetOrderedDeviceData(device);
+  gBuiltFrom.assign(bytes, bytes + sizeof device);
+  gBuiltFromKnown = true;
+}
+
+void CBaseTransfrmr::ForgetOrderedDeviceData() { gBuiltFromKnown = false; }
+
 void CBaseTransfrmr::SetOrderedDeviceData(const stDeviceObject& device) {
+  gBuiltFromKnown = false;
   const bool hidden = reportengine::insulinInfoHidden(device);
   const int status = device.nStatusInsulinCalculator_$insenbl;
   const int food = device.nCalculateFoodEnter_$calfdent;
@@ -178,18 +197,20 @@ void CBaseTransfrmr::CalculateDateTimeId(int n) {
   }
 }
 
-// An exchange sort: which of two records with the same minute ends up first is part of the
-// reports' look (hour cells, table rows), so the exchanges are made exactly in this order. The
-// slots are moved through an order list and the arrays rearranged once at the end.
+// Ordered as an exchange sort orders them: which of two records with the same minute ends up first
+// is part of the reports' look (hour cells, table rows). The slots are moved through an order list
+// and the arrays rearranged once at the end.
 void CBaseTransfrmr::SortArraysOnDate(int n) {
   CalculateDateTimeId(n);
-  for (int i = 0; i + 1 < n; ++i) {
-    for (int k = i + 1; k < n; ++k) {
-      if (m_lOrdered_DateTimeId[i] > m_lOrdered_DateTimeId[k]) {
-        exchange(i, k);
-      }
-    }
+  const std::vector<int> order = reportengine::exchangeSortOrder(std::span<const int64_t>(m_lOrdered_DateTimeId, n));
+  static int64_t ids[kSlots];
+  static int slots[kSlots];
+  for (int k = 0; k < n; ++k) {
+    ids[k] = m_lOrdered_DateTimeId[order[k]];
+    slots[k] = gOrder[order[k]];
   }
+  std::copy(ids, ids + n, m_lOrdered_DateTimeId);
+  std::copy(slots, slots + n, gOrder);
 }
 
 // Reverses each run of equal, non-zero ids that ends before the last two slots.

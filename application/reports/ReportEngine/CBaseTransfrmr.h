@@ -1,9 +1,9 @@
 #pragma once
 // Base of the record transformers of the reports. It turns the results of the UI device data into
 // one set of class-wide parallel arrays, the ordered record arrays: one slot per record, oldest
-// first, every field of a record at the same index in every array. Every transformer refills them
-// once in its constructor and reads them only there, so transformers are built one at a time on
-// the main thread.
+// first, every field of a record at the same index in every array. Every transformer has them
+// built (or finds them built from the same device data) in its constructor and reads them only
+// there, so transformers are built one at a time on the main thread.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,6 +26,13 @@ class CBaseTransfrmr {
   // Refills every ordered array from `device` and orders them by date and time. The device data
   // is only read: out-of-range corrections are cleared in the engine's own arrays.
   static void SetOrderedDeviceData(const stDeviceObject& device);
+  // What every transformer calls: the same as SetOrderedDeviceData, but the arrays are built only
+  // when they were not last built from device data equal to `device` in every byte (a new read,
+  // an edit or another setting builds them afresh), so the reports of one set share one build.
+  // Nothing but a build writes the arrays.
+  static void ShareOrderedDeviceData(const stDeviceObject& device);
+  // The next ShareOrderedDeviceData builds afresh.
+  static void ForgetOrderedDeviceData();
   // The mmol/L copy of the glucose values (device order); refilled by SetOrderedDeviceData too.
   static void FillGluValue(const stDeviceObject& device);
 

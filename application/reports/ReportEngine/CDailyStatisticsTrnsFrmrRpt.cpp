@@ -34,7 +34,7 @@ int64_t ketoneTenths(int64_t k) { return (10 * k + 9) / 18; }
 }  // namespace
 
 CDailyStatisticsTrnsFrmrRpt::CDailyStatisticsTrnsFrmrRpt(CMRXDate start, CMRXDate end) {
-  SetOrderedDeviceData(reportengine::uiDeviceData());
+  ShareOrderedDeviceData(reportengine::uiDeviceData());
   GetDailyStatisticsAttributes(reportengine::slotDateOf(start), reportengine::slotDateOf(end));
 }
 

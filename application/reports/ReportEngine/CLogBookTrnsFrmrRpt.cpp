@@ -41,7 +41,7 @@ CLogBookTrnsFrmrRpt::CLogBookTrnsFrmrRpt(CMRXDate start, CMRXDate end, float tar
   m_fTargetMin = targetMin;
   m_fTargetMax = targetMax;
   m_fHypoThreshold = hypoThreshold;
-  SetOrderedDeviceData(reportengine::uiDeviceData());
+  ShareOrderedDeviceData(reportengine::uiDeviceData());
   GetLogBookAttributes(reportengine::slotDateOf(start), reportengine::slotDateOf(end));
 }
 
@@ -109,10 +109,13 @@ bool CLogBookTrnsFrmrRpt::GetDayDetails(const SlotDate& day, std::span<const int
   for (const int i : slots) {
     const int kind = SlotKind(i);
     const int acting = IntOf(m_fOrdered_ActingType[i]);
-    int ketone = IntOf(m_fOrdered_K_$result[i]);
+    // A ketone test without a value shows as 65535 here only: the arrays are shared with the other
+    // reports of the set, which must still see the marker.
+    float ketoneValue = m_fOrdered_K_$result[i];
+    int ketone = IntOf(ketoneValue);
     if (ketone == reportengine::kNoValueKetone) {
       ketone = 65535;
-      m_fOrdered_K_$result[i] = 65535.0f;
+      ketoneValue = 65535.0f;
     }
     const int cell = hourCellOf(IntOf(m_fOrdered_Hour_$result[i]),
                                 IntOf(m_fOrdered_Minute_$result[i]));
@@ -120,8 +123,8 @@ bool CLogBookTrnsFrmrRpt::GetDayDetails(const SlotDate& day, std::span<const int
     if (kind == 0 && ketone == 0 && g > 0.0f && g <= 600.0f) {
       AddNotes(i, notes);
       m_glucose.add(g, cell);
-    } else if (kind == 0 && ketone > 0 && m_fOrdered_K_$result[i] > 0.0f) {
-      m_ketones.add(m_fOrdered_K_$result[i], cell);
+    } else if (kind == 0 && ketone > 0 && ketoneValue > 0.0f) {
+      m_ketones.add(ketoneValue, cell);
     } else if (kind == 1 && m_fOrdered_nInsulinResult_$result[i] > 0.0f) {
       const float carbs = m_fOrdered_GB_$result[i];
       if (carbs > 0.0f) {

@@ -55,7 +55,7 @@ CMealEventTrnsFrmrRpt::CMealEventTrnsFrmrRpt(CMRXDate start, CMRXDate end, int w
   m_fTargetMin = beforeMealMin;
   m_fTargetMax = beforeMealMax;
   m_fHypoThreshold = hypoThreshold;
-  SetOrderedDeviceData(reportengine::uiDeviceData());
+  ShareOrderedDeviceData(reportengine::uiDeviceData());
   GetMealEventAttributes(reportengine::slotDateOf(start), reportengine::slotDateOf(end));
 }
 

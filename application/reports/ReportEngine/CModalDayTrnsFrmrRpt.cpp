@@ -79,7 +79,7 @@ CModalDayTrnsFrmrRpt::CModalDayTrnsFrmrRpt(CMRXDate start, CMRXDate end, float t
   m_fTargetMin = targetMin;
   m_fTargetMax = targetMax;
   m_fHypoThreshold = hypoThreshold;
-  SetOrderedDeviceData(reportengine::uiDeviceData());
+  ShareOrderedDeviceData(reportengine::uiDeviceData());
   GetModalDayRptAttributes(reportengine::slotDateOf(start), reportengine::slotDateOf(end));
 }
 

@@ -46,7 +46,7 @@ CSnapshotTransformer::CSnapshotTransformer(CMRXDate start, CMRXDate end, float t
   m_fTargetMin = targetMin;
   m_fTargetMax = targetMax;
   m_fHypoThreshold = hypoThreshold;
-  SetOrderedDeviceData(reportengine::uiDeviceData());
+  ShareOrderedDeviceData(reportengine::uiDeviceData());
   GetGlucoseAttributes(reportengine::slotDateOf(start), reportengine::slotDateOf(end));
 }
 

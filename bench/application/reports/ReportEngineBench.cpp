@@ -1,5 +1,5 @@
 // Building every report's transformer for a meter whose result store is full, beside building the
-// ordered record arrays alone (the work every transformer starts from), and the same set for a
+// ordered record arrays alone (the work every set of reports starts from), and the same set for a
 // quarter of the records, so that the ratios show what the reports add to the ordering and how
 // their cost grows with the records.
 #include <benchmark/benchmark.h>
@@ -30,6 +30,9 @@ void BM_AllSixTransformers(benchmark::State& state) {
   fillFullDevice(static_cast<int>(state.range(0)));
   const CMRXDate start = daysAgo(kDays), end = daysAgo(0);
   for (auto _ : state) {
+    // Each set stands for the reports of a fresh read: the first of them builds the ordered
+    // record arrays, the others share that build.
+    CBaseTransfrmr::ForgetOrderedDeviceData();
     CSnapshotTransformer snapshot(start, end, 70, 180, 60, 0, 0, 0, 0);
     CModalDayTrnsFrmrRpt modal(start, end, 70, 180, 60);
     CMealEventTrnsFrmrRpt meal(start, end, 300, 660, 70, 130, 90, 180, 60);
@@ -54,12 +57,14 @@ void BM_OrderedArrays(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderedArrays)->Unit(benchmark::kMillisecond);
 
-// Each transformer alone on the full device, to show where the time of the whole set goes.
+// Each transformer alone on the full device, its own build of the ordered record arrays included,
+// to show where the time of the whole set goes.
 template <typename Build>
 void buildOne(benchmark::State& state, Build build) {
   fillFullDevice(kRecords);
   const CMRXDate start = daysAgo(kDays), end = daysAgo(0);
   for (auto _ : state) {
+    CBaseTransfrmr::ForgetOrderedDeviceData();
     build(start, end);
   }
 }
