@@ -47,6 +47,9 @@ constexpr long kResidentSlackKb = 20 * 1024;
 // log lines. A leak of 2 kB per connection already goes beyond it.
 constexpr long kHeapSlackBytes = 2 * 1024 * 1024;
 constexpr int kWaitMs = 30000;
+// A thousand connections end one sending thread each; under a sanitizer beside a full machine
+// that alone has taken over 30 s.
+constexpr int kCrowdGoneMs = 180000;
 
 // A field of /proc/<pid>/status in kB (0 when it cannot be read).
 long statusKb(pid_t pid, const std::string& field) {
@@ -245,7 +248,7 @@ TEST_F(DevhubdSoak, GoodClientsAreServedThroughACrowdAndItsMemoryComesBack) {
 
   // The crowd goes; the server lets go of its connections and their memory.
   idle.clear();
-  EXPECT_TRUE(vantrel_test::eventually([&] { return openDescriptors(server_.pid()) <= descriptorsBefore; }, kWaitMs, 20))
+  EXPECT_TRUE(vantrel_test::eventually([&] { return openDescriptors(server_.pid()) <= descriptorsBefore; }, kCrowdGoneMs, 20))
       << openDescriptors(server_.pid()) << " descriptors, " << descriptorsBefore << " before";
   ASSERT_TRUE(readRound()) << "served after the crowd\n" << logTail();
   long heapAfter = 0;

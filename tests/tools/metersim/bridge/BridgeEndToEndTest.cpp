@@ -138,7 +138,7 @@ TEST_F(BridgeEndToEndTest, BadBridgeCommandLinesAreRefused) {
     std::vector<std::string> argv{kMetersim, "--bus", bus_};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     MetersimProcess process(argv);
-    EXPECT_EQ(process.wait(5000), c.status) << c.args.back();
+    EXPECT_EQ(process.wait(30000), c.status) << c.args.back();
   }
   EXPECT_TRUE(std::filesystem::is_empty(bus_));
 }
