@@ -36,6 +36,7 @@ class DosaltoSimMeter {
   // Takes the meter off the bus and ends the program; its exit status.
   int quit();
   const std::string& output() const { return process_.output(); }
+  pid_t pid() const { return process_.pid(); }
 
  private:
   ChildProcess process_;

@@ -110,6 +110,7 @@ void watchSignal(int number, GSourceFunc handler = onSignal) {
 int main(int argc, char** argv) {
   // A client that vanishes must never take the server with it.
   signal(SIGPIPE, SIG_IGN);
+  MalHeapTrim::keepFreedMemory();
   Options options;
   int status = parseOptions(argc, argv, options);
   if (status >= 0) return status;

@@ -38,6 +38,13 @@ void MalHeapTrim::connectionEnded() {
   malServerLoop().addTimer(kDelayMs, false, [] { trimNow(); });
 }
 
+void MalHeapTrim::keepFreedMemory() {
+  if (!kSystemAllocator) return;
+  // Both fixed: setting either ends the allocator's own adjustment of the other.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedAboveBytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeBytes));
+}
+
 void MalHeapTrim::trimNow() {
   if (kSystemAllocator) malloc_trim(0);
 }

@@ -9,6 +9,16 @@
 class MalHeapTrim {
  public:
   static constexpr uint32_t kDelayMs = 1000;
+  // Blocks up to this size come from the allocator's heap, not from fresh mappings.
+  static constexpr size_t kMappedAboveBytes = 4 * 1024 * 1024;
+  // Free memory the allocator keeps without a trim.
+  static constexpr size_t kKeptFreeBytes = 32 * 1024 * 1024;
+
+  // At start: freed memory stays with the allocator until a trim gives it back. Every plug-in
+  // takes and frees a meter's collection (half a megabyte) and a read's frames; taken from
+  // pages given back, each page costs a fault, and on a loaded machine those faults stall the
+  // read for milliseconds.
+  static void keepFreedMemory();
 
   // A connection has ended (on the server's run loop): a trim follows there within kDelayMs,
   // one for every end until then.
