@@ -5,6 +5,7 @@
 // on a loaded machine a slow run can be one whose processes were ready but not run.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,8 +69,9 @@ void report(const std::vector<Run>& runs, double coldMs, double loadBefore) {
                 runs.size(), fastest.ms, median.ms, slowest.ms, slowest.ms / median.ms, median.ms / fastest.ms);
   benchratios::addLine(line);
   std::snprintf(line, sizeof line,
-                "load average %.1f before the runs, %.1f after; the first plug-in after start (untimed): %.1f ms",
-                loadBefore, loadAverage(), coldMs);
+                "load average %.1f before the runs, %.1f after, on %ld CPUs; the first plug-in after start "
+                "(untimed): %.1f ms",
+                loadBefore, loadAverage(), sysconf(_SC_NPROCESSORS_ONLN), coldMs);
   benchratios::addLine(line);
   if (!ProcessSchedStat::available()) return;
   // Summed over every thread of devhubd, metersim and the client, so waits that overlap count
