@@ -1,8 +1,10 @@
 // From plugging in the simulated insulin-calculator meter (its default scenario) to the end of
 // the full read at a client of devhubd, 30 times: a read that stalls on the way (a frame held
 // back by the network, a late answer) shows as a slowest run far from the median. Prints the
-// fastest, median and slowest run and their ratios, with what the scheduler says of each run:
-// on a loaded machine a slow run can be one whose processes were ready but not run.
+// fastest, median and slowest run and their ratios, with what the scheduler says of each run (on
+// a loaded machine a slow run can be one whose processes were ready but not run), and the same
+// ratios of a baseline timed after each run: as many bare round trips between two processes as a
+// read has commands, which shows what the machine's own hand-offs vary by at that time.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "MalRawClient.h"
+#include "ProcessPingPong.h"
 #include "ProcessSchedStat.h"
 
 namespace {
@@ -28,6 +31,8 @@ using vantrel_test::MalRawClient;
 
 constexpr int kRuns = 30;
 constexpr int kDeadlineMs = 60000;
+// About one per command of a full read of the default scenario.
+constexpr int kRoundTrips = 45;
 
 struct Run {
   double ms = 0;
@@ -59,8 +64,8 @@ double plugInToReadMs(DosaltoSimMeter& meter, MalRawClient& client) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// `runs` sorted by time.
-void report(const std::vector<Run>& runs, double coldMs, double loadBefore) {
+// `runs` and `baseline` sorted by time.
+void report(const std::vector<Run>& runs, const std::vector<double>& baseline, double coldMs, double loadBefore) {
   const Run &fastest = runs.front(), &median = runs[runs.size() / 2], &slowest = runs.back();
   char line[512];
   std::snprintf(line, sizeof line,
@@ -68,6 +73,15 @@ void report(const std::vector<Run>& runs, double coldMs, double loadBefore) {
                 "slowest / median %.3g (goal <= 2), median / fastest %.3g (goal <= 2.5)",
                 runs.size(), fastest.ms, median.ms, slowest.ms, slowest.ms / median.ms, median.ms / fastest.ms);
   benchratios::addLine(line);
+  if (baseline.size() == runs.size()) {
+    const double median = baseline[baseline.size() / 2];
+    std::snprintf(line, sizeof line,
+                  "baseline, %d round trips between two processes after each run: min %.2f ms, median %.2f ms, "
+                  "max %.2f ms; slowest / median %.3g, median / fastest %.3g",
+                  kRoundTrips, baseline.front(), median, baseline.back(), baseline.back() / median,
+                  median / baseline.front());
+    benchratios::addLine(line);
+  }
   std::snprintf(line, sizeof line,
                 "load average %.1f before the runs, %.1f after, on %ld CPUs; the first plug-in after start "
                 "(untimed): %.1f ms",
@@ -85,6 +99,7 @@ void report(const std::vector<Run>& runs, double coldMs, double loadBefore) {
 
 void BM_PlugInToReadComplete(benchmark::State& state) {
   const double loadBefore = loadAverage();
+  ProcessPingPong pingPong;  // forked before any thread of the run
   DevhubdServer server;
   const std::string bus = server.root() + "/usb-bus";
   mkdir(bus.c_str(), 0700);
@@ -108,6 +123,7 @@ void BM_PlugInToReadComplete(benchmark::State& state) {
   const double coldMs = unplug(meter, client) ? plugInToReadMs(meter, client) : -1;
   ProcessSchedStat scheduler({server.pid(), meter.pid(), 0});
   std::vector<Run> runs;
+  std::vector<double> baseline;
   for (auto _ : state) {
     const bool unplugged = unplug(meter, client);
     const ProcessSchedStat::Sample before = scheduler.sample();
@@ -119,6 +135,8 @@ void BM_PlugInToReadComplete(benchmark::State& state) {
     }
     state.SetIterationTime(ms / 1000);
     runs.push_back({ms, msOf(after.runNs - before.runNs), msOf(after.waitNs - before.waitNs)});
+    const double bareMs = pingPong.roundTripsMs(kRoundTrips);
+    if (bareMs >= 0) baseline.push_back(bareMs);
   }
   meter.quit();
   unsetenv("VANTREL_USB_BUS");
@@ -127,7 +145,8 @@ void BM_PlugInToReadComplete(benchmark::State& state) {
   state.counters["min_ms"] = runs.front().ms;
   state.counters["median_ms"] = runs[runs.size() / 2].ms;
   state.counters["max_ms"] = runs.back().ms;
-  report(runs, coldMs, loadBefore);
+  std::sort(baseline.begin(), baseline.end());
+  report(runs, baseline, coldMs, loadBefore);
 }
 BENCHMARK(BM_PlugInToReadComplete)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
