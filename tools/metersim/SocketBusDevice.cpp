@@ -72,8 +72,6 @@ void SocketBusDevice::onAccept() {
 }
 
 void SocketBusDevice::dropHost() {
-  holding_ = false;
-  held_.clear();
   hostWatch_.reset();
   if (hostFd_ >= 0) close(hostFd_);
   hostFd_ = -1;
@@ -84,7 +82,6 @@ void SocketBusDevice::onHostReadable() {
   std::vector<socketbus::Frame> frames;
   if (!socketbus::takeFrames(buffer_, frames)) gone = true;
   std::weak_ptr<bool> alive = alive_;
-  holding_ = true;
   for (const socketbus::Frame& frame : frames) {
     if (frame.type == socketbus::kOutput) {
       vantrel::usb::HidReport report{};
@@ -101,23 +98,15 @@ void SocketBusDevice::onHostReadable() {
     auto live = alive.lock();
     if (!live || !*live || hostFd_ < 0) return;
   }
-  sendHeld();
   if (gone) dropHost();
 }
 
 void SocketBusDevice::send(const std::vector<vantrel::usb::HidReport>& batch) {
   if (hostFd_ < 0) return;
+  std::vector<uint8_t> bytes;
   for (const auto& report : batch) {
     auto frame = socketbus::encodeFrame(socketbus::kInput, report.data(), report.size());
-    held_.insert(held_.end(), frame.begin(), frame.end());
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
   }
-  if (!holding_) sendHeld();
-}
-
-void SocketBusDevice::sendHeld() {
-  holding_ = false;
-  if (hostFd_ < 0 || held_.empty()) return;
-  std::vector<uint8_t> bytes;
-  bytes.swap(held_);
   if (!socketbus::sendAll(hostFd_, bytes)) dropHost();
 }

@@ -28,7 +28,6 @@ class SocketBusDevice {
   void onHostReadable();
   void dropHost();
   void send(const std::vector<vantrel::usb::HidReport>& batch);
-  void sendHeld();
   void replugAfter(uint32_t ms);
 
   std::string folder_;
@@ -37,9 +36,5 @@ class SocketBusDevice {
   int hostFd_ = -1;
   std::unique_ptr<vantrel::usb::GlibFdWatch> listenWatch_, hostWatch_;
   std::vector<uint8_t> buffer_;
-  // While the host's reports are taken, the device's answers to them (a credit, then the
-  // reply) wait here and go out in one write: the host wakes once for them, not once each.
-  bool holding_ = false;
-  std::vector<uint8_t> held_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
