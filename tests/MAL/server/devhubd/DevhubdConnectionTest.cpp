@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,29 @@ long residentKb(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return 0;
+}
+
+// True when some process runs as `uid`.
+bool anyProcessOf(uid_t uid) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Uid:", 0) != 0) continue;
+      std::istringstream ids(line.substr(4));
+      uid_t real = 0;
+      if (ids >> real && real == uid) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+// A user id of this test alone: no account has it and nothing runs as it, so a process limit
+// set for it counts only the server's own threads, whatever else runs beside the test.
+uid_t userOfItsOwn() {
+  for (uid_t uid = 3000000 + static_cast<uid_t>(getpid()) % 1000000;; ++uid) {
+    if (getpwuid(uid) == nullptr && !anyProcessOf(uid)) return uid;
+  }
 }
 
 // The end of `text`, at most `length` characters: where a server's log says why it has not ended.
@@ -218,8 +242,8 @@ TEST_F(DevhubdConnectionTest, RepeatedRefusalsAreLoggedOnceWithACount) {
 // thread are dropped, and it serves on. Needs root, to run the server as another user whose
 // thread limit applies (root's does not).
 TEST_F(DevhubdConnectionTest, AClientThatCannotGetAThreadIsDroppedAndTheServerServesOn) {
-  struct passwd* nobody = getpwnam("nobody");
-  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const uid_t user = userOfItsOwn();
   auto threadsOfServer = [this] {
     long threads = 0;
     std::ifstream status("/proc/" + std::to_string(server_.pid()) + "/status");
@@ -230,7 +254,7 @@ TEST_F(DevhubdConnectionTest, AClientThatCannotGetAThreadIsDroppedAndTheServerSe
   };
   // How many threads the server has with one client, run as that user without a limit.
   ASSERT_EQ(server_.stop(), 0);
-  server_.setUser(nobody->pw_uid, nobody->pw_gid);
+  server_.setUser(user, user);
   ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
   long withOneClient = 0;
   {
@@ -239,7 +263,7 @@ TEST_F(DevhubdConnectionTest, AClientThatCannotGetAThreadIsDroppedAndTheServerSe
   }
   ASSERT_EQ(server_.stop(), 0);
   // Now the user may have two threads more than that: room for three clients in all.
-  server_.setUser(nobody->pw_uid, nobody->pw_gid, withOneClient + 2);
+  server_.setUser(user, user, withOneClient + 2);
   ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
   keys_ = server_.keys();
   std::vector<std::unique_ptr<MalRawClient>> crowd;
