@@ -748,8 +748,11 @@ void OQMALClient::finishWrite(int error) {
   workingSecond_.changeMask = 0;
   workingSecond_.changeMask2 = 0;
   workingTop_.changeMask = 0;
-  if (error != 0) {
-    eprintf(0, "Write Error\n");
+  // Only what the meter acknowledged counts as held. A part of this save that was refused while
+  // staging makes the whole save fail, and its values never reached the meter: the working
+  // copies hold them all the same, so the meter's records are read again, as after a failure.
+  if (error != 0 || stagedFailure_) {
+    eprintf(0, error != 0 ? "Write Error\n" : "Write incomplete: a staged part was refused\n");
     markFailedCommands();
     readPending_ = 1;
     requestRead(clientRef_);
@@ -759,8 +762,6 @@ void OQMALClient::finishWrite(int error) {
     for (MeterTag& t : tags_) t.changed = 0;
     baselineTop_ = workingTop_;
     baselineSecond_ = workingSecond_;
-    // A part of this save that was refused while staging makes the whole save fail.
-    if (stagedFailure_) markFailedCommands();
   }
   stagedFailure_ = false;
   if (deviceObject_ != nullptr) deviceObject_->m_eFlag = kDevFlagFinished;

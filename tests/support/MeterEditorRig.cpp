@@ -38,7 +38,10 @@ void MeterEditorRig::SetUp() {
 }
 
 void MeterEditorRig::TearDown() {
-  if (meter_) meter_->quit();
+  if (meter_) {
+    meter_->quit();
+    showOnFailure("metersim's output", meter_->output());
+  }
   MeterRigFixture::TearDown();
 }
 

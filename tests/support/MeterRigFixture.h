@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -52,7 +53,18 @@ class MeterRigFixture : public ::testing::Test {
   void TearDown() override {
     if (OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient()) link->stopMAL();
     EXPECT_EQ(0, server_.stop()) << server_.log();
+    showOnFailure("devhubd's log", server_.log());
     unsetenv("VANTREL_USB_BUS");
+  }
+
+  // After a failure, what a program wrote (its end when long): what the server and the meter did
+  // is what tells a fault of the system from one of the test.
+  void showOnFailure(const std::string& what, const std::string& text) const {
+    if (!HasFailure()) return;
+    constexpr size_t kShown = 400000;
+    const size_t from = text.size() > kShown ? text.size() - kShown : 0;
+    std::fprintf(stderr, "----- %s%s -----\n%s\n----- end of %s -----\n", what.c_str(),
+                 from > 0 ? " (its end)" : "", text.c_str() + from, what.c_str());
   }
 
   // Runs the start-up sequence and waits until the splash has gone.

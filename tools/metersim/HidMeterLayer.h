@@ -40,7 +40,9 @@ struct HidMeterSettings {
   uint8_t mode = 2;      // 1 boot loader, 2-4 normal
   uint8_t channel = 1;   // 1-3
   uint8_t creditMax = 8;
-  uint32_t quietMs = 300;  // silence after text that counts as the end of a command
+  // Silence after text that counts as the end of a command without an end of its own: long
+  // enough that a loaded host (or this program, starved) pausing mid-command does not end it.
+  uint32_t quietMs = 2000;
 };
 
 class HidMeterLayer : public SimHidDevice {

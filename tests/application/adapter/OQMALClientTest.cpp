@@ -356,6 +356,58 @@ TEST_F(AdapterTest, StagedPartThatWasRefusedFailsTheSaveItJoins) {
   answerWrite(0);
   ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
   EXPECT_EQ(errorSlot(0), -1);
+  server_.expectFrame(kServerCmmdReadMeterData);
+}
+
+// A staged part the adapter refused never reached the meter. Its value must not count as held
+// once the rest of the save went out: a later save of that value has to reach the meter.
+TEST_F(AdapterTest, ValueOfARefusedStagedPartIsSentByTheNextSave) {
+  MeterTop top = makeTop("DOS4812073365", 0, 0, 0, 0);
+  top.meterType = kMeterTypeDosalto;
+  MeterSecond second = filledSecond();  // theme 2 on, the meter's own picture kept beside it
+  second.customThemeSize = 16;
+  memcpy(second.customTheme, "BM-own-picture--", 16);
+  connectAndRead(top, second, {});
+
+  // My picture chosen without a picture: refused; the dose of the same save goes out.
+  setCommands(2);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nActiveThemeNumber_$actthm = 0;
+    device_->nCustomThemeSize_$custthm = 0;
+    EXPECT_EQ(adapter_->writePersonalization(kWriteStageOnly), -6);
+    device_->nDoseIncRate_$insdose = 1;
+    EXPECT_EQ(adapter_->writeInsDose(kWriteSend), 0);
+  }
+  answerWrite(0);
+  // The meter's records are taken again: it holds the dose, and still theme 2.
+  server_.expectFrame(kServerCmmdReadMeterData);
+  second.doseIncrement = 1;
+  server_.sendRecord(kRef, &top, sizeof top);
+  server_.sendRecord(kRef, &second, sizeof second);
+  server_.sendReadComplete(kRef);
+  ASSERT_TRUE(eventually(mutex_, [&] { return !adapter_->readPending(); }));
+  EXPECT_EQ(errorSlot(0), -1) << "the save failed";
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    EXPECT_EQ(device_->nActiveThemeNumber_$actthm, 2);
+    EXPECT_EQ(device_->nCustomThemeSize_$custthm, 16);
+  }
+
+  // Now My picture with the meter's own picture: the theme must go out.
+  setCommands(1);
+  {
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    device_->nActiveThemeNumber_$actthm = 0;
+    EXPECT_EQ(adapter_->writePersonalization(kWriteSend), 0);
+  }
+  MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
+  const MeterSecond sent = secondOfWrite(write);
+  EXPECT_EQ(sent.activeTheme, 0);
+  EXPECT_NE(sent.changeMask & kSecondChangeTheme, 0u);
+  answerWrite(write, 0);
+  ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished && !adapter_->writePending(); }));
+  EXPECT_EQ(errorSlot(0), 0);
 }
 
 // A restore sends every part the adapter took, but one refused part (here a reminder that names
@@ -377,6 +429,7 @@ TEST_F(AdapterTest, RestoreWithARefusedPartSendsTheRestAndEndsAsFailed) {
   answerWrite(write, 0);
   ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished; }));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(errorSlot(i), -1) << i;
+  server_.expectFrame(kServerCmmdReadMeterData);  // what the meter holds, the refused part not
 
   // The failure belongs to that restore only: the next write that goes through succeeds.
   setCommands(1);

@@ -175,7 +175,11 @@ std::optional<std::string> DosaltoCommandLayer::flushPending() {
 }
 
 std::optional<std::string> DosaltoCommandLayer::onQuiet() {
-  if (commandWord(pending_) == "custthm") return std::nullopt;
+  // A gap says nothing about a command that knows its own end (its marker, or its fixed number
+  // of lines): a loaded host or meter can pause mid-command, and ending it early would take its
+  // later lines as commands of their own.
+  const std::string word = commandWord(pending_);
+  if (word == "custthm" || word == "rmndrstr") return std::nullopt;
   return flushPending();
 }
 

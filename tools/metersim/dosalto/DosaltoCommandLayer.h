@@ -4,8 +4,8 @@
 // "CKSM:<hex byte sum>" and "CMD OK" (or "CMD Fail!"). Multi-line set commands ("$custthm" up to
 // "END", "$rmndrstr,0" with 9 lines, "$rmndr,0" with one line per reminder) are collected first;
 // since "$rmndr,0" has no end marker, it ends at 12 lines, at the next "$" command, or when the
-// transport reports a quiet gap (onQuiet). A command with an end marker ("$custthm") waits for it
-// however long the host pauses between its lines. Texts travel as Windows-1252 bytes: a set command
+// transport reports a quiet gap (onQuiet). A command with an end marker ("$custthm") or a fixed
+// number of lines ("$rmndrstr,0") waits for it however long the host pauses between its lines. Texts travel as Windows-1252 bytes: a set command
 // whose text holds a byte the meter cannot keep is answered "CMD Fail!" and changes nothing.
 #include <functional>
 #include <map>

@@ -59,6 +59,8 @@ class WindowWatcher {
     if (BackUpScreenWindow* preview = view_->meterSettingsWindow(); preview != nullptr && preview->isOpen()) {
       previewTexts = AppHarness::labelTexts(preview->window().contentView());
       AppHarness::writePNG(preview->window(), "restore-preview");
+      writePreviewPages(*preview);
+      previewOverlaps = overlappingTexts(*preview->scrollView().documentView());
       AppHarness::click(restoreInPreview_ ? preview->restoreButton() : preview->cancelButton());
       return;
     }
@@ -77,6 +79,38 @@ class WindowWatcher {
     answer(windows->failureAlert(), "restore-failed", writeFailures);
   }
 
+  // The whole preview document, a picture per scrolled page, back at its top afterwards.
+  static void writePreviewPages(BackUpScreenWindow& preview) {
+    kit::ScrollView& scroll = preview.scrollView();
+    const double page = scroll.documentVisibleRect().height;
+    const double total = scroll.documentView()->frame().height;
+    int n = 0;
+    for (double y = 0; n < 50; y += page) {
+      scroll.scrollToPoint({0, y});
+      AppHarness::writePNG(preview.window(), "restore-preview-page-" + std::to_string(++n));
+      if (y + page >= total) break;
+    }
+    scroll.scrollToTop();
+  }
+
+  // Texts of the preview document that run into a text beside them on the same line, as
+  // "left / right": a title wider than its column, or a value drawn over a title.
+  static std::vector<std::string> overlappingTexts(kit::View& document) {
+    std::vector<std::string> overlaps;
+    const std::vector<kit::Label*> labels = AppHarness::findViews<kit::Label>(document);
+    for (kit::Label* left : labels) {
+      for (kit::Label* right : labels) {
+        const kit::Rect a = left->frame(), b = right->frame();
+        const bool sameLine = a.y < b.y + b.height && b.y < a.y + a.height;
+        if (left == right || !sameLine || a.x > b.x || left->stringValue().empty() || right->stringValue().empty()) continue;
+        if (a.x == b.x || a.x + left->textSize().width > b.x)
+          overlaps.push_back(left->stringValue() + " / " + right->stringValue());
+      }
+    }
+    return overlaps;
+  }
+
+  std::vector<std::string> previewOverlaps;
   std::vector<std::string> previewTexts, confirmation, refusals, saveErrors, writeFailures, progressHeaders, exportFailures;
 
  private:
@@ -138,6 +172,7 @@ TEST_F(BackupScreensEndToEnd, SavedBackupPutsTheOldNameBackOnTheMeter) {
   EXPECT_FALSE(contains(watcher.previewTexts, "Ingrid"));
   EXPECT_TRUE(contains(watcher.previewTexts, "Maria.mrx"));
   EXPECT_FALSE(anyMissingText(watcher.previewTexts));
+  EXPECT_TRUE(watcher.previewOverlaps.empty()) << ::testing::PrintToString(watcher.previewOverlaps);
   EXPECT_EQ(watcher.confirmation, (std::vector<std::string>{text(1081), text(1235)}));
   EXPECT_TRUE(watcher.refusals.empty());
   EXPECT_TRUE(watcher.writeFailures.empty());

@@ -64,7 +64,10 @@ class UpdateScreensEndToEnd : public vantrel_test::MeterRigFixture {
   }
 
   void TearDown() override {
-    if (meter_) meter_->quit();
+    if (meter_) {
+      meter_->quit();
+      showOnFailure("metersim's output", meter_->output());
+    }
     meter_.reset();
     MeterRigFixture::TearDown();
     service_.reset();

@@ -124,6 +124,27 @@ TEST_F(MeterEditorsEndToEnd, FailedNameCommandAndPulledMeterEndInTheFailureAlert
   }
 }
 
+// Only what the meter took counts as held: the name it refused goes out when saved again.
+TEST_F(MeterEditorsEndToEnd, ANameTheMeterRefusedReachesItWhenSavedAgain) {
+  Profile& profile = openProfile();
+  typeFirstName(profile, "Ingrid");
+  meter_->control("dfault fail:ptname:10");
+  {
+    SaveWatcher watcher;
+    pressSave();
+    ASSERT_TRUE(waitFor([&] { return !watcher.failureMessages.empty(); })) << server_.log();
+    ASSERT_TRUE(waitFor([&] { return !watcher.windowsUp(); }));
+  }
+  meter_->control("dfault fail:ptname:0");
+  EXPECT_EQ(meterModel().firstName, "Maria");
+  // The meter link reads the meter again after the failure; then the same name is saved again.
+  ASSERT_TRUE(waitFor([] { return !state().malClient()->readPending(); })) << linkState();
+  EXPECT_TRUE(state().dirty);
+  EXPECT_EQ(profile.nameModule().firstNameTextfield().stringValue(), "Ingrid");
+  saveAndWaitForConnected();
+  EXPECT_EQ(meterModel().firstName, "Ingrid") << "the second save reached the meter";
+}
+
 TEST_F(MeterEditorsEndToEnd, LeavingAnUnsavedProfileAsksAndEachAnswerDoesItsPart) {
   // Cancel keeps the user and the edits; Don't save leaves and drops them; Save leaves after
   // the meter took them. Each time the user goes for the meter settings entry.

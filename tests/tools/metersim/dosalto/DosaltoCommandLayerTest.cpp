@@ -296,6 +296,24 @@ TEST(DosaltoCommandLayerTest, APictureWaitsForItsEndMarkerThroughQuietGaps) {
   EXPECT_EQ(layer.received().size(), 1u) << "one command, nothing taken from the picture's lines";
 }
 
+// The reminder texts always come as nine lines: a pause after any of them is no end.
+TEST(DosaltoCommandLayerTest, ReminderTextsWaitForTheirNinthLineThroughQuietGaps) {
+  DosaltoMeterModel model = smallMeter();
+  DosaltoCommandLayer layer(model);
+  EXPECT_FALSE(layer.onLine("$rmndrstr,0\r\n"));
+  for (int i = 1; i < 9; ++i) {
+    EXPECT_FALSE(layer.onQuiet()) << "a gap before line " << i;
+    EXPECT_FALSE(layer.onLine(std::to_string(i) + ",Text " + std::to_string(i) + "\r\n"));
+  }
+  EXPECT_FALSE(layer.onQuiet());
+  auto reply = layer.onLine("9,Evening walk\r\n");
+  ASSERT_TRUE(reply);
+  dataLines(*reply);
+  EXPECT_EQ(model.reminderTexts[0].text, "Text 1");
+  EXPECT_EQ(model.reminderTexts[8].text, "Evening walk");
+  EXPECT_EQ(layer.received().size(), 1u) << "one command, nothing taken from its lines";
+}
+
 // "Aino Mäkinen" with the note "Café" and the reminder text "Übung".
 DosaltoMeterModel finnishMeter() {
   DosaltoMeterModel m;
