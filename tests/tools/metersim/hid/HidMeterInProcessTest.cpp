@@ -3,6 +3,7 @@
 // injected faults.
 #include <gtest/gtest.h>
 
+#include "DosaltoTextModel.h"
 #include "EchoTextModel.h"
 #include "FakeHidBus.h"
 #include "HidMeterLayer.h"
@@ -29,14 +30,7 @@ class HidMeterInProcessTest : public ::testing::Test {
     auto bus = std::make_unique<FakeHidBus>(MalRunLoop::current().context());
     bus_ = bus.get();
     MALTprogaccess::shared().setBus(std::move(bus));
-    HidMeterSettings settings;
-    settings.vendorId = kVid;
-    settings.creditMax = 2;
-    settings.location = kLocation;
-    meter_ = std::make_unique<HidMeterLayer>(settings, std::make_unique<EchoTextModel>(),
-                                             [](uint32_t ms, std::function<void()> work) {
-                                               MalRunLoop::current().addTimer(ms, false, std::move(work));
-                                             });
+    makeMeter(std::make_unique<EchoTextModel>());
     transport_.setCallbacks([this](uint32_t id, eventCode code, uint32_t p1, uint32_t p2) {
       return family_.event(id, code, p1, p2);
     });
@@ -51,6 +45,23 @@ class HidMeterInProcessTest : public ::testing::Test {
     MALTprogaccess::shared().setBus(nullptr);
     runFor(0);
     MalClock::setInstance(nullptr);
+  }
+  void makeMeter(std::unique_ptr<MeterTextModel> model) {
+    HidMeterSettings settings;
+    settings.vendorId = kVid;
+    settings.creditMax = 2;
+    settings.location = kLocation;
+    meter_ = std::make_unique<HidMeterLayer>(settings, std::move(model), [](uint32_t ms, std::function<void()> work) {
+      MalRunLoop::current().addTimer(ms, false, std::move(work));
+    });
+  }
+  // One text report from the host, as the transport would write it.
+  void hostWrites(const std::string& text) {
+    HidReport report{};
+    report[0] = 0x21;
+    report[1] = static_cast<uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), report.begin() + 2);
+    meter_->onOutputReport(report);
   }
   void plugMeter() {
     bus_->plug(HidDeviceInfo{kLocation, kVid, 0x3450, 0x0100});
@@ -160,3 +171,28 @@ TEST_F(HidMeterInProcessTest, MeterInBootLoaderModeIsNotOpened) {
 }
 
 }  // namespace
+
+// A loaded host can pause a second between the lines of a long command; the reminder list, which
+// has no end marker, must not end at such a pause (it did at 300 ms: the meter kept no reminders).
+TEST_F(HidMeterInProcessTest, AReminderListPausedBetweenItsLinesIsTakenWhole) {
+  auto model = std::make_unique<DosaltoTextModel>(DosaltoMeterModel{});
+  DosaltoTextModel* dosalto = model.get();
+  makeMeter(std::move(model));
+  plugMeter();
+  hostWrites("$rmndr,0\r\n");
+  runFor(1000);
+  hostWrites("1,2,1,7,0\r\n");
+  runFor(1000);
+  hostWrites("3,5,0,13,30\r\n");
+  EXPECT_TRUE(dosalto->layer().hasPending()) << "the list waits for more lines";
+  runFor(3000);
+  EXPECT_FALSE(dosalto->layer().hasPending()) << "a long silence ends the list";
+  const auto& held = dosalto->model().reminders;
+  EXPECT_EQ(1, held[0].type);
+  EXPECT_EQ(2, held[0].textIndex);
+  EXPECT_EQ(7, held[0].hour);
+  EXPECT_EQ(3, held[1].type);
+  EXPECT_EQ(13, held[1].hour);
+  EXPECT_EQ(30, held[1].minute);
+  EXPECT_EQ(0, held[2].type);
+}
