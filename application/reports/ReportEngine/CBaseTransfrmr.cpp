@@ -80,6 +80,8 @@ void reverseCopy(const int* source, float* destination) {
 // whole record is kept so that no field a build reads can change unseen.
 std::vector<unsigned char> gBuiltFrom;
 bool gBuiltFromKnown = false;
+// Whether the slots-by-date index was made from the arrays as they are.
+bool gIndexKnown = false;
 
 // Order state of one build: the ids being sorted and, for each slot, the slot it came from.
 int gOrder[CBaseTransfrmr::kSlots];
@@ -118,6 +120,7 @@ void CBaseTransfrmr::ForgetOrderedDeviceData() { gBuiltFromKnown = false; }
 
 void CBaseTransfrmr::SetOrderedDeviceData(const stDeviceObject& device) {
   gBuiltFromKnown = false;
+  gIndexKnown = false;
   const bool hidden = reportengine::insulinInfoHidden(device);
   const int status = device.nStatusInsulinCalculator_$insenbl;
   const int food = device.nCalculateFoodEnter_$calfdent;
@@ -284,7 +287,11 @@ std::string CBaseTransfrmr::TagText(int tableNumber, int bit) {
   return reportengine::meterText(reinterpret_cast<const char*>(field), reportengine::kTagTextWidth);
 }
 
-CBaseTransfrmr::SlotsByDate CBaseTransfrmr::IndexSlotsByDate() {
+const CBaseTransfrmr::SlotsByDate& CBaseTransfrmr::IndexSlotsByDate() {
+  static SlotsByDate index;
+  if (gIndexKnown) {
+    return index;
+  }
   std::vector<std::pair<SlotDate, int>> dated;
   dated.reserve(kSlots);
   for (int i = 0; i < kSlots; ++i) {
@@ -294,13 +301,13 @@ CBaseTransfrmr::SlotsByDate CBaseTransfrmr::IndexSlotsByDate() {
   }
   // The slots are in date order already but for odd times; a stable sort keeps slot order per day.
   std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  SlotsByDate index;
-  index.slots.reserve(dated.size());
-  index.dates.reserve(dated.size());
+  index.slots.clear();
+  index.dates.clear();
   for (const auto& [date, slot] : dated) {
     index.dates.push_back(date);
     index.slots.push_back(slot);
   }
+  gIndexKnown = true;
   return index;
 }
 

@@ -95,8 +95,9 @@ class CBaseTransfrmr {
     // The slots of `date` in slot order; empty when it has none.
     std::span<const int> of(const reportengine::SlotDate& date) const;
   };
-  // One pass over the ordered record arrays as they are now.
-  static SlotsByDate IndexSlotsByDate();
+  // The index of the ordered record arrays as they are now: made once per build of the arrays
+  // and shared by every report until the next build, which makes it again.
+  static const SlotsByDate& IndexSlotsByDate();
 
   float m_fTargetMin = 0.0f;
   float m_fTargetMax = 0.0f;

@@ -42,7 +42,7 @@ void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsAttributes(const SlotDate& s
   m_bModerateKetone = false;
   m_bHighKetone = false;
   m_ppnDayList.clear();
-  const SlotsByDate index = IndexSlotsByDate();
+  const SlotsByDate& index = IndexSlotsByDate();
   // No day is current before the first slot, so the oldest day of a full record store is listed.
   bool haveDay = false;
   SlotDate current;
@@ -89,8 +89,8 @@ void CDailyStatisticsTrnsFrmrRpt::InitialiseToZero() {
 }
 
 bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(const SlotDate& day) {
-  // The arrays may have been refilled since this report was built: index them as they are now.
-  const SlotsByDate index = IndexSlotsByDate();
+  // The arrays may have been built again since this report was: the index is of them as they are now.
+  const SlotsByDate& index = IndexSlotsByDate();
   return ComputeDay(index.of(day));
 }
 

@@ -55,7 +55,7 @@ const stNotesData* CLogBookTrnsFrmrRpt::DayNotes(int day) const {
 void CLogBookTrnsFrmrRpt::GetLogBookAttributes(const SlotDate& start, const SlotDate& end) {
   SlotDate weekEnd = reportengine::addDays(start, 6);
   int weekRows = 0;
-  const SlotsByDate index = IndexSlotsByDate();
+  const SlotsByDate& index = IndexSlotsByDate();
   // Each day of the range with records may make a block: the table is sized for all at once.
   size_t days = 0;
   for (size_t k = 0; k < index.dates.size(); ++k) {

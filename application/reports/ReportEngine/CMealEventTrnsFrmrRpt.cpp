@@ -69,7 +69,7 @@ bool CMealEventTrnsFrmrRpt::InWindow(int t) const {
 
 void CMealEventTrnsFrmrRpt::GetMealEventAttributes(const SlotDate& start, const SlotDate& end) {
   std::vector<DayFigures> figures;
-  const SlotsByDate index = IndexSlotsByDate();
+  const SlotsByDate& index = IndexSlotsByDate();
   bool haveDay = false;
   SlotDate lastDay;
   for (int i = 0; i < kSlots; ++i) {

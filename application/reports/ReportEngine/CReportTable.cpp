@@ -2,115 +2,66 @@
 
 #include <algorithm>
 
-CReportTable::Row::Row(size_t width) { widen(width); }
-
-void CReportTable::Row::widen(size_t size) {
-  if (size <= size_) {
-    return;
-  }
-  if (size > kInline) {
-    if (size_ <= kInline) {
-      heap_.assign(inline_, inline_ + size_);
-    }
-    heap_.resize(size, 0.0);
-  }
-  size_ = size;
-}
-
-void CReportTable::Row::set(size_t col, double value) {
-  widen(col + 1);
-  (size_ <= kInline ? inline_ : heap_.data())[col] = value;
-}
-
-namespace {
-// Spare storage kept per thread: a few tables' worth, none larger than a year of logbook days.
-constexpr size_t kSpareTables = 4;
-constexpr size_t kSmallestSpare = 1024;
-constexpr size_t kLargestSpare = 64 * 1024;
-}  // namespace
+#include "SpareStorage.h"
 
 CReportTable::CReportTable(size_t rows, size_t width) { reset(rows, width); }
 
-CReportTable::~CReportTable() { keepSpareRows(std::move(rows_)); }
-
-namespace {
-thread_local bool tSparesEnded = false;
-}  // namespace
-
-std::vector<std::vector<CReportTable::Row>>* CReportTable::spareRows() {
-  // Per thread: a table may be made and destroyed on any thread.
-  struct Spares {
-    std::vector<std::vector<Row>> tables;
-    ~Spares() { tSparesEnded = true; }
-  };
-  if (tSparesEnded) {
-    return nullptr;
-  }
-  static thread_local Spares spares;
-  return &spares.tables;
-}
-
-std::vector<CReportTable::Row> CReportTable::takeSpareRows(size_t capacity) {
-  std::vector<std::vector<Row>>* pool = spareRows();
-  if (pool == nullptr) {
-    return {};
-  }
-  std::vector<std::vector<Row>>& spares = *pool;
-  auto best = spares.end();
-  for (auto it = spares.begin(); it != spares.end(); ++it) {
-    if (it->capacity() >= capacity && (best == spares.end() || it->capacity() < best->capacity())) {
-      best = it;
-    }
-  }
-  if (best == spares.end()) {
-    return {};
-  }
-  std::vector<Row> taken = std::move(*best);
-  spares.erase(best);
-  return taken;
-}
-
-void CReportTable::keepSpareRows(std::vector<Row>&& rows) {
-  if (rows.capacity() < kSmallestSpare || rows.capacity() > kLargestSpare) {
-    return;
-  }
-  std::vector<std::vector<Row>>* spares = spareRows();
-  if (spares == nullptr || spares->size() >= kSpareTables) {
-    return;
-  }
-  rows.clear();
-  spares->push_back(std::move(rows));
-}
-
-void CReportTable::reserve(size_t rows) {
-  if (rows <= rows_.capacity()) {
-    return;
-  }
-  std::vector<Row> storage = takeSpareRows(rows);
-  storage.reserve(rows);
-  storage.insert(storage.end(), std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()));
-  rows_.swap(storage);
-  keepSpareRows(std::move(storage));
+CReportTable::~CReportTable() {
+  reportengine::SpareStorage<Row>::keep(std::move(rows_));
+  reportengine::SpareStorage<double>::keep(std::move(cells_));
 }
 
 void CReportTable::reset(size_t rows, size_t width) {
   width_ = width;
   rows_.clear();
+  cells_.clear();
   reserve(rows);
-  rows_.assign(rows, Row(width));
+  addRows(rows);
+}
+
+void CReportTable::reserve(size_t rows) {
+  reportengine::SpareStorage<Row>::grow(rows_, rows);
+  growCells(rows * std::max<size_t>(width_, 1));
+}
+
+void CReportTable::growCells(size_t size) { reportengine::SpareStorage<double>::grow(cells_, size); }
+
+void CReportTable::addRows(size_t count) {
+  const size_t first = rows_.size(), start = cells_.size();
+  reportengine::SpareStorage<Row>::grow(rows_, first + count);
+  growCells(start + count * width_);
+  for (size_t k = 0; k < count; ++k) {
+    rows_.push_back(Row{start + k * width_, static_cast<uint32_t>(width_), static_cast<uint32_t>(width_)});
+  }
+  cells_.resize(start + count * width_);
+}
+
+void CReportTable::widen(Row& row, size_t size) {
+  if (row.offset + row.capacity == cells_.size()) {
+    // The last row in the block grows in place.
+    growCells(row.offset + size);
+    cells_.resize(row.offset + size, 0.0);
+    row.capacity = static_cast<uint32_t>(size);
+  } else if (size > row.capacity) {
+    const size_t capacity = std::max(size, 2 * static_cast<size_t>(row.capacity));
+    const size_t offset = cells_.size();
+    growCells(offset + capacity);
+    cells_.resize(offset + capacity, 0.0);
+    std::copy_n(cells_.begin() + static_cast<ptrdiff_t>(row.offset), row.size,
+                cells_.begin() + static_cast<ptrdiff_t>(offset));
+    row.offset = offset;
+    row.capacity = static_cast<uint32_t>(capacity);
+  }
+  row.size = static_cast<uint32_t>(size);
 }
 
 void CReportTable::set(size_t row, size_t col, double value) {
   if (row >= rows_.size()) {
-    // Rows are added one or a few at a time: grow the storage by doubling.
-    if (row >= rows_.capacity()) {
-      reserve(std::max(row + 1, 2 * rows_.capacity()));
-    }
-    while (rows_.size() <= row) {
-      rows_.emplace_back(width_);
-    }
+    addRows(row + 1 - rows_.size());
   }
-  rows_[row].set(col, value);
+  Row& r = rows_[row];
+  if (col >= r.size) {
+    widen(r, col + 1);
+  }
+  cells_[r.offset + col] = value;
 }
-
-double CReportTable::at(size_t row, size_t col) const { return row < rows_.size() ? rows_[row].get(col) : 0.0; }

@@ -4,6 +4,7 @@
 // minimum width and widen when a longer row is written (a crowded hour, a day with many readings),
 // so no period length or record count can write past the end of a row or of the table.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class CReportTable {
@@ -26,39 +27,30 @@ class CReportTable {
   // Writes one cell, adding rows and widening the row as needed.
   void set(size_t row, size_t col, double value);
   // A cell; 0 for any cell that was never written, also outside the table.
-  double at(size_t row, size_t col) const;
+  double at(size_t row, size_t col) const {
+    return row < rows_.size() && col < rows_[row].size ? cells_[rows_[row].offset + col] : 0.0;
+  }
 
   size_t rowCount() const { return rows_.size(); }
-  size_t rowWidth(size_t row) const { return row < rows_.size() ? rows_[row].size() : 0; }
+  size_t rowWidth(size_t row) const { return row < rows_.size() ? rows_[row].size : 0; }
   // Direct access to a row's rowWidth(row) cells for readers that walk it; the row must exist.
-  const double* operator[](size_t row) const { return rows_[row].data(); }
+  const double* operator[](size_t row) const { return cells_.data() + rows_[row].offset; }
 
  private:
-  // A row keeps its first few cells in place, so that the many short rows of a long period cost
-  // no allocation of their own.
-  class Row {
-   public:
-    explicit Row(size_t width = 0);
-    size_t size() const { return size_; }
-    const double* data() const { return size_ <= kInline ? inline_ : heap_.data(); }
-    double get(size_t col) const { return col < size_ ? data()[col] : 0.0; }
-    void set(size_t col, double value);
-
-   private:
-    static constexpr size_t kInline = 3;
-    void widen(size_t size);
-    size_t size_ = 0;
-    double inline_[kInline] = {};
-    std::vector<double> heap_;
+  // The cells of all rows lie in one block, each row's cells together: a report of many days
+  // writes tens of thousands of short rows, which then cost no allocation of their own. A row
+  // that must widen while it is not the last in the block moves to the end.
+  struct Row {
+    size_t offset;
+    uint32_t size;
+    uint32_t capacity;
   };
-
-  // The row storage of tables that were destroyed, kept for the next tables of this thread: the
-  // large tables of a report are made again for every report, and fresh memory for them is slow.
-  // This thread's spares; null once the thread's own storage has ended (tables that outlive it).
-  static std::vector<std::vector<Row>>* spareRows();
-  static std::vector<Row> takeSpareRows(size_t capacity);
-  static void keepSpareRows(std::vector<Row>&& rows);
+  void addRows(size_t count);
+  void widen(Row& row, size_t size);
+  // Makes `cells_` hold at least `size` cells, taking spare storage where it must grow.
+  void growCells(size_t size);
 
   size_t width_ = 0;
   std::vector<Row> rows_;
+  std::vector<double> cells_;
 };
