@@ -200,6 +200,8 @@ void CLogBookTrnsFrmrRpt::AddNotes(int slot, stNotesData*& notes) {
 void CLogBookTrnsFrmrRpt::WriteDayBlock(const SlotDate& day) {
   const int d = m_nRowsUsed + 1;
   CReportTable& rows = m_ppdDayRows;
+  rows.ensureRows(d + kDayBlockRows);
+  m_ppdKetoneRows.ensureRows(d + kDayBlockRows);
   rows.set(d, 0, day.month);
   rows.set(d, 1, day.day);
   rows.set(d, 2, day.year);

@@ -30,8 +30,11 @@ void CReportTable::addRows(size_t count) {
   const size_t first = rows_.size(), start = cells_.size();
   reportengine::SpareStorage<Row>::grow(rows_, first + count);
   growCells(start + count * width_);
+  rows_.resize(first + count);
+  const auto width = static_cast<uint32_t>(width_);
+  Row* row = rows_.data() + first;
   for (size_t k = 0; k < count; ++k) {
-    rows_.push_back(Row{start + k * width_, static_cast<uint32_t>(width_), static_cast<uint32_t>(width_)});
+    row[k] = Row{start + k * width_, width, width};
   }
   cells_.resize(start + count * width_);
 }
@@ -55,7 +58,7 @@ void CReportTable::widen(Row& row, size_t size) {
   row.size = static_cast<uint32_t>(size);
 }
 
-void CReportTable::set(size_t row, size_t col, double value) {
+void CReportTable::setOutside(size_t row, size_t col, double value) {
   if (row >= rows_.size()) {
     addRows(row + 1 - rows_.size());
   }

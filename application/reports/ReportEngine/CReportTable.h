@@ -24,8 +24,22 @@ class CReportTable {
   // grows; the rows themselves are added as they are written.
   void reserve(size_t rows);
 
+  // Adds zeroed rows until the table has `rows` rows, so that a block of rows written next costs
+  // one growth instead of one per row.
+  void ensureRows(size_t rows) {
+    if (rows > rows_.size()) {
+      addRows(rows - rows_.size());
+    }
+  }
+
   // Writes one cell, adding rows and widening the row as needed.
-  void set(size_t row, size_t col, double value);
+  void set(size_t row, size_t col, double value) {
+    if (row < rows_.size() && col < rows_[row].size) {
+      cells_[rows_[row].offset + col] = value;
+    } else {
+      setOutside(row, col, value);
+    }
+  }
   // A cell; 0 for any cell that was never written, also outside the table.
   double at(size_t row, size_t col) const {
     return row < rows_.size() && col < rows_[row].size ? cells_[rows_[row].offset + col] : 0.0;
@@ -46,6 +60,8 @@ class CReportTable {
     uint32_t capacity;
   };
   void addRows(size_t count);
+  // set() of a cell outside the rows and widths the table has.
+  void setOutside(size_t row, size_t col, double value);
   void widen(Row& row, size_t size);
   // Makes `cells_` hold at least `size` cells, taking spare storage where it must grow.
   void growCells(size_t size);

@@ -1,6 +1,8 @@
 // The growing result table of the transformers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CReportTable.h"
 
 namespace {
@@ -36,6 +38,36 @@ TEST(CReportTableTest, WideRowsStayOneBlockOfCells) {
   EXPECT_EQ(t.rowCount(), 3u);
   EXPECT_EQ(t.at(0, 0), 0);
   EXPECT_EQ(t.rowWidth(0), 2u);
+}
+
+// Rows widened in any order, tables made one after another (reusing storage) and copies: every
+// row keeps exactly what was written into it, and nothing else.
+TEST(CReportTableTest, RowsWidenedInAnyOrderKeepTheirCells) {
+  for (int round = 0; round < 3; ++round) {
+    CReportTable t(1, 2);
+    t.reserve(2000);
+    t.ensureRows(1500);
+    // Row r gets r % 13 + 1 cells, written from the last row to the first, one column after the
+    // other (every other row from its last column), so that most rows widen, several times,
+    // while other rows lie behind them.
+    for (int r = 1499; r >= 0; --r) {
+      for (int k = 0; k <= r % 13; ++k) {
+        const int c = r % 2 == 0 ? k : r % 13 - k;
+        t.set(r, c, r * 100 + c + round);
+      }
+    }
+    const CReportTable copy = t;
+    t.set(0, 40, 1);
+    ASSERT_EQ(copy.rowCount(), 1500u);
+    for (int r = 0; r < 1500; ++r) {
+      ASSERT_EQ(copy.rowWidth(r), static_cast<size_t>(std::max(r % 13 + 1, 2))) << r;
+      for (int c = 0; c < 15; ++c) {
+        ASSERT_EQ(copy.at(r, c), c <= r % 13 ? r * 100 + c + round : 0.0) << r << " " << c;
+      }
+    }
+    EXPECT_EQ(t.at(0, 40), 1);
+    EXPECT_EQ(t.at(1, 0), 100 + round);
+  }
 }
 
 }  // namespace
