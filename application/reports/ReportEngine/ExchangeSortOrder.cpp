@@ -56,8 +56,8 @@ class PositionCounts {
 
 // Appends to `order` the keys of one run of equal keys, at ascending `positions`, in the order the
 // exchange sort leaves them. `smaller` counts the positions of the keys smaller than theirs.
-void appendRun(std::span<const int> positions, const PositionCounts &smaller, int n, PositionCounts &slots,
-               std::vector<int> &insertAt, std::vector<int> &circle, std::vector<int> &order) {
+void appendRun(std::span<const int> positions, const PositionCounts& smaller, int n, PositionCounts& slots,
+               std::vector<int>& insertAt, std::vector<int>& circle, std::vector<int>& order) {
   const int count = static_cast<int>(positions.size());
   insertAt.assign(positions.size(), 0);
   int pointer = 0;

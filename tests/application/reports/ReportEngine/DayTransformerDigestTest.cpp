@@ -1,11 +1,9 @@
-// Every report transformer keeps every figure it gives, bit for bit, on
-// realistic and on odd record stores. The digests below were taken from the
-// transformers as they were before their ordering of the records was made
-// faster and shared, and before the day-walking ones indexed the records by
-// day; any change of a cell, a note, a day list or of the order of float
-// additions shows here. The reports of one set are built in two orders: a
-// transformer that changed the records it shares with the others would show in
-// the second.
+// Every report transformer keeps every figure it gives, bit for bit, on realistic and on odd record
+// stores. The digests below were taken from the transformers as they were before their ordering of
+// the records was made faster and shared, and before the day-walking ones indexed the records by
+// day; any change of a cell, a note, a day list or of the order of float additions shows here. The
+// reports of one set are built in two orders: a transformer that changed the records it shares with
+// the others would show in the second.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,49 +20,39 @@ using namespace reporttest;
 namespace {
 
 struct Case {
-  const char *name;
+  const char* name;
   uint64_t logbook, daily, meal, snapshot, modalDay, notes;
 };
 
-using DigestOf = uint64_t (*)(const Range &);
+using DigestOf = uint64_t (*)(const Range&);
 
-void expectDigests(const Case &expected, const Range &range) {
+void expectDigests(const Case& expected, const Range& range) {
   const struct {
-    const char *report;
+    const char* report;
     DigestOf digest;
     uint64_t expected;
   } reports[] = {
-      {"logbook", logbookDigest, expected.logbook},
-      {"daily statistics", dailyStatisticsDigest, expected.daily},
-      {"meal events", mealEventDigest, expected.meal},
-      {"snapshot", snapshotDigest, expected.snapshot},
-      {"modal day", modalDayDigest, expected.modalDay},
-      {"observation notes", observationNotesDigest, expected.notes},
+      {"logbook", logbookDigest, expected.logbook},     {"daily statistics", dailyStatisticsDigest, expected.daily},
+      {"meal events", mealEventDigest, expected.meal},  {"snapshot", snapshotDigest, expected.snapshot},
+      {"modal day", modalDayDigest, expected.modalDay}, {"observation notes", observationNotesDigest, expected.notes},
   };
-  for (const auto &r : reports) {
-    EXPECT_EQ(r.digest(range), r.expected)
-        << expected.name << " " << r.report << " (logbook first)";
+  for (const auto& r : reports) {
+    EXPECT_EQ(r.digest(range), r.expected) << expected.name << " " << r.report << " (logbook first)";
   }
   for (auto it = std::rbegin(reports); it != std::rend(reports); ++it) {
-    EXPECT_EQ(it->digest(range), it->expected)
-        << expected.name << " " << it->report << " (logbook last)";
+    EXPECT_EQ(it->digest(range), it->expected) << expected.name << " " << it->report << " (logbook last)";
   }
 }
 
-// The logbook's day blocks: every day with data, a day whose records lie apart
-// counted again.
-int logbookDays(const Range &r) {
-  return CLogBookTrnsFrmrRpt(r.start, r.end, 70, 180, 60)
-      .GetTotalDaysWithData();
-}
+// The logbook's day blocks: every day with data, a day whose records lie apart counted again.
+int logbookDays(const Range& r) { return CLogBookTrnsFrmrRpt(r.start, r.end, 70, 180, 60).GetTotalDaysWithData(); }
 
 TEST(DayTransformerDigestTest, DefaultScenario) {
   DeviceBuilder b;
   const Range range = fillScenario(b, 1);
   EXPECT_EQ(logbookDays(range), 90);
-  expectDigests({"default", 4879524372683637976ULL, 17183615300412579314ULL,
-                 6981733096055180055ULL, 71068095475857840ULL,
-                 5031320733278840672ULL, 185804176750610894ULL},
+  expectDigests({"default", 4879524372683637976ULL, 17183615300412579314ULL, 6981733096055180055ULL,
+                 71068095475857840ULL, 5031320733278840672ULL, 185804176750610894ULL},
                 range);
 }
 
@@ -73,10 +61,8 @@ TEST(DayTransformerDigestTest, DefaultScenarioInServingsAndMmol) {
   b.device().nGluUnits_$gunits = 0;
   b.device().nCalculateFoodEnter_$calfdent = 1;
   const Range range = fillScenario(b, 1);
-  expectDigests({"servings mmol", 6745508847218741964ULL,
-                 16474499211709776628ULL, 5516423073140172512ULL,
-                 3046993696275413397ULL, 7413639583856430598ULL,
-                 9464511029325505419ULL},
+  expectDigests({"servings mmol", 6745508847218741964ULL, 16474499211709776628ULL, 5516423073140172512ULL,
+                 3046993696275413397ULL, 7413639583856430598ULL, 9464511029325505419ULL},
                 range);
 }
 
@@ -85,8 +71,7 @@ TEST(DayTransformerDigestTest, FourScenariosFillTheMeter) {
   const Range range = fillScenario(b, 4);
   ASSERT_EQ(b.count(), stDeviceObject::kMaxRecords);
   EXPECT_EQ(logbookDays(range), 119);
-  expectDigests({"four", 13806782437827655065ULL, 2986834814930008360ULL,
-                 114994778918632898ULL, 2115860125111357546ULL,
+  expectDigests({"four", 13806782437827655065ULL, 2986834814930008360ULL, 114994778918632898ULL, 2115860125111357546ULL,
                  11620645962216699166ULL, 16199337286452197823ULL},
                 range);
 }
@@ -94,11 +79,9 @@ TEST(DayTransformerDigestTest, FourScenariosFillTheMeter) {
 TEST(DayTransformerDigestTest, OddStore) {
   DeviceBuilder b;
   const Range range = fillOddStore(b);
-  EXPECT_EQ(logbookDays(range), 5)
-      << "three dates, two of them in two runs each";
-  expectDigests({"odd", 6282491802806887990ULL, 13480786253032303705ULL,
-                 17063160052610208053ULL, 17534718385769835512ULL,
-                 3066899817954120685ULL, 10792357702956777846ULL},
+  EXPECT_EQ(logbookDays(range), 5) << "three dates, two of them in two runs each";
+  expectDigests({"odd", 6282491802806887990ULL, 13480786253032303705ULL, 17063160052610208053ULL,
+                 17534718385769835512ULL, 3066899817954120685ULL, 10792357702956777846ULL},
                 range);
 }
 
@@ -106,29 +89,26 @@ TEST(DayTransformerDigestTest, DefaultScenarioWithInsulinInformationHidden) {
   DeviceBuilder b;
   b.device().nInsCalIconStatus_$inslock = 0;
   const Range range = fillScenario(b, 1);
-  expectDigests({"hidden", 16987518919568213113ULL, 17781207747202345139ULL,
-                 14532468391363418767ULL, 17746327146388160660ULL,
-                 17746416081637145823ULL, 3031756339012927980ULL},
+  expectDigests({"hidden", 16987518919568213113ULL, 17781207747202345139ULL, 14532468391363418767ULL,
+                 17746327146388160660ULL, 17746416081637145823ULL, 3031756339012927980ULL},
                 range);
 }
 
-// Ties everywhere: 300 records (partly filled store, the newest slots end the
-// arrays) and a full one.
+// Ties everywhere: 300 records (partly filled store, the newest slots end the arrays) and a full
+// one.
 TEST(DayTransformerDigestTest, TiedStores) {
   {
     DeviceBuilder b;
     const Range range = fillTiedStore(b, 300);
-    expectDigests({"tied 300", 5130971173632349480ULL, 1326698742065800336ULL,
-                   12615259437003342337ULL, 15828964381351956078ULL,
-                   12018116428178521325ULL, 16620096130277473201ULL},
+    expectDigests({"tied 300", 5130971173632349480ULL, 1326698742065800336ULL, 12615259437003342337ULL,
+                   15828964381351956078ULL, 12018116428178521325ULL, 16620096130277473201ULL},
                   range);
   }
   DeviceBuilder b;
   const Range range = fillTiedStore(b, stDeviceObject::kMaxRecords);
-  expectDigests({"tied full", 12954703694854211416ULL, 9163781011720590926ULL,
-                 7931648348323165797ULL, 11348277472810470616ULL,
-                 16711619923256540795ULL, 15728384184326024333ULL},
+  expectDigests({"tied full", 12954703694854211416ULL, 9163781011720590926ULL, 7931648348323165797ULL,
+                 11348277472810470616ULL, 16711619923256540795ULL, 15728384184326024333ULL},
                 range);
 }
 
-} // namespace
+}  // namespace

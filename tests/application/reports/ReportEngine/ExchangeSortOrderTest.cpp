@@ -27,7 +27,7 @@ std::vector<int> exchangeSortReference(std::vector<int64_t> keys) {
   return order;
 }
 
-void expectSameOrder(const std::vector<int64_t> &keys, const char *what) {
+void expectSameOrder(const std::vector<int64_t>& keys, const char* what) {
   const std::vector<int> fast = reportengine::exchangeSortOrder(keys);
   const std::vector<int> reference = exchangeSortReference(keys);
   ASSERT_EQ(fast, reference) << what << ", " << keys.size() << " keys";
@@ -39,7 +39,7 @@ TEST(ExchangeSortOrderTest, RandomKeysWithManyTies) {
     const int n = std::uniform_int_distribution<int>(0, trial < 2500 ? 40 : 400)(random);
     const int distinct = std::uniform_int_distribution<int>(1, trial % 3 == 0 ? 3 : 12)(random);
     std::vector<int64_t> keys(static_cast<size_t>(n));
-    for (int64_t &key : keys) {
+    for (int64_t& key : keys) {
       key = std::uniform_int_distribution<int>(0, distinct - 1)(random) * 1440;
     }
     expectSameOrder(keys, "random");
@@ -56,7 +56,7 @@ TEST(ExchangeSortOrderTest, ShapesOfAStore) {
       {3, 3, 1, 3, 1, 3, 2, 3},
       {0, 0, 0, 9, 9, 9, 4, 4, 9, 0},
   };
-  for (const auto &keys : cases) {
+  for (const auto& keys : cases) {
     expectSameOrder(keys, "shape");
   }
   // Empty slots first, then records oldest first with runs of equal minutes, some out of order

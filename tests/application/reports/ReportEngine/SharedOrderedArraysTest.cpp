@@ -20,7 +20,7 @@ using namespace reporttest;
 namespace {
 
 // Figures of three reports that read every kind of record, the notes and the units.
-uint64_t setDigest(const Range &r) {
+uint64_t setDigest(const Range& r) {
   Digest d;
   d.add(static_cast<double>(logbookDigest(r)));
   d.add(static_cast<double>(dailyStatisticsDigest(r)));
@@ -28,31 +28,31 @@ uint64_t setDigest(const Range &r) {
   return d.value();
 }
 
-uint64_t freshDigest(const Range &r) {
+uint64_t freshDigest(const Range& r) {
   CBaseTransfrmr::ForgetOrderedDeviceData();
   return setDigest(r);
 }
 
 struct Edit {
-  const char *name;
-  std::function<void(DeviceBuilder &, stDeviceObject &)> apply;
+  const char* name;
+  std::function<void(DeviceBuilder&, stDeviceObject&)> apply;
 };
 
 TEST(SharedOrderedArraysTest, EveryChangeOfTheDeviceDataIsSeenByTheNextReport) {
   const std::vector<Edit> edits = {
-      {"a reading's value", [](DeviceBuilder &, stDeviceObject &d) { d.nGlucoseResultVal_$result[5] += 40; }},
+      {"a reading's value", [](DeviceBuilder&, stDeviceObject& d) { d.nGlucoseResultVal_$result[5] += 40; }},
       {"a record's time",
-       [](DeviceBuilder &, stDeviceObject &d) { d.nHour_$result[3] = (d.nHour_$result[3] + 5) % 24; }},
-      {"the oldest record's day", [](DeviceBuilder &b, stDeviceObject &d) { d.nDate_$result[b.count() - 1] += 1; }},
+       [](DeviceBuilder&, stDeviceObject& d) { d.nHour_$result[3] = (d.nHour_$result[3] + 5) % 24; }},
+      {"the oldest record's day", [](DeviceBuilder& b, stDeviceObject& d) { d.nDate_$result[b.count() - 1] += 1; }},
       {"a new read with one more record",
-       [](DeviceBuilder &b, stDeviceObject &) { b.glucose(dayFromToday(-1), 9, 0, 333, 1, 0b1, 0); }},
-      {"mmol/L", [](DeviceBuilder &, stDeviceObject &d) { d.nGluUnits_$gunits = 0; }},
-      {"insulin information hidden", [](DeviceBuilder &, stDeviceObject &d) { d.nInsCalIconStatus_$inslock = 0; }},
-      {"servings", [](DeviceBuilder &, stDeviceObject &d) { d.nCalculateFoodEnter_$calfdent = 1; }},
-      {"a note's text", [](DeviceBuilder &, stDeviceObject &d) { d.szGetAllNotes_$gettags[0][0][0] = 'Q'; }},
-      {"a control-solution mark", [](DeviceBuilder &, stDeviceObject &d) { d.nCtrlSolTst_$result[5] = 1; }},
+       [](DeviceBuilder& b, stDeviceObject&) { b.glucose(dayFromToday(-1), 9, 0, 333, 1, 0b1, 0); }},
+      {"mmol/L", [](DeviceBuilder&, stDeviceObject& d) { d.nGluUnits_$gunits = 0; }},
+      {"insulin information hidden", [](DeviceBuilder&, stDeviceObject& d) { d.nInsCalIconStatus_$inslock = 0; }},
+      {"servings", [](DeviceBuilder&, stDeviceObject& d) { d.nCalculateFoodEnter_$calfdent = 1; }},
+      {"a note's text", [](DeviceBuilder&, stDeviceObject& d) { d.szGetAllNotes_$gettags[0][0][0] = 'Q'; }},
+      {"a control-solution mark", [](DeviceBuilder&, stDeviceObject& d) { d.nCtrlSolTst_$result[5] = 1; }},
   };
-  for (const Edit &edit : edits) {
+  for (const Edit& edit : edits) {
     DeviceBuilder b;
     const Range range = fillScenario(b, 1);
     const uint64_t before = setDigest(range);
@@ -71,7 +71,7 @@ TEST(SharedOrderedArraysTest, ADirectBuildFromOtherDataIsNotTakenForTheSharedOne
   const uint64_t expected = setDigest(range);
 
   auto other = std::make_unique<stDeviceObject>();
-  std::memcpy(static_cast<void *>(other.get()), &b.device(), sizeof(stDeviceObject));
+  std::memcpy(static_cast<void*>(other.get()), &b.device(), sizeof(stDeviceObject));
   for (int i = 0; i < stDeviceObject::kMaxRecords; ++i) {
     other->nGlucoseResultVal_$result[i] /= 2;
   }
@@ -84,7 +84,7 @@ TEST(SharedOrderedArraysTest, ReportsOfOneSetReadTheArraysOfOneBuild) {
   DeviceBuilder b;
   const Range range = fillScenario(b, 1);
   const CLogBookTrnsFrmrRpt first(range.start, range.end, 70, 180, 60);
-  const float *slot = &CBaseTransfrmr::m_fGluValue[CBaseTransfrmr::kSlots - 1];
+  const float* slot = &CBaseTransfrmr::m_fGluValue[CBaseTransfrmr::kSlots - 1];
   const float newest = *slot;
   CBaseTransfrmr::m_fGluValue[CBaseTransfrmr::kSlots - 1] = -1.0f;  // marks this build
   const CLogBookTrnsFrmrRpt second(range.start, range.end, 70, 180, 60);
