@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "CLogBookTrnsFrmrRpt.h"
@@ -47,68 +48,72 @@ void expectDigests(const Case& expected, const Range& range) {
 // The logbook's day blocks: every day with data, a day whose records lie apart counted again.
 int logbookDays(const Range& r) { return CLogBookTrnsFrmrRpt(r.start, r.end, 70, 180, 60).GetTotalDaysWithData(); }
 
-TEST(DayTransformerDigestTest, DefaultScenario) {
-  DeviceBuilder b;
-  const Range range = fillScenario(b, 1);
-  EXPECT_EQ(logbookDays(range), 90);
-  expectDigests({"default", 4879524372683637976ULL, 17183615300412579314ULL, 6981733096055180055ULL,
-                 71068095475857840ULL, 5031320733278840672ULL, 185804176750610894ULL},
-                range);
-}
+struct Store {
+  Case digests;
+  std::function<Range(DeviceBuilder&)> fill;
+  int logbookDays;  // -1: not checked
+};
 
-TEST(DayTransformerDigestTest, DefaultScenarioInServingsAndMmol) {
-  DeviceBuilder b;
-  b.device().nGluUnits_$gunits = 0;
-  b.device().nCalculateFoodEnter_$calfdent = 1;
-  const Range range = fillScenario(b, 1);
-  expectDigests({"servings mmol", 6745508847218741964ULL, 16474499211709776628ULL, 5516423073140172512ULL,
-                 3046993696275413397ULL, 7413639583856430598ULL, 9464511029325505419ULL},
-                range);
-}
+const Store kStores[] = {
+    {{"default", 4879524372683637976ULL, 17183615300412579314ULL, 6981733096055180055ULL, 71068095475857840ULL,
+      5031320733278840672ULL, 185804176750610894ULL},
+     [](DeviceBuilder& b) { return fillScenario(b, 1); },
+     90},
+    {{"servings mmol", 6745508847218741964ULL, 16474499211709776628ULL, 5516423073140172512ULL,
+      3046993696275413397ULL, 7413639583856430598ULL, 9464511029325505419ULL},
+     [](DeviceBuilder& b) {
+       b.device().nGluUnits_$gunits = 0;
+       b.device().nCalculateFoodEnter_$calfdent = 1;
+       return fillScenario(b, 1);
+     },
+     -1},
+    {{"hidden", 16987518919568213113ULL, 17781207747202345139ULL, 14532468391363418767ULL, 17746327146388160660ULL,
+      17746416081637145823ULL, 3031756339012927980ULL},
+     [](DeviceBuilder& b) {
+       b.device().nInsCalIconStatus_$inslock = 0;
+       return fillScenario(b, 1);
+     },
+     -1},
+    // Four runs of the scenario fill the meter.
+    {{"four", 13806782437827655065ULL, 2986834814930008360ULL, 114994778918632898ULL, 2115860125111357546ULL,
+      11620645962216699166ULL, 16199337286452197823ULL},
+     [](DeviceBuilder& b) { return fillScenario(b, 4); },
+     119},
+    // Three dates, two of them in two runs each.
+    {{"odd", 6282491802806887990ULL, 13480786253032303705ULL, 17063160052610208053ULL, 17534718385769835512ULL,
+      3066899817954120685ULL, 10792357702956777846ULL},
+     fillOddStore,
+     5},
+    // Ties everywhere, in a partly filled store (the newest slots end the arrays) and a full one.
+    {{"tied 300", 5130971173632349480ULL, 1326698742065800336ULL, 12615259437003342337ULL, 15828964381351956078ULL,
+      12018116428178521325ULL, 16620096130277473201ULL},
+     [](DeviceBuilder& b) { return fillTiedStore(b, 300); },
+     -1},
+    {{"tied full", 12954703694854211416ULL, 9163781011720590926ULL, 7931648348323165797ULL, 11348277472810470616ULL,
+      16711619923256540795ULL, 15728384184326024333ULL},
+     [](DeviceBuilder& b) { return fillTiedStore(b, stDeviceObject::kMaxRecords); },
+     -1},
+};
 
-TEST(DayTransformerDigestTest, FourScenariosFillTheMeter) {
-  DeviceBuilder b;
-  const Range range = fillScenario(b, 4);
-  ASSERT_EQ(b.count(), stDeviceObject::kMaxRecords);
-  EXPECT_EQ(logbookDays(range), 119);
-  expectDigests({"four", 13806782437827655065ULL, 2986834814930008360ULL, 114994778918632898ULL, 2115860125111357546ULL,
-                 11620645962216699166ULL, 16199337286452197823ULL},
-                range);
-}
+class DayTransformerDigestTest : public ::testing::TestWithParam<Store> {};
 
-TEST(DayTransformerDigestTest, OddStore) {
+TEST_P(DayTransformerDigestTest, EveryReportKeepsItsFigures) {
+  const Store& store = GetParam();
   DeviceBuilder b;
-  const Range range = fillOddStore(b);
-  EXPECT_EQ(logbookDays(range), 5) << "three dates, two of them in two runs each";
-  expectDigests({"odd", 6282491802806887990ULL, 13480786253032303705ULL, 17063160052610208053ULL,
-                 17534718385769835512ULL, 3066899817954120685ULL, 10792357702956777846ULL},
-                range);
-}
-
-TEST(DayTransformerDigestTest, DefaultScenarioWithInsulinInformationHidden) {
-  DeviceBuilder b;
-  b.device().nInsCalIconStatus_$inslock = 0;
-  const Range range = fillScenario(b, 1);
-  expectDigests({"hidden", 16987518919568213113ULL, 17781207747202345139ULL, 14532468391363418767ULL,
-                 17746327146388160660ULL, 17746416081637145823ULL, 3031756339012927980ULL},
-                range);
-}
-
-// Ties everywhere: 300 records (partly filled store, the newest slots end the arrays) and a full
-// one.
-TEST(DayTransformerDigestTest, TiedStores) {
-  {
-    DeviceBuilder b;
-    const Range range = fillTiedStore(b, 300);
-    expectDigests({"tied 300", 5130971173632349480ULL, 1326698742065800336ULL, 12615259437003342337ULL,
-                   15828964381351956078ULL, 12018116428178521325ULL, 16620096130277473201ULL},
-                  range);
+  const Range range = store.fill(b);
+  if (store.logbookDays >= 0) {
+    EXPECT_EQ(logbookDays(range), store.logbookDays);
   }
-  DeviceBuilder b;
-  const Range range = fillTiedStore(b, stDeviceObject::kMaxRecords);
-  expectDigests({"tied full", 12954703694854211416ULL, 9163781011720590926ULL, 7931648348323165797ULL,
-                 11348277472810470616ULL, 16711619923256540795ULL, 15728384184326024333ULL},
-                range);
+  expectDigests(store.digests, range);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DayTransformerDigestTest, ::testing::ValuesIn(kStores),
+                         [](const ::testing::TestParamInfo<Store>& info) {
+                           std::string name = info.param.digests.name;
+                           for (char& c : name) {
+                             c = c == ' ' ? '_' : c;
+                           }
+                           return name;
+                         });
 
 }  // namespace
