@@ -106,8 +106,10 @@ TEST_F(MeterEditorsEndToEnd, FailedNameCommandAndPulledMeterEndInTheFailureAlert
       EXPECT_EQ(watcher.headers, std::vector<std::string>{text(1835)});
       ASSERT_TRUE(waitFor([&] { return !watcher.windowsUp(); }));
     }
-    EXPECT_TRUE(state().dirty) << "the profile stays unsaved";
     if (c.meterStays) {
+      // (A pulled meter takes the user to the no-meter screen, which drops the edits; the meter
+      // watch may get there before the alert has gone, so only a meter that stays keeps them.)
+      EXPECT_TRUE(state().dirty) << "the profile stays unsaved";
       EXPECT_FALSE(state().bCanChangeLeftNavigation());
       EXPECT_EQ(AppHarness::currentPiece<Profile>(), profile) << "the user stays on the editor";
       EXPECT_EQ(profile->nameModule().firstNameTextfield().stringValue(), "Ingrid");
