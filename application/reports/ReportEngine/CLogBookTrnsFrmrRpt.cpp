@@ -1,6 +1,7 @@
 #include "CLogBookTrnsFrmrRpt.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "CTransformer.h"
 
@@ -218,7 +219,7 @@ void CLogBookTrnsFrmrRpt::WriteDayBlock(const SlotDate& day) {
   writeReadings(rows, m_glucose);
   rows.set(d + 25, 0, CTransformer::FindAverage(m_glucose.day.data(), static_cast<int>(m_glucose.day.size())));
 
-  auto writeSums = [&rows, d](int first, const std::vector<const DayValues*>& groups) {
+  auto writeSums = [&rows, d](int first, std::initializer_list<const DayValues*> groups) {
     float dayTotal = 0.0f;
     for (int h = 0; h < kHours; ++h) {
       float sum = 0.0f;
