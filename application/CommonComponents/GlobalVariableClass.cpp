@@ -112,6 +112,8 @@ void GlobalVariableClass::resetForTesting() {
   new (this) GlobalVariableClass();
   privateDeviceObject_ = privateDeviceObject;
   malClient_ = malClient;
+  // Nobody listens to the kept meter link any more.
+  setMeterLinkListener(nullptr);
   // Its data goes back to fresh though: a finished operation left there (a refused write, a
   // read) would otherwise be copied over the next case's UI device data by the first meter box.
   if (privateDeviceObject_ != nullptr) {

@@ -20,6 +20,7 @@
 
 class stDeviceObject;
 class OQMALClient;
+enum class MeterLinkEvent;
 typedef struct _cairo cairo_t;
 
 // A field with a getter of its own name and a setter "set" + the name with a capital letter.
@@ -339,6 +340,9 @@ class GlobalVariableClass {
   // The private device data object; the first call makes it and the meter link adapter and
   // connects to the device server.
   stDeviceObject* readMeterData();
+  // The shell's listener of the meter link's events (none: nobody is told); it reaches the
+  // adapter made by readMeterData, now or later. See OQMALClient::LinkListener.
+  void setMeterLinkListener(std::function<void(MeterLinkEvent)> listener);
   // The device-data mutex: guards the private device data object on every thread. Recursive;
   // each take needs one release.
   void lockSharedMemory();
@@ -417,6 +421,7 @@ class GlobalVariableClass {
   // Meter link state (the lock is DeviceDataMutex::shared()).
   stDeviceObject* privateDeviceObject_ = nullptr;
   OQMALClient* malClient_ = nullptr;
+  std::function<void(MeterLinkEvent)> meterLinkListener_;
 };
 
 #undef GV_PROPERTY

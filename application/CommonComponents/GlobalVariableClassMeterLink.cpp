@@ -46,9 +46,16 @@ stDeviceObject* GlobalVariableClass::readMeterData() {
   if (privateDeviceObject_ == nullptr) privateDeviceObject_ = new stDeviceObject();
   if (malClient_ == nullptr) {
     malClient_ = new OQMALClient(privateDeviceObject_, DeviceDataMutex::shared());
+    malClient_->setLinkListener(meterLinkListener_);
     malClient_->initMAL(kDefaultServerPort);
   }
   return privateDeviceObject_;
+}
+
+void GlobalVariableClass::setMeterLinkListener(std::function<void(MeterLinkEvent)> listener) {
+  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+  meterLinkListener_ = std::move(listener);
+  if (malClient_ != nullptr) malClient_->setLinkListener(meterLinkListener_);
 }
 
 void GlobalVariableClass::lockSharedMemory() { DeviceDataMutex::shared().lock(); }

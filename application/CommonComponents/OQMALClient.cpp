@@ -93,6 +93,15 @@ OQMALClient::OQMALClient(stDeviceObject* deviceObject, DeviceDataMutex& deviceMu
 
 OQMALClient::~OQMALClient() { stopMAL(); }
 
+void OQMALClient::setLinkListener(LinkListener listener) {
+  MutexGuard guard(mutex_);
+  linkListener_ = std::move(listener);
+}
+
+void OQMALClient::tell(MeterLinkEvent event) {
+  if (linkListener_) linkListener_(event);
+}
+
 int OQMALClient::connectionState() {
   MutexGuard guard(mutex_);
   return connectionState_;
@@ -192,6 +201,7 @@ void OQMALClient::MALCOnConnect(unsigned short clientRef, int mode) {
     deviceObject_->m_nIsDeviceConnected = 0;
     deviceObject_->m_bDevicePlugged = 1;
     deviceObject_->m_eFlag = kDevFlagIdle;
+    tell(MeterLinkEvent::ReadBegun);
   }
 }
 
@@ -229,6 +239,7 @@ void OQMALClient::finishRead(int error) {
   deviceObject_->m_nIsDeviceConnected = 1;
   deviceObject_->m_bDevicePlugged = 0;
   deviceObject_->m_eFlag = kDevFlagFinished;
+  tell(MeterLinkEvent::ReadEnded);
 }
 
 void OQMALClient::readMalToStDevice(unsigned short clientRef) {
@@ -652,6 +663,7 @@ void OQMALClient::MALOnDetach(unsigned short clientRef) {
     deviceObject_->m_nIsDeviceConnected = 0;
     deviceObject_->m_bDevicePlugged = 0;
     deviceObject_->m_eFlag = kDevFlagFinished;
+    tell(MeterLinkEvent::Detached);
   }
   // Give the shell time to take the detach over (it changes 8 to 2), never holding the lock.
   unsigned waited = 0;

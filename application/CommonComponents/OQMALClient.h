@@ -9,6 +9,7 @@
 // deferred to the outermost unlock (DeviceDataMutex::defer), so a thread that waits for the
 // socket never blocks the other one.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "DeviceDataMutex.h"
@@ -22,8 +23,20 @@ enum writeFlags_t : int {
   kWriteForce = 0x2,      // reminders only: treat them as changed even when equal
 };
 
+// What the adapter tells the application's shell as it happens, so that a change of the meter's
+// state that is over before the shell looks again (a short read) is not missed.
+enum class MeterLinkEvent {
+  ReadBegun,  // access to a meter was granted and its data are being read
+  ReadEnded,  // the meter's data are in the private device data object
+  Detached,   // the meter went
+};
+
 class OQMALClient : public MALClient {
  public:
+  // Called on the network thread with the device-data mutex held, right after the private device
+  // data show the change: it must only note the event and hand work to another thread.
+  using LinkListener = std::function<void(MeterLinkEvent)>;
+
   OQMALClient(stDeviceObject* deviceObject, DeviceDataMutex& deviceMutex);
   ~OQMALClient() override;
 
@@ -80,6 +93,9 @@ class OQMALClient : public MALClient {
   void setMultiMeterDelay(unsigned ms) { multiMeterDelayMs_ = ms; }
   void setDetachWaitStep(unsigned ms) { detachWaitStepMs_ = ms; }
 
+  // The shell's listener of link events (none: nobody is told).
+  void setLinkListener(LinkListener listener);
+
   // Adapter state, for the shell and for tests (each read under the device-data mutex).
   int connectionState();
   bool writePending();
@@ -104,6 +120,8 @@ class OQMALClient : public MALClient {
   void markFailedCommands();
   void requestRead(unsigned short clientRef);
   void multiMeterCheck(unsigned short clientRef);
+  // Tells the listener; the caller holds the mutex.
+  void tell(MeterLinkEvent event);
 
   // Reading helpers.
   void fillFromTop();
@@ -126,6 +144,7 @@ class OQMALClient : public MALClient {
   unsigned writesFinished_ = 0;
   uint16_t clientRef_ = kMalFreeServerRef;
   bool stagedFailure_ = false;  // a staged part of the coming write was refused
+  LinkListener linkListener_;
   MeterTop baselineTop_{};
   MeterTop workingTop_{};
   MeterSecond baselineSecond_{};

@@ -79,6 +79,8 @@ class MeterRigFixture : public ::testing::Test {
     ProgressBar* bar = app_.delegate().meterWatch().firmwareProgressBar();
     return bar != nullptr && bar->isRunning();
   }
+  // Reading windows the meter watch has opened so far.
+  int readingWindowsShown() const { return app_.delegate().meterWatch().readingWindowsShown(); }
   // Meter connections the application has handled so far.
   int readsDone() const { return app_.delegate().meterWatch().connectionsHandled(); }
 

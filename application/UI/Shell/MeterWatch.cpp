@@ -16,8 +16,10 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MRXDate.h"
+#include "MalClock.h"
 #include "MeterNavigationID.h"
 #include "MyStatusBar.h"
+#include "OQMALClient.h"
 #include "ReportPreferencesPath.h"
 #include "ScreenOperations.h"
 #include "ShellUpdateState.h"
@@ -97,8 +99,11 @@ MeterWatch::MeterWatch() {
 }
 
 MeterWatch::~MeterWatch() {
+  // Under the device-data mutex: no event of the meter link is being told once this returns.
+  if (timerForDeviceFlag_) state().setMeterLinkListener(nullptr);
   *alive_ = false;
-  for (const auto& timer : {timerForDeviceFlag_, timerForUIScreen_, timerForClock_, timerForProgressBar_, defaultNotesTimer_}) {
+  for (const auto& timer : {timerForDeviceFlag_, timerForUIScreen_, timerForClock_, timerForProgressBar_, defaultNotesTimer_,
+                            readingWindowHold_}) {
     if (timer) timer->invalidate();
   }
 }
@@ -109,6 +114,18 @@ void MeterWatch::showProgress() {
   // The state machine also runs inside modal loops (alerts, progress windows).
   timerForUIScreen_ = kit::Timer::scheduled(kScreenStateSeconds, true, [this](kit::Timer&) { handleUIScreen(); },
                                             kit::CommonRunLoopModes);
+  state().setMeterLinkListener([this](MeterLinkEvent event) { meterLinkChanged(event); });
+}
+
+void MeterWatch::meterLinkChanged(MeterLinkEvent event) {
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    if (event == MeterLinkEvent::ReadBegun) ++readsBegun_;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  kit::Application::performOnMainThread([this, alive] {
+    if (alive.lock()) handleUIScreen();
+  });
 }
 
 MeterWatch::Snapshot MeterWatch::takeSnapshot() const {
@@ -123,6 +140,7 @@ MeterWatch::Snapshot MeterWatch::takeSnapshot() const {
   s.setDefaultNotes = p->m_bSetDefaultNotes == 1;
   s.updateFirmware = p->m_bUpdateFirmware;
   s.firstStart = p->nFrstStrtUpSeq_$frststrt;
+  s.readsBegun = readsBegun_;
   return s;
 }
 
@@ -179,6 +197,23 @@ void MeterWatch::handleUIScreen() {
 void MeterWatch::tick() {
   setGlucoseUnit();
   const Snapshot s = takeSnapshot();
+  if (s.readsBegun != readsSeen_) {
+    readsSeen_ = s.readsBegun;
+    // A read that began and ended since the last look (the meter is read again, perhaps after
+    // being pulled and plugged back in) goes through the reading state first, as a slower one
+    // would: the windows of the meter before it close and the reading window shows.
+    if (s.plugged == 0 && s.connected != 0) {
+      Snapshot reading;
+      reading.plugged = 1;
+      reading.eFlag = kDevFlagIdle;
+      step(reading);
+    }
+  }
+  step(s);
+  endOfTick();
+}
+
+void MeterWatch::step(const Snapshot& s) {
   isDeviceConnected_ = s.plugged;
   if (s.plugged != intialValuePludge_) {
     // A meter newly granted starts without the failure of an earlier one.
@@ -188,7 +223,6 @@ void MeterWatch::tick() {
   }
   if (s.connected == intialValue_) {
     if (s.plugged == 0 && s.connected == 0 && intialNometer_ != 0) settlePass(s);
-    endOfTick();
     return;
   }
   if (s.eFlag == kDevFlagFinished && s.commandFailed) {
@@ -206,7 +240,6 @@ void MeterWatch::tick() {
   // A failure marked by a meter that went (a write cut off by the unplug) is that meter's: the
   // next one starts clean even when its whole read falls between two ticks.
   if (s.connected == 0) commandFlag_ = false;
-  endOfTick();
 }
 
 void MeterWatch::endOfTick() {
@@ -254,6 +287,18 @@ void MeterWatch::continueConnected(uint64_t generation) {
 void MeterWatch::finishConnected(uint64_t generation) {
   // The meter went (or another came) while the update service was asked: that tick decided.
   if (generation != generation_) return;
+  const int64_t upMs = readingWindowUpMs();
+  if (upMs < kReadingWindowMinimumMs) {
+    std::weak_ptr<bool> alive = alive_;
+    if (readingWindowHold_) readingWindowHold_->invalidate();
+    readingWindowHold_ = kit::Timer::scheduled(
+        static_cast<double>(kReadingWindowMinimumMs - upMs) / 1000.0, false,
+        [this, alive, generation](kit::Timer&) {
+          if (alive.lock()) finishConnected(generation);
+        },
+        kit::CommonRunLoopModes);
+    return;
+  }
   awaiting_ = false;
   closeFirmwareProgressBar();
   applyChoice(chooseConnectedScreen(gatherFacts()));
@@ -519,6 +564,8 @@ void MeterWatch::handleProgressBar() {
   firmwareProgressBar_->setCancelButtonAction(nullptr);
   firmwareProgressBar_->objHeaderLabel().setStringValue(text(kReadingHeaderText));
   firmwareProgressBar_->startProgressBar();
+  readingWindowOpenedMs_ = MalClock::instance()->nowMs();
+  ++readingWindowsShown_;
   isDeviceConnected_ = 0;
   for (const auto& piece : UIRenderer::sharedUIRenderer().currentViews()) {
     if (auto* bar = dynamic_cast<MyStatusBar*>(piece.get())) {
@@ -526,6 +573,11 @@ void MeterWatch::handleProgressBar() {
       break;
     }
   }
+}
+
+int64_t MeterWatch::readingWindowUpMs() const {
+  if (!firmwareProgressBar_ || !firmwareProgressBar_->isRunning()) return INT64_MAX;
+  return MalClock::instance()->nowMs() - readingWindowOpenedMs_;
 }
 
 // ---- helpers

@@ -8,7 +8,9 @@
 // screen, the mode, the tabs and the mode menus' check marks.
 //
 // The private device data is read under the device-data mutex only: every tick takes one
-// snapshot of its status fields. The update check of a new connection runs behind a hook that
+// snapshot of its status fields. Besides the 1.5-second ticks, the meter link's events (a read
+// begun or ended, a meter gone) run a tick at once, and a read that began and ended between two
+// looks still shows its reading window: the watch counts the reads begun. The update check of a new connection runs behind a hook that
 // answers later on the main loop, so the main loop never waits for the network; a check that
 // answers after the meter went is dropped.
 #include <cstdint>
@@ -24,6 +26,7 @@
 
 class stDeviceObject;
 class UpdateChecker;
+enum class MeterLinkEvent;
 
 class MeterWatch {
  public:
@@ -67,6 +70,9 @@ class MeterWatch {
   using UpdateCheck = std::function<void(std::function<void()> done)>;
   // Starts the meter firmware update of row a.
   using FirmwareUpdateStart = std::function<void()>;
+  // A reading window stays up at least this long before the screen of the read meter replaces
+  // it, so that a short read is seen too.
+  static constexpr int64_t kReadingWindowMinimumMs = 1000;
   // The notes write of a meter that asks for its default notes is waited for this long at most.
   static constexpr int kDefaultNotesPolls = 6;
   static constexpr double kDefaultNotesPollSeconds = 0.1;
@@ -76,8 +82,10 @@ class MeterWatch {
   MeterWatch(const MeterWatch&) = delete;
   MeterWatch& operator=(const MeterWatch&) = delete;
 
-  // Starts the 1-second copy timer and the 1.5-second state machine.
+  // Starts the 1-second copy timer and the 1.5-second state machine, and listens to the meter link.
   void showProgress();
+  // The meter link's listener (any thread): notes a read begun and runs a tick on the main loop.
+  void meterLinkChanged(MeterLinkEvent event);
   // The 1-second timer: the first copy of the private object, then the software clock.
   void handleSharedMemory();
   // The 60-second software clock of the UI copy; refreshes the meter clock from the meter link.
@@ -114,6 +122,8 @@ class MeterWatch {
   int isDeviceConnected() const { return isDeviceConnected_; }
   // Ticks that chose a screen for a meter whose data became ready.
   int connectionsHandled() const { return connectionsHandled_; }
+  // Reading windows opened so far.
+  int readingWindowsShown() const { return readingWindowsShown_; }
   // An update check of a connection is awaited.
   bool awaitingConnection() const { return awaiting_; }
 
@@ -127,9 +137,14 @@ class MeterWatch {
     bool setDefaultNotes = false;
     int updateFirmware = 0;
     int firstStart = 0;
+    unsigned readsBegun = 0;
   };
   Snapshot takeSnapshot() const;
   void tick();
+  // One change of state as the snapshot `s` shows it.
+  void step(const Snapshot& s);
+  // How long the reading window has been up; a large value when none is up.
+  int64_t readingWindowUpMs() const;
   void connectedBranch(const Snapshot& s);
   void continueConnected(uint64_t generation);
   void finishConnected(uint64_t generation);
@@ -147,7 +162,7 @@ class MeterWatch {
   void startClockTimer();
 
   std::shared_ptr<kit::Timer> timerForDeviceFlag_, timerForUIScreen_, timerForClock_, timerForProgressBar_,
-      defaultNotesTimer_;
+      defaultNotesTimer_, readingWindowHold_;
   std::unique_ptr<ProgressBar> firmwareProgressBar_;
   std::shared_ptr<AlertBox> alert2_;
   UpdateCheck updateCheck_;
@@ -166,5 +181,10 @@ class MeterWatch {
   // Counts the changes of connection: a continuation of an older one is dropped.
   uint64_t generation_ = 0;
   int connectionsHandled_ = 0;
+  // Reads begun, counted by the listener under the device-data mutex, and the count last handled.
+  unsigned readsBegun_ = 0;
+  unsigned readsSeen_ = 0;
+  int readingWindowsShown_ = 0;
+  int64_t readingWindowOpenedMs_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

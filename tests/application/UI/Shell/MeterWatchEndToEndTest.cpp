@@ -170,6 +170,53 @@ TEST_F(MeterWatchEndToEnd, NoMeterReadReadyToUseUnplugAndPlugAgain) {
   EXPECT_EQ(stDeviceObject::sharedDevObj().m_nIsDeviceConnected, 1);
 }
 
+TEST_F(MeterWatchEndToEnd, EveryReadAtFullSpeedShowsTheReadingWindowAndUnplugGoesToNoMeter) {
+  ASSERT_TRUE(waitFor([] { return showing("NoMeterConnectedModel"); }));
+  EXPECT_EQ(readingWindowsShown(), 0);
+  // Read as fast as the simulated meter answers: each read still brings its reading window,
+  // which is gone once the read meter's screen is chosen.
+  const auto expectReadWithItsWindow = [&](int read) {
+    ASSERT_TRUE(waitFor([&] { return readsDone() == read; })) << server_.log();
+    EXPECT_EQ(readingWindowsShown(), read);
+    EXPECT_FALSE(readingWindowUp());
+    EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  };
+  meter_ = plug("meter1");
+  expectReadWithItsWindow(1);
+
+  for (int read = 2; read <= 3; ++read) {
+    meter_->control("unplug");
+    ASSERT_TRUE(meter_->waitFor("unplugged"));
+    ASSERT_TRUE(waitFor([] { return showing("NoMeterConnectedModel"); })) << server_.log();
+    EXPECT_FALSE(readingWindowUp());
+    meter_->control("plug");
+    expectReadWithItsWindow(read);
+  }
+
+  // The meter screen shows the patient of the meter read last.
+  ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+  ASSERT_TRUE(showing("MeterReadyToUseScreenModel")) << AppHarness::screenModelName();
+  MeterReadyToUseView* ready = piece<MeterReadyToUseView>();
+  ASSERT_NE(ready, nullptr);
+  ASSERT_NE(ready->objMeterView(), nullptr);
+  EXPECT_EQ(ready->objMeterView()->label_PatientName()->stringValue(), "Maria E Lindqvist");
+  AppHarness::writePNG(app_.mainWindow(), "read-again");
+
+  // Pulled while it is read: the no-meter screen, no window left.
+  meter_->control("unplug");
+  ASSERT_TRUE(meter_->waitFor("unplugged"));
+  ASSERT_TRUE(waitFor([] { return showing("NoMeterConnectedModel"); })) << server_.log();
+  meter_->control("fault 0x21:late:1:3000");
+  meter_->control("plug");
+  ASSERT_TRUE(waitFor([&] { return readingWindowUp(); })) << server_.log();
+  EXPECT_EQ(readingWindowsShown(), 4);
+  meter_->control("unplug");
+  ASSERT_TRUE(waitFor([&] { return !readingWindowUp(); })) << server_.log();
+  EXPECT_TRUE(showing("NoMeterConnectedModel"));
+  EXPECT_EQ(readsDone(), 3);
+  AppHarness::writePNG(app_.mainWindow(), "pulled-while-read");
+}
+
 TEST_F(MeterWatchEndToEnd, SecondMeterQuestionAndAutoLaunchReachTheServer) {
   meter_ = plug("meter1");
   ASSERT_TRUE(waitFor([&] { return readsDone() > 0; })) << server_.log();

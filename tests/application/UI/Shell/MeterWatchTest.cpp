@@ -22,6 +22,7 @@
 #include "MeterNavigationID.h"
 #include "MeterWatch.h"
 #include "MyStatusBar.h"
+#include "OQMALClient.h"
 #include "ReportPreferencesPath.h"
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
@@ -329,6 +330,61 @@ TEST_F(MeterWatchTest, AMeterPulledDuringAFailedWriteLeavesNothingForTheNextMete
   tick();
   EXPECT_EQ(watch().connectionsHandled(), 2);
   EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+}
+
+TEST_F(MeterWatchTest, AReadOverBeforeTheWatchLooksStillShowsItsWindowForAMoment) {
+  app_.skipSplash();
+  tick();
+  // Granted and read in one go, as the meter link tells it: the tick the events run finds the
+  // read over, yet the no-meter screen and the reading window come first.
+  const auto readUnseen = [&](int results) {
+    plugIn();
+    watch().meterLinkChanged(MeterLinkEvent::ReadBegun);
+    readComplete(results);
+    watch().meterLinkChanged(MeterLinkEvent::ReadEnded);
+    AppHarness::runPending();
+  };
+  readUnseen(12);
+  EXPECT_EQ(watch().readingWindowsShown(), 1);
+  ASSERT_NE(watch().firmwareProgressBar(), nullptr);
+  EXPECT_TRUE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  EXPECT_EQ(watch().connectionsHandled(), 0);
+  // It stays up for its minimum, then the read meter's screen replaces it.
+  app_.advance(MeterWatch::kReadingWindowMinimumMs - 100);
+  EXPECT_TRUE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(watch().connectionsHandled(), 0);
+  app_.advance(200);
+  EXPECT_FALSE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+  EXPECT_EQ(watch().connectionsHandled(), 1);
+  EXPECT_EQ(stDeviceObject::sharedDevObj().nRecordCnt, 12);
+
+  // Pulled, plugged back in and read again, all before the watch looks: a reading window again,
+  // then the new data.
+  detach();
+  readUnseen(3);
+  EXPECT_EQ(watch().readingWindowsShown(), 2);
+  EXPECT_TRUE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  app_.advance(MeterWatch::kReadingWindowMinimumMs + 100);
+  EXPECT_FALSE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(watch().connectionsHandled(), 2);
+  EXPECT_EQ(stDeviceObject::sharedDevObj().nRecordCnt, 3);
+
+  // Pulled while the window is held: the no-meter screen at once, and the held choice is dropped.
+  detach();
+  readUnseen(5);
+  detach();
+  watch().meterLinkChanged(MeterLinkEvent::Detached);
+  AppHarness::runPending();
+  EXPECT_FALSE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  EXPECT_EQ(privateCopy().m_eFlag, kDevFlagWriteRequested) << "the detach is handed back at once";
+  app_.advance(MeterWatch::kReadingWindowMinimumMs + 100);
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  EXPECT_EQ(watch().connectionsHandled(), 2);
+  EXPECT_EQ(watch().readingWindowsShown(), 3);
 }
 
 TEST_F(MeterWatchTest, DefaultNotesOnlyForAMeterWhoseDataAreRead) {
