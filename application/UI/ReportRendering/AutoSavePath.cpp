@@ -8,10 +8,14 @@
 
 #include "AutoSaveFileName.h"
 #include "CAutoSaveVO.h"
+#include "CNameVO.h"
 #include "VantrelPath.h"
 
 namespace AutoSavePath {
 namespace {
+
+// The auto-save file-name format made of the meter's serial number and the date.
+constexpr unsigned kSerialNumberFormat = 4;
 
 std::string homeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -33,22 +37,33 @@ std::string expandTilde(const std::string& path) {
   return path;
 }
 
+std::string fileName(const CAutoSaveVO& autoSave, const CMRXDate& day) {
+  std::string name = autoSave.getStrFileNameFormat();
+  // The stored name has the date it was composed on; the file gets the date it is saved on.
+  const unsigned format = autoSave.getFileNameFormat();
+  if (format >= 1 && format <= 4) name = AutoSaveFileName::redated(name, day);
+  name = vantrel::sanitizeFileName(name);
+  if (name.find_first_not_of(" _.") == std::string::npos) return "";
+  if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".pdf") != 0) name += ".pdf";
+  return name;
+}
+
+std::string suggestedFileName(const CAutoSaveVO& autoSave, const std::string& serialNumber, const CMRXDate& day) {
+  const std::string name = fileName(autoSave, day);
+  return name.empty() ? AutoSaveFileName::compose(kSerialNumberFormat, CNameVO(), serialNumber, day) : name;
+}
+
 std::string filePath(const CAutoSaveVO& autoSave, std::string& error, const CMRXDate& day) {
   const std::string folder = expandTilde(autoSave.getPath());
   if (folder.empty()) {
     error = "no auto-save folder is set";
     return "";
   }
-  std::string name = autoSave.getStrFileNameFormat();
-  // The stored name has the date it was composed on; the file gets the date it is saved on.
-  const unsigned format = autoSave.getFileNameFormat();
-  if (format >= 1 && format <= 4) name = AutoSaveFileName::redated(name, day);
-  name = vantrel::sanitizeFileName(name);
-  if (name.find_first_not_of(" _.") == std::string::npos) {
+  const std::string name = fileName(autoSave, day);
+  if (name.empty()) {
     error = "no auto-save file name is set";
     return "";
   }
-  if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".pdf") != 0) name += ".pdf";
   return folder + (endsWith(folder, "/") ? "" : "/") + name;
 }
 

@@ -14,6 +14,15 @@ namespace AutoSavePath {
 // `path` with a leading "~" or "~/" replaced by the home folder; other paths as they are.
 std::string expandTilde(const std::string& path);
 
+// The cleaned file name (ending ".pdf") the auto-save settings give a set saved on `day`, or ""
+// when they name none.
+std::string fileName(const CAutoSaveVO& autoSave, const CMRXDate& day = CMRXDate::today());
+
+// The name the Save panel suggests: the auto-save file name, else the auto-save naming's
+// serial-number form for the meter `serialNumber`.
+std::string suggestedFileName(const CAutoSaveVO& autoSave, const std::string& serialNumber,
+                              const CMRXDate& day = CMRXDate::today());
+
 // The full path of the file auto-saved on `day`, or "" with the reason in `error` when the folder
 // or the file name is missing. A name composed from a file-name format carries `day`'s date.
 std::string filePath(const CAutoSaveVO& autoSave, std::string& error, const CMRXDate& day = CMRXDate::today());

@@ -17,6 +17,7 @@
 #include "ReportMessageWindow.h"
 #include "ReportView.h"
 #include "Window.h"
+#include "stDeviceObject.h"
 
 namespace {
 
@@ -178,7 +179,12 @@ void ReportViewerComponent::saveActionWithOutAutoSave() {
   kit::FilePanel panel = kit::FilePanel::savePanel();
   panel.request().allowedTypes = {"pdf"};
   // The folder the panel opens in is set before it runs.
-  panel.request().directory = AutoSavePath::expandTilde(CReportSettingVO::Instance().getAutoSave()->getPath());
+  const CAutoSaveVO& autoSave = *CReportSettingVO::Instance().getAutoSave();
+  panel.request().directory = AutoSavePath::expandTilde(autoSave.getPath());
+  // The name field offers the name an automatic save would give the set.
+  const stDeviceObject& device = stDeviceObject::sharedDevObj();
+  panel.request().nameFieldString = AutoSavePath::suggestedFileName(
+      autoSave, GlobalVariableClass::convertCharToString(device.sz_SerialNumber, sizeof device.sz_SerialNumber));
   const kit::FilePanelResult answer = panel.runModal();
   if (!answer.ok || answer.path().empty()) return;
   if (!mayReplace(answer.path())) return;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Eventually.h"
 #include "MalClientTestKit.h"
@@ -542,6 +543,36 @@ TEST_F(AdapterTest, DetachDuringAWriteFailsItAndReportsTheMeterGone) {
   EXPECT_EQ(device_->m_eFlag, kDevFlagFinished);
   EXPECT_FALSE(queries_.empty()) << "the open question is closed";
   EXPECT_EQ(queries_.back(), std::make_pair(0, 0));
+}
+
+TEST_F(AdapterTest, TheListenerHearsEachChangeWithTheDeviceDataAlreadyShowingIt) {
+  struct Heard {
+    MeterLinkEvent event;
+    int plugged, connected, flag;
+    bool locked;
+  };
+  // Shared with the listener, which may outlive a case that stops early.
+  auto told = std::make_shared<std::vector<Heard>>();
+  adapter_->setLinkListener([this, told](MeterLinkEvent event) {
+    told->push_back({event, device_->m_bDevicePlugged, device_->m_nIsDeviceConnected, device_->m_eFlag,
+                     mutex_.heldByCurrentThread()});
+  });
+  readPlainMeter();
+  server_.sendDetach(kRef);
+  ASSERT_TRUE(eventually(mutex_, [&] { return told->size() == 3; }));
+  std::lock_guard<DeviceDataMutex> guard(mutex_);
+  const std::vector<Heard>& heard = *told;
+  const Heard expected[] = {{MeterLinkEvent::ReadBegun, 1, 0, kDevFlagIdle, true},
+                            {MeterLinkEvent::ReadEnded, 0, 1, kDevFlagFinished, true},
+                            {MeterLinkEvent::Detached, 0, 0, kDevFlagFinished, true}};
+  for (size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_EQ(heard[i].event, expected[i].event) << i;
+    EXPECT_EQ(heard[i].plugged, expected[i].plugged) << i;
+    EXPECT_EQ(heard[i].connected, expected[i].connected) << i;
+    EXPECT_EQ(heard[i].flag, expected[i].flag) << i;
+    EXPECT_TRUE(heard[i].locked) << "told under the device-data mutex, " << i;
+  }
+  adapter_->setLinkListener(nullptr);
 }
 
 TEST_F(AdapterTest, SecondMeterIsQueriedAfterTheDelayOrTakenWhenTheFirstLeft) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "ReportView.h"
 #include "ReportTestSupport.h"
 #include "ReportViewerScreenModel.h"
+#include "stDeviceObject.h"
 
 namespace {
 
@@ -277,6 +279,43 @@ TEST_F(ReportViewerTest, SaveAsksWhereInTheAutoSaveFolderAndTellsAFailure) {
   ASSERT_TRUE(AppHarness::click(bar.saveButton()));
   EXPECT_NE(messagesShown().find("could not be saved"), std::string::npos) << messagesShown();
   EXPECT_TRUE(fs::is_directory(home_ + "/Reports/taken.pdf"));
+}
+
+TEST_F(ReportViewerTest, SavePanelSuggestsTheAutoSaveNameAsOnePlainFileName) {
+  CAutoSaveVO& autoSave = *CReportSettingVO::Instance().getAutoSave();
+  autoSave.setPath("~/Reports");
+  std::strcpy(stDeviceObject::sharedDevObj().sz_SerialNumber, "DOS4812073365");
+  useSet(kSets[6]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  // The harness's today is 14 March 2013: a composed name carries that date.
+  struct Case {
+    unsigned format;
+    std::string stored;
+    std::string suggested;
+  } cases[] = {
+      {0, "", "DOS4812073365_031413.pdf"},                              // no auto-save name: serial and date
+      {1, "Lindqvist_Maria_E_030113.pdf", "Lindqvist_Maria_E_031413.pdf"},  // the date of the save
+      {2, "PT-20451_030113", "PT-20451_030113.pdf"},                     // not a composed name: as stored
+      {1, "../../etc/Lind qvist_Maria_E_030113.pdf", "_._.._etc_Lind qvist_Maria_E_031413.pdf"},
+      {0, "Lindqvist/Maria", "Lindqvist_Maria.pdf"},
+  };
+  for (const Case& c : cases) {
+    autoSave.setFileNameFormat(c.format);
+    autoSave.setStrFileNameFormat(c.stored);
+    panelRequests_.clear();
+    answerSavePanel("");
+    ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+    ASSERT_EQ(panelRequests_.size(), 1u);
+    EXPECT_EQ(panelRequests_[0].nameFieldString, c.suggested) << c.stored;
+    EXPECT_EQ(panelRequests_[0].directory, home_ + "/Reports");
+  }
+
+  // Taken as offered, the name saves the set in the auto-save folder.
+  const std::string offered = home_ + "/Reports/" + cases[3].suggested;
+  answerSavePanel(offered);
+  ASSERT_TRUE(AppHarness::click(bar.saveButton()));
+  EXPECT_EQ(PdfInspector(offered).pageCount(), 7);
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_ + "/Reports"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ReportViewerTest, AutoSaveWritesTheSetOnEveryOpening) {
