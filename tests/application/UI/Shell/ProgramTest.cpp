@@ -100,12 +100,13 @@ TEST_F(ProgramTest, SecondStartEndsAtOnceAndSigtermEndsWithStatusZero) {
 
   ChildProcess second;
   ASSERT_TRUE(second.start(kProgram, {}, environment_));
-  EXPECT_EQ(second.wait(20000), 0) << second.output();
+  // Generous: a sanitized start beside a full machine has taken over 20 s.
+  EXPECT_EQ(second.wait(90000), 0) << second.output();
   EXPECT_EQ(second.output(), "") << "it ends before it makes anything";
   EXPECT_EQ(kill(first.pid(), 0), 0) << "the first instance runs on";
 
   first.signal(SIGTERM);
-  EXPECT_EQ(first.wait(20000), 0) << first.output();
+  EXPECT_EQ(first.wait(90000), 0) << first.output();
 }
 
 TEST_F(ProgramTest, NoMeterScreenOnScreenMatchesTheHeadlessRendering) {
