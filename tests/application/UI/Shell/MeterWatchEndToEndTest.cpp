@@ -176,7 +176,8 @@ TEST_F(MeterWatchEndToEnd, EveryReadAtFullSpeedShowsTheReadingWindowAndUnplugGoe
   // Read as fast as the simulated meter answers: each read still brings its reading window,
   // which is gone once the read meter's screen is chosen.
   const auto expectReadWithItsWindow = [&](int read) {
-    ASSERT_TRUE(waitFor([&] { return readsDone() == read; })) << server_.log();
+    ASSERT_TRUE(waitFor([&] { return readsDone() >= read; })) << "reads " << readsDone() << ", windows " << readingWindowsShown();
+    EXPECT_EQ(readsDone(), read);
     EXPECT_EQ(readingWindowsShown(), read);
     EXPECT_FALSE(readingWindowUp());
     EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
