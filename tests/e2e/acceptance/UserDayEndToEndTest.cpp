@@ -457,6 +457,46 @@ class UserDayEndToEnd : public ::testing::Test {
     shoot("4-saved");
   }
 
+  void backupPutsTheOldNameBack() {
+    // File -> Save Backup, into a file of the user's home.
+    const fs::path backup = root_ / "home" / "user-day.mrx";
+    clickText("Meter", "kit::Button");
+    ASSERT_TRUE(screen_.waitForText("Backup and Restore", "kit::Label", kWaitMs)) << "no meter screens";
+    clickMenuItem("File", "Save Backup", "5-file-menu");
+    ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Save Backup$", backup, "5-backup-panel"));
+    ASSERT_TRUE(screen_.waitUntil([&] { return fs::exists(backup) && fs::file_size(backup) > 0; }, kWaitMs)) << "no backup at " << backup;
+    fs::copy_file(backup, artefacts_ / "backup.mrx", fs::copy_options::overwrite_existing);
+    // The meter's name changed in the profile.
+    clickText("Patient", "kit::Label");
+    typeOverFieldAndSave("Maria", "Ingrid", "5-name", [](const DosaltoMeterModel& m) { return m.firstName == "Ingrid"; });
+    // Backup and Restore -> Restore Settings: the file, its preview, the confirmation.
+    clickText("Backup and Restore", "kit::Label");
+    clickText("Restore Settings", "CustomButton");
+    ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Open$", backup, "5-open-panel"));
+    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == "Restore Settings"; }, kWaitMs))
+        << "no preview of the backup";
+    auto inPreview = [&](const std::string& text) {
+      return screen_.waitFor([&](const ScreenControl& c) { return c.window == "Restore Settings" && c.text == text; }, 0).has_value();
+    };
+    ASSERT_TRUE(screen_.waitUntil([&] { return inPreview("Maria"); }, kWaitMs)) << "the preview lacks the backed-up name";
+    EXPECT_FALSE(inPreview("Ingrid")) << "the preview shows the meter's name, not the backup's";
+    shoot("5-preview");
+    auto restore = screen_.waitFor([](const ScreenControl& c) { return c.window == "Restore Settings" && c.type == "CustomButton" && c.text == "Restore"; });
+    ASSERT_TRUE(restore);
+    ASSERT_TRUE(clickUntil(*restore, [&] { return screen_.find("Replace", "CustomButton").has_value(); })) << "no confirmation";
+    shoot("5-confirmation");
+    auto replace = screen_.find("Replace", "CustomButton");
+    ASSERT_TRUE(replace);
+    ASSERT_TRUE(clickUntil(*replace, [&] { return !screen_.find("Replace", "CustomButton"); })) << "the confirmation stays";
+    ASSERT_TRUE(screen_.waitUntil([&] { return meterModel().firstName == "Maria"; }, kWaitMs)) << "the meter kept the new name";
+    ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterHasBeenUpdatedView") && !showsClass("ProgressBarView"); }, kWaitMs))
+        << "no meter-updated screen after the restore";
+    const DosaltoMeterModel meter = meterModel();
+    EXPECT_EQ(meter.lastName, "Berglund") << "the backup was taken after the last name changed";
+    EXPECT_TRUE(holdsWalkAtHalfPastOne(meter)) << "the backup was taken after the reminder was added";
+    shoot("5-restored");
+  }
+
   // Clicks `control` until `done` (a window that has just come may not take the first click: it
   // is not on the screen yet).
   bool clickUntil(const ScreenControl& control, const std::function<bool()>& done) {
@@ -465,6 +505,18 @@ class UserDayEndToEnd : public ::testing::Test {
       screen_.click(control);
       return screen_.waitUntil(done, 10000);
     }, kWaitMs);
+  }
+
+  // Opens the menu bar's `menu` and clicks its item `item`; a click the menu did not take is given again.
+  void clickMenuItem(const std::string& menu, const std::string& item, const std::string& picture) {
+    auto isItem = [&](const ScreenControl& c) { return c.kind == "menu" && c.text == item && c.state == "enabled"; };
+    auto title = screen_.waitFor([&](const ScreenControl& c) { return c.kind == "menu" && c.text == menu; }, kWaitMs);
+    ASSERT_TRUE(title) << "no menu " << menu;
+    std::optional<ScreenControl> found;
+    ASSERT_TRUE(clickUntil(*title, [&] { return (found = screen_.waitFor(isItem, 0)).has_value(); }))
+        << "no menu item " << menu << " -> " << item;
+    shoot(picture);
+    ASSERT_TRUE(screen_.click(*found));
   }
 
   void unplugAndQuit() {
@@ -517,6 +569,7 @@ TEST_F(UserDayEndToEnd, ReadEditReportAndQuitThroughTheXServer) {
   ASSERT_NO_FATAL_FAILURE(profileLastNameReachesTheMeter());
   ASSERT_NO_FATAL_FAILURE(reminderWalkReachesTheMeter());
   ASSERT_NO_FATAL_FAILURE(reportsReachThePdf());
+  ASSERT_NO_FATAL_FAILURE(backupPutsTheOldNameBack());
   ASSERT_NO_FATAL_FAILURE(unplugAndQuit());
 }
 
