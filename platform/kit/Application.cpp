@@ -185,6 +185,12 @@ void Application::setKeyWindow(Window* window) {
   if (window && window->delegate()) window->delegate()->windowDidBecomeKey(*window);
 }
 
+void Application::windowGainedFocus(Window& window) {
+  if (keyWindow_ == &window || !window.canBecomeKeyWindow() || !acceptsEventsFor(window)) return;
+  keyWindow_ = &window;
+  if (window.delegate()) window.delegate()->windowDidBecomeKey(window);
+}
+
 void Application::setMainWindow(Window* window) { mainWindow_ = window; }
 
 void Application::windowHidden(Window* window) {

@@ -114,6 +114,11 @@ class Application {
   void addWindow(Window* window);
   void removeWindow(Window* window);
   void setKeyWindow(Window* window);
+  // The window system gave `window` the keyboard. It becomes the key window unless a modal loop
+  // or a sheet keeps the input elsewhere, and the back end is not asked to focus it again: that
+  // would answer focus with focus, and two windows shown one after the other would take it from
+  // each other without end.
+  void windowGainedFocus(Window& window);
   void setMainWindow(Window* window);
   void windowHidden(Window* window);
   void addTimer(std::shared_ptr<Timer> timer);

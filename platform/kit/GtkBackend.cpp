@@ -333,8 +333,7 @@ class GtkPeer : public WindowPeer {
   }
 
   static gboolean onFocus(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* self = static_cast<GtkPeer*>(data);
-    if (self->window_.canBecomeKeyWindow() && !self->window_.isKeyWindow()) Application::shared().setKeyWindow(&self->window_);
+    Application::shared().windowGainedFocus(static_cast<GtkPeer*>(data)->window_);
     return FALSE;
   }
 
