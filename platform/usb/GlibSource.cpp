@@ -51,4 +51,22 @@ gboolean GlibIdleCall::dispatch(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
+GlibTimeout::GlibTimeout(GMainContext* context, unsigned ms, std::function<void()> work)
+    : source_(g_timeout_source_new(ms)), work_(std::move(work)) {
+  g_source_set_callback(source_, &GlibTimeout::dispatch, this, nullptr);
+  g_source_attach(source_, context);
+}
+
+GlibTimeout::~GlibTimeout() {
+  g_source_destroy(source_);
+  g_source_unref(source_);
+}
+
+gboolean GlibTimeout::dispatch(gpointer self) {
+  // The work may destroy this timer; it must not be touched afterwards.
+  std::function<void()> work = static_cast<GlibTimeout*>(self)->work_;
+  work();
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace vantrel::usb

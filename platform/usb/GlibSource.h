@@ -1,6 +1,6 @@
 #pragma once
-// Small owners of GLib sources: a file-descriptor watch and an idle call, both attached to a
-// given main context and removed when the owner goes.
+// Small owners of GLib sources: a file-descriptor watch, an idle call and a one-shot timer, all
+// attached to a given main context and removed when the owner goes.
 #include <functional>
 #include <glib.h>
 
@@ -34,6 +34,20 @@ class GlibIdleCall {
   static gboolean dispatch(gpointer self);
   GMainContext* context_;
   GSource* source_ = nullptr;
+  std::function<void()> work_;
+};
+
+class GlibTimeout {
+ public:
+  // Calls `work` once on `context` after `ms` milliseconds, unless the owner goes first.
+  GlibTimeout(GMainContext* context, unsigned ms, std::function<void()> work);
+  ~GlibTimeout();
+  GlibTimeout(const GlibTimeout&) = delete;
+  GlibTimeout& operator=(const GlibTimeout&) = delete;
+
+ private:
+  static gboolean dispatch(gpointer self);
+  GSource* source_;
   std::function<void()> work_;
 };
 

@@ -9,7 +9,8 @@
 
 namespace vantrel::usb {
 namespace {
-constexpr int kHelloWaitMs = 2000;
+// A simulator greets at once; a loaded machine may take seconds to run it.
+constexpr int kGreetingWaitMs = 30000;
 constexpr uint8_t kBootConfiguration = 1;
 constexpr uint8_t kFirmwareConfiguration = 2;
 }  // namespace
@@ -18,6 +19,10 @@ SocketBridgeBus::SocketBridgeBus(std::string folder, GMainContext* context)
     : BridgeBus(context),
       folder_(std::move(folder)),
       folderWatch_(this->context(), folder_, socketbus::kBridgeSuffix),
+      greetings_(this->context(), folder_, kGreetingWaitMs,
+                 [this](const std::string& name, int fd, const socketbus::Frame& first, std::vector<uint8_t> rest) {
+                   greeted(name, fd, first, std::move(rest));
+                 }),
       delivery_(this->context(), [this]() { deliverPending(); }) {}
 
 SocketBridgeBus::~SocketBridgeBus() {
@@ -33,11 +38,12 @@ uint32_t SocketBridgeBus::watch(const std::vector<BridgeMatch>& rows, DeviceCall
   rows_ = rows;
   added_ = std::move(added);
   removed_ = std::move(removed);
-  if (!folderWatch_.watch([this](const std::string& name) { connectDevice(name); },
-                          [this](const std::string& name) { dropDevice(name); })) {
-    return kBridgeErrNoDevice;
-  }
-  return 0;
+  // The devices there now are reported before watch returns, as a real bus reports what it finds.
+  scanning_ = true;
+  bool watching = folderWatch_.watch([this](const std::string& name) { connectDevice(name); },
+                                     [this](const std::string& name) { dropDevice(name); });
+  scanning_ = false;
+  return watching ? 0 : kBridgeErrNoDevice;
 }
 
 void SocketBridgeBus::unwatch() {
@@ -58,23 +64,19 @@ uint32_t SocketBridgeBus::locationFor(const std::string& name, uint32_t announce
 
 void SocketBridgeBus::connectDevice(const std::string& name) {
   if (devices_.count(name) != 0) return;
-  int fd = socketbus::connectTo(folder_ + "/" + name);
-  if (fd < 0) {
-    eprintf(1, "socket bus: cannot connect to %s (%d)\n", name.c_str(), errno);
-    return;
-  }
-  Device device;
-  socketbus::Frame first;
-  std::optional<socketbus::BridgeHello> hello;
-  if (socketbus::readFirstFrame(fd, kHelloWaitMs, &first, &device.buffer) && first.type == socketbus::kBridgeHello) {
-    hello = socketbus::decodeBridgeHello(first.payload);
-  }
+  greetings_.connect(name, scanning_);
+}
+
+void SocketBridgeBus::greeted(const std::string& name, int fd, const socketbus::Frame& first,
+                              std::vector<uint8_t> rest) {
+  auto hello = first.type == socketbus::kBridgeHello ? socketbus::decodeBridgeHello(first.payload) : std::nullopt;
   if (!hello) {
     eprintf(1, "socket bus: no bridge greeting from %s\n", name.c_str());
     ::close(fd);
     return;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  Device device;
+  device.buffer = std::move(rest);
   device.name = name;
   device.fd = fd;
   device.hello = *hello;
@@ -88,6 +90,7 @@ void SocketBridgeBus::connectDevice(const std::string& name) {
 }
 
 void SocketBridgeBus::dropDevice(const std::string& name) {
+  greetings_.forget(name);
   auto it = devices_.find(name);
   if (it == devices_.end()) return;
   Device& device = it->second;

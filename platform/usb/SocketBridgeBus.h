@@ -14,6 +14,7 @@
 #include "GlibSource.h"
 #include "SocketBusFolder.h"
 #include "SocketBusProtocol.h"
+#include "SocketGreetings.h"
 
 namespace vantrel::usb {
 
@@ -60,6 +61,7 @@ class SocketBridgeBus : public BridgeBus {
   };
 
   void connectDevice(const std::string& name);
+  void greeted(const std::string& name, int fd, const socketbus::Frame& first, std::vector<uint8_t> rest);
   void dropDevice(const std::string& name);
   void onReadable(const std::string& name);
   void completeReads(Device& device);
@@ -74,6 +76,8 @@ class SocketBridgeBus : public BridgeBus {
 
   std::string folder_;
   SocketBusFolder folderWatch_;
+  bool scanning_ = false;
+  SocketGreetings greetings_;
   std::vector<BridgeMatch> rows_;
   DeviceCallback added_, removed_;
   std::map<std::string, Device> devices_;

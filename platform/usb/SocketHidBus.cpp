@@ -12,21 +12,18 @@
 
 namespace vantrel::usb {
 namespace {
-constexpr int kHelloWaitMs = 2000;
-
-// Waits for the device's first frame, which must be its HELLO.
-bool readHello(int fd, socketbus::Hello* hello, std::vector<uint8_t>* rest) {
-  socketbus::Frame first;
-  if (!socketbus::readFirstFrame(fd, kHelloWaitMs, &first, rest) || first.type != socketbus::kHello) return false;
-  auto decoded = socketbus::decodeHello(first.payload);
-  if (!decoded) return false;
-  *hello = *decoded;
-  return true;
-}
+// A simulator greets at once; a loaded machine may take seconds to run it.
+constexpr int kGreetingWaitMs = 30000;
 }  // namespace
 
 SocketHidBus::SocketHidBus(std::string folder, GMainContext* context)
-    : HidBus(context), folder_(std::move(folder)), folderWatch_(this->context(), folder_, socketbus::kSuffix) {}
+    : HidBus(context),
+      folder_(std::move(folder)),
+      folderWatch_(this->context(), folder_, socketbus::kSuffix),
+      greetings_(this->context(), folder_, kGreetingWaitMs,
+                 [this](const std::string& name, int fd, const socketbus::Frame& first, std::vector<uint8_t> rest) {
+                   greeted(name, fd, first, std::move(rest));
+                 }) {}
 
 SocketHidBus::~SocketHidBus() {
   unwatch();
@@ -41,11 +38,12 @@ uint32_t SocketHidBus::watch(const std::vector<HidMatch>& rows, DeviceCallback a
   rows_ = rows;
   added_ = std::move(added);
   removed_ = std::move(removed);
-  if (!folderWatch_.watch([this](const std::string& name) { connectDevice(name); },
-                          [this](const std::string& name) { dropDevice(name); })) {
-    return kHidErrNoDevice;
-  }
-  return 0;
+  // The devices there now are reported before watch returns, as a real bus reports what it finds.
+  scanning_ = true;
+  bool watching = folderWatch_.watch([this](const std::string& name) { connectDevice(name); },
+                                     [this](const std::string& name) { dropDevice(name); });
+  scanning_ = false;
+  return watching ? 0 : kHidErrNoDevice;
 }
 
 void SocketHidBus::unwatch() {
@@ -66,18 +64,19 @@ uint32_t SocketHidBus::locationFor(const std::string& name, uint32_t announced) 
 
 void SocketHidBus::connectDevice(const std::string& name) {
   if (devices_.count(name) != 0) return;
-  int fd = socketbus::connectTo(folder_ + "/" + name);
-  if (fd < 0) {
-    eprintf(1, "socket bus: cannot connect to %s (%d)\n", name.c_str(), errno);
-    return;
-  }
-  Device device;
-  if (!readHello(fd, &device.hello, &device.buffer)) {
+  greetings_.connect(name, scanning_);
+}
+
+void SocketHidBus::greeted(const std::string& name, int fd, const socketbus::Frame& first, std::vector<uint8_t> rest) {
+  auto hello = first.type == socketbus::kHello ? socketbus::decodeHello(first.payload) : std::nullopt;
+  if (!hello) {
     eprintf(1, "socket bus: no device greeting from %s\n", name.c_str());
     ::close(fd);
     return;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  Device device;
+  device.hello = *hello;
+  device.buffer = std::move(rest);
   device.name = name;
   device.fd = fd;
   device.location = locationFor(name, device.hello.location);
@@ -90,6 +89,7 @@ void SocketHidBus::connectDevice(const std::string& name) {
 }
 
 void SocketHidBus::dropDevice(const std::string& name) {
+  greetings_.forget(name);
   auto it = devices_.find(name);
   if (it == devices_.end()) return;
   Device& device = it->second;

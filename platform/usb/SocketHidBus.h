@@ -9,6 +9,7 @@
 #include "HidBus.h"
 #include "SocketBusFolder.h"
 #include "SocketBusProtocol.h"
+#include "SocketGreetings.h"
 
 namespace vantrel::usb {
 
@@ -40,6 +41,7 @@ class SocketHidBus : public HidBus {
   };
 
   void connectDevice(const std::string& name);
+  void greeted(const std::string& name, int fd, const socketbus::Frame& first, std::vector<uint8_t> rest);
   void onReadable(const std::string& name);
   void dropDevice(const std::string& name);
   uint32_t locationFor(const std::string& name, uint32_t announced);
@@ -50,6 +52,8 @@ class SocketHidBus : public HidBus {
   std::vector<HidMatch> rows_;
   DeviceCallback added_, removed_;
   SocketBusFolder folderWatch_;
+  bool scanning_ = false;
+  SocketGreetings greetings_;
   std::map<std::string, Device> devices_;
   std::map<std::string, uint32_t> locations_;
   uint32_t nextLocation_ = 0x14100000;

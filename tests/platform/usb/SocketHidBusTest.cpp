@@ -1,6 +1,7 @@
 // The socket bus from the host's side, with simulated devices plugged in by this process.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "MalRunLoop.h"
 #include "SocketBusDevice.h"
+#include "SocketBusIo.h"
 #include "SocketHidBus.h"
 
 using vantrel::usb::HidDeviceInfo;
@@ -237,6 +239,36 @@ TEST_F(SocketHidBusTest, FilesThatAreNotDevicesAreIgnored) {
   close(fd);
   ASSERT_EQ(1u, added_.size());
   EXPECT_EQ(0x11000000u, added_[0].location);
+}
+
+TEST_F(SocketHidBusTest, ADeviceSlowToGreetHoldsUpNoOtherAndIsReportedOnceItGreets) {
+  ASSERT_EQ(0u, watch());
+  // A device that takes its connection but greets only when the test says so, as a simulator on a
+  // loaded machine may: the bus must neither wait for it nor give it up after a moment.
+  std::string error;
+  int listening = vantrel::usb::socketbus::listenAt(folder_, "slow.hid", &error);
+  ASSERT_GE(listening, 0) << error;
+  ASSERT_TRUE(devices_.plug(*devices_.add(folder_, 0x3450, 0x11000000).second));
+  ASSERT_TRUE(until([&]() { return added_.size() == 1; }));
+  EXPECT_EQ(0x11000000u, added_[0].location) << "the device that greets is reported first";
+
+  pollfd pending{listening, POLLIN, 0};
+  ASSERT_EQ(1, poll(&pending, 1, 30000)) << "the bus never connected to the slow device";
+  int slow = accept(listening, nullptr, nullptr);
+  ASSERT_GE(slow, 0);
+  vantrel::usb::socketbus::Hello hello;
+  hello.vendorId = 0x3A5E;
+  hello.productId = 0x3460;
+  hello.location = 0x12000000;
+  ASSERT_TRUE(vantrel::usb::socketbus::sendAll(slow, vantrel::usb::socketbus::encodeHello(hello)));
+  ASSERT_TRUE(until([&]() { return added_.size() == 2; })) << "a device that greets late is still a device";
+  EXPECT_EQ(0x12000000u, added_[1].location);
+  EXPECT_EQ(0x3460, added_[1].productId);
+
+  ::close(slow);
+  ASSERT_TRUE(until([&]() { return removed_.size() == 1; })) << "and it leaves when its socket closes";
+  EXPECT_EQ(0x12000000u, removed_[0].location);
+  ::close(listening);
 }
 
 TEST_F(SocketHidBusTest, MissingFolderIsAnError) {
