@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <cairo.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -52,12 +52,18 @@ std::optional<ScreenControl> parse(const std::string& line) {
   return c;
 }
 
-// True once the child `pid` has ended; it is left to be collected by whoever waits for it.
-// (A server that finds a display taken tells so on its output and tries the next one: only
-// its end says it gave up.)
-bool ended(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+constexpr int kServerStarts = 10;
+constexpr int kServerReadyMs = 30000;  // the server is not sanitized: generous on a loaded machine
+
+// A display that a server holds, or held and left its socket behind.
+bool displayTaken(int number) {
+  const std::string n = std::to_string(number);
+  return access(("/tmp/.X" + n + "-lock").c_str(), F_OK) == 0 || access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) == 0;
+}
+
+// The server names its display on a line of its own once it takes connections.
+bool named(const std::string& output, int number) {
+  return ("\n" + output).find("\n" + std::to_string(number) + "\n") != std::string::npos;
 }
 
 }  // namespace
@@ -69,31 +75,35 @@ ScreenDriver::~ScreenDriver() {
   }
 }
 
-bool ScreenDriver::startDisplay(std::string& error) {
-  // The server picks a free display and names it on its output once it takes connections. Two
-  // servers starting at the same moment may pick the same display: the one that loses ends,
-  // and a new one picks again.
-  const std::regex number("(^|\n)([0-9]+)\n");
-  std::smatch found;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+bool ScreenDriver::startDisplay(std::string& error, int from) {
+  // Tests starting together seldom try the same display first when each starts at a place of
+  // its own. A display another server holds without a trace in /tmp, or takes at the same
+  // moment, makes ours end at once (its sockets are in use): the next free number is tried.
+  const int first = from >= kFirstDisplay && from < kFirstDisplay + kDisplayRange ? from : kFirstDisplay + getpid() % kDisplayRange;
+  int starts = 0;
+  error = "no free display";
+  for (int i = 0; i < kDisplayRange && starts < kServerStarts; ++i) {
+    const int number = kFirstDisplay + (first - kFirstDisplay + i) % kDisplayRange;
+    if (displayTaken(number)) continue;
+    ++starts;
     server_ = std::make_unique<ChildProcess>();
-    if (!server_->start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"})) {
+    const std::string n = std::to_string(number);
+    if (!server_->start("/usr/bin/Xvfb", {":" + n, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"})) {
       error = "Xvfb did not start";
       return false;
     }
-    const bool named = waitUntil([&] {
-      server_->waitForOutput("\n", 200);
-      return std::regex_search(server_->output(), found, number) || ended(server_->pid());
-    }, 30000);
-    if (named && std::regex_search(server_->output(), found, number)) {
-      display_ = ":" + found[2].str();
+    // Returns as soon as the server names the display or ends (its output closes).
+    server_->waitForOutput(n + "\n", kServerReadyMs);
+    if (named(server_->output(), number)) {
+      display_ = ":" + n;
       setenv("DISPLAY", display_.c_str(), 1);
       return true;
     }
-    error = "Xvfb named no display: " + server_->output();
+    error = "Xvfb on :" + n + " did not come up: " + server_->output();
     server_->signal(SIGTERM);
     server_->wait(10000);
   }
+  server_.reset();
   return false;
 }
 

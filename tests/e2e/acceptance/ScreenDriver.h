@@ -31,8 +31,12 @@ class ScreenDriver {
   ScreenDriver& operator=(const ScreenDriver&) = delete;
   ~ScreenDriver();
 
-  // Starts a virtual X server on a free display (1280 x 1024) and points DISPLAY at it.
-  bool startDisplay(std::string& error);
+  // Displays the driver's servers take: high numbers, above those xvfb-run and desktops use.
+  static constexpr int kFirstDisplay = 200;
+  static constexpr int kDisplayRange = 300;
+  // Starts a virtual X server (1280 x 1024) on a free display and points DISPLAY at it; the
+  // numbers are tried upward from `from` (a number of this process's own when outside the range).
+  bool startDisplay(std::string& error, int from = -1);
   const std::string& display() const { return display_; }
   // The map file the program writes, and the history of what it showed.
   void setMapFile(const std::string& path) { mapFile_ = path; }
