@@ -36,6 +36,7 @@ namespace {
 constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
 const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
 const std::string kMainWindow = "Vantrel Obrixa";
+const std::string kReadingText = "Please wait...";
 const std::vector<std::string> kReports = {"Snapshot", "Modal Day", "Logbook", "Daily Statistics",
                                            "Meal Event Averages", "Meter Settings"};
 
@@ -196,9 +197,24 @@ class UserDayEndToEnd : public ::testing::Test {
         << "no no-meter screen after the meter left";
   }
 
+  // The reading window's text, kept in the history of what the program showed from line `from` on.
+  bool readingWindowSeenSince(size_t from) {
+    const std::vector<ScreenControl> seen = screen_.seen();
+    return std::any_of(seen.begin() + std::min(from, seen.size()), seen.end(),
+                       [](const ScreenControl& c) { return c.type == "CustomLabel" && c.text == kReadingText; });
+  }
+
   void plugMeterAndRead() {
+    const size_t before = screen_.seen().size();
     meter_->control("plug");
-    // The read ends on one of the meter's screens again.
+    // The reading window shows while the meter is read (a second at least, so even a quick
+    // read's window reaches the screen), then goes. The map names a window as soon as it is
+    // put up, before it is drawn: the picture kept is the last taken while it was up.
+    ASSERT_TRUE(screen_.waitUntil([&] {
+      if (showsClass("ProgressBarView")) shoot("1-reading");
+      return readingWindowSeenSince(before) && !showsClass("ProgressBarView");
+    }, kWaitMs)) << "no reading window while the meter plugged in again was read, or it stays";
+    // Then the read ends on one of the meter's screens.
     ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("NoMeterConnectedView") && !showsClass("ProgressBarView"); }, kWaitMs))
         << "the meter plugged in again was not read";
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs));
