@@ -232,6 +232,14 @@ void OQMALClient::finishRead(int error) {
   readPending_ = 0;
   if (error != 0) {
     eprintf(0, "Read Error\n");
+    // A meter whose read failed is no longer being read, and none of its data came: the shell
+    // leaves the reading window for the no-meter screen, and the meter is read again when it is
+    // plugged in again. (A read after a failed save keeps the screens of the meter as they are.)
+    if (deviceObject_ != nullptr && deviceObject_->m_bDevicePlugged == 1) {
+      deviceObject_->m_bDevicePlugged = 0;
+      deviceObject_->m_nIsDeviceConnected = 0;
+      tell(MeterLinkEvent::ReadEnded);
+    }
     return;
   }
   readMalToStDevice(clientRef_);

@@ -27,7 +27,7 @@ enum writeFlags_t : int {
 // state that is over before the shell looks again (a short read) is not missed.
 enum class MeterLinkEvent {
   ReadBegun,  // access to a meter was granted and its data are being read
-  ReadEnded,  // the meter's data are in the private device data object
+  ReadEnded,  // the meter's data are in the private device data object, or its read failed
   Detached,   // the meter went
 };
 

@@ -218,6 +218,41 @@ TEST_F(MeterWatchEndToEnd, EveryReadAtFullSpeedShowsTheReadingWindowAndUnplugGoe
   AppHarness::writePNG(app_.mainWindow(), "pulled-while-read");
 }
 
+TEST_F(MeterWatchEndToEnd, AReadThatFailsEndsTheReadingWindowOnTheNoMeterScreen) {
+  ASSERT_TRUE(waitFor([] { return showing("NoMeterConnectedModel"); }));
+  // The meter's first answers come late: its read is under way while the link reports it
+  // failed (the device server tells a failed read so; no fault of a meter makes it).
+  meter_ = plug("meter1", {"--fault", "0x21:late:1:3000"});
+  ASSERT_TRUE(waitFor([&] { return readingWindowUp(); })) << server_.log();
+  OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient();
+  ASSERT_NE(link, nullptr);
+  link->MALOnSyncComplete(link->takenClientRef(), -1);
+  ASSERT_TRUE(waitFor([&] { return !readingWindowUp(); })) << "the reading window stays after the read failed";
+  EXPECT_TRUE(showing("NoMeterConnectedModel")) << AppHarness::screenModelName();
+  EXPECT_TRUE(meterTabSelected());
+  EXPECT_FALSE(app_.delegate().saveBackUpDataMenuEnabled()) << "nothing of the meter to back up";
+  EXPECT_EQ(readsDone(), 0);
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    const stDeviceObject* p = GlobalVariableClass::sharedGlobalVariableClass().readMeterData();
+    EXPECT_EQ(p->m_bDevicePlugged, 0) << "the meter is still marked as being read";
+    EXPECT_EQ(p->m_nIsDeviceConnected, 0);
+  }
+  AppHarness::writePNG(app_.mainWindow(), "read-failed");
+
+  // The meter's own answers, when they come, are no read: plugged in again, it is read whole.
+  ASSERT_TRUE(server_.waitForLog("ReadMeterCompl", kWaitMs)) << server_.log();
+  meter_->control("unplug");
+  ASSERT_TRUE(meter_->waitFor("unplugged"));
+  ASSERT_TRUE(waitFor([&] { return link->connectionState() == 0; })) << server_.log();
+  EXPECT_FALSE(readingWindowUp());
+  meter_->control("fault 0x21:late:1:3000");
+  meter_->control("plug");
+  expectReadingThenRead("read-after-a-failed-read");
+  EXPECT_EQ(readsDone(), 1);
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+}
+
 TEST_F(MeterWatchEndToEnd, SecondMeterQuestionAndAutoLaunchReachTheServer) {
   meter_ = plug("meter1");
   ASSERT_TRUE(waitFor([&] { return readsDone() > 0; })) << server_.log();
