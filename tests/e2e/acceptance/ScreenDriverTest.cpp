@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "ChildProcess.h"
@@ -33,12 +34,20 @@ TEST(ScreenDriverTest, ADisplayHeldUnseenOrByAnotherDriverIsPassedOver) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
   // A server on the first display the drivers try, listening on its abstract socket only: the
   // display looks free, but a server started there finds its sockets in use and ends.
+  // (A display another test takes at the same moment makes it end: the next one is tried.)
   int held = ScreenDriver::kFirstDisplay + ScreenDriver::kDisplayRange / 2 + getpid() % 100;
-  while (!traceless(held)) ++held;
-  ChildProcess hidden;
-  const std::string h = std::to_string(held);
-  ASSERT_TRUE(hidden.start("/usr/bin/Xvfb", {":" + h, "-displayfd", "1", "-nolisten", "tcp", "-nolisten", "unix", "-noreset"}));
-  ASSERT_TRUE(hidden.waitForOutput(h + "\n", 30000)) << hidden.output();
+  std::unique_ptr<ChildProcess> hidden;
+  std::string h;
+  for (int tries = 0; tries < 10 && !hidden; ++held) {
+    if (!traceless(held)) continue;
+    ++tries;
+    h = std::to_string(held);
+    hidden = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(hidden->start("/usr/bin/Xvfb", {":" + h, "-displayfd", "1", "-nolisten", "tcp", "-nolisten", "unix", "-noreset"}));
+    if (!hidden->waitForOutput(h + "\n", 30000)) hidden.reset();
+  }
+  ASSERT_TRUE(hidden) << "no hidden server came up";
+  held = std::stoi(h);
   ASSERT_TRUE(traceless(held)) << "the hidden server left a trace";
 
   ScreenDriver first, second;
@@ -52,8 +61,8 @@ TEST(ScreenDriverTest, ADisplayHeldUnseenOrByAnotherDriverIsPassedOver) {
   EXPECT_TRUE(answers(first.display())) << first.display();
   EXPECT_TRUE(answers(second.display())) << second.display();
   EXPECT_TRUE(answers(":" + h)) << "the hidden server was disturbed";
-  hidden.signal(SIGTERM);
-  EXPECT_EQ(0, hidden.wait(10000)) << hidden.output();
+  hidden->signal(SIGTERM);
+  EXPECT_EQ(0, hidden->wait(10000)) << hidden->output();
 }
 
 }  // namespace
