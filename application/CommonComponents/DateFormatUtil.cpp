@@ -1,5 +1,8 @@
 #include "DateFormatUtil.h"
 
+#include <memory>
+#include <string>
+
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -20,6 +23,26 @@ std::string utf8(const icu::UnicodeString& text) {
 }
 
 std::string twoDigits(int value) { return paddedNumber(value, 2); }
+
+// "Weekday, Month d, yyyy" of the default locale in UTC; null when ICU cannot make it. Each thread
+// keeps the one it made until the default locale changes (making one costs tens of microseconds).
+const icu::SimpleDateFormat* dateInWordsFormat() {
+  thread_local std::string locale;
+  thread_local std::unique_ptr<icu::SimpleDateFormat> format;
+  const icu::Locale& current = icu::Locale::getDefault();
+  if (!format || locale != current.getName()) {
+    UErrorCode status = U_ZERO_ERROR;
+    format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8("EEEE, MMMM d, yyyy"), current,
+                                                     status);
+    if (U_FAILURE(status)) {
+      format.reset();
+    } else {
+      format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+    }
+    locale = current.getName();
+  }
+  return format.get();
+}
 
 }  // namespace
 
@@ -85,15 +108,12 @@ std::string DateFormatUtil::longDateFormatWithDayNameFirstNoYear(const CMRXDate&
 
 std::string DateFormatUtil::meterDateInWords(int year2, int month, int day) const {
   // The calendar date is formatted in UTC from a UTC moment, so no time zone can move it.
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8("EEEE, MMMM d, yyyy"), icu::Locale::getDefault(), status);
-  if (U_FAILURE(status)) return "";
-  icu::TimeZone* utc = icu::TimeZone::createTimeZone("UTC");
-  format.adoptTimeZone(utc);
+  const icu::SimpleDateFormat* format = dateInWordsFormat();
+  if (!format) return "";
   const int64_t days = CMRXDate::civilDays(2000 + year2, month, day);
   const UDate moment = static_cast<UDate>(days) * 86400000.0;
   icu::UnicodeString text;
-  format.format(moment, text);
+  format->format(moment, text);
   return utf8(text);
 }
 

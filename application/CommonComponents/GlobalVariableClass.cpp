@@ -31,6 +31,23 @@ std::string utf8(const icu::UnicodeString& text) {
   return result;
 }
 
+// The number format of the default locale with up to three decimals; null when ICU has none.
+// Making one costs tens of microseconds and reports write hundreds of numbers, so each thread
+// keeps the one it made until the default locale changes.
+const icu::NumberFormat* numberFormatOfDefaultLocale() {
+  thread_local std::string locale;
+  thread_local std::unique_ptr<icu::NumberFormat> format;
+  const icu::Locale& current = icu::Locale::getDefault();
+  if (!format || locale != current.getName()) {
+    UErrorCode status = U_ZERO_ERROR;
+    format.reset(icu::NumberFormat::createInstance(current, status));
+    if (U_FAILURE(status)) format.reset();
+    if (format) format->setMaximumFractionDigits(3);
+    locale = current.getName();
+  }
+  return format.get();
+}
+
 std::vector<std::string> splitAt(const std::string& text, char separator) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -181,15 +198,13 @@ std::string GlobalVariableClass::convert(double value, int kind) {
   }
   if (kind == 1) rounded = std::round(rounded * 10.0) / 10.0;  // drop the float's binary noise
   if (rounded == 0) rounded = 0;  // a value that rounds to nothing shows "0", never "-0"
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
-  if (U_FAILURE(status) || !format) return "";
-  format->setMaximumFractionDigits(3);
+  const icu::NumberFormat* format = numberFormatOfDefaultLocale();
+  if (!format) return "";
   icu::UnicodeString text;
   format->format(rounded, text);
   std::string result = utf8(text);
   if ((kind == 1 || kind == 2) && rounded == std::trunc(rounded)) {
-    const auto* decimal = dynamic_cast<icu::DecimalFormat*>(format.get());
+    const auto* decimal = dynamic_cast<const icu::DecimalFormat*>(format);
     const bool comma = decimal && decimal->getDecimalFormatSymbols() &&
                        decimal->getDecimalFormatSymbols()->getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol) ==
                            icu::UnicodeString(u",");

@@ -7,6 +7,7 @@
 
 #include "AppConfig.h"
 #include "ExchangeSortOrder.h"
+#include "OrderedArraysSource.h"
 #include "stDeviceObject.h"
 
 using reportengine::SlotDate;
@@ -76,10 +77,8 @@ void reverseCopy(const int* source, float* destination) {
   reverseCopy(source, destination, [](int) { return true; });
 }
 
-// The device data the arrays were last built from by ShareOrderedDeviceData, byte for byte; the
-// whole record is kept so that no field a build reads can change unseen.
-std::vector<unsigned char> gBuiltFrom;
-bool gBuiltFromKnown = false;
+// The fields of the device data the arrays were last built from by ShareOrderedDeviceData.
+OrderedArraysSource gBuiltFrom;
 // Whether the slots-by-date index was made from the arrays as they are.
 bool gIndexKnown = false;
 
@@ -107,19 +106,17 @@ void CBaseTransfrmr::FillGluValue(const stDeviceObject& device) {
 }
 
 void CBaseTransfrmr::ShareOrderedDeviceData(const stDeviceObject& device) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&device);
-  if (gBuiltFromKnown && std::memcmp(gBuiltFrom.data(), bytes, sizeof device) == 0) {
+  if (gBuiltFrom.matches(device)) {
     return;
   }
   SetOrderedDeviceData(device);
-  gBuiltFrom.assign(bytes, bytes + sizeof device);
-  gBuiltFromKnown = true;
+  gBuiltFrom.keep(device);
 }
 
-void CBaseTransfrmr::ForgetOrderedDeviceData() { gBuiltFromKnown = false; }
+void CBaseTransfrmr::ForgetOrderedDeviceData() { gBuiltFrom.forget(); }
 
 void CBaseTransfrmr::SetOrderedDeviceData(const stDeviceObject& device) {
-  gBuiltFromKnown = false;
+  gBuiltFrom.forget();
   gIndexKnown = false;
   const bool hidden = reportengine::insulinInfoHidden(device);
   const int status = device.nStatusInsulinCalculator_$insenbl;
@@ -292,18 +289,18 @@ const CBaseTransfrmr::SlotsByDate& CBaseTransfrmr::IndexSlotsByDate() {
   if (gIndexKnown) {
     return index;
   }
-  std::vector<std::pair<SlotDate, int>> dated;
-  dated.reserve(kSlots);
+  index.counted.clear();
   for (int i = 0; i < kSlots; ++i) {
     if (SlotCounts(i)) {
-      dated.emplace_back(SlotDateOf(i), i);
+      index.counted.push_back({i, SlotDateOf(i)});
     }
   }
+  std::vector<SlotsByDate::DatedSlot> dated = index.counted;
   // The slots are in date order already but for odd times; a stable sort keeps slot order per day.
-  std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
   index.slots.clear();
   index.dates.clear();
-  for (const auto& [date, slot] : dated) {
+  for (const auto& [slot, date] : dated) {
     index.dates.push_back(date);
     index.slots.push_back(slot);
   }

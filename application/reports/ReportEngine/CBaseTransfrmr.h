@@ -27,9 +27,9 @@ class CBaseTransfrmr {
   // is only read: out-of-range corrections are cleared in the engine's own arrays.
   static void SetOrderedDeviceData(const stDeviceObject& device);
   // What every transformer calls: the same as SetOrderedDeviceData, but the arrays are built only
-  // when they were not last built from device data equal to `device` in every byte (a new read,
-  // an edit or another setting builds them afresh), so the reports of one set share one build.
-  // Nothing but a build writes the arrays.
+  // when they were not last built from device data equal to `device` in every field a build reads
+  // (a new read, an edit or another setting builds them afresh), so the reports of one set share
+  // one build. Nothing but a build writes the arrays.
   static void ShareOrderedDeviceData(const stDeviceObject& device);
   // The next ShareOrderedDeviceData builds afresh.
   static void ForgetOrderedDeviceData();
@@ -92,6 +92,13 @@ class CBaseTransfrmr {
   struct SlotsByDate {
     std::vector<int> slots;
     std::vector<reportengine::SlotDate> dates;
+    // The counted slots in slot order, each with its date: what a walk over every slot that
+    // skips the others and asks each one's date would see.
+    struct DatedSlot {
+      int slot;
+      reportengine::SlotDate date;
+    };
+    std::vector<DatedSlot> counted;
     // The slots of `date` in slot order; empty when it has none.
     std::span<const int> of(const reportengine::SlotDate& date) const;
   };

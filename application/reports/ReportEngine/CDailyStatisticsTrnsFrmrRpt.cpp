@@ -46,19 +46,13 @@ void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsAttributes(const SlotDate& s
   // No day is current before the first slot, so the oldest day of a full record store is listed.
   bool haveDay = false;
   SlotDate current;
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i)) {
-      continue;
-    }
-    const SlotDate date = SlotDateOf(i);
+  for (const auto& [i, date] : index.counted) {
     if ((!haveDay || date != current) && date >= start && date <= end) {
       haveDay = true;
       current = date;
       m_bDayModerateKetone = false;
       m_bDayHighKetone = false;
-      const bool valid = ComputeDay(index.of(date));
-      m_arrRowNotes.clear();
-      if (!valid) {
+      if (!ComputeDay(index.of(date), false)) {
         continue;
       }
       m_ppnDayList.push_back(Day{date.month, date.day, date.year});
@@ -68,6 +62,14 @@ void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsAttributes(const SlotDate& s
     if (date > end || m_fOrdered_Date_$result[i] <= 0.0f) {
       break;
     }
+  }
+  // The days above were only sorted into valid and not; the report is left holding the last of
+  // them computed in full, as a caller may read it before computing a day of its own.
+  if (haveDay) {
+    m_bDayModerateKetone = false;
+    m_bDayHighKetone = false;
+    ComputeDay(index.of(current), true);
+    m_arrRowNotes.clear();
   }
 }
 
@@ -91,10 +93,10 @@ void CDailyStatisticsTrnsFrmrRpt::InitialiseToZero() {
 bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(const SlotDate& day) {
   // The arrays may have been built again since this report was: the index is of them as they are now.
   const SlotsByDate& index = IndexSlotsByDate();
-  return ComputeDay(index.of(day));
+  return ComputeDay(index.of(day), true);
 }
 
-bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(std::span<const int> slots) {
+bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(std::span<const int> slots, bool whole) {
   InitialiseToZero();
   m_pDayNotes.reset();
   std::vector<int> rowTimes;
@@ -108,7 +110,9 @@ bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(std::span<const int> slots) {
     if (kind == 0 && ketone == 0 && g > 0.0f && g <= 600.0f) {
       m_glucose.add(g, t);
       rowTimes.push_back(t);
-      AddNotes(i, t, rowTimes);
+      if (whole) {
+        AddNotes(i, t, rowTimes);
+      }
     } else if (kind == 0 && (ketone == reportengine::kNoValueKetone || ketone > 0)) {
       m_ketone.add(m_fOrdered_K_$result[i], t);
       rowTimes.push_back(t);
@@ -156,7 +160,9 @@ bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(std::span<const int> slots) {
     }
   }
   const bool valid = !rowTimes.empty();
-  WriteTable(std::move(rowTimes));
+  if (whole) {
+    WriteTable(std::move(rowTimes));
+  }
   return valid;
 }
 

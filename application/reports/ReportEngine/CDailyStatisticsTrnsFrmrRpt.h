@@ -64,8 +64,9 @@ class CDailyStatisticsTrnsFrmrRpt : public CBaseTransfrmr {
 
   void GetDailyStatisticsAttributes(const reportengine::SlotDate& start, const reportengine::SlotDate& end);
   bool ComputeDay(const reportengine::SlotDate& day);
-  // `slots`: the day's counted slots in slot order.
-  bool ComputeDay(std::span<const int> slots);
+  // `slots`: the day's counted slots in slot order. Unless `whole`, only tells whether the day
+  // holds data and sets the day's ketone flags (notes, row texts and the table are left alone).
+  bool ComputeDay(std::span<const int> slots, bool whole);
   void InitialiseToZero();
   void AddNotes(int slot, int t, std::vector<int>& rowTimes);
   void WriteTable(std::vector<int> rowTimes);

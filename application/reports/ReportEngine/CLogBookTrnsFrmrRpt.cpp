@@ -14,26 +14,28 @@ int hourCellOf(int hour, int minute) {
   return (hour >= 0 && hour < 24 && minute >= 0 && minute < 60) ? hour : -1;
 }
 
-float total(const std::vector<float>& values) {
-  return static_cast<float>(CTransformer::FindTotal(values.data(), static_cast<int>(values.size())));
-}
-
 }  // namespace
 
 void CLogBookTrnsFrmrRpt::DayValues::add(float value, int hourCell) {
   day.push_back(value);
+  dayTotal += static_cast<double>(value);
   if (hourCell >= 0) {
     hour[hourCell].push_back(value);
+    hourTotal[hourCell] += static_cast<double>(value);
+    hoursUsed |= 1u << hourCell;
   }
 }
 
-float CLogBookTrnsFrmrRpt::DayValues::hourSum(int h) const { return total(hour[h]); }
-
 void CLogBookTrnsFrmrRpt::DayValues::clear() {
   day.clear();
-  for (std::vector<float>& values : hour) {
-    values.clear();
+  dayTotal = 0.0;
+  for (int h = 0; h < kHours; ++h) {
+    if ((hoursUsed & (1u << h)) != 0) {
+      hour[h].clear();
+      hourTotal[h] = 0.0;
+    }
   }
+  hoursUsed = 0;
 }
 
 CLogBookTrnsFrmrRpt::CLogBookTrnsFrmrRpt(CMRXDate start, CMRXDate end, float targetMin, float targetMax,
@@ -68,11 +70,7 @@ void CLogBookTrnsFrmrRpt::GetLogBookAttributes(const SlotDate& start, const Slot
   // No day is current before the first slot, so the oldest day of a full record store counts too.
   bool haveDay = false;
   SlotDate current;
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i)) {
-      continue;
-    }
-    const SlotDate date = SlotDateOf(i);
+  for (const auto& [i, date] : index.counted) {
     if ((haveDay && date == current) || date < start || date > end) {
       continue;
     }
@@ -152,12 +150,7 @@ bool CLogBookTrnsFrmrRpt::GetDayDetails(const SlotDate& day, std::span<const int
     }
   }
 
-  bool anyHourGlucose = false, anyHourKetone = false;
-  for (int h = 0; h < kHours; ++h) {
-    anyHourGlucose = anyHourGlucose || !m_glucose.hour[h].empty();
-    anyHourKetone = anyHourKetone || !m_ketones.hour[h].empty();
-  }
-  m_nDayRowCount = (anyHourGlucose ? 1 : 0) + (anyHourKetone ? 1 : 0);
+  m_nDayRowCount = (m_glucose.hoursUsed != 0 ? 1 : 0) + (m_ketones.hoursUsed != 0 ? 1 : 0);
 
   bool empty = true;
   for (const DayValues* values : {&m_glucose, &m_carbs, &m_mealBolus, &m_corrections, &m_longActing, &m_rapid,
@@ -198,6 +191,7 @@ void CLogBookTrnsFrmrRpt::AddNotes(int slot, stNotesData*& notes) {
   }
 }
 
+// The block's rows are new and hold zeros: only the cells of hours with values are written.
 void CLogBookTrnsFrmrRpt::WriteDayBlock(const SlotDate& day) {
   const int d = m_nRowsUsed + 1;
   CReportTable& rows = m_ppdDayRows;
@@ -209,6 +203,9 @@ void CLogBookTrnsFrmrRpt::WriteDayBlock(const SlotDate& day) {
   // Hour rows of readings: the values, then an end element.
   auto writeReadings = [d](CReportTable& table, const DayValues& values) {
     for (int h = 0; h < kHours; ++h) {
+      if ((values.hoursUsed & (1u << h)) == 0) {
+        continue;
+      }
       const std::vector<float>& cell = values.hour[h];
       for (size_t k = 0; k < cell.size(); ++k) {
         table.set(d + 1 + h, k, cell[k]);
@@ -220,16 +217,21 @@ void CLogBookTrnsFrmrRpt::WriteDayBlock(const SlotDate& day) {
   rows.set(d + 25, 0, CTransformer::FindAverage(m_glucose.day.data(), static_cast<int>(m_glucose.day.size())));
 
   auto writeSums = [&rows, d](int first, std::initializer_list<const DayValues*> groups) {
+    uint32_t used = 0;
     float dayTotal = 0.0f;
+    for (const DayValues* group : groups) {
+      used |= group->hoursUsed;
+      dayTotal += static_cast<float>(group->dayTotal);
+    }
     for (int h = 0; h < kHours; ++h) {
+      if ((used & (1u << h)) == 0) {
+        continue;
+      }
       float sum = 0.0f;
       for (const DayValues* group : groups) {
         sum += group->hourSum(h);
       }
       rows.set(d + first + h, 0, sum);
-    }
-    for (const DayValues* group : groups) {
-      dayTotal += total(group->day);
     }
     rows.set(d + first + kHours, 0, dayTotal);
   };
@@ -240,7 +242,7 @@ void CLogBookTrnsFrmrRpt::WriteDayBlock(const SlotDate& day) {
   writeSums(126, {&m_overrides});
 
   writeReadings(m_ppdKetoneRows, m_ketones);
-  m_ppdKetoneRows.set(d + 25, 0, static_cast<double>(static_cast<int64_t>(total(m_ketones.day))));
+  m_ppdKetoneRows.set(d + 25, 0, static_cast<double>(static_cast<int64_t>(static_cast<float>(m_ketones.dayTotal))));
   m_ppdKetoneRows.set(d + kDayBlockRows - 1, 0, 0.0);
   m_nRowsUsed = d + kDayBlockRows - 1;
 }

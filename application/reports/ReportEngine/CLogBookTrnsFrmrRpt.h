@@ -2,6 +2,7 @@
 // Figures of the logbook report: for each day of the range that holds data, a block of rows with
 // the readings of each hour, the day's average, the hourly sums of carbohydrate and insulin with
 // day totals, a parallel block of ketone readings, and the notes of the day's readings.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,12 +31,17 @@ class CLogBookTrnsFrmrRpt : public CBaseTransfrmr {
   std::vector<std::unique_ptr<stNotesData>> m_pDayNotes;
 
  private:
-  // Values of one day: the day list and the values placed in each hour.
+  // Values of one day: the day list, the values placed in each hour and their running totals (in
+  // double, added in the order of the values, as the report's totals are made).
   struct DayValues {
     std::vector<float> day;
     std::vector<float> hour[kHours];
+    double dayTotal = 0.0;
+    double hourTotal[kHours] = {};
+    // Bit h is set when hour h holds a value.
+    uint32_t hoursUsed = 0;
     void add(float value, int hourCell);
-    float hourSum(int h) const;
+    float hourSum(int h) const { return static_cast<float>(hourTotal[h]); }
     // Empties the lists, keeping their storage for the next day.
     void clear();
   };

@@ -72,11 +72,7 @@ void CMealEventTrnsFrmrRpt::GetMealEventAttributes(const SlotDate& start, const 
   const SlotsByDate& index = IndexSlotsByDate();
   bool haveDay = false;
   SlotDate lastDay;
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i)) {
-      continue;
-    }
-    const SlotDate date = SlotDateOf(i);
+  for (const auto& [i, date] : index.counted) {
     if (date > end || m_fOrdered_Date_$result[i] <= 0.0f) {
       break;
     }

@@ -126,11 +126,7 @@ void CModalDayTrnsFrmrRpt::GetModalDayRptAttributes(const SlotDate& start, const
   DistinctDayCounter readingDays, carbDays, longDays, bolusDays, correctionDays, insulinDays;
   CReportTable& t = m_dResultTable;
 
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i)) {
-      continue;
-    }
-    const SlotDate date = SlotDateOf(i);
+  for (const auto& [i, date] : IndexSlotsByDate().counted) {
     if (date < start || date > end) {
       continue;
     }

@@ -57,11 +57,7 @@ void CSnapshotTransformer::GetGlucoseAttributes(const SlotDate& start, const Slo
   const bool mealTargets = m_fBeforeMealMin > 0.0f && m_fBeforeMealMax > 0.0f && m_fAfterMealMin > 0.0f &&
                            m_fAfterMealMax > 0.0f;
 
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i)) {
-      continue;
-    }
-    const SlotDate date = SlotDateOf(i);
+  for (const auto& [i, date] : IndexSlotsByDate().counted) {
     if (date < start || date > end) {
       continue;
     }
@@ -197,11 +193,7 @@ void CSnapshotTransformer::GetHistoricalTrends() {
   std::vector<float> periods[6], last30, last90;
   int hypos30 = 0, hypos90 = 0;
   DistinctDayCounter days30, days90;
-  for (int i = 0; i < kSlots; ++i) {
-    if (!SlotCounts(i)) {
-      continue;
-    }
-    const SlotDate date = SlotDateOf(i);
+  for (const auto& [i, date] : IndexSlotsByDate().counted) {
     if (date < first || date > today || SlotKind(i) != 0 || IntOf(m_fOrdered_K_$result[i]) != 0) {
       continue;
     }

@@ -176,6 +176,19 @@ TEST_F(DateTexts, WeekdaysDoNotShiftInFarTimeZones) {
   }
 }
 
+// The meter's date in words follows the default locale from one call to the next, also back.
+TEST_F(DateTexts, MeterDateInWordsFollowsTheLocale) {
+  const auto inLocale = [this](const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(name), status);
+    return util.meterDateInWords(13, 1, 1);
+  };
+  EXPECT_EQ(inLocale("en_US"), "Tuesday, January 1, 2013");
+  EXPECT_EQ(inLocale("de_DE"), "Dienstag, Januar 1, 2013");
+  EXPECT_EQ(inLocale("fr_FR"), "mardi, janvier 1, 2013");
+  EXPECT_EQ(inLocale("en_US"), "Tuesday, January 1, 2013");
+}
+
 TEST_F(DateTexts, DayCountsAndOffsets) {
   EXPECT_EQ(util.daysBetweenFromDate(CMRXDate(2, 1, 2013), CMRXDate(2, 1, 2013)), 1);
   EXPECT_EQ(util.daysBetweenFromDate(CMRXDate(2, 1, 2013), CMRXDate(2, 14, 2013)), 14);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CDailyStatisticsTrnsFrmrRpt.h"
+#include "ReportDigest.h"
 #include "ReportTestSupport.h"
 
 using reporttest::DeviceBuilder;
@@ -157,6 +158,50 @@ TEST(DailyStatisticsTest, CrowdedDay) {
   EXPECT_EQ(t.at(3, 1037), 16 * 60 + 53) << "every row time is listed";
   EXPECT_EQ(t.at(4 + 1038, 0), 100) << "the summary after the last row";
   EXPECT_EQ(t.at(4 + 1038, 6), 48);
+}
+
+}  // namespace
+
+namespace {
+
+// The table, notes and day flags a report holds, as one number.
+uint64_t dayState(const CDailyStatisticsTrnsFrmrRpt& s) {
+  reporttest::Digest d;
+  d.add(s.m_ppdDayTable);
+  d.add(s.m_pDayNotes.get());
+  d.add(s.m_bDayModerateKetone);
+  d.add(s.m_bDayHighKetone);
+  return d.value();
+}
+
+// Listing the days of its range leaves a report holding the last day it looked at, computed in
+// full (with or without data), and no row texts, as a page may read it before choosing a day.
+TEST(DailyStatisticsTest, AReportJustMadeHoldsTheLastDayItLookedAt) {
+  for (const bool lastDayHasData : {true, false}) {
+    DeviceBuilder b;
+    setTag(b.device(), 2, 0, "Walk");
+    setTag(b.device(), 2, 1, "Sick");
+    b.glucose(dayFromToday(-3), 9, 0, 140, 0, 0b1, 2).ketone(dayFromToday(-2), 7, 0, 30);
+    if (lastDayHasData) {
+      b.glucose(dayFromToday(-1), 8, 0, 150, 0, 0b11, 2).ketone(dayFromToday(-1), 8, 0, 12);
+    } else {
+      b.controlSolution(dayFromToday(-1), 8, 0, 120);
+    }
+    const CDailyStatisticsTrnsFrmrRpt range(reportDate(-3), reportDate(-1));
+    SCOPED_TRACE(lastDayHasData);
+    EXPECT_EQ(range.GetNumberOfDays(), lastDayHasData ? 3 : 2);
+    EXPECT_TRUE(range.m_bHighKetone);
+    EXPECT_EQ(range.m_bModerateKetone, lastDayHasData);
+    EXPECT_TRUE(range.m_arrRowNotes.empty());
+    EXPECT_EQ(range.m_pDayNotes != nullptr, lastDayHasData);
+    EXPECT_EQ(range.m_ppdDayTable.at(2, 0), lastDayHasData ? 2 : 0) << "rows of the last day";
+
+    CDailyStatisticsTrnsFrmrRpt chosen(reportDate(-3), reportDate(-1));
+    chosen.GetDailyStatisticsDayAtrributes(reportDate(-3));
+    chosen.m_bDayModerateKetone = chosen.m_bDayHighKetone = false;
+    chosen.GetDailyStatisticsDayAtrributes(reportDate(-1));
+    EXPECT_EQ(dayState(range), dayState(chosen));
+  }
 }
 
 }  // namespace

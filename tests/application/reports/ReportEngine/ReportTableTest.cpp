@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "CReportTable.h"
 
@@ -68,6 +69,30 @@ TEST(CReportTableTest, RowsWidenedInAnyOrderKeepTheirCells) {
     EXPECT_EQ(t.at(0, 40), 1);
     EXPECT_EQ(t.at(1, 0), 100 + round);
   }
+}
+
+// A table handed on (moved) keeps its rows, the widened ones too; the one it came from is left
+// empty and can be written again.
+TEST(CReportTableTest, AMovedTableKeepsItsRowsAndLeavesAnEmptyOne) {
+  CReportTable t(4, 2);
+  t.set(1, 0, 3);
+  t.set(2, 6, 9);
+  t.set(3, 1, 4);
+  CReportTable moved(std::move(t));
+  EXPECT_EQ(t.rowCount(), 0u);  // NOLINT(bugprone-use-after-move): left empty on purpose
+  EXPECT_EQ(t.at(1, 0), 0);
+  t.set(0, 0, 1);
+  EXPECT_EQ(t.at(0, 0), 1);
+  CReportTable assigned;
+  assigned = std::move(moved);
+  ASSERT_EQ(assigned.rowCount(), 4u);
+  EXPECT_EQ(moved.rowCount(), 0u);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(assigned.rowWidth(2), 7u);
+  EXPECT_EQ(assigned[2][6], 9);
+  EXPECT_EQ(assigned[2][0], 0);
+  EXPECT_EQ(assigned[1][0], 3);
+  EXPECT_EQ(assigned[3][1], 4);
+  EXPECT_EQ(assigned.rowWidth(3), 2u);
 }
 
 }  // namespace
