@@ -250,16 +250,6 @@ bool CBaseTransfrmr::SlotCounts(int i) {
   return kind > 2.0f || m_fOrdered_Date_$result[i] != 0.0f;
 }
 
-int CBaseTransfrmr::IntOf(float value) {
-  if (!(value > -2147483648.0f)) {
-    return value != value ? 0 : std::numeric_limits<int>::min();
-  }
-  if (value >= 2147483648.0f) {
-    return std::numeric_limits<int>::max();
-  }
-  return static_cast<int>(value);
-}
-
 SlotDate CBaseTransfrmr::SlotDateOf(int i) {
   // No meaningful year is that large; the bound keeps year + 2000 inside int.
   const int year = std::min(IntOf(m_fOrdered_Year_$result[i]), 1000000);
@@ -295,14 +285,29 @@ const CBaseTransfrmr::SlotsByDate& CBaseTransfrmr::IndexSlotsByDate() {
       index.counted.push_back({i, SlotDateOf(i)});
     }
   }
-  std::vector<SlotsByDate::DatedSlot> dated = index.counted;
+  static std::vector<SlotsByDate::DatedSlot> dated;
+  dated = index.counted;
   // The slots are in date order already but for odd times; a stable sort keeps slot order per day.
-  std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+  const auto byDate = [](const auto& a, const auto& b) { return a.date < b.date; };
+  if (!std::is_sorted(dated.begin(), dated.end(), byDate)) {
+    std::stable_sort(dated.begin(), dated.end(), byDate);
+  }
   index.slots.clear();
   index.dates.clear();
   for (const auto& [slot, date] : dated) {
     index.dates.push_back(date);
     index.slots.push_back(slot);
+  }
+  index.dayOfSlot.assign(kSlots, {0, 0});
+  for (int first = 0, n = static_cast<int>(dated.size()); first < n;) {
+    int last = first + 1;
+    while (last < n && index.dates[last] == index.dates[first]) {
+      ++last;
+    }
+    for (int k = first; k < last; ++k) {
+      index.dayOfSlot[static_cast<size_t>(index.slots[k])] = {first, last};
+    }
+    first = last;
   }
   gIndexKnown = true;
   return index;

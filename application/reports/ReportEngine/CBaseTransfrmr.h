@@ -5,8 +5,10 @@
 // built (or finds them built from the same device data) in its constructor and reads them only
 // there, so transformers are built one at a time on the main thread.
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReportEngineSupport.h"
@@ -76,7 +78,15 @@ class CBaseTransfrmr {
 
  protected:
   // A value of the arrays as a whole number; values read from a meter may lie outside int.
-  static int IntOf(float value);
+  static int IntOf(float value) {
+    if (!(value > -2147483648.0f)) {
+      return value != value ? 0 : std::numeric_limits<int>::min();
+    }
+    if (value >= 2147483648.0f) {
+      return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(value);
+  }
   // A slot takes part unless it is empty (kind at most 2 on day 0) or of an unknown kind.
   static bool SlotCounts(int i);
   // (month, day, year + 2000) of a slot; a year of 0 or less stays as held.
@@ -101,6 +111,13 @@ class CBaseTransfrmr {
     std::vector<DatedSlot> counted;
     // The slots of `date` in slot order; empty when it has none.
     std::span<const int> of(const reportengine::SlotDate& date) const;
+    // The slots of the date of counted slot `slot` in slot order, found without a search.
+    std::span<const int> dayOf(int slot) const {
+      const auto [first, last] = dayOfSlot[static_cast<size_t>(slot)];
+      return std::span<const int>(slots.data() + first, static_cast<size_t>(last - first));
+    }
+    // For each counted slot, where the slots of its date lie in `slots`.
+    std::vector<std::pair<int, int>> dayOfSlot;
   };
   // The index of the ordered record arrays as they are now: made once per build of the arrays
   // and shared by every report until the next build, which makes it again.

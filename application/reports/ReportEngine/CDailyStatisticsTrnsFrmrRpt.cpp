@@ -52,7 +52,7 @@ void CDailyStatisticsTrnsFrmrRpt::GetDailyStatisticsAttributes(const SlotDate& s
       current = date;
       m_bDayModerateKetone = false;
       m_bDayHighKetone = false;
-      if (!ComputeDay(index.of(date), false)) {
+      if (!ComputeDay(index.dayOf(i), false)) {
         continue;
       }
       m_ppnDayList.push_back(Day{date.month, date.day, date.year});

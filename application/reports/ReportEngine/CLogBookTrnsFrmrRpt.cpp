@@ -76,7 +76,7 @@ void CLogBookTrnsFrmrRpt::GetLogBookAttributes(const SlotDate& start, const Slot
     }
     haveDay = true;
     current = date;
-    if (!GetDayDetails(date, index.of(date))) {
+    if (!GetDayDetails(date, index.dayOf(i))) {
       continue;
     }
     if (date <= weekEnd) {

@@ -69,10 +69,10 @@ void CReportTable::reserve(size_t rows) { SpareStorage<double>::grow(cells_, row
 void CReportTable::addRows(size_t count) {
   const size_t rows = rowCount_ + count;
   SpareStorage<double>::grow(cells_, rows * width_);
-  cells_.resize(rows * width_, 0.0);
+  cells_.resize(rows * width_);  // value-initialised: zeroed in one memset
   if (!wideOf_.empty()) {
     SpareStorage<uint32_t>::grow(wideOf_, rows);
-    wideOf_.resize(rows, 0);
+    wideOf_.resize(rows);
   }
   rowCount_ = rows;
 }
@@ -80,14 +80,14 @@ void CReportTable::addRows(size_t count) {
 CReportTable::Wide& CReportTable::widen(size_t row, size_t size) {
   if (wideOf_.empty()) {
     SpareStorage<uint32_t>::grow(wideOf_, rowCount_);
-    wideOf_.resize(rowCount_, 0);
+    wideOf_.resize(rowCount_);
   }
   if (wideOf_[row] == 0) {
     // The row's cells move from the first block to the end of the second.
     const size_t offset = extra_.size();
     const size_t capacity = std::max(size, 2 * width_);
     SpareStorage<double>::grow(extra_, offset + capacity);
-    extra_.resize(offset + capacity, 0.0);
+    extra_.resize(offset + capacity);
     std::copy_n(cells_.begin() + static_cast<ptrdiff_t>(row * width_), width_,
                 extra_.begin() + static_cast<ptrdiff_t>(offset));
     wide_.push_back(Wide{offset, static_cast<uint32_t>(width_), static_cast<uint32_t>(capacity)});
@@ -98,14 +98,14 @@ CReportTable::Wide& CReportTable::widen(size_t row, size_t size) {
     // The last row of the second block grows in place.
     if (size > w.capacity) {
       SpareStorage<double>::grow(extra_, w.offset + size);
-      extra_.resize(w.offset + size, 0.0);
+      extra_.resize(w.offset + size);
       w.capacity = static_cast<uint32_t>(size);
     }
   } else if (size > w.capacity) {
     const size_t capacity = std::max(size, 2 * static_cast<size_t>(w.capacity));
     const size_t offset = extra_.size();
     SpareStorage<double>::grow(extra_, offset + capacity);
-    extra_.resize(offset + capacity, 0.0);
+    extra_.resize(offset + capacity);
     std::copy_n(extra_.begin() + static_cast<ptrdiff_t>(w.offset), w.size,
                 extra_.begin() + static_cast<ptrdiff_t>(offset));
     w.offset = offset;
