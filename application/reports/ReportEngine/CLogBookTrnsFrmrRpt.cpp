@@ -1,6 +1,7 @@
 #include "CLogBookTrnsFrmrRpt.h"
 
 #include <algorithm>
+#include <bit>
 #include <initializer_list>
 
 #include "CTransformer.h"
@@ -29,11 +30,10 @@ void CLogBookTrnsFrmrRpt::DayValues::add(float value, int hourCell) {
 void CLogBookTrnsFrmrRpt::DayValues::clear() {
   day.clear();
   dayTotal = 0.0;
-  for (int h = 0; h < kHours; ++h) {
-    if ((hoursUsed & (1u << h)) != 0) {
-      hour[h].clear();
-      hourTotal[h] = 0.0;
-    }
+  for (uint32_t used = hoursUsed; used != 0; used &= used - 1) {
+    const int h = std::countr_zero(used);
+    hour[h].clear();
+    hourTotal[h] = 0.0;
   }
   hoursUsed = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "CTransformer.h"
 #include "stDeviceObject.h"
@@ -122,6 +123,7 @@ void CModalDayTrnsFrmrRpt::ReadSettings() {
 void CModalDayTrnsFrmrRpt::GetModalDayRptAttributes(const SlotDate& start, const SlotDate& end) {
   ReadSettings();
   std::vector<float> readings;
+  std::vector<std::pair<int, int>> readingTimes;  // hour and minute of each reading
   SplitList totals, mealBolus, carbs, corrections, longActing, rapid, kind3;
   DistinctDayCounter readingDays, carbDays, longDays, bolusDays, correctionDays, insulinDays;
   CReportTable& t = m_dResultTable;
@@ -139,11 +141,8 @@ void CModalDayTrnsFrmrRpt::GetModalDayRptAttributes(const SlotDate& start, const
     const float g = m_fGluValue[i];
     if (kind == 0 && ketone == 0 && g > 0.0f && g <= 600.0f) {
       readingDays.count(date);
-      const size_t row = 19 + readings.size();
       readings.push_back(g);
-      t.set(row, 0, g);
-      t.set(row, 1, hour);
-      t.set(row, 2, minute);
+      readingTimes.push_back({hour, minute});
       const int b = bucketOf(hour, minute);
       if (b >= 0) {
         m_buckets[b].glucose.push_back(g);
@@ -187,6 +186,14 @@ void CModalDayTrnsFrmrRpt::GetModalDayRptAttributes(const SlotDate& start, const
       bolusDays.count(date);
       insulinDays.count(date);
     }
+  }
+
+  // One row per reading after the fixed rows, added at once.
+  t.ensureRows(19 + readings.size());
+  for (size_t k = 0; k < readings.size(); ++k) {
+    t.set(19 + k, 0, readings[k]);
+    t.set(19 + k, 1, readingTimes[k].first);
+    t.set(19 + k, 2, readingTimes[k].second);
   }
 
   const bool mmol = m_nGluUnits == 0;
