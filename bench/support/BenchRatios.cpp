@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -60,6 +62,22 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Times> times_;
 };
 
+// A ratio with three significant digits, trailing zeros kept (0.0512, 1.60, 16.0, 160).
+std::string threeDigits(double value) {
+  int decimals = 2;
+  if (value != 0 && std::isfinite(value)) {
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    decimals = std::max(0, 2 - exponent);
+    // 9.996 rounds to 10.0, not 10.00.
+    if (decimals > 0 && std::fabs(std::round(value * std::pow(10, decimals))) >= std::pow(10, decimals + exponent + 1)) {
+      --decimals;
+    }
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
 }  // namespace
 
 void addRatio(std::string label, std::string timed, std::string baseline, double goal, Clock clock) {
@@ -88,8 +106,8 @@ int runAndPrintRatios(int argc, char** argv) {
   for (const Ratio& r : ratios()) {
     auto timed = times.find(r.timed), baseline = times.find(r.baseline);
     if (timed == times.end() || baseline == times.end() || baseline->second.of(r.clock) <= 0) continue;
-    std::printf("ratio %s (%s time): %.3g", r.label.c_str(), r.clock == Clock::Cpu ? "CPU" : "wall-clock",
-                timed->second.of(r.clock) / baseline->second.of(r.clock));
+    std::printf("ratio %s (%s time): %s", r.label.c_str(), r.clock == Clock::Cpu ? "CPU" : "wall-clock",
+                threeDigits(timed->second.of(r.clock) / baseline->second.of(r.clock)).c_str());
     if (r.goal > 0) std::printf(" (goal <= %g)", r.goal);
     std::printf("\n");
   }
