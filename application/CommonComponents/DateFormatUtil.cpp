@@ -1,7 +1,6 @@
 #include "DateFormatUtil.h"
 
 #include <memory>
-#include <string>
 
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
@@ -9,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include "AppConfig.h"
+#include "DefaultLocaleCache.h"
 #include "GlobalVariableClass.h"
 #include "LocalizedFormat.h"
 #include "WallClock.h"
@@ -24,24 +24,16 @@ std::string utf8(const icu::UnicodeString& text) {
 
 std::string twoDigits(int value) { return paddedNumber(value, 2); }
 
-// "Weekday, Month d, yyyy" of the default locale in UTC; null when ICU cannot make it. Each thread
-// keeps the one it made until the default locale changes (making one costs tens of microseconds).
+// "Weekday, Month d, yyyy" of the default locale in UTC; null when ICU cannot make it.
 const icu::SimpleDateFormat* dateInWordsFormat() {
-  thread_local std::string locale;
-  thread_local std::unique_ptr<icu::SimpleDateFormat> format;
-  const icu::Locale& current = icu::Locale::getDefault();
-  if (!format || locale != current.getName()) {
+  return keptForDefaultLocale<icu::SimpleDateFormat>([](const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8("EEEE, MMMM d, yyyy"), current,
-                                                     status);
-    if (U_FAILURE(status)) {
-      format.reset();
-    } else {
-      format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-    }
-    locale = current.getName();
-  }
-  return format.get();
+    auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8("EEEE, MMMM d, yyyy"), locale,
+                                                          status);
+    if (U_FAILURE(status)) return std::unique_ptr<icu::SimpleDateFormat>();
+    format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+    return format;
+  });
 }
 
 }  // namespace

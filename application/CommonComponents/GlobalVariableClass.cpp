@@ -18,6 +18,7 @@
 #include "AppBundle.h"
 #include "AppConfig.h"
 #include "CReportSettingVO.h"
+#include "DefaultLocaleCache.h"
 #include "DeviceDataMutex.h"
 #include "LocalizedFormat.h"
 #include "MRXDate.h"
@@ -32,20 +33,14 @@ std::string utf8(const icu::UnicodeString& text) {
 }
 
 // The number format of the default locale with up to three decimals; null when ICU has none.
-// Making one costs tens of microseconds and reports write hundreds of numbers, so each thread
-// keeps the one it made until the default locale changes.
 const icu::NumberFormat* numberFormatOfDefaultLocale() {
-  thread_local std::string locale;
-  thread_local std::unique_ptr<icu::NumberFormat> format;
-  const icu::Locale& current = icu::Locale::getDefault();
-  if (!format || locale != current.getName()) {
+  return keptForDefaultLocale<icu::NumberFormat>([](const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    format.reset(icu::NumberFormat::createInstance(current, status));
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale, status));
     if (U_FAILURE(status)) format.reset();
     if (format) format->setMaximumFractionDigits(3);
-    locale = current.getName();
-  }
-  return format.get();
+    return format;
+  });
 }
 
 std::vector<std::string> splitAt(const std::string& text, char separator) {

@@ -1,0 +1,21 @@
+#pragma once
+// ICU formatters take tens of microseconds to make and a report writes hundreds of numbers and
+// dates: each thread keeps the one it made for the default locale until that locale changes.
+#include <unicode/locid.h>
+
+#include <memory>
+#include <string>
+
+// The object `make(locale)` made for the current default locale (a std::unique_ptr<T>, null when
+// ICU cannot make one). Each `Make` type keeps its own object per thread.
+template <typename T, typename Make>
+const T* keptForDefaultLocale(Make make) {
+  thread_local std::string locale;
+  thread_local std::unique_ptr<T> kept;
+  const icu::Locale& current = icu::Locale::getDefault();
+  if (!kept || locale != current.getName()) {
+    kept = make(current);
+    locale = current.getName();
+  }
+  return kept.get();
+}
