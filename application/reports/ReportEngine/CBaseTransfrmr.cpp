@@ -250,21 +250,6 @@ bool CBaseTransfrmr::SlotCounts(int i) {
   return kind > 2.0f || m_fOrdered_Date_$result[i] != 0.0f;
 }
 
-SlotDate CBaseTransfrmr::SlotDateOf(int i) {
-  // No meaningful year is that large; the bound keeps year + 2000 inside int.
-  const int year = std::min(IntOf(m_fOrdered_Year_$result[i]), 1000000);
-  return SlotDate{year >= 1 ? year + 2000 : year, IntOf(m_fOrdered_Month_$result[i]),
-                  IntOf(m_fOrdered_Date_$result[i])};
-}
-
-int CBaseTransfrmr::SlotMinuteOfDay(int i) {
-  // Hours and minutes from a meter can be anything: bound them so that the minute count and the
-  // offsets added to it stay inside int.
-  const int hour = std::clamp(IntOf(m_fOrdered_Hour_$result[i]), -1000000, 1000000);
-  const int minute = std::clamp(IntOf(m_fOrdered_Minute_$result[i]), -1000000, 1000000);
-  return hour * 60 + minute;
-}
-
 std::string CBaseTransfrmr::TagText(int tableNumber, int bit) {
   // A result names its tag table by index (0-1023): the row of the device data that holds it.
   if (tableNumber < 0 || tableNumber >= reportengine::kTagTables || bit < 0 || bit >= reportengine::kTagsPerTable) {

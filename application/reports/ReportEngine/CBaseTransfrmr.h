@@ -4,6 +4,7 @@
 // first, every field of a record at the same index in every array. Every transformer has them
 // built (or finds them built from the same device data) in its constructor and reads them only
 // there, so transformers are built one at a time on the main thread.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -90,9 +91,20 @@ class CBaseTransfrmr {
   // A slot takes part unless it is empty (kind at most 2 on day 0) or of an unknown kind.
   static bool SlotCounts(int i);
   // (month, day, year + 2000) of a slot; a year of 0 or less stays as held.
-  static reportengine::SlotDate SlotDateOf(int i);
+  static reportengine::SlotDate SlotDateOf(int i) {
+    // No meaningful year is that large; the bound keeps year + 2000 inside int.
+    const int year = std::min(IntOf(m_fOrdered_Year_$result[i]), 1000000);
+    return reportengine::SlotDate{year >= 1 ? year + 2000 : year, IntOf(m_fOrdered_Month_$result[i]),
+                                  IntOf(m_fOrdered_Date_$result[i])};
+  }
   static int SlotKind(int i) { return IntOf(m_fOrdered_RecordType_$result[i]); }
-  static int SlotMinuteOfDay(int i);
+  static int SlotMinuteOfDay(int i) {
+    // Hours and minutes from a meter can be anything: bound them so that the minute count and the
+    // offsets added to it stay inside int.
+    const int hour = std::clamp(IntOf(m_fOrdered_Hour_$result[i]), -1000000, 1000000);
+    const int minute = std::clamp(IntOf(m_fOrdered_Minute_$result[i]), -1000000, 1000000);
+    return hour * 60 + minute;
+  }
   // The text of tag `bit` of the tag table at index `tableNumber` (0-1023), "" for any other.
   static std::string TagText(int tableNumber, int bit);
 
