@@ -14,6 +14,7 @@
 #include "RestorePreviewContent.h"
 #include "RestoreWriteLink.h"
 #include "SavePathChooser.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "UIRenderer.h"
 #include "VantrelPath.h"
@@ -48,15 +49,13 @@ constexpr int kMeterCategory = 1;
 constexpr int kOwnTag = 13;
 constexpr int kMeterUpdatedTag = 16;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 // Portuguese (Portugal) texts need a taller instruction and wider buttons.
-bool portugueseLayout() { return text(kLanguageCodeText) == "PT_PT"; }
+bool portugueseLayout() { return screen::text(kLanguageCodeText) == "PT_PT"; }
 
 }  // namespace
 
 BackUpScreenView::BackUpScreenView(const kit::Rect& frame) : ScreenMainView(frame) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure();
   const bool portuguese = portugueseLayout();
 
@@ -98,9 +97,9 @@ BackUpScreenView::~BackUpScreenView() = default;
 
 std::shared_ptr<CustomLabel> BackUpScreenView::addLabel(kit::View& parent, const kit::Rect& frame, int textId,
                                                         const AppFont& font) {
-  auto label = std::make_shared<CustomLabel>(frame, text(textId));
+  auto label = std::make_shared<CustomLabel>(frame, screen::text(textId));
   label->setFont(toKitFont(font));
-  label->setTextColor(toKitColor(state().informativeTextColor()));
+  label->setTextColor(toKitColor(screen::state().informativeTextColor()));
   label->setDrawsBackground(false);
   parent.addSubview(label);
   return label;
@@ -116,10 +115,10 @@ std::shared_ptr<CustomBox> BackUpScreenView::makeBox(const kit::Rect& frame) {
 }
 
 std::shared_ptr<CustomButton> BackUpScreenView::makeButton(CustomBox& box, double width, int titleId) {
-  const double tw = state().twentyPixelMeasure();
+  const double tw = screen::state().twentyPixelMeasure();
   auto button = std::make_shared<CustomButton>(kit::Rect(tw, tw, width, kButtonHeight));
-  button->setTitle(text(titleId));
-  button->setFont(toKitFont(state().textFontBoldWithSize12()));
+  button->setTitle(screen::text(titleId));
+  button->setFont(toKitFont(screen::state().textFontBoldWithSize12()));
   button->setBrownButton(true);
   box.addSubview(button);
   return button;
@@ -133,11 +132,12 @@ void BackUpScreenView::setAction_SaveBackUpFile() {
 }
 
 void BackUpScreenView::showSaveError(const std::string& path) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const CSaveBackup::SaveErrorNames names = CSaveBackup::saveErrorNames(path);
   saveErrorAlert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
-  saveErrorAlert_->createMyAlertBoxWithButton(1, localizedFormat(text(kSaveErrorText), {names.fileName, names.volumeName}),
-                                              " ", text(kCloseText), " ", " ", false);
+  saveErrorAlert_->createMyAlertBoxWithButton(
+      1, localizedFormat(screen::text(kSaveErrorText), {names.fileName, names.volumeName}), " ",
+      screen::text(kCloseText), " ", " ", false);
   AlertBox* alert = saveErrorAlert_.get();
   alert->setAction_FirstButton([alert] { alert->closeAlertBox(); });
   alert->addMyAlertBox();
@@ -148,7 +148,8 @@ void BackUpScreenView::showSaveError(const std::string& path) {
 void BackUpScreenView::showRestoreRefused(const std::string& why) {
   eprintf(1, "Restore refused: %s\n", why.c_str());
   alertN_ = std::make_unique<AlertBox>(kit::Rect(350, 50, 400, 150));
-  alertN_->createMyAlertBoxWithButton(1, text(kRefusedTitleText), text(kRefusedText), text(kOkText), "", "", false);
+  alertN_->createMyAlertBoxWithButton(1, screen::text(kRefusedTitleText), screen::text(kRefusedText),
+                                      screen::text(kOkText), "", "", false);
   alertN_->alertMessageLabel()->setFrame({12, 82, 360, 54});
   AlertBox* alert = alertN_.get();
   alert->setAction_FirstButton([alert] { alert->closeAlertBox(); });
@@ -178,8 +179,8 @@ void BackUpScreenView::setAction_RestoreSettings() {
   decodeDeviceObject_ = reader.takeBackup();
 
   auto keep = shared_from_this();
-  const RestorePreviewContent content(*decodeDeviceObject_, AppConfig::sharedConfigFile(), state().HideInsulinCalcInfo(),
-                                      path, reader.creationTime());
+  const RestorePreviewContent content(*decodeDeviceObject_, AppConfig::sharedConfigFile(),
+                                      screen::state().HideInsulinCalcInfo(), path, reader.creationTime());
   meterSettingsWindow_ = std::make_unique<BackUpScreenWindow>(content);
   const bool restore = meterSettingsWindow_->runModal();
   meterSettingsWindow_.reset();
@@ -192,10 +193,10 @@ bool BackUpScreenView::meterSettingsWindowClose() {
 }
 
 bool BackUpScreenView::confirmRestore() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   alert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, 500, 180));
-  alert_->createMyAlertBoxWithButton(2, text(kConfirmTitleText), text(kConfirmText), text(kReplaceText),
-                                     text(kCancelText), "", false);
+  alert_->createMyAlertBoxWithButton(2, screen::text(kConfirmTitleText), screen::text(kConfirmText),
+                                     screen::text(kReplaceText), screen::text(kCancelText), "", false);
   alert_->alertMessageLabel()->setFont(toKitFont(gv.textFontBoldWithSize16()));
   alert_->customMessageLabel()->setFont(toKitFont(gv.textFontWithSize14()));
   AlertBox* alert = alert_.get();
@@ -218,7 +219,7 @@ void BackUpScreenView::restoreDeviceObject(bool calcLockEnabled) {
   policy.ownTag = kOwnTag;
   // The restore's own time limit decides; the controller's is a last resort.
   policy.timeoutSeconds = MeterRestore::kTimeLimitMs / 1000.0 + 5;
-  restoreWindows_ = std::make_shared<SaveProgressWindows>(toKitRect(state().progressBarViewRectGlobal()));
+  restoreWindows_ = std::make_shared<SaveProgressWindows>(toKitRect(screen::state().progressBarViewRectGlobal()));
   auto controller = WriteBackController::create(policy, std::make_shared<RestoreWriteLink>(restore), restoreWindows_);
   auto self = std::static_pointer_cast<BackUpScreenView>(shared_from_this());
   controller->start(
@@ -227,7 +228,7 @@ void BackUpScreenView::restoreDeviceObject(bool calcLockEnabled) {
       },
       [self, restore](WriteBackController::Result result) {
         self->lastRestoreResult_ = result;
-        GlobalVariableClass& gv = state();
+        GlobalVariableClass& gv = screen::state();
         NavigationController::setRepeatBlock(0);
         if (WriteBackController::succeeded(result)) {
           gv.setBShowLearnMoreButton(false);

@@ -8,6 +8,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -22,8 +23,6 @@ constexpr double kRowHeight = 18;
 constexpr double kBarHeight = 20;
 constexpr double kValueWidth = 440;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 const kit::Color kBarGrey = kit::Color::grey(0.55);
 
 // The document of the scroll view, laid out from its top.
@@ -36,13 +35,13 @@ class PreviewDocument : public kit::View {
 }  // namespace
 
 BackUpScreenWindow::BackUpScreenWindow(const RestorePreviewContent& content) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure();
   const kit::Rect screen = kit::Application::shared().screenVisibleFrame();
   const kit::Rect rect{screen.x + (screen.width - kWidth) / 2, screen.y + (screen.height - kHeight) / 2 - 10, kWidth,
                        kHeight};
   window_ = std::make_unique<kit::Window>(rect, kit::Window::Titled | kit::Window::Closable | kit::Window::Miniaturizable);
-  window_->setTitle(text(kHeaderText));
+  window_->setTitle(screen::text(kHeaderText));
   window_->setDelegate(this);
   window_->setBackgroundColor(kit::Color::grey(0.93));
   window_->setOpaque(false);
@@ -58,13 +57,13 @@ BackUpScreenWindow::BackUpScreenWindow(const RestorePreviewContent& content) {
   const kit::Color grey = toKitColor(gv.informativeTextColor());
   const double headerHeight = gv.restorPopupHeaderHeight();
   const kit::Rect header{tw, kHeight - tw - headerHeight, 660, headerHeight};
-  addLabel(*subWindow_, header, text(kHeaderText), toKitFont(gv.textFontBoldWithSize23()), kit::Color::black());
+  addLabel(*subWindow_, header, screen::text(kHeaderText), toKitFont(gv.textFontBoldWithSize23()), kit::Color::black());
   const double subHeight = gv.restorePopupSubHeaderHeight();
   const kit::Rect sub{tw, header.y - ten - 10 - subHeight, 660, subHeight};
-  addLabel(*subWindow_, sub, text(kSubHeaderText), toKitFont(gv.textFontWithSize14()), grey)
+  addLabel(*subWindow_, sub, screen::text(kSubHeaderText), toKitFont(gv.textFontWithSize14()), grey)
       ->setLineBreak(kit::LineBreak::WordWrap);
   const kit::Rect note{tw, sub.y - ten - 16, 660, 16};
-  addLabel(*subWindow_, note, text(kNoteText), toKitFont(gv.textFontWithSize12()), grey);
+  addLabel(*subWindow_, note, screen::text(kNoteText), toKitFont(gv.textFontWithSize12()), grey);
 
   const double scrollHeight = gv.restorePopupScrollerHeight();
   scrollView_ = std::make_shared<kit::ScrollView>(kit::Rect(tw, note.y - ten - scrollHeight, 660, scrollHeight));
@@ -78,7 +77,7 @@ BackUpScreenWindow::BackUpScreenWindow(const RestorePreviewContent& content) {
   const kit::Font buttonFont = toKitFont(gv.textFontBoldWithSize12());
   auto button = [&](const kit::Rect& frame, int title) {
     auto b = std::make_shared<CustomButton>(frame);
-    b->setTitle(text(title));
+    b->setTitle(screen::text(title));
     b->setFont(buttonFont);
     b->setBrownButton(true);
     subWindow_->addSubview(b);
@@ -109,7 +108,7 @@ std::shared_ptr<CustomLabel> BackUpScreenWindow::addLabel(kit::View& parent, con
 // Rows from the top: items (title and value on one line), section bars (white on grey, with
 // their status on the right) and lists (one value a line, the first beside the title).
 void BackUpScreenWindow::buildDocument(const RestorePreviewContent& content) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure(), valueX = gv.restoreSettingsYVal();
   const kit::Color grey = toKitColor(gv.informativeTextColor());
   const kit::Font bold = toKitFont(gv.instructionBoldTextFont()), plain = toKitFont(gv.instructionTextFont()),
@@ -181,7 +180,7 @@ void BackUpScreenWindow::windowWillClose(kit::Window&) { end(kit::ModalResponseS
 
 void BackUpScreenWindow::checkUnplug() {
   bool connected = true;
-  if (stDeviceObject* link = state().readMeterData()) {
+  if (stDeviceObject* link = screen::state().readMeterData()) {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     connected = link->m_nIsDeviceConnected != 0;
   }

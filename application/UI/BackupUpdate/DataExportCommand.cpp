@@ -7,6 +7,7 @@
 #include "CDataExport.h"
 #include "GlobalVariableClass.h"
 #include "LocalizedFormat.h"
+#include "ScreenContext.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ std::unique_ptr<AlertBox>& lastAlert() {
   return alert;
 }
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 }  // namespace
 
 int DataExportCommand::exportMeterData() {
@@ -30,7 +29,8 @@ int DataExportCommand::exportMeterData() {
   const std::string name = std::filesystem::path(exporter.exportFilePath()).filename().string();
   auto& alert = lastAlert();
   alert = std::make_unique<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
-  alert->createMyAlertBoxWithButton(1, localizedFormat(text(kExportFailedText), {name}), " ", text(kOkText), "", "", false);
+  alert->createMyAlertBoxWithButton(1, localizedFormat(screen::text(kExportFailedText), {name}), " ",
+                                    screen::text(kOkText), "", "", false);
   AlertBox* shown = alert.get();
   shown->setAction_FirstButton([shown] { shown->closeAlertBox(); });
   shown->addMyAlertBox();

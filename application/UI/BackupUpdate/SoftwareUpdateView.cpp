@@ -7,6 +7,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
+#include "ScreenContext.h"
 #include "Timer.h"
 #include "UpdateDescriptionText.h"
 #include "UpdateManager.h"
@@ -20,9 +21,6 @@ const kit::Rect kWindowContent(300, 145, 550, 420);
 const kit::Rect kResultAlertFrame(350, 50, 400, 150);
 const kit::Rect kServerAlertFrame(250, 350, 400, 150);
 constexpr double kScrollerWidth = 16;
-
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 // The modal sessions that no loop of ours runs are watched by a timer in every mode: a session
 // the meter watch aborted (the meter went) ends the offer as Cancel would.
@@ -88,7 +86,7 @@ std::shared_ptr<CustomLabel> SoftwareUpdateView::addDescription(const std::strin
   scroll->setBackgroundColor(kit::Color::white());
   auto label = std::make_shared<CustomLabel>(kit::Rect(0, 0, frame.width - kScrollerWidth, frame.height),
                                              UpdateDescriptionText::plainText(html));
-  label->setFont(toKitFont(state().textFontWithSize12()));
+  label->setFont(toKitFont(screen::state().textFontWithSize12()));
   label->setFrame({0, 0, frame.width - kScrollerWidth, std::max(frame.height, label->textSize().height + 4)});
   scroll->setDocumentView(label);
   scroll->scrollToTop();
@@ -105,7 +103,7 @@ void SoftwareUpdateView::createWindow() {
 
   softwareUpdateWindow_ = std::make_unique<kit::Window>(
       kWindowContent, kit::Window::Titled | kit::Window::Closable | kit::Window::Miniaturizable);
-  softwareUpdateWindow_->setTitle(text(kWindowTitle));
+  softwareUpdateWindow_->setTitle(screen::text(kWindowTitle));
   softwareUpdateWindow_->setDelegate(this);
 
   subWindow_ = std::make_shared<CustomBox>(kit::Rect(0, 0, 550, 520));
@@ -115,20 +113,20 @@ void SoftwareUpdateView::createWindow() {
   subWindow_->setLineWidth(1);
   softwareUpdateWindow_->contentView().addSubview(subWindow_);
 
-  addLabel({20, 375, 490, 40}, text(kTitleText), true, 15);
-  addLabel({20, 305, 490, 70}, text(kExplanationText), false, 12);
+  addLabel({20, 375, 490, 40}, screen::text(kTitleText), true, 15);
+  addLabel({20, 305, 490, 70}, screen::text(kExplanationText), false, 12);
   for (const auto& [frame, id] : {std::pair{kit::Rect(20, 290, 315, 20), kInstallText}, {kit::Rect(315, 290, 195, 20), kSizeText}}) {
-    auto head = addLabel(frame, text(id), true, 12);
+    auto head = addLabel(frame, screen::text(id), true, 12);
     head->setDrawsBackground(true);
     head->setBackgroundColor(kit::Color::grey(0.9));
   }
   const std::string size = manager_.fileSizeText();
   if (software && meter) {
-    softwareUpdateCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect(20, 250, 183, 30), text(kWindowTitle));
+    softwareUpdateCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect(20, 250, 183, 30), screen::text(kWindowTitle));
     softwareUpdateCheckBox_->setState(1);
     softwareUpdateCheckBox_->setEnabled(false);
     subWindow_->addSubview(softwareUpdateCheckBox_);
-    meterUpdateCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect(20, 139, 183, 30), text(kMeterCheckBoxText));
+    meterUpdateCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect(20, 139, 183, 30), screen::text(kMeterCheckBoxText));
     meterUpdateCheckBox_->setState(0);
     meterUpdateCheckBox_->setAction([this](kit::Control&) { checkButtonClick(); });
     subWindow_->addSubview(meterUpdateCheckBox_);
@@ -143,12 +141,12 @@ void SoftwareUpdateView::createWindow() {
   }
 
   installButton_ = std::make_shared<CustomButton>(kit::Rect(380, 20, 150, 30));
-  installButton_->setTitle(text(kInstallText));
+  installButton_->setTitle(screen::text(kInstallText));
   installButton_->setBrownButton(true);
   installButton_->setAction([this](kit::Control&) { downloadApplication(); });
   subWindow_->addSubview(installButton_);
   cancelButton_ = std::make_shared<CustomButton>(kit::Rect(210, 20, 150, 30));
-  cancelButton_->setTitle(text(kCancelText));
+  cancelButton_->setTitle(screen::text(kCancelText));
   cancelButton_->setBrownButton(true);
   cancelButton_->setAction([this](kit::Control&) { cancelAction(); });
   subWindow_->addSubview(cancelButton_);
@@ -185,10 +183,10 @@ void SoftwareUpdateView::downloadApplication() {
 }
 
 void SoftwareUpdateView::showProgress() {
-  newProgressBar_ = std::make_unique<ProgressBar>(toKitRect(state().progressBarViewRectGlobal()));
+  newProgressBar_ = std::make_unique<ProgressBar>(toKitRect(screen::state().progressBarViewRectGlobal()));
   // With a known size the bar shows how much has come.
   newProgressBar_->setDeterminate(manager_.fileSize() > 0);
-  newProgressBar_->objHeaderLabel().setStringValue(text(SoftwareUpdateInstall::kDownloadHeaderText));
+  newProgressBar_->objHeaderLabel().setStringValue(screen::text(SoftwareUpdateInstall::kDownloadHeaderText));
   newProgressBar_->setCancelButtonAction([this] { connectCancelAction(); });
   newProgressBar_->startProgressBar();
 }
@@ -214,9 +212,10 @@ void SoftwareUpdateView::finished(const SoftwareUpdateInstall::Result& result) {
   switch (result.outcome) {
     case Outcome::Installed:
       if (!result.savedPackagePath.empty()) {
-        alert_ = UpdateNotice::show(kResultAlertFrame, " ",
-                                    localizedFormat(text(SoftwareUpdateInstall::kPackageSavedText), {result.savedPackagePath}),
-                                    text(kOkText));
+        alert_ = UpdateNotice::show(
+            kResultAlertFrame, " ",
+            localizedFormat(screen::text(SoftwareUpdateInstall::kPackageSavedText), {result.savedPackagePath}),
+            screen::text(kOkText));
       }
       if (result.firmwareReady && gAppDel != nullptr) gAppDel->checkForFirmwareUpdate();
       break;
@@ -227,7 +226,7 @@ void SoftwareUpdateView::finished(const SoftwareUpdateInstall::Result& result) {
       alert_ = UpdateNotice::show(kServerAlertFrame, kServerAlertMessage, kServerAlertDetail, kServerAlertButton);
       break;
     case Outcome::PackageRefused:
-      alert_ = UpdateNotice::show(kResultAlertFrame, "", text(result.alertMessageId), text(kOkText));
+      alert_ = UpdateNotice::show(kResultAlertFrame, "", screen::text(result.alertMessageId), screen::text(kOkText));
       break;
     case Outcome::Cancelled:
       break;

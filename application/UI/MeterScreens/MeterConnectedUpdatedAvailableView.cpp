@@ -4,6 +4,7 @@
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "UpdateManager.h"
 #include "UpdateNotice.h"
 
@@ -15,23 +16,22 @@ constexpr double kPictureSize = 70;
 // The software update window's frame as this screen opens it.
 const kit::Rect kUpdateViewFrame(300, 145, 500, 360);
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
 MeterConnectedUpdatedAvailableView::MeterConnectedUpdatedAvailableView(const kit::Rect& frame)
-    : MeterStatusView(frame, text(kTitleText), text(state().isLegacy() ? kLegacySubHeaderText : kSubHeaderText),
+    : MeterStatusView(frame, screen::text(kTitleText),
+                      screen::text(screen::state().isLegacy() ? kLegacySubHeaderText : kSubHeaderText),
                       kSubHeaderHeight) {
-  placeLineAndHelp({state().twentyPixelMeasure(), frame.height * 0.26, frame.width * 0.56, 2},
+  placeLineAndHelp({screen::state().twentyPixelMeasure(), frame.height * 0.26, frame.width * 0.56, 2},
                    frame.width * 0.557919621749409);
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
 }
 
 MeterConnectedUpdatedAvailableView::~MeterConnectedUpdatedAvailableView() = default;
 
 std::shared_ptr<CustomLabel> MeterConnectedUpdatedAvailableView::label(const kit::Rect& frame, int textId,
                                                                        const AppFont& font, const AppColor& color) {
-  auto made = std::make_shared<CustomLabel>(frame, text(textId));
+  auto made = std::make_shared<CustomLabel>(frame, screen::text(textId));
   made->setFont(toKitFont(font));
   made->setTextColor(toKitColor(color));
   backGroundBox().addSubview(made);
@@ -39,7 +39,7 @@ std::shared_ptr<CustomLabel> MeterConnectedUpdatedAvailableView::label(const kit
 }
 
 void MeterConnectedUpdatedAvailableView::createMeterConnectedUpdateAvailableView(const kit::Size& size) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = size.width, h = size.height;
   const double tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();
   const bool recovery = UpdateManager::sharedManager().updateFlag() == UpdateManager::kMeterAsksForRecovery;
@@ -64,7 +64,7 @@ void MeterConnectedUpdatedAvailableView::createMeterConnectedUpdateAvailableView
 
   updateButton_ = std::make_shared<CustomButton>(
       kit::Rect(description.x - 3, description.y - tw - 30, gv.showDetailsButtonWidth(), 30));
-  updateButton_->setTitle(text(kUpdateButtonText));
+  updateButton_->setTitle(screen::text(kUpdateButtonText));
   updateButton_->setFont(toKitFont(gv.textFontBoldWithSize12()));
   updateButton_->setBrownButton(true);
   updateButton_->setAction([this](kit::Control&) { updateDetailView(); });

@@ -11,6 +11,7 @@
 #include "GlobalVariableClass.h"
 #include "Graphics.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -38,13 +39,9 @@ constexpr size_t kLongModelName = 18;
 constexpr double kClockSeconds = 60.0;
 constexpr size_t kSerialCharacters = 14;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-
 // "label: value" with the label in the box's green and the value in the text grey.
 kit::AttributedString labelled(const std::string& label, const std::string& value) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   kit::Font font = toKitFont(gv.textFontBoldWithSize11());
   kit::AttributedString row;
   row.append(label, {font, toKitColor(gv.colorRGB_95_140_0()), std::nullopt, false});
@@ -74,12 +71,12 @@ std::string MeterControl::clockText(int hour, int minute, bool twelveHour) {
   }
   const int shown = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
   std::snprintf(digits, sizeof digits, "%02d:%02d ", shown, minute);
-  return digits + text(hour < 12 ? kAmText : kPmText);
+  return digits + screen::text(hour < 12 ? kAmText : kPmText);
 }
 
 std::string MeterControl::dateText(int month, int day, int year) {
   // Only months 1-12 have a name; a meter's bad value is shown as it stands.
-  std::string name = month >= 1 && month <= 12 ? text(kFirstShortMonth + month - 1) : std::to_string(month);
+  std::string name = month >= 1 && month <= 12 ? screen::text(kFirstShortMonth + month - 1) : std::to_string(month);
   char rest[48];
   std::snprintf(rest, sizeof rest, " %i, 20%02i", day, year);
   return name + rest;
@@ -88,8 +85,8 @@ std::string MeterControl::dateText(int month, int day, int year) {
 std::string MeterControl::choosePicture() const {
   static const char* const kFamilyPictures[] = {"VL_Solvo_Meter.png", "VL_Brisa_Meter.png", "Tarvex_Zentry_Meter.png",
                                                 "VL_Solvo_Brisa_Meter-no_logo.png", "VL_Corvo_Meter.png"};
-  const int family = state().getLegacyMeterFamily();
-  if (state().isLegacy() && family >= 1 && family <= 5) {
+  const int family = screen::state().getLegacyMeterFamily();
+  if (screen::state().isLegacy() && family >= 1 && family <= 5) {
     std::string name = kFamilyPictures[family - 1];
     if (loadBundleImage(name)) return name;
   }
@@ -98,12 +95,12 @@ std::string MeterControl::choosePicture() const {
 
 std::shared_ptr<CustomLabel> MeterControl::makeRow(const kit::Rect& frame) const {
   auto row = std::make_shared<CustomLabel>(frame);
-  row->setFont(toKitFont(state().textFontBoldWithSize11()));
+  row->setFont(toKitFont(screen::state().textFontBoldWithSize11()));
   return row;
 }
 
 void MeterControl::createMeterBox(double parentWidth, int status) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   // Fresh data: a finished operation of the meter link is copied over the UI copy first.
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
@@ -162,7 +159,7 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
   label_PatientName_->setLineBreak(kit::LineBreak::CharWrap);
 
   const kit::AttributedString idRow =
-      labelled(text(kPatientIdText) + "#: ",
+      labelled(screen::text(kPatientIdText) + "#: ",
                GlobalVariableClass::convertCharToString(d.sz_PatientID_$ptid, sizeof d.sz_PatientID_$ptid));
   const double idHeight = 15.0 * linesFor(textWidth(idRow, toKitFont(gv.textFontBoldWithSize11())), kIdPiece);
   label_PatientID_ = makeRow({tw, label_PatientName_->frame().y - step - idHeight, inner + 20, idHeight});
@@ -176,10 +173,10 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
 
   label_MeterDate_ = makeRow({tw, label_MeterTime_->frame().y - step, inner, 15});
   label_MeterDate_->setAttributedStringValue(
-      labelled(text(kMeterDateText) + ": ", dateText(d.nMonth_$date, d.nDate_$date, d.nYear_$date)));
+      labelled(screen::text(kMeterDateText) + ": ", dateText(d.nMonth_$date, d.nDate_$date, d.nYear_$date)));
 
   const std::string family = gv.getMeterFamilyName();
-  const std::string modelLabel = text(kModelText) + " ";
+  const std::string modelLabel = screen::text(kModelText) + " ";
   const bool ownLine = legacy && characterCount(family) > kLongModelName;
   label_MeterType_ = makeRow({tw, label_MeterDate_->frame().y - step, ownLine ? inner : inner + 25, 16});
   if (ownLine) {
@@ -196,10 +193,10 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
   const size_t serialLength = strnlen(d.sz_SerialNumber, std::min(sizeof d.sz_SerialNumber, kSerialCharacters));
   const double serialY = ownLine ? label_MeterName_->frame().y - step + 4 : label_MeterType_->frame().y - step;
   label_Serial_ = makeRow({tw, serialY, inner, 15});
-  label_Serial_->setAttributedStringValue(
-      labelled(text(kSerialText) + " ", GlobalVariableClass::convertCharToString(d.sz_SerialNumber, serialLength)));
+  label_Serial_->setAttributedStringValue(labelled(
+      screen::text(kSerialText) + " ", GlobalVariableClass::convertCharToString(d.sz_SerialNumber, serialLength)));
 
-  const std::string buttonTitle = text(legacy ? kLegacyButtonText : kProfileButtonText);
+  const std::string buttonTitle = screen::text(legacy ? kLegacyButtonText : kProfileButtonText);
   const double buttonWidth = std::max(90.0, 8.0 * characterCount(buttonTitle));
   profile_Button_ = std::make_shared<CustomButton>(kit::Rect(tw, label_Serial_->frame().y - tw - 34, buttonWidth, 34));
   profile_Button_->setTitle(buttonTitle);
@@ -210,7 +207,7 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
 
   const double welcomeHeight = gv.label_WelcomeMessageHeight();
   label_WelcomeMessage_ = std::make_shared<CustomLabel>(
-      kit::Rect(tw, pictureY - welcomeHeight - 2 - tn, boxWidth - 2.3 * tw, welcomeHeight), text(kWelcomeText));
+      kit::Rect(tw, pictureY - welcomeHeight - 2 - tn, boxWidth - 2.3 * tw, welcomeHeight), screen::text(kWelcomeText));
   label_WelcomeMessage_->setFont(nameFont);
 
   ConnectedMeter_->addSubview(meter_Status_);
@@ -224,7 +221,7 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
     kit::Rect serial = label_Serial_->frame();
     serial.y = model.y - step;
     label_Serial_->setFrame(serial);
-    meter_Status_->setStringValue(text(kStatusConnectedText));
+    meter_Status_->setStringValue(screen::text(kStatusConnectedText));
     for (const auto& row : {label_WelcomeMessage_, label_Serial_, label_MeterType_, label_MeterName_}) {
       if (row) ConnectedMeter_->addSubview(row);
     }
@@ -233,9 +230,9 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
       outOfSyncImageView_->setHidden(false);
       const kit::Rect signFrame = outOfSyncImageView_->frame();
       meter_Status_->setFrame({signFrame.maxX() + tn, statusY, 250, meter_Status_->frame().height});
-      meter_Status_->setStringValue(text(kStatusClockText));
+      meter_Status_->setStringValue(screen::text(kStatusClockText));
     } else {
-      meter_Status_->setStringValue(text(kStatusConnectedText));
+      meter_Status_->setStringValue(screen::text(kStatusConnectedText));
     }
     for (const auto& row : {label_PatientName_, label_PatientID_, label_MeterTime_, label_MeterDate_, label_MeterType_,
                             label_MeterName_, label_Serial_}) {
@@ -248,8 +245,8 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
 
 void MeterControl::fillClockRow() {
   const stDeviceObject& d = *devObject_;
-  label_MeterTime_->setAttributedStringValue(
-      labelled(text(kMeterTimeText) + ": ", clockText(d.nHour_$time, d.nMinutes_$time, d.nClockType_$clktyp != 0)));
+  label_MeterTime_->setAttributedStringValue(labelled(
+      screen::text(kMeterTimeText) + ": ", clockText(d.nHour_$time, d.nMinutes_$time, d.nClockType_$clktyp != 0)));
 }
 
 void MeterControl::handleTimer() {

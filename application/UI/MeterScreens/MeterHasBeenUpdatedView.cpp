@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "URLOpener.h"
 #include "UpdateAddress.h"
 #include "UpdateManager.h"
@@ -18,15 +19,14 @@ constexpr double kButtonHeight = 31;
 // Canadian French needs a wider button.
 constexpr int kCanadianFrench = 8;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
 MeterHasBeenUpdatedView::MeterHasBeenUpdatedView(const kit::Rect& frame)
-    : MeterStatusView(frame, text(kTitleText), text(state().isLegacy() ? kLegacySubHeaderText : kSubHeaderText),
+    : MeterStatusView(frame, screen::text(kTitleText),
+                      screen::text(screen::state().isLegacy() ? kLegacySubHeaderText : kSubHeaderText),
                       kSubHeaderHeight),
       rect_(frame) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), titleHeight = gv.meterHasBeenUpdatedScreenHeaderHeight();
   headerFrame() = {tw, frame.height - tw - titleHeight, gv.labelSubHeaderWidth(), titleHeight};
   subHeaderFrame() = {tw, headerFrame().y - tw - kSubHeaderHeight, gv.labelSubHeaderWidth(), kSubHeaderHeight};
@@ -34,7 +34,7 @@ MeterHasBeenUpdatedView::MeterHasBeenUpdatedView(const kit::Rect& frame)
 }
 
 void MeterHasBeenUpdatedView::createMeterHasBeenUpdatedView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = rect_.width, h = rect_.height, tw = gv.twentyPixelMeasure();
   makeCommonParts();
   addHeaderAndLine();
@@ -43,7 +43,7 @@ void MeterHasBeenUpdatedView::createMeterHasBeenUpdatedView() {
   if (gv.iApplicationLanguage() == kCanadianFrench) width += 20;
   showdetailsButton_ = std::make_shared<CustomButton>(
       kit::Rect(tw, subHeaderPosition().y - tw - kButtonHeight, width, kButtonHeight));
-  showdetailsButton_->setTitle(text(kLearnMoreText));
+  showdetailsButton_->setTitle(screen::text(kLearnMoreText));
   showdetailsButton_->setFont(toKitFont(gv.textFontBoldWithSize12()));
   showdetailsButton_->setBrownButton(true);
   showdetailsButton_->setAction([this](kit::Control&) { showdetailsButtonAction(); });
@@ -65,8 +65,9 @@ void MeterHasBeenUpdatedView::createMeterHasBeenUpdatedView() {
 std::string MeterHasBeenUpdatedView::learnMoreLink(const stDeviceObject& ui) {
   const std::string meterLanguage = ui.m_nIsDeviceConnected != 0 ? GlobalVariableClass::meterLanguage(ui.nLanguageID_$lang) : "";
   return UpdateAddress::learnMoreAddress(
-      AppSettings::shared().productWebHost(), text(kLanguageCodeText), UpdateManager::sharedManager().currentVersion(),
-      meterLanguage, GlobalVariableClass::convertCharToString(ui.szSoftwareVer_$swver, sizeof ui.szSoftwareVer_$swver));
+      AppSettings::shared().productWebHost(), screen::text(kLanguageCodeText),
+      UpdateManager::sharedManager().currentVersion(), meterLanguage,
+      GlobalVariableClass::convertCharToString(ui.szSoftwareVer_$swver, sizeof ui.szSoftwareVer_$swver));
 }
 
 void MeterHasBeenUpdatedView::showdetailsButtonAction() { kit::URLOpener::open(learnMoreLink(stDeviceObject::sharedDevObj())); }

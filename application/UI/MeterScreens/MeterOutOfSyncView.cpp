@@ -12,6 +12,7 @@
 #include "MeterClockText.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "WallClock.h"
 #include "UIRenderer.h"
@@ -31,14 +32,13 @@ constexpr int kMeterCategory = 1;
 constexpr int kMeterUpdatedTag = 16;
 constexpr int kOwnTag = 4;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-
 }  // namespace
 
 MeterOutOfSyncView::MeterOutOfSyncView(const kit::Rect& frame)
-    : MeterStatusView(frame, text(kTitleText), text(kSubTitleText), state().OutofSyncFooterHeight()), rect_(frame) {
-  GlobalVariableClass& gv = state();
+    : MeterStatusView(frame, screen::text(kTitleText), screen::text(kSubTitleText),
+                      screen::state().OutofSyncFooterHeight()),
+      rect_(frame) {
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();
   const double titleHeight = gv.OutofSyncheaderHeight(), subHeight = gv.OutofSyncFooterHeight();
   headerFrame() = {tw, frame.height - tw - titleHeight, gv.labelSubHeaderWidth(), titleHeight};
@@ -49,7 +49,7 @@ MeterOutOfSyncView::MeterOutOfSyncView(const kit::Rect& frame)
 }
 
 void MeterOutOfSyncView::createMeterOutOfSyncView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = rect_.width, h = rect_.height, tw = gv.twentyPixelMeasure();
   if (gAppDel != nullptr) {
     gAppDel->setExportDataMenuEnableState(true);
@@ -73,7 +73,7 @@ void MeterOutOfSyncView::createMeterOutOfSyncView() {
 }
 
 std::shared_ptr<CustomLabel> MeterOutOfSyncView::boxLabel(const kit::Rect& frame, const std::string& shown, bool bold) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   auto label = std::make_shared<CustomLabel>(frame, shown);
   label->setFont(toKitFont(bold ? gv.instructionBoldTextFont() : gv.instructionTextFont()));
   label->setTextColor(toKitColor(gv.informativeTextColor()));
@@ -82,7 +82,7 @@ std::shared_ptr<CustomLabel> MeterOutOfSyncView::boxLabel(const kit::Rect& frame
 }
 
 void MeterOutOfSyncView::setupOutOfSyncBox(const kit::Rect& box) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
@@ -95,20 +95,20 @@ void MeterOutOfSyncView::setupOutOfSyncBox(const kit::Rect& box) {
 
   const double tw = gv.twentyPixelMeasure();
   const kit::Rect title{tw, box.height - tw - 12, 426, 20};
-  auto titleLabel = boxLabel(title, text(kBoxTitleText), false);
+  auto titleLabel = boxLabel(title, screen::text(kBoxTitleText), false);
   titleLabel->setFont(toKitFont(gv.textFontBoldWithSize16()));
   const kit::Rect instruction{title.x, title.y - 60, 426, 54};
-  boxLabel(instruction, text(kInstructionText), false)->setLineBreak(kit::LineBreak::WordWrap);
+  boxLabel(instruction, screen::text(kInstructionText), false)->setLineBreak(kit::LineBreak::WordWrap);
   const kit::Rect meterLabel{instruction.x, instruction.y - 30, 120, 18};
-  boxLabel(meterLabel, text(kMeterLabelText), false);
+  boxLabel(meterLabel, screen::text(kMeterLabelText), false);
   const kit::Rect meterTime{meterLabel.x + 128, meterLabel.y, 420, 18};
   boxLabel(meterTime, newMeterTimeAndDate_, true);
   const kit::Rect computerLabel{meterLabel.x, meterLabel.y - 17, 120, 18};
-  boxLabel(computerLabel, text(kComputerLabelText), false);
+  boxLabel(computerLabel, screen::text(kComputerLabelText), false);
   boxLabel({meterTime.x, computerLabel.y, 292, 18}, newTimeAndDate_, true);
 
   syncButton_ = std::make_shared<CustomButton>(kit::Rect(box.width - tw - 110, computerLabel.y - 45, 95, 31));
-  syncButton_->setTitle(text(kSyncText));
+  syncButton_->setTitle(screen::text(kSyncText));
   syncButton_->setBrownButton(false);
   syncButton_->setAction([this](kit::Control&) { syncButtonAction(); });
   outOfSyncCustomBox_->addSubview(syncButton_);
@@ -116,7 +116,7 @@ void MeterOutOfSyncView::setupOutOfSyncBox(const kit::Rect& box) {
 
 // The computer's clock, read once, goes into both copies; seconds are not written.
 int MeterOutOfSyncView::sendComputerClock() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   const time_t now = wallClockNow();
   struct tm local {};
@@ -140,7 +140,7 @@ int MeterOutOfSyncView::sendComputerClock() {
 }
 
 void MeterOutOfSyncView::readMeterClockBack() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     stDeviceObject& priv = *gv.readMeterData();
@@ -160,11 +160,11 @@ void MeterOutOfSyncView::syncButtonAction() {
   policy.ownTag = kOwnTag;
   auto controller = WriteBackController::create(
       policy, std::make_shared<DeviceDataWriteLink>(),
-      WriteBackEditor::saveWindows(policy, toKitRect(state().progressBarViewRectGlobal())));
+      WriteBackEditor::saveWindows(policy, toKitRect(screen::state().progressBarViewRectGlobal())));
   auto self = std::static_pointer_cast<MeterOutOfSyncView>(shared_from_this());
   controller->start(&MeterOutOfSyncView::sendComputerClock, [self](WriteBackController::Result result) {
     self->lastResult_ = result;
-    GlobalVariableClass& gv = state();
+    GlobalVariableClass& gv = screen::state();
     NavigationController::setRepeatBlock(0);
     if (WriteBackController::succeeded(result)) {
       gv.setBShowLearnMoreButton(false);

@@ -6,6 +6,7 @@
 #include "AppDelegate.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -13,29 +14,29 @@ constexpr int kHeaderText = 1352;
 constexpr int kSubHeaderText = 1341;
 constexpr int kLegacySubHeaderText = 2002;
 constexpr double kSubHeaderHeight = 40;
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
-std::string MeterReadyToUseView::subHeaderText() { return text(state().isLegacy() ? kLegacySubHeaderText : kSubHeaderText); }
+std::string MeterReadyToUseView::subHeaderText() {
+  return screen::text(screen::state().isLegacy() ? kLegacySubHeaderText : kSubHeaderText);
+}
 
 // The Portuguese header is set in a narrower, taller and lower frame.
 kit::Rect MeterReadyToUseView::shiftedHeader(kit::Rect header) {
-  if (text(1000) == "PT_PT") header = {header.x, header.y - 30, header.width - 500, header.height + 35};
+  if (screen::text(1000) == "PT_PT") header = {header.x, header.y - 30, header.width - 500, header.height + 35};
   return header;
 }
 
 MeterReadyToUseView::MeterReadyToUseView(const kit::Rect& frame)
-    : MeterStatusView(frame, text(kHeaderText), subHeaderText(), kSubHeaderHeight) {
+    : MeterStatusView(frame, screen::text(kHeaderText), subHeaderText(), kSubHeaderHeight) {
   headerFrame() = shiftedHeader(headerPosition());
   markSetUp();
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
 }
 
 // The meter is marked as set up in both copies; the meter itself is told only when it does not
 // hold the mark yet, so that showing the screen again writes nothing.
 void MeterReadyToUseView::markSetUp() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt = 1;
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
   stDeviceObject* priv = gv.readMeterData();

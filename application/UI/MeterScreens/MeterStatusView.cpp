@@ -9,12 +9,12 @@
 #include "Graphics.h"
 #include "KitBridge.h"
 #include "MeterNavigationID.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "stDeviceObject.h"
 
 namespace {
 constexpr unsigned kFollowSuperview = 63;
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 }  // namespace
 
 MeterStatusView::MeterStatusView(const kit::Rect& frame, const std::string& headerString,
@@ -55,7 +55,7 @@ void MeterStatusView::makeCommonParts() {
   lineBox_->setCornerRadii(0);
   lineBox_->initializeUnicolor(kit::Color::grey(0.8));
   newOnlineSupportIcon_ = std::make_shared<OnlineSupportIcon>(onlineSupportPosition_);
-  newOnlineSupportIcon_->createOnlineSupport(text(2026), "", text(1689) + " " + text(1110));
+  newOnlineSupportIcon_->createOnlineSupport(screen::text(2026), "", screen::text(1689) + " " + screen::text(1110));
 }
 
 void MeterStatusView::addHeaderAndLine() {

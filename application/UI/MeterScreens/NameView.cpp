@@ -3,6 +3,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "PatientNameFields.h"
+#include "ScreenContext.h"
 #include "WizardSave.h"
 #include "stDeviceObject.h"
 
@@ -10,17 +11,16 @@ namespace {
 constexpr int kTitleText = 1098, kInstructionText = 1096, kNextText = 1192;
 constexpr int kTimeStepTag = 2;
 constexpr double kButtonHeight = 30;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
 NameView::NameView(const kit::Rect& frame) : SetupWizardStep(frame, 0, kOwnTag, "EnterYourNameScreenModel") {
   setupView();
   // From here on the wizard holds unsaved entries: leaving it asks.
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 void NameView::setupView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = bounds().width, h = bounds().height, tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();
   const kit::Rect panel = addStepPanel(0.92);
   const kit::Rect title = toKitRect(gv.mainHeaderInGuidedReportFrameSize());
@@ -55,5 +55,5 @@ void NameView::nextButtonClick() {
   storeEntries();
   auto keep = shared_from_this();
   goToStep(kTimeStepTag);
-  state().dirty = true;
+  screen::state().dirty = true;
 }

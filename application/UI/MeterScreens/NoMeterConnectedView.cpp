@@ -5,6 +5,7 @@
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 
 namespace {
 constexpr int kHeaderText = 1328;
@@ -13,14 +14,13 @@ constexpr int kLearnTitleText = 1601;
 constexpr int kLearnText = 1134;
 constexpr double kLearnBoxWidth = 346, kLearnBoxHeight = 165;
 constexpr double kPictureWidth = 225, kPictureHeight = 150;
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
 NoMeterConnectedView::NoMeterConnectedView(const kit::Rect& frame)
-    : MeterStatusView(frame, text(kHeaderText), text(kSubHeaderText), state().noMeterConnectedsubheaderHeight()) {
+    : MeterStatusView(frame, screen::text(kHeaderText), screen::text(kSubHeaderText),
+                      screen::state().noMeterConnectedsubheaderHeight()) {
   setUpView(frame);
-  state().setBViewCanChange(false);
+  screen::state().setBViewCanChange(false);
 }
 
 void NoMeterConnectedView::setUpView(const kit::Rect&) {
@@ -28,7 +28,7 @@ void NoMeterConnectedView::setUpView(const kit::Rect&) {
     gAppDel->setExportDataMenuEnableState(false);
     gAppDel->setSaveBackUpDataMenuEnableState(false);
   }
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();
   makeCommonParts();
 
@@ -38,14 +38,14 @@ void NoMeterConnectedView::setUpView(const kit::Rect&) {
   learnBox_->setLineColor(kit::Color::grey(0.72));
   learnBox_->setBordered(true);
   const double titleHeight = gv.learnBoxHeaderHeight();
-  learnBoxTitle_ = std::make_shared<CustomLabel>(
-      kit::Rect(tw, kLearnBoxHeight - tw - titleHeight, 276, titleHeight), text(kLearnTitleText));
+  learnBoxTitle_ = std::make_shared<CustomLabel>(kit::Rect(tw, kLearnBoxHeight - tw - titleHeight, 276, titleHeight),
+                                                 screen::text(kLearnTitleText));
   learnBoxTitle_->setFont(toKitFont(gv.textFontBoldWithSize14()));
   learnBoxTitle_->setTextColor(toKitColor(gv.informativeTextColor()));
   learnBox_->addSubview(learnBoxTitle_);
   const double textHeight = gv.learnBoxDescriptionHeight();
   learnBoxText_ = std::make_shared<CustomLabel>(
-      kit::Rect(tw, learnBoxTitle_->frame().y - tn - textHeight - 2, 290, textHeight), text(kLearnText));
+      kit::Rect(tw, learnBoxTitle_->frame().y - tn - textHeight - 2, 290, textHeight), screen::text(kLearnText));
   learnBoxText_->setFont(toKitFont(gv.instructionTextFont()));
   learnBoxText_->setTextColor(toKitColor(gv.informativeTextColor()));
   learnBox_->addSubview(learnBoxText_);

@@ -1,12 +1,12 @@
 #include "ReadyToSave.h"
 
 #include "GlobalVariableClass.h"
+#include "ScreenContext.h"
 
 namespace {
 constexpr int kTitleText = 1228, kInstructionText = 1347, kPreviousText = 1215, kSaveText = 1245;
 constexpr int kTimeStepTag = 2;
 constexpr double kButtonHeight = 30, kButtonWidth = 120, kTextWidth = 596;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
 ReadyToSave::ReadyToSave(const kit::Rect& frame) : SetupWizardStep(frame, 2, kOwnTag, "ReadyToSaveScreenModel") {
@@ -14,7 +14,7 @@ ReadyToSave::ReadyToSave(const kit::Rect& frame) : SetupWizardStep(frame, 2, kOw
 }
 
 void ReadyToSave::setupView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();
   const kit::Rect panel = addStepPanel(778.0 / 846);
   const double titleHeight = gv.textTitleReadytoSaveHeight(), instructionHeight = gv.textInstructionReadytoSaveHeight();

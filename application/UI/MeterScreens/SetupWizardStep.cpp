@@ -11,6 +11,7 @@
 #include "KitBridge.h"
 #include "MyStatusBar.h"
 #include "PelloraView.h"
+#include "ScreenContext.h"
 #include "UIRenderer.h"
 #include "WizardSave.h"
 #include "stDeviceObject.h"
@@ -24,22 +25,19 @@ constexpr int kReportsHomeTag = 13;
 constexpr int kExitSetupText = 1101;
 constexpr double kButtonHeight = 30;
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 }  // namespace
 
 SetupWizardStep::SetupWizardStep(const kit::Rect& frame, int step, int ownTag, const std::string& screenModelName)
     : WriteBackEditor(frame, WriteBackPolicy{.ownTag = ownTag}) {
   setScreenModelName(screenModelName);
   CustomGuidedMeter::initializeStaticValue(step);
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
 }
 
 void SetupWizardStep::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
 
 kit::Rect SetupWizardStep::addStepPanel(double widthFactor) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const kit::Rect panel{gv.twentyPixelMeasure(), gv.mainHeaderFrameSize().y, bounds().width * widthFactor,
                         gv.thirtyFourPixelMeasure()};
   newGuidedMeter_ = std::make_shared<CustomGuidedMeter>(panel);
@@ -59,17 +57,18 @@ std::shared_ptr<CustomLabel> SetupWizardStep::addLabel(kit::View& parent, const 
 
 void SetupWizardStep::addTitleAndInstruction(const kit::Rect& title, int titleId, const kit::Rect& instruction,
                                              int instructionId) {
-  GlobalVariableClass& gv = state();
-  textTitle_ = addLabel(*this, title, text(titleId), toKitFont(gv.headerFont()), toKitColor(gv.headerTextColor()));
-  textInstruction_ = addLabel(*this, instruction, text(instructionId), toKitFont(gv.instructionTextFont()),
+  GlobalVariableClass& gv = screen::state();
+  textTitle_ =
+      addLabel(*this, title, screen::text(titleId), toKitFont(gv.headerFont()), toKitColor(gv.headerTextColor()));
+  textInstruction_ = addLabel(*this, instruction, screen::text(instructionId), toKitFont(gv.instructionTextFont()),
                               toKitColor(gv.informativeTextColor()));
 }
 
 std::shared_ptr<CustomButton> SetupWizardStep::addButton(const kit::Rect& frame, int textId, bool brown,
                                                          std::function<void()> action) {
   auto button = std::make_shared<CustomButton>(frame);
-  button->setTitle(text(textId));
-  button->setFont(toKitFont(state().textFontBoldWithSize12()));
+  button->setTitle(screen::text(textId));
+  button->setFont(toKitFont(screen::state().textFontBoldWithSize12()));
   button->setBrownButton(brown);
   button->setAction([action = std::move(action)](kit::Control&) { action(); });
   addSubview(button);
@@ -77,7 +76,7 @@ std::shared_ptr<CustomButton> SetupWizardStep::addButton(const kit::Rect& frame,
 }
 
 void SetupWizardStep::addExitSetupButton(double y) {
-  const double width = state().exitButtonWidth();
+  const double width = screen::state().exitButtonWidth();
   exitSetupButton_ = addButton({newGuidedMeter_->frame().maxX() - width, y, width, kButtonHeight}, kExitSetupText, true,
                                [this] { exitSetupButtonClick(); });
 }
@@ -95,7 +94,7 @@ void SetupWizardStep::askExitSetupQuestion() {
 }
 
 void SetupWizardStep::exitSetupButtonClick() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   switching_ = false;
   gv.setBViewCanChange(true);
   auto keep = shared_from_this();
@@ -105,7 +104,7 @@ void SetupWizardStep::exitSetupButtonClick() {
 }
 
 std::optional<bool> SetupWizardStep::validateEntries() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   // Saved or dropped already: nothing to ask.
   if (!gv.dirty) return true;
   gv.setBViewCanChange(true);
@@ -138,7 +137,7 @@ void SetupWizardStep::saveButtonAlertBox() {
 }
 
 void SetupWizardStep::cancelButtonAlertBox() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   closeAlert();
   if (switching_) {
     gv.setBViewCanChange(false);
@@ -150,7 +149,7 @@ void SetupWizardStep::cancelButtonAlertBox() {
 
 // Everything the wizard collected is dropped: the UI copy holds the meter's data again.
 void SetupWizardStep::dontSaveButtonAlertBox() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   closeAlert();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
@@ -170,7 +169,7 @@ void SetupWizardStep::dontSaveButtonAlertBox() {
 // ---- the save
 
 bool SetupWizardStep::save() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   const int firstStartBefore = ui.nFrstStrtUpSeq_$frststrt;
   auto keep = shared_from_this();
@@ -192,7 +191,7 @@ bool SetupWizardStep::save() {
 }
 
 void SetupWizardStep::showReportsHome() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (gAppDel != nullptr && gAppDel->pelloraView() != nullptr) gAppDel->pelloraView()->reDrawTabs(2);
   gv.setBCanChangeLeftNavigation(true);
   gv.setIApplicationMode(1);

@@ -8,6 +8,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MeterClockText.h"
+#include "ScreenContext.h"
 #include "WallClock.h"
 #include "WizardSave.h"
 #include "stDeviceObject.h"
@@ -20,9 +21,6 @@ constexpr int kPreviousText = 1215, kNextText = 1192;
 constexpr int kNameStepTag = 1, kReadyToSaveTag = 3;
 constexpr double kButtonHeight = 30;
 constexpr double kClockSeconds = 0.1;
-
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 }  // namespace
 
@@ -49,7 +47,7 @@ std::shared_ptr<CustomBox> TimeDateLanguageView::addBox(const kit::Rect& frame) 
 }
 
 void TimeDateLanguageView::setupView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();
   const kit::Rect panel = addStepPanel(778.0 / 846);
   const double titleHeight = gv.textTitleTimedatelangHeight(), width = gv.iGuidedHeaderAndSubhaderWidth();
@@ -75,13 +73,13 @@ void TimeDateLanguageView::setupView() {
 
 // The clock box: the computer's time (taken once into the UI copy, shown live) and the clock type.
 double TimeDateLanguageView::timeDateLanguageStart(const kit::Rect& box) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), H = box.height;
   const kit::Font bold = toKitFont(gv.textFontBoldWithSize14());
   const kit::Color colour = toKitColor(gv.informativeTextColor());
   const double labelWidth = gv.currentTimeandDateLabelWidth();
   const kit::Rect caption{tw, H - 57, labelWidth - tw, 30};
-  addLabel(*timeDateLanguageCustomBox_, caption, text(kComputerTimeText), bold, kit::Color::black());
+  addLabel(*timeDateLanguageCustomBox_, caption, screen::text(kComputerTimeText), bold, kit::Color::black());
 
   takeComputerClock();
   timeDateTextField_ = addLabel(*timeDateLanguageCustomBox_, {labelWidth, caption.y + 7, 500, 30}, "",
@@ -91,10 +89,10 @@ double TimeDateLanguageView::timeDateLanguageStart(const kit::Rect& box) {
   timer_ = kit::Timer::scheduled(kClockSeconds, true, [this](kit::Timer&) { handleTimer(); });
 
   const kit::Rect clockStyle{tw, caption.y - 35, labelWidth - tw, 30};
-  addLabel(*timeDateLanguageCustomBox_, clockStyle, text(kClockText), bold, kit::Color::black());
+  addLabel(*timeDateLanguageCustomBox_, clockStyle, screen::text(kClockText), bold, kit::Color::black());
   myMatrix_ = std::make_shared<kit::RadioMatrix>(kit::Point{labelWidth, clockStyle.y + 2}, 1, 2, kit::Size{185, 22});
-  myMatrix_->setCellTitle(0, " " + text(kTwelveHourText));
-  myMatrix_->setCellTitle(1, " " + text(kTwentyFourHourText));
+  myMatrix_->setCellTitle(0, " " + screen::text(kTwelveHourText));
+  myMatrix_->setCellTitle(1, " " + screen::text(kTwentyFourHourText));
   myMatrix_->setCellAction(0, [this](kit::Control&) { clock12(); });
   myMatrix_->setCellAction(1, [this](kit::Control&) { clock24(); });
   if (radioStatus_ == 0 || radioStatus_ == 1) myMatrix_->selectCellAtIndex(radioStatus_ == 0 ? 1 : 0);
@@ -134,9 +132,9 @@ void TimeDateLanguageView::clock24() {
 // The languages the meter offers, in its order; numbers without a name (outside 0-8) are left
 // out, so no placeholder text reaches the list.
 void TimeDateLanguageView::newLanguageStart(const kit::Rect& box) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), H = box.height, labelWidth = gv.currentTimeandDateLabelWidth();
-  addLabel(*newLanguageCustomBox_, {tw, H - 61, labelWidth - tw, 30}, text(kLanguageText),
+  addLabel(*newLanguageCustomBox_, {tw, H - 61, labelWidth - tw, 30}, screen::text(kLanguageText),
            toKitFont(gv.textFontBoldWithSize14()), kit::Color::black());
   myLanguageComboBox_ = std::make_shared<CustomComboBox>(kit::Rect{labelWidth + 9, H - 51, 200, 31});
   myLanguageComboBox_->comboBoxCell().setBMakeDirty(false);

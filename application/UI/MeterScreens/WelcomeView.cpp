@@ -5,24 +5,24 @@
 #include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 
 namespace {
 constexpr int kMeterCategory = 1;
 constexpr int kNameStepTag = 1;
 constexpr double kButtonHeight = 30;
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
 WelcomeView::WelcomeView(const kit::Rect& frame)
-    : MeterStatusView(frame, text(kHeaderText), text(kSubHeaderText), state().welcomeSubHeaderHeight()) {
+    : MeterStatusView(frame, screen::text(kHeaderText), screen::text(kSubHeaderText),
+                      screen::state().welcomeSubHeaderHeight()) {
   initialiseAllComponent(frame);
   // The page holds nothing to save: it can always be left.
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
 }
 
 void WelcomeView::initialiseAllComponent(const kit::Rect& frame) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = frame.width, h = frame.height, tw = gv.twentyPixelMeasure();
   if (gAppDel != nullptr) {
     gAppDel->setExportDataMenuEnableState(true);
@@ -33,7 +33,7 @@ void WelcomeView::initialiseAllComponent(const kit::Rect& frame) {
 
   setUpButton_ = std::make_shared<CustomButton>(
       kit::Rect(tw, subHeaderPosition().y - tw - kButtonHeight, gv.setupButtonWidth(), kButtonHeight));
-  setUpButton_->setTitle(text(kSetUpText));
+  setUpButton_->setTitle(screen::text(kSetUpText));
   setUpButton_->setFont(toKitFont(gv.textFontBoldWithSize12()));
   setUpButton_->setAction([this](kit::Control&) { setUpButtonAction(); });
   backGroundBox().addSubview(setUpButton_);

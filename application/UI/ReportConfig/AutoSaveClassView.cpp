@@ -1,18 +1,18 @@
 #include "AutoSaveClassView.h"
 
 #include "GlobalVariableClass.h"
+#include "ScreenContext.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
 namespace {
 
 constexpr int kTitle = 1268, kInstructionOne = 1089, kInstructionTwo = 1130, kNextText = 1192;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 }  // namespace
 
 AutoSaveClassView::AutoSaveClassView(const kit::Rect& frame) : GuidedReportStepView(frame, 4) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double W = frame.width, H = frame.height;
   addTitle(kTitle, 596, gv.textTitleReportGuidedAutosaveHeight());
   addInstruction(kInstructionOne, 606, gv.textInstructionPartOneGuidedAutosaveHeight());
@@ -29,7 +29,7 @@ void AutoSaveClassView::updateReportSetting() { UpdateReportObject().applyEditor
 
 std::optional<bool> AutoSaveClassView::isValidate() {
   const bool ok = newAutoSaveView_->validateData(true);
-  state().setBViewCanChange(ok);
+  screen::state().setBViewCanChange(ok);
   return ok;
 }
 

@@ -9,19 +9,18 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "ReportStatusBarButtons.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 CAutoSaveVO& stored() { return *CReportSettingVO::Instance().getAutoSave(); }
 constexpr int kNoFormat = 1752, kNoFolder = 1753;
 
 }  // namespace
 
 AutoSaveView::AutoSaveView(const kit::Rect& frame) : kit::View(frame) {
-  for (int id : {1253, 1448, 1449, 1450, 1451}) dataSourceArray_.push_back(text(id));
+  for (int id : {1253, 1448, 1449, 1450, 1451}) dataSourceArray_.push_back(screen::text(id));
 }
 
 AutoSaveView::~AutoSaveView() {
@@ -51,7 +50,7 @@ void AutoSaveView::createAutoSave(const kit::Rect& frame, bool largeSize) {
 }
 
 void AutoSaveView::buildControls(const kit::Rect& bounds) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const kit::Color ink = toKitColor(gv.informativeTextColor());
   autoSaveOuterBox_ = std::make_shared<CustomBox>(bounds);
   autoSaveOuterBox_->setStartColor(kit::Color::grey(0.949));
@@ -66,7 +65,7 @@ void AutoSaveView::buildControls(const kit::Rect& bounds) {
   addSubview(autoSaveOuterBox_);
 
   const double w = bounds.width, h = bounds.height, half = (w - 40) / 2;
-  autoSaveCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect{20, h - 35, w - 40, 23}, " " + text(1339));
+  autoSaveCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect{20, h - 35, w - 40, 23}, " " + screen::text(1339));
   autoSaveCheckBox_->setFont(toKitFont(gv.textFontWithSize14()));
   autoSaveCheckBox_->setAction([this](kit::Control&) { checkBoxClicked(); });
   autoSaveOuterBox_->addSubview(autoSaveCheckBox_);
@@ -77,7 +76,7 @@ void AutoSaveView::buildControls(const kit::Rect& bounds) {
     autoSaveOuterBox_->addSubview(l);
     return l;
   };
-  fileNameFormatLabel_ = caption({40, h - 80, half - 20, 36}, text(1103));
+  fileNameFormatLabel_ = caption({40, h - 80, half - 20, 36}, screen::text(1103));
   comboBoxInAutoSave_ = std::make_shared<CustomComboBox>(kit::Rect{20 + half, h - 78, half - 20, 35});
   comboBoxInAutoSave_->comboBoxCell().setBMakeDirty(false);
   comboBoxInAutoSave_->addItems(dataSourceArray_);
@@ -86,12 +85,12 @@ void AutoSaveView::buildControls(const kit::Rect& bounds) {
   selectedFileFormat_ = std::make_shared<CustomLabel>(kit::Rect{20 + half, h - 100, half - 20, 18});
   selectedFileFormat_->setTextColor(ink);
   autoSaveOuterBox_->addSubview(selectedFileFormat_);
-  saveLocationLabel_ = caption({40, h - 140, half - 20, 25}, text(1050));
+  saveLocationLabel_ = caption({40, h - 140, half - 20, 25}, screen::text(1050));
   saveLocationUserInputLabel_ = std::make_shared<CustomLabel>(kit::Rect{20 + half, h - 140, half - 130, 25});
   saveLocationUserInputLabel_->setLineBreak(kit::LineBreak::TruncateMiddle);
   autoSaveOuterBox_->addSubview(saveLocationUserInputLabel_);
   chooseButton_ = std::make_shared<CustomButton>(kit::Rect{w - 120, h - 145, 100, 30});
-  chooseButton_->setTitle(text(1049) + "...");
+  chooseButton_->setTitle(screen::text(1049) + "...");
   chooseButton_->setFont(toKitFont(gv.textFontBoldWithSize12()));
   chooseButton_->setBrownButton(false);
   chooseButton_->setAction([this](kit::Control&) { chooseButtonClicked(); });
@@ -104,15 +103,15 @@ void AutoSaveView::buildControls(const kit::Rect& bounds) {
 // The small editor: the heading and the check box on top, the format list with its sample in the
 // middle, the folder and the choose button at the foot, the message along the bottom.
 void AutoSaveView::placeSmallControls(const kit::Rect& bounds) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = bounds.width, h = bounds.height, x = 1.5 * gv.tenPixelMeasure();
   const kit::Font small = toKitFont(gv.instructionTextFont());
-  autoSaveOptionLabel_ = std::make_shared<CustomLabel>(kit::Rect{x, h - 24, w - 2 * x, 18}, text(1018));
+  autoSaveOptionLabel_ = std::make_shared<CustomLabel>(kit::Rect{x, h - 24, w - 2 * x, 18}, screen::text(1018));
   autoSaveOptionLabel_->setFont(toKitFont(gv.textFontBoldWithSize14()));
   autoSaveOptionLabel_->setTextColor(toKitColor(gv.colorRGB_95_140_0()));
   autoSaveOuterBox_->addSubview(autoSaveOptionLabel_);
   autoSaveCheckBox_->setFrame({x, std::min(105.0, h - 50), w - 2 * x, 25});
-  autoSaveCheckBox_->setTitle(" " + text(1016));
+  autoSaveCheckBox_->setTitle(" " + screen::text(1016));
   autoSaveCheckBox_->setFont(small);
   const double listY = autoSaveCheckBox_->frame().y - 36;
   comboBoxInAutoSave_->setFrame({w / 2 - 60, listY, 0.46 * w + 60 - x, 30});
@@ -131,7 +130,7 @@ void AutoSaveView::placeSmallControls(const kit::Rect& bounds) {
 
 int AutoSaveView::selectedFormat() const {
   const int index = comboBoxInAutoSave_->indexOfSelectedItem();
-  return index < 0 || comboBoxInAutoSave_->selectedTitle() == text(1253) ? 0 : index;
+  return index < 0 || comboBoxInAutoSave_->selectedTitle() == screen::text(1253) ? 0 : index;
 }
 
 void AutoSaveView::createFileNameFormat(int format) {
@@ -148,10 +147,10 @@ void AutoSaveView::showFolder() {
   if (hasFolder()) {
     bConfigured_ = true;
     saveLocationUserInputLabel_->setStringValue(selectedPathString_);
-    saveLocationLabel_->setStringValue(text(1249));
+    saveLocationLabel_->setStringValue(screen::text(1249));
   } else {
     saveLocationUserInputLabel_->setStringValue("");
-    saveLocationLabel_->setStringValue(text(1050));
+    saveLocationLabel_->setStringValue(screen::text(1050));
   }
 }
 
@@ -169,7 +168,7 @@ bool AutoSaveView::validateData(bool show) {
   if (!bLargeSizeMode_ || autoSaveCheckBox_->state() == 0) return true;
   messageId_ = comboBoxInAutoSave_->indexOfSelectedItem() <= 0 ? kNoFormat : !hasFolder() ? kNoFolder : 0;
   if (messageId_ != 0 && show) {
-    objAlertView_->alertMessageLable().setStringValue(text(messageId_));
+    objAlertView_->alertMessageLable().setStringValue(screen::text(messageId_));
     objAlertView_->setHidden(false);
   }
   return messageId_ == 0;
@@ -182,11 +181,11 @@ bool AutoSaveView::localValidateData(bool show) {
   const bool valid = messageId_ == 0;
   stored().setError(valid ? 0 : 1);
   if (bLargeSizeMode_) {
-    state().setBViewCanChange(valid);
+    screen::state().setBViewCanChange(valid);
   } else {
     ReportStatusBarButtons::changeButtons();
   }
-  if (!valid && show) objAlertView_->alertMessageLable().setStringValue(text(messageId_));
+  if (!valid && show) objAlertView_->alertMessageLable().setStringValue(screen::text(messageId_));
   objAlertView_->setHidden(valid || !show);
   return valid;
 }
@@ -210,8 +209,8 @@ void AutoSaveView::comboBoxAction() {
 
 void AutoSaveView::chooseButtonClicked() {
   kit::FilePanel panel = kit::FilePanel::openPanel();
-  panel.request().title = text(1786);
-  panel.request().prompt = text(1253);
+  panel.request().title = screen::text(1786);
+  panel.request().prompt = screen::text(1253);
   panel.request().canChooseFiles = false;
   panel.request().canChooseDirectories = true;
   const kit::FilePanelResult answer = panel.runModal();

@@ -7,12 +7,11 @@
 #include "DateRangeRule.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "Window.h"
 
 namespace {
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 bool complete(const CMRXDate& d) { return d.m_iyear != 0 && d.m_imonth != 0 && d.m_iday != 0; }
 kit::CalendarDate calendarDate(const CMRXDate& d) { return {d.m_iyear, d.m_imonth, d.m_iday}; }
 CMRXDate mrxDate(const kit::CalendarDate& d) { return CMRXDate(d.month, d.day, d.year); }
@@ -21,10 +20,10 @@ const kit::Color kCustomLine = rgb255(1, 134, 203);
 }  // namespace
 
 CalenderComponent::CalenderComponent(const kit::Rect& frame, bool mode)
-    : kit::View(frame), mode_(mode), format_(state()) {
-  GlobalVariableClass& gv = state();
-  for (int id : {1444, 1445, 1446, 1447}) dataSourceArray_.push_back(text(id));
-  if (mode_) dataSourceArray_.push_back(text(1521));
+    : kit::View(frame), mode_(mode), format_(screen::state()) {
+  GlobalVariableClass& gv = screen::state();
+  for (int id : {1444, 1445, 1446, 1447}) dataSourceArray_.push_back(screen::text(id));
+  if (mode_) dataSourceArray_.push_back(screen::text(1521));
 
   const kit::Rect box = mode_ ? kit::Rect{0, 100, 778, 150} : kit::Rect{0, 0, frame.width, frame.height};
   calenderControllCustomBox_ = std::make_shared<CustomBox>(box);
@@ -34,7 +33,7 @@ CalenderComponent::CalenderComponent(const kit::Rect& frame, bool mode)
   addSubview(calenderControllCustomBox_);
 
   const double twenty = gv.twentyPixelMeasure(), titleWidth = gv.calenderComponentTitleWidth();
-  title_ = std::make_shared<CustomLabel>(kit::Rect{twenty, mode_ ? 97.0 : 17.0, titleWidth, 30}, text(1270));
+  title_ = std::make_shared<CustomLabel>(kit::Rect{twenty, mode_ ? 97.0 : 17.0, titleWidth, 30}, screen::text(1270));
   title_->setFont(toKitFont(gv.textFontBoldWithSize14()));
   title_->setTextColor(toKitColor(gv.informativeTextColor()));
   calenderControllCustomBox_->addSubview(title_);
@@ -68,7 +67,7 @@ CalenderComponent::CalenderComponent(const kit::Rect& frame, bool mode)
 }
 
 void CalenderComponent::buildDateRow(const kit::Rect& box) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double twenty = gv.twentyPixelMeasure();
   const double x = timeFrameComboBox_->frame().x, y = box.y - twenty - 20;
   const auto makeField = [&](double fx) {
@@ -89,7 +88,7 @@ void CalenderComponent::buildDateRow(const kit::Rect& box) {
     return button;
   };
   const auto makeCaption = [&](double cx, int id) {
-    auto caption = std::make_shared<CustomLabel>(kit::Rect{cx - 2, y - 30, 120, 25}, text(id));
+    auto caption = std::make_shared<CustomLabel>(kit::Rect{cx - 2, y - 30, 120, 25}, screen::text(id));
     caption->setFont(toKitFont(gv.textFontBoldWithSize10()));
     caption->setTextColor(toKitColor(gv.colorRGB_125_125_125()));
     addSubview(caption);
@@ -138,7 +137,7 @@ bool CalenderComponent::isValidate() const {
 }
 
 void CalenderComponent::comboBoxAction() {
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
   if (objAlertView_) objAlertView_->setHidden(true);
   bInvalid_ = false;
   if (!mode_) return;
@@ -160,7 +159,7 @@ void CalenderComponent::SelectCalenderOne() { openCalendar(true); }
 void CalenderComponent::SelectCalenderTwo() { openCalendar(false); }
 
 void CalenderComponent::openCalendar(bool start) {
-  state().setBViewCanChange(false);
+  screen::state().setBViewCanChange(false);
   (start ? calenderButton2_ : calenderButton1_)->setEnabled(true);
   (start ? calenderButton1_ : calenderButton2_)->setEnabled(false);
   timeFrameComboBox_->setEnabled(false);
@@ -210,13 +209,13 @@ void CalenderComponent::takeDate(bool start, const CMRXDate& picked) {
     message = theEndDate_.Compare(theStartDate_) < 0 ? DateRangeRule::kEndBeforeStart
                                                      : DateRangeRule::message(nullptr, &theEndDate_, today);
   if (message != 0) {
-    objAlertView_->alertMessageLable().setStringValue(text(message));
+    objAlertView_->alertMessageLable().setStringValue(screen::text(message));
     objAlertView_->setHidden(false);
   } else {
     objAlertView_->setHidden(true);
   }
   bInvalid_ = message != 0;
-  state().setBViewCanChange(message == 0);
+  screen::state().setBViewCanChange(message == 0);
   CustomTextField& field = start ? *timeFieldforStartDate_ : *timeFieldforEndDate_;
   field.setStringValue(format_.format(start ? theStartDate_ : theEndDate_));
   std::shared_ptr<kit::MonthCalendar>& calendar = start ? datePickerControlforStartDate_ : datePickerControlforEndDate_;

@@ -5,12 +5,12 @@
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "Window.h"
 
 namespace {
 
 constexpr unsigned kFixedSizeFlexibleMargins = 45;
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 kit::CalendarDate calendarDate(const CMRXDate& d) { return {d.m_iyear, d.m_imonth, d.m_iday}; }
 CMRXDate mrxDate(const kit::CalendarDate& d) { return CMRXDate(d.month, d.day, d.year); }
@@ -38,7 +38,7 @@ CalenderPopUp::CalenderPopUp(const kit::Rect& frame, CalenderPopUpModel& model) 
   timeFieldforEndDate_ = makeField(135);
 
   const auto makeCaption = [&](double x, int id) {
-    auto caption = std::make_shared<CustomLabel>(kit::Rect{x, H - 100 - 30, 120, 25}, text(id));
+    auto caption = std::make_shared<CustomLabel>(kit::Rect{x, H - 100 - 30, 120, 25}, screen::text(id));
     caption->setFont(toKitFont(gv.textFontBoldWithSize10()));
     caption->setTextColor(toKitColor(gv.colorRGB_125_125_125()));
     calenderControllCustomBox_->addSubview(caption);
@@ -90,7 +90,8 @@ void CalenderPopUp::refresh(bool withTexts) {
   };
   show(*timeFieldforStartDate_, Field::Start);
   show(*timeFieldforEndDate_, Field::End);
-  if (model_.alertMessageId() != 0) objAlertView_->alertMessageLable().setStringValue(text(model_.alertMessageId()));
+  if (model_.alertMessageId() != 0)
+    objAlertView_->alertMessageLable().setStringValue(screen::text(model_.alertMessageId()));
   objAlertView_->setHidden(!model_.alertShown());
   const CalenderPopUpModel::Calendar shown = model_.calendarShown();
   if (datePickerControlforStartDate_ && shown != CalenderPopUpModel::Calendar::Start)

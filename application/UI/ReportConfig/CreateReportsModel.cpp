@@ -7,6 +7,7 @@
 #include "KitBridge.h"
 #include "PrintController.h"
 #include "ReportViewerScreenModel.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "UIRenderer.h"
 
@@ -17,11 +18,9 @@ constexpr int kViewOnScreenText = 1323;
 constexpr int kReportModeCategory = 2;
 constexpr int kReportViewerTag = 7;
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-
 bool openViewer(CreateReportsView& view) {
   if (!view.canStartRenderReport()) return false;
-  state().setIsViewClicked(true);
+  screen::state().setIsViewClicked(true);
   Controller::sharedController().execute(kReportModeCategory, kReportViewerTag);
   return true;
 }
@@ -29,7 +28,7 @@ bool openViewer(CreateReportsView& view) {
 }  // namespace
 
 CreateReportsModel::CreateReportsModel() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   std::vector<std::shared_ptr<ScreenView>>& list = UIRenderer::sharedUIRenderer().currentViewsInWindowArray();
   list.clear();
 
@@ -67,6 +66,6 @@ void CreateReportsModel::viewOnScreenAction(CreateReportsView& view) { openViewe
 void CreateReportsModel::printAction(CreateReportsView& view) {
   if (!openViewer(view)) return;
   const auto& set = CReportSettingVO::Instance().getReportSet();
-  if (!state().bViewCanChange() || !set || !set->getReportSet(0)) return;
+  if (!screen::state().bViewCanChange() || !set || !set->getReportSet(0)) return;
   if (PrintController* viewer = ReportViewerScreenModel::currentViewer()) viewer->reportViewer().printAction();
 }

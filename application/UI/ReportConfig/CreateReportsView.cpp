@@ -9,6 +9,7 @@
 #include "KitBridge.h"
 #include "MyStatusBar.h"
 #include "ReportType.h"
+#include "ScreenContext.h"
 #include "UIRenderer.h"
 #include "UpdateReportObject.h"
 
@@ -17,8 +18,6 @@ namespace {
 constexpr int kHeadingText = 1062;
 constexpr int kPatientIdPlaceholder = 1530;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 CReportSettingVO& settings() { return CReportSettingVO::Instance(); }
 
 // The screen's two report buttons.
@@ -51,7 +50,7 @@ void CreateReportsView::createReports() {
   const double y0 = headerLabel_->frame().y;
   const double h = (y0 - 65) / 3;
   const double c = (width - 60) / 2;
-  const bool fromViewer = state().bFromViewReports();
+  const bool fromViewer = screen::state().bFromViewReports();
   if (!fromViewer) refreshTimeFrame();
 
   createReportSelection({20, h + 35, width - 45, (width - 60) / 3});
@@ -74,10 +73,10 @@ void CreateReportsView::createReports() {
 }
 
 void CreateReportsView::createHeader() {
-  const GlobalVariableClass& app = state();
+  const GlobalVariableClass& app = screen::state();
   kit::Rect heading = toKitRect(app.mainHeaderFrameSize());
   if (heading.height <= 0) heading = {20, frame().height - 55, frame().width - 40, 35};
-  headerLabel_ = std::make_shared<CustomLabel>(heading, text(kHeadingText));
+  headerLabel_ = std::make_shared<CustomLabel>(heading, screen::text(kHeadingText));
   headerLabel_->setFont(toKitFont(app.headerFont()));
   headerLabel_->setTextColor(toKitColor(app.headerTextColor()));
   addSubview(headerLabel_);
@@ -121,7 +120,7 @@ void CreateReportsView::createReportSelection(const kit::Rect& frame) {
   objReportSelectionView_->setDelegateObject(this);
   objReportSelectionView_->setBCreateReportsView(true);
   objReportSelectionView_->setBShouldPrintEnabled(true);
-  state().setBFromCreateReports(true);
+  screen::state().setBFromCreateReports(true);
   const std::shared_ptr<CReportSetVO>& set = settings().getReportSet();
   setStatusBarButtons(set && set->getReportSet(0));
   addSubview(objReportSelectionView_);
@@ -139,7 +138,7 @@ void CreateReportsView::createNameModule(const kit::Rect& frame, bool fromViewer
   const std::string& middle = name.getMiddleName();
   const std::string& last = name.getLastName();
   const std::string& id = name.getPatientID();
-  const bool noId = id.empty() || id == text(kPatientIdPlaceholder);
+  const bool noId = id.empty() || id == screen::text(kPatientIdPlaceholder);
   if (first.empty() && noId && middle.empty()) {
     if (!last.empty()) module.setFieldText(NameModule::kLastName, last);
     module.setNameModuleState(last.empty() ? 2 : 4);
@@ -151,7 +150,7 @@ void CreateReportsView::createNameModule(const kit::Rect& frame, bool fromViewer
     module.hideNameIdCheckBox().setState(name.isHideName() ? 1 : 0);
     module.setNameModuleState(!first.empty() && !noId && !middle.empty() ? 0 : 4);
   }
-  state().setBFromViewReports(false);
+  screen::state().setBFromViewReports(false);
   module.editLabelClicked();
 }
 
@@ -210,7 +209,7 @@ void CreateReportsView::changeAllReportModuleState() {
 // ---- starting reports
 
 bool CreateReportsView::canStartRenderReport() {
-  if (!state().bViewCanChange()) return false;
+  if (!screen::state().bViewCanChange()) return false;
   if (!objReportSelectionView_->closePopUp()) return false;
   if (!objNameController_->nameModule().bEnableMode() || !objTimeFrameComponent_->bEnableMode()) return false;
   for (CreateReportsModule* module : otherModules())

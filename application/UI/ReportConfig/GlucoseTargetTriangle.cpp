@@ -4,12 +4,11 @@
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 
 namespace {
 
 using Field = MealEventTargetsModel::Field;
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 constexpr std::array<Field, 4> kTabOrder{MealEventTargetsModel::BeforeMealMin, MealEventTargetsModel::BeforeMealMax,
                                          MealEventTargetsModel::AfterMealMin, MealEventTargetsModel::AfterMealMax};
 
@@ -40,8 +39,8 @@ std::shared_ptr<CustomLabel> GlucoseTargetTriangle::makeLabel(const kit::Rect& f
 }
 
 void GlucoseTargetTriangle::makeRow(double y, int captionId, Field min, Field max) {
-  GlobalVariableClass& gv = state();
-  auto caption = makeLabel({12, y, 180, gv.fGlucoseLabelHight()}, text(captionId));
+  GlobalVariableClass& gv = screen::state();
+  auto caption = makeLabel({12, y, 180, gv.fGlucoseLabelHight()}, screen::text(captionId));
   caption->setTextColor(toKitColor(gv.informativeTextColor()));
   const auto makeField = [&](Field f, double x) {
     auto field = std::make_shared<TargetField>(kit::Rect{x, y - 3, 50, 25}, *this);
@@ -54,11 +53,11 @@ void GlucoseTargetTriangle::makeRow(double y, int captionId, Field min, Field ma
   makeField(min, 195);
   makeLabel({250, y + 2, 15, 15}, "-")->setAlignment(kit::TextAlignment::Center);
   makeField(max, 268);
-  makeLabel({322, y, 50, 18}, text(state().displaysMmol() ? 1537 : 1180));
+  makeLabel({322, y, 50, 18}, screen::text(screen::state().displaysMmol() ? 1537 : 1180));
 }
 
 void GlucoseTargetTriangle::createControlsForGlucoseTarget() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   CustomBox& box = newBox().innerBox();
   const double w = box.frame().width, h = box.frame().height, ten = gv.tenPixelMeasure(), twenty = gv.twentyPixelMeasure();
 
@@ -66,7 +65,7 @@ void GlucoseTargetTriangle::createControlsForGlucoseTarget() {
   editButtonForGlucoseTarget_->setAction([this](kit::Control&) { editButtonForGlucoseTargetAction(); });
   box.addSubview(editButtonForGlucoseTarget_);
 
-  auto header = makeLabel({12, h - 27, 300, 20}, text(1571));
+  auto header = makeLabel({12, h - 27, 300, 20}, screen::text(1571));
   header->setFont(toKitFont(gv.textFontBoldWithSize14()));
   header->setTextColor(kit::Color::grey(0.67));
 
@@ -82,7 +81,8 @@ void GlucoseTargetTriangle::createControlsForGlucoseTarget() {
   alertBox_->setStopColor(kit::Color::white());
   alertIcon_ = std::make_shared<kit::ImageView>(kit::Rect{10, 2.5, 20, 20}, loadBundleImage("Alert_Sign.png"));
   alertBox_->addSubview(alertIcon_);
-  alertLabel_ = std::make_shared<CustomLabel>(kit::Rect{35, 2.5, w - 80, 20}, text(MealEventTargetsModel::kMinAboveMax));
+  alertLabel_ =
+      std::make_shared<CustomLabel>(kit::Rect{35, 2.5, w - 80, 20}, screen::text(MealEventTargetsModel::kMinAboveMax));
   alertLabel_->setFont(toKitFont(gv.textFontWithSize11()));
   alertLabel_->setTextColor(kit::Color::rgb(1, 0, 0));
   alertBox_->addSubview(alertLabel_);

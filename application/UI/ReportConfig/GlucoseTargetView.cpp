@@ -11,12 +11,11 @@
 #include "LocalizedFormat.h"
 #include "NotificationCenter.h"
 #include "ReportStatusBarButtons.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 CGlucoseTargetsVO& targets() {
   CReportSettingVO& settings = CReportSettingVO::Instance();
   return *settings.getGlucoseTargets();
@@ -78,7 +77,7 @@ void GlucoseTargetView::createGlucoseTargetView(const kit::Rect& frame, bool lar
 // meter's range on the left; a separator; the hypo threshold on the right; the message strip
 // along the bottom.
 void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const kit::Font values = toKitFont(gv.textFontWithSize23()), small = toKitFont(gv.instructionTextFont());
   const kit::Color ink = toKitColor(gv.informativeTextColor());
   const double w = bounds.width, h = bounds.height;
@@ -94,12 +93,12 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   box_->setMultiColor(true);
   addSubview(box_);
   const auto label = [this](const kit::Rect& r, const std::string& s, const kit::Font& font) { return addLabel(r, s, font); };
-  header_ = label({10, h - 26, 240, 18}, text(mmol_ ? 1696 : 1114), toKitFont(gv.textFontBoldWithSize14()));
+  header_ = label({10, h - 26, 240, 18}, screen::text(mmol_ ? 1696 : 1114), toKitFont(gv.textFontBoldWithSize14()));
   header_->setTextColor(toKitColor(gv.colorRGB_95_140_0()));
   const double choiceY = h - 54, rowY = h - 92;
   if (bShowWeeklyTrends_) {
-    const std::string customTitle = GlucoseRangeTitles::customRange(text(1069));
-    const std::string meterTitle = GlucoseRangeTitles::meterRange(text(1176));
+    const std::string customTitle = GlucoseRangeTitles::customRange(screen::text(1069));
+    const std::string meterTitle = GlucoseRangeTitles::meterRange(screen::text(1176));
     // Titles on two lines get taller cells, with the same top edge.
     const bool twoLines = (customTitle + meterTitle).find('\n') != std::string::npos;
     const kit::Size cell = twoLines ? kit::Size{132, 32} : kit::Size{120, 20};
@@ -117,9 +116,9 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
     // Placed as the panel's layout has always had it: beyond the small panel's edges, so it
     // takes no room from the choice.
     const double secondRowHeight = gv.secondRowRadioButtonLabelGlucoseTargetHeight();
-    secondRowLabel_ = label({515, 230 - secondRowHeight, 200, secondRowHeight}, text(1680), small);
+    secondRowLabel_ = label({515, 230 - secondRowHeight, 200, secondRowHeight}, screen::text(1680), small);
   } else {
-    matrixStandIn_ = label({31, choiceY, 200, 20}, text(1283), small);
+    matrixStandIn_ = label({31, choiceY, 200, 20}, screen::text(1283), small);
   }
   for (int i = 0; i < 3; ++i) {
     const kit::Rect r = i == 0 ? kit::Rect{20, rowY, 50, 27} : i == 1 ? kit::Rect{84, rowY, 50, 27} : kit::Rect{280, rowY, 50, 27};
@@ -133,7 +132,7 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   mark_ = label({72, rowY + 4, 10, 20}, "-", toKitFont(gv.textFontBoldWithSize18()));
   mark_->setTextColor(kit::Color::black());
   customRangeGlucoseValuesLabel_ = label({20, rowY, 100, 25}, "", values);
-  const std::string unit = mmol_ ? " " + text(1537) : text(1180);
+  const std::string unit = mmol_ ? " " + screen::text(1537) : screen::text(1180);
   customUnit_ = label({144, rowY + 5, 50, 18}, unit, toKitFont(gv.textFontWithSize14()));
   meterTargetMinLabel_ = label({190, rowY, 72, 25}, "", values);
   meterTargetMaxLabel_ = label({190, rowY, 0, 0}, "", values);
@@ -143,7 +142,7 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   separatorBox_->setLineColor(kit::Color::grey(0.67));
   separatorBox_->initializeUnicolor(kit::Color::grey(0.67));
   box_->addSubview(separatorBox_);
-  thresholdLabel_ = label({272, choiceY, w - 280, 20}, " " + text(1124), small);
+  thresholdLabel_ = label({272, choiceY, w - 280, 20}, " " + screen::text(1124), small);
   thresholdUnit_ = label({335, rowY + 5, w - 340, 18}, unit, toKitFont(gv.textFontWithSize14()));
   // Kept for the large panel's members; the small panel shows no such texts.
   useWeeklyMessagesTargetRange_ = std::make_shared<MyCheckBox>(kit::Rect{0, 0, 0, 0}, "");
@@ -157,7 +156,7 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
 std::shared_ptr<CustomLabel> GlucoseTargetView::addLabel(const kit::Rect& frame, const std::string& s, const kit::Font& font) {
   auto l = std::make_shared<CustomLabel>(frame, s);
   l->setFont(font);
-  l->setTextColor(toKitColor(state().informativeTextColor()));
+  l->setTextColor(toKitColor(screen::state().informativeTextColor()));
   box_->addSubview(l);
   return l;
 }
@@ -205,11 +204,11 @@ void GlucoseTargetView::meterTargetRangeRadioButtonAction() {
 
 std::string GlucoseTargetView::displayText(double mgdl) const {
   if (!mmol_) return std::to_string(static_cast<int>(mgdl));
-  return GlobalVariableClass::convert(state().convertMgdl_Mmol(static_cast<int>(mgdl)), 1);
+  return GlobalVariableClass::convert(screen::state().convertMgdl_Mmol(static_cast<int>(mgdl)), 1);
 }
 
 float GlucoseTargetView::limit(int mgdl) const {
-  return mmol_ ? state().convertMgdl_Mmol(mgdl) : static_cast<float>(mgdl);
+  return mmol_ ? screen::state().convertMgdl_Mmol(mgdl) : static_cast<float>(mgdl);
 }
 
 float GlucoseTargetView::floatValue(Field which) const {
@@ -217,7 +216,7 @@ float GlucoseTargetView::floatValue(Field which) const {
 }
 
 void GlucoseTargetView::buildControls(const kit::Rect& bounds) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const kit::Font bold14 = toKitFont(gv.textFontBoldWithSize14()), size14 = toKitFont(gv.textFontWithSize14());
   const kit::Font values = toKitFont(gv.textFontWithSize23()), markFont = toKitFont(gv.textFontBoldWithSize18());
   const kit::Color ink = toKitColor(gv.informativeTextColor());
@@ -229,7 +228,7 @@ void GlucoseTargetView::buildControls(const kit::Rect& bounds) {
   addSubview(box_);
   const auto label = [this](const kit::Rect& r, const std::string& s, const kit::Font& font) { return addLabel(r, s, font); };
   const double top = bounds.height, x = gv.twentyPixelMeasure();
-  rangeLabel_ = label({x, top - 50, 170, 40}, text(1112), bold14);
+  rangeLabel_ = label({x, top - 50, 170, 40}, screen::text(1112), bold14);
   const double fieldY = top - 88;
   for (int i = 0; i < 3; ++i) {
     const double fx = i == 0 ? x + 170 : i == 1 ? x + 240 : x + 170;
@@ -243,21 +242,24 @@ void GlucoseTargetView::buildControls(const kit::Rect& bounds) {
   }
   mark_ = label({x + 222, fieldY + 7, 20, 20}, "-", markFont);
   mark_->setTextColor(kit::Color::black());
-  const std::string unit = mmol_ ? " " + text(1537) : text(1180);
+  const std::string unit = mmol_ ? " " + screen::text(1537) : screen::text(1180);
   customUnit_ = label({x + 300, fieldY + 8, 70, 18}, unit, size14);
   meterTargetMinLabel_ = label({x + 168, fieldY - 3, 50, 34}, "", values);
   meterTargetMaxLabel_ = label({x + 238, fieldY - 3, 50, 34}, "", values);
   for (CustomLabel* l : {meterTargetMinLabel_.get(), meterTargetMaxLabel_.get()}) l->setAlignment(kit::TextAlignment::Right);
   meterMark_ = label({x + 222, fieldY + 7, 20, 20}, "-", markFont);
   meterUnit_ = label({x + 300, fieldY + 8, 70, 18}, unit, size14);
-  useWeeklyMessagesTargetRange_ = std::make_shared<MyCheckBox>(kit::Rect{x, fieldY - 28 - 25, 480, 25}, text(2050));
+  useWeeklyMessagesTargetRange_ =
+      std::make_shared<MyCheckBox>(kit::Rect{x, fieldY - 28 - 25, 480, 25}, screen::text(2050));
   useWeeklyMessagesTargetRange_->setState(targets().getTargetRangeType() == 1 ? 1 : 0);
   useWeeklyMessagesTargetRange_->setAction([this](kit::Control&) { targetRangeCheckboxAction(); });
   box_->addSubview(useWeeklyMessagesTargetRange_);
-  availability_ = label({x + 20, useWeeklyMessagesTargetRange_->frame().y - 26, 480, 25}, text(2051), toKitFont(gv.instructionTextFont()));
-  thresholdLabel_ = label({x, fields_[2]->frame().y - 3, 170, 40}, text(1125), bold14);
+  availability_ = label({x + 20, useWeeklyMessagesTargetRange_->frame().y - 26, 480, 25}, screen::text(2051),
+                        toKitFont(gv.instructionTextFont()));
+  thresholdLabel_ = label({x, fields_[2]->frame().y - 3, 170, 40}, screen::text(1125), bold14);
   thresholdUnit_ = label({x + 230, fields_[2]->frame().y + 8, 70, 18}, unit, size14);
-  note_ = label({x, fields_[2]->frame().y - 40, bounds.width - 2 * x, 34}, text(1602), toKitFont(gv.instructionTextFont()));
+  note_ = label({x, fields_[2]->frame().y - 40, bounds.width - 2 * x, 34}, screen::text(1602),
+                toKitFont(gv.instructionTextFont()));
   objAlertView_ = std::make_shared<AlertView>(kit::Rect{x + 380, fieldY, bounds.width - x - 390, 34});
   objAlertView_->setHidden(true);
   box_->addSubview(objAlertView_);
@@ -324,17 +326,17 @@ bool GlucoseTargetView::checkGlucoseValues() {
   } else if (threshold > limit(kThresholdHigh) || threshold < limit(kThresholdLow)) {
     messageId_ = mmol_ ? 1676 : 1509;
     // The text is data: its one placeholder is filled, never used as a format.
-    message = localizedFormat(text(messageId_), {mmol_ ? GlobalVariableClass::convert(limit(kThresholdHigh), 1)
-                                                       : std::to_string(kThresholdHigh)});
+    message = localizedFormat(screen::text(messageId_), {mmol_ ? GlobalVariableClass::convert(limit(kThresholdHigh), 1)
+                                                               : std::to_string(kThresholdHigh)});
   }
-  if (messageId_ != 0 && message.empty()) message = text(messageId_);
+  if (messageId_ != 0 && message.empty()) message = screen::text(messageId_);
   if (messageId_ != 0) objAlertView_->alertMessageLable().setStringValue(message);
   showResult(messageId_ == 0);
   return messageId_ == 0;
 }
 
 void GlucoseTargetView::showResult(bool valid) {
-  state().setBViewCanChange(valid);
+  screen::state().setBViewCanChange(valid);
   bDataIsValid_ = valid;
   objAlertView_->setHidden(valid);
   targets().setError(valid ? 0 : 1);

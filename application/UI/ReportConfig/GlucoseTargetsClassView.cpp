@@ -1,18 +1,18 @@
 #include "GlucoseTargetsClassView.h"
 
 #include "GlobalVariableClass.h"
+#include "ScreenContext.h"
 #include "UpdateReportObject.h"
 
 namespace {
 
 constexpr int kTitle = 1257, kInstructionOne = 1088, kInstructionTwo = 1136, kImportant = 1679, kNextText = 1192;
 constexpr double kEditorHeight = 270;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 }  // namespace
 
 GlucoseTargetsClassView::GlucoseTargetsClassView(const kit::Rect& frame) : GuidedReportStepView(frame, 3) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   // A meter in mmol/L: a value left as shown keeps its exact stored mg/dL.
   UpdateReportObject().keepShownGlucoseTargets();
   addTitleAtHeader(kTitle);
@@ -51,7 +51,7 @@ void GlucoseTargetsClassView::exitSetupButtonClick() {
 
 std::optional<bool> GlucoseTargetsClassView::isValidate() {
   const bool ok = newGlucoseTargetsView_->isValidate();
-  state().setBViewCanChange(ok);
+  screen::state().setBViewCanChange(ok);
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "Graphics.h"
 #include "KitBridge.h"
 #include "ReportPreferencesPath.h"
+#include "ScreenContext.h"
 
 namespace {
 
@@ -15,21 +16,18 @@ constexpr int kReportCategory = 2;
 constexpr int kPreviousText = 1215, kExitText = 1101;
 constexpr double kButtonHeight = 30;
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 }  // namespace
 
 GuidedReportStepView::GuidedReportStepView(const kit::Rect& frame, int step) : ScreenMainView(frame) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   CustomGuidedReport::initializeStaticValue(step);
   newGuidedReport_ = std::make_shared<CustomGuidedReport>(
       kit::Rect{twenty(), gv.mainHeaderFrameSize().y, frame.width * 778 / 846, gv.thirtyFourPixelMeasure()});
   addSubview(newGuidedReport_);
 }
 
-double GuidedReportStepView::ten() const { return state().tenPixelMeasure(); }
-double GuidedReportStepView::twenty() const { return state().twentyPixelMeasure(); }
+double GuidedReportStepView::ten() const { return screen::state().tenPixelMeasure(); }
+double GuidedReportStepView::twenty() const { return screen::state().twentyPixelMeasure(); }
 
 const std::shared_ptr<CustomLabel>& GuidedReportStepView::lastLabel() const {
   return instructions_.empty() ? textTitle_ : instructions_.back();
@@ -37,23 +35,24 @@ const std::shared_ptr<CustomLabel>& GuidedReportStepView::lastLabel() const {
 
 CustomLabel& GuidedReportStepView::addTitle(int textId, double width, double height) {
   const kit::Rect panel = newGuidedReport_->frame();
-  textTitle_ = std::make_shared<CustomLabel>(kit::Rect{twenty(), panel.y - ten() - height, width, height}, text(textId));
-  textTitle_->setFont(toKitFont(state().headerFont()));
-  textTitle_->setTextColor(toKitColor(state().headerTextColor()));
+  textTitle_ =
+      std::make_shared<CustomLabel>(kit::Rect{twenty(), panel.y - ten() - height, width, height}, screen::text(textId));
+  textTitle_->setFont(toKitFont(screen::state().headerFont()));
+  textTitle_->setTextColor(toKitColor(screen::state().headerTextColor()));
   addSubview(textTitle_);
   return *textTitle_;
 }
 
 CustomLabel& GuidedReportStepView::addTitleAtHeader(int textId) {
-  const kit::Rect header = toKitRect(state().mainHeaderInGuidedReportFrameSize());
+  const kit::Rect header = toKitRect(screen::state().mainHeaderInGuidedReportFrameSize());
   return addTitle(textId, header.width, header.height);
 }
 
 CustomLabel& GuidedReportStepView::addInstruction(int textId, double x, double width, double height, double gap) {
   const double y = lastLabel()->frame().y - gap - height;
-  auto label = std::make_shared<CustomLabel>(kit::Rect{x, y, width, height}, text(textId));
-  label->setFont(toKitFont(state().instructionTextFont()));
-  label->setTextColor(toKitColor(state().informativeTextColor()));
+  auto label = std::make_shared<CustomLabel>(kit::Rect{x, y, width, height}, screen::text(textId));
+  label->setFont(toKitFont(screen::state().instructionTextFont()));
+  label->setTextColor(toKitColor(screen::state().informativeTextColor()));
   label->setLineBreak(kit::LineBreak::WordWrap);
   addSubview(label);
   instructions_.push_back(label);
@@ -69,11 +68,11 @@ kit::Rect GuidedReportStepView::editorFrame(double height) const {
 }
 
 void GuidedReportStepView::addButtons(double y, bool withPrevious, int nextTextId, double rightEdge) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const kit::Font font = toKitFont(gv.textFontBoldWithSize12());
   const auto make = [&](const kit::Rect& frame, int textId, bool brown, std::function<void()> click) {
     auto button = std::make_shared<CustomButton>(frame);
-    button->setTitle(text(textId));
+    button->setTitle(screen::text(textId));
     button->setFont(font);
     button->setBrownButton(brown);
     button->setAction([click = std::move(click)](kit::Control&) { click(); });
@@ -94,6 +93,6 @@ void GuidedReportStepView::writeReportPreferences() {
   CSaveReportPreferences().SaveReportPreferences(CReportSettingVO::Instance(), reportPreferencesPath());
 }
 
-bool GuidedReportStepView::writesFile() { return state().bReportSettingWriteToFile(); }
+bool GuidedReportStepView::writesFile() { return screen::state().bReportSettingWriteToFile(); }
 
 void GuidedReportStepView::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }

@@ -2,18 +2,18 @@
 
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
+#include "ScreenContext.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
 namespace {
 
 constexpr int kTitle = 1056, kInstruction = 1138, kNextText = 1192;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 }  // namespace
 
 NameConfirmationView::NameConfirmationView(const kit::Rect& frame) : GuidedReportStepView(frame, 0) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   gv.setBReportSettingWriteToFile(true);
   addTitle(kTitle, 686, gv.textTitleReportGuidedNameHeight());
   addInstruction(kInstruction, 596, gv.textInstructionReportGuidedNameHeight());

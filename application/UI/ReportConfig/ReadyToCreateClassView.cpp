@@ -7,12 +7,12 @@
 #include "KitBridge.h"
 #include "PrintController.h"
 #include "ReportViewerScreenModel.h"
+#include "ScreenContext.h"
 #include "UpdateReportObject.h"
 
 namespace {
 
 constexpr int kTitle = 1225, kInstructionOne = 1356, kInstructionTwo = 1137, kPrintText = 1216, kViewText = 1323;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 void setPrintAction(bool on) {
   if (gAppDel) gAppDel->setPrintAction(on);
@@ -21,7 +21,7 @@ void setPrintAction(bool on) {
 }  // namespace
 
 ReadyToCreateClassView::ReadyToCreateClassView(const kit::Rect& frame) : GuidedReportStepView(frame, 5) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   addTitleAtHeader(kTitle);
   addInstruction(kInstructionOne, 596, gv.textInstructionPartOneReportGuidedReadyToCreateHeight());
   const CustomLabel& last = addInstruction(kInstructionTwo, twenty(), frame.width * 596 / 846, 40, ten());
@@ -57,7 +57,7 @@ void ReadyToCreateClassView::previousButtonClick() {
 }
 
 void ReadyToCreateClassView::nextButtonClick() {
-  state().setIsViewClicked(true);
+  screen::state().setIsViewClicked(true);
   goTo(kViewerTag);
   if (PrintController* viewer = ReportViewerScreenModel::currentViewer()) viewer->reportViewer().printAction();
 }

@@ -4,6 +4,7 @@
 #include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -13,26 +14,24 @@ constexpr int kCreateReportsTag = 8;
 constexpr int kCreateReportsText = 1062, kMeterDetailsText = 1174;
 constexpr double kSubHeaderHeight = 40, kButtonHeight = 30;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-
 }  // namespace
 
 ReadyToCreateReportsView::ReadyToCreateReportsView(const kit::Rect& frame)
-    : MeterStatusView(frame, text(kHeaderText), text(kSubHeaderText), kSubHeaderHeight) {
+    : MeterStatusView(frame, screen::text(kHeaderText), screen::text(kSubHeaderText), kSubHeaderHeight) {
   subHeaderFrame().width = 0.57 * frame.width;
   createReadyToCreateReportsView(frame);
 }
 
 void ReadyToCreateReportsView::createReadyToCreateReportsView(const kit::Rect& frame) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = frame.width, h = frame.height, tw = gv.twentyPixelMeasure();
   makeCommonParts();
   addHeaderAndLine();
 
   const double messageHeight = gv.customMessageReadyToCreateReportsHeight();
   customMessage_ = std::make_shared<CustomLabel>(
-      kit::Rect(tw, subHeaderPosition().y - 2 * tw - messageHeight, 0.38 * w, messageHeight), text(kMessageText));
+      kit::Rect(tw, subHeaderPosition().y - 2 * tw - messageHeight, 0.38 * w, messageHeight),
+      screen::text(kMessageText));
   customMessage_->setFont(toKitFont(gv.instructionTextFont()));
   customMessage_->setTextColor(toKitColor(gv.informativeTextColor()));
   customMessage_->setLineBreak(kit::LineBreak::WordWrap);
@@ -41,12 +40,12 @@ void ReadyToCreateReportsView::createReadyToCreateReportsView(const kit::Rect& f
   const double buttonWidth = gv.createReports_buttonWidth();
   const double buttonY = customMessage_->frame().y - tw - kButtonHeight;
   createReports_button_ = std::make_shared<CustomButton>(kit::Rect(tw, buttonY, buttonWidth, kButtonHeight));
-  createReports_button_->setTitle(text(kCreateReportsText));
+  createReports_button_->setTitle(screen::text(kCreateReportsText));
   createReports_button_->setAction([this](kit::Control&) { createReports_buttonClick(); });
   backGroundBox().addSubview(createReports_button_);
   meterDetails_button_ = std::make_shared<CustomButton>(
       kit::Rect(createReports_button_->frame().maxX() + tw, buttonY, buttonWidth, kButtonHeight));
-  meterDetails_button_->setTitle(text(kMeterDetailsText));
+  meterDetails_button_->setTitle(screen::text(kMeterDetailsText));
   meterDetails_button_->setBrownButton(true);
   meterDetails_button_->setAction([this](kit::Control&) { meterDetails_buttonClick(); });
   backGroundBox().addSubview(meterDetails_button_);
@@ -60,12 +59,12 @@ void ReadyToCreateReportsView::createReadyToCreateReportsView(const kit::Rect& f
 
 void ReadyToCreateReportsView::createReports_buttonClick() {
   Controller::sharedController().execute(kReportCategory, kCreateReportsTag);
-  state().setBGuidedReportCompleted(true);
+  screen::state().setBGuidedReportCompleted(true);
 }
 
 void ReadyToCreateReportsView::meterModeInitialScreenShow() {
   int tag = 1;
-  if (state().isLegacy()) {
+  if (screen::state().isLegacy()) {
     tag = 6;
   } else if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) {
     tag = 5;

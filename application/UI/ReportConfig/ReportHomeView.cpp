@@ -6,6 +6,7 @@
 #include "GlobalVariableClass.h"
 #include "GuidedSetUpButton.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
@@ -13,20 +14,18 @@ namespace {
 
 constexpr int kReportCategory = 2;
 constexpr int kCreateReportsTag = 8, kReportSetTag = 9;
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 }  // namespace
 
 ReportHomeView::ReportHomeView(const kit::Rect& frame)
-    : MeterStatusView(frame, text(1351), text(1342), 2.2 * state().labelSubHeaderHeight()) {
+    : MeterStatusView(frame, screen::text(1351), screen::text(1342), 2.2 * screen::state().labelSubHeaderHeight()) {
   createAllSubViews(frame);
-  state().setBGuidedReportCompleted(true);
+  screen::state().setBGuidedReportCompleted(true);
 }
 
 std::shared_ptr<CustomLabel> ReportHomeView::makeLabel(const kit::Rect& frame, int textId, bool rowHeader) {
-  GlobalVariableClass& gv = state();
-  auto label = std::make_shared<CustomLabel>(frame, text(textId));
+  GlobalVariableClass& gv = screen::state();
+  auto label = std::make_shared<CustomLabel>(frame, screen::text(textId));
   label->setFont(toKitFont(rowHeader ? gv.textFontBoldWithSize16() : gv.instructionTextFont()));
   label->setTextColor(toKitColor(rowHeader ? gv.headerTextColor() : gv.informativeTextColor()));
   backGroundBox().addSubview(label);
@@ -34,7 +33,7 @@ std::shared_ptr<CustomLabel> ReportHomeView::makeLabel(const kit::Rect& frame, i
 }
 
 void ReportHomeView::createAllSubViews(const kit::Rect& frame) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   {
     UpdateReportObject store;
     store.readReportSettingMrx();
@@ -56,7 +55,7 @@ void ReportHomeView::createAllSubViews(const kit::Rect& frame) {
                                       1321, false);
   createReportButton_ = std::make_shared<CustomButton>(kit::Rect{rowX, labelDescriptionCreate_->frame().y - 47, 140, 34});
   createReportButton_->setBrownButton(true);
-  createReportButton_->setTitle(text(1062));
+  createReportButton_->setTitle(screen::text(1062));
   createReportButton_->setAction([this](kit::Control&) { createButtonAction(); });
   backGroundBox().addSubview(createReportButton_);
 
@@ -73,7 +72,7 @@ void ReportHomeView::createAllSubViews(const kit::Rect& frame) {
   preferenceButton_ = std::make_shared<CustomButton>(
       kit::Rect{labelDescriptionPreference_->frame().x, labelDescriptionPreference_->frame().y - 46, 140, 34});
   preferenceButton_->setBrownButton(true);
-  preferenceButton_->setTitle(text(1214));
+  preferenceButton_->setTitle(screen::text(1214));
   preferenceButton_->setAction([this](kit::Control&) { preferenceButtonAction(); });
   backGroundBox().addSubview(preferenceButton_);
   kit::Rect besidePreferences = preferenceButton_->frame();
@@ -98,6 +97,6 @@ void ReportHomeView::preferenceButtonAction() { Controller::sharedController().e
 
 void ReportHomeView::editProfileButtonAction() {
   int tag = 1;
-  if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) tag = state().isLegacy() ? 6 : 5;
+  if (stDeviceObject::sharedDevObj().nFrstStrtUpSeq_$frststrt != 0) tag = screen::state().isLegacy() ? 6 : 5;
   showMeterScreenInMeterMode(tag);
 }

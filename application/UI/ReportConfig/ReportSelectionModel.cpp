@@ -8,6 +8,7 @@
 #include "GlobalVariableClass.h"
 #include "LocalizedFormat.h"
 #include "ReportPreferencesPath.h"
+#include "ScreenContext.h"
 #include "ShortDateFormat.h"
 #include "UpdateReportObject.h"
 
@@ -23,8 +24,6 @@ Date dateOf(const CMRXDate& date) {
 
 CMRXDate calendarDateOf(const Date& date) { return CMRXDate(date.month(), date.day(), date.year()); }
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-
 bool isMeal(ReportType type) { return type == ReportType::MealEventAverages; }
 bool isDaily(ReportType type) { return type == ReportType::DailyStatistics; }
 
@@ -34,7 +33,9 @@ ReportSelectionModel::ReportSelectionModel() : ReportSelectionModel(CReportSetti
 
 ReportSelectionModel::ReportSelectionModel(CReportSettingVO& settings) : settings_(settings) {
   for (size_t i = 0; i < icons_.size(); ++i) icons_[i].type = static_cast<ReportType>(kFirstReportType + i);
-  hooks_.writePreferences = [this] { UpdateReportObject(settings_, state(), reportPreferencesPath()).reportSettingWrite(); };
+  hooks_.writePreferences = [this] {
+    UpdateReportObject(settings_, screen::state(), reportPreferencesPath()).reportSettingWrite();
+  };
   hooks_.viewOnScreenButtonState = [](int) {};
   hooks_.printMenuEnabled = [](bool) {};
   hooks_.disableStatusBarButtons = [] {};
@@ -95,8 +96,8 @@ void ReportSelectionModel::setAllReportsInitialState() {
       }
     } else if (isMeal(icon.type)) {
       mealEventReportState_ = 1;
-      const auto shown = [](double mgdl) { return state().convertMgdlToMmol(static_cast<int>(mgdl)); };
-      const bool mmol = state().displaysMmol();
+      const auto shown = [](double mgdl) { return screen::state().convertMgdlToMmol(static_cast<int>(mgdl)); };
+      const bool mmol = screen::state().displaysMmol();
       icon.postMealMinValue = mmol ? shown(report.beforeMealMin) : static_cast<float>(report.beforeMealMin);
       icon.postMealMaxValue = mmol ? shown(report.beforeMealMax) : static_cast<float>(report.beforeMealMax);
       icon.afterMealGlucoseMinValue = mmol ? shown(report.afterMealMin) : static_cast<float>(report.afterMealMin);
@@ -115,7 +116,7 @@ void ReportSelectionModel::setAllReportsInitialState() {
 }
 
 void ReportSelectionModel::setMealValuesToGlobal() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (!gv.displaysMmol() || bFirstTimeForMeal_) return;
   const auto& set = settings_.getReportSet();
   const auto meal = set ? set->getReportSet(static_cast<unsigned>(ReportType::MealEventAverages), true) : nullptr;
@@ -198,14 +199,14 @@ ReportSelectionModel::Popup ReportSelectionModel::mealEventEditClicked() {
 
 ReportSelectionModel::Popup ReportSelectionModel::openDailyStatisticsPopUp() {
   setAllReportsEnabled(false);
-  calenderPopUp_ = std::make_unique<CalenderPopUpModel>(settings_, ShortDateFormat(state()), hooks_.today());
+  calenderPopUp_ = std::make_unique<CalenderPopUpModel>(settings_, ShortDateFormat(screen::state()), hooks_.today());
   bDailyStatiticsDisplayed_ = true;
   return Popup::DailyStatistics;
 }
 
 ReportSelectionModel::Popup ReportSelectionModel::openMealEventPopUp() {
   setAllReportsEnabled(false);
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   mealEventPopUp_ = std::make_unique<MealEventTargetsModel>(gv.displaysMmol(),
                                                             static_cast<char>(GlobalVariableClass::decimalSeparatorChar()));
   mealEventPopUp_->createControlsForGlucoseTarget(settings_, AppConfiguration::sharedConfigFile());
@@ -293,13 +294,13 @@ void ReportSelectionModel::checkErrors() {
 double ReportSelectionModel::mealTargetInMgdl(float shown, float keptShown, float keptMgdl) const {
   // A value the user left as it was shown keeps its exact mg/dL target (no conversion drift).
   if (shown == keptShown) return keptMgdl;
-  return state().convertMmmolToMgdl(shown);
+  return screen::state().convertMmmolToMgdl(shown);
 }
 
 void ReportSelectionModel::setTimeFrameForAllReports() {
   auto set = std::make_shared<CReportSetVO>();
   const CTimeFrameVO settingsFrame = settings_.getTimeFrame() ? *settings_.getTimeFrame() : CTimeFrameVO();
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   int index = 0;
   for (Icon& icon : icons_) {
     if (!icon.present || !icon.selected) continue;

@@ -6,6 +6,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "UIRenderer.h"
 #include "Utf8Text.h"
@@ -30,8 +31,6 @@ constexpr std::array<ReportIcon, ReportSelectionModel::kIcons> kReportIcons{{
 
 constexpr size_t kDaily = 3, kMeal = 4, kMeter = 5;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 ReportType typeAt(size_t i) { return static_cast<ReportType>(kFirstReportType + i); }
 
 }  // namespace
@@ -64,12 +63,12 @@ ReportSelectionView::~ReportSelectionView() {
 
 void ReportSelectionView::createReportSelection(const kit::Rect& panelFrame, const kit::Rect& iconFrame,
                                                 bool largeSizeMode, bool mode) {
-  createReportSelection(panelFrame, iconFrame, largeSizeMode, mode, state().isLegacy());
+  createReportSelection(panelFrame, iconFrame, largeSizeMode, mode, screen::state().isLegacy());
 }
 
 void ReportSelectionView::createReportSelection(const kit::Rect& panelFrame, const kit::Rect& iconFrame,
                                                 bool largeSizeMode, bool mode, bool legacyMeter) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   bLargeSize_ = largeSizeMode;
   model_.createReportSelection(largeSizeMode, mode, legacyMeter);
 
@@ -81,7 +80,7 @@ void ReportSelectionView::createReportSelection(const kit::Rect& panelFrame, con
   if (!largeSizeMode) {
     const double ten = gv.tenPixelMeasure();
     headerForReportSelectionLabel_ = std::make_shared<CustomLabel>(
-        kit::Rect{1.5 * ten, panelFrame.height - 15 - ten, panelFrame.width / 2, 18}, text(2005));
+        kit::Rect{1.5 * ten, panelFrame.height - 15 - ten, panelFrame.width / 2, 18}, screen::text(2005));
     headerForReportSelectionLabel_->setFont(toKitFont(gv.textFontBoldWithSize14()));
     headerForReportSelectionLabel_->setTextColor(toKitColor(gv.headerTextColor()));
     reportsView_->setStartColor(kit::Color::grey(0.949));
@@ -99,7 +98,7 @@ void ReportSelectionView::createReportSelection(const kit::Rect& panelFrame, con
 }
 
 void ReportSelectionView::layOutIcons(const kit::Rect&, const kit::Rect& iconFrame) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double W = iconFrame.width, H = iconFrame.height;
   double X = iconFrame.x, Y = iconFrame.y;
   if (bLargeSize_) {
@@ -140,7 +139,7 @@ void ReportSelectionView::layOutIcons(const kit::Rect&, const kit::Rect& iconFra
       labelFrame.width += 20;
     }
     if (i == 2 && language == 2) labelFrame.width += 5;
-    auto label = std::make_shared<CustomLabel>(labelFrame, text(entry.labelId));
+    auto label = std::make_shared<CustomLabel>(labelFrame, screen::text(entry.labelId));
     label->setAlignment(kit::TextAlignment::Center);
     if (i == kMeal && utf8text::length(label->stringValue()) > 30) label->setFont(toKitFont(gv.textFontWithSize11()));
     labels_[i] = label;
@@ -155,7 +154,7 @@ void ReportSelectionView::layOutIcons(const kit::Rect&, const kit::Rect& iconFra
 }
 
 void ReportSelectionView::layOutSecondRowFrame(double iconWidth, double iconHeight) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const kit::Rect mealLabel = labels_[kMeal]->frame();
   secondRowFrame_ =
       std::make_shared<CustomBox>(kit::Rect{mealLabel.x - 10, mealLabel.y - 32, 2 * iconWidth + 20, iconHeight + 77});
@@ -165,7 +164,7 @@ void ReportSelectionView::layOutSecondRowFrame(double iconWidth, double iconHeig
   secondRowFrame_->setLineWidth(2);
   secondRowFrame_->setBordered(true);
   secondRowCaption_ = std::make_shared<CustomLabel>(
-      kit::Rect{10, 10, 2 * iconWidth, gv.iRealApplicationLanguage() == 16 ? 37.0 : 32.0}, text(2051));
+      kit::Rect{10, 10, 2 * iconWidth, gv.iRealApplicationLanguage() == 16 ? 37.0 : 32.0}, screen::text(2051));
   secondRowCaption_->setFont(toKitFont(gv.instructionTextFont()));
   secondRowCaption_->setTextColor(kit::Color::platformGrey());
   secondRowFrame_->addSubview(secondRowCaption_);
@@ -177,7 +176,7 @@ void ReportSelectionView::setLabelColor(ReportType type) {
   CustomLabel* caption = label(type);
   if (tile == nullptr || caption == nullptr) return;
   const bool lit = tile->reportSelected() || tile->mouseEnteredTile();
-  caption->setTextColor(lit ? selectedColor() : toKitColor(state().colorRGB_125_125_125()));
+  caption->setTextColor(lit ? selectedColor() : toKitColor(screen::state().colorRGB_125_125_125()));
 }
 
 void ReportSelectionView::syncFromModel() {
@@ -298,7 +297,7 @@ void ReportSelectionView::closePopUpWindow(PopUpWindow& popup) {
 }
 
 void ReportSelectionView::createDailyStatiCalender(MyReportImageView& tile) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (dailyStatisticsPopUp_) kit::Application::releaseLater(std::move(dailyStatisticsPopUp_));
   const kit::Rect at = screenRectOf(tile);
   dailyStatisticsPopUp_ = std::make_unique<PopUpWindow>(kit::Rect{at.midX() - 130, at.y - 248, 260, 280});
@@ -309,7 +308,7 @@ void ReportSelectionView::createDailyStatiCalender(MyReportImageView& tile) {
 
   doneButtonForTimerFrame_ = PopUpWindow::makeDoneButton({w - 60, h - 23, 50, 20});
   doneButtonForTimerFrame_->setAction([this](kit::Control& sender) { doneButtonActionMethod(sender); });
-  timeFrameHeader_ = std::make_shared<CustomLabel>(kit::Rect{12, h - 37, w - 50 - 20, 30}, text(2006));
+  timeFrameHeader_ = std::make_shared<CustomLabel>(kit::Rect{12, h - 37, w - 50 - 20, 30}, screen::text(2006));
   timeFrameHeader_->setFont(toKitFont(gv.textFontBoldWithSize14()));
   timeFrameHeader_->setTextColor(kit::Color::grey(0.67));
 
@@ -341,7 +340,7 @@ void ReportSelectionView::doneButtonActionMethod(kit::View& sender) {
     return;
   }
   if (MyReportImageView* tile = icons_[kDaily].get())
-    tile->settingsLabel().setFont(toKitFont(state().textFontWithSize10()));
+    tile->settingsLabel().setFont(toKitFont(screen::state().textFontWithSize10()));
   if (dailyStatisticsPopUp_) closePopUpWindow(*dailyStatisticsPopUp_);
   tellHost(sender);
   syncFromModel();

@@ -7,6 +7,7 @@
 #include "Graphics.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "UIRenderer.h"
 #include "UpdateReportObject.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int kReportCategory = 2, kReportViewerTag = 7;
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 // Nothing prints from this screen: a change of the set turns View on Screen on or off and leaves
 // Print and the Print menu item off.
@@ -34,13 +33,13 @@ void showViewOnScreenState(int reports) {
 ReportSetView::ReportSetView(const kit::Rect& frame) : ScreenMainView(frame) { setupView(frame); }
 
 void ReportSetView::setupView(const kit::Rect& frame) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   // Reached from the create-reports screen: the stored preferences replace that screen's choices.
   UpdateReportObject().arriveAtReportSetScreen();
 
   const double W = frame.width, H = frame.height, twenty = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure();
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
-  labelHeader_ = std::make_shared<CustomLabel>(header, text(1238));
+  labelHeader_ = std::make_shared<CustomLabel>(header, screen::text(1238));
   labelHeader_->setFont(toKitFont(gv.headerFont()));
   labelHeader_->setTextColor(toKitColor(gv.headerTextColor()));
   addSubview(labelHeader_);
@@ -48,8 +47,9 @@ void ReportSetView::setupView(const kit::Rect& frame) {
   double subHeight = gv.labelSubHeaderReportPreferencesReportsetHeight() + 60;
   const int language = gv.iRealApplicationLanguage();
   if (language == 1 || language == 5 || language == 11) subHeight += 40;
-  labelSubHeader_ = std::make_shared<CustomLabel>(kit::Rect{header.x, header.y - ten - subHeight, 596, subHeight},
-                                                  text(1303) + "\n" + text(2057) + "\n\n" + text(2007));
+  labelSubHeader_ =
+      std::make_shared<CustomLabel>(kit::Rect{header.x, header.y - ten - subHeight, 596, subHeight},
+                                    screen::text(1303) + "\n" + screen::text(2057) + "\n\n" + screen::text(2007));
   labelSubHeader_->setFont(toKitFont(gv.instructionTextFont()));
   labelSubHeader_->setTextColor(toKitColor(gv.informativeTextColor()));
   addSubview(labelSubHeader_);
@@ -69,8 +69,8 @@ void ReportSetView::setupView(const kit::Rect& frame) {
 void ReportSetView::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
 
 void ReportSetView::delegateMethod(kit::View&) {
-  state().setBViewCanChange(!objReportSelection_->bDailyStatiticsDisplayed() &&
-                            !objReportSelection_->bMealEventDisplayed());
+  screen::state().setBViewCanChange(!objReportSelection_->bDailyStatiticsDisplayed() &&
+                                    !objReportSelection_->bMealEventDisplayed());
 }
 
 std::optional<bool> ReportSetView::isValidate() {
@@ -81,7 +81,7 @@ std::optional<bool> ReportSetView::isValidate() {
 void ReportSetView::removeCalenderAndGlucoseTargetWindows() {
   objReportSelection_->removeChildWindows();
   objReportSelection_->setTimeFrameForAllReports();
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
 }
 
 bool ReportSetView::cleanUpViews() {

@@ -2,16 +2,16 @@
 
 #include "GlobalVariableClass.h"
 #include "ReportType.h"
+#include "ScreenContext.h"
 
 namespace {
 
 constexpr int kTitle = 1258, kInstruction = 1303, kInstructionTwo = 2007, kNextText = 1192;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 }  // namespace
 
 ReportsClassView::ReportsClassView(const kit::Rect& frame) : GuidedReportStepView(frame, 2) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double W = frame.width, H = frame.height;
   addTitleAtHeader(kTitle);
   addInstruction(kInstruction, 625, gv.reportSetGuidedtextInstructionHeight());
@@ -56,13 +56,13 @@ std::optional<bool> ReportsClassView::isValidate() {
 }
 
 void ReportsClassView::delegateMethod(kit::View&) {
-  state().setBViewCanChange(!newReportSelectionView_->bDailyStatiticsDisplayed() &&
-                            !newReportSelectionView_->bMealEventDisplayed());
+  screen::state().setBViewCanChange(!newReportSelectionView_->bDailyStatiticsDisplayed() &&
+                                    !newReportSelectionView_->bMealEventDisplayed());
 }
 
 void ReportsClassView::removeCalenderAndGlucoseTargetWindows() {
   newReportSelectionView_->removeChildWindows();
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
 }
 
 // A popup still up (the screen changes under it when the meter is unplugged) closes first.

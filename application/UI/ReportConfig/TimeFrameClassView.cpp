@@ -1,17 +1,17 @@
 #include "TimeFrameClassView.h"
 
 #include "GlobalVariableClass.h"
+#include "ScreenContext.h"
 #include "UpdateReportObject.h"
 
 namespace {
 
 constexpr int kTitle = 1259, kInstruction = 1345, kNextText = 1192;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 }  // namespace
 
 TimeFrameClassView::TimeFrameClassView(const kit::Rect& frame) : GuidedReportStepView(frame, 1) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   addTitle(kTitle, 596, gv.textTitleReportGuidedTimeframeHeight());
   const CustomLabel& instruction = addInstruction(kInstruction, 596, gv.textInstructionReportGuidedTimeframeHeight());
   const double height = frame.height * 250 / 646;

@@ -8,6 +8,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
+#include "ScreenContext.h"
 #include "UIRenderer.h"
 
 namespace {
@@ -18,8 +19,6 @@ constexpr int kCustomRangeText = 1521;
 constexpr double kCalendarSize = 150;
 constexpr double kCalendarWidth = 140;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 CReportSettingVO& settings() { return CReportSettingVO::Instance(); }
 
 bool hasDates(const CTimeFrameVO& frame) { return frame.getStartDate().m_imonth != 0; }
@@ -39,7 +38,7 @@ std::shared_ptr<kit::Button> calendarButton(const kit::Rect& field) {
 }  // namespace
 
 TimeFrameComponentCreateReports::TimeFrameComponentCreateReports(const kit::Rect& frame, std::optional<CMRXDate> today)
-    : kit::View(frame), today_(today ? *today : CMRXDate::today()), format_(state()) {
+    : kit::View(frame), today_(today ? *today : CMRXDate::today()), format_(screen::state()) {
   buildControls();
   showStoredTimeFrame();
 }
@@ -48,11 +47,11 @@ TimeFrameComponentCreateReports::~TimeFrameComponentCreateReports() { closeCalen
 
 std::string TimeFrameComponentCreateReports::selectedTimeFrameName(int index) {
   if (index < 0 || index >= kItems) return " ";
-  return text(index == kCustomRange ? kCustomRangeText : kFirstItemText + index);
+  return screen::text(index == kCustomRange ? kCustomRangeText : kFirstItemText + index);
 }
 
 void TimeFrameComponentCreateReports::buildControls() {
-  const GlobalVariableClass& app = state();
+  const GlobalVariableClass& app = screen::state();
   const double ten = app.tenPixelMeasure() > 0 ? app.tenPixelMeasure() : 10;
   const double w = frame().width, h = frame().height;
 
@@ -69,7 +68,8 @@ void TimeFrameComponentCreateReports::buildControls() {
   calenderControllCustomBox_->setLineColor(kit::Color::grey(0.8));
   addSubview(calenderControllCustomBox_);
 
-  headerLabel_ = std::make_shared<CustomLabel>(kit::Rect(1.5 * ten, h - 15 - ten, 0.7 * w, 18), text(kHeaderText));
+  headerLabel_ =
+      std::make_shared<CustomLabel>(kit::Rect(1.5 * ten, h - 15 - ten, 0.7 * w, 18), screen::text(kHeaderText));
   headerLabel_->setFont(kit::Font::helveticaBold(14));
   headerLabel_->setTextColor(toKitColor(app.headerTextColor()));
   calenderControllCustomBox_->addSubview(headerLabel_);
@@ -181,7 +181,7 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   bEnableMode_ = true;
   hideAlert();
   comboBoxTimeFrame_->selectItemAtIndex(kCustomRange);  // no action: the fields stay as they are
-  state().setBViewCanChange(false);
+  screen::state().setBViewCanChange(false);
   calenderButton1_->setEnabled(false);
   calenderButton2_->setEnabled(false);
   comboBoxTimeFrame_->setEnabled(false);
@@ -218,7 +218,7 @@ void TimeFrameComponentCreateReports::datePickerAction(const kit::CalendarDate& 
   comboBoxTimeFrame_->setEnabled(true);
   calenderButton1_->setEnabled(true);
   calenderButton2_->setEnabled(true);
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
   setCustomFieldsEditable(comboBoxTimeFrame_->indexOfSelectedItem() == kCustomRange);
 }
 
@@ -239,7 +239,7 @@ void TimeFrameComponentCreateReports::removeCalenderWindow() {
   comboBoxTimeFrame_->setEnabled(true);
   calenderButton1_->setEnabled(true);
   calenderButton2_->setEnabled(true);
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
 }
 
 // ---- checks
@@ -302,7 +302,7 @@ void TimeFrameComponentCreateReports::changeButtons(bool valid) {
 }
 
 void TimeFrameComponentCreateReports::showAlert(int message) {
-  objAlertView_->alertMessageLable().setStringValue(text(message));
+  objAlertView_->alertMessageLable().setStringValue(screen::text(message));
   objAlertView_->setHidden(false);
 }
 

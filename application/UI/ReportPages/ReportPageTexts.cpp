@@ -6,8 +6,6 @@
 
 namespace reportpage {
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 bool showsMmol() { return CBaseTransfrmr::m_nGluUnits == 0; }
 
 std::string unitText() { return text(showsMmol() ? 1537 : 1180); }

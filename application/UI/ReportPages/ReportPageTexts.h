@@ -3,10 +3,12 @@
 // two languages that steer the layouts.
 #include <string>
 
+#include "ScreenContext.h"
+
 namespace reportpage {
 
 // The text of a string id.
-std::string text(int id);
+using screen::text;
 // True when the meter shows mmol/L (as the report engine read it from the device data).
 bool showsMmol();
 // "mmol/L" or "mg/dL".

@@ -1,10 +1,10 @@
 #include "CustomPrintingObject.h"
 
 #include "AppConfig.h"
+#include "ScreenContext.h"
 
 namespace {
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 }  // namespace
 
@@ -14,14 +14,14 @@ CustomPrintingObject::CustomPrintingObject() : customPrintView_(std::make_shared
 
 void CustomPrintingObject::setPrintFiles(const std::string& blackAndWhite, const std::string& colour) {
   // The texts are read when printing: the string table is not loaded yet when this is made.
-  customPrintView_->title = text(1217);
+  customPrintView_->title = screen::text(1217);
   customPrintView_->choices[kBlackAndWhiteRow] = {blackAndWhiteTitle(), blackAndWhite};
-  customPrintView_->choices[kColourRow] = {text(1053), colour};
+  customPrintView_->choices[kColourRow] = {screen::text(1053), colour};
 }
 
 std::string CustomPrintingObject::blackAndWhiteTitle() {
   // The table's text doubles its ampersand and leaves out the blank after it.
-  std::string title = text(1027);
+  std::string title = screen::text(1027);
   for (size_t at = 0; (at = title.find("&&", at)) != std::string::npos; at += 2) title.replace(at, 2, "& ");
   return title;
 }

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "AlertBox.h"
-#include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AutoSavePath.h"
 #include "BundleImages.h"
@@ -16,6 +15,7 @@
 #include "NavigationController.h"
 #include "ReportMessageWindow.h"
 #include "ReportView.h"
+#include "ScreenContext.h"
 #include "Window.h"
 #include "stDeviceObject.h"
 
@@ -31,11 +31,9 @@ constexpr int kCancelText = 1042;
 constexpr int kReportModeCategory = 2;
 constexpr int kCreateReportsTag = 8;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 std::shared_ptr<CustomButton> commandButton(const kit::Rect& frame, int title, bool brown) {
   auto button = std::make_shared<CustomButton>(frame);
-  button->setTitle(text(title));
+  button->setTitle(screen::text(title));
   button->setBrownButton(brown);
   return button;
 }
@@ -197,8 +195,8 @@ bool ReportViewerComponent::mayReplace(const std::string& path) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(path, ignored)) return true;
   AlertBox alert(kit::Rect(350, 50, 450, 170));
-  alert.createMyAlertBoxWithButton(2, text(kReplaceQuestionText), text(kReplaceDetailText), text(kReplaceText),
-                                   text(kCancelText), "", false);
+  alert.createMyAlertBoxWithButton(2, screen::text(kReplaceQuestionText), screen::text(kReplaceDetailText),
+                                   screen::text(kReplaceText), screen::text(kCancelText), "", false);
   bool replace = false;
   alert.setAction_FirstButton([&] {
     replace = true;

@@ -10,6 +10,7 @@
 #include "FilePanel.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 
 namespace {
 
@@ -27,9 +28,6 @@ constexpr double kZoomButtonSize = 20;
 // Held, the zoom buttons repeat after half a second, then every 25 ms.
 constexpr double kRepeatDelay = 0.5;
 constexpr double kRepeatInterval = 0.025;
-
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 std::string homeFolder() {
   const char* home = std::getenv("HOME");
@@ -50,7 +48,7 @@ void CropViewController::showCropWindow(CropViewCaller* caller) {
   kit::Rect frame{0, 0, kWindowWidth, kWindowHeight};
   cropWindow_ = std::make_unique<kit::Window>(kit::Window::contentRectForFrameRect(frame, kWindowStyle), kWindowStyle);
   cropWindow_->setDelegate(this);
-  cropWindow_->setTitle(text(kTitleText));
+  cropWindow_->setTitle(screen::text(kTitleText));
   cropWindow_->center();
   addAllSubViews();
   modalRunning_ = true;
@@ -61,7 +59,7 @@ void CropViewController::showCropWindow(CropViewCaller* caller) {
 }
 
 void CropViewController::addAllSubViews() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double t = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure(), bw = gv.setPictureButtonWidth();
   const bool layout5 = gv.iApplicationLanguage() == 5;
   const double e = gv.iRealApplicationLanguage() == 16 ? 14 : 0;
@@ -70,7 +68,7 @@ void CropViewController::addAllSubViews() {
 
   auto button = [&](const kit::Rect& frame, int title, bool brown) {
     auto b = std::make_shared<CustomButton>(frame);
-    b->setTitle(text(title));
+    b->setTitle(screen::text(title));
     b->setFont(toKitFont(gv.textFontBoldWithSize12()));
     b->setBrownButton(brown);
     root.addSubview(b);
@@ -90,7 +88,7 @@ void CropViewController::addAllSubViews() {
     return box;
   };
   auto label = [&](const kit::Rect& frame, int id) {
-    auto l = std::make_shared<CustomLabel>(frame, text(id));
+    auto l = std::make_shared<CustomLabel>(frame, screen::text(id));
     l->setFont(toKitFont(gv.textFontWithSize12()));
     l->setTextColor(kit::Color::grey(0.5));
     l->setAlignment(kit::TextAlignment::Center);
@@ -125,7 +123,7 @@ void CropViewController::addAllSubViews() {
   const auto dragLabel = label({0.2 * Wc, secondSeparator->frame().maxY(), 0.6 * Wc, 25}, kDragText);
   const double cropY = dragLabel->frame().maxY() + 30;
   objCropView_ = std::make_shared<CropView>(kit::Rect{0.2 * Wc + 10, cropY, 0.6 * Wc, Hc - 20 - cropY});
-  objCropView_->setInfoTextString(text(kNoPictureText));
+  objCropView_->setInfoTextString(screen::text(kNoPictureText));
   objCropView_->setAnObject(this);
   root.addSubview(objCropView_);
 
@@ -160,7 +158,7 @@ void CropViewController::openPanel() {
   request.allowsMultipleSelection = false;
   // Both spellings name the same picture type.
   request.allowedTypes = {"jpg", "jpeg"};
-  request.prompt = text(kPanelPromptText);
+  request.prompt = screen::text(kPanelPromptText);
   request.directory = homeFolder();
   std::weak_ptr<int> alive = alive_;
   panel.beginSheetModalForWindow(*cropWindow_, [this, alive](const kit::FilePanelResult& result) {

@@ -6,19 +6,16 @@
 
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
-namespace {
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-}  // namespace
-
-void DeviceDataWriteLink::markStart() { startMark_ = state().writesFinished(); }
+void DeviceDataWriteLink::markStart() { startMark_ = screen::state().writesFinished(); }
 
 MeterWriteLink::Progress DeviceDataWriteLink::progress() {
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-  const stDeviceObject& priv = *state().readMeterData();
+  const stDeviceObject& priv = *screen::state().readMeterData();
   Progress p;
-  p.ended = state().writesFinished() != startMark_;
+  p.ended = screen::state().writesFinished() != startMark_;
   p.connected = priv.m_nIsDeviceConnected == 1;
   p.failedSlot = std::find(std::begin(priv.nErrorValuesAgainstEachCommand), std::end(priv.nErrorValuesAgainstEachCommand),
                            -1) != std::end(priv.nErrorValuesAgainstEachCommand);
@@ -27,6 +24,6 @@ MeterWriteLink::Progress DeviceDataWriteLink::progress() {
 
 void DeviceDataWriteLink::clearErrorSlots() {
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-  stDeviceObject& priv = *state().readMeterData();
+  stDeviceObject& priv = *screen::state().readMeterData();
   std::fill(std::begin(priv.nErrorValuesAgainstEachCommand), std::end(priv.nErrorValuesAgainstEachCommand), 0);
 }

@@ -9,17 +9,15 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 using namespace EditorControls;
 
 namespace {
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 std::shared_ptr<CustomLabel> boldLabel(kit::View& parent, const kit::Rect& frame, int id) {
-  auto l = place(parent, std::make_shared<CustomLabel>(frame, text(id)));
+  auto l = place(parent, std::make_shared<CustomLabel>(frame, screen::text(id)));
   l->customLabelFontforBold();
   return l;
 }
@@ -29,7 +27,7 @@ std::shared_ptr<CustomLabel> boldLabel(kit::View& parent, const kit::Rect& frame
 DoseIncreView::DoseIncreView(const kit::Rect& frame) : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}) {
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject::sharedDevObj().copyFrom(*state().readMeterData());
+    stDeviceObject::sharedDevObj().copyFrom(*screen::state().readMeterData());
   }
   setupView();
 }
@@ -37,17 +35,17 @@ DoseIncreView::DoseIncreView(const kit::Rect& frame) : WriteBackEditor(frame, Wr
 DoseIncreView::~DoseIncreView() = default;
 
 void DoseIncreView::setupView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double twenty = gv.twentyPixelMeasure(), w = bounds().width;
   status_ = stDeviceObject::sharedDevObj().nDoseIncRate_$insdose;
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
-  auto title = place(*this, std::make_shared<CustomLabel>(header, text(1086)));
+  auto title = place(*this, std::make_shared<CustomLabel>(header, screen::text(1086)));
   title->setFont(toKitFont(gv.headerFont()));
   title->setTextColor(toKitColor(gv.headerTextColor()));
   const double firstHeight = measureOr(gv.textInstructionDoseIncrementsHeight(), 40);
   double y = header.y - gv.tenPixelMeasure() - firstHeight;
   for (auto [id, height] : {std::pair{1290, firstHeight}, std::pair{1554, 36.0}}) {
-    auto instruction = place(*this, std::make_shared<CustomLabel>(kit::Rect{twenty, y, 596, height}, text(id)));
+    auto instruction = place(*this, std::make_shared<CustomLabel>(kit::Rect{twenty, y, 596, height}, screen::text(id)));
     instruction->setFont(toKitFont(gv.instructionTextFont()));
     instruction->setTextColor(toKitColor(gv.informativeTextColor()));
     instruction->setLineBreak(kit::LineBreak::WordWrap);
@@ -59,8 +57,8 @@ void DoseIncreView::setupView() {
   doseIncrementTitle_ = boldLabel(*this, {twenty, ruleY_ - twenty - 20, 400, 20}, 1678);
   doseIncrementMatrix_ = place(*this, std::make_shared<kit::RadioMatrix>(kit::Point{twenty, ruleY_ - twenty - 80}, 2, 1,
                                                                           kit::Size{110, 25}));
-  doseIncrementMatrix_->setCellTitle(0, text(1440));
-  doseIncrementMatrix_->setCellTitle(1, text(1441));
+  doseIncrementMatrix_->setCellTitle(0, screen::text(1440));
+  doseIncrementMatrix_->setCellTitle(1, screen::text(1441));
   doseIncrementMatrix_->setCellAction(0, [this](kit::Control&) { oneUnitClick(); });
   doseIncrementMatrix_->setCellAction(1, [this](kit::Control&) { halfUnitClick(); });
   selectStatus();
@@ -70,12 +68,13 @@ void DoseIncreView::setupView() {
   enterCodeBlock_->setLineColor(kit::Color::grey(0.72));
   enterCodeBlock_->setBordered(true);
   boldLabel(*enterCodeBlock_, {20, 105, 350, 70}, 1832)->setLineBreak(kit::LineBreak::WordWrap);
-  auto description = place(*enterCodeBlock_, std::make_shared<CustomLabel>(kit::Rect{20, 60, 540, 75}, text(2022)));
+  auto description =
+      place(*enterCodeBlock_, std::make_shared<CustomLabel>(kit::Rect{20, 60, 540, 75}, screen::text(2022)));
   description->setLineBreak(kit::LineBreak::WordWrap);
   enterPasswordField_ = place(*enterCodeBlock_, std::make_shared<CustomTextField>(kit::Rect{20, 20, 212, 30}));
   enterPasswordField_->setAction([this](kit::Control&) { passwordFieldLock(); });
   enterPasswordButton_ = place(*enterCodeBlock_, std::make_shared<CustomButton>(kit::Rect{242, 20, 85, 30}));
-  enterPasswordButton_->setTitle(text(2052));
+  enterPasswordButton_->setTitle(screen::text(2052));
   enterPasswordButton_->setAction([this](kit::Control&) { passwordFieldLock(); });
   enterCodeErrorLabel_ = boldLabel(*enterCodeBlock_, {337, 15, 230, 40}, 1833);
   enterCodeErrorLabel_->setTextColor(kit::Color::rgb(0.85, 0, 0));
@@ -107,13 +106,13 @@ void DoseIncreView::selectStatus() {
 void DoseIncreView::oneUnitClick() {
   status_ = 1;
   selectStatus();
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 void DoseIncreView::halfUnitClick() {
   status_ = 0;
   selectStatus();
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 // Exact, letter case and blanks included; the typed code is never logged.
@@ -126,7 +125,7 @@ void DoseIncreView::passwordFieldLock() {
   enterCodeErrorLabel_->setHidden(true);
   enterCodeBlock_->setHidden(true);
   if (kit::Window* w = window(); w != nullptr && w->firstResponder() == enterPasswordField_.get()) w->makeFirstResponder(nullptr);
-  unlockedLabel_ = boldLabel(*this, {state().twentyPixelMeasure(), ruleY_ - 44 - 30 - 80, 250, 30}, 2004);
+  unlockedLabel_ = boldLabel(*this, {screen::state().twentyPixelMeasure(), ruleY_ - 44 - 30 - 80, 250, 30}, 2004);
   if (MyStatusBar* bar = currentStatusBar()) {
     bar->saveToMeter_button().setHidden(false);
     bar->cancelChanges_button().setHidden(false);
@@ -140,13 +139,13 @@ void DoseIncreView::passwordFieldLock() {
 void DoseIncreView::doseIncrCancel() {
   status_ = stDeviceObject::sharedDevObj().nDoseIncRate_$insdose;
   doseIncrementMatrix_->selectCellAtIndex(status_ == 1 ? 0 : 1);
-  state().dirty = false;
-  state().setBCanChangeLeftNavigation(true);
+  screen::state().dirty = false;
+  screen::state().setBCanChangeLeftNavigation(true);
 }
 
 // The meter's own copy is not taken over the screen's: the increment alone goes out.
 int DoseIncreView::saveChanges() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   ui.nDoseIncRate_$insdose = status_;
   {

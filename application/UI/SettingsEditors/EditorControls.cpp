@@ -8,14 +8,10 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
+#include "ScreenContext.h"
 #include "UIRenderer.h"
 
 namespace EditorControls {
-
-namespace {
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-}  // namespace
 
 std::shared_ptr<kit::View> flippedView(const kit::Rect& frame) {
   auto v = std::make_shared<kit::View>(frame);
@@ -51,7 +47,7 @@ void showSwitch(CustomButton& button, int status) {
   const bool on = status == 1;
   button.setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
   button.setImagePosition(kit::ImagePosition::ImageOverlaps);
-  button.setTitle(on ? text(1203) + "\t" : "\t" + text(1201));
+  button.setTitle(on ? screen::text(1203) + "\t" : "\t" + screen::text(1201));
   button.setState(status);
 }
 
@@ -71,10 +67,11 @@ void showDeleteOrUndo(kit::Button& button, bool marked) {
   }
   button.setImage(nullptr);
   kit::TextAttributes look;
-  look.font = toKitFont(state().iApplicationLanguage() == 8 ? state().textFontWithSize12() : state().instructionTextFont());
+  look.font = toKitFont(screen::state().iApplicationLanguage() == 8 ? screen::state().textFontWithSize12()
+                                                                    : screen::state().instructionTextFont());
   look.color = kit::Color::rgb(0.0001, 0.53, 0.796);
   kit::AttributedString undo;
-  undo.append(text(1313), look);
+  undo.append(screen::text(1313), look);
   button.setAttributedTitle(undo);
 }
 
@@ -100,7 +97,7 @@ void setStatusBarButtonsEnabled(bool enabled) {
 }
 
 std::string orderCaptionText() {
-  std::string caption = text(1231);
+  std::string caption = screen::text(1231);
   std::transform(caption.begin(), caption.end(), caption.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return caption;

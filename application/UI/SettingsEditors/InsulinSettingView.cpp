@@ -7,27 +7,25 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 kit::AttributedString checkTitle(int id) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   kit::TextAttributes look;
   look.font = toKitFont(gv.instructionTextFont());
   look.color = toKitColor(gv.informativeTextColor());
   kit::AttributedString title;
-  title.append(text(id), look);
+  title.append(screen::text(id), look);
   return title;
 }
 
 }  // namespace
 
 InsulinSettingView::InsulinSettingView(const kit::Rect& frame) : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     stDeviceObject::sharedDevObj().copyFrom(*gv.readMeterData());
@@ -45,11 +43,11 @@ double InsulinSettingView::switchWidthFor(int layoutLanguage) {
 }
 
 void InsulinSettingView::setupView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = bounds().width;
   const double twenty = gv.twentyPixelMeasure();
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
-  textTitle_ = std::make_shared<CustomLabel>(header, text(2017));
+  textTitle_ = std::make_shared<CustomLabel>(header, screen::text(2017));
   textTitle_->setFont(toKitFont(gv.headerFont()));
   textTitle_->setTextColor(toKitColor(gv.headerTextColor()));
   addSubview(textTitle_);
@@ -62,7 +60,8 @@ void InsulinSettingView::setupView() {
   addSubview(onOffButton_);
 
   const double textX = twenty + toggleBtnWidth_ + twenty;
-  textInstruction_ = std::make_shared<CustomLabel>(kit::Rect{textX, switchY - 9, w * 500 / 846, 40}, text(1334));
+  textInstruction_ =
+      std::make_shared<CustomLabel>(kit::Rect{textX, switchY - 9, w * 500 / 846, 40}, screen::text(1334));
   textInstruction_->setFont(toKitFont(gv.instructionTextFont()));
   textInstruction_->setTextColor(toKitColor(gv.informativeTextColor()));
   textInstruction_->setLineBreak(kit::LineBreak::WordWrap);
@@ -76,7 +75,8 @@ void InsulinSettingView::setupView() {
   line_->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::grey(0.8)); });
   addSubview(line_);
 
-  textInsulintypetitle_ = std::make_shared<CustomLabel>(kit::Rect{twenty, lineY - twenty - 18, w - 2 * twenty, 18}, text(1156));
+  textInsulintypetitle_ =
+      std::make_shared<CustomLabel>(kit::Rect{twenty, lineY - twenty - 18, w - 2 * twenty, 18}, screen::text(1156));
   textInsulintypetitle_->setFont(toKitFont(gv.textFontBoldWithSize14()));
   addSubview(textInsulintypetitle_);
   const double rapidY = textInsulintypetitle_->frame().y - 10 - 20;
@@ -94,11 +94,11 @@ void InsulinSettingView::setupView() {
 }
 
 void InsulinSettingView::showSwitchState() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const bool on = toggleStatus_ == 1;
   onOffButton_->setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
   onOffButton_->setImagePosition(kit::ImagePosition::ImageOverlaps);
-  onOffButton_->setTitle(on ? text(1203) + "\t" : "\t" + text(1201));
+  onOffButton_->setTitle(on ? screen::text(1203) + "\t" : "\t" + screen::text(1201));
   onOffButton_->setState(toggleStatus_);
   const double alpha = on ? 1.0 : 0.5;
   for (kit::View* v : {static_cast<kit::View*>(line_.get()), static_cast<kit::View*>(textInsulintypetitle_.get()),
@@ -108,31 +108,31 @@ void InsulinSettingView::showSwitchState() {
   insulinRapid_->setEnabled(on);
   insulinLong_->setEnabled(on);
   textInsulintypetitle_->setTextColor(on ? toKitColor(gv.informativeTextColor()) : kit::Color::platformGrey());
-  textInstructionBtnStatus_->setStringValue(text(on ? 1296 : 1295));
+  textInstructionBtnStatus_->setStringValue(screen::text(on ? 1296 : 1295));
 }
 
 void InsulinSettingView::onoffButtonClick() {
   toggleStatus_ = toggleStatus_ == 1 ? 0 : 1;
   showSwitchState();
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 void InsulinSettingView::insulinRapidChecked() {
   insulinRapidStatus_ = 1;
   insulinRapid_->setState(1);
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 void InsulinSettingView::insulinLongChecked() {
   insulinLongStatus_ = insulinLongStatus_ == 1 ? 0 : 1;
   insulinLong_->setState(insulinLongStatus_);
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 void InsulinSettingView::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
 
 int InsulinSettingView::saveChanges() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   ui.nStatusOfLogInsulinButton$inslog = toggleStatus_;
   ui.nLogLongActingInsulin$inslog = insulinLongStatus_;

@@ -9,14 +9,12 @@
 #include "EditorControls.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 using namespace EditorControls;
 
 namespace {
-
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 constexpr double kListBottom = 96, kListHeight = 480;  // in the window
 constexpr double kBoxWidth = 778, kBoxHeight = 467;
@@ -33,7 +31,7 @@ NotesComponent::NotesComponent(const kit::Rect& frame)
     : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag, .pollSeconds = 0.5}) {
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject::sharedDevObj().copyFrom(*state().readMeterData());
+    stDeviceObject::sharedDevObj().copyFrom(*screen::state().readMeterData());
   }
   const stDeviceObject& ui = stDeviceObject::sharedDevObj();
   model_.load(ui);
@@ -46,10 +44,10 @@ NotesComponent::NotesComponent(const kit::Rect& frame)
 NotesComponent::~NotesComponent() = default;
 
 void NotesComponent::setupHeader() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double twenty = gv.twentyPixelMeasure();
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
-  auto title = std::make_shared<CustomLabel>(header, text(1200));
+  auto title = std::make_shared<CustomLabel>(header, screen::text(1200));
   title->setFont(toKitFont(gv.headerFont()));
   title->setTextColor(toKitColor(gv.headerTextColor()));
   addSubview(title);
@@ -60,7 +58,8 @@ void NotesComponent::setupHeader() {
   toggleButton_->setBrownButton(true);
   toggleButton_->setAction([this](kit::Control&) { toggleNotes(); });
   addSubview(toggleButton_);
-  auto instruction = std::make_shared<CustomLabel>(kit::Rect{twenty + switchWidth + twenty, switchY - 9, 560, 40}, text(1333));
+  auto instruction =
+      std::make_shared<CustomLabel>(kit::Rect{twenty + switchWidth + twenty, switchY - 9, 560, 40}, screen::text(1333));
   instruction->setFont(toKitFont(gv.instructionTextFont()));
   instruction->setTextColor(toKitColor(gv.informativeTextColor()));
   instruction->setLineBreak(kit::LineBreak::WordWrap);
@@ -72,8 +71,9 @@ void NotesComponent::setupHeader() {
 }
 
 void NotesComponent::setupList() {
-  const double twenty = state().twentyPixelMeasure();
-  component_ = flippedView({0, kListBottom - toKitRect(state().middleViewFrameSize()).y, bounds().width, kListHeight});
+  const double twenty = screen::state().twentyPixelMeasure();
+  component_ =
+      flippedView({0, kListBottom - toKitRect(screen::state().middleViewFrameSize()).y, bounds().width, kListHeight});
   addSubview(component_);
   listBox_ = place(*component_, std::make_shared<CustomBox>(kit::Rect{twenty, 10, kBoxWidth, kBoxHeight}));
   listBox_->setFlipped(true);
@@ -85,7 +85,7 @@ void NotesComponent::setupList() {
   scrollView_->setBackgroundColor(kit::Color::grey(0.99));
   caption_ = place(*listBox_, std::make_shared<CustomLabel>(kit::Rect{twenty + 10, 13, 578, 40}));
   caption_->setLineBreak(kit::LineBreak::WordWrap);
-  addButton_ = place(*component_, brownButton({twenty + twenty, 60, 120, 30}, text(1012)));
+  addButton_ = place(*component_, brownButton({twenty + twenty, 60, 120, 30}, screen::text(1012)));
   addButton_->setAction([this](kit::Control&) { addingAction(); });
 }
 
@@ -102,15 +102,17 @@ NotesComponent::Row NotesComponent::makeRow(int i) {
   row.box = place(*row.view, rowBox({0, 0, kRowWidth, kRowHeight}));
   row.field = place(*row.box, noteField({15, 7.5, 260, 25}));
   row.field->setStringValue(model_.text(i));
-  row.edit = place(*row.box, brownButton({kEditX, 5, kEditWidth, 30}, text(1091)));
+  row.edit = place(*row.box, brownButton({kEditX, 5, kEditWidth, 30}, screen::text(1091)));
   row.edit->setAction([this](kit::Control& c) { editOrDone(rowIndexOf(&c)); });
-  row.cancel = place(*row.box, brownButton({kArrowX, 5, kCancelWidth, 30}, text(1042)));
+  row.cancel = place(*row.box, brownButton({kArrowX, 5, kCancelWidth, 30}, screen::text(1042)));
   row.cancel->setAction([this](kit::Control& c) { cancelEdit(rowIndexOf(&c)); });
   row.up = place(*row.box, pictureButton({kArrowX + 40, 5, 30, 30}, "Btn_Stepper_Up_Active.png"));
   row.up->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), -1); });
   row.down = place(*row.box, pictureButton({kArrowX + 95, 5, 30, 30}, "Btn_Stepper_Down_Active.png"));
   row.down->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), +1); });
-  row.remove = place(*row.view, deleteButton({kRowWidth + 5, 3, std::max(measureOr(state().notes_UndoWidth(), 35), 45.0), 34}));
+  row.remove =
+      place(*row.view,
+            deleteButton({kRowWidth + 5, 3, std::max(measureOr(screen::state().notes_UndoWidth(), 35), 45.0), 34}));
   row.remove->setAction([this](kit::Control& c) { deleteOrUndo(rowIndexOf(&c)); });
   return row;
 }
@@ -134,7 +136,7 @@ void NotesComponent::showRowState(int i) {
   row.field->setBezeled(editing);
   row.field->setEnabled(editing || !marked);
   row.field->setTextColor(marked ? kit::Color::grey(0.6) : kit::Color::black());
-  row.edit->setTitle(text(editing ? 1085 : 1091));
+  row.edit->setTitle(screen::text(editing ? 1085 : 1091));
   row.edit->setEnabled(editing || (idle && !marked));
   row.cancel->setHidden(!editing);
   row.up->setHidden(editing);
@@ -164,12 +166,12 @@ void NotesComponent::arraySetup() {
   addButton_->setHidden(!model_.canAdd() || panel_ != nullptr);
   addButton_->setEnabled(editingRow_ < 0 && toggleStatus_ == 1);
   if (n == 0) {
-    caption_->setFont(toKitFont(state().instructionTextFont()));
+    caption_->setFont(toKitFont(screen::state().instructionTextFont()));
     caption_->setAlignment(kit::TextAlignment::Left);
     caption_->setTextColor(kit::Color::black());
-    caption_->setStringValue(text(1196) + " \n" + text(1336));
+    caption_->setStringValue(screen::text(1196) + " \n" + screen::text(1336));
   } else {
-    caption_->setFont(toKitFont(state().textFontBoldWithSize12()));
+    caption_->setFont(toKitFont(screen::state().textFontBoldWithSize12()));
     caption_->setAlignment(kit::TextAlignment::Right);
     caption_->setTextColor(kit::Color::rgb(125 / 255.0, 125 / 255.0, 125 / 255.0));
     caption_->setStringValue(n >= 2 ? orderCaptionText() : "");
@@ -179,7 +181,7 @@ void NotesComponent::arraySetup() {
 void NotesComponent::showToggle() { showSwitch(*toggleButton_, toggleStatus_); }
 
 void NotesComponent::setEditing(bool editing) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   setStatusBarButtonsEnabled(!editing);
   gv.setBApplicationCanCloseInMeterMode(!editing);
   gv.setBCanChangeLeftNavigation(!editing);
@@ -195,7 +197,7 @@ void NotesComponent::toggleNotes() {
   }
   toggleStatus_ = toggleStatus_ == 1 ? 0 : 1;
   showToggle();
-  state().dirty = true;
+  screen::state().dirty = true;
   arraySetup();
 }
 
@@ -204,12 +206,12 @@ void NotesComponent::addingAction() {
   setEditing(true);
   panel_ = std::make_unique<AddPanel>();
   const kit::Rect at = addButton_->frame();
-  panel_->box = place(*component_, rowBox({state().twentyPixelMeasure() * 2, at.y, kRowWidth, kRowHeight}));
+  panel_->box = place(*component_, rowBox({screen::state().twentyPixelMeasure() * 2, at.y, kRowWidth, kRowHeight}));
   panel_->field = place(*panel_->box, noteField({15, 7.5, 260, 25}));
   panel_->field->setAction([this](kit::Control&) { addNote(); });
-  panel_->add = place(*panel_->box, brownButton({kEditX, 5, kEditWidth, 30}, text(1433)));
+  panel_->add = place(*panel_->box, brownButton({kEditX, 5, kEditWidth, 30}, screen::text(1433)));
   panel_->add->setAction([this](kit::Control&) { addNote(); });
-  panel_->cancel = place(*panel_->box, brownButton({kArrowX, 5, kCancelWidth, 30}, text(1042)));
+  panel_->cancel = place(*panel_->box, brownButton({kArrowX, 5, kCancelWidth, 30}, screen::text(1042)));
   panel_->cancel->setAction([this](kit::Control&) { cancelAdd(); });
   addButton_->setHidden(true);
   for (int i = 0; i < model_.size(); ++i) showRowState(i);
@@ -220,7 +222,7 @@ void NotesComponent::addingAction() {
 void NotesComponent::addNote() {
   if (!panel_) return;
   if (!model_.add(panel_->field->stringValue())) return refuse();
-  state().dirty = true;
+  screen::state().dirty = true;
   cancelAdd();
 }
 
@@ -246,7 +248,7 @@ void NotesComponent::editOrDone(int i) {
   if (editingRow_ != i) return;
   // A refused text keeps the row open (and the screen's guards up) until it is mended or cancelled.
   if (!model_.edit(i, rows_[i].field->stringValue())) return refuse();
-  state().dirty = true;
+  screen::state().dirty = true;
   cancelEdit(i);
 }
 
@@ -262,13 +264,13 @@ void NotesComponent::deleteOrUndo(int i) {
   if (i < 0) return;
   const bool marked = !model_.marked(i);
   model_.setMarked(i, marked);
-  if (marked) state().dirty = true;
+  if (marked) screen::state().dirty = true;
   for (int r = 0; r < model_.size(); ++r) showRowState(r);
 }
 
 void NotesComponent::moveRow(int i, int delta) {
   if (i < 0 || !model_.move(i, delta)) return;
-  state().dirty = true;
+  screen::state().dirty = true;
   for (int r = 0; r < model_.size(); ++r) rows_[r].field->setStringValue(model_.text(r));
 }
 
@@ -278,7 +280,7 @@ void NotesComponent::controlTextDidChange(kit::TextField& field) {
 }
 
 int NotesComponent::saveChanges() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());

@@ -7,6 +7,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
 
@@ -26,13 +27,10 @@ const char* const kIdentifiers[PersonalizationView::kTileCount] = {
     "iconSix",   "iconSeven",    "iconEight",    "iconNine",    "iconTen",    "iconEleven",
     "iconTwelve", "iconThirteen", "iconFourteen", "iconFifteen", "iconSixteen", "Default"};
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 // The meter's active theme; its own picture, when it holds one, becomes My Picture's files.
 int takeMeterTheme() {
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-  const stDeviceObject& priv = *state().readMeterData();
+  const stDeviceObject& priv = *screen::state().readMeterData();
   stDeviceObject::sharedDevObj().copyFrom(priv);
   CustomThemeFiles::writeFromDevice(priv);
   return priv.nActiveThemeNumber_$actthm;
@@ -42,14 +40,15 @@ int takeMeterTheme() {
 
 PersonalizationView::PersonalizationView(const kit::Rect& frame)
     : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double t = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure();
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
-  labelHeader_ = std::make_shared<CustomLabel>(header, text(kHeaderText));
+  labelHeader_ = std::make_shared<CustomLabel>(header, screen::text(kHeaderText));
   labelHeader_->setFont(toKitFont(gv.headerFont()));
   labelHeader_->setTextColor(toKitColor(gv.headerTextColor()));
   addSubview(labelHeader_);
-  labelSubHeader_ = std::make_shared<CustomLabel>(kit::Rect{t, header.y - ten - 36, frame.width * 0.9, 36}, text(kSubHeaderText));
+  labelSubHeader_ = std::make_shared<CustomLabel>(kit::Rect{t, header.y - ten - 36, frame.width * 0.9, 36},
+                                                  screen::text(kSubHeaderText));
   labelSubHeader_->setFont(toKitFont(gv.instructionTextFont()));
   labelSubHeader_->setTextColor(toKitColor(gv.informativeTextColor()));
   addSubview(labelSubHeader_);
@@ -65,7 +64,7 @@ PersonalizationView::~PersonalizationView() {
 }
 
 void PersonalizationView::createTiles(const kit::Rect& area) {
-  const double t = state().twentyPixelMeasure(), W = area.width, H = area.height;
+  const double t = screen::state().twentyPixelMeasure(), W = area.width, H = area.height;
   personalizationIconsBox_ = std::make_shared<CustomBox>(area);
   personalizationIconsBox_->initializeUnicolor(kit::Color::white());
   personalizationIconsBox_->setLineColor(kit::Color::grey(0.702));
@@ -75,7 +74,7 @@ void PersonalizationView::createTiles(const kit::Rect& area) {
 
   const double tileW = (W - 4 * t - 5.5 * t * (kTilesInARow - 1)) / kTilesInARow;
   const double tileH = ((H - 3 * t) - (kRows - 1) * t) / kRows;
-  const std::string folder = state().imageFolderPath();
+  const std::string folder = screen::state().imageFolderPath();
   // Row by row: Default, the sixteen stock pictures, My Picture.
   const int order[kTileCount] = {kDefaultTheme, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, kMyPictureTheme};
   for (int i = 0; i < kTileCount; ++i) {
@@ -85,10 +84,10 @@ void PersonalizationView::createTiles(const kit::Rect& area) {
     auto tile = std::make_shared<MyReportImageView>(kit::Rect{x, y, tileW, tileH});
     tile->setIdentifierForMyView(kIdentifiers[theme]);
     if (theme == kDefaultTheme) {
-      tile->setInfoTextString(text(kDefaultText));
+      tile->setInfoTextString(screen::text(kDefaultText));
       tile->setBDrawTextOnly(true);
     } else if (theme == kMyPictureTheme) {
-      tile->setInfoTextString(text(kMyPictureText));
+      tile->setInfoTextString(screen::text(kMyPictureText));
       const std::string preview = CustomThemeFiles::existingPreviewPath();
       tile->setBDrawTextOnly(preview.empty());
       if (!preview.empty()) tile->setImageForSelected(preview);
@@ -121,7 +120,7 @@ void PersonalizationView::setSelectIcon() {
 void PersonalizationView::mouseClickedInReport(MyReportImageView& clicked) {
   setAllReport(false);
   clicked.setReportSelected(true);
-  state().dirty = true;
+  screen::state().dirty = true;
   const int theme = themeOf(clicked.identifier());
   if (theme != kMyPictureTheme) iSelectedIconIndex_ = theme;
   iPreviouslySelectedImage_ = iSelectedIconIndex_;
@@ -141,7 +140,7 @@ void PersonalizationView::mouseClickedInReport(MyReportImageView& clicked) {
 void PersonalizationView::iconMyPictureEditClicked() {
   objCropViewController_ = std::make_unique<CropViewController>();
   objCropViewController_->showCropWindow(this);
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 void PersonalizationView::setMyPictureImage(std::shared_ptr<kit::Image> picture) {
@@ -162,7 +161,7 @@ void PersonalizationView::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(
 // With My Picture, a bitmap that is missing or not one the meter takes fails the save: nothing
 // is sent and the save's failure alert tells the user.
 int PersonalizationView::saveChanges() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     stDeviceObject& priv = *gv.readMeterData();

@@ -7,17 +7,17 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "PatientNameFields.h"
+#include "ScreenContext.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 }  // namespace
 
 Profile::Profile(const kit::Rect& frame) : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     stDeviceObject::sharedDevObj().copyFrom(*gv.readMeterData());
@@ -26,7 +26,7 @@ Profile::Profile(const kit::Rect& frame) : WriteBackEditor(frame, WriteBackPolic
 }
 
 void Profile::setupView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double w = bounds().width, h = bounds().height;
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
   textTitle_ = std::make_shared<CustomLabel>(header, AppConfig::sharedConfigFile().getValueOfKey(1219));
@@ -58,7 +58,7 @@ std::string Profile::trimmedString(const std::string& text) {
 kit::Rect Profile::progressRect() const { return {0, 0, 650, 190}; }
 
 int Profile::saveChanges() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   for (NameModule::Field f : PatientNameFields::kFields) {
     size_t width = 0;

@@ -11,6 +11,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
+#include "ScreenContext.h"
 #include "UIRenderer.h"
 #include "stDeviceObject.h"
 
@@ -18,16 +19,15 @@ using namespace EditorControls;
 
 namespace {
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 constexpr double kComponentHeight = 524;
 constexpr double kListWidth = 830, kListHeight = 460;
 constexpr double kScrollTop = 40, kScrollWidth = 820, kScrollHeight = 400;
 constexpr double kRowWidth = 800, kRowHeight = 40;
 constexpr int kVisibleRows = 6;
 
-double boxWidth() { return state().fReminderCustomBoxWidth() > 0 ? state().fReminderCustomBoxWidth() : 732; }
+double boxWidth() {
+  return screen::state().fReminderCustomBoxWidth() > 0 ? screen::state().fReminderCustomBoxWidth() : 732;
+}
 
 std::shared_ptr<CustomComboBox> list(const kit::Rect& frame, const std::vector<std::string>& items) {
   auto box = std::make_shared<CustomComboBox>(frame);
@@ -39,12 +39,12 @@ std::shared_ptr<CustomComboBox> list(const kit::Rect& frame, const std::vector<s
 
 }  // namespace
 
-std::string ReminderComponent::newTextEntry() { return text(1068); }
+std::string ReminderComponent::newTextEntry() { return screen::text(1068); }
 
 ReminderComponent::ReminderComponent(const kit::Rect& frame)
     : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}),
-      model_({text(1582), text(1583), text(1584)}) {
-  GlobalVariableClass& gv = state();
+      model_({screen::text(1582), screen::text(1583), screen::text(1584)}) {
+  GlobalVariableClass& gv = screen::state();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     stDeviceObject::sharedDevObj().copyFrom(*gv.readMeterData());
@@ -64,15 +64,16 @@ ReminderComponent::ReminderComponent(const kit::Rect& frame)
 ReminderComponent::~ReminderComponent() = default;
 
 void ReminderComponent::setupHeader() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double twenty = gv.twentyPixelMeasure();
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
-  auto title = std::make_shared<CustomLabel>(header, text(1230));
+  auto title = std::make_shared<CustomLabel>(header, screen::text(1230));
   title->setFont(toKitFont(gv.headerFont()));
   title->setTextColor(toKitColor(gv.headerTextColor()));
   addSubview(title);
   const double instructionHeight = measureOr(gv.textInstructionReminderHeight(), 40);
-  auto instruction = std::make_shared<CustomLabel>(kit::Rect{twenty, header.y - instructionHeight, 596, instructionHeight}, text(1161));
+  auto instruction = std::make_shared<CustomLabel>(
+      kit::Rect{twenty, header.y - instructionHeight, 596, instructionHeight}, screen::text(1161));
   instruction->setFont(toKitFont(gv.instructionTextFont()));
   instruction->setTextColor(toKitColor(gv.informativeTextColor()));
   instruction->setLineBreak(kit::LineBreak::WordWrap);
@@ -83,7 +84,7 @@ void ReminderComponent::setupHeader() {
 }
 
 void ReminderComponent::setupList() {
-  const double twenty = state().twentyPixelMeasure();
+  const double twenty = screen::state().twentyPixelMeasure();
   component_ = flippedView({0, 0, bounds().width, kComponentHeight});
   addSubview(component_);
   listBox_ = std::make_shared<CustomBox>(kit::Rect{twenty, 0, kListWidth, kListHeight});
@@ -98,15 +99,17 @@ void ReminderComponent::setupList() {
   scrollView_->setVerticalScrollerVisibility(kit::ScrollView::ScrollerVisibility::Automatic);
   listBox_->addSubview(scrollView_);
   orderCaption_ = std::make_shared<CustomLabel>(kit::Rect{twenty + boxWidth() - 150 - 75, 13, 150, 14});
-  orderCaption_->setFont(toKitFont(state().textFontBoldWithSize12()));
+  orderCaption_->setFont(toKitFont(screen::state().textFontBoldWithSize12()));
   orderCaption_->setAlignment(kit::TextAlignment::Center);
   orderCaption_->setTextColor(kit::Color::rgb(125 / 255.0, 125 / 255.0, 125 / 255.0));
   listBox_->addSubview(orderCaption_);
-  emptyHint_ = std::make_shared<CustomLabel>(kit::Rect{65, 13, 578, 60}, text(1197) + " \n" + text(1337));
-  emptyHint_->setFont(toKitFont(state().instructionTextFont()));
+  emptyHint_ =
+      std::make_shared<CustomLabel>(kit::Rect{65, 13, 578, 60}, screen::text(1197) + " \n" + screen::text(1337));
+  emptyHint_->setFont(toKitFont(screen::state().instructionTextFont()));
   emptyHint_->setLineBreak(kit::LineBreak::WordWrap);
   component_->addSubview(emptyHint_);
-  addRemindersButton_ = brownButton({twenty, 60, measureOr(state().addremindersButtonWidth(), 120), 30}, text(1013));
+  addRemindersButton_ =
+      brownButton({twenty, 60, measureOr(screen::state().addremindersButtonWidth(), 120), 30}, screen::text(1013));
   addRemindersButton_->setAction([this](kit::Control&) { addingAction(); });
   component_->addSubview(addRemindersButton_);
 }
@@ -132,17 +135,17 @@ ReminderComponent::Row ReminderComponent::makeRow(int i) {
   const ReminderRow& r = model_.rows()[i];
   Row row;
   row.view = flippedView({2, kRowPitch * i, kRowWidth, kRowHeight});
-  auto box = rowBox({state().twentyPixelMeasure(), 0, boxWidth(), kRowHeight});
+  auto box = rowBox({screen::state().twentyPixelMeasure(), 0, boxWidth(), kRowHeight});
   row.view->addSubview(box);
   row.toggle = place(*box, std::make_shared<CustomButton>(kit::Rect{5, 2.5, 110, 35}));
   row.toggle->setBrownButton(true);
   row.toggle->setAction([this](kit::Control& c) { toggleRow(rowIndexOf(&c)); });
   row.time = timeField(*box, r.kind, r.hour, r.minute);
   row.time->setAction([this](kit::Control& c) { timeChanged(rowIndexOf(&c)); });
-  row.unit = place(*box, std::make_shared<CustomLabel>(kit::Rect{187, 6, 40, 25}, text(1848)));
-  row.unit->setFont(toKitFont(state().instructionBoldTextFont()));
+  row.unit = place(*box, std::make_shared<CustomLabel>(kit::Rect{187, 6, 40, 25}, screen::text(1848)));
+  row.unit->setFont(toKitFont(screen::state().instructionBoldTextFont()));
   row.unit->setTextColor(kit::Color::rgb(125 / 255.0, 125 / 255.0, 125 / 255.0));
-  row.kind = place(*box, list({235, 6, 155, 28}, {text(1204), text(1233), text(1061)}));
+  row.kind = place(*box, list({235, 6, 155, 28}, {screen::text(1204), screen::text(1233), screen::text(1061)}));
   row.kind->setAction([this](kit::Control& c) { kindChosen(rowIndexOf(&c)); });
   row.text = place(*box, list({400, 6, 160, 28}, textListItems()));
   row.text->setAction([this](kit::Control& c) { textChosen(rowIndexOf(&c)); });
@@ -152,8 +155,8 @@ ReminderComponent::Row ReminderComponent::makeRow(int i) {
   row.up->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), -1); });
   row.down = place(*box, pictureButton({660, 5, 30, 30}, "Btn_Stepper_Down_Active.png"));
   row.down->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), +1); });
-  row.remove = place(*row.view, deleteButton({state().twentyPixelMeasure() + boxWidth() + 3, 3,
-                                              std::max(measureOr(state().notes_UndoWidth(), 35), 45.0), 34}));
+  row.remove = place(*row.view, deleteButton({screen::state().twentyPixelMeasure() + boxWidth() + 3, 3,
+                                              std::max(measureOr(screen::state().notes_UndoWidth(), 35), 45.0), 34}));
   row.remove->setAction([this](kit::Control& c) { deleteOrUndo(rowIndexOf(&c)); });
   return row;
 }
@@ -212,13 +215,13 @@ void ReminderComponent::setAddButton() {
   const int n = model_.size();
   emptyHint_->setHidden(n > 0);
   const double y = n == 0 ? 60 : (n <= 7 ? kRowPitch * n + 42 : 447);
-  addRemindersButton_->setFrameOrigin({state().twentyPixelMeasure(), y});
+  addRemindersButton_->setFrameOrigin({screen::state().twentyPixelMeasure(), y});
   addRemindersButton_->setHidden(!model_.canAdd() || panel_ != nullptr);
   addRemindersButton_->setEnabled(editingRow_ < 0);
 }
 
 void ReminderComponent::markChange() {
-  state().dirty = true;
+  screen::state().dirty = true;
   ++updatedRecords_;
 }
 
@@ -312,7 +315,7 @@ void ReminderComponent::deleteOrUndo(int i) {
 
 void ReminderComponent::addingAction() {
   if (panel_ || !model_.canAdd()) return;
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   setStatusBarButtonsEnabled(false);
   gv.setBApplicationCanCloseInMeterMode(false);
   gv.setBCanChangeLeftNavigation(false);
@@ -328,25 +331,26 @@ void ReminderComponent::addingAction() {
   showSwitch(*p.toggle, p.status);
   p.toggle->setAction([this](kit::Control&) { panelToggle(); });
   p.time = timeField(*p.box, 0, clockType_ != 0 ? 1 : 0, 0);
-  p.unit = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{187, 6, 40, 25}, text(1848)));
+  p.unit = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{187, 6, 40, 25}, screen::text(1848)));
   p.unit->setFont(toKitFont(gv.instructionBoldTextFont()));
   p.unit->setHidden(true);
-  p.kind = place(*p.box, list({235, 6, 155, 28}, {text(1204), text(1233), text(1061)}));
+  p.kind = place(*p.box, list({235, 6, 155, 28}, {screen::text(1204), screen::text(1233), screen::text(1061)}));
   p.kind->setAction([this](kit::Control&) { panelKindChosen(); });
   p.text = place(*p.box, list({400, 6, 160, 28}, textListItems()));
   p.text->setAction([this](kit::Control&) { panelTextChosen(); });
   // "Select..." over each list until a choice is made; a click on it opens the list.
-  const std::string prompt = text(1253) + "...";
+  const std::string prompt = screen::text(1253) + "...";
   p.kindPrompt = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{240, 8, 126, 23}, prompt));
   p.kindPrompt->setFont(toKitFont(gv.textFontWithSize15()));
   p.kindPrompt->setAction([this](kit::Control&) { panel_->kind->popUp(); });
   p.textPrompt = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{405, 8, 127, 23}, prompt));
   p.textPrompt->setFont(toKitFont(gv.textFontWithSize15()));
   p.textPrompt->setAction([this](kit::Control&) { panel_->text->popUp(); });
-  p.add = place(*p.box, brownButton({573, 5, measureOr(gv.fAddButtonWidth(), 70), 30}, text(1433)));
+  p.add = place(*p.box, brownButton({573, 5, measureOr(gv.fAddButtonWidth(), 70), 30}, screen::text(1433)));
   p.add->setEnabled(false);
   p.add->setAction([this](kit::Control&) { onAddReminder(); });
-  p.cancel = place(*p.box, brownButton({p.add->frame().maxX() + 3, 5, measureOr(gv.fCancelButtonWidth(), 70), 30}, text(1042)));
+  p.cancel = place(*p.box, brownButton({p.add->frame().maxX() + 3, 5, measureOr(gv.fCancelButtonWidth(), 70), 30},
+                                       screen::text(1042)));
   p.cancel->setAction([this](kit::Control&) { onCancelReminder(); });
   component_->addSubview(p.box);
   for (int i = 0; i < model_.size(); ++i) showRowState(i);
@@ -398,7 +402,7 @@ void ReminderComponent::onAddReminder() {
   row.hour = p.time->hour();
   row.minute = p.time->minute();
   if (!model_.add(row, p.text->indexOfSelectedItem(), p.newText ? typed : std::string())) return;
-  state().dirty = true;
+  screen::state().dirty = true;
   closePanel();
   arraySetup(true);
 }
@@ -411,7 +415,7 @@ void ReminderComponent::onCancelReminder() {
 }
 
 void ReminderComponent::closePanel() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (panel_->newText && window() != nullptr && window()->firstResponder() == panel_->newText.get())
     window()->makeFirstResponder(nullptr);
   panel_->box->removeFromSuperview();
@@ -425,7 +429,7 @@ void ReminderComponent::closePanel() {
 // ---- save and cancel
 
 int ReminderComponent::saveChanges() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   // The save works on a copy, so a failed one leaves the screen's rows (and marks) as they were.
   RemindersModel saved = model_;

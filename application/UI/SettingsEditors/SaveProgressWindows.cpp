@@ -1,15 +1,12 @@
 #include "SaveProgressWindows.h"
 
 #include "AppConfig.h"
-
-namespace {
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-}  // namespace
+#include "ScreenContext.h"
 
 void SaveProgressWindows::openProgress() {
   progress_ = std::make_unique<ProgressBar>(rect_);
   progress_->setDeterminate(false);
-  progress_->objHeaderLabel().setStringValue(text(1835));
+  progress_->objHeaderLabel().setStringValue(screen::text(1835));
   progress_->startProgressBar();
 }
 
@@ -25,7 +22,7 @@ bool SaveProgressWindows::progressOpen() const { return progress_ && progress_->
 
 void SaveProgressWindows::showFailureAlert(std::function<void()> answered) {
   alert_ = std::make_unique<AlertBox>(kit::Rect(350, 50, 400, 150));
-  alert_->createMyAlertBoxWithButton(1, text(1512), "", text(1202), "", "", false);
+  alert_->createMyAlertBoxWithButton(1, screen::text(1512), "", screen::text(1202), "", "", false);
   alert_->alertMessageLabel()->setFrame({12, 82, 360, 54});
   AlertBox* alert = alert_.get();
   alert_->setAction_FirstButton([alert, answered = std::move(answered)] {

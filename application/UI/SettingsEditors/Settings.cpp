@@ -11,13 +11,11 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "WallClock.h"
 #include "stDeviceObject.h"
 
 namespace {
-
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 constexpr double kBoxWidth = 758;
 constexpr double kCellWidth = 195, kCellHeight = 28;
@@ -47,7 +45,7 @@ std::string clockText(int hour, int minute, int day, int month, int year, bool t
 }  // namespace
 
 Settings::Settings(const kit::Rect& frame) : WriteBackEditor(frame, WriteBackPolicy{.ownTag = kOwnTag}) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     stDeviceObject::sharedDevObj().copyFrom(*gv.readMeterData());
@@ -86,18 +84,18 @@ void Settings::takeMeterClock() {
 }
 
 std::shared_ptr<CustomLabel> Settings::label(kit::View& parent, const kit::Rect& frame, int textId) {
-  auto l = std::make_shared<CustomLabel>(frame, text(textId));
-  l->setFont(toKitFont(state().textFontBoldWithSize14()));
+  auto l = std::make_shared<CustomLabel>(frame, screen::text(textId));
+  l->setFont(toKitFont(screen::state().textFontBoldWithSize14()));
   parent.addSubview(l);
   return l;
 }
 
 void Settings::setupView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   iTimeAM_PMLength_ = 5;
   boutOfSync_ = gv.TimeDifferenceOfSystem_Meter();
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
-  textTitle_ = std::make_shared<CustomLabel>(header, text(1272));
+  textTitle_ = std::make_shared<CustomLabel>(header, screen::text(1272));
   textTitle_->setFont(toKitFont(gv.headerFont()));
   textTitle_->setTextColor(toKitColor(gv.headerTextColor()));
   addSubview(textTitle_);
@@ -111,7 +109,7 @@ void Settings::setupView() {
 
 // The clock box; answers its lower edge.
 double Settings::timeDateLanguageStart(double titleY) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double twenty = gv.twentyPixelMeasure();
   const double valueX = gv.currentTimeandDateLabelWidth() > 0 ? gv.currentTimeandDateLabelWidth() : 220;
   const double height = boutOfSync_ ? 273 : 198;
@@ -135,8 +133,8 @@ double Settings::timeDateLanguageStart(double titleY) {
   addSyncPart(box, valueX, y);
   auto clockLabel = label(box, {twenty, 14, valueX - twenty, 20}, 1051);
   myMatrix_ = std::make_shared<kit::RadioMatrix>(kit::Point{valueX, 10}, 1, 2, kit::Size{kCellWidth, kCellHeight});
-  myMatrix_->setCellTitle(0, " " + text(1006));
-  myMatrix_->setCellTitle(1, " " + text(1007));
+  myMatrix_->setCellTitle(0, " " + screen::text(1006));
+  myMatrix_->setCellTitle(1, " " + screen::text(1007));
   myMatrix_->setCellAction(0, [this](kit::Control&) { clock12(); });
   myMatrix_->setCellAction(1, [this](kit::Control&) { clock24(); });
   myMatrix_->selectCellAtIndex(radioStatus_ == 0 ? 1 : 0);
@@ -147,7 +145,7 @@ double Settings::timeDateLanguageStart(double titleY) {
 }
 
 void Settings::addSyncPart(CustomBox& box, double valueX, double y) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   kit::View* holder = &box;
   double buttonX = valueX, buttonY = y;
   if (boutOfSync_) {
@@ -156,7 +154,8 @@ void Settings::addSyncPart(CustomBox& box, double valueX, double y) {
     warning->initializeUnicolor(kit::Color::grey(0.75));
     warning->setBordered(true);
     box.addSubview(warning);
-    auto message = std::make_shared<CustomLabel>(kit::Rect{8, 44, 437, 69}, text(1304) + "  " + text(2015));
+    auto message =
+        std::make_shared<CustomLabel>(kit::Rect{8, 44, 437, 69}, screen::text(1304) + "  " + screen::text(2015));
     message->setFont(toKitFont(gv.instructionTextFont()));
     message->setLineBreak(kit::LineBreak::WordWrap);
     warning->addSubview(message);
@@ -165,14 +164,15 @@ void Settings::addSyncPart(CustomBox& box, double valueX, double y) {
   }
   syncButton_ = std::make_shared<CustomButton>(kit::Rect{buttonX, buttonY, 95, 30});
   syncButton_->setBrownButton(false);
-  syncButton_->setTitle(text(2003));
+  syncButton_->setTitle(screen::text(2003));
   syncButton_->setAction([this](kit::Control&) { syncButtonAction(); });
   holder->addSubview(syncButton_);
   if (!boutOfSync_) {
     const int layout = gv.iRealApplicationLanguage();
     const bool wide = layout == 3 || layout == 6 || layout == 7 || layout == 9;
     auto instruction = std::make_shared<CustomLabel>(
-        kit::Rect{valueX + 95 + 10, wide ? y - 13 : y - 33, wide ? 433.0 : 333.0, wide ? 43.0 : 63.0}, text(2015));
+        kit::Rect{valueX + 95 + 10, wide ? y - 13 : y - 33, wide ? 433.0 : 333.0, wide ? 43.0 : 63.0},
+        screen::text(2015));
     instruction->setFont(toKitFont(gv.instructionTextFont()));
     instruction->setLineBreak(kit::LineBreak::WordWrap);
     box.addSubview(instruction);
@@ -181,7 +181,7 @@ void Settings::addSyncPart(CustomBox& box, double valueX, double y) {
 
 // The box lists the languages the meter offers; ids outside 0-8 have no name and are skipped.
 double Settings::newLanguageStart(double boxY) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double twenty = gv.twentyPixelMeasure();
   const double valueX = gv.currentTimeandDateLabelWidth() > 0 ? gv.currentTimeandDateLabelWidth() : 220;
   newLanguageCustomBox_ = std::make_shared<CustomBox>(kit::Rect{twenty, boxY - 92, kBoxWidth, 71});
@@ -208,8 +208,8 @@ double Settings::newLanguageStart(double boxY) {
 std::shared_ptr<kit::RadioMatrix> Settings::onOffMatrix(CustomBox& box, double x, double y, int value, void (Settings::*on)(),
                                                         void (Settings::*off)()) {
   auto matrix = std::make_shared<kit::RadioMatrix>(kit::Point{x, y}, 2, 1, kit::Size{kCellWidth, kCellHeight});
-  matrix->setCellTitle(0, text(1203));
-  matrix->setCellTitle(1, text(1201));
+  matrix->setCellTitle(0, screen::text(1203));
+  matrix->setCellTitle(1, screen::text(1201));
   matrix->setCellAction(0, [this, on](kit::Control&) { (this->*on)(); });
   matrix->setCellAction(1, [this, off](kit::Control&) { (this->*off)(); });
   matrix->selectCellAtIndex(value == 1 ? 0 : 1);
@@ -218,7 +218,7 @@ std::shared_ptr<kit::RadioMatrix> Settings::onOffMatrix(CustomBox& box, double x
 }
 
 void Settings::soundSettingsStart(double boxY) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double twenty = gv.twentyPixelMeasure();
   soundSettingsCustomBox_ = std::make_shared<CustomBox>(kit::Rect{twenty, boxY - 150, kBoxWidth, 130});
   soundSettingsCustomBox_->initializeUnicolor(kit::Color::white());
@@ -261,7 +261,7 @@ void Settings::showClockTexts() {
   }
   const size_t cut = std::min(meter.size(), static_cast<size_t>(iTimeAM_PMLength_));
   kit::TextAttributes marked;
-  marked.font = toKitFont(state().textFontWithSize21());
+  marked.font = toKitFont(screen::state().textFontWithSize21());
   marked.background = kit::Color{245 / 255.0, 220 / 255.0, 64 / 255.0, 1};
   kit::AttributedString shown;
   shown.append(meter.substr(0, cut), marked);
@@ -277,7 +277,7 @@ void Settings::handleTimer() {
   if (min_ >= 60 && sec_ == 0) {
     {
       std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-      const stDeviceObject& priv = *state().readMeterData();
+      const stDeviceObject& priv = *screen::state().readMeterData();
       if (priv.m_eFlag == kDevFlagFinished) stDeviceObject::sharedDevObj().copyFrom(priv);
     }
     takeMeterClock();
@@ -289,7 +289,7 @@ void Settings::setClockType(int type) {
   radioStatus_ = type;
   myMatrix_->selectCellAtIndex(type == 0 ? 1 : 0);
   showClockTexts();
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 void Settings::clock12() { setClockType(1); }
@@ -298,22 +298,22 @@ void Settings::clock24() { setClockType(0); }
 void Settings::onClick_RemainderSound() {
   onoffStatusRemainderSound_ = 1;
   onOffMatrixforReminderSound_->selectCellAtIndex(0);
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 void Settings::offClick_RemainderSound() {
   onoffStatusRemainderSound_ = 0;
   onOffMatrixforReminderSound_->selectCellAtIndex(1);
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 void Settings::onClick_ButtonSound() {
   onoffStatusButtonSound_ = 1;
   onOffMatrixforButt_Sound_->selectCellAtIndex(0);
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 void Settings::offClick_ButtonSound() {
   onoffStatusButtonSound_ = 0;
   onOffMatrixforButt_Sound_->selectCellAtIndex(1);
-  state().dirty = true;
+  screen::state().dirty = true;
 }
 
 int Settings::chosenLanguageId() const {
@@ -324,7 +324,7 @@ int Settings::chosenLanguageId() const {
 }
 
 int Settings::saveChanges() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   ui.nClockType_$clktyp = radioStatus_;
   ui.nLanguageID_$lang = chosenLanguageId();
@@ -347,7 +347,7 @@ int Settings::saveChanges() {
 }
 
 void Settings::syncButtonAction() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const time_t now = wallClockNow();
   struct tm local {};
   localtime_r(&now, &local);
@@ -371,7 +371,7 @@ void Settings::syncButtonAction() {
   // Built again once this action has returned, from the meter's values as they now stand; edits
   // not saved are dropped with the old screen.
   rebuild_ = kit::Timer::scheduled(0, false, [](kit::Timer&) {
-    state().dirty = false;
+    screen::state().dirty = false;
     Controller::sharedController().execute(1, kOwnTag);
   });
 }

@@ -10,6 +10,7 @@
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
 #include "MeterNavigationID.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -24,15 +25,12 @@ constexpr int kMmolText = 1537;
 constexpr int kOnText = 1203;
 constexpr int kOffText = 1201;
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-
 // The UI copy as the meter link last read it, with the default range of a new meter.
 const stDeviceObject& freshUiCopy() {
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    ui.copyFrom(*state().readMeterData());
+    ui.copyFrom(*screen::state().readMeterData());
   }
   WeeklyPatternRules::defaultTargets(ui);
   return ui;
@@ -45,7 +43,7 @@ WeeklyPatterns::WeeklyPatterns(const kit::Rect& frame)
   const stDeviceObject& ui = stDeviceObject::sharedDevObj();
   bUnitsMG_ = ui.nGluUnits_$gunits != 0;
   toggleStatus_ = ui.nStatus_$wktrend != 0 ? 1 : 0;
-  const int language = state().iApplicationLanguage();
+  const int language = screen::state().iApplicationLanguage();
   toggleBtnWidth_ = (language >= 1 && language <= 8 && language != 6) ? 100 : 94;
   setupView();
 }
@@ -53,14 +51,14 @@ WeeklyPatterns::WeeklyPatterns(const kit::Rect& frame)
 std::shared_ptr<CustomLabel> WeeklyPatterns::label(const kit::Rect& frame, const std::string& value, const AppFont& font) {
   auto l = std::make_shared<CustomLabel>(frame, value);
   l->setFont(toKitFont(font));
-  l->setTextColor(toKitColor(state().informativeTextColor()));
+  l->setTextColor(toKitColor(screen::state().informativeTextColor()));
   l->setDrawsBackground(false);
   addSubview(l);
   return l;
 }
 
 std::shared_ptr<CustomTextField> WeeklyPatterns::rangeField(const kit::Rect& frame, int mgdl) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   auto field = std::make_shared<CustomTextField>(frame);
   field->setFont(toKitFont(gv.textFontWithSize23()));
   field->setTextColor(toKitColor(gv.informativeTextColor()));
@@ -74,11 +72,11 @@ std::shared_ptr<CustomTextField> WeeklyPatterns::rangeField(const kit::Rect& fra
 }
 
 void WeeklyPatterns::setupView() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const stDeviceObject& ui = stDeviceObject::sharedDevObj();
   const double t = gv.twentyPixelMeasure(), ten = gv.tenPixelMeasure(), w = bounds().width;
   const kit::Rect header = toKitRect(gv.mainHeaderFrameSize());
-  textTitle_ = label(header, text(kTitleText), gv.headerFont());
+  textTitle_ = label(header, screen::text(kTitleText), gv.headerFont());
   textTitle_->setTextColor(toKitColor(gv.headerTextColor()));
 
   const double top = header.y - t;
@@ -90,17 +88,19 @@ void WeeklyPatterns::setupView() {
 
   const double textX = t + toggleBtnWidth_ + t;
   const double instructionHeight = gv.textInstructionWeeklyMessagesHeight();
-  textInstruction_ = label({textX, top - instructionHeight, 596, instructionHeight}, text(kInstructionText),
+  textInstruction_ = label({textX, top - instructionHeight, 596, instructionHeight}, screen::text(kInstructionText),
                            gv.instructionTextFont());
   const double messageHeight = gv.messageLabelWeeklyMessagesHeight();
-  textMessage_ = label({textX, textInstruction_->frame().y - t - messageHeight, 596, messageHeight}, text(kMessageText),
-                       gv.instructionTextFont());
-  textNote_ = label({textX, textMessage_->frame().y - t - 36, 596, 36}, text(kNoteText), gv.instructionTextFont());
+  textMessage_ = label({textX, textInstruction_->frame().y - t - messageHeight, 596, messageHeight},
+                       screen::text(kMessageText), gv.instructionTextFont());
+  textNote_ =
+      label({textX, textMessage_->frame().y - t - 36, 596, 36}, screen::text(kNoteText), gv.instructionTextFont());
 
   line_ = std::make_shared<kit::View>(kit::Rect{t, textNote_->frame().y - t - 1, w * 0.97, 1});
   line_->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::grey(0.8)); });
   addSubview(line_);
-  labelforTargetRange_ = label({textX, line_->frame().y - t - 18, 400, 18}, text(kRangeText), gv.textFontBoldWithSize14());
+  labelforTargetRange_ =
+      label({textX, line_->frame().y - t - 18, 400, 18}, screen::text(kRangeText), gv.textFontBoldWithSize14());
 
   const double fieldY = labelforTargetRange_->frame().y - t - 30;
   targetRangeBegin_ = rangeField({textX, fieldY, 60, 30}, ui.nTargetRangeLow_$wktrend);
@@ -108,8 +108,8 @@ void WeeklyPatterns::setupView() {
   targetRangeEnd_ = rangeField({labelforhighphan_->frame().maxX() + 5, fieldY, 60, 30}, ui.nTargetRangeHigh_$wktrend);
   targetRangeBegin_->setNextKeyView(targetRangeEnd_.get());
   targetRangeEnd_->setNextKeyView(targetRangeBegin_.get());
-  labelmgdl_ = label({targetRangeEnd_->frame().maxX() + ten, fieldY + 3, 50, 20}, text(bUnitsMG_ ? kMgdlText : kMmolText),
-                     gv.instructionTextFont());
+  labelmgdl_ = label({targetRangeEnd_->frame().maxX() + ten, fieldY + 3, 50, 20},
+                     screen::text(bUnitsMG_ ? kMgdlText : kMmolText), gv.instructionTextFont());
   objAlertView_ = std::make_shared<AlertView>(kit::Rect{textX, fieldY - t - 30, 600, 30});
   objAlertView_->setHidden(true);
   addSubview(objAlertView_);
@@ -120,14 +120,14 @@ void WeeklyPatterns::setupView() {
 }
 
 void WeeklyPatterns::assignLimitUIState() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const bool on = toggleStatus_ == 1;
   const kit::Color textColor = on ? toKitColor(gv.informativeTextColor()) : kit::Color::platformGrey();
   labelforTargetRange_->setTextColor(textColor);
   labelmgdl_->setTextColor(textColor);
   onOffButton_->setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
   onOffButton_->setImagePosition(kit::ImagePosition::ImageOverlaps);
-  onOffButton_->setTitle(on ? text(kOnText) + "\t" : "\t" + text(kOffText));
+  onOffButton_->setTitle(on ? screen::text(kOnText) + "\t" : "\t" + screen::text(kOffText));
   onOffButton_->setState(toggleStatus_);
   for (kit::View* v : {line_.get(), static_cast<kit::View*>(labelforTargetRange_.get()),
                        static_cast<kit::View*>(targetRangeBegin_.get()), static_cast<kit::View*>(targetRangeEnd_.get()),
@@ -147,7 +147,7 @@ void WeeklyPatterns::assignLimitUIState() {
 }
 
 void WeeklyPatterns::onoffButtonClick() {
-  state().dirty = true;
+  screen::state().dirty = true;
   toggleStatus_ = toggleStatus_ == 1 ? 0 : 1;
   assignLimitUIState();
 }
@@ -155,13 +155,13 @@ void WeeklyPatterns::onoffButtonClick() {
 bool WeeklyPatterns::validation() {
   const WeeklyPatternRules::Check check = rules_.validation(targetRangeBegin_->stringValue(), targetRangeEnd_->stringValue());
   if (check.valid) return true;
-  objAlertView_->alertMessageLable().setStringValue(localizedFormat(text(check.messageId), check.arguments));
+  objAlertView_->alertMessageLable().setStringValue(localizedFormat(screen::text(check.messageId), check.arguments));
   bTabEnabled_ = check.tabEnabled;
   return false;
 }
 
 void WeeklyPatterns::controlTextDidChange(kit::TextField& field) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   gv.dirty = true;
   std::string& lastAccepted = &field == targetRangeBegin_.get() ? validWeeklyMin_ : validWeeklyMax_;
   switch (rules_.typing(field.stringValue())) {
@@ -218,7 +218,7 @@ bool WeeklyPatterns::readyToSave() {
 void WeeklyPatterns::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
 
 int WeeklyPatterns::saveChanges() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   toggleStatus_ = onOffButton_->state() != 0 ? 1 : 0;
   ui.nStatus_$wktrend = toggleStatus_;

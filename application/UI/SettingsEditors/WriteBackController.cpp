@@ -6,14 +6,13 @@
 #include "MeterNavigationID.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
+#include "ScreenContext.h"
 #include "UIRenderer.h"
 #include "fileio.h"
 
 namespace {
 
 constexpr int kMeterCategory = 1;
-
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 std::shared_ptr<MyStatusBar> firstStatusBar() {
   for (const auto& view : UIRenderer::sharedUIRenderer().currentViews()) {
@@ -109,7 +108,7 @@ void WriteBackController::afterFailureAlert() {
   if (!alertUp_) return;
   alertUp_ = false;
   windows_->closeProgress();
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   gv.setBCanChangeLeftNavigation(false);
   MeterNavigationID::sharedManager().setActionTagID(policy_.ownTag);
   NavigationController::setRepeatBlock(0);

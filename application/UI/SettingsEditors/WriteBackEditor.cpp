@@ -9,11 +9,9 @@
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
 #include "SaveProgressWindows.h"
+#include "ScreenContext.h"
 
 namespace {
-
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 WriteBackEditor::WindowsFactory& windowsFactory() {
   static WriteBackEditor::WindowsFactory factory;
@@ -29,13 +27,13 @@ WriteBackEditor::~WriteBackEditor() = default;
 
 void WriteBackEditor::setWindowsFactory(WindowsFactory factory) { windowsFactory() = std::move(factory); }
 
-kit::Rect WriteBackEditor::progressRect() const { return toKitRect(state().progressBarViewRectGlobal()); }
+kit::Rect WriteBackEditor::progressRect() const { return toKitRect(screen::state().progressBarViewRectGlobal()); }
 
 void WriteBackEditor::saveStatusBar() { saveRequest(); }
 
 // A save asked for with nothing changed writes nothing and shows nothing.
 void WriteBackEditor::saveRequest() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (!gv.dirty || !readyToSave()) return;
   gv.dirty = false;
   auto self = std::static_pointer_cast<WriteBackEditor>(shared_from_this());
@@ -61,12 +59,13 @@ void WriteBackEditor::runWrite(const std::function<int()>& write) {
 }
 
 bool WriteBackEditor::alertBoxForNavigationBar() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   gv.setBCanceledOperation(false);
   if (!gv.dirty) return true;
   auto self = shared_from_this();
   alert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
-  alert_->createMyAlertBoxWithButton(3, text(1082), text(1348), text(1245), text(1042), text(1084), false);
+  alert_->createMyAlertBoxWithButton(3, screen::text(1082), screen::text(1348), screen::text(1245), screen::text(1042),
+                                     screen::text(1084), false);
   alert_->setAction_FirstButton([this] { saveButtonAlertBox(); });
   alert_->setAction_SecondButton([this] { cancelButtonAlertBox(); });
   alert_->setAction_ThirdButton([this] { dontSaveButtonAlertBox(); });
@@ -84,7 +83,7 @@ void WriteBackEditor::saveButtonAlertBox() {
 }
 
 void WriteBackEditor::cancelButtonAlertBox() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   gv.setBCanChangeLeftNavigation(false);
   MeterNavigationID::sharedManager().setActionTagID(policy_.ownTag);
   NavigationController::setRepeatBlock(0);
@@ -95,7 +94,7 @@ void WriteBackEditor::cancelButtonAlertBox() {
 
 // The editor is built again from the UI copy, which drops the edits; the caller then goes on.
 void WriteBackEditor::dontSaveButtonAlertBox() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   gv.dirty = false;
   gv.setBViewCanChange(true);
   gv.setBCanChangeLeftNavigation(true);

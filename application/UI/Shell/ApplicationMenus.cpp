@@ -13,6 +13,7 @@
 #include "OnlineSupportIcon.h"
 #include "PrintController.h"
 #include "ReportViewerScreenModel.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "Timer.h"
 #include "UIRenderer.h"
@@ -32,9 +33,7 @@ constexpr int kOkText = 1202;
 constexpr int kCancelText = 1042;
 constexpr int kCloseText = 1052;
 
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-std::string cleaned(int id) { return GlobalVariableClass::removeAmpersands(text(id)); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+std::string cleaned(int id) { return GlobalVariableClass::removeAmpersands(screen::text(id)); }
 
 std::shared_ptr<kit::MenuItem> item(const std::string& title, std::function<void()> command) {
   auto made = std::make_shared<kit::MenuItem>(title);
@@ -88,11 +87,11 @@ ApplicationMenus::~ApplicationMenus() {
 void ApplicationMenus::setupMenus(std::function<void()> about) {
   auto main = std::make_shared<kit::Menu>();
 
-  auto application = submenuOf(*main, text(1273));
+  auto application = submenuOf(*main, screen::text(1273));
   auto aboutItem = item(cleaned(1475), std::move(about));
   aboutItem->setTag(kAboutItemTag);
   application->addItem(aboutItem);
-  auto quit = item(text(1741) + " " + text(1273), [] { kit::Application::shared().terminate(); });
+  auto quit = item(screen::text(1741) + " " + screen::text(1273), [] { kit::Application::shared().terminate(); });
   quit->setTag(kQuitItemTag);
   quit->setKeyEquivalent("q", kit::ModifierControl);
   application->addItem(quit);
@@ -104,7 +103,7 @@ void ApplicationMenus::setupMenus(std::function<void()> about) {
   exportDataMenuItem_ = item(cleaned(1465), nullptr);
   exportDataMenuItem_->setEnabled(false);
   file->addItem(exportDataMenuItem_);
-  saveBackUpMenuItem_ = item(text(1248), nullptr);
+  saveBackUpMenuItem_ = item(screen::text(1248), nullptr);
   saveBackUpMenuItem_->setEnabled(false);
   file->addItem(saveBackUpMenuItem_);
 
@@ -119,15 +118,15 @@ void ApplicationMenus::setupMenus(std::function<void()> about) {
   auto help = submenuOf(*main, cleaned(1462));
   ownersBookLetMenuItem_ = item(cleaned(1471), [this] { ownersBookLetAction(); });
   help->addItem(ownersBookLetMenuItem_);
-  onlineSupportMenuItem_ = item(text(2026), [this] { onlineSupportAction(); });
+  onlineSupportMenuItem_ = item(screen::text(2026), [this] { onlineSupportAction(); });
   onlineSupportMenuItem_->setHidden(true);
   help->addItem(onlineSupportMenuItem_);
-  vantrelMenuItem_ = item(text(2025), [this] { vantrelAction(); });
+  vantrelMenuItem_ = item(screen::text(2025), [this] { vantrelAction(); });
   help->addItem(vantrelMenuItem_);
   checkforupdatesItem_ = item(cleaned(1474), nullptr);
   checkforupdatesItem_->setEnabled(false);
   help->addItem(checkforupdatesItem_);
-  usersGuide_ = item(text(2026), [this] { usersGuideAction(); });
+  usersGuide_ = item(screen::text(2026), [this] { usersGuideAction(); });
   help->insertItem(usersGuide_, 2);
 
   enableAuto_ = item(cleaned(2027), nullptr);
@@ -152,7 +151,8 @@ void ApplicationMenus::setupMenus(std::function<void()> about) {
 
 void ApplicationMenus::setExportDataMenuEnableState(int on) {
   // Offered only with data to export, and once the export is part of the application.
-  bind(exportDataMenuItem_.get(), on != 0 && state().meterHasData() && exportCommand_, [this] { exportData(); });
+  bind(exportDataMenuItem_.get(), on != 0 && screen::state().meterHasData() && exportCommand_,
+       [this] { exportData(); });
 }
 
 void ApplicationMenus::setPrintAction(int on) { bind(printMenuItem_.get(), on != 0, [this] { print(); }); }
@@ -186,7 +186,7 @@ void ApplicationMenus::checkUpdateMenu() {
 void ApplicationMenus::enableAutoLaunchItem() {
   if (!enableAuto_ || enableAuto_->isEnabled()) return;
   bind(enableAuto_.get(), true, [this] { enableAutoAction(); });
-  enableAuto_->setState(state().getAuto() ? 1 : 0);
+  enableAuto_->setState(screen::state().getAuto() ? 1 : 0);
 }
 
 // ---- commands
@@ -194,13 +194,14 @@ void ApplicationMenus::enableAutoLaunchItem() {
 bool ApplicationMenus::validation() {
   for (const auto& piece : UIRenderer::sharedUIRenderer().currentViews()) {
     if (std::optional<bool> valid = piece->validateEntries(); valid && !*valid) return false;
-    if (state().bViewCanChange() && piece->respondsToAlertBoxForNavigationBar()) piece->alertBoxForNavigationBar();
+    if (screen::state().bViewCanChange() && piece->respondsToAlertBoxForNavigationBar())
+      piece->alertBoxForNavigationBar();
   }
   return true;
 }
 
 void ApplicationMenus::meterMode() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (!gv.bViewCanChange()) return;
   for (const auto& piece : UIRenderer::sharedUIRenderer().currentViews()) {
     piece->isValidate();
@@ -219,7 +220,7 @@ void ApplicationMenus::meterMode() {
 }
 
 void ApplicationMenus::reportMode() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (!validation() || !gv.bViewCanChange()) return;
   if (gv.bCanceledOperation()) {
     gv.setBCanceledOperation(false);
@@ -256,7 +257,7 @@ void ApplicationMenus::checkForUpdate() {
 
 // The save of the backup screen, run on a backup view that is never shown.
 void ApplicationMenus::backUp() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (!validation() || !gv.bViewCanChange()) return;
   if (gv.bCanceledOperation()) {
     gv.setBCanceledOperation(false);
@@ -266,7 +267,7 @@ void ApplicationMenus::backUp() {
 }
 
 void ApplicationMenus::exportData() {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (!validation() || !gv.bViewCanChange()) return;
   if (gv.bCanceledOperation()) {
     gv.setBCanceledOperation(false);
@@ -293,14 +294,14 @@ void ApplicationMenus::exportData() {
 // create-reports screen, quick printing), then prints the set the way its Print button does, so
 // a missing printer or a failed file is told to the user.
 void ApplicationMenus::print() {
-  if (!state().bViewCanChange()) return;
+  if (!screen::state().bViewCanChange()) return;
   if (!ReportViewerScreenModel::currentViewer()) Controller::sharedController().execute(2, 7);
   if (PrintController* viewer = ReportViewerScreenModel::currentViewer()) viewer->reportViewer().printAction();
 }
 
 void ApplicationMenus::enableAutoAction() {
-  const bool on = !state().getAuto();
-  state().setAuto(on);
+  const bool on = !screen::state().getAuto();
+  screen::state().setAuto(on);
   if (enableAuto_) enableAuto_->setState(on ? 1 : 0);
 }
 
@@ -308,13 +309,13 @@ void ApplicationMenus::enableAutoAction() {
 
 ApplicationMenus::AddressFacts ApplicationMenus::addressFacts(const stDeviceObject& ui) {
   AddressFacts facts;
-  facts.appLanguageCode = text(kLanguageCode);
+  facts.appLanguageCode = screen::text(kLanguageCode);
   facts.appVersion = UpdateManager::sharedManager().currentVersion();
   if (ui.m_nIsDeviceConnected == 0) return facts;
   facts.appLanguage = GlobalVariableClass::getFullAppLanguageName(facts.appLanguageCode);
   facts.meterLanguage = GlobalVariableClass::meterLanguage(ui.nLanguageID_$lang);
   facts.meterSoftwareVersion = GlobalVariableClass::convertCharToString(ui.szSoftwareVer_$swver, sizeof ui.szSoftwareVer_$swver);
-  facts.glucoseUnits = text(ui.nGluUnits_$gunits != 0 ? kMgdlText : kMmolText);
+  facts.glucoseUnits = screen::text(ui.nGluUnits_$gunits != 0 ? kMgdlText : kMmolText);
   return facts;
 }
 
@@ -345,8 +346,8 @@ void ApplicationMenus::queryUser(int messageId, int detailId) {
   }
   if (messageId == 0 || detailId == 0) return;
   auto alert = std::make_shared<AlertBox>(kit::Rect(350, 50, 400, 150));
-  alert->createMyAlertBoxWithButton(1, text(messageId), text(detailId), text(kOkText), text(kCancelText), text(kCloseText),
-                                    false);
+  alert->createMyAlertBoxWithButton(1, screen::text(messageId), screen::text(detailId), screen::text(kOkText),
+                                    screen::text(kCancelText), screen::text(kCloseText), false);
   std::weak_ptr<AlertBox> weak = alert;
   auto answer = [weak](int value) {
     return [weak, value] {
@@ -363,5 +364,5 @@ void ApplicationMenus::queryUser(int messageId, int detailId) {
 
 void ApplicationMenus::queryUserRsp(int answer) {
   eprintf(0, "queryUserRsp(%d)\n", answer);
-  state().queryUserRsp(answer);
+  screen::state().queryUserRsp(answer);
 }

@@ -6,13 +6,9 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "UpdateNotice.h"
 #include "stDeviceObject.h"
-
-namespace {
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-}  // namespace
 
 FirmwareUpdateProgress::~FirmwareUpdateProgress() {
   if (closeTimer_) closeTimer_->invalidate();
@@ -40,11 +36,11 @@ MeterFirmwareUpdate::Start FirmwareUpdateProgress::checkForFirmwareUpdate() {
 
 void FirmwareUpdateProgress::handleProgressBarFirmware() {
   if (closeTimer_) closeTimer_->invalidate();
-  firmwareProgressBar_ = std::make_unique<ProgressBar>(toKitRect(state().progressBarViewRectGlobal()));
+  firmwareProgressBar_ = std::make_unique<ProgressBar>(toKitRect(screen::state().progressBarViewRectGlobal()));
   firmwareProgressBar_->setDeterminate(true);
-  firmwareProgressBar_->objHeaderLabel().setStringValue(text(MeterFirmwareUpdate::kProgressHeaderText));
+  firmwareProgressBar_->objHeaderLabel().setStringValue(screen::text(MeterFirmwareUpdate::kProgressHeaderText));
   firmwareProgressBar_->setProgressDone(false);
-  state().setBViewCanChange(false);
+  screen::state().setBViewCanChange(false);
   firmwareProgressBar_->startProgressBar();
 }
 
@@ -59,9 +55,9 @@ void FirmwareUpdateProgress::killWindow(const MeterFirmwareUpdate::Status& statu
       // The meter has the whole image: the window says so, and its button closes it at once.
       if (bar != nullptr) {
         bar->setProgressValue(1.0f);
-        bar->objHeaderLabel().setStringValue(text(MeterFirmwareUpdate::kCompleteHeaderText));
+        bar->objHeaderLabel().setStringValue(screen::text(MeterFirmwareUpdate::kCompleteHeaderText));
         bar->setCancelButtonAction([this] { closePBar(); });
-        bar->cancelButton().setTitle(text(MeterFirmwareUpdate::kAlertButton));
+        bar->cancelButton().setTitle(screen::text(MeterFirmwareUpdate::kAlertButton));
       }
       closeAfter(kCloseAfterCompleteSeconds);
       break;
@@ -84,7 +80,7 @@ void FirmwareUpdateProgress::closePBar() {
   if (closeTimer_) closeTimer_->invalidate();
   closeTimer_.reset();
   if (!firmwareProgressBar_) return;
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
   firmwareProgressBar_->closeProgressBar();
 }
 
@@ -92,10 +88,10 @@ void FirmwareUpdateProgress::closePBar() {
 void FirmwareUpdateProgress::showFailureAlert() {
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject* p = state().readMeterData();
+    stDeviceObject* p = screen::state().readMeterData();
     if (p->m_bUpdateFirmware == kFirmwareUpdateFailed) p->m_bUpdateFirmware = kFirmwareUpdateNone;
   }
   // Laid out as the update window's alert of the same text.
-  alert1_ = UpdateNotice::show(kit::Rect(350, 50, 400, 150), " ", text(MeterFirmwareUpdate::kFailedAlert),
-                               text(MeterFirmwareUpdate::kAlertButton));
+  alert1_ = UpdateNotice::show(kit::Rect(350, 50, 400, 150), " ", screen::text(MeterFirmwareUpdate::kFailedAlert),
+                               screen::text(MeterFirmwareUpdate::kAlertButton));
 }

@@ -8,6 +8,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MeterNavigationID.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "UIRenderer.h"
 
@@ -17,9 +18,6 @@ int gRepeatBlock = 0;
 
 constexpr unsigned kFollowSuperview = 63;
 constexpr int kCreateReportsText = 1062;
-
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -74,7 +72,7 @@ NavigationController::NavigationController(const kit::Rect& frame)
 }
 
 NavigationController::NavigationController(Menu menu)
-    : NavigationController(toKitRect(state().leftNavigationFrameSize())) {
+    : NavigationController(toKitRect(screen::state().leftNavigationFrameSize())) {
   menu_ = menu;
   if (menu == Menu::Meter) setupForMeterUI();
   if (menu == Menu::Report) setupForReportUI();
@@ -103,31 +101,33 @@ void NavigationController::initialiseWithLabelNames(const std::vector<std::strin
 
 void NavigationController::setupForMeterUI() {
   menu_ = Menu::Meter;
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const int left = static_cast<int>(gv.twentyPixelMeasure());
   const int top = static_cast<int>(4 * gv.twentyPixelMeasure());
   const int gap = static_cast<int>(gv.tenPixelMeasure());
   const kit::Font font = toKitFont(gv.instructionTextFont());
   const kit::Color color = toKitColor(gv.colorRGB_LeftNavigation());
   if (gv.isLegacy()) {
-    initialiseWithLabelNames({text(1272)}, {{0, 0}}, font, color, left, top, gap);
+    initialiseWithLabelNames({screen::text(1272)}, {{0, 0}}, font, color, left, top, gap);
     return;
   }
-  initialiseWithLabelNames({text(1219), text(1272), text(1157), text(1230), gv.wrapLables(text(1102)), text(1030)},
+  initialiseWithLabelNames({screen::text(1219), screen::text(1272), screen::text(1157), screen::text(1230),
+                            gv.wrapLables(screen::text(1102)), screen::text(1030)},
                            {{1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 20}}, font, color, left, top, gap);
-  addSubStrings(text(1141) + "," + text(1200), 2);
-  addSubStrings(text(1122) + "," + gv.wrapLables(text(1325)) + "," + text(1086), 4);
+  addSubStrings(screen::text(1141) + "," + screen::text(1200), 2);
+  addSubStrings(screen::text(1122) + "," + gv.wrapLables(screen::text(1325)) + "," + screen::text(1086), 4);
 }
 
 void NavigationController::setupForReportUI() {
   menu_ = Menu::Report;
-  GlobalVariableClass& gv = state();
-  initialiseWithLabelNames({text(kCreateReportsText), gv.wrapLables(text(1236))}, {{0, 0}, {0, 0}},
+  GlobalVariableClass& gv = screen::state();
+  initialiseWithLabelNames({screen::text(kCreateReportsText), gv.wrapLables(screen::text(1236))}, {{0, 0}, {0, 0}},
                            toKitFont(gv.instructionTextFont()), toKitColor(gv.colorRGB_LeftNavigation()),
                            static_cast<int>(gv.twentyPixelMeasure()), static_cast<int>(4 * gv.twentyPixelMeasure()),
                            static_cast<int>(gv.tenPixelMeasure()));
-  addSubStrings(text(1238) + "," + text(1307) + "," + gv.wrapLables(text(1113)) + "," + gv.wrapLables(text(1018)) + "," +
-                    gv.wrapLables(text(1217)) + "," + gv.wrapLables(text(1220)),
+  addSubStrings(screen::text(1238) + "," + screen::text(1307) + "," + gv.wrapLables(screen::text(1113)) + "," +
+                    gv.wrapLables(screen::text(1018)) + "," + gv.wrapLables(screen::text(1217)) + "," +
+                    gv.wrapLables(screen::text(1220)),
                 1);
 }
 
@@ -207,7 +207,7 @@ std::vector<std::shared_ptr<kit::Label>> NavigationController::subLevel(const st
 
 void NavigationController::rePopulateLabels() {
   const double w = leftNavPanel_->frame().width, h = leftNavPanel_->frame().height;
-  const int layoutLanguage = state().iApplicationLanguage();
+  const int layoutLanguage = screen::state().iApplicationLanguage();
   const bool shifted = layoutLanguage == 2 || layoutLanguage == 8;
   startPosition_ = {static_cast<double>(leftMargine_), h - topMargine_};
   currentPosition_ = {static_cast<double>(leftMargine_), h - topMargine_ + spaceBwLabels_};
@@ -252,12 +252,12 @@ bool NavigationController::isSelected(const kit::Label& label) { return label.te
 
 void NavigationController::setSelected(kit::Label& label, bool selected) const {
   label.setTextColor(selected ? selectedColor() : labelcolor_);
-  label.setFont(selected ? toKitFont(state().instructionBoldTextFont()) : labelfont_);
+  label.setFont(selected ? toKitFont(screen::state().instructionBoldTextFont()) : labelfont_);
 }
 
 bool NavigationController::navigationPanelWithTagObjectClicked(int tag) {
   if (tag < 0) return false;
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   if (!gv.bViewCanChange()) {
     // The screen refuses to be left: it may show why again; the selection stays.
     for (const auto& piece : UIRenderer::sharedUIRenderer().currentViews()) {
@@ -292,7 +292,7 @@ bool NavigationController::navigationPanelWithTagObjectClicked(int tag) {
     // its normal look.
     if (legacyMeterItem) {
       for (const auto& label : labelSet_) {
-        if (label->tag() == 0 && label->stringValue() == text(kCreateReportsText)) {
+        if (label->tag() == 0 && label->stringValue() == screen::text(kCreateReportsText)) {
           setSelected(*label, false);
           break;
         }
@@ -318,7 +318,7 @@ std::vector<int> NavigationController::selectedTags() const {
 void NavigationController::actionForNavigationControllerWithLabel(kit::View* label) {
   // The navigation tears this screen down, this controller with it: it stays alive until the end.
   std::shared_ptr<NavigationController> keep = weak_from_this().lock();
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   int tag = label != nullptr ? label->tag() : 0;
   if (gv.iApplicationMode() != 0) {
     const int reportTag = reportTagFor(tag);

@@ -9,6 +9,7 @@
 #include "MeterNavigationID.h"
 #include "MyStatusBar.h"
 #include "PelloraView.h"
+#include "ScreenContext.h"
 #include "TabBarView.h"
 #include "UIRenderer.h"
 #include "VantrelPath.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 std::vector<std::shared_ptr<ScreenView>> currentViews() { return UIRenderer::sharedUIRenderer().currentViews(); }
 std::shared_ptr<kit::Timer>& statusBarTimer() {
   static std::shared_ptr<kit::Timer> timer;
@@ -39,7 +39,7 @@ bool ScreenOperations::updateReportSettingObject() {
 
 bool ScreenOperations::bApplicationShouldClose() {
   if (!updateReportSettingObject()) return false;
-  GlobalVariableClass& s = state();
+  GlobalVariableClass& s = screen::state();
   const int mode = s.iApplicationMode();
   if (s.bCanApplicationClose() && mode == 1) return true;
   if ((!s.bCanApplicationClose() && mode == 1) || (!s.bApplicationCanCloseInMeterMode() && mode == 0)) return false;
@@ -106,17 +106,17 @@ void ScreenOperations::setTabsState(bool meterTabSelected) {
     tabs.firstTab().setState(meterTabSelected ? 1 : 0);
     tabs.secondTab().setState(meterTabSelected ? 0 : 1);
   }
-  state().setIApplicationMode(meterTabSelected ? 0 : 1);
+  screen::state().setIApplicationMode(meterTabSelected ? 0 : 1);
 }
 
 void ScreenOperations::handleUIStatusBar() {
   statusBarTimer().reset();
-  state().setBViewCanChange(true);
+  screen::state().setBViewCanChange(true);
   Controller::sharedController().execute(1, MeterNavigationID::sharedManager().actionTagID());
 }
 
 void ScreenOperations::cancelChanges_buttonAction() {
-  GlobalVariableClass& s = state();
+  GlobalVariableClass& s = screen::state();
   if (s.dirty) {
     s.dirty = false;
     if (s.notesStatus()) {

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "URLOpener.h"
 #include "VantrelPath.h"
 
@@ -16,8 +17,6 @@ bool gVersionShownOnce = false;
 
 constexpr const char* kPrivacyPolicyKey = "privacyPolicyAddress";
 constexpr const char* kDefaultPrivacyPolicyAddress = "https://www.merinth.example/PrivacyPolicy";
-
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 // CFBundleVersion of the bundle's property list ("" when it cannot be read).
 std::string bundleVersion() {
@@ -54,11 +53,12 @@ SplashScreen::SplashScreen() {
   kit::Rect screen = kit::Application::shared().screenVisibleFrame();
   windowRect_ = {screen.x + (screen.width - 600) / 2, screen.y + (screen.height - 330) / 2, 600, 330};
   backGroundImagePath_ = GlobalVariableClass::sharedGlobalVariableClass().imageFolderPath() + "splash.png";
-  versionString_ = text(1794) + " " + text(1322) + " " + versionParts(bundleVersion(), gVersionShownOnce ? 3 : 2);
+  versionString_ =
+      screen::text(1794) + " " + screen::text(1322) + " " + versionParts(bundleVersion(), gVersionShownOnce ? 3 : 2);
   gVersionShownOnce = true;
-  descriptionString_ = text(1624);
-  EULAString_ = text(2029);
-  privacyPolicyString_ = text(2030);
+  descriptionString_ = screen::text(1624);
+  EULAString_ = screen::text(2029);
+  privacyPolicyString_ = screen::text(2030);
   gTickCount = 0;
 }
 
@@ -133,7 +133,7 @@ void SplashScreen::createSlpashScreen(bool about) {
     }
 
     closeButton_ = std::make_shared<CustomButton>(kit::Rect(versionLabel_->frame().x, versionLabel_->frame().y - 30, 100, 25));
-    closeButton_->setTitle(text(1202));
+    closeButton_->setTitle(screen::text(1202));
     closeButton_->setAction([this](kit::Control&) { closeButton(); });
     content.addSubview(closeButton_);
 
@@ -177,7 +177,7 @@ void SplashScreen::closeSplashScreen() {
 
 std::string SplashScreen::licencePath() {
   const std::string bundle = AppBundle::bundlePath();
-  return bundle.substr(0, bundle.find_last_of('/')) + "/License Agreement/OQ_EULA_" + text(1000) + ".pdf";
+  return bundle.substr(0, bundle.find_last_of('/')) + "/License Agreement/OQ_EULA_" + screen::text(1000) + ".pdf";
 }
 
 std::string SplashScreen::privacyPolicyAddress() {

@@ -7,6 +7,7 @@
 #include "KitBridge.h"
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "CReportSettingVO.h"
 #include "CSaveReportPreferences.h"
@@ -16,7 +17,6 @@
 namespace {
 constexpr unsigned kFollowSuperview = 63;
 constexpr unsigned kFixedSizeFlexibleMargins = 45;
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 }  // namespace
 
 TabBarView::TabBarView(const kit::Rect& frame) : kit::View(frame), viewRect_(frame) {
@@ -46,7 +46,7 @@ void TabBarView::createVantrel() {
   vantrelBarCustomBox_->addSubview(objCustomTabFromButton_);
   objCustomTabFromButton_->setDelegate(std::static_pointer_cast<TabBarView>(shared_from_this()));
   addSubview(vantrelBarCustomBox_);
-  state().setIApplicationMode(0);
+  screen::state().setIApplicationMode(0);
 }
 
 void TabBarView::resetView() {
@@ -64,7 +64,7 @@ void TabBarView::restoreTabs(int mode) {
 void TabBarView::segmentClicked(kit::Button&, int tag) {
   auto keep = shared_from_this();  // the screen change below may rebuild what holds the bar
   NavigationController::setRepeatBlock(0);
-  GlobalVariableClass& s = state();
+  GlobalVariableClass& s = screen::state();
   const int mode = s.iApplicationMode();
   const bool firstOn = objCustomTabFromButton_->firstTab().state() == 1;
   if ((mode == 0 && firstOn) || (mode == 1 && !firstOn)) return;

@@ -4,11 +4,10 @@
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 #include "ShellUpdateState.h"
 
 namespace {
-
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
 // The small picture of the attached meter's family.
 std::string meterPictureFor(bool legacy, int family) {
@@ -50,12 +49,13 @@ void MyStatusBar::createBoxesAndButtons() {
   footerbar_->setStopColor(kit::Color::white());
   footerbar_->setLineColor(kit::Color::grey(0.72));
 
-  const float twenty = state().twentyPixelMeasure();
-  const kit::Rect save(state().leftNavigationFrameSize().width + twenty, (hr - 30) / 2, state().saveToMeter_buttonWidth(), 30);
+  const float twenty = screen::state().twentyPixelMeasure();
+  const kit::Rect save(screen::state().leftNavigationFrameSize().width + twenty, (hr - 30) / 2,
+                       screen::state().saveToMeter_buttonWidth(), 30);
   saveToMeter_button_ = std::make_shared<CustomButton>(save);
   saveToMeter_button_->setTitle(AppConfig::sharedConfigFile().getValueOfKey(1250));
   cancelChanges_button_ = std::make_shared<CustomButton>(
-      kit::Rect(save.maxX() + twenty, save.y, state().cancelChanges_buttonWidth(), 30));
+      kit::Rect(save.maxX() + twenty, save.y, screen::state().cancelChanges_buttonWidth(), 30));
   cancelChanges_button_->setTitle(AppConfig::sharedConfigFile().getValueOfKey(1043));
   cancelChanges_button_->setBrownButton(true);
 
@@ -70,9 +70,9 @@ void MyStatusBar::createBoxesAndButtons() {
 
 void MyStatusBar::createPicturesAndText(int status) {
   const double b = meterstatusBar_->frame().height;
-  const float ten = state().tenPixelMeasure();
+  const float ten = screen::state().tenPixelMeasure();
   if (status != kStatusNoMeter) {
-    std::string name = meterPictureFor(state().isLegacy(), state().getLegacyMeterFamily());
+    std::string name = meterPictureFor(screen::state().isLegacy(), screen::state().getLegacyMeterFamily());
     std::shared_ptr<kit::Image> picture = loadBundleImage(name);
     if (!picture && name != "small_meter.png") {
       name = "small_meter.png";
@@ -92,8 +92,9 @@ void MyStatusBar::createPicturesAndText(int status) {
   imageview_->setAutoresizingMask(kFixedSizeFlexibleMargins);
   meterstatusBar_->addSubview(imageview_);
 
-  meterstatus_ = std::make_shared<kit::Label>(kit::Rect(p.x + 22 + 0.5 * ten, 0.28 * b, state().meterstatusWidth(), 18));
-  meterstatus_->setFont(toKitFont(state().instructionTextFont()));
+  meterstatus_ =
+      std::make_shared<kit::Label>(kit::Rect(p.x + 22 + 0.5 * ten, 0.28 * b, screen::state().meterstatusWidth(), 18));
+  meterstatus_->setFont(toKitFont(screen::state().instructionTextFont()));
   meterstatus_->setTextColor(kit::Color::white());
   meterstatus_->setLineBreak(kit::LineBreak::Clip);
   meterstatusBar_->addSubview(meterstatus_);
@@ -115,7 +116,7 @@ void MyStatusBar::showButtons() {
 }
 
 void MyStatusBar::showConnectedStatus(bool withButtons) {
-  GlobalVariableClass& s = state();
+  GlobalVariableClass& s = screen::state();
   if (!withButtons && s.bMeterUpdated()) {
     s.setBMeterUpdated(false);
     showStatus("meter_connected.png", 1171);

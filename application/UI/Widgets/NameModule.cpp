@@ -7,6 +7,7 @@
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ constexpr double kCaptionHeight = 14;
 constexpr double kTopMargin = 20;
 constexpr unsigned kFollowSuperview = 63;
 
-GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 long characters(const std::string& s) { return g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())); }
 
 bool nameCharacter(gunichar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 161 && c <= 255); }
@@ -38,12 +37,12 @@ bool everyCharacter(const std::string& s, Test test) {
 
 // The middle initial's hint: an abbreviation in the languages whose word for it is long.
 std::string middleInitialText() {
-  std::string code = text(1000);
-  return code == "PL_PL" || code == "TR_TR" || code == "DA_DA" ? "MI" : text(1182);
+  std::string code = screen::text(1000);
+  return code == "PL_PL" || code == "TR_TR" || code == "DA_DA" ? "MI" : screen::text(1182);
 }
 
 kit::AttributedString headingWithOptional(const std::string& caption, bool boldCaption) {
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   kit::AttributedString heading;
   kit::TextAttributes captionLook;
   captionLook.font = toKitFont(boldCaption ? gv.textFontBoldWithSize14() : gv.textFontWithSize14());
@@ -52,7 +51,7 @@ kit::AttributedString headingWithOptional(const std::string& caption, bool boldC
   kit::TextAttributes grey;
   grey.font = toKitFont(gv.textFontWithSize14());
   grey.color = kit::Color::platformGrey();
-  heading.append(" " + text(1189), grey);
+  heading.append(" " + screen::text(1189), grey);
   return heading;
 }
 
@@ -85,7 +84,7 @@ NameModule::NameModule(const kit::Rect& frame, bool largeMode) : kit::View(frame
 
 void NameModule::buildFields() {
   const Measures& m = bLargeMode_ ? kLarge : kSmall;
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const double rowY = bounds().height - kTopMargin - (bLargeMode_ ? 0 : 30) - m.height;
   const double idY = rowY - m.gap - (bLargeMode_ ? kCaptionHeight : 0) - m.height;
   const double middleX = m.x + m.firstWidth + m.gap;
@@ -97,7 +96,7 @@ void NameModule::buildFields() {
       bLargeMode_ ? kit::Rect{m.x, idY, m.firstWidth, m.height} : kit::Rect{middleX, idY, lastX + m.lastWidth - middleX, m.height},
   };
   const int limits[4] = {kNameLimit, kMiddleLimit, kNameLimit, kPatientIDLimit};
-  const std::string hints[4] = {text(1105), middleInitialText(), text(1150), ""};
+  const std::string hints[4] = {screen::text(1105), middleInitialText(), screen::text(1150), ""};
   kit::TextAttributes hintLook;
   hintLook.font = kit::Font("Arial", 14, false, true);
   hintLook.color = kit::Color::platformGrey();
@@ -125,8 +124,9 @@ void NameModule::buildFields() {
     mainContainer_->addSubview(field);
     fields_[i] = field;
 
-    auto caption = std::make_shared<CustomLabel>(kit::Rect{frames[i].x, frames[i].y - kCaptionHeight - 2, frames[i].width, kCaptionHeight},
-                                                 i == kPatientID ? text(1209) : hints[i]);
+    auto caption = std::make_shared<CustomLabel>(
+        kit::Rect{frames[i].x, frames[i].y - kCaptionHeight - 2, frames[i].width, kCaptionHeight},
+        i == kPatientID ? screen::text(1209) : hints[i]);
     caption->setFont(toKitFont(gv.textFontBoldWithSize10()));
     caption->setTextColor(toKitColor(gv.colorRGB_125_125_125()));
     caption->setHidden(!bLargeMode_);
@@ -138,12 +138,13 @@ void NameModule::buildFields() {
 
 void NameModule::buildLabels() {
   const Measures& m = bLargeMode_ ? kLarge : kSmall;
-  GlobalVariableClass& gv = state();
+  GlobalVariableClass& gv = screen::state();
   const kit::Rect first = fields_[kFirstName]->frame();
   const kit::Rect id = fields_[kPatientID]->frame();
   const double headingWidth = bLargeMode_ ? first.x - m.optionalX - 10 : bounds().width - 2 * m.optionalX;
 
-  topHeadingLabel_ = std::make_shared<CustomLabel>(kit::Rect{14, bounds().height - 20 - 20, bounds().width - 28, 20}, text(1208));
+  topHeadingLabel_ = std::make_shared<CustomLabel>(kit::Rect{14, bounds().height - 20 - 20, bounds().width - 28, 20},
+                                                   screen::text(1208));
   topHeadingLabel_->setFont(toKitFont(gv.textFontBoldWithSize14()));
   topHeadingLabel_->setTextColor(toKitColor(gv.headerTextColor()));
   topHeadingLabel_->setHidden(bLargeMode_);
@@ -151,14 +152,15 @@ void NameModule::buildLabels() {
 
   optionalLabelPartOne_ = std::make_shared<CustomLabel>(
       bLargeMode_ ? kit::Rect{m.optionalX, first.y, headingWidth, first.height} : kit::Rect{m.optionalX, id.y, id.x - m.optionalX - 4, id.height});
-  optionalLabelPartOne_->setAttributedStringValue(bLargeMode_ ? headingWithOptional(text(1188), true) : headingWithOptional(text(1210), false));
+  optionalLabelPartOne_->setAttributedStringValue(bLargeMode_ ? headingWithOptional(screen::text(1188), true)
+                                                              : headingWithOptional(screen::text(1210), false));
   optionalLabelPartOne_->setVerticalAlignment(kit::VerticalAlignment::Center);
   mainContainer_->addSubview(optionalLabelPartOne_);
   optionalLabelPartTwo_ = std::make_shared<CustomLabel>(kit::Rect{m.optionalX, first.y, 0, 0});
   mainContainer_->addSubview(optionalLabelPartTwo_);
 
   optionalLabelPartOnePatient_ = std::make_shared<CustomLabel>(kit::Rect{m.optionalX, id.y, headingWidth, id.height});
-  optionalLabelPartOnePatient_->setAttributedStringValue(headingWithOptional(text(1210), true));
+  optionalLabelPartOnePatient_->setAttributedStringValue(headingWithOptional(screen::text(1210), true));
   optionalLabelPartOnePatient_->setVerticalAlignment(kit::VerticalAlignment::Center);
   optionalLabelPartOnePatient_->setHidden(true);
   mainContainer_->addSubview(optionalLabelPartOnePatient_);
@@ -174,19 +176,20 @@ void NameModule::buildLabels() {
   mainContainer_->addSubview(patientIDInDoneModeLabel_);
 
   const kit::Rect checkFrame{m.optionalX, 8, bounds().width - 2 * m.optionalX, 25};
-  std::string checkTitle = text(1119);
+  std::string checkTitle = screen::text(1119);
   hideNameIdCheckBox_ = std::make_shared<MyCheckBox>(checkFrame, checkTitle);
   hideNameIdCheckBox_->setFont(toKitFont(gv.instructionTextFont()).withSize(m.hideFontSize));
   hideNameIdCheckBox_->setTitleColor(toKitColor(gv.informativeTextColor()));
   mainContainer_->addSubview(hideNameIdCheckBox_);
   fields_[kPatientID]->setNextKeyView(hideNameIdCheckBox_.get());
   hideNameIdCheckBox_->setNextKeyView(fields_[kFirstName].get());
-  hideNameIdLabel_ = std::make_shared<CustomLabel>(checkFrame, text(1751));
+  hideNameIdLabel_ = std::make_shared<CustomLabel>(checkFrame, screen::text(1751));
   hideNameIdLabel_->setHidden(true);
   mainContainer_->addSubview(hideNameIdLabel_);
 
   // Nothing shows the edit link: the hosts drive the states themselves.
-  editLabel_ = std::make_shared<CustomLabel>(kit::Rect{bounds().width - 36 - 60, bounds().height - 20 - 18, 60, 18}, text(1085));
+  editLabel_ = std::make_shared<CustomLabel>(kit::Rect{bounds().width - 36 - 60, bounds().height - 20 - 18, 60, 18},
+                                             screen::text(1085));
   editLabel_->setTextColor(kit::Color::rgb(0.07, 0.651, 0.881));
   editLabel_->setAction([this](kit::Control&) { editLabelClicked(); });
   editLabel_->setHidden(true);
@@ -269,8 +272,8 @@ void NameModule::updateSettings(int which) {
 bool NameModule::present(Field which) const {
   const std::string& s = fields_[which]->stringValue();
   if (s.empty()) return false;
-  if (which == kFirstName) return s != text(1529);
-  if (which == kPatientID) return s != text(1530);
+  if (which == kFirstName) return s != screen::text(1529);
+  if (which == kPatientID) return s != screen::text(1530);
   return true;
 }
 
@@ -286,7 +289,7 @@ void NameModule::evaluteState() {
   int count = 0;
   for (int i = 0; i < 4; ++i) count += present(static_cast<Field>(i)) ? 1 : 0;
   if (labelstate_ == 0) {
-    state().setBCanApplicationClose(true);
+    screen::state().setBCanApplicationClose(true);
     if (delegate_ != nullptr) delegate_->editButton(*this, false);
     setNameModuleState(count == 4 ? 0 : count == 0 ? 2 : 4);
   } else if (labelstate_ == 1) {
@@ -295,8 +298,8 @@ void NameModule::evaluteState() {
 }
 
 std::string NameModule::idLine() const {
-  std::string id = present(kPatientID) ? fields_[kPatientID]->stringValue() : text(1530);
-  return text(1210) + ":" + id;
+  std::string id = present(kPatientID) ? fields_[kPatientID]->stringValue() : screen::text(1530);
+  return screen::text(1210) + ":" + id;
 }
 
 void NameModule::showEditFields(bool show) {
@@ -311,7 +314,7 @@ void NameModule::showEditFields(bool show) {
 
 void NameModule::enterEditState(unsigned s) {
   showEditFields(true);
-  const kit::Font large = toKitFont(state().textFontWithSize23());
+  const kit::Font large = toKitFont(screen::state().textFontWithSize23());
   for (int i = 0; i < 4; ++i) {
     fields_[i]->makeAslabel(false);
     fields_[i]->setFont(large);
@@ -319,10 +322,10 @@ void NameModule::enterEditState(unsigned s) {
   if (s == 3) {
     for (int i = 0; i < 4; ++i) fields_[i]->setStringValue("");
   } else if (s == 5) {
-    if (fields_[kFirstName]->stringValue() == text(1529)) fields_[kFirstName]->setStringValue("");
-    if (fields_[kPatientID]->stringValue() == text(1530)) fields_[kPatientID]->setStringValue("");
+    if (fields_[kFirstName]->stringValue() == screen::text(1529)) fields_[kFirstName]->setStringValue("");
+    if (fields_[kPatientID]->stringValue() == screen::text(1530)) fields_[kPatientID]->setStringValue("");
   }
-  editLabel_->setStringValue(text(1085));
+  editLabel_->setStringValue(screen::text(1085));
   mainContainer_->setLineColor(kit::Color::grey(0.8));
   labelstate_ = 0;
 }
@@ -335,9 +338,9 @@ void NameModule::showDisplay(const std::string& fullName, bool checkBox) {
   hideNameIdLabel_->setHidden(checkBox);
   for (int i = 0; i < 4; ++i) {
     fields_[i]->makeAslabel(true);
-    if (i == kPatientID) fields_[i]->setFont(toKitFont(state().textFontWithSize14()));
+    if (i == kPatientID) fields_[i]->setFont(toKitFont(screen::state().textFontWithSize14()));
   }
-  editLabel_->setStringValue(text(1090));
+  editLabel_->setStringValue(screen::text(1090));
   mainContainer_->setLineColor(kit::Color::grey(0.8));
   labelstate_ = 1;
 }
@@ -348,8 +351,8 @@ void NameModule::enterDisplayState(unsigned s) {
                     fields_[kLastName]->stringValue(),
                 true);
   } else if (s == 2) {
-    fields_[kPatientID]->setStringValue(text(1530));
-    showDisplay(text(1529), false);
+    fields_[kPatientID]->setStringValue(screen::text(1530));
+    showDisplay(screen::text(1529), false);
   } else {
     std::string full;
     bool anyName = false;
@@ -359,11 +362,11 @@ void NameModule::enterDisplayState(unsigned s) {
       anyName = true;
     }
     if (!anyName) {
-      fields_[kFirstName]->setStringValue(text(1529));
-      full = text(1529);
+      fields_[kFirstName]->setStringValue(screen::text(1529));
+      full = screen::text(1529);
     }
     bool idPresent = present(kPatientID);
-    if (!idPresent) fields_[kPatientID]->setStringValue(text(1530));
+    if (!idPresent) fields_[kPatientID]->setStringValue(screen::text(1530));
     showDisplay(full, true);
     for (int i = kFirstName; i <= kLastName; ++i) {
       if (anyName && !present(static_cast<Field>(i))) fields_[i]->setEnabled(false);

@@ -6,6 +6,7 @@
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenContext.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ constexpr int kSavingCompleteText = 1251;
 constexpr double kPictureBottom = 20;
 // The picture's size when the image folder lacks it.
 constexpr double kPictureFallbackSize = 30;
-
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 }  // namespace
 
@@ -72,7 +71,7 @@ void ProgressBar::createProgressBar() {
   const kit::Rect bar = middleBox_->frame();
 
   cancelButton_ = std::make_shared<CustomButton>(kit::Rect(panel.width / 2 - 75, 20, 150, 31));
-  cancelButton_->setTitle(text(kCancelTitle));
+  cancelButton_->setTitle(screen::text(kCancelTitle));
   cancelButton_->setBrownButton(true);
   cancelButton_->setAction([this](kit::Control&) {
     if (cancelAction_) {
@@ -165,7 +164,7 @@ void ProgressBar::cancelButtonActon() {
 
 void ProgressBar::timerSelector() {
   if (savingComplete_ != 0) {
-    objHeaderLabel_->setStringValue(text(kSavingCompleteText));
+    objHeaderLabel_->setStringValue(screen::text(kSavingCompleteText));
     indeterminateStep_ = static_cast<int>(1 / kIndeterminateStep);
     objProgressBarView_->setProgressMaxValue(1);
     objProgressBarView_->setNeedsDisplay();
