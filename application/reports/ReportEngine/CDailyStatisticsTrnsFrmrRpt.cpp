@@ -99,7 +99,8 @@ bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(const SlotDate& day) {
 bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(std::span<const int> slots, bool whole) {
   InitialiseToZero();
   m_pDayNotes.reset();
-  std::vector<int> rowTimes;
+  std::vector<int>& rowTimes = m_rowTimes;
+  rowTimes.clear();
   const float carbScale = m_nCalFoodType == 1 ? 0.5f : 1.0f;
 
   for (const int i : slots) {
@@ -161,7 +162,7 @@ bool CDailyStatisticsTrnsFrmrRpt::ComputeDay(std::span<const int> slots, bool wh
   }
   const bool valid = !rowTimes.empty();
   if (whole) {
-    WriteTable(std::move(rowTimes));
+    WriteTable(rowTimes);
   }
   return valid;
 }
@@ -196,7 +197,7 @@ void CDailyStatisticsTrnsFrmrRpt::AddNotes(int slot, int t, std::vector<int>& ro
   }
 }
 
-void CDailyStatisticsTrnsFrmrRpt::WriteTable(std::vector<int> rowTimes) {
+void CDailyStatisticsTrnsFrmrRpt::WriteTable(std::vector<int>& rowTimes) {
   std::sort(rowTimes.begin(), rowTimes.end());
   CReportTable& table = m_ppdDayTable;
   table.reset(5, 7);

@@ -69,7 +69,10 @@ class CDailyStatisticsTrnsFrmrRpt : public CBaseTransfrmr {
   bool ComputeDay(std::span<const int> slots, bool whole);
   void InitialiseToZero();
   void AddNotes(int slot, int t, std::vector<int>& rowTimes);
-  void WriteTable(std::vector<int> rowTimes);
+  // Sorts `rowTimes` and writes one table row per time that takes a value or note.
+  void WriteTable(std::vector<int>& rowTimes);
 
+  // The minute of each table row of the day being computed (kept from day to day for its storage).
+  std::vector<int> m_rowTimes;
   TimedValues m_glucose, m_ketone, m_longActing, m_rapid, m_kind3, m_carbs, m_corrections, m_mealBolus, m_overrides;
 };

@@ -36,11 +36,10 @@ struct NonZeroAverage {
   float value() const { return count > 0 ? total / static_cast<float>(count) : 0.0f; }
 };
 
-// The slots of two lists, each in slot order, merged into slot order.
-std::vector<int> mergedSlots(std::span<const int> a, std::span<const int> b) {
-  std::vector<int> slots(a.size() + b.size());
+// The slots of two lists, each in slot order, merged into slot order in `slots`.
+void mergeSlots(std::span<const int> a, std::span<const int> b, std::vector<int>& slots) {
+  slots.resize(a.size() + b.size());
   std::merge(a.begin(), a.end(), b.begin(), b.end(), slots.begin());
-  return slots;
 }
 
 }  // namespace
@@ -128,7 +127,8 @@ CMealEventTrnsFrmrRpt::DayFigures CMealEventTrnsFrmrRpt::GetMealDayAttributes(co
 
   // Only the day's slots and, after an evening meal, the next day's take part; in slot order, as
   // the sums below depend on the order of their additions.
-  const std::vector<int> slots = mergedSlots(index.of(day), evening ? index.of(nextDay) : std::span<const int>());
+  std::vector<int>& slots = m_daySlots;
+  mergeSlots(index.of(day), evening ? index.of(nextDay) : std::span<const int>(), slots);
   for (const int i : slots) {
     const SlotDate date = SlotDateOf(i);
     const int kind = SlotKind(i);

@@ -42,4 +42,6 @@ class CMealEventTrnsFrmrRpt : public CBaseTransfrmr {
   int m_nAfterMealMin, m_nAfterMealMax;
   int m_nDays = 0;
   int m_nBeforeMeal = 0, m_nBeforeMealInTarget = 0, m_nAfterMeal = 0, m_nAfterMealInTarget = 0;
+  // The slots of the day being computed (kept from day to day for its storage).
+  std::vector<int> m_daySlots;
 };

@@ -124,6 +124,9 @@ void CModalDayTrnsFrmrRpt::GetModalDayRptAttributes(const SlotDate& start, const
   ReadSettings();
   std::vector<float> readings;
   std::vector<std::pair<int, int>> readingTimes;  // hour and minute of each reading
+  const size_t counted = IndexSlotsByDate().counted.size();
+  readings.reserve(counted);
+  readingTimes.reserve(counted);
   SplitList totals, mealBolus, carbs, corrections, longActing, rapid, kind3;
   DistinctDayCounter readingDays, carbDays, longDays, bolusDays, correctionDays, insulinDays;
   CReportTable& t = m_dResultTable;
