@@ -183,7 +183,7 @@ std::string AppHarness::artefactFolder() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  const std::string folder = vantrel_test::buildDir() + "/artefacts/" + name + "/";
+  const std::string folder = vantrel_test::artefactsDir() + "/" + name + "/";
   std::filesystem::create_directories(folder);
   return folder;
 }

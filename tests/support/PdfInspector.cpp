@@ -168,7 +168,7 @@ bool PdfInspector::renderPage(int page, const std::string& pngPath, int dpi) con
 }
 
 std::string PdfInspector::artefactFolder(const std::string& name) {
-  const std::string folder = vantrel_test::buildDir() + "/artefacts/" + name;
+  const std::string folder = vantrel_test::artefactsDir() + "/" + name;
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   return folder;

@@ -26,6 +26,7 @@
 #include "DosaltoSimMeter.h"
 #include "Eventually.h"
 #include "ScreenDriver.h"
+#include "BuildPaths.h"
 #include "VantrelBuildPaths.h"
 
 using namespace vantrel_test;
@@ -73,7 +74,7 @@ class UserDayEndToEnd : public ::testing::Test {
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
     root_ = server_.root();
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    artefacts_ = fs::path(VANTREL_BINARY_DIR) / "artefacts" / (std::string(test->test_suite_name()) + "." + test->name());
+    artefacts_ = fs::path(vantrel_test::artefactsDir()) / (std::string(test->test_suite_name()) + "." + test->name());
     fs::remove_all(artefacts_);
     fs::create_directories(artefacts_);
     screen_.setMapFile(root_ / "control-map.txt");

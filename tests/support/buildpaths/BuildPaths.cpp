@@ -1,11 +1,21 @@
 #include "BuildPaths.h"
 
+#include <cstdlib>
+
 #include "VantrelBuildPaths.h"
 
 namespace vantrel_test {
 
 const std::string& buildDir() {
   static const std::string dir = VANTREL_BINARY_DIR;
+  return dir;
+}
+
+const std::string& artefactsDir() {
+  static const std::string dir = [] {
+    const char* chosen = std::getenv("VANTREL_TEST_ARTEFACTS");
+    return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : buildDir() + "/artefacts";
+  }();
   return dir;
 }
 

@@ -8,6 +8,9 @@ namespace vantrel_test {
 
 // The build folder: the programs under bin/, the application bundle, artefacts/.
 const std::string& buildDir();
+// Where tests keep what they drew and saved: $VANTREL_TEST_ARTEFACTS when set (runs of one build
+// side by side each keep their own), else <build>/artefacts.
+const std::string& artefactsDir();
 // The source tree.
 const std::string& sourceDir();
 

@@ -7,6 +7,7 @@
 #include "../KitTestSupport.h"
 #include "EventInjector.h"
 #include "MonthCalendar.h"
+#include "BuildPaths.h"
 #include "VantrelBuildPaths.h"
 
 using namespace kit;
@@ -156,7 +157,7 @@ TEST_F(MonthCalendarTest, DrawsTheSelectedDayAndAPicture) {
   const Rect other = calendar_->convertRectToWindow(calendar_->dayRect(day(2013, 3, 13)));
   EXPECT_EQ(pixelAt(*image, other.x + 4, other.y + 3), (Pixel{255, 255, 255, 255}));
 
-  const std::filesystem::path folder = std::filesystem::path(VANTREL_BINARY_DIR) / "artefacts" / "kit_calendar";
+  const std::filesystem::path folder = std::filesystem::path(vantrel_test::artefactsDir()) / "kit_calendar";
   std::filesystem::create_directories(folder);
   ASSERT_TRUE(window_->writePNG((folder / "month_calendar_march_2013.png").string()));
 }
