@@ -202,10 +202,8 @@ void CLogBookTrnsFrmrRpt::WriteDayBlock(const SlotDate& day) {
   rows.set(d, 2, day.year);
   // Hour rows of readings: the values, then an end element.
   auto writeReadings = [d](CReportTable& table, const DayValues& values) {
-    for (int h = 0; h < kHours; ++h) {
-      if ((values.hoursUsed & (1u << h)) == 0) {
-        continue;
-      }
+    for (uint32_t used = values.hoursUsed; used != 0; used &= used - 1) {
+      const int h = std::countr_zero(used);
       const std::vector<float>& cell = values.hour[h];
       for (size_t k = 0; k < cell.size(); ++k) {
         table.set(d + 1 + h, k, cell[k]);
@@ -223,10 +221,8 @@ void CLogBookTrnsFrmrRpt::WriteDayBlock(const SlotDate& day) {
       used |= group->hoursUsed;
       dayTotal += static_cast<float>(group->dayTotal);
     }
-    for (int h = 0; h < kHours; ++h) {
-      if ((used & (1u << h)) == 0) {
-        continue;
-      }
+    for (; used != 0; used &= used - 1) {
+      const int h = std::countr_zero(used);
       float sum = 0.0f;
       for (const DayValues* group : groups) {
         sum += group->hourSum(h);
