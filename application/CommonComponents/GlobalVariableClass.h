@@ -363,6 +363,11 @@ class GlobalVariableClass {
   int writeLogbook();
   int writeReminders();
   int writePersonalization();
+  // A save given up after staging parts of it: nothing it staged goes out with a later write
+  // (the adapter reads the meter again).
+  void dropStagedWrites();
+  // True while the adapter reads the meter, as it does again after a failed write.
+  bool meterReadPending() const;
   // How many sending writes the adapter has ended (done or failed); 0 without an adapter. A save
   // that notes it before its write knows its own end from a read's.
   unsigned writesFinished() const;

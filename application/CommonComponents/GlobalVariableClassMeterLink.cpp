@@ -102,6 +102,12 @@ int GlobalVariableClass::writePersonalization() {
   return malClient_ != nullptr ? malClient_->writePersonalization(kWriteSend) : kNoMeterLink;
 }
 
+void GlobalVariableClass::dropStagedWrites() {
+  if (malClient_ != nullptr) malClient_->dropStaged();
+}
+
+bool GlobalVariableClass::meterReadPending() const { return malClient_ != nullptr && malClient_->readPending(); }
+
 unsigned GlobalVariableClass::writesFinished() const { return malClient_ != nullptr ? malClient_->writesFinished() : 0; }
 
 int GlobalVariableClass::restoreMeter() {

@@ -208,8 +208,30 @@ void OQMALClient::MALCOnConnect(unsigned short clientRef, int mode) {
 void OQMALClient::requestRead(unsigned short clientRef) {
   mutex_.defer([this, clientRef]() {
     int result = syncMALMeterData(clientRef, kReadMask);
-    if (result != 0) eprintf(1, "OQMALClient: read request failed (%d)\n", result);
+    if (result == 0) return;
+    eprintf(1, "OQMALClient: read request failed (%d)\n", result);
+    // No read is coming: nobody may wait for one.
+    MutexGuard guard(mutex_);
+    if (clientRef_ == clientRef) readPending_ = 0;
   });
+}
+
+// What a save staged and the meter did not take is dropped: the working copies, the meter link's
+// records and the device data the screens copy from are all taken from the meter again.
+void OQMALClient::readMeterAgain() {
+  workingSecond_.changeMask = 0;
+  workingSecond_.changeMask2 = 0;
+  workingTop_.changeMask = 0;
+  stagedFailure_ = false;
+  if (connectionState_ == 0 || readPending_ == 1) return;
+  readPending_ = 1;
+  requestRead(clientRef_);
+}
+
+void OQMALClient::dropStaged() {
+  MutexGuard guard(mutex_);
+  if (writePending_ == 1) return;
+  readMeterAgain();
 }
 
 void OQMALClient::MALOnSyncComplete(unsigned short clientRef, int error) {
@@ -696,7 +718,8 @@ void OQMALClient::markFailedCommands() {
 }
 
 // A write that stops before it reaches the device server still ends the operation, so that the
-// screen waiting for it sees the failure; a staged part only taints the coming send.
+// screen waiting for it sees the failure, and leaves nothing staged for a later one to carry; a
+// staged part only taints the coming send.
 int OQMALClient::refuse(int flags, int result) {
   if (flags & kWriteStageOnly) {
     stagedFailure_ = true;
@@ -705,7 +728,7 @@ int OQMALClient::refuse(int flags, int result) {
   ++writesFinished_;
   markFailedCommands();
   if (deviceObject_ != nullptr) deviceObject_->m_eFlag = kDevFlagFinished;
-  stagedFailure_ = false;
+  readMeterAgain();
   return result;
 }
 
@@ -774,8 +797,7 @@ void OQMALClient::finishWrite(int error) {
   if (error != 0 || stagedFailure_) {
     eprintf(0, error != 0 ? "Write Error\n" : "Write incomplete: a staged part was refused\n");
     markFailedCommands();
-    readPending_ = 1;
-    requestRead(clientRef_);
+    readMeterAgain();
   } else {
     eprintf(0, "  -- write Complete --\n");
     for (MeterReminder& r : reminders_) r.changed = 0;

@@ -70,6 +70,9 @@ class OQMALClient : public MALClient {
   int writeLogbook(int flags);
   int writeFrststrt(int flags);
   int restoreMeter(int flags);
+  // For a caller that gives up on a write after staging parts of it (one was refused): nothing
+  // staged goes out with a later write, and the meter is read again. Not while a write runs.
+  void dropStaged();
 
   // ---- Status and small operations ----
   int updateTimeDate();
@@ -119,6 +122,7 @@ class OQMALClient : public MALClient {
   void finishRead(int error);
   void markFailedCommands();
   void requestRead(unsigned short clientRef);
+  void readMeterAgain();
   void multiMeterCheck(unsigned short clientRef);
   // Tells the listener; the caller holds the mutex.
   void tell(MeterLinkEvent event);

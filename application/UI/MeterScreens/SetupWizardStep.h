@@ -60,6 +60,8 @@ class SetupWizardStep : public WriteBackEditor {
   // The save stages the meter time and date (not from the name step).
   virtual bool stagesClock() const { return true; }
   int saveChanges() override;
+  // The UI copy is where the wizard keeps what the user entered: a failed save leaves it as it is.
+  void saveFailed() override {}
   // The save (Save button and the Save answer); true when the meter took it.
   bool save();
 

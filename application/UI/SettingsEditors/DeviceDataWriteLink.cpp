@@ -4,6 +4,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "Application.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "ScreenContext.h"
@@ -26,4 +27,10 @@ void DeviceDataWriteLink::clearErrorSlots() {
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
   stDeviceObject& priv = *screen::state().readMeterData();
   std::fill(std::begin(priv.nErrorValuesAgainstEachCommand), std::end(priv.nErrorValuesAgainstEachCommand), 0);
+}
+
+void DeviceDataWriteLink::dropStaged() { screen::state().dropStagedWrites(); }
+
+void DeviceDataWriteLink::awaitMeterRecords(int timeoutMs) {
+  kit::Application::shared().runUntil([] { return !screen::state().meterReadPending(); }, timeoutMs);
 }

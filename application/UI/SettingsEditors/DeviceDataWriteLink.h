@@ -8,6 +8,8 @@ class DeviceDataWriteLink : public MeterWriteLink {
   void markStart() override;
   Progress progress() override;
   void clearErrorSlots() override;
+  void dropStaged() override;
+  void awaitMeterRecords(int timeoutMs) override;
 
  private:
   unsigned startMark_ = 0;

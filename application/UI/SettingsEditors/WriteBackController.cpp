@@ -45,6 +45,7 @@ void WriteBackController::start(const std::function<int()>& write, std::function
   int answer = write();
   if (answer != 0) {
     eprintf(1, "WriteBackController: write not taken (%d)\n", answer);
+    link_->dropStaged();
     fail(answer == GlobalVariableClass::kNoMeterLink ? Result::NoMeterLink : Result::Refused);
     return;
   }
@@ -107,6 +108,9 @@ void WriteBackController::fail(Result result) {
 void WriteBackController::afterFailureAlert() {
   if (!alertUp_) return;
   alertUp_ = false;
+  // The progress window stays while the meter link reads the meter again, so that whatever the
+  // screens copy next is what the meter holds.
+  link_->awaitMeterRecords(static_cast<int>(policy_.timeoutSeconds * 1000));
   windows_->closeProgress();
   GlobalVariableClass& gv = screen::state();
   gv.setBCanChangeLeftNavigation(false);

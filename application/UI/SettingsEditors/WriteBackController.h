@@ -8,8 +8,9 @@
 //    window's completion display, then after a pause in the default mode only (so after the
 //    window's modal session) status "connected" and, for editors that ask, the pending navigation;
 //  - failed: the write was refused or not taken (no meter link, another write pending, not
-//    supported), a command failed, the meter went, or no answer came within the time-out. The
-//    poll stops first, the failure alert shows over the progress window, and its answer closes
+//    supported), a command failed, the meter went, or no answer came within the time-out. A
+//    write not taken drops whatever it staged. The poll stops first, the failure alert shows over
+//    the progress window, and its answer waits for the meter link's new read of the meter, closes
 //    the window and keeps the user on the editor with the changes unsaved: dirty YES, navigation
 //    refused and pointed back at the editor, the operation counted as cancelled, the error slots
 //    cleared. The status bar goes back to the editor's own status; nothing shows "saved".

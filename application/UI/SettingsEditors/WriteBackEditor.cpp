@@ -1,8 +1,11 @@
 #include "WriteBackEditor.h"
 
+#include <mutex>
+
 #include "AlertBox.h"
 #include "AppConfig.h"
 #include "Controller.h"
+#include "DeviceDataMutex.h"
 #include "DeviceDataWriteLink.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -10,6 +13,7 @@
 #include "NavigationController.h"
 #include "SaveProgressWindows.h"
 #include "ScreenContext.h"
+#include "stDeviceObject.h"
 
 namespace {
 
@@ -56,6 +60,12 @@ void WriteBackEditor::runWrite(const std::function<int()>& write) {
   controller->start(write);
   controller->waitWhileWindowsUp();
   lastResult_ = controller->result();
+  if (!WriteBackController::succeeded(lastResult_)) saveFailed();
+}
+
+void WriteBackEditor::saveFailed() {
+  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+  stDeviceObject::sharedDevObj().copyFrom(*screen::state().readMeterData());
 }
 
 bool WriteBackEditor::alertBoxForNavigationBar() {

@@ -57,6 +57,10 @@ class WriteBackEditor : public ScreenMainView {
   virtual kit::Rect progressRect() const;
   // After a save the meter answered without a failure.
   virtual void saveSucceeded() {}
+  // After a failed save, once the meter link has read the meter again: the UI copy takes what
+  // the meter holds, so that no other screen, report or backup shows values the meter did not
+  // take. The editor keeps showing its edits, unsaved.
+  virtual void saveFailed();
   // One write through the save's windows and controller, changes or not (a meter clock sync).
   void runWrite(const std::function<int()>& write);
   void closeAlert();

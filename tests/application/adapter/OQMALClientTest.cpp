@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -126,6 +127,26 @@ class AdapterTest : public ::testing::Test {
       at += size;
     }
     return second;
+  }
+
+  // The read that follows a save the meter did not take, answered with the meter's records.
+  void answerReadAgain(const MeterTop& top, const MeterSecond& second) {
+    server_.expectFrame(kServerCmmdReadMeterData);
+    server_.sendRecord(kRef, &top, sizeof top);
+    server_.sendRecord(kRef, &second, sizeof second);
+    server_.sendReadComplete(kRef);
+    ASSERT_TRUE(eventually(mutex_, [&] { return !adapter_->readPending(); }));
+  }
+
+  // A save of one command: `editAndWrite` (under the device-data lock) changes the device data
+  // and calls the sending write. Answers the write that went out.
+  MalFrame saveOne(const std::function<int()>& editAndWrite) {
+    setCommands(1);
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      EXPECT_EQ(editAndWrite(), 0);
+    }
+    return server_.expectFrame(kServerCmmdWriteMeterData);
   }
 
   void setCommands(int count) {
@@ -339,7 +360,65 @@ TEST_F(AdapterTest, WritesRefusedBeforeSendingStillFinishTheOperation) {
     EXPECT_EQ(device_->nErrorValuesAgainstEachCommand[0], -1) << c.name;
     EXPECT_EQ(device_->nErrorValuesAgainstEachCommand[1], -1) << c.name;
   }
-  EXPECT_TRUE(server_.quietFor(100)) << "nothing was sent";
+  // No write went out; the meter is read again (once: the second refusal finds the read pending).
+  server_.expectFrame(kServerCmmdReadMeterData);
+  EXPECT_TRUE(server_.quietFor(100));
+}
+
+// A save that did not go out leaves nothing staged: the next save sends its own part only, and
+// succeeds. The save either stops at a refused sending write, or gives up after a refused
+// staged part (as the set-up wizard does).
+TEST_F(AdapterTest, NothingStagedByASaveThatDidNotGoOutRidesWithTheNextSave) {
+  const MeterTop top = [] {
+    MeterTop t = makeTop("DOS4812073365", 0, 0, 0, 0);
+    t.meterType = kMeterTypeDosalto;
+    return t;
+  }();
+  const MeterSecond second = filledSecond();
+  connectAndRead(top, second, {});
+  struct Case {
+    const char* name;
+    std::function<int()> refusedPart;  // after the name was staged
+    bool callerGivesUp;
+  };
+  const Case cases[] = {
+      {"refused send", [this] { return adapter_->writePersonalization(kWriteSend); }, false},
+      {"refused staged part", [this] { return adapter_->writePersonalization(kWriteStageOnly); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCommands(2);
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      strcpy(device_->sz_FirstName_$ptname, "Eva");
+      EXPECT_EQ(adapter_->writeProfile(kWriteStageOnly), 0);
+      device_->nActiveThemeNumber_$actthm = 0;  // My picture without a picture
+      device_->nCustomThemeSize_$custthm = 0;
+      EXPECT_EQ(c.refusedPart(), -6);
+    }
+    if (c.callerGivesUp) adapter_->dropStaged();
+    // The meter is read again: the device data hold its values, not the refused ones.
+    answerReadAgain(top, second);
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      EXPECT_STREQ(device_->sz_FirstName_$ptname, "Maria");
+      EXPECT_EQ(device_->nActiveThemeNumber_$actthm, 2);
+    }
+
+    // The next save changes the dose only: that is all it sends, and it succeeds.
+    MalFrame write = saveOne([this] {
+      device_->nDoseIncRate_$insdose = 1;
+      return adapter_->writeInsDose(kWriteSend);
+    });
+    const MeterSecond sent = secondOfWrite(write);
+    EXPECT_EQ(sent.changeMask, kSecondChangeDoseIncrement);
+    EXPECT_EQ(sent.changeMask2, 0u);
+    EXPECT_STREQ(sent.firstName, "Maria");
+    EXPECT_EQ(answerWrite(write, 0), std::vector<uint16_t>{kMeterSecondRecord});
+    ASSERT_TRUE(eventually(mutex_, [&] { return device_->m_eFlag == kDevFlagFinished && !adapter_->writePending(); }));
+    EXPECT_EQ(errorSlot(0), 0) << "the save succeeded";
+    EXPECT_TRUE(server_.quietFor(100)) << "no read after a save that succeeded";
+  }
 }
 
 TEST_F(AdapterTest, StagedPartThatWasRefusedFailsTheSaveItJoins) {
@@ -382,12 +461,8 @@ TEST_F(AdapterTest, ValueOfARefusedStagedPartIsSentByTheNextSave) {
   }
   answerWrite(0);
   // The meter's records are taken again: it holds the dose, and still theme 2.
-  server_.expectFrame(kServerCmmdReadMeterData);
   second.doseIncrement = 1;
-  server_.sendRecord(kRef, &top, sizeof top);
-  server_.sendRecord(kRef, &second, sizeof second);
-  server_.sendReadComplete(kRef);
-  ASSERT_TRUE(eventually(mutex_, [&] { return !adapter_->readPending(); }));
+  answerReadAgain(top, second);
   EXPECT_EQ(errorSlot(0), -1) << "the save failed";
   {
     std::lock_guard<DeviceDataMutex> guard(mutex_);
@@ -396,13 +471,10 @@ TEST_F(AdapterTest, ValueOfARefusedStagedPartIsSentByTheNextSave) {
   }
 
   // Now My picture with the meter's own picture: the theme must go out.
-  setCommands(1);
-  {
-    std::lock_guard<DeviceDataMutex> guard(mutex_);
+  MalFrame write = saveOne([this] {
     device_->nActiveThemeNumber_$actthm = 0;
-    EXPECT_EQ(adapter_->writePersonalization(kWriteSend), 0);
-  }
-  MalFrame write = server_.expectFrame(kServerCmmdWriteMeterData);
+    return adapter_->writePersonalization(kWriteSend);
+  });
   const MeterSecond sent = secondOfWrite(write);
   EXPECT_EQ(sent.activeTheme, 0);
   EXPECT_NE(sent.changeMask & kSecondChangeTheme, 0u);

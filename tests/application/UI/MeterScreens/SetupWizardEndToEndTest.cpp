@@ -94,6 +94,15 @@ class SetupWizardEndToEnd : public vantrel_test::MeterEditorRig {
   std::vector<std::string> exitSetupAnswering(SetupWizardStep& step, Answer answer) {
     return answering(step, answer, [&] { AppHarness::click(step.exitSetupButton()); });
   }
+  // Runs `save` and waits for the reports home, which opens once the meter took the wizard's
+  // data; no failure shows. Answers the meter's model then.
+  DosaltoMeterModel savedToReportsHome(const std::function<void()>& save) {
+    SaveWatcher watcher;
+    save();
+    EXPECT_TRUE(waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; })) << linkState();
+    EXPECT_TRUE(watcher.failureMessages.empty());
+    return meterModel();
+  }
   static std::string uiFirstName() {
     return GlobalVariableClass::convertCharToString(stDeviceObject::sharedDevObj().sz_FirstName_$ptname);
   }
@@ -105,6 +114,20 @@ class SetupWizardEndToEnd : public vantrel_test::MeterEditorRig {
 class SetupWizardClockBehindEndToEnd : public SetupWizardEndToEnd {
  protected:
   SetupWizardClockBehindEndToEnd() { meterClockOffset_ = -600; }
+};
+
+// The same meter holding no notes and no note table: the default notes it is given cannot be
+// staged, so its wizard's save is refused before anything is sent.
+class SetupWizardNoNoteTableEndToEnd : public SetupWizardEndToEnd {
+ protected:
+  bool writeScenario(const std::string& path, std::string& error) override {
+    DosaltoMeterModel model;
+    if (!vantrel_test::defaultDosaltoMeter(model, wallClockNow(), 0, error)) return false;
+    model.tagOrder.clear();
+    model.tagTables.clear();
+    model.tagTable = 0;
+    return vantrel_test::writeDosaltoScenario(path, model);
+  }
 };
 
 TEST_F(SetupWizardEndToEnd, NeverSetUpMeterIsSetUpThroughTheThreeSteps) {
@@ -235,14 +258,7 @@ TEST_F(SetupWizardClockBehindEndToEnd, ExitSetupAnswersCancelDontSaveAndSave) {
   name = &openNameStep();
   EXPECT_EQ(name->nameModule().firstNameTextfield().stringValue(), "Maria") << "the dropped entries are gone";
   typeIngridBerg(*name);
-  {
-    SaveWatcher watcher;
-    exitSetupAnswering(*name, kSave);
-    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; }))
-        << linkState();
-    EXPECT_TRUE(watcher.failureMessages.empty());
-  }
-  const DosaltoMeterModel meter = meterModel();
+  const DosaltoMeterModel meter = savedToReportsHome([&] { exitSetupAnswering(*name, kSave); });
   EXPECT_EQ(meter.firstName, "Ingrid");
   EXPECT_EQ(meter.lastName, "Berg");
   EXPECT_EQ(meter.firstStart, 1);
@@ -331,6 +347,41 @@ TEST_F(SetupWizardEndToEnd, RefusedSaveKeepsTheUserInTheWizardWithEverythingEnte
   EXPECT_EQ(meterModel().firstName, "Ingrid");
   EXPECT_EQ(meterModel().language, 2);
   EXPECT_EQ(meterModel().firstStart, 1);
+}
+
+// A save refused while its parts were being staged leaves nothing behind: the next save sends
+// what the user saved then, and the meter takes it.
+TEST_F(SetupWizardNoNoteTableEndToEnd, ASaveRefusedWhileStagingLeavesNothingForTheNextSave) {
+  NameView& name = openNameStep();
+  typeIngridBerg(name);
+  AppHarness::click(name.nextButton());
+  AppHarness::click(waitForPage<TimeDateLanguageView>().nextButton());
+  ReadyToSave* ready = &waitForPage<ReadyToSave>();
+  auto markWithoutNotes = [](int mark) {
+    // As the meter link marks a meter that holds no notes.
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    state().readMeterData()->m_bSetDefaultNotes = mark;
+  };
+  markWithoutNotes(1);
+  {
+    SaveWatcher watcher;
+    AppHarness::click(ready->saveButton());
+    EXPECT_EQ(watcher.failureMessages, std::vector<std::string>{text(1512)});
+    ASSERT_TRUE(waitFor([&] { return !watcher.windowsUp(); }));
+  }
+  EXPECT_EQ(AppHarness::currentPiece<ReadyToSave>(), ready) << "the user stays on the step";
+  EXPECT_TRUE(state().dirty);
+  EXPECT_EQ(meterModel().firstName, "Maria") << "nothing reached the meter";
+  EXPECT_EQ(meterModel().firstStart, 0);
+  ASSERT_TRUE(waitFor([] { return !state().malClient()->readPending(); })) << linkState();
+
+  // Saved again without the notes: exactly the wizard's data goes out, and the meter takes it.
+  markWithoutNotes(0);
+  const DosaltoMeterModel meter = savedToReportsHome([&] { AppHarness::click(ready->saveButton()); });
+  EXPECT_EQ(meter.firstName, "Ingrid");
+  EXPECT_EQ(meter.lastName, "Berg");
+  EXPECT_EQ(meter.firstStart, 1);
+  EXPECT_TRUE(meter.tagOrder.empty()) << "no notes went out";
 }
 
 }  // namespace

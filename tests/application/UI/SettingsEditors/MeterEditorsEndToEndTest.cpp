@@ -143,6 +143,8 @@ TEST_F(MeterEditorsEndToEnd, ANameTheMeterRefusedReachesItWhenSavedAgain) {
   ASSERT_TRUE(waitFor([] { return !state().malClient()->readPending(); })) << linkState();
   EXPECT_TRUE(state().dirty);
   EXPECT_EQ(profile.nameModule().firstNameTextfield().stringValue(), "Ingrid");
+  EXPECT_EQ(GlobalVariableClass::convertCharToString(stDeviceObject::sharedDevObj().sz_FirstName_$ptname), "Maria")
+      << "only the editor holds the refused name: the data other screens show are the meter's";
   saveAndWaitForConnected();
   EXPECT_EQ(meterModel().firstName, "Ingrid") << "the second save reached the meter";
 }

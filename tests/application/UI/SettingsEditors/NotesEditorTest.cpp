@@ -15,6 +15,7 @@
 #include "NotesComponent.h"
 
 using vantrel::testing::AppHarness;
+using vantrel_test::SaveWatcher;
 
 namespace {
 
@@ -94,6 +95,39 @@ TEST_F(NotesEditor, ARenamedAnEleventhAndAMovedNoteReachTheMeterInTheirOrder) {
   ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<NotesComponent>() != nullptr; }));
   EXPECT_EQ(shown(), expected) << "the next read shows them";
   AppHarness::writePNG(app_.mainWindow(), "5-read-again");
+}
+
+// A note the meter refused is not taken as held: the editor keeps it, unsaved, and Cancel
+// changes brings back the notes the meter holds.
+TEST_F(NotesEditor, ANoteTheMeterRefusedIsDroppedByCancelChanges) {
+  NotesComponent* view = &openNotes();
+  AppHarness::click(*view->addButton());
+  ASSERT_NE(view->addPanel(), nullptr);
+  AppHarness::typeText(app_.mainWindow(), "Walk");
+  AppHarness::click(*view->addPanel()->add);
+  std::vector<std::string> edited = kMeterNotes;
+  edited.push_back("Walk");
+  ASSERT_EQ(shown(), edited);
+
+  // The meter refuses every command of the notes' write.
+  const char* const kNoteCommands[] = {"tagsenbl", "settag", "tagorder"};
+  for (const char* command : kNoteCommands) meter_->control(std::string("dfault fail:") + command + ":10");
+  {
+    SaveWatcher watcher;
+    pressSave();
+    ASSERT_TRUE(waitFor([&] { return !watcher.failureMessages.empty(); })) << server_.log();
+    ASSERT_TRUE(waitFor([&] { return !watcher.windowsUp(); }));
+  }
+  for (const char* command : kNoteCommands) meter_->control(std::string("dfault fail:") + command + ":0");
+  EXPECT_EQ(meterNotes(), kMeterNotes) << "nothing reached the meter";
+  EXPECT_TRUE(state().dirty);
+  EXPECT_EQ(shown(), edited) << "the editor keeps the edit, unsaved";
+  AppHarness::writePNG(app_.mainWindow(), "1-refused");
+
+  pressCancelChanges();
+  EXPECT_FALSE(state().dirty);
+  EXPECT_EQ(shown(), kMeterNotes) << "the notes the meter holds";
+  AppHarness::writePNG(app_.mainWindow(), "2-cancelled");
 }
 
 TEST_F(NotesEditor, OpeningAnEditKeepsEarlierChangesAndRefusedTextsLoseNothing) {

@@ -2,6 +2,8 @@
 // the status bar shows, when the windows come and go, and what is left behind when a save fails.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "AppHarness.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
@@ -36,6 +38,12 @@ class ScriptedLink : public MeterWriteLink {
     return p;
   }
   void clearErrorSlots() override { ++cleared; }
+  void dropStaged() override { ++dropped; }
+  void awaitMeterRecords(int) override {
+    if (events != nullptr) *events += "await ";
+  }
+  int dropped = 0;
+  std::string* events = nullptr;  // where the wait for the meter's records is noted
 };
 
 // Progress window and alert as a person sees them: the progress window holds a modal session
@@ -172,6 +180,7 @@ TEST_F(WriteBackControllerTest, EveryFailureShowsOneAlertAndKeepsTheUserOnTheEdi
     link_->failedSlot = c.failedSlot;
     link_->disconnectAfterPolls = c.disconnectAfterPolls;
     windows_ = std::make_shared<RecordingWindows>();
+    link_->events = &windows_->events;
     finished_.clear();
 
     save(c.answer, c.failsAfterSeconds > 0 ? c.failsAfterSeconds - 0.5 : 0);
@@ -191,6 +200,10 @@ TEST_F(WriteBackControllerTest, EveryFailureShowsOneAlertAndKeepsTheUserOnTheEdi
     windows_->pressAlertButton();
     EXPECT_EQ(finished_, std::vector<Result>{c.expected});
     EXPECT_EQ(link_->cleared, 1);
+    EXPECT_EQ(link_->dropped, c.answer != 0 ? 1 : 0) << "a write not taken drops what it staged";
+    const std::string& events = windows_->events;
+    EXPECT_EQ(events.substr(events.find("alert ")), "alert await close ")
+        << "the meter's records are awaited before the window closes";
     expectKeptOnEditor();
     app_.advanceSeconds(2);
     EXPECT_EQ(statusBar_->status(), 8);
