@@ -267,6 +267,10 @@ int MeterDriver::getCountOfCommandQueue() {
 void MeterDriver::finishFront(MeterCommand* command, bool ok) {
   // Called with queueLock held and `command` at the front; returns with the lock released.
   commandQueue.pop_front();
+  if (ok && command->silentSends > 0) {
+    lateAnswer_ = command->reply;
+    lateAnswersDue_ = command->silentSends;
+  }
   MalUnLock(queueLock);
   if (command->handler) command->handler(this, command->reply.data(), ok, command->context);
   MalLock(queueLock);
@@ -288,6 +292,7 @@ void MeterDriver::BytesRecieved(const uint8_t* data, int length, bool noData) {
     command->ticks = 0;
     if (data != nullptr && length > 0) command->reply.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     code = OnVerifyRsp(command->reply.data(), static_cast<int>(command->reply.size()));
+    if (code == kVerifyGood && isLateAnswer(command->reply)) code = kVerifyDiscard;
   }
   if (code == kVerifyWaitMore || code == kVerifyDiscard) {
     if (code == kVerifyDiscard) command->reply.clear();
@@ -300,6 +305,7 @@ void MeterDriver::BytesRecieved(const uint8_t* data, int length, bool noData) {
     case kVerifyRetry:
       if (command->retryCount < command->retryLimit) {
         command->retryCount++;
+        if (noData) command->silentSends++;
         command->sent = false;
         MalUnLock(queueLock);
       } else {
@@ -314,6 +320,14 @@ void MeterDriver::BytesRecieved(const uint8_t* data, int length, bool noData) {
       break;
   }
   SendNextCommand();
+}
+
+bool MeterDriver::isLateAnswer(const std::string& reply) {
+  // Called with queueLock held.
+  if (lateAnswersDue_ == 0 || reply != lateAnswer_) return false;
+  --lateAnswersDue_;
+  eprintf(0, "MeterDriver: late answer of an earlier command thrown away\n");
+  return true;
 }
 
 void MeterDriver::deleteFinished() {

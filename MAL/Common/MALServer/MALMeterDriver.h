@@ -144,6 +144,12 @@ class MeterDriver {
     MALTimer* timer = nullptr;
   };
   PacedText paced_;
+  // A send given up for silence may still be answered after the command went out again. Its
+  // answer is the same text as the one the command ended with; the next command that receives
+  // exactly that text throws it away, so that no later command takes the answer of an earlier one.
+  bool isLateAnswer(const std::string& reply);
+  std::string lateAnswer_;
+  int lateAnswersDue_ = 0;
 
   MalRunLoop* loop_ = nullptr;
   std::thread::id loopThread_;

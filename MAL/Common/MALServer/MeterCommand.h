@@ -21,4 +21,5 @@ struct MeterCommand {
   std::string reply;
   volatile int32_t inFlight = 0;  // not 0 while its text is being written (its lines may take several turns)
   bool sent = false;
+  int32_t silentSends = 0;  // sends given up for silence: their answers may still come
 };

@@ -182,6 +182,43 @@ TEST_F(MeterDriverQueueTest, DiscardThrowsTheTextAwayAndKeepsWaiting) {
   EXPECT_EQ("good", outcome.reply);
 }
 
+TEST_F(MeterDriverQueueTest, AnAnswerThatComesAfterItsSendWasGivenUpGoesToNoLaterCommand) {
+  // A meter slower than the time-out: the command goes out again and takes the answer that comes
+  // first; the other answer to it, coming while a later command waits, must not become that
+  // command's answer (every answer after it would then be one command late).
+  Outcome first, second, third;
+  driver_->SendCommand("$a?\r\n", record(first), nullptr, 1000, 3);
+  driver_->SendCommand("$b?\r\n", record(second), nullptr, 1000, 3);
+  driver_->SendCommand("$c?\r\n", record(third), nullptr, 1000, 3);
+  tick(6);
+  ASSERT_EQ(2u, transport_.writeCount()) << "the silent send goes out again";
+  receive("A\r\nOK\r\n");
+  ASSERT_EQ(1, first.calls);
+  EXPECT_TRUE(first.ok);
+  EXPECT_EQ("A\r\nOK\r\n", first.reply);
+  receive("A\r\nOK\r\n");
+  EXPECT_EQ(0, second.calls) << "the late answer of $a? is not $b?'s";
+  receive("B\r\nOK\r\n");
+  ASSERT_EQ(1, second.calls);
+  EXPECT_EQ("B\r\nOK\r\n", second.reply);
+  receive("A\r\nOK\r\n");
+  ASSERT_EQ(1, third.calls) << "only one answer was due late: the same text is $c?'s own";
+  EXPECT_EQ("A\r\nOK\r\n", third.reply);
+  EXPECT_FALSE(driver_->commandFailed);
+}
+
+TEST_F(MeterDriverQueueTest, EqualAnswersOfCommandsThatNeverWentOutAgainAreEachTaken) {
+  Outcome first, second;
+  driver_->SendCommand("$a?\r\n", record(first), nullptr, 1000, 3);
+  driver_->SendCommand("$b?\r\n", record(second), nullptr, 1000, 3);
+  receive("1\r\nOK\r\n");
+  receive("1\r\nOK\r\n");
+  EXPECT_EQ(1, first.calls);
+  EXPECT_EQ(1, second.calls);
+  EXPECT_EQ("1\r\nOK\r\n", second.reply);
+  EXPECT_EQ(2u, transport_.writeCount());
+}
+
 TEST_F(MeterDriverQueueTest, CommandsGoOutOneAtATimeInOrder) {
   Outcome first, second;
   driver_->SendCommand("$a?\r\n", record(first), nullptr, 1000, 0);
