@@ -62,13 +62,18 @@ bool readFirstFrame(int fd, int waitMs, Frame* first, std::vector<uint8_t>* rest
     if (!takeFrames(buffer, frames)) return false;
   }
   *first = std::move(frames.front());
-  // Anything after the first frame is put back in front of the unread bytes.
-  for (size_t i = frames.size(); i-- > 1;) {
-    auto encoded = encodeFrame(frames[i].type, frames[i].payload.data(), frames[i].payload.size());
-    buffer.insert(buffer.begin(), encoded.begin(), encoded.end());
-  }
-  *rest = std::move(buffer);
+  *rest = afterFirstFrame(frames, buffer);
   return true;
+}
+
+std::vector<uint8_t> afterFirstFrame(const std::vector<Frame>& frames, const std::vector<uint8_t>& unframed) {
+  std::vector<uint8_t> rest;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    auto encoded = encodeFrame(frames[i].type, frames[i].payload.data(), frames[i].payload.size());
+    rest.insert(rest.end(), encoded.begin(), encoded.end());
+  }
+  rest.insert(rest.end(), unframed.begin(), unframed.end());
+  return rest;
 }
 
 bool drain(int fd, std::vector<uint8_t>& buffer) {

@@ -15,6 +15,9 @@ int connectTo(const std::string& path);
 bool sendAll(int fd, const std::vector<uint8_t>& bytes, int waitMs = 2000);
 // Waits up to `waitMs` for the first whole frame; the bytes after it stay in *rest.
 bool readFirstFrame(int fd, int waitMs, Frame* first, std::vector<uint8_t>* rest);
+// The bytes a reader has still to take after the first of `frames`: the later frames, then the
+// `unframed` bytes that followed them.
+std::vector<uint8_t> afterFirstFrame(const std::vector<Frame>& frames, const std::vector<uint8_t>& unframed);
 // Appends what can be read without waiting; false when the peer closed or the socket failed.
 bool drain(int fd, std::vector<uint8_t>& buffer);
 // A non-blocking listening socket at folder/fileName, made under a hidden name and renamed, so

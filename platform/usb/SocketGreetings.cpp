@@ -26,6 +26,7 @@ void SocketGreetings::connect(const std::string& name, bool waitHere) {
     eprintf(1, "socket bus: cannot connect to %s (%d)\n", name.c_str(), errno);
     return;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   if (waitHere) {
     socketbus::Frame first;
     std::vector<uint8_t> rest;
@@ -34,11 +35,9 @@ void SocketGreetings::connect(const std::string& name, bool waitHere) {
       ::close(fd);
       return;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     greeted_(name, fd, first, std::move(rest));
     return;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   Pending& pending = pending_[name];
   pending.fd = fd;
   pending.watch = std::make_unique<GlibFdWatch>(context_, fd, [this, name]() { onReadable(name); });
@@ -48,8 +47,9 @@ void SocketGreetings::connect(const std::string& name, bool waitHere) {
 void SocketGreetings::forget(const std::string& name) {
   auto it = pending_.find(name);
   if (it == pending_.end()) return;
-  ::close(it->second.fd);
-  pending_.erase(it);
+  const int fd = it->second.fd;
+  pending_.erase(it);  // its watch goes before the socket closes
+  ::close(fd);
 }
 
 void SocketGreetings::onReadable(const std::string& name) {
@@ -63,14 +63,8 @@ void SocketGreetings::onReadable(const std::string& name) {
     if (!open) giveUp(name, "closed before its greeting");
     return;
   }
-  // Frames after the greeting go back in front of the bytes not yet framed, for the device's reader.
-  std::vector<uint8_t> rest;
-  for (size_t i = 1; i < frames.size(); ++i) {
-    auto encoded = socketbus::encodeFrame(frames[i].type, frames[i].payload.data(), frames[i].payload.size());
-    rest.insert(rest.end(), encoded.begin(), encoded.end());
-  }
-  rest.insert(rest.end(), pending.buffer.begin(), pending.buffer.end());
-  int fd = pending.fd;
+  std::vector<uint8_t> rest = socketbus::afterFirstFrame(frames, pending.buffer);
+  const int fd = pending.fd;
   pending_.erase(it);  // the watch and timer go; the socket is handed over
   greeted_(name, fd, frames.front(), std::move(rest));
 }
