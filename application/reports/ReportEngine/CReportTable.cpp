@@ -11,18 +11,7 @@ CReportTable::CReportTable(size_t rows, size_t width) { reset(rows, width); }
 
 CReportTable::~CReportTable() { clear(); }
 
-CReportTable::CReportTable(CReportTable&& other) noexcept
-    : width_(other.width_),
-      rowCount_(std::exchange(other.rowCount_, 0)),
-      cells_(std::move(other.cells_)),
-      wideOf_(std::move(other.wideOf_)),
-      wide_(std::move(other.wide_)),
-      extra_(std::move(other.extra_)) {
-  other.cells_.clear();
-  other.wideOf_.clear();
-  other.wide_.clear();
-  other.extra_.clear();
-}
+CReportTable::CReportTable(CReportTable&& other) noexcept { *this = std::move(other); }
 
 CReportTable& CReportTable::operator=(CReportTable&& other) noexcept {
   if (this != &other) {
