@@ -396,6 +396,9 @@ class GlobalVariableClass {
   // For tests that run several cases in one process: every value as at creation, except the
   // meter link (adapter and private device data), which its network thread still uses.
   void resetForTesting();
+  // For tests that point the meter link at another server: the adapter stops and goes; the next
+  // readMeterData makes a new one, which reads the server's port afresh.
+  void endMeterLinkForTesting();
 
  private:
   struct Fonts {

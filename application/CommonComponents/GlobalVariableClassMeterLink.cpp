@@ -52,6 +52,11 @@ stDeviceObject* GlobalVariableClass::readMeterData() {
   return privateDeviceObject_;
 }
 
+void GlobalVariableClass::endMeterLinkForTesting() {
+  delete malClient_;  // stops its network thread first
+  malClient_ = nullptr;
+}
+
 void GlobalVariableClass::setMeterLinkListener(std::function<void(MeterLinkEvent)> listener) {
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
   meterLinkListener_ = std::move(listener);

@@ -16,7 +16,7 @@
 //     }
 //   };
 //
-// TearDown stops the meter link and the server, which must end cleanly, and takes the bus away.
+// TearDown ends the meter link and stops the server, which must end cleanly, and takes the bus away.
 // Link with appui; compile AppHarness.cpp, KitTestSupport.cpp, DevhubdServer.cpp, ChildProcess.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -51,7 +51,8 @@ class MeterRigFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient()) link->stopMAL();
+    // The next case in this process links to its own server.
+    GlobalVariableClass::sharedGlobalVariableClass().endMeterLinkForTesting();
     EXPECT_EQ(0, server_.stop()) << server_.log();
     showOnFailure("devhubd's log", server_.log());
     unsetenv("VANTREL_USB_BUS");

@@ -494,10 +494,13 @@ void MeterWatch::disconnectedBranch(const Snapshot& s) {
     handleProgressBar();
     if (gAppDel != nullptr) gAppDel->checkUpdateMenu();
   } else {
-    if (!timerForProgressBar_) {
+    isDeviceConnected_ = s.plugged;
+    // Once the splash has gone the window is not held back for the delay timer: a short read
+    // that begins and ends between two of its looks shows its window too.
+    progressBardeley();
+    if (!pbFirstTime_ && !timerForProgressBar_) {
       timerForProgressBar_ = kit::Timer::scheduled(kProgressDelaySeconds, true, [this](kit::Timer&) { progressBardeley(); });
     }
-    isDeviceConnected_ = s.plugged;
   }
   if (s.eFlag == kDevFlagFinished) handBackDetach();
 }

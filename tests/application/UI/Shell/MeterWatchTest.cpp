@@ -387,6 +387,25 @@ TEST_F(MeterWatchTest, AReadOverBeforeTheWatchLooksStillShowsItsWindowForAMoment
   EXPECT_EQ(watch().readingWindowsShown(), 3);
 }
 
+TEST_F(MeterWatchTest, AShortReadJustAfterTheSplashStillShowsItsWindow) {
+  tick();
+  // The moment the splash goes, before the window's delay timer looks again.
+  for (int step = 0; step < 1000 && app_.splashWindow() != nullptr; ++step) app_.advance(10);
+  ASSERT_EQ(app_.splashWindow(), nullptr);
+  plugIn();
+  watch().meterLinkChanged(MeterLinkEvent::ReadBegun);
+  readComplete(4);
+  watch().meterLinkChanged(MeterLinkEvent::ReadEnded);
+  AppHarness::runPending();
+  EXPECT_EQ(watch().readingWindowsShown(), 1);
+  ASSERT_NE(watch().firmwareProgressBar(), nullptr);
+  EXPECT_TRUE(watch().firmwareProgressBar()->isRunning());
+  app_.advance(MeterWatch::kReadingWindowMinimumMs + 100);
+  EXPECT_FALSE(watch().firmwareProgressBar()->isRunning());
+  EXPECT_EQ(watch().connectionsHandled(), 1);
+  EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+}
+
 TEST_F(MeterWatchTest, DefaultNotesOnlyForAMeterWhoseDataAreRead) {
   app_.skipSplash();
   // A flag left by an earlier meter while the next is only being read changes nothing.
