@@ -81,6 +81,10 @@ HidMeterLayer::Answer HidMeterLayer::faultFor(const HidReport& report) {
   uint8_t code = report[0] & 0x3F;
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->hostCode != code || it->count <= 0) continue;
+    if (it->skip > 0) {
+      --it->skip;  // each rule counts the reports it lets pass on its own
+      continue;
+    }
     Answer answer{it->fault, it->delayMs};
     if (--it->count == 0) faults_.erase(it);
     return answer;

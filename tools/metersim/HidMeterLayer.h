@@ -25,6 +25,7 @@ struct HidFaultRule {
   uint8_t hostCode = 0;  // 0x01 open, 0x15 take-on, 0x21 text (per complete line) ...
   HidFault fault = HidFault::None;
   int count = 1;  // how many of the next such reports get the fault
+  int skip = 0;   // how many such reports pass untouched first
   uint32_t delayMs = 0;
 };
 

@@ -4,13 +4,14 @@
 //
 //   metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]
 //            [--mode N] [--channel N] [--credits N] [--location N]
-//            [--model NAME] [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS]]]
+//            [--model NAME] [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS[:SKIP]]]]
 //            [--dfault KIND:WORD:COUNT] [--update-log FILE] ...
 //
 // KIND is noanswer, split, late, error, unplug or refuse; CODE the host command code (0x01 open,
 // 0x15 take-on, 0x21 text: per complete line, 0x17-0x19, 0x10-0x12, 0x1A, 0x1B update
-// commands; refuse turns an update command down). The meter takes firmware and image updates;
-// the data bytes of every update record and block it receives are appended to the
+// commands; refuse turns an update command down); the first SKIP such reports pass untouched.
+// The meter takes firmware and image updates; the data bytes of every update record and block it
+// receives are appended to the
 // --update-log FILE (the firmware part, then the user part; or the image). NAME picks what the
 // meter does with text lines (textModels below); "echo", the default, answers each line with "ECHO " and the line;
 // "dosalto" is an insulin-calculator meter, loaded from the scenario FILE when one is given
@@ -21,7 +22,7 @@
 // "sensortester" is the manufacturing sensor tester (product id 0x3750 unless --pid says
 // otherwise): every line is answered "OK <line>", and "STREAM n" gets n more deliveries.
 // While it runs, lines on standard input control it: "plug", "unplug", "send TEXT",
-// "fault CODE:KIND[:COUNT[:MS]]", "quit". What happens is written to standard output, one
+// "fault CODE:KIND[:COUNT[:MS[:SKIP]]]", "quit". What happens is written to standard output, one
 // line each ("plugged", "opened", "text ...", "unplugged", ...). SIGTERM and SIGINT unplug the
 // meter and end the program with status 0.
 #include <glib-unix.h>
@@ -68,7 +69,8 @@ std::optional<HidFaultRule> parseFault(const std::string& text) {
   int code = -1;
   int count = 1;
   unsigned delay = 0;
-  if (sscanf(text.c_str(), "%i:%31[a-z]:%d:%u", &code, kind, &count, &delay) < 2) return std::nullopt;
+  int skip = 0;
+  if (sscanf(text.c_str(), "%i:%31[a-z]:%d:%u:%d", &code, kind, &count, &delay, &skip) < 2) return std::nullopt;
   std::string k = kind;
   if (k == "noanswer") {
     rule.fault = HidFault::NoAnswer;
@@ -85,10 +87,11 @@ std::optional<HidFaultRule> parseFault(const std::string& text) {
   } else {
     return std::nullopt;
   }
-  if (code < 0 || code > 0x3F || count < 1) return std::nullopt;
+  if (code < 0 || code > 0x3F || count < 1 || skip < 0) return std::nullopt;
   rule.hostCode = static_cast<uint8_t>(code);
   rule.count = count;
   rule.delayMs = delay;
+  rule.skip = skip;
   return rule;
 }
 
@@ -118,7 +121,7 @@ void printUsage(FILE* out) {
   fprintf(out,
           "usage: metersim [--bus DIR] [--name NAME] [--vid N] [--pid N] [--serial TEXT] [--version TEXT]\n"
           "                [--mode N] [--channel N] [--credits N] [--location N] [--model NAME]\n"
-          "                [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS]]] [--dfault KIND:WORD:COUNT]\n"
+          "                [--scenario FILE] [--fault CODE:KIND[:COUNT[:MS[:SKIP]]]] [--dfault KIND:WORD:COUNT]\n"
           "                [--update-log FILE]\n");
 }
 

@@ -306,6 +306,7 @@ struct FaultCase {
   bool queryFails;                       // a query of the read fails for good
   // What a read that went on despite the fault gave the client.
   std::function<void(const Received&, const DosaltoMeterModel&)> check;
+  const char* meterSays = nullptr;  // a line the meter wrote once the read is over
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -357,6 +358,7 @@ TEST_P(DosaltoMeterFault, EndsTheReadOrWriteOnceAndTheNextMeterIsServed) {
         EXPECT_TRUE(server_.waitForLog("read qfx Fail")) << "the server saw the failure";
       }
       c.check(receive(client_, slot), meter);
+      if (c.meterSays != nullptr) EXPECT_TRUE(sim.waitFor(c.meterSays)) << sim.output();
     }
   } else {
     ASSERT_TRUE(connectAndRead(slot)) << server_.log();
@@ -409,6 +411,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The first answer comes late, so that the client's read is waiting when the meter leaves.
         FaultCase{"ReadUnplugged", During::kRead,
                   {"--fault", "0x21:late:1:1000", "--dfault", "unplug:taglang?:1"}, nullptr, true, false, nullptr},
+        // The 21st query of the read is answered after the server gave it up (3 s) and asked again;
+        // that answer comes while the query after the repeat waits for its own (1 s late), and
+        // must not be taken for it.
+        FaultCase{"ReadAnswerLateInTheMiddle", During::kRead,
+                  {"--fault", "0x21:late:1:3600:20", "--fault", "0x21:late:1:1000:22"}, nullptr, false, false,
+                  everything, "fault: late answer"},
         FaultCase{"WriteCmdFailOfTheName", During::kWrite, {}, "dfault fail:ptname:4", false, false, nullptr},
         FaultCase{"WriteBadChecksumOfTheClock", During::kWrite, {}, "dfault checksum:date:4", false, false,
                   nullptr},

@@ -96,7 +96,8 @@ TEST_F(MetersimProgramTest, MeterThatLeavesMidExchangeEndsTheCommand) {
 
 TEST_F(MetersimProgramTest, BadCommandLinesAreRefused) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"--credits", "0"}, {"--model", "nosuch"}, {"--fault", "0x21:explode"}, {"--name", "../x"}, {"--pid"}, {"--bogus", "1"}}) {
+           {"--credits", "0"}, {"--model", "nosuch"}, {"--fault", "0x21:explode"}, {"--fault", "0x21:late:1:100:-1"},
+           {"--name", "../x"}, {"--pid"}, {"--bogus", "1"}}) {
     std::vector<std::string> argv = {kMetersim, "--bus", folder_};
     argv.insert(argv.end(), args.begin(), args.end());
     MetersimProcess meter(argv);
