@@ -270,21 +270,24 @@ const CBaseTransfrmr::SlotsByDate& CBaseTransfrmr::IndexSlotsByDate() {
       index.counted.push_back({i, SlotDateOf(i)});
     }
   }
-  static std::vector<SlotsByDate::DatedSlot> dated;
-  dated = index.counted;
-  // The slots are in date order already but for odd times; a stable sort keeps slot order per day.
+  // The slots are in date order already but for odd times; only then is a sorted copy made (a
+  // stable sort keeps slot order per day).
   const auto byDate = [](const auto& a, const auto& b) { return a.date < b.date; };
-  if (!std::is_sorted(dated.begin(), dated.end(), byDate)) {
-    std::stable_sort(dated.begin(), dated.end(), byDate);
+  const std::vector<SlotsByDate::DatedSlot>* dated = &index.counted;
+  if (!std::is_sorted(index.counted.begin(), index.counted.end(), byDate)) {
+    static std::vector<SlotsByDate::DatedSlot> sorted;
+    sorted = index.counted;
+    std::stable_sort(sorted.begin(), sorted.end(), byDate);
+    dated = &sorted;
   }
   index.slots.clear();
   index.dates.clear();
-  for (const auto& [slot, date] : dated) {
+  for (const auto& [slot, date] : *dated) {
     index.dates.push_back(date);
     index.slots.push_back(slot);
   }
   index.dayOfSlot.assign(kSlots, {0, 0});
-  for (int first = 0, n = static_cast<int>(dated.size()); first < n;) {
+  for (int first = 0, n = static_cast<int>(dated->size()); first < n;) {
     int last = first + 1;
     while (last < n && index.dates[last] == index.dates[first]) {
       ++last;
