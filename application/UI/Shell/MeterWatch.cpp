@@ -270,6 +270,12 @@ void MeterWatch::continueConnected(uint64_t generation) {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     stDeviceObject::sharedDevObj().copyFrom(*state().readMeterData());
   }
+  // That was the first copy too: the 1-second timer, held back while windows kept the run loop
+  // busy, must not make it later over what the user has entered since.
+  if (!pxuFlag_) {
+    pxuFlag_ = true;
+    startClockTimer();
+  }
   placeReportPreferences();
   ScreenOperations::deleteCustomImage();
   if (gAppDel != nullptr) gAppDel->settingReportObject();

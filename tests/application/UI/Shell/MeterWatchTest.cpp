@@ -406,6 +406,32 @@ TEST_F(MeterWatchTest, AShortReadJustAfterTheSplashStillShowsItsWindow) {
   EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
 }
 
+TEST_F(MeterWatchTest, WhatTheUserEnteredAfterTheMeterWasReadIsNotOverwrittenByALateFirstCopy) {
+  app_.skipSplash();
+  tick();
+  // A window of the user's keeps the run loop out of its default mode from the read on (as
+  // progress windows and alerts do), so the 1-second copy timer has not looked yet.
+  kit::Window modal(kit::Rect(0, 0, 10, 10), kit::Window::Borderless);
+  kit::Application::ModalSession* session = kit::Application::shared().beginModalSession(modal);
+  plugIn();
+  watch().meterLinkChanged(MeterLinkEvent::ReadBegun);
+  readComplete(3, [](stDeviceObject& p) { std::strcpy(p.sz_FirstName_$ptname, "Maria"); });
+  watch().meterLinkChanged(MeterLinkEvent::ReadEnded);
+  AppHarness::runPending();
+  for (int step = 0; step < 300 && watch().connectionsHandled() == 0; ++step) app_.advance(10);
+  ASSERT_EQ(watch().connectionsHandled(), 1);
+  EXPECT_STREQ(stDeviceObject::sharedDevObj().sz_FirstName_$ptname, "Maria");
+  // The user enters a name (kept in the UI copy, as the setup wizard does); a save of it is
+  // refused and the meter is read again, which leaves a finished operation behind.
+  std::strcpy(stDeviceObject::sharedDevObj().sz_FirstName_$ptname, "Ingrid");
+  adapter([](stDeviceObject& p) { p.m_eFlag = kDevFlagWriteRequested; });
+  adapter([](stDeviceObject& p) { p.m_eFlag = kDevFlagFinished; });
+  kit::Application::shared().endModalSession(session);
+  app_.advance(2100);
+  EXPECT_STREQ(stDeviceObject::sharedDevObj().sz_FirstName_$ptname, "Ingrid");
+  EXPECT_EQ(watch().connectionsHandled(), 1);
+}
+
 TEST_F(MeterWatchTest, DefaultNotesOnlyForAMeterWhoseDataAreRead) {
   app_.skipSplash();
   // A flag left by an earlier meter while the next is only being read changes nothing.
