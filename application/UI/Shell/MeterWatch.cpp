@@ -154,12 +154,12 @@ void MeterWatch::handleSharedMemory() {
     if (p->m_eFlag != kDevFlagFinished) return;
     stDeviceObject::sharedDevObj().copyFrom(*p);
   }
-  pxuFlag_ = true;
-  startClockTimer();
+  firstCopyMade();
 }
 
-void MeterWatch::startClockTimer() {
-  if (timerForClock_) timerForClock_->invalidate();
+void MeterWatch::firstCopyMade() {
+  if (pxuFlag_) return;
+  pxuFlag_ = true;
   timerForClock_ = kit::Timer::scheduled(kClockSeconds, true, [this](kit::Timer&) { pxuClock(); });
 }
 
@@ -272,10 +272,7 @@ void MeterWatch::continueConnected(uint64_t generation) {
   }
   // That was the first copy too: the 1-second timer, held back while windows kept the run loop
   // busy, must not make it later over what the user has entered since.
-  if (!pxuFlag_) {
-    pxuFlag_ = true;
-    startClockTimer();
-  }
+  firstCopyMade();
   placeReportPreferences();
   ScreenOperations::deleteCustomImage();
   if (gAppDel != nullptr) gAppDel->settingReportObject();

@@ -159,7 +159,9 @@ class MeterWatch {
   // Sets the private object's m_eFlag from 8 to 2: the detach has been handled.
   static void handBackDetach();
   void showFirmwareFailureAlert();
-  void startClockTimer();
+  // The first copy of the private object is over the UI copy: the 1-second timer makes no other,
+  // and the software clock starts (once).
+  void firstCopyMade();
 
   std::shared_ptr<kit::Timer> timerForDeviceFlag_, timerForUIScreen_, timerForClock_, timerForProgressBar_,
       defaultNotesTimer_, readingWindowHold_;
