@@ -142,10 +142,13 @@ TEST(fileioTest, AnEndedProcessNotYetCollectedDoesNotCountAsRunning) {
 TEST(fileioTest, LaunchPathnameStartsOnlyExecutableFilesAndNotTwice) {
   // A script's process carries the script's name cut to 15 characters; a longer name must
   // still be found running through the script path among the interpreter's arguments.
-  for (std::string name : {"launchprobe", "launchprobe-with-a-long-name"}) {
-    SCOPED_TRACE(name);
+  // Programs are looked up by name machine-wide, so each name ends in this run's own folder
+  // tag: another copy of this test running at the same moment must not count as ours.
+  for (std::string stem : {"lprobe-", "launchprobe-with-a-long-name-"}) {
     char folder[] = "/tmp/vantrel-launch-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string name = stem + (strrchr(folder, '-') + 1);
+    SCOPED_TRACE(name);
     std::string marker = std::string(folder) + "/ran";
     std::string program = std::string(folder) + "/" + name;
     // Runs until the test stops it, so a slow machine cannot end it between the two launches.
