@@ -12,7 +12,8 @@
 // commands; refuse turns an update command down); the first SKIP such reports pass untouched.
 // The meter takes firmware and image updates; the data bytes of every update record and block it
 // receives are appended to the --update-log FILE (the firmware part, then the user part; or the
-// image). NAME picks what the meter does with text lines (textModels below); "echo", the default, answers each line with "ECHO " and the line;
+// image). NAME picks what the meter does with text lines (textModels below); "echo", the
+// default, answers each line with "ECHO " and the line;
 // "dosalto" is an insulin-calculator meter, loaded from the scenario FILE when one is given
 // (--scenario alone picks it). Its "$" commands get faults with --dfault or the control line
 // "dfault KIND:WORD:COUNT" (KIND fail, checksum, noanswer or unplug; WORD the command word, as
