@@ -11,6 +11,7 @@
 #include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "UIRenderer.h"
+#include "fileio.h"
 
 namespace {
 
@@ -260,6 +261,7 @@ bool NavigationController::navigationPanelWithTagObjectClicked(int tag) {
   GlobalVariableClass& gv = screen::state();
   if (!gv.bViewCanChange()) {
     // The screen refuses to be left: it may show why again; the selection stays.
+    eprintf(0, "Navigation: item %d refused, the screen may not be left\n", tag);
     for (const auto& piece : UIRenderer::sharedUIRenderer().currentViews()) {
       if (piece->navigationRefused()) break;
     }
@@ -329,12 +331,18 @@ void NavigationController::actionForNavigationControllerWithLabel(kit::View* lab
   gRepeatBlock = pending.actionTagID();
   if (gv.isLegacy() && tag == 0) tag = 1;
   const int meterTag = meterTagFor(tag);
-  if (meterTag < 0 || gRepeatBlock == meterTag) return;
+  if (meterTag < 0 || gRepeatBlock == meterTag) {
+    eprintf(0, "Navigation: item %d leads nowhere new (screen %d shown)\n", tag, gRepeatBlock);
+    return;
+  }
   pending.setActionTagID(meterTag);
   ScreenOperations::selfControl();
   if (gv.bCanChangeLeftNavigation()) {
     gRepeatBlock = pending.actionTagID();
+    eprintf(0, "Navigation: item %d opens screen %d\n", tag, gRepeatBlock);
     Controller::sharedController().execute(1, pending.actionTagID());
+  } else {
+    eprintf(0, "Navigation: item %d waits, screen %d is held (dirty %d)\n", tag, meterTag, gv.dirty ? 1 : 0);
   }
   gv.setBViewCanChange(true);
 }

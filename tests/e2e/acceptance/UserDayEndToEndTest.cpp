@@ -104,8 +104,13 @@ class UserDayEndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
-    // What the program showed, for a look after a failure.
+    // What the program showed, for a look after a failure: the screen and its map as they are
+    // at the end, and every line the map held on the way.
     std::error_code ignored;
+    if (HasFailure() && !artefacts_.empty()) {
+      shoot("failure");
+      fs::copy_file(screen_.mapFile(), artefacts_ / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
+    }
     fs::copy_file(screen_.mapFile() + ".seen", artefacts_ / "control-map-history.txt", fs::copy_options::overwrite_existing, ignored);
     fs::copy_file(root_ / "meterwake.log", artefacts_ / "meterwake-and-program.log", fs::copy_options::overwrite_existing, ignored);
     if (program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0) {
