@@ -342,7 +342,8 @@ void NavigationController::actionForNavigationControllerWithLabel(kit::View* lab
     eprintf(0, "Navigation: item %d opens screen %d\n", tag, gRepeatBlock);
     Controller::sharedController().execute(1, pending.actionTagID());
   } else {
-    eprintf(0, "Navigation: item %d waits, screen %d is held (dirty %d)\n", tag, meterTag, gv.dirty ? 1 : 0);
+    eprintf(0, "Navigation: item %d keeps screen %d waiting, this screen is held (dirty %d)\n", tag, meterTag,
+            gv.dirty ? 1 : 0);
   }
   gv.setBViewCanChange(true);
 }
