@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "HeadlessBackend.h"
 #include "MalRunLoop.h"
@@ -151,7 +152,11 @@ bool Application::sendEvent(Window& window, const Event& event) {
     if (alive.expired()) return false;
   }
   if (!acceptsEventsFor(window)) {
-    if (event.type == EventType::MouseDown || event.type == EventType::KeyDown) backend().beep();
+    if (event.type == EventType::MouseDown || event.type == EventType::KeyDown) {
+      // Said in the log as well: a refused click otherwise leaves no trace but a beep.
+      std::fprintf(stderr, "kit: input to window \"%s\" refused, a sheet or modal window is in front\n", window.title().c_str());
+      backend().beep();
+    }
     return false;
   }
   window.sendEvent(event);

@@ -1,6 +1,7 @@
 #include "NavigationPanel.h"
 
 #include "NavigationController.h"
+#include "fileio.h"
 
 namespace {
 constexpr unsigned kFollowSuperview = 63;
@@ -35,5 +36,7 @@ void NavigationPanel::mouseDown(const kit::Event& event) {
   if (controller_->navigationPanelWithTagObjectClicked(clicked->tag())) {
     setNeedsDisplay();
     controller_->actionForNavigationControllerWithLabel(clicked == this ? nullptr : clicked);
+  } else if (clicked->tag() < 0) {
+    eprintf(0, "Navigation: the click at (%.0f, %.0f) fell beside the items\n", event.location.x, event.location.y);
   }
 }
