@@ -365,6 +365,24 @@ TEST_F(AdapterTest, WritesRefusedBeforeSendingStillFinishTheOperation) {
   EXPECT_TRUE(server_.quietFor(100));
 }
 
+// A read request the device server's link refuses (here its connection ends, without a word
+// to the adapter, just as access is granted and the read is asked for) leaves no read pending:
+// otherwise a later failed save would wait for that read and never read the meter again.
+TEST_F(AdapterTest, ReadRequestTheLinkRefusesLeavesNoReadPending) {
+  std::atomic<bool> linkEnded{false};
+  adapter_->setLinkListener([this, &linkEnded](MeterLinkEvent event) {
+    if (event != MeterLinkEvent::ReadBegun || linkEnded.exchange(true)) return;
+    adapter_->endSessionFromServer(false);
+  });
+  ASSERT_EQ(adapter_->initMAL(5327), 0);
+  server_.serveLogin({{kRef, "DOS4812073365"}});
+  server_.expectFrame(kServerCmmdConnectReq);
+  server_.sendConnectRsp(kRef, kMalConnectWrite);
+  ASSERT_TRUE(eventually(mutex_, [&] { return linkEnded.load(); }));
+  EXPECT_TRUE(eventually(mutex_, [&] { return !adapter_->readPending(); })) << "the refused read is still awaited";
+  EXPECT_TRUE(server_.quietFor(100)) << "no read went out";
+}
+
 // A save that did not go out leaves nothing staged: the next save sends its own part only, and
 // succeeds. The save either stops at a refused sending write, or gives up after a refused
 // staged part (as the set-up wizard does).

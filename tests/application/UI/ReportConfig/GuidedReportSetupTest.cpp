@@ -16,11 +16,13 @@
 #include "Controller.h"
 #include "CreateReportsView.h"
 #include "CustomGuidedReport.h"
+#include "EventInjector.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseTargetTriangle.h"
 #include "GlucoseTargetsClassView.h"
 #include "GuidedReportScreenModel.h"
 #include "HeadlessBackend.h"
+#include "MonthCalendar.h"
 #include "MyStatusBar.h"
 #include "NameConfirmationView.h"
 #include "NavigationController.h"
@@ -491,6 +493,112 @@ TEST_F(GuidedReportSetupTest, GlucoseStepOfAMeterInMmolShowsAndKeepsTheStoredTar
   app_.writePNG(app_.mainWindow(), "glucose-mmol");
   ASSERT_TRUE(AppHarness::click(targets.exitSetupButton()));
   EXPECT_EQ(records().at(3), "0\t70\t100\t60\t") << "values left as shown keep their exact mg/dL";
+}
+
+// Turns the calendar to the day's month with its arrows and clicks the day.
+void pickDay(kit::MonthCalendar& calendar, const kit::CalendarDate& day) {
+  const auto clickAt = [&calendar](const kit::Rect& r) {
+    ASSERT_TRUE(kit::EventInjector::click(*calendar.window(), calendar.convertToWindow({r.midX(), r.midY()})));
+  };
+  const int wanted = day.year * 12 + day.month;
+  for (int turns = 0; turns < 24 && calendar.displayedYear() * 12 + calendar.displayedMonth() != wanted; ++turns)
+    clickAt(calendar.displayedYear() * 12 + calendar.displayedMonth() < wanted ? calendar.nextMonthRect()
+                                                                              : calendar.previousMonthRect());
+  ASSERT_EQ(calendar.displayedYear() * 12 + calendar.displayedMonth(), wanted);
+  clickAt(calendar.dayRect(day));
+}
+
+// The time-frame step's chooser on Thursday 14 March 2013: each preset's first and last day, the
+// custom range started from the preset shown, and a table of picks in the two calendars with the
+// range check of each (both ends on one day, one day beyond today, end before start from either
+// calendar). While a calendar is open the list and that calendar's button wait, and the step may
+// not be left.
+TEST_F(GuidedReportSetupTest, TimeFrameChooserPresetsAndCalendarPicks) {
+  TimeFrameClassView& frame = enter<TimeFrameClassView>(2);
+  CalenderComponent& chooser = frame.newCalenderComponent();
+  ASSERT_NE(chooser.timeFieldforStartDate(), nullptr);
+  const auto fields = [&chooser] {
+    return chooser.timeFieldforStartDate()->stringValue() + " - " + chooser.timeFieldforEndDate()->stringValue();
+  };
+  const std::pair<int, const char*> presets[] = {
+      {0, "3/8/2013 - 3/14/2013"}, {1, "3/1/2013 - 3/14/2013"}, {2, "2/22/2013 - 3/14/2013"}, {3, "2/15/2013 - 3/14/2013"}};
+  for (const auto& [index, range] : presets) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(AppHarness::clickListEntry(chooser.timeFrameComboBox(), index));
+    EXPECT_EQ(fields(), range);
+    EXPECT_FALSE(chooser.calenderButton1()->isEnabled());
+    EXPECT_FALSE(chooser.calenderButton2()->isEnabled());
+    EXPECT_TRUE(chooser.isValidate());
+  }
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.timeFrameComboBox(), CalenderComponent::kCustomRange));
+  EXPECT_EQ(fields(), "2/15/2013 - 3/14/2013");
+  EXPECT_TRUE(chooser.calenderButton1()->isEnabled());
+  EXPECT_TRUE(chooser.calenderButton2()->isEnabled());
+
+  struct Pick {
+    bool start;
+    kit::CalendarDate day;
+    int message;
+    const char* range;
+  };
+  const Pick picks[] = {
+      {false, {2013, 3, 14}, 0, "2/15/2013 - 3/14/2013"},
+      {true, {2013, 3, 14}, 0, "3/14/2013 - 3/14/2013"},     // both on today
+      {false, {2013, 3, 13}, 1790, "3/14/2013 - 3/13/2013"},  // end before start
+      {false, {2013, 3, 14}, 0, "3/14/2013 - 3/14/2013"},
+      {true, {2013, 3, 15}, 1510, "3/15/2013 - 3/14/2013"},   // start after today
+      {true, {2013, 3, 1}, 0, "3/1/2013 - 3/14/2013"},
+      {false, {2013, 3, 15}, 1511, "3/1/2013 - 3/15/2013"},   // end after today
+      {false, {2013, 2, 28}, 1790, "3/1/2013 - 2/28/2013"},
+      {true, {2013, 2, 28}, 0, "2/28/2013 - 2/28/2013"},
+      {true, {2013, 3, 1}, 1790, "3/1/2013 - 2/28/2013"},     // start after end, from the start
+      {true, {2013, 2, 1}, 0, "2/1/2013 - 2/28/2013"},
+  };
+  for (const Pick& p : picks) {
+    SCOPED_TRACE(std::string(p.start ? "start " : "end ") + std::to_string(p.day.month) + "/" + std::to_string(p.day.day));
+    ASSERT_TRUE(AppHarness::click(*(p.start ? chooser.calenderButton1() : chooser.calenderButton2())));
+    kit::MonthCalendar* calendar = p.start ? chooser.datePickerControlforStartDate() : chooser.datePickerControlforEndDate();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_NE(calendar->superview(), nullptr);
+    EXPECT_FALSE(chooser.timeFrameComboBox().isEnabled()) << "the list waits while a calendar is open";
+    EXPECT_FALSE((p.start ? chooser.calenderButton1() : chooser.calenderButton2())->isEnabled());
+    EXPECT_TRUE((p.start ? chooser.calenderButton2() : chooser.calenderButton1())->isEnabled());
+    EXPECT_FALSE(chooser.isValidate());
+    EXPECT_FALSE(state().bViewCanChange());
+    pickDay(*calendar, p.day);
+    EXPECT_EQ(calendar->superview(), nullptr) << "a pick closes the calendar";
+    EXPECT_EQ(fields(), p.range);
+    EXPECT_TRUE(chooser.timeFrameComboBox().isEnabled());
+    EXPECT_TRUE(chooser.calenderButton1()->isEnabled());
+    EXPECT_TRUE(chooser.calenderButton2()->isEnabled());
+    EXPECT_EQ(chooser.isValidate(), p.message == 0);
+    EXPECT_EQ(state().bViewCanChange(), p.message == 0);
+    EXPECT_EQ(chooser.objAlertView()->isHidden(), p.message == 0);
+    if (p.message != 0) EXPECT_EQ(chooser.objAlertView()->alertMessageLable().stringValue(), text(p.message));
+  }
+
+  // The start calendar open, the end button: the start calendar goes without its day taken.
+  ASSERT_TRUE(AppHarness::click(*chooser.calenderButton1()));
+  kit::MonthCalendar* start = chooser.datePickerControlforStartDate();
+  ASSERT_TRUE(AppHarness::click(*chooser.calenderButton2()));
+  EXPECT_EQ(start->superview(), nullptr);
+  EXPECT_TRUE(chooser.bEndCalenderDisplayed());
+  EXPECT_FALSE(chooser.bStartCalenderDisplayed());
+  EXPECT_FALSE(chooser.timeFrameComboBox().isEnabled());
+  app_.writePNG(app_.mainWindow(), "time-frame-end-calendar");
+  pickDay(*chooser.datePickerControlforEndDate(), {2013, 1, 31});
+  EXPECT_EQ(fields(), "2/1/2013 - 1/31/2013");
+  EXPECT_FALSE(chooser.isValidate());
+  app_.writePNG(app_.mainWindow(), "time-frame-end-before-start");
+  AppHarness::click(*frame.nextButton());
+  EXPECT_EQ(AppHarness::currentPiece<TimeFrameClassView>(), &frame) << "the step is not left while the range is wrong";
+
+  // A preset ends the wrong range.
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.timeFrameComboBox(), 0));
+  EXPECT_TRUE(chooser.objAlertView()->isHidden());
+  EXPECT_TRUE(chooser.isValidate());
+  EXPECT_TRUE(state().bViewCanChange());
+  EXPECT_EQ(fields(), "3/8/2013 - 3/14/2013");
 }
 
 }  // namespace

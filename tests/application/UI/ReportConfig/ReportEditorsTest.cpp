@@ -3,6 +3,7 @@
 // a picture of each screen kept as an artefact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -243,6 +244,52 @@ TEST_F(ReportEditorsTest, GlucoseFieldsKeepToTheTypingRulesAndTheLimits) {
     EXPECT_EQ(editor.messageId(), c.message);
     EXPECT_EQ(editor.objAlertView().isHidden(), c.message == 0);
   }
+}
+
+// Both ends of each limit, just inside and just outside, in each unit. The field typed into
+// changes only while the values are valid (a wrong field keeps the focus).
+TEST_F(ReportEditorsTest, GlucoseLimitsTakeBothEndsAndRefuseTheValuesJustBeyond) {
+  struct Case {
+    GlucoseTargetView::Field field;
+    const char* typed;
+    int message;
+  };
+  using F = GlucoseTargetView;
+  const Case mgdl[] = {
+      {F::kThreshold, "69", 0},     {F::kThreshold, "70", 1509},  {F::kThreshold, "0", 1509},
+      {F::kThreshold, "1", 0},      {F::kThreshold, "60", 0},     {F::kMinimum, "69", 1508},
+      {F::kMinimum, "181", 1507},   {F::kMinimum, "70", 0},       {F::kMaximum, "181", 1508},
+      {F::kMaximum, "69", 1507},    {F::kMaximum, "70", 0},       {F::kMaximum, "180", 0},
+      {F::kMinimum, "180", 0},      {F::kMinimum, "181", 1507},   {F::kMinimum, "70", 0},
+  };
+  const Case mmol[] = {
+      {F::kThreshold, "3.8", 0},    {F::kThreshold, "3.9", 1676}, {F::kThreshold, "0.0", 1676},
+      {F::kThreshold, "0.1", 0},    {F::kThreshold, "3.3", 0},    {F::kMinimum, "3.8", 1555},
+      {F::kMinimum, "3.9", 0},      {F::kMaximum, "10.1", 1555},  {F::kMaximum, "10.0", 0},
+      {F::kMinimum, "10.0", 0},     {F::kMinimum, "3.9", 0},
+  };
+  const auto run = [](GlucoseTargetView& editor, const Case* begin, const Case* end, char separator) {
+    for (const Case* c = begin; c != end; ++c) {
+      std::string typed = c->typed;
+      std::replace(typed.begin(), typed.end(), '.', separator);
+      SCOPED_TRACE(std::to_string(c->field) + ": " + typed);
+      ASSERT_TRUE(AppHarness::replaceText(editor.field(c->field), typed));
+      EXPECT_EQ(editor.field(c->field).stringValue(), typed);
+      EXPECT_EQ(editor.messageId(), c->message);
+      EXPECT_EQ(editor.bDataIsValid(), c->message == 0);
+      EXPECT_EQ(editor.objAlertView().isHidden(), c->message == 0);
+      EXPECT_EQ(state().bViewCanChange(), c->message == 0);
+    }
+  };
+  run(open<GlucoseTargetPreferenceView>(11).objGlucoseTarget(), std::begin(mgdl), std::end(mgdl), '.');
+
+  // The screen is left (it keeps its values) before the meter turns to mmol/L.
+  Controller::sharedController().execute(2, 13);
+  stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
+  GlucoseTargetView& editor = open<GlucoseTargetPreferenceView>(11).objGlucoseTarget();
+  const std::string shown = editor.customTargetMinField().stringValue();
+  ASSERT_TRUE(shown == "3.9" || shown == "3,9") << shown;
+  run(editor, std::begin(mmol), std::end(mmol), shown[1]);
 }
 
 TEST_F(ReportEditorsTest, GlucoseThresholdMessageIsFilledAndALowThresholdIsRaisedWhenEditingEnds) {

@@ -19,6 +19,7 @@
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "LogBookDayTables.h"
+#include "LogBookFrame.h"
 #include "LogBook_ReportModel.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
@@ -265,6 +266,27 @@ TEST_F(LogBookPageTest, NotesGoAtTheirTimesAndWhatDoesNotFitIsMarked) {
   EXPECT_EQ(LogBookDayTables::noteTime(750), "12:30p");
   EXPECT_EQ(LogBookDayTables::noteTime(795), "1:15p");
   ASSERT_TRUE(pdf.renderPage(1, folder_ + "/notes.png", 110));
+}
+
+// Noon and midnight, and the minutes beside them: a note of 12:00 noon is an afternoon note, the
+// hour scale turns to "p" at its 12 o'clock caption and back to "a" at the day's end.
+TEST_F(LogBookPageTest, NoteTimesAndHourCaptionsTurnAtNoonAndMidnight) {
+  const reporttest::Day d = dayFromToday(0);
+  setTag(builder_.device(), 1, 0, "Fasting");
+  builder_.glucose(d, 0, 0, 90, 0, 1, 1).glucose(d, 11, 59, 100, 0, 1, 1).glucose(d, 12, 0, 110, 0, 1, 1);
+  builder_.glucose(d, 23, 59, 120, 0, 1, 1);
+  setPeriod(0, 0);
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "noon.pdf"));
+  for (const char* time : {"12:00a", "11:59a", "12:00p", "11:59p"}) EXPECT_TRUE(pdf.find(time, 1)) << time << "\n" << pdf.text(1);
+  ASSERT_TRUE(pdf.renderPage(1, folder_ + "/noon.png", 110));
+
+  const std::pair<int, const char*> notes[] = {{0, "12:00a"},   {1, "12:01a"},   {59, "12:59a"}, {60, "1:00a"},
+                                               {719, "11:59a"}, {720, "12:00p"}, {721, "12:01p"}, {779, "12:59p"},
+                                               {780, "1:00p"},  {1439, "11:59p"}};
+  for (const auto& [minute, shown] : notes) EXPECT_EQ(LogBookDayTables::noteTime(minute), shown) << minute;
+  const std::pair<int, const char*> hours[] = {{0, "12a"}, {1, "1a"}, {11, "11a"}, {12, "12p"},
+                                               {13, "1p"}, {23, "11p"}, {24, "12a"}};
+  for (const auto& [hour, shown] : hours) EXPECT_EQ(LogBookFrame::hourLabel(hour), shown) << hour;
 }
 
 // More days with data than the old row and note tables held (149 and 90): the last page shows the

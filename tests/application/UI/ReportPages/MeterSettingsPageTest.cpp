@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,93 @@ TEST_F(MeterSettingsPageTest, EveryRowHasItsLabelAndHiddenCalculatorLeavesItsSec
   EXPECT_EQ(page_.sections()[1].heading, "Insulin Logging");
   EXPECT_EQ(page_.sections()[6].rows.back().label, "Button sound");
   EXPECT_EQ(page_.sections()[6].rows.size(), 4u);
+}
+
+// Each setting of a meter field that changes the report's rows: every row keeps its own label
+// beside its value, whatever rows the other settings leave out.
+TEST_F(MeterSettingsPageTest, EachSettingOfAFieldShowsItsRowsUnderTheirOwnLabels) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    std::function<void(stDeviceObject&)> set;
+    const char* section;
+    size_t firstRow;  // rows before it do not depend on the field
+    Pairs rows;
+  };
+  const auto sounds = [](int reminder, int button) {
+    return [reminder, button](stDeviceObject& d) {
+      d.nReminderSoundStatus_$rmndrsnd = reminder;
+      d.nStatusBtnSound = button;
+    };
+  };
+  const Case cases[] = {
+      {"sounds off, off", sounds(0, 0), "General", 3, {{"Reminder sound", "Off"}, {"Button sound", "Off"}}},
+      {"sounds off, on", sounds(0, 1), "General", 3, {{"Reminder sound", "Off"}, {"Button sound", "On"}}},
+      {"sounds on, off", sounds(1, 0), "General", 3, {{"Reminder sound", "On"}, {"Button sound", "Off"}}},
+      {"sounds on, on", sounds(1, 1), "General", 3, {{"Reminder sound", "On"}, {"Button sound", "On"}}},
+      {"reminder sound unused", sounds(2, 0), "General", 3, {{"Button sound", "Off"}}},
+      {"button sound unused", sounds(0, 2), "General", 3, {{"Reminder sound", "Off"}}},
+      {"both sounds unused", sounds(2, 2), "General", 3, {}},
+      {"weekly pattern off", [](stDeviceObject& d) { d.nStatus_$wktrend = 0; }, "Weekly Pattern", 0,
+       {{"Weekly pattern", "Off"}}},
+      {"weekly pattern on", [](stDeviceObject& d) { d.nStatus_$wktrend = 1; }, "Weekly Pattern", 0,
+       {{"Weekly pattern", "On"}, {"Weekly target range", "75 - 165 mg/dL"}}},
+      {"dose step of one unit", [](stDeviceObject& d) { d.nDoseIncRate_$insdose = 1; }, "Dose Increment", 0,
+       {{"Insulin dose step", "One unit"}}},
+      {"dose step of half a unit", [](stDeviceObject& d) { d.nDoseIncRate_$insdose = 0; }, "Dose Increment", 0,
+       {{"Insulin dose step", "Half unit"}}},
+      {"insulin logging off", [](stDeviceObject& d) { d.nStatusOfLogInsulinButton$inslog = 0; }, "Insulin Logging", 0,
+       {{"Log insulin", "Off"}}},
+      {"rapid-acting insulin logged",
+       [](stDeviceObject& d) {
+         d.nStatusOfLogInsulinButton$inslog = 1;
+         d.nLogLongActingInsulin$inslog = 0;
+       },
+       "Insulin Logging", 0, {{"Log insulin", "On"}, {"Insulin logged", "Rapid-acting insulin"}}},
+      {"long-acting insulin logged too",
+       [](stDeviceObject& d) {
+         d.nStatusOfLogInsulinButton$inslog = 1;
+         d.nLogLongActingInsulin$inslog = 1;
+       },
+       "Insulin Logging", 0,
+       {{"Log insulin", "On"}, {"Insulin logged", "Rapid-acting insulin"}, {" ", "Long-acting insulin"}}},
+      {"notes off", [](stDeviceObject& d) { d.nTagStatus_$tagsenbl = 0; }, "Notes", 0, {{"Notes on the meter", "Off"}}},
+      {"notes on without texts",
+       [](stDeviceObject& d) {
+         d.nTagStatus_$tagsenbl = 1;
+         for (auto& note : d.szNotes) note[0] = 0;
+       },
+       "Notes", 0, {{"Notes on the meter", "On"}, {"Note texts", "None"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceBuilder builder;
+    setUpEverything(builder.device());
+    builder.device().nGluUnits_$gunits = 1;
+    c.set(builder.device());
+    setPeriod();
+    const MSTableView::Section* section = nullptr;
+    for (const auto& s : page_.sections()) {
+      if (s.heading == c.section) section = &s;
+    }
+    ASSERT_NE(section, nullptr);
+    ASSERT_GE(section->rows.size(), c.firstRow);
+    Pairs shown;
+    for (size_t r = c.firstRow; r < section->rows.size(); ++r) shown.emplace_back(section->rows[r].label, section->rows[r].value);
+    EXPECT_EQ(shown, c.rows);
+  }
+  // The page as printed: the reminder sound's label beside "Off".
+  DeviceBuilder builder;
+  setUpEverything(builder.device());
+  sounds(0, 1)(builder.device());
+  setPeriod();
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "sounds.pdf"));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  std::string all;
+  for (int p = 1; p <= pdf.pageCount(); ++p) all += pdf.text(p) + "\n";
+  EXPECT_TRUE(vantrel_test::showsRow(all, "Reminder sound", {"Off"})) << all;
+  EXPECT_TRUE(vantrel_test::showsRow(all, "Button sound", {"On"})) << all;
+  ASSERT_TRUE(pdf.renderPage(pdf.pageCount(), folder_ + "/sounds.png"));
 }
 
 TEST_F(MeterSettingsPageTest, AFullMeterFillsPagesWithEverySettingOnce) {

@@ -3,6 +3,7 @@
 // black and white, and the page on screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,18 @@ void buildFortnight(DeviceBuilder& b) {
         .logged(d, 22, 0, 1, 40);
   }
   for (int day = -89; day <= -31; day += 3) b.glucose(dayFromToday(day), 8, 0, 140 + (-day % 7) * 10);
+}
+
+// A segment of the target-range bar: its share stands right above its label, at the same x.
+::testing::AssertionResult segmentShows(const PdfInspector& pdf, const std::string& share, const std::string& label) {
+  const auto caption = pdf.findPhrase(label, 1);
+  if (!caption) return ::testing::AssertionFailure() << "no " << label;
+  for (const vantrel_test::PdfWord& w : pdf.words()) {
+    if (w.page == 1 && w.text == share && std::abs(w.xMin - caption->xMin) < 2 && caption->yMin > w.yMax &&
+        caption->yMin - w.yMax < 15)
+      return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no " << share << " above " << label << " in:\n" << pdf.text(1);
 }
 
 class SnapshotPageTest : public ::testing::Test {
@@ -116,6 +129,62 @@ TEST_F(SnapshotPageTest, SavedPdfShowsTheEnginesFiguresAndTheObservations) {
   ASSERT_TRUE(pdf.renderPage(1, folder_ + "/snapshot.png"));
   const auto colours = vantrel_test::pictureColours(folder_ + "/snapshot.png");
   EXPECT_GT(colours.colouredPixels, 5000);
+}
+
+// The glucose figures of the fortnight, counted by hand from the readings `buildFortnight`
+// makes (42 readings, three a day):
+//   before breakfast 95 + (17 k mod 80): 95 112 129 146 163 100 117 134 151 168 105 122 139 156
+//   after lunch 150 + (23 k mod 90):     150 173 196 219 152 175 198 221 154 177 200 223 156 179
+//   in the evening (62 every fifth day): 62 131 142 153 164 62 126 137 148 159 62 121 132 143
+// Sum 6152, so the average is 146; highest 223, lowest 62. The shares above, inside and below
+// the target range (each share rounded, the inside share what the other two leave of 100) and
+// the readings under the hypo threshold depend on the targets; a reading on either end of the
+// range is inside it, and a reading on the threshold is no hypo.
+TEST_F(SnapshotPageTest, GlucoseFiguresAreTheFortnightsCountedByHand) {
+  struct Case {
+    PageTargets targets;
+    const char *above, *inside, *below;
+    const char* hypos;
+  } cases[] = {
+      // Above 180: the six lunches 196 198 200 219 221 223; below 70: the three 62s.
+      {{70, 180, 70}, "14%", "79%", "7%", "3"},
+      // 95 and 200 lie on the ends; above 200: 219 221 223; below 95: the three 62s.
+      {{95, 200, 63}, "7%", "86%", "7%", "3"},
+      {{95, 200, 62}, "7%", "86%", "7%", "0"},
+      // Below 100: 95 and the three 62s (4 of 42, 9.5 %); above 160: ten lunches, the
+      // breakfasts 163 and 168, the evening 164 (13 of 42, 31.0 %); inside: what is left.
+      {{100, 160, 65}, "31%", "59%", "10%", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.targets.low) + "-" + std::to_string(c.targets.high) + ", hypo " +
+                 std::to_string(c.targets.hypo));
+    page_.setTargets(c.targets);
+    page_.setPeriod(reporttest::reportDate(-13), reporttest::reportDate(0));
+    const PdfInspector pdf(write(PageOutput::SavedPdf, false, "counted.pdf"));
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    const std::string text = pdf.text(1);
+    EXPECT_TRUE(showsRow(text, "Average", {"146", "mg/dL"}));
+    EXPECT_TRUE(showsRow(text, "Highest", {"223", "mg/dL"}));
+    EXPECT_TRUE(showsRow(text, "Lowest", {"62", "mg/dL"}));
+    EXPECT_TRUE(showsRow(text, "Number of readings", {"42"}));
+    EXPECT_TRUE(showsRow(text, "Readings per day", {"3.0"}));
+    EXPECT_TRUE(showsRow(text, "Days without readings", {"0"}));
+    EXPECT_TRUE(showsRow(text, "Readings below hypo threshold", {c.hypos}));
+    EXPECT_TRUE(segmentShows(pdf, c.above, "Above target"));
+    EXPECT_TRUE(segmentShows(pdf, c.inside, "Within target"));
+    EXPECT_TRUE(segmentShows(pdf, c.below, "Below target"));
+    const std::string range = "Target range: " + std::to_string(static_cast<int>(c.targets.low)) + " - " +
+                              std::to_string(static_cast<int>(c.targets.high)) + " mg/dL";
+    EXPECT_NE(text.find(range), std::string::npos) << text;
+    EXPECT_NE(text.find("Hypo threshold: " + std::to_string(static_cast<int>(c.targets.hypo)) + " mg/dL"),
+              std::string::npos);
+  }
+  // The trends count back from today: the fortnight within the last 30 days, and within the
+  // last 90 the 20 readings every third day from 89 to 32 days back as well. Days with
+  // readings: 14 of 30, and 14 + 20 of 90.
+  const std::string text = PdfInspector(write(PageOutput::SavedPdf, false, "counted.pdf")).text(1);
+  EXPECT_TRUE(showsRow(text, "Number of readings", {"42", "62"})) << text;
+  EXPECT_TRUE(showsRow(text, "Days without readings", {"16", "56"})) << text;
 }
 
 TEST_F(SnapshotPageTest, TitleSectionsAndNotesSitAtTheirPlaces) {

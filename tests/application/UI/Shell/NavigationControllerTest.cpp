@@ -2,15 +2,33 @@
 // where a click leads in report mode and in meter mode.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "AutoSavePreferenceView.h"
+#include "BackUpScreenView.h"
 #include "Controller.h"
+#include "CreateReportsView.h"
+#include "DoseIncreView.h"
 #include "EventInjector.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseTargetPreferenceView.h"
+#include "InsulinSettingView.h"
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
+#include "NotesComponent.h"
+#include "PersonalizationView.h"
+#include "PrintColorView.h"
+#include "Profile.h"
+#include "QuickPrintView.h"
+#include "ReminderComponent.h"
+#include "ReportSetView.h"
 #include "ScreenOperations.h"
+#include "Settings.h"
+#include "TimeFramePreferenceView.h"
 #include "UIRenderer.h"
+#include "WeeklyPatterns.h"
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
@@ -18,6 +36,12 @@ using vantrel::testing::AppHarness;
 namespace {
 
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
+
+// Whether a view of the class is on the screen shown.
+template <class View>
+std::function<bool()> shows() {
+  return [] { return AppHarness::currentPiece<View>() != nullptr; };
+}
 
 class NavigationControllerTest : public ::testing::Test {
  protected:
@@ -222,6 +246,71 @@ TEST_F(NavigationControllerTest, MeterMenuLeavesNoScreenPending) {
   ASSERT_TRUE(AppHarness::click(*currentPanel()->labelSet()[3]));
   EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(1, 9));
   EXPECT_EQ(AppHarness::screenModelName(), reminders);
+}
+
+// Every item and sub-item of both menus, clicked through the window from a screen where it is
+// shown and is not the screen already asked for: the action dispatched, the screen's model, the
+// view that opens and the items that show selected.
+TEST_F(NavigationControllerTest, EveryItemOfBothMenusOpensItsScreen) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  struct Row {
+    int mode;       // 0 meter, 1 report
+    int startTag;   // the screen the click starts from
+    int clicked;    // the label's tag
+    int action;     // the screen tag dispatched
+    const char* screenModel;
+    std::function<bool()> opened;
+    std::vector<int> selected;
+  };
+  const Row rows[] = {
+      {0, 13, 0, 5, "ProfileScreenModel", shows<Profile>(), {0}},
+      {0, 13, 1, 6, "SettingsScreenModel", shows<Settings>(), {1}},
+      {0, 13, 2, 7, "InsulinSettingScreenModel", shows<InsulinSettingView>(), {2, 300}},
+      {0, 8, 300, 7, "InsulinSettingScreenModel", shows<InsulinSettingView>(), {2, 300}},
+      {0, 7, 301, 8, "NotesComponentScreenModel", shows<NotesComponent>(), {2, 301}},
+      {0, 13, 3, 9, "ReminderComponentScreenModel", shows<ReminderComponent>(), {3}},
+      {0, 13, 4, 14, "PersonalizationScreenModel", shows<PersonalizationView>(), {4, 500}},
+      {0, 11, 500, 14, "PersonalizationScreenModel", shows<PersonalizationView>(), {4, 500}},
+      {0, 14, 501, 11, "WeeklyPatternScreenModel", shows<WeeklyPatterns>(), {4, 501}},
+      {0, 14, 502, 12, "InsulinCalculatorScreenModal", shows<DoseIncreView>(), {4, 502}},
+      {0, 5, 5, 13, "BackUpScreenViewModel", shows<BackUpScreenView>(), {5}},
+      {1, 9, 0, 8, "CreateReportsModel", shows<CreateReportsView>(), {0}},
+      {1, 8, 1, 9, "ReportSetModel", shows<ReportSetView>(), {1, 200}},
+      {1, 10, 200, 9, "ReportSetModel", shows<ReportSetView>(), {1, 200}},
+      {1, 9, 201, 10, "TimeFramePreferenceModel", shows<TimeFramePreferenceView>(), {1, 201}},
+      {1, 9, 202, 11, "GlucoseTargetPreferenceModel", shows<GlucoseTargetPreferenceView>(), {1, 202}},
+      {1, 9, 203, 14, "AutoSavePreferenceModel", shows<AutoSavePreferenceView>(), {1, 203}},
+      {1, 9, 204, 15, "PrintColorModel", shows<PrintColorView>(), {1, 204}},
+      {1, 9, 205, 16, "QuickPrintModel", shows<QuickPrintView>(), {1, 205}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("mode " + std::to_string(row.mode) + ", from screen " + std::to_string(row.startTag) + ", item " +
+                 std::to_string(row.clicked));
+    gv.setBViewCanChange(true);
+    gv.setIApplicationMode(row.mode);
+    const int category = row.mode == 0 ? 1 : 2;
+    if (row.mode == 0) MeterNavigationID::sharedManager().setActionTagID(row.startTag);
+    Controller::sharedController().execute(category, row.startTag);
+    NavigationController* nav = currentPanel();
+    ASSERT_NE(nav, nullptr);
+    kit::Label* label = nullptr;
+    if (row.clicked < 100) {
+      ASSERT_LT(row.clicked, static_cast<int>(nav->labelSet().size()));
+      label = nav->labelSet()[row.clicked].get();
+    } else {
+      for (const auto& sub : nav->subLevel(nav->labelNames()[row.clicked / 100 - 1])) {
+        if (sub->tag() == row.clicked) label = sub.get();
+      }
+    }
+    ASSERT_NE(label, nullptr) << "the item is not shown";
+    ASSERT_NE(label->superview(), nullptr) << "the item is not on the panel";
+    ASSERT_TRUE(AppHarness::click(*label));
+    EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(category, row.action));
+    EXPECT_EQ(AppHarness::screenModelName(), row.screenModel);
+    EXPECT_TRUE(row.opened()) << "another view opened: " << AppHarness::screenModelName();
+    ASSERT_NE(currentPanel(), nullptr);
+    EXPECT_EQ(currentPanel()->selectedTags(), row.selected);
+  }
 }
 
 }  // namespace
