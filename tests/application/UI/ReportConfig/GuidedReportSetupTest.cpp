@@ -588,10 +588,10 @@ TEST_F(GuidedReportSetupTest, TimeFrameChooserPresetsAndCalendarPicks) {
   app_.writePNG(app_.mainWindow(), "time-frame-end-calendar");
   pickDay(*chooser.datePickerControlforEndDate(), {2013, 1, 31});
   EXPECT_EQ(fields(), "2/1/2013 - 1/31/2013");
-  EXPECT_FALSE(chooser.isValidate());
   app_.writePNG(app_.mainWindow(), "time-frame-end-before-start");
+  ASSERT_FALSE(chooser.isValidate());
   AppHarness::click(*frame.nextButton());
-  EXPECT_EQ(AppHarness::currentPiece<TimeFrameClassView>(), &frame) << "the step is not left while the range is wrong";
+  ASSERT_EQ(AppHarness::currentPiece<TimeFrameClassView>(), &frame) << "the step is not left while the range is wrong";
 
   // A preset ends the wrong range.
   ASSERT_TRUE(AppHarness::clickListEntry(chooser.timeFrameComboBox(), 0));
