@@ -91,6 +91,35 @@ TEST_F(MealEventTargetsModelTest, RangeChecksInOrderTheLastFailureIsShown) {
   EXPECT_EQ(m.messageText(AppConfig::sharedConfigFile()), "After-meal targets must be between 5.5 and 10.0 mmol/L.");
 }
 
+// Each end of each range, with the value just inside and just outside, the other fields valid; a
+// range whose two ends are equal passes.
+TEST_F(MealEventTargetsModelTest, BothEndsOfEachRangeAreInsideAndTheNextValuesOutside) {
+  struct Case {
+    bool mmol;
+    std::vector<std::string> values;
+    int message;  // 0: valid; the last failing check's message otherwise
+  } cases[] = {
+      {false, {"69", "130", "100", "180"}, 1585},  {false, {"70", "70", "100", "180"}, 0},
+      {false, {"130", "130", "100", "180"}, 0},    {false, {"70", "131", "100", "180"}, 1585},
+      {false, {"131", "130", "100", "180"}, 1507}, {false, {"70", "69", "100", "180"}, 1507},
+      {false, {"70", "130", "99", "180"}, 1587},   {false, {"70", "130", "100", "100"}, 0},
+      {false, {"70", "130", "180", "180"}, 0},     {false, {"70", "130", "100", "181"}, 1587},
+      {true, {"3.8", "7.2", "5.5", "10.0"}, 1586}, {true, {"3.9", "3.9", "5.5", "10.0"}, 0},
+      {true, {"7.2", "7.2", "5.5", "10.0"}, 0},    {true, {"3.9", "7.3", "5.5", "10.0"}, 1586},
+      {true, {"3.9", "7.2", "5.4", "10.0"}, 1588}, {true, {"3.9", "7.2", "5.5", "5.5"}, 0},
+      {true, {"3.9", "7.2", "10.0", "10.0"}, 0},   {true, {"3.9", "7.2", "5.5", "10.1"}, 1588},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values[0] + " " + c.values[1] + " " + c.values[2] + " " + c.values[3]);
+    M m = model(c.mmol);
+    for (int field = 0; field < 4; ++field) enter(m, static_cast<M::Field>(field), c.values[static_cast<size_t>(field)]);
+    EXPECT_EQ(texts(m), c.values) << "typed as shown";
+    EXPECT_EQ(m.validateEntries(), c.message == 0);
+    if (c.message) EXPECT_EQ(m.messageId(), c.message);
+    EXPECT_EQ(m.editButtonForGlucoseTargetAction(), c.message == 0);
+  }
+}
+
 TEST_F(MealEventTargetsModelTest, ARangeErrorKeepsTheFocusInItsFieldUntilFixed) {
   M m = model(false);
   enter(m, M::AfterMealMin, "100");
