@@ -206,6 +206,33 @@ TEST_F(ModalDayPageTest, TablesShowTheEnginesFiguresOfEachBucketAndPeriod) {
   EXPECT_TRUE(showsRow(text, "Correction factor \\(mg/dL\\)", {"40", "40", "40", "40", "40"}));
 }
 
+// The glucose rows of `buildWeek`'s seven days, counted by hand. One reading a day falls in
+// each of four two-hour buckets:
+//   06-08 (7:15)   95 + 9 k:  95 104 113 122 131 140 149       average 122
+//   12-14 (13:05)  150 + 21 k: 150 171 192 213 234 255 276    average 213
+//   18-20 (18:30)  62 122 126 62 134 138 62 (sum 706)          average 100.9
+//   22-24 (23:10)  131 + k: 131 ... 137                        average 134
+// The period: 28 readings, sum 3989, average 142.5; four readings a day, one in each bucket.
+TEST_F(ModalDayPageTest, GlucoseRowsAreTheWeeksReadingsCountedByHand) {
+  buildWeek(builder_);
+  setPeriod();
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "counted.pdf"));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const std::string text = pdf.text(1);
+  // The whole period, then buckets 0-11; the four buckets with readings are 3, 6, 9 and 11.
+  const auto row = [](const char* whole, const char* b3, const char* b6, const char* b9, const char* b11) {
+    std::vector<std::string> values(13, kDash);
+    values[0] = whole, values[4] = b3, values[7] = b6, values[10] = b9, values[12] = b11;
+    return values;
+  };
+  EXPECT_TRUE(showsRow(text, "Average", row("142", "122", "213", "101", "134")));
+  EXPECT_TRUE(showsRow(text, "Highest", row("276", "149", "276", "138", "137")));
+  EXPECT_TRUE(showsRow(text, "Lowest", row("62", "95", "150", "62", "131")));
+  EXPECT_TRUE(showsRow(text, "Readings per day", row("4.0", "1.0", "1.0", "1.0", "1.0")));
+  // Carbohydrates: 60 g at breakfast and 50 g at dinner every day.
+  EXPECT_TRUE(showsRow(text, "Average", {"110"}));
+}
+
 TEST_F(ModalDayPageTest, BucketColoursCompareStrictlyWithTheTargets) {
   // Bucket averages of 180 and 70 (on the targets), 181 (above) and 69 (below).
   const reporttest::Day d = dayFromToday(0);
