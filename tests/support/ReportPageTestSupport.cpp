@@ -2,6 +2,7 @@
 
 #include <unicode/locid.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -100,6 +101,17 @@ std::string testArtefactFolder(const std::string& prefix) {
   for (const std::string& value : values) pattern += "\\s+" + std::regex_replace(value, std::regex(R"([.])"), "\\.");
   if (std::regex_search(text, std::regex(pattern + "(\\s|$)"))) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no row /" << pattern << "/ in:\n" << text;
+}
+
+::testing::AssertionResult segmentShows(const PdfInspector& pdf, const std::string& share, const std::string& label) {
+  const auto caption = pdf.findPhrase(label, 1);
+  if (!caption) return ::testing::AssertionFailure() << "no " << label;
+  for (const PdfWord& w : pdf.words()) {
+    if (w.page == 1 && w.text == share && std::abs(w.xMin - caption->xMin) < 2 && caption->yMin > w.yMax &&
+        caption->yMin - w.yMax < 15)
+      return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no " << share << " above " << label << " in:\n" << pdf.text(1);
 }
 
 }  // namespace vantrel_test

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "PdfInspector.h"
 #include "ReportPageModel.h"
 
 namespace vantrel_test {
@@ -39,5 +40,9 @@ std::string testArtefactFolder(const std::string& prefix);
 // given values, each in a column of its own.
 ::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
                                     std::initializer_list<std::string> values);
+
+// True when a segment of the snapshot's target-range bar on page 1 shows `share` (as "14%")
+// right above its `label`, at the same x.
+::testing::AssertionResult segmentShows(const PdfInspector& pdf, const std::string& share, const std::string& label);
 
 }  // namespace vantrel_test

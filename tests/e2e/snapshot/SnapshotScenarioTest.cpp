@@ -3,6 +3,8 @@
 // written as PDFs: what a person finds on the page, the print sheet and black and white.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,11 +28,16 @@ using vantrel_test::DosaltoSimMeter;
 using vantrel_test::PdfInspector;
 using vantrel_test::showsRow;
 
-// The scenario's readings from 30 November to 13 December 2026 (its last 14 days): their count
-// and mean, read from the scenario file itself.
+// The scenario's readings from 30 November to 13 December 2026 (its last 14 days), read from the
+// scenario file itself: their count, mean, extremes and how many lie above and below 70-180
+// (a reading below 70 is also under the hypo threshold of 70).
 struct PeriodReadings {
   int count = 0;
   double mean = 0;
+  long highest = 0, lowest = 0;
+  int above = 0, below = 0;
+  // A share of the readings in whole percent, a half rounded up.
+  int percent(int part) const { return static_cast<int>(std::floor(part * 100.0 / count + 0.5)); }
 };
 PeriodReadings readingsOfTheLastFortnight(const DosaltoMeterModel& scenario) {
   const CMRXDate first(11, 30, 2026), last(12, 13, 2026);
@@ -43,6 +50,10 @@ PeriodReadings readingsOfTheLastFortnight(const DosaltoMeterModel& scenario) {
     char* end = nullptr;
     const long value = std::strtol(r.rest[5].c_str(), &end, 10);
     if (*end != '\0' || value <= 0 || value > 600) continue;  // "HI", "LO"
+    out.highest = out.count ? std::max(out.highest, value) : value;
+    out.lowest = out.count ? std::min(out.lowest, value) : value;
+    out.above += value > 180;
+    out.below += value < 70;
     ++out.count;
     sum += value;
   }
@@ -124,6 +135,15 @@ TEST_F(SnapshotScenario, DefaultScenarioSnapshotAsSavedPrintAndBlackAndWhitePdf)
   EXPECT_TRUE(showsRow(text, "Standard deviation", {number(figures.at(0, 9), 1)}));
   EXPECT_TRUE(showsRow(text, "Highest", {number(figures.at(0, 7), 0), "mg/dL"}));
   EXPECT_TRUE(showsRow(text, "Lowest", {number(figures.at(0, 8), 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(text, "Highest", {std::to_string(expected.highest), "mg/dL"}));
+  EXPECT_TRUE(showsRow(text, "Lowest", {std::to_string(expected.lowest), "mg/dL"}));
+  EXPECT_TRUE(showsRow(text, "Readings below hypo threshold", {std::to_string(expected.below)}));
+  // The shares of the target-range bar: above and below rounded, inside what they leave.
+  ASSERT_GT(expected.above + expected.below, 0);
+  const int above = expected.percent(expected.above), below = expected.percent(expected.below);
+  EXPECT_TRUE(vantrel_test::segmentShows(saved, std::to_string(above) + "%", "Above target"));
+  EXPECT_TRUE(vantrel_test::segmentShows(saved, std::to_string(100 - above - below) + "%", "Within target"));
+  EXPECT_TRUE(vantrel_test::segmentShows(saved, std::to_string(below) + "%", "Below target"));
   EXPECT_TRUE(showsRow(text, "Readings per day", {number(figures.at(0, 11), 1)}));
   // The trend figures, the last 30 days against the last 90.
   EXPECT_TRUE(showsRow(text, "Average", {number(figures.at(4, 0), 0), number(figures.at(5, 0), 0)}));

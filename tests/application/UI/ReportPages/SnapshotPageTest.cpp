@@ -3,7 +3,6 @@
 // black and white, and the page on screen.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -23,6 +22,7 @@ namespace {
 using reporttest::DeviceBuilder;
 using reporttest::dayFromToday;
 using vantrel_test::PdfInspector;
+using vantrel_test::segmentShows;
 using vantrel_test::showsRow;
 
 // Two weeks up to today (3 March 2024): three readings a day with highs after lunch and a low
@@ -39,18 +39,6 @@ void buildFortnight(DeviceBuilder& b) {
         .logged(d, 22, 0, 1, 40);
   }
   for (int day = -89; day <= -31; day += 3) b.glucose(dayFromToday(day), 8, 0, 140 + (-day % 7) * 10);
-}
-
-// A segment of the target-range bar: its share stands right above its label, at the same x.
-::testing::AssertionResult segmentShows(const PdfInspector& pdf, const std::string& share, const std::string& label) {
-  const auto caption = pdf.findPhrase(label, 1);
-  if (!caption) return ::testing::AssertionFailure() << "no " << label;
-  for (const vantrel_test::PdfWord& w : pdf.words()) {
-    if (w.page == 1 && w.text == share && std::abs(w.xMin - caption->xMin) < 2 && caption->yMin > w.yMax &&
-        caption->yMin - w.yMax < 15)
-      return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "no " << share << " above " << label << " in:\n" << pdf.text(1);
 }
 
 class SnapshotPageTest : public ::testing::Test {
