@@ -207,6 +207,32 @@ TEST_F(MeterSettingsTest, Reminders) {
   EXPECT_EQ(section(build(), 4), (Rows{""}));
 }
 
+// On a 12-hour clock the hour turns to PM at noon and back to AM at midnight, in the reminders
+// and in the meter's clock.
+TEST_F(MeterSettingsTest, TwelveHourTimesTurnAtNoonAndMidnight) {
+  stDeviceObject& d = b.device();
+  d.nClockType_$clktyp = 1;
+  const std::pair<int, int> times[] = {{0, 0}, {0, 59}, {1, 0}, {11, 59}, {12, 0}, {12, 59}, {13, 0}, {23, 59}};
+  const Rows expected = {"12:00 AM", "12:59 AM", "01:00 AM", "11:59 AM", "12:00 PM", "12:59 PM", "01:00 PM", "11:59 PM"};
+  d.nReminderCount$getrmndr = 8;
+  for (int i = 0; i < 8; ++i) {
+    d.nReminderType_$rmndr[i] = 1;
+    d.nReminderStringIndex_$rmndr[i] = 10;
+    d.nStatusOfReminder_$rmndr[i] = 1;
+    d.nHH_$rmndr[i] = times[i].first;
+    d.nMM_$rmndr[i] = times[i].second;
+  }
+  const Rows reminders = section(build(), 4);
+  ASSERT_EQ(reminders.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(reminders[i], "On - " + expected[i] + " - Alarm -   Text10") << i;
+  for (int i = 0; i < 8; ++i) {
+    d.nHour_$time = times[i].first;
+    d.nMinutes_$time = times[i].second;
+    const std::string clock = section(build(), 7).at(0);
+    EXPECT_EQ(clock.substr(clock.size() - expected[i].size() - 1), " " + expected[i]) << clock;
+  }
+}
+
 TEST_F(MeterSettingsTest, GeneralSettings) {
   stDeviceObject& d = b.device();
   d.nYear_$date = 24;
