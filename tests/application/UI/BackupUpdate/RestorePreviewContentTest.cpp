@@ -99,6 +99,23 @@ TEST_F(RestorePreviewTest, ReminderLines) {
   EXPECT_EQ(content().getReminderText(12), "");
 }
 
+TEST_F(RestorePreviewTest, TwelveHourReminderTimesTurnAtNoonAndMidnight) {
+  const struct {
+    int hour, minute;
+    const char* line;
+  } cases[] = {{0, 0, "On 12:00 AM Test Test now"},  {11, 59, "On 11:59 AM Test Test now"},
+               {12, 0, "On 12:00 PM Test Test now"}, {12, 59, "On 12:59 PM Test Test now"},
+               {23, 59, "On 11:59 PM Test Test now"}};
+  backup_->nReminderType_$rmndr[0] = 1;
+  backup_->nClockType_$clktyp = 1;
+  backup_->nStatusOfReminder_$rmndr[0] = 1;
+  backup_->nReminderStringIndex_$rmndr[0] = 1;
+  for (const auto& c : cases) {
+    backup_->nHH_$rmndr[0] = c.hour, backup_->nMM_$rmndr[0] = c.minute;
+    EXPECT_EQ(content().getReminderText(0), c.line);
+  }
+}
+
 TEST_F(RestorePreviewTest, CalculatorValuesOfModeOne) {
   backup_->nStatusInsulinCalculator_$insenbl = 1;
   backup_->nUnitsOfInsulin_$mlcalset[0] = 101, backup_->nUnitsOfInsulin_$mlcalset[1] = 100;
