@@ -447,6 +447,25 @@ TEST_F(MeterDriverQueueTest, RefusedWriteOrReadLeavesTheDriverFree) {
   EXPECT_EQ(0, done.calls) << "the caller answers a refused request; no completion follows";
 }
 
+// Either kind of read the family refuses leaves the driver free: the next read is taken.
+TEST_F(MeterDriverQueueTest, EachKindOfRefusedReadLeavesTheDriverFreeForTheNext) {
+  const std::pair<const char*, std::function<bool(Completions&)>> reads[] = {
+      {"whole", [this](Completions& done) { return driver_->ReadAllMeterData(&Completions::record, &done); }},
+      {"partial", [this](Completions& done) { return driver_->ReadPartialMeterData(&Completions::record, 1, &done); }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    Completions done;
+    driver_->readAccepts = false;
+    EXPECT_FALSE(read(done));
+    EXPECT_FALSE(driver_->readPending);
+    driver_->readAccepts = true;
+    EXPECT_TRUE(read(done)) << "the read after a refused one is taken";
+    driver_->ReadMeterComplete(true);
+    EXPECT_EQ(1, done.calls);
+  }
+}
+
 TEST_F(MeterDriverQueueTest, CommandQueuedOnAnotherThreadGoesOutFromTheRunLoop) {
   Outcome outcome;
   std::thread client([&]() { driver_->SendCommand("$a?\r\n", record(outcome), nullptr, 1000, 0); });
