@@ -233,6 +233,23 @@ TEST_F(MealEventPageTest, TablesShowTheEnginesFiguresOfEveryWindow) {
   EXPECT_NE(text.find("5pm - 11pm"), std::string::npos);
 }
 
+// Breakfast of `buildMeals`' three days, counted by hand: before the meal 91, 92 and 93; 45 g of
+// carbohydrate with 10 half units of meal insulin (5.0) and 2 of correction (1.0); after it
+// 151, 152, 153 in the first hour and 130 in the third, so 141 on the middle day. Lunch shows
+// 110 before and 200 after, dinner 60 and 420. The averages: 92 before, 141 after.
+TEST_F(MealEventPageTest, BreakfastRowsAreTheDaysCountedByHand) {
+  DeviceBuilder builder;
+  buildMeals(builder, 3);
+  setPeriod(3);
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "counted.pdf"));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const std::string text = pdf.text(1);
+  EXPECT_TRUE(showsRow(text, dayText(-2), {"91", "45", "5.0", "1.0"}));
+  EXPECT_TRUE(showsRow(text, dayText(-1), {"92", "45", "5.0", "1.0", "141", "110", "200", "60", "420"}));
+  EXPECT_TRUE(showsRow(text, dayText(0), {"93", "45", "5.0", "1.0"}));
+  EXPECT_TRUE(showsRow(text, "Averages", {"92", "45", "5.0", "1.0", "141", "110", "200", "60", "420"}));
+}
+
 TEST_F(MealEventPageTest, CarbohydrateColumnFollowsTheCalculatorAndHiddenInsulinShowsDashes) {
   // Calculator status, insulin texts shown, and what each window's heading holds.
   const struct {
