@@ -1,0 +1,60 @@
+#pragma once
+// The system-log end of the log of a detached program. A logging thread only queues its line;
+// one writer thread sends what waits to the system log socket in batches (one system call for
+// many datagrams), so a thread serving a client never waits for the log daemon. A missing log
+// socket is found once, at the first batch: the lines then go to standard output instead.
+#include <condition_variable>
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class SystemLogWriter {
+ public:
+  using Fallback = std::function<void(const char* text, size_t length)>;
+  // Sends to the socket at `socketPath`, as `ident` with its process id, in `facility`; without
+  // that socket each message goes to `fallback` (called on the writer thread, in order).
+  SystemLogWriter(std::string socketPath, std::string ident, int facility, Fallback fallback);
+  SystemLogWriter(const SystemLogWriter&) = delete;
+  SystemLogWriter& operator=(const SystemLogWriter&) = delete;
+
+  // Queues one message (it carries its own line end) with a syslog priority; starts the writer
+  // at the first one. Waits only while the queue holds more than kMaxQueuedBytes.
+  void queue(int priority, const char* text, size_t length);
+  // Returns once every line queued before the call has been sent (or written out instead).
+  void drain();
+
+  // The datagram of one message as the system log expects it: "<pri>Mmm dd hh:mm:ss ident[pid]: text".
+  static std::string datagram(int priority, int facility, time_t when, const std::string& ident, int pid,
+                              const char* text, size_t length);
+
+  static constexpr size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+
+ private:
+  struct Line {
+    int priority;
+    time_t when;
+    std::string text;
+  };
+
+  void run();
+  // Sends a batch; false when the log socket is missing or gone (the batch is not sent then).
+  bool send(const std::vector<Line>& batch);
+  bool connectSocket();
+
+  const std::string socketPath_, ident_;
+  const int facility_;
+  const Fallback fallback_;
+  // The writer thread's own.
+  int socket_ = -1;
+  bool socketMissing_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Line> queued_;
+  size_t queuedBytes_ = 0;
+  bool started_ = false;
+  bool writing_ = false;  // a batch is being sent
+};
