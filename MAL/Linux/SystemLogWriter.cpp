@@ -31,12 +31,11 @@ std::string stamp(time_t when) {
 SystemLogWriter::SystemLogWriter(std::string socketPath, std::string ident, int facility, Fallback fallback)
     : socketPath_(std::move(socketPath)), ident_(std::move(ident)), facility_(facility), fallback_(std::move(fallback)) {}
 
-std::string SystemLogWriter::datagram(int priority, int facility, time_t when, const std::string& ident, int pid,
-                                      const char* text, size_t length) {
+std::string SystemLogWriter::head(int priority, int facility, time_t when, const std::string& ident, int pid) {
   const int value = (priority & LOG_FACMASK) != 0 ? priority : (priority & LOG_PRIMASK) | facility;
-  std::string out = "<" + std::to_string(value) + ">" + stamp(when) + " " + ident + "[" + std::to_string(pid) + "]: ";
-  out.append(text, length);
-  return out;
+  char text[512];
+  snprintf(text, sizeof text, "<%d>%s %s[%d]: ", value, stamp(when).c_str(), ident.c_str(), pid);
+  return text;
 }
 
 void SystemLogWriter::queue(int priority, const char* text, size_t length) {
@@ -46,37 +45,39 @@ void SystemLogWriter::queue(int priority, const char* text, size_t length) {
     // Never joined: it lives as long as the program and is drained at exit.
     std::thread([this] { run(); }).detach();
   }
-  changed_.wait(lock, [this] { return queuedBytes_ <= kMaxQueuedBytes; });
-  const bool wasIdle = queued_.empty() && !writing_;
-  queued_.push_back(Line{priority, time(nullptr), std::string(text, length)});
-  queuedBytes_ += length;
+  changed_.wait(lock, [this] { return queued_.texts.size() <= kMaxQueuedBytes; });
+  const bool wasIdle = queued_.lines.empty() && !writing_;
+  queued_.lines.push_back(Line{priority, time(nullptr), queued_.texts.size(), length});
+  queued_.texts.append(text, length);
   lock.unlock();
   // A busy writer looks at the queue again on its own.
   if (wasIdle) changed_.notify_all();
 }
 
-void SystemLogWriter::drain() {
+void SystemLogWriter::drain(std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return queued_.empty() && !writing_; });
+  changed_.wait_for(lock, limit, [this] { return queued_.lines.empty() && !writing_; });
 }
 
 void SystemLogWriter::run() {
   pthread_setname_np(pthread_self(), "log-syslog");
-  std::vector<Line> batch;
+  Batch batch;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       writing_ = false;
       changed_.notify_all();
-      changed_.wait(lock, [this] { return !queued_.empty(); });
+      changed_.wait(lock, [this] { return !queued_.lines.empty(); });
       batch.clear();
-      batch.swap(queued_);
-      queuedBytes_ = 0;
+      std::swap(batch, queued_);
       writing_ = true;
     }
     changed_.notify_all();
-    if (!socketMissing_ && send(batch)) continue;
-    for (const Line& line : batch) fallback_(line.text.data(), line.text.size());
+    const size_t sent = socketMissing_ ? 0 : send(batch, 0);
+    if (sent < batch.lines.size()) {
+      const size_t from = batch.lines[sent].offset;
+      fallback_(batch.texts.data() + from, batch.texts.size() - from);
+    }
   }
 }
 
@@ -92,27 +93,32 @@ bool SystemLogWriter::connectSocket() {
   return false;
 }
 
-bool SystemLogWriter::send(const std::vector<Line>& batch) {
+size_t SystemLogWriter::send(const Batch& batch, size_t first) {
   if (socket_ < 0 && !connectSocket()) {
     socketMissing_ = true;
-    return false;
+    return first;
   }
   const int pid = static_cast<int>(getpid());
-  std::vector<std::string> datagrams;
-  datagrams.reserve(std::min(batch.size(), kBatchDatagrams));
-  std::vector<struct iovec> pieces(kBatchDatagrams);
+  // Lines of one second share their head (and most lines of a batch are of one second).
+  std::vector<std::string> heads(kBatchDatagrams);
+  std::vector<struct iovec> pieces(2 * kBatchDatagrams);
   std::vector<struct mmsghdr> messages(kBatchDatagrams);
   bool reconnected = false;
-  for (size_t first = 0; first < batch.size();) {
-    const size_t count = std::min(kBatchDatagrams, batch.size() - first);
-    datagrams.clear();
+  while (first < batch.lines.size()) {
+    const size_t count = std::min(kBatchDatagrams, batch.lines.size() - first);
     for (size_t k = 0; k < count; ++k) {
-      const Line& line = batch[first + k];
-      datagrams.push_back(datagram(line.priority, facility_, line.when, ident_, pid, line.text.data(), line.text.size()));
-      pieces[k] = iovec{datagrams[k].data(), datagrams[k].size()};
+      const Line& line = batch.lines[first + k];
+      const Line* before = k > 0 ? &batch.lines[first + k - 1] : nullptr;
+      if (before == nullptr || before->when != line.when || before->priority != line.priority) {
+        heads[k] = head(line.priority, facility_, line.when, ident_, pid);
+        pieces[2 * k] = iovec{heads[k].data(), heads[k].size()};
+      } else {
+        pieces[2 * k] = pieces[2 * k - 2];
+      }
+      pieces[2 * k + 1] = iovec{const_cast<char*>(batch.texts.data() + line.offset), line.length};
       messages[k] = mmsghdr{};
-      messages[k].msg_hdr.msg_iov = &pieces[k];
-      messages[k].msg_hdr.msg_iovlen = 1;
+      messages[k].msg_hdr.msg_iov = &pieces[2 * k];
+      messages[k].msg_hdr.msg_iovlen = 2;
     }
     for (size_t sent = 0; sent < count;) {
       int done = sendmmsg(socket_, messages.data() + sent, static_cast<unsigned>(count - sent), MSG_NOSIGNAL);
@@ -126,12 +132,11 @@ bool SystemLogWriter::send(const std::vector<Line>& batch) {
       socket_ = -1;
       if (reconnected || !connectSocket()) {
         socketMissing_ = true;
-        for (size_t k = first + sent; k < batch.size(); ++k) fallback_(batch[k].text.data(), batch[k].text.size());
-        return true;
+        return first + sent;
       }
       reconnected = true;
     }
     first += count;
   }
-  return true;
+  return first;
 }

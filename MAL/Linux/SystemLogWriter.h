@@ -3,6 +3,7 @@
 // one writer thread sends what waits to the system log socket in batches (one system call for
 // many datagrams), so a thread serving a client never waits for the log daemon. A missing log
 // socket is found once, at the first batch: the lines then go to standard output instead.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <ctime>
@@ -15,7 +16,8 @@ class SystemLogWriter {
  public:
   using Fallback = std::function<void(const char* text, size_t length)>;
   // Sends to the socket at `socketPath`, as `ident` with its process id, in `facility`; without
-  // that socket each message goes to `fallback` (called on the writer thread, in order).
+  // that socket the messages go to `fallback` (called on the writer thread with the messages of
+  // a batch one after the other, in order).
   SystemLogWriter(std::string socketPath, std::string ident, int facility, Fallback fallback);
   SystemLogWriter(const SystemLogWriter&) = delete;
   SystemLogWriter& operator=(const SystemLogWriter&) = delete;
@@ -23,25 +25,36 @@ class SystemLogWriter {
   // Queues one message (it carries its own line end) with a syslog priority; starts the writer
   // at the first one. Waits only while the queue holds more than kMaxQueuedBytes.
   void queue(int priority, const char* text, size_t length);
-  // Returns once every line queued before the call has been sent (or written out instead).
-  void drain();
+  // Returns once every line queued before the call has been sent (or written out instead), or
+  // after `limit` (a log daemon that stopped reading must not keep a program from ending).
+  void drain(std::chrono::milliseconds limit);
 
-  // The datagram of one message as the system log expects it: "<pri>Mmm dd hh:mm:ss ident[pid]: text".
-  static std::string datagram(int priority, int facility, time_t when, const std::string& ident, int pid,
-                              const char* text, size_t length);
+  // The head of a message's datagram as the system log expects it: "<pri>Mmm dd hh:mm:ss ident[pid]: ".
+  static std::string head(int priority, int facility, time_t when, const std::string& ident, int pid);
 
   static constexpr size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
  private:
+  // The messages waiting: their texts one after the other in one buffer, so that queueing a line
+  // is one copy and no allocation.
   struct Line {
     int priority;
     time_t when;
-    std::string text;
+    size_t offset, length;
+  };
+  struct Batch {
+    std::string texts;
+    std::vector<Line> lines;
+    void clear() {
+      texts.clear();
+      lines.clear();
+    }
   };
 
   void run();
-  // Sends a batch; false when the log socket is missing or gone (the batch is not sent then).
-  bool send(const std::vector<Line>& batch);
+  // Sends the lines of a batch from `first` on; the index of the first line not sent (the log
+  // socket is missing or gone).
+  size_t send(const Batch& batch, size_t first);
   bool connectSocket();
 
   const std::string socketPath_, ident_;
@@ -53,8 +66,7 @@ class SystemLogWriter {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Line> queued_;
-  size_t queuedBytes_ = 0;
+  Batch queued_;
   bool started_ = false;
   bool writing_ = false;  // a batch is being sent
 };

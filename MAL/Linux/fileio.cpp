@@ -129,7 +129,8 @@ SystemLogWriter& systemLog() {
   return *writer;
 }
 
-void drainSystemLog() { systemLog().drain(); }
+// At exit: what waits is sent, unless the log daemon has stopped reading.
+void drainSystemLog() { systemLog().drain(std::chrono::seconds(5)); }
 
 int systemLogPriority(int level) { return level > 0 ? LOG_ERR : LOG_NOTICE; }
 }  // namespace

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "BenchRatios.h"
 #include "DevhubdServer.h"
+#include "LogSocket.h"
 #include "MalFixtures.h"
 #include "RoundThreads.h"
 #include "malProtocol.h"
@@ -116,30 +116,33 @@ enum class Logging { kStandardOutput, kSystemLog, kNoLogSocket };
 // A log daemon's socket below a server's root, read (and dropped) by a thread of its own.
 class StandInLogDaemon {
  public:
-  explicit StandInLogDaemon(const std::string& root) {
-    const std::string folder = root + "/dev", path = folder + "/log";
-    mkdir(folder.c_str(), 0755);
-    struct sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return;
-    path.copy(address.sun_path, path.size());
-    socket_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+  explicit StandInLogDaemon(const std::string& root)
+      : path_(root + "/dev/log"), socket_(vantrel_test::bindLogSocket(root)) {
+    if (socket_ < 0) return;
     reader_ = std::thread([this] {
       std::vector<char> datagram(64 * 1024 + 256);
-      while (recv(socket_, datagram.data(), datagram.size(), 0) >= 0) {
+      // Every line of the server has a head: an empty datagram is the end.
+      while (recv(socket_, datagram.data(), datagram.size(), 0) > 0) {
       }
     });
   }
   ~StandInLogDaemon() {
-    shutdown(socket_, SHUT_RDWR);
-    if (reader_.joinable()) reader_.join();
-    close(socket_);
+    if (reader_.joinable()) {
+      struct sockaddr_un address {};
+      address.sun_family = AF_UNIX;
+      path_.copy(address.sun_path, sizeof address.sun_path - 1);
+      int s = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sendto(s, "", 0, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      close(s);
+      reader_.join();
+    }
+    if (socket_ >= 0) close(socket_);
   }
   bool listening() const { return reader_.joinable(); }
 
  private:
-  int socket_ = -1;
+  const std::string path_;
+  const int socket_;
   std::thread reader_;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "LogSocket.h"
 #include "Eventually.h"
 #include "TempRoot.h"
 #include "ThreadWait.h"
@@ -24,6 +25,7 @@
 namespace {
 
 using vantrel_test::ChildProcess;
+using vantrel_test::LogSocket;
 
 constexpr int kWaitMs = 60000;
 const std::string kProbe = VANTREL_BINARY_DIR "/bin/log_probe";
@@ -57,50 +59,6 @@ Script busyScript() {
   script.log("last");
   return script;
 }
-
-// A log daemon's socket below a temporary root: datagrams as they arrive.
-class LogSocket {
- public:
-  explicit LogSocket(const std::string& root) {
-    mkdir((root + "/dev").c_str(), 0755);
-    const std::string path = root + "/dev/log";
-    struct sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    socket_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    bound_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~LogSocket() { close(socket_); }
-  bool bound() const { return bound_; }
-
-  // Receives datagrams until one ends with `text`; every one received so far.
-  const std::vector<std::string>& receiveUntil(const std::string& text, int timeoutMs = kWaitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (received_.empty() || !endsWith(received_.back(), text)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      struct pollfd ready {socket_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-      char datagram[70000];
-      ssize_t got = recv(socket_, datagram, sizeof datagram, 0);
-      if (got >= 0) received_.emplace_back(datagram, static_cast<size_t>(got));
-    }
-    return received_;
-  }
-
-  // Whether anything came, without waiting.
-  bool empty() {
-    struct pollfd ready {socket_, POLLIN, 0};
-    return poll(&ready, 1, 0) == 0 && received_.empty();
-  }
-
- private:
-  static bool endsWith(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-  }
-  int socket_ = -1;
-  bool bound_ = false;
-  std::vector<std::string> received_;
-};
 
 class LogOutputTest : public ::testing::Test {
  protected:
