@@ -38,6 +38,17 @@ std::string SystemLogWriter::head(int priority, int facility, time_t when, const
   return text;
 }
 
+bool SystemLogWriter::available() {
+  if (found_) return true;
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!looked_) {
+    looked_ = true;
+    // Before the writer thread starts, which alone uses the socket from then on.
+    found_ = connectSocket();
+  }
+  return found_;
+}
+
 void SystemLogWriter::queue(int priority, const char* text, size_t length) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!started_) {

@@ -2,7 +2,9 @@
 // The system-log end of the log of a detached program. A logging thread only queues its line;
 // one writer thread sends what waits to the system log socket in batches (one system call for
 // many datagrams), so a thread serving a client never waits for the log daemon. A missing log
-// socket is found once, at the first batch: the lines then go to standard output instead.
+// socket is found once, at the first line: the caller then writes its lines where they would go
+// without the system log.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -22,6 +24,9 @@ class SystemLogWriter {
   SystemLogWriter(const SystemLogWriter&) = delete;
   SystemLogWriter& operator=(const SystemLogWriter&) = delete;
 
+  // True when the log socket was there at the first call (it is looked for only then). When
+  // it goes away later, the writer thread hands the lines to the fallback, in order.
+  bool available();
   // Queues one message (it carries its own line end) with a syslog priority; starts the writer
   // at the first one. Waits only while the queue holds more than kMaxQueuedBytes.
   void queue(int priority, const char* text, size_t length);
@@ -63,6 +68,8 @@ class SystemLogWriter {
   // The writer thread's own.
   int socket_ = -1;
   bool socketMissing_ = false;
+  std::atomic<bool> found_{false};
+  bool looked_ = false;  // under mutex_
 
   std::mutex mutex_;
   std::condition_variable changed_;

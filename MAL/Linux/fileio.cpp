@@ -109,7 +109,8 @@ std::string& systemLogIdent() {
 }
 int systemLogFacility = LOG_USER;
 
-// Lines of a detached program that cannot reach the system log go where they would otherwise.
+// Lines of a detached program that cannot reach the system log go where they would otherwise
+// (from the writer thread: the lines that waited when the log daemon went away).
 void writeOutLocked(const char* text, size_t length) {
   std::lock_guard<std::mutex> guard(logLock());
   writeOut(text, length);
@@ -150,7 +151,7 @@ void eprintf(int level, const char* format, ...) {
   vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   const size_t size = strlen(buffer);
-  if (detach) {
+  if (detach && systemLog().available()) {
     // Queued under the log lock, so lines keep the order they were logged in.
     systemLog().queue(systemLogPriority(level), buffer, size);
   } else {
@@ -161,7 +162,7 @@ void eprintf(int level, const char* format, ...) {
 void eprintLines(int level, const char* lines, size_t length) {
   if (level < eprintfDebugLevel || lines == nullptr || length == 0) return;
   std::lock_guard<std::mutex> guard(logLock());
-  if (detach) {
+  if (detach && systemLog().available()) {
     // The system log takes one line per message.
     for (const char* at = lines; at < lines + length;) {
       const char* end = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(lines + length - at)));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -49,11 +50,12 @@ struct Script {
   }
 };
 
-// Enough lines to fill standard output's buffer many times over, of each kind.
-Script busyScript() {
+// Enough lines to fill standard output's buffer many times over, of each kind (with a line of
+// the program's own printf among them unless `withOwnLine` is false).
+Script busyScript(bool withOwnLine = true) {
   Script script;
   script.many(3000, "line");
-  script.print("the program's own line");
+  if (withOwnLine) script.print("the program's own line");
   script.block(500, "block");
   script.err("an error");
   script.log("last");
@@ -125,14 +127,28 @@ TEST_F(LogOutputTest, DetachedLinesReachTheSystemLogOneDatagramEachInOrderAndAre
     EXPECT_EQ(all[k].rfind("<11>", 0) == 0, all[k].find("]: an error\n") != std::string::npos) << all[k];
   }
   // The program's own printf still goes to standard output; every log line went to the log.
-  Script logged;
-  logged.many(3000, "line");
-  logged.block(500, "block");
-  logged.err("an error");
-  logged.log("last");
+  const Script logged = busyScript(false);
   EXPECT_EQ(logged.lines, lines);
   EXPECT_EQ(0, probe_.wait(kWaitMs));
   EXPECT_EQ("the program's own line\n", probe_.output());
+}
+
+TEST_F(LogOutputTest, WhenTheLogDaemonGoesAwayTheLinesThatFollowGoToStandardOutputInOrder) {
+  auto log = std::make_unique<LogSocket>(root_.path());
+  ASSERT_TRUE(log->bound());
+  probe_.writeInput("detach\nlog first\n");
+  ASSERT_EQ(1u, log->receiveUntil("first\n").size());
+  log.reset();
+  const Script script = busyScript();
+  ASSERT_EQ(0, finish(script.commands));
+  // The log lines go by the writer thread, the program's own line straight: each kind in order.
+  std::string output = probe_.output();
+  const std::string own = "the program's own line\n";
+  const size_t at = output.find(own);
+  ASSERT_NE(at, std::string::npos) << output;
+  output.erase(at, own.size());
+  const Script logged = busyScript(false);
+  EXPECT_EQ(logged.lines, output);
 }
 
 TEST_F(LogOutputTest, WithoutALogSocketDetachedLinesGoToStandardOutputAndTheSocketIsLookedForOnce) {
@@ -141,22 +157,10 @@ TEST_F(LogOutputTest, WithoutALogSocketDetachedLinesGoToStandardOutputAndTheSock
   // A socket that appears later is not looked for again: the log stays where it went.
   LogSocket log(root_.path());
   ASSERT_TRUE(log.bound());
-  Script script = busyScript();
+  const Script script = busyScript();
   ASSERT_EQ(0, finish(script.commands));
   EXPECT_TRUE(log.empty());
-  // The program's own line is written as it comes; the log lines reach standard output through
-  // the writer thread: both orders hold among themselves.
-  std::string output = probe_.output();
-  const std::string own = "the program's own line\n";
-  const size_t at = output.find(own);
-  ASSERT_NE(at, std::string::npos) << output;
-  output.erase(at, own.size());
-  Script logged;
-  logged.many(3000, "line");
-  logged.block(500, "block");
-  logged.err("an error");
-  logged.log("last");
-  EXPECT_EQ("first\n" + logged.lines, output);
+  EXPECT_EQ("first\n" + script.lines, probe_.output());
 }
 
 }  // namespace
