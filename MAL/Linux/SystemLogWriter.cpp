@@ -56,7 +56,7 @@ void SystemLogWriter::queue(int priority, const char* text, size_t length) {
     // Never joined: it lives as long as the program and is drained at exit.
     std::thread([this] { run(); }).detach();
   }
-  changed_.wait(lock, [this] { return queued_.texts.size() <= kMaxQueuedBytes; });
+  changed_.wait(lock, [this] { return queued_.texts.size() <= kMaxQueuedBytes || socketMissing_; });
   const bool wasIdle = queued_.lines.empty() && !writing_;
   queued_.lines.push_back(Line{priority, time(nullptr), queued_.texts.size(), length});
   queued_.texts.append(text, length);
@@ -86,6 +86,11 @@ void SystemLogWriter::run() {
     changed_.notify_all();
     const size_t sent = socketMissing_ ? 0 : send(batch, 0);
     if (sent < batch.lines.size()) {
+      {
+        // Under the lock, so that no sender misses the news between its look and its wait.
+        std::lock_guard<std::mutex> guard(mutex_);
+      }
+      changed_.notify_all();
       const size_t from = batch.lines[sent].offset;
       fallback_(batch.texts.data() + from, batch.texts.size() - from);
     }

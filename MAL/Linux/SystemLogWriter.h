@@ -28,7 +28,8 @@ class SystemLogWriter {
   // it goes away later, the writer thread hands the lines to the fallback, in order.
   bool available();
   // Queues one message (it carries its own line end) with a syslog priority; starts the writer
-  // at the first one. Waits only while the queue holds more than kMaxQueuedBytes.
+  // at the first one. Waits only while the queue holds more than kMaxQueuedBytes for a log
+  // daemon that reads slower than lines come.
   void queue(int priority, const char* text, size_t length);
   // Returns once every line queued before the call has been sent (or written out instead), or
   // after `limit` (a log daemon that stopped reading must not keep a program from ending).
@@ -67,7 +68,9 @@ class SystemLogWriter {
   const Fallback fallback_;
   // The writer thread's own.
   int socket_ = -1;
-  bool socketMissing_ = false;
+  // Set by the writer when the socket went away; a sender waiting for room then waits no more
+  // (the writer needs the caller's log lock to write its lines out instead).
+  std::atomic<bool> socketMissing_{false};
   std::atomic<bool> found_{false};
   bool looked_ = false;  // under mutex_
 
