@@ -317,6 +317,8 @@ int MALClient::startWrite(int slot) {
     MALOnSyncComplete(static_cast<unsigned short>(slot), 0);
     return 0;
   }
+  // The network thread now waits for this answer's time-out too.
+  network_->wake();
   // The server never hears of a frame that did not go out: complete the write now.
   if (sendToMalServer(frame.data(), frame.size()) != 0) failWrite(slot, writeId, -1, "send failed");
   return 0;
@@ -600,6 +602,18 @@ void MALClient::checkAnswerTimeouts() {
     eprintf(1, "MALClient: write of clientRef %d not answered in time\n", slot);
     MALOnSyncComplete(static_cast<unsigned short>(slot), -1);
   }
+}
+
+int64_t MALClient::nextAnswerDeadlineMs() const {
+  Lock guard(slotsLock_);
+  int64_t nearest = -1;
+  for (int slot = 0; slot < kMaxClientDevices; ++slot) {
+    const MALClientDevice& device = devices_[slot];
+    if (device.writeOutstanding() && (nearest < 0 || device.writeDeadlineMs < nearest)) {
+      nearest = device.writeDeadlineMs;
+    }
+  }
+  return nearest;
 }
 
 // ---------------------------------------------------------------- server messages

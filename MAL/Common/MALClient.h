@@ -166,6 +166,8 @@ class MALClient {
   void endSessionFromServer(bool report = true);
   // Completes writes whose answers are overdue.
   void checkAnswerTimeouts();
+  // The nearest answer time-out of a write in flight (MalClock milliseconds), or -1 for none.
+  int64_t nextAnswerDeadlineMs() const;
 
  private:
   enum class CopyWalk { kFirst, kNext };

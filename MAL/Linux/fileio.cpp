@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <thread>
@@ -21,6 +23,9 @@
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
+
+#include "SystemLogWriter.h"
+#include "VantrelPath.h"
 
 extern char** environ;
 
@@ -33,16 +38,26 @@ std::mutex& logLock() {
   static std::mutex* lock = new std::mutex;
   return *lock;
 }
+std::condition_variable& linesWaiting() {
+  static std::condition_variable* waiting = new std::condition_variable;
+  return *waiting;
+}
 constexpr size_t kLogBufferSize = 64 * 1024;
-constexpr auto kLogFlushInterval = std::chrono::milliseconds(100);
+// How long a line may wait in standard output's buffer before it is written out.
+constexpr auto kLogFlushDelay = std::chrono::milliseconds(100);
 bool logPending = false;  // lines written to stdout's buffer since its last flush (under logLock)
 
-// Standard output keeps the lines in its buffer (written out whole when it is full, and at exit);
-// this thread writes out what waits at least every 100 ms, so a log file is never far behind.
-void flushLogPeriodically() {
+// Standard output keeps the lines in its buffer (written out whole when it is full, and at exit).
+// This thread sleeps until a line waits, then writes out what waits 100 ms later (the lines of
+// that moment ride along), so a log file is never far behind and an idle program is never woken.
+void flushLogWhenLinesWait() {
+  pthread_setname_np(pthread_self(), "log-flush");
+  std::unique_lock<std::mutex> lock(logLock());
   for (;;) {
-    std::this_thread::sleep_for(kLogFlushInterval);
-    std::lock_guard<std::mutex> guard(logLock());
+    linesWaiting().wait(lock, [] { return logPending; });
+    const auto due = std::chrono::steady_clock::now() + kLogFlushDelay;
+    while (logPending && linesWaiting().wait_until(lock, due) == std::cv_status::no_timeout) {
+    }
     if (logPending) {
       fflush(stdout);
       logPending = false;
@@ -62,7 +77,7 @@ void flushLogOnFatalSignal(int number) {
 }
 
 void startLogFlushing() {
-  std::thread(flushLogPeriodically).detach();
+  std::thread(flushLogWhenLinesWait).detach();
   // Only where nobody else (a sanitizer, the program itself) handles the signal.
   for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
     struct sigaction current {};
@@ -82,9 +97,50 @@ void writeOut(const char* text, size_t length) {
   static std::once_flag flushing;
   std::call_once(flushing, startLogFlushing);
   fwrite(text, 1, length, stdout);
-  logPending = true;
+  if (!logPending) {
+    logPending = true;
+    linesWaiting().notify_one();
+  }
 }
+
+std::string& systemLogIdent() {
+  static std::string* ident = new std::string(program_invocation_short_name);
+  return *ident;
+}
+int systemLogFacility = LOG_USER;
+
+// Lines of a detached program that cannot reach the system log go where they would otherwise
+// (from the writer thread: the lines that waited when the log daemon went away).
+void writeOutLocked(const char* text, size_t length) {
+  std::lock_guard<std::mutex> guard(logLock());
+  writeOut(text, length);
+}
+
+void drainSystemLog();
+
+// The writer of the system log, made at the first detached line; never destroyed (its thread
+// runs until the program ends) and drained at exit.
+SystemLogWriter& systemLog() {
+  static SystemLogWriter* writer = [] {
+    auto* made = new SystemLogWriter(vantrel::rootPath("/dev/log"), systemLogIdent(), systemLogFacility,
+                                     writeOutLocked);
+    atexit(drainSystemLog);
+    return made;
+  }();
+  return *writer;
+}
+
+// At exit: what waits is sent, unless the log daemon has stopped reading.
+void drainSystemLog() { systemLog().drain(std::chrono::seconds(5)); }
+
+int systemLogPriority(int level) { return level > 0 ? LOG_ERR : LOG_NOTICE; }
 }  // namespace
+
+void openSystemLog(const char* ident, int facility) {
+  openlog(ident, LOG_PID, facility);
+  systemLogIdent() = ident;
+  systemLogFacility = facility;
+}
 
 void eprintf(int level, const char* format, ...) {
   if (level < eprintfDebugLevel || format == nullptr) return;
@@ -94,22 +150,24 @@ void eprintf(int level, const char* format, ...) {
   va_start(args, format);
   vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (detach) {
-    syslog(level > 0 ? LOG_ERR : LOG_NOTICE, "%s", buffer);
+  const size_t size = strlen(buffer);
+  if (detach && systemLog().available()) {
+    // Queued under the log lock, so lines keep the order they were logged in.
+    systemLog().queue(systemLogPriority(level), buffer, size);
   } else {
-    writeOut(buffer, strlen(buffer));
+    writeOut(buffer, size);
   }
 }
 
 void eprintLines(int level, const char* lines, size_t length) {
   if (level < eprintfDebugLevel || lines == nullptr || length == 0) return;
   std::lock_guard<std::mutex> guard(logLock());
-  if (detach) {
+  if (detach && systemLog().available()) {
     // The system log takes one line per message.
     for (const char* at = lines; at < lines + length;) {
       const char* end = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(lines + length - at)));
       const char* next = end != nullptr ? end + 1 : lines + length;
-      syslog(level > 0 ? LOG_ERR : LOG_NOTICE, "%.*s", static_cast<int>(next - at), at);
+      systemLog().queue(systemLogPriority(level), at, static_cast<size_t>(next - at));
       at = next;
     }
     return;

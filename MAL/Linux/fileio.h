@@ -14,9 +14,13 @@ extern int detach;
 
 // printf-style log line; level 0 ordinary, 1 errors and important events. The message carries
 // its own line end. Formatted under the log lock into a 64 KB buffer (longer ones are cut).
-// Standard output is not flushed for each line: what waits is written out at least every
-// 100 ms, when the buffer is full, at exit and when the program crashes.
+// Standard output is not flushed for each line: what waits is written out 100 ms after the
+// first waiting line, when the buffer is full, at exit and when the program crashes. Detached,
+// the lines are queued for a writer thread that sends them to the system log in batches.
 void eprintf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The name and facility a detached program's lines carry in the system log (also for its own
+// syslog calls); without it, the program's short name and the user facility.
+void openSystemLog(const char* ident, int facility);
 // Writes `length` bytes of lines already formatted (each with its line end) as eprintf would
 // write them one by one, under one hold of the log lock.
 void eprintLines(int level, const char* lines, size_t length);

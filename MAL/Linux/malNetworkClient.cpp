@@ -1,21 +1,26 @@
 #include "malNetworkClient.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "MALClient.h"
+#include "MalClock.h"
 #include "fileio.h"
 #include "malProtocol.h"
 
 namespace {
-// How often a waiting read looks at answer time-outs and at a stop request.
-constexpr int kReadPollMs = 200;
+// Under a virtual clock (tests) time moves without the thread hearing of it: a waiting read
+// then looks at the answer time-outs this often.
+constexpr int kVirtualClockPollMs = 50;
 // A server that stops reading must not block a sender for ever.
 constexpr int kSendTimeoutSeconds = 10;
 
@@ -34,12 +39,34 @@ int connectLoopback(int fd, uint16_t port) {
 }
 }  // namespace
 
-MalNetworkClient::MalNetworkClient(MALClient& client) : client_(client) {}
+MalNetworkClient::MalNetworkClient(MALClient& client)
+    : client_(client), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 MalNetworkClient::~MalNetworkClient() {
   stop();
-  // Only a client deleted from inside its own callback gets here with the thread still running.
-  if (thread_.joinable()) thread_.detach();
+  // Only a client deleted from inside its own callback gets here with the thread still running
+  // (it then still needs its wake descriptor).
+  if (thread_.joinable()) {
+    thread_.detach();
+  } else if (wakeFd_ >= 0) {
+    close(wakeFd_);
+  }
+}
+
+void MalNetworkClient::wake() {
+  if (wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  ssize_t written = write(wakeFd_, &one, sizeof one);
+  (void)written;  // a full counter already wakes the thread
+}
+
+int MalNetworkClient::readWaitMs() const {
+  // Without a wake descriptor the thread cannot hear of a new time-out: it looks now and then.
+  if (wakeFd_ < 0 || MalClock::instance()->isVirtual()) return kVirtualClockPollMs;
+  const int64_t due = client_.nextAnswerDeadlineMs();
+  if (due < 0) return -1;
+  const int64_t left = due - MalClock::instance()->nowMs();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
 }
 
 int MalNetworkClient::startClientNetwork(int port) {
@@ -65,6 +92,7 @@ void MalNetworkClient::stop() {
     stopping_ = true;
   }
   wake_.notify_all();
+  wake();
   {
     std::lock_guard<std::mutex> guard(sendMutex_);
     shutdownLocked();
@@ -105,6 +133,7 @@ void MalNetworkClient::shutdownLocked() {
 }
 
 void MalNetworkClient::run() {
+  pthread_setname_np(pthread_self(), "mal-network");
   networkThreadId_ = std::this_thread::get_id();
   while (!stopping()) {
     // A socket that cannot be made now (descriptors used up) may be possible later.
@@ -150,14 +179,21 @@ void MalNetworkClient::readFrames(int fd) {
   std::vector<uint8_t> chunk(kMalLengthFieldSize + kMalClientMaxLength);
   MalFrame frame;
   while (!stopping()) {
-    struct pollfd waiting {fd, POLLIN, 0};
-    int ready = poll(&waiting, 1, kReadPollMs);
+    // Asleep until the server sends, a stop or a new time-out wakes it, or the nearest answer
+    // time-out comes.
+    struct pollfd waiting[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    int ready = poll(waiting, wakeFd_ >= 0 ? 2 : 1, readWaitMs());
     if (ready < 0 && errno != EINTR) {
       eprintf(1, "recv failure (errno %d)\n", errno);
       return;
     }
+    if (ready > 0 && (waiting[1].revents & POLLIN) != 0) {
+      uint64_t count = 0;
+      ssize_t got = read(wakeFd_, &count, sizeof count);
+      (void)got;  // only the wake matters
+    }
     client_.checkAnswerTimeouts();
-    if (ready <= 0) continue;
+    if (ready <= 0 || waiting[0].revents == 0) continue;
     ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;

@@ -34,6 +34,9 @@ class MalNetworkClient {
   // out, -1 when there is no connection or the send failed (the connection is then ended).
   int sendToMalServer(const void* frame, size_t length);
 
+  // Makes the network thread look again at the nearest answer time-out (a write was sent).
+  void wake();
+
   void setRetryIntervalMs(unsigned ms);
   bool isConnected() const;
   bool onNetworkThread() const;
@@ -46,6 +49,8 @@ class MalNetworkClient {
   // Waits out the retry interval; false when asked to stop meanwhile.
   bool waitBeforeRetry();
   bool stopping() const;
+  // How long a read may wait for the server: until the nearest answer time-out, or -1 (no end).
+  int readWaitMs() const;
   // Shuts the current connection down so that a blocked read returns; the network thread alone
   // closes the descriptor, so it is never reused under a running read. Needs the send lock.
   void shutdownLocked();
@@ -65,4 +70,6 @@ class MalNetworkClient {
   std::condition_variable wake_;
   bool stopping_ = false;
   unsigned retryMs_ = kDefaultRetryMs;
+  // Wakes a waiting read for a stop request or a new answer time-out.
+  const int wakeFd_;
 };

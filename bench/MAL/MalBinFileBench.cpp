@@ -1,7 +1,8 @@
 // Writing a full standard collection as a MAL Binary file and reading it back, beside writing the
 // same bytes durably (temporary file, fsync, rename) and reading them back: the ratio (wall-clock,
-// as the waiting for the disk is part of both) is what the format's checks, its copies and its
-// file naming add to the file system's own work.
+// as the waiting for the disk is part of both) is what the format's checks, its copies, its file
+// naming and its log lines add to the file system's own work. The log is at the device server's
+// default level (every line written), into a pipe read as a log daemon would.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -20,8 +21,6 @@ namespace {
 // One temporary root and one full collection for the whole run.
 struct Setting {
   Setting() {
-    // The per-record summary lines of a read would be timed too (and fill the report).
-    eprintfDebugLevel = 2;
     collection = vantrel::testing::makeFullStandardCollection("BENCH01");
     bytes = meterCollectionBytes(collection);
     vantrel::makeFolders(vantrel::rootPath(kMalBinFolder));
@@ -68,11 +67,15 @@ BENCHMARK(BM_DurableWriteAndReadBack)->Unit(benchmark::kMicrosecond);
 // The reader's checks and copies alone, on bytes in memory, beside a plain copy of them.
 void BM_ProcessBinFileInMemory(benchmark::State& state) {
   Setting& s = setting();
+  // The checks alone: without the per-record summary lines.
+  const int level = eprintfDebugLevel;
+  eprintfDebugLevel = 2;
   for (auto _ : state) {
     MeterCollection* read = processBinFile(s.bytes.data(), long(s.bytes.size()), 1);
     benchmark::DoNotOptimize(read);
     freeMeterCollection(read);
   }
+  eprintfDebugLevel = level;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes.size()));
 }
 BENCHMARK(BM_ProcessBinFileInMemory)->Unit(benchmark::kMicrosecond);
@@ -89,6 +92,7 @@ void BM_CopySameBytesInMemory(benchmark::State& state) {
 BENCHMARK(BM_CopySameBytesInMemory)->Unit(benchmark::kMicrosecond);
 
 const bool kRatios = [] {
+  benchratios::moveStandardOutputToPipe();
   benchratios::addRatio("MAL Binary write + read / durable write + read back", "BM_MalBinaryWriteAndRead",
                         "BM_DurableWriteAndReadBack", 1.5, benchratios::Clock::Real);
   benchratios::addRatio("MAL Binary checks in memory / plain copy", "BM_ProcessBinFileInMemory",

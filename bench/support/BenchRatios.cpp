@@ -2,11 +2,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace benchratios {
@@ -31,6 +37,12 @@ std::vector<Ratio>& ratios() {
 std::vector<std::string>& lines() {
   static std::vector<std::string> all;
   return all;
+}
+
+// Where the report goes: standard output unless it was moved aside.
+FILE*& reportFile() {
+  static FILE* file = stdout;
+  return file;
 }
 
 std::vector<std::string>& defaultFlags() {
@@ -88,6 +100,21 @@ void addLine(std::string line) { lines().push_back(std::move(line)); }
 
 void addDefaultFlag(std::string flag) { defaultFlags().push_back(std::move(flag)); }
 
+void moveStandardOutputToPipe() {
+  int ends[2];
+  const int report = dup(STDOUT_FILENO);
+  if (report < 0 || pipe2(ends, O_CLOEXEC) != 0) return;
+  fflush(stdout);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[1]);
+  reportFile() = fdopen(report, "w");
+  std::thread([reader = ends[0]] {
+    char bytes[64 * 1024];
+    while (read(reader, bytes, sizeof bytes) > 0) {
+    }
+  }).detach();
+}
+
 int runAndPrintRatios(int argc, char** argv) {
   // The defaults go first: a flag given again on the command line wins.
   std::vector<char*> args;
@@ -99,19 +126,26 @@ int runAndPrintRatios(int argc, char** argv) {
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  FILE* report = reportFile();
+  fflush(report);
+  __gnu_cxx::stdio_filebuf<char> reportBuffer(report, std::ios::out);
+  std::ostream reportStream(&reportBuffer);
   RecordingReporter reporter;
+  if (report != stdout) reporter.SetOutputStream(&reportStream);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  reportStream.flush();
   benchmark::Shutdown();
   const auto& times = reporter.times();
   for (const Ratio& r : ratios()) {
     auto timed = times.find(r.timed), baseline = times.find(r.baseline);
     if (timed == times.end() || baseline == times.end() || baseline->second.of(r.clock) <= 0) continue;
-    std::printf("ratio %s (%s time): %s", r.label.c_str(), r.clock == Clock::Cpu ? "CPU" : "wall-clock",
+    std::fprintf(report, "ratio %s (%s time): %s", r.label.c_str(), r.clock == Clock::Cpu ? "CPU" : "wall-clock",
                 threeDigits(timed->second.of(r.clock) / baseline->second.of(r.clock)).c_str());
-    if (r.goal > 0) std::printf(" (goal <= %g)", r.goal);
-    std::printf("\n");
+    if (r.goal > 0) std::fprintf(report, " (goal <= %g)", r.goal);
+    std::fprintf(report, "\n");
   }
-  for (const std::string& line : lines()) std::printf("%s\n", line.c_str());
+  for (const std::string& line : lines()) std::fprintf(report, "%s\n", line.c_str());
+  fflush(report);
   return 0;
 }
 

@@ -21,6 +21,11 @@ void addLine(std::string line);
 // in random order, so that a busy machine weighs on a benchmark and its baseline alike).
 void addDefaultFlag(std::string flag);
 
+// Standard output of the code under test (its log) goes into a pipe that a thread of its own
+// reads and drops, as a log daemon reads a service's output; the report goes where standard
+// output went before. Call before the run.
+void moveStandardOutputToPipe();
+
 // Runs the benchmarks selected on the command line, then prints the registered ratios and lines.
 int runAndPrintRatios(int argc, char** argv);
 

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   watchSignal(SIGUSR1, onMemoryReport);
   if (options.detached) {
     detach = 1;
-    openlog("devhubd", LOG_PID, LOG_DAEMON);
+    openSystemLog("devhubd", LOG_DAEMON);
     signal(SIGHUP, SIG_IGN);
     signal(SIGINT, SIG_IGN);
     signal(SIGQUIT, SIG_IGN);

@@ -1,20 +1,25 @@
 // 5 and 20 clients reading a full standard collection at once from a devhubd of their own (the
 // real program, logging at its default level to its log file), beside pushing the same bytes to
 // as many readers over plain loopback sockets. Both sides keep their threads and buffers from
-// one iteration to the next, so each times only the moving of the bytes.
+// one iteration to the next, so each times only the moving of the bytes. Detached (-x), devhubd
+// logs to the system log: timed with a stand-in log daemon reading its socket, and with no log
+// socket at all.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRatios.h"
 #include "DevhubdServer.h"
+#include "LogSocket.h"
 #include "MalFixtures.h"
 #include "RoundThreads.h"
 #include "malProtocol.h"
@@ -105,13 +110,57 @@ class Reader {
   uint16_t current_ = 0;
 };
 
+// Where devhubd's system log goes.
+enum class Logging { kStandardOutput, kSystemLog, kNoLogSocket };
+
+// A log daemon's socket below a server's root, read (and dropped) by a thread of its own.
+class StandInLogDaemon {
+ public:
+  explicit StandInLogDaemon(const std::string& root)
+      : path_(root + "/dev/log"), socket_(vantrel_test::bindLogSocket(root)) {
+    if (socket_ < 0) return;
+    reader_ = std::thread([this] {
+      std::vector<char> datagram(64 * 1024 + 256);
+      // Every line of the server has a head: an empty datagram is the end.
+      while (recv(socket_, datagram.data(), datagram.size(), 0) > 0) {
+      }
+    });
+  }
+  ~StandInLogDaemon() {
+    if (reader_.joinable()) {
+      struct sockaddr_un address {};
+      address.sun_family = AF_UNIX;
+      path_.copy(address.sun_path, sizeof address.sun_path - 1);
+      int s = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sendto(s, "", 0, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      close(s);
+      reader_.join();
+    }
+    if (socket_ >= 0) close(socket_);
+  }
+  bool listening() const { return reader_.joinable(); }
+
+ private:
+  const std::string path_;
+  const int socket_;
+  std::thread reader_;
+};
+
 // A devhubd serving one full collection from a MAL file, with `clients` logged-in readers.
 class ServedCollection {
  public:
-  explicit ServedCollection(int clients) {
+  explicit ServedCollection(int clients, Logging logging = Logging::kStandardOutput) {
     const std::string file = server_.root() + "/full.mal";
-    if (!vantrel_test::writeMalFile(file, vantrel_test::fullCollectionSpec()) ||
-        !server_.start({"-f", file, "-p", std::to_string(DevhubdServer::freePort())})) {
+    std::vector<std::string> arguments = {"-f", file, "-p", std::to_string(DevhubdServer::freePort())};
+    if (logging != Logging::kStandardOutput) arguments.push_back("-x");
+    if (logging == Logging::kSystemLog) {
+      logDaemon_ = std::make_unique<StandInLogDaemon>(server_.root());
+      if (!logDaemon_->listening()) {
+        error_ = "no stand-in log socket";
+        return;
+      }
+    }
+    if (!vantrel_test::writeMalFile(file, vantrel_test::fullCollectionSpec()) || !server_.start(arguments)) {
       error_ = "devhubd did not start: " + server_.log();
       return;
     }
@@ -149,6 +198,7 @@ class ServedCollection {
 
  private:
   DevhubdServer server_;
+  std::unique_ptr<StandInLogDaemon> logDaemon_;
   std::vector<std::unique_ptr<Reader>> readers_;
   size_t streamBytes_ = 0;
   std::string error_;
@@ -163,9 +213,9 @@ size_t oneReadBytes() {
   return bytes;
 }
 
-void BM_DevhubdClientsReadFullCollection(benchmark::State& state) {
+void clientsReadFullCollection(benchmark::State& state, Logging logging) {
   const int clients = static_cast<int>(state.range(0));
-  ServedCollection served(clients);
+  ServedCollection served(clients, logging);
   if (!served.error().empty()) {
     state.SkipWithError(served.error().c_str());
     return;
@@ -179,6 +229,18 @@ void BM_DevhubdClientsReadFullCollection(benchmark::State& state) {
   }
   if (failed) state.SkipWithError("a read brought other bytes than the first ones");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * clients * static_cast<int64_t>(served.streamBytes()));
+}
+
+void BM_DevhubdClientsReadFullCollection(benchmark::State& state) {
+  clientsReadFullCollection(state, Logging::kStandardOutput);
+}
+
+void BM_DetachedDevhubdClientsReadFullCollection(benchmark::State& state) {
+  clientsReadFullCollection(state, Logging::kSystemLog);
+}
+
+void BM_DetachedDevhubdWithoutLogSocket(benchmark::State& state) {
+  clientsReadFullCollection(state, Logging::kNoLogSocket);
 }
 
 // Baseline: a writer and a reader thread per client, started once, moving the same bytes over
@@ -227,12 +289,20 @@ void BM_PlainLoopbackSameBytes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DevhubdClientsReadFullCollection)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetachedDevhubdClientsReadFullCollection)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetachedDevhubdWithoutLogSocket)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainLoopbackSameBytes)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const bool kRatios = [] {
   using benchratios::Clock;
   benchratios::addRatio("devhubd / plain loopback, 5 clients", "BM_DevhubdClientsReadFullCollection/5/real_time",
                         "BM_PlainLoopbackSameBytes/5/real_time", 5, Clock::Real);
+  benchratios::addRatio("devhubd -x (system log) / plain loopback, 5 clients",
+                        "BM_DetachedDevhubdClientsReadFullCollection/5/real_time", "BM_PlainLoopbackSameBytes/5/real_time",
+                        5, Clock::Real);
+  benchratios::addRatio("devhubd -x (no log socket) / plain loopback, 5 clients",
+                        "BM_DetachedDevhubdWithoutLogSocket/5/real_time", "BM_PlainLoopbackSameBytes/5/real_time", 5,
+                        Clock::Real);
   benchratios::addRatio("devhubd / plain loopback, 20 clients", "BM_DevhubdClientsReadFullCollection/20/real_time",
                         "BM_PlainLoopbackSameBytes/20/real_time", 6, Clock::Real);
   return true;

@@ -2,11 +2,14 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/syscall.h>
 #include <thread>
 
 #include "MALClient.h"
 #include "MalClientTestKit.h"
 #include "MalClock.h"
+#include "Eventually.h"
+#include "ThreadWait.h"
 #include "VantrelPath.h"
 
 namespace {
@@ -505,6 +508,58 @@ TEST_F(MalClientTest, AnUnansweredWriteFailsAfterTheAnswerTime) {
   server.sendWriteRsp(kMeterA, kMeterTopRecord, 0);
   EXPECT_FALSE(client.waitFor(Event::kSync, 2, 200));
   MalClock::setInstance(nullptr);
+}
+
+// The time-out the network thread's poll waits with (-1: none), or -2 when it is not in poll.
+int networkPollTimeout() {
+  std::optional<vantrel_test::ThreadWait> wait = vantrel_test::threadWait("mal-network");
+  if (!wait || wait->args.size() < 3) return -2;
+  if (wait->number == SYS_poll) return static_cast<int>(wait->args[2]);
+#ifdef SYS_ppoll
+  if (wait->number == SYS_ppoll && wait->args[2] == 0) return -1;
+#endif
+  return -2;
+}
+
+// Starts a write of slot 0 (a changed clock type) and waits until the server has it.
+void startClockWrite(MALClient& client, FakeMalServer& server) {
+  MeterTop top = makeTop("", 0, 0, 0, 0);
+  ASSERT_EQ(client.copyOutMeterTop(0, &top), 0);
+  top.changeMask = kTopChangeClockType;
+  ASSERT_EQ(client.copyInMeterTop(0, &top), 0);
+  ASSERT_EQ(client.syncMALMeterData(0, 0), 0);
+  server.expectFrame(kServerCmmdWriteMeterData);
+}
+
+TEST_F(MalClientTest, TheNetworkThreadSleepsUntilTheServerOrTheNearestAnswerTimeOut) {
+  client.setAnswerTimeout(600000);
+  startAndLogin({{kMeterA, "A"}});
+  MeterImage image;
+  connectAndRead(image);
+  // Nothing is due: the thread waits for the server with no end.
+  EXPECT_TRUE(vantrel_test::eventually([] { return networkPollTimeout() == -1; })) << networkPollTimeout();
+  // A write in flight: it wakes at the answer's time-out (ten minutes away), not sooner.
+  startClockWrite(client, server);
+  EXPECT_TRUE(vantrel_test::eventually([] {
+    const int timeout = networkPollTimeout();
+    return timeout > 500000 && timeout <= 600000;
+  })) << networkPollTimeout();
+  server.sendWriteRsp(kMeterA, kMeterTopRecord, 0);
+  ASSERT_TRUE(client.waitFor(Event::kSync));
+  EXPECT_EQ(client.events(Event::kSync)[0].a, 0);
+  EXPECT_TRUE(vantrel_test::eventually([] { return networkPollTimeout() == -1; })) << networkPollTimeout();
+}
+
+TEST_F(MalClientTest, AnUnansweredWriteFailsAtItsTimeOutOnTheRealClock) {
+  client.setAnswerTimeout(300);
+  startAndLogin({{kMeterA, "A"}});
+  MeterImage image;
+  connectAndRead(image);
+  // The thread slept without an end before the write: the write itself must wake it.
+  ASSERT_TRUE(vantrel_test::eventually([] { return networkPollTimeout() == -1; }));
+  startClockWrite(client, server);
+  ASSERT_TRUE(client.waitFor(Event::kSync, 1, 60000));
+  EXPECT_EQ(client.events(Event::kSync)[0].a, -1);
 }
 
 TEST_F(MalClientTest, PrivateDataUpdatesAndServerStateReachTheirCallbacks) {

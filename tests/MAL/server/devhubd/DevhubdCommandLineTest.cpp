@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "DevhubdServer.h"
+#include "LogSocket.h"
 #include "MalRawClient.h"
 
 namespace vantrel_test {
@@ -63,6 +64,8 @@ TEST(DevhubdCommandLine, TermAndInterruptEndTheServerWithStatusZero) {
 
 TEST(DevhubdCommandLine, DetachedServerIgnoresInterruptAndEndsOnTerm) {
   DevhubdServer server;
+  vantrel_test::LogSocket systemLog(server.root());
+  ASSERT_TRUE(systemLog.bound());
   ASSERT_TRUE(server.start({"-x", "-p", portArgument()}));
   kill(server.pid(), SIGINT);
   kill(server.pid(), SIGHUP);
@@ -70,6 +73,10 @@ TEST(DevhubdCommandLine, DetachedServerIgnoresInterruptAndEndsOnTerm) {
   ASSERT_TRUE(client.connect(server.port()));
   EXPECT_EQ(client.login(server.keys().readOnly), 0) << "still serving";
   EXPECT_TRUE(server.running());
+  const std::vector<std::string>& logged = systemLog.receiveUntil("MALServer started on port " + std::to_string(server.port()));
+  ASSERT_FALSE(logged.empty());
+  EXPECT_NE(logged.back().find("devhubd[" + std::to_string(server.pid()) + "]: "), std::string::npos) << logged.back();
+  systemLog.receiveUntil("Login");
   EXPECT_EQ(server.stop(SIGTERM), 0);
   EXPECT_EQ(server.log().find("MALServer started"), std::string::npos) << "the log goes to the system log";
 }
