@@ -67,9 +67,15 @@ def outsider(screen, framebuffer, artefacts, log):
     expected = "only members of the group vantrel-obrixa may use the meters"
     wait_until(lambda: expected in open(log, encoding="utf-8", errors="replace").read(),
                "the log says who may use the meters")
-    screen.wait_for(lambda c: c.kind == "view" and c.type == "NoMeterConnectedView", "the no-meter screen")
+    # The person is told in the window too: an alert with the reason.
+    screen.wait_for_text("Vantrel Obrixa cannot use the meters.")
+    reason = screen.wait_for(lambda c: c.kind == "view" and expected in c.text, "the alert's reason")
+    assert "Permission denied" in reason.text or "key file" in reason.text, reason.text
+    wait_until(lambda: any(c.type == "NoMeterConnectedView" for c in screen.controls()), "the no-meter screen")
     screen.screenshot(framebuffer, os.path.join(artefacts, "outsider.png"))
-    assert screen.controls() and not any(c.text == "Meter connected" for c in screen.controls()), "an outsider reached the meter"
+    assert not any(c.text == "Meter connected" for c in screen.controls()), "an outsider reached the meter"
+    screen.click_text("OK", "CustomButton")
+    wait_until(lambda: not any(c.kind == "view" and expected in c.text for c in screen.controls()), "the alert closes")
 
 
 def main(argv):

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "VantrelPath.h"
 
@@ -69,6 +70,17 @@ TEST(VantrelPathTest, WithoutXdgFoldersUserFilesGoBelowTheHomeFolder) {
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CACHE_HOME");
   setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A program in <prefix>/bin or <prefix>/sbin finds the bundle in <prefix>/share, whatever the prefix.
+TEST(VantrelPathTest, TheInstalledBundleIsInTheShareFolderBesideTheProgramsFolder) {
+  char program[4096];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  ASSERT_GT(length, 0);
+  const std::string path(program, static_cast<size_t>(length));
+  // .../tests/platform/foundation/foundation_tests -> .../tests/platform
+  const std::string prefix = path.substr(0, path.rfind("/foundation/"));
+  EXPECT_EQ(vantrel::installedBundlePath(), prefix + "/share/vantrel-obrixa/Vantrel Obrixa.app");
 }
 
 TEST(VantrelPathTest, FileNamesFromOutsideKeepOnlySafeCharacters) {
