@@ -16,7 +16,9 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" >/dev/null
 rm -f "$build"/package/*.deb
-cmake --build "$build" -j "$(vantrel_jobs)" --target deb >/dev/null
+mkdir -p "$build"
+cmake --build "$build" -j "$(vantrel_jobs)" --target deb > "$build/package-build.log" 2>&1 \
+  || { tail -n 40 "$build/package-build.log"; exit 1; }
 deb=$(ls "$build"/package/*.deb)
 echo "-- $deb"
 

@@ -12,6 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${VANTREL_THROWAWAY_INSIDE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || { echo "installed-package-test: needs root to make a throwaway system"; exit 1; }
+  case "$artefacts/" in
+    /tmp/*|/run/*|/etc/*|/usr/*|/var/*|/home/*|/root/*)
+      echo "installed-package-test: the artefacts folder must lie outside the throwaway system's folders"; exit 1 ;;
+  esac
   rm -rf "$artefacts"
   mkdir -p "$artefacts"
   exec env VANTREL_THROWAWAY_INSIDE=1 unshare --mount --propagation private --pid --fork --kill-child --mount-proc --net --uts \
@@ -114,23 +118,32 @@ wait_for "the X server" grep -q "[0-9]" /tmp/display
 display=":$(tr -d '\n' < /tmp/display)"
 framebuffer=/tmp/fb/Xvfb_screen0
 
-# Starts the application as `person` the way the desktop does: the desktop entry's Exec line,
-# in a session with the person's own runtime folder. The control map is the test's hook.
+# Starts what the desktop entry `entry` starts, as `person`, the way the desktop does: its Exec
+# line, in a session with the person's own runtime folder. The control map is the test's hook.
 launch_as() {
-  local person=$1 uid exec_line
+  local person=$1 entry=$2 log=$3 uid exec_line
   uid=$(id -u "$person")
   install -d -m 0700 -o "$person" -g "$person" "/run/user/$uid" "/tmp/$person"
-  exec_line=$(sed -n 's/^Exec=//p' "$desktop" | sed -E 's/ ?%[fFuUdDnNickvm]//g')
+  exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed -E 's/ ?%[fFuUdDnNickvm]//g')
   # shellcheck disable=SC2086 # the Exec line is a command line
   setpriv --reuid="$person" --regid="$person" --init-groups env -i HOME="/home/$person" USER="$person" \
     LOGNAME="$person" PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$display" XDG_RUNTIME_DIR="/run/user/$uid" \
     LANG=C.UTF-8 NO_AT_BRIDGE=1 VANTREL_CONTROL_MAP="/tmp/$person/control-map.txt" \
-    $exec_line > "$artefacts/$person-application.log" 2>&1 &
+    $exec_line > "$log" 2>&1 &
   launched=$!
+}
+# The application running as `person`, or nothing.
+application_of() {
+  local uid pid
+  uid=$(id -u "$1")
+  for pid in $(pgrep -u "$uid" -x vantrel-obrixa); do
+    [ "$(readlink "/proc/$pid/exe")" = /usr/bin/vantrel-obrixa ] && echo "$pid"
+  done
+  return 0
 }
 
 step "ann reads the meter and writes a change back through the installed application"
-launch_as ann
+launch_as ann "$desktop" "$artefacts/ann-application.log"
 ann_app=$launched
 python3 "$here/drive-installed-app.py" member "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" "$meter_in" "$meter_out" \
   || fail "ann could not use the meter: $(tail -n 20 "$artefacts/ann-application.log")"
@@ -140,8 +153,20 @@ for folder in "/home/ann/.local/share/vantrel-obrixa/Applications/Vantrel Obrixa
 done
 kill -TERM $ann_app; wait $ann_app || true
 
+step "meterwake, started in ann's session, starts the application when the meter is plugged in"
+echo unplug >&7
+wait_for "the meter unplugged" grep -q "unplugged" "$meter_out"
+launch_as ann /etc/xdg/autostart/com.merinth.VantrelObrixa.meterwake.desktop "$artefacts/ann-meterwake.log"
+meterwake=$launched
+wait_for "meterwake logged in" grep -q "Login Launch client" "$artefacts/devhubd.log"
+[ -z "$(application_of ann)" ] || fail "the application runs before the meter is plugged in"
+echo plug >&7
+wait_for "meterwake started the application" test -n "$(application_of ann)"
+for pid in $(application_of ann); do kill -TERM "$pid"; done
+kill -TERM $meterwake; wait $meterwake || true
+
 step "bob, outside the group, is refused"
-launch_as bob
+launch_as bob "$desktop" "$artefacts/bob-application.log"
 bob_app=$launched
 python3 "$here/drive-installed-app.py" outsider "$display" /tmp/bob/control-map.txt "$framebuffer" "$artefacts" "$artefacts/bob-application.log" \
   || fail "bob was not refused as he should be: $(tail -n 20 "$artefacts/bob-application.log")"
