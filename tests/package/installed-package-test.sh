@@ -171,6 +171,12 @@ bob_app=$launched
 python3 "$here/drive-installed-app.py" outsider "$display" /tmp/bob/control-map.txt "$framebuffer" "$artefacts" "$artefacts/bob-application.log" \
   || fail "bob was not refused as he should be: $(tail -n 20 "$artefacts/bob-application.log")"
 grep -h "key file" "$artefacts/bob-application.log" | head -n 1 | sed 's/^/   /'
+# Each person has folders of their own: bob's program is not blocked by ann's folders.
+bob_uid=$(id -u bob)
+for folder in "/home/bob/.local/share/vantrel-obrixa/Applications/Vantrel Obrixa" "/run/user/$bob_uid/vantrel-obrixa/tmp/Merinth/Vantrel_Obrixa"; do
+  [ "$(stat -c '%a %U' "$folder")" = "700 bob" ] || fail "$folder: $(stat -c '%a %U' "$folder" 2>&1)"
+done
+! grep -q "belongs to another user" "$artefacts/bob-application.log" || fail "bob's program met another user's folder"
 kill -TERM $bob_app; wait $bob_app || true
 
 step "purge"
