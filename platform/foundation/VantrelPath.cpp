@@ -39,8 +39,11 @@ std::string absoluteFolderOf(const char* name) {
 std::string homeFolder() {
   std::string home = absoluteFolderOf("HOME");
   if (!home.empty()) return home;
-  const passwd* entry = getpwuid(geteuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? withoutFinalSlash(entry->pw_dir) : std::string();
+  passwd entry {};
+  passwd* found = nullptr;
+  char text[4096];
+  getpwuid_r(geteuid(), &entry, text, sizeof text, &found);
+  return found != nullptr && found->pw_dir != nullptr ? withoutFinalSlash(found->pw_dir) : std::string();
 }
 
 std::string joined(std::string base, std::string_view rest) {
