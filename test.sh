@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the fuzz targets briefly,
-# the thread-sanitizer stress tests, then every program, benchmark and test under address and undefined-behaviour
+# the thread-sanitizer stress tests, the Debian package (built, checked, installed into a throwaway
+# system and purged), then every program, benchmark and test under address and undefined-behaviour
 # sanitizers (GUI tests under a virtual X server).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,6 +34,9 @@ echo "== thread-sanitizer tests"
 cmake -S . -B build/tsan -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/tsan -j "$jobs" --target vantrel_checks
 (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure)
+
+echo "== Debian package"
+scripts/package-check.sh build/release
 
 echo "== all tests (address and undefined-behaviour sanitizers)"
 cmake -S . -B build/asan -DVANTREL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null

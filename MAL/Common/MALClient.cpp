@@ -78,9 +78,11 @@ void MALClient::useInstallationKey(MalKey MalLoginKeys::*which) {
 void MALClient::refreshInstallationKey() {
   MalLoginKeys keys;
   std::string reason;
-  bool read = malReadLoginKeys(keys, &reason) == MalKeyFileStatus::kRead;
+  const MalKeyFileStatus status = malReadLoginKeys(keys, &reason);
+  const bool read = status == MalKeyFileStatus::kRead;
   Lock guard(slotsLock_);
   if (installationKey_ == nullptr) return;
+  keyRefused_ = status == MalKeyFileStatus::kRefused;
   memcpy(key_, (keys.*installationKey_).bytes, kMalKeyLength);  // zero when not read: refused
   if (read) {
     keyProblem_.clear();
@@ -125,6 +127,11 @@ void MALClient::setRetryInterval(unsigned ms) {
 void MALClient::setAnswerTimeout(unsigned ms) {
   Lock guard(slotsLock_);
   answerTimeoutMs_ = ms;
+}
+
+std::string MALClient::keyProblem() const {
+  Lock guard(slotsLock_);
+  return keyRefused_ ? keyProblem_ : std::string();
 }
 
 MalKey MALClient::loginKey() const {

@@ -71,6 +71,9 @@ class MALClient {
   void useInstallationKey(MalKey MalLoginKeys::*which);
   // The login key in force (a read-write client asks for write access with the same bytes).
   MalKey loginKey() const;
+  // Why the installation's key file was refused at the last attempt: it is there but cannot be
+  // read or used ("" when it was read, or is missing as before the server's first start).
+  std::string keyProblem() const;
   // Starts the network thread on `port` (0: 5327; the server prefs' tcpPort, when present,
   // is taken before every attempt). Returns 0.
   int initMAL(int port);
@@ -207,6 +210,7 @@ class MALClient {
   unsigned char key_[kMalKeyLength] = {};
   MalKey MalLoginKeys::*installationKey_ = nullptr;  // set: key_ follows the key file
   std::string keyProblem_;                            // why the key file was last not read
+  bool keyRefused_ = false;                           // ... and it is there, but refused
   void refreshInstallationKey();
   MALClientDevice devices_[kClientDeviceSlots];
   unsigned answerTimeoutMs_ = kDefaultAnswerTimeoutMs;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +48,18 @@ bool fail(std::string* reason, const std::string& why) {
 bool readKeyFile(std::string& text, std::string* reason) {
   int fd = open(malKeyFilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
-    return fail(reason, errno == ELOOP ? "is a link" : std::string("cannot be read (") + strerror(errno) + ")");
+    if (errno == ELOOP) return fail(reason, "is a link");
+    const int error = errno;
+    std::string why = std::string("cannot be read (") + strerror(error) + ")";
+    // Who may use the meters is who may read this file: say which group that is.
+    struct stat st {};
+    group entry {};
+    group* owners = nullptr;
+    char names[4096];
+    if (error == EACCES && stat(malKeyFilePath().c_str(), &st) == 0)
+      getgrgid_r(st.st_gid, &entry, names, sizeof names, &owners);
+    if (owners != nullptr) why += std::string(": only members of the group ") + owners->gr_name + " may use the meters";
+    return fail(reason, why);
   }
   struct stat st {};
   bool ok = fstat(fd, &st) == 0;

@@ -32,7 +32,7 @@ std::string AppBundle::bundlePath() {
   if (std::filesystem::is_directory(beside, error)) return beside.string();
   if (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents")
     return folder.parent_path().parent_path().string();
-  return beside.string();
+  return vantrel::installedBundlePath();
 }
 
 std::string AppBundle::resourcePath() { return bundlePath() + "/Contents/Resources"; }

@@ -1,7 +1,8 @@
 #pragma once
 // Where the application's bundle is: $VANTREL_BUNDLE when set, else the folder
 // "Vantrel Obrixa.app" beside the running program, else the bundle the program runs inside
-// (<bundle>/Contents/MacOS/<program>). The bundle holds Contents/Info.plist and
+// (<bundle>/Contents/MacOS/<program>), else the installed bundle (<prefix>/share/vantrel-obrixa/
+// for a program in <prefix>/bin). The bundle holds Contents/Info.plist and
 // Contents/Resources with App_Config.xml and the folders lang/ and image/.
 #include <string>
 

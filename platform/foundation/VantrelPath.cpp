@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +17,81 @@ std::string rootPrefix() {
   return prefix;
 }
 
-std::string rootPath(std::string_view absolute) {
-  std::string path = rootPrefix();
-  if (!absolute.empty() && absolute.front() != '/') path += '/';
-  path += absolute;
+namespace {
+
+constexpr std::string_view kPackageFolder = "vantrel-obrixa";
+// The device server's own files; clients read its prefs (the port) and its key file there.
+constexpr std::string_view kServerPaths[] = {"/Library/Preferences/com.merinth.mal.", "/Library/Logs/MRXMAL"};
+
+std::string withoutFinalSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// An absolute folder named by the environment variable `name`, else "" (the XDG base directory
+// rule: a relative value is ignored).
+std::string absoluteFolderOf(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return {};
+  return withoutFinalSlash(value);
+}
+
+std::string homeFolder() {
+  std::string home = absoluteFolderOf("HOME");
+  if (!home.empty()) return home;
+  passwd entry {};
+  passwd* found = nullptr;
+  char text[4096];
+  getpwuid_r(geteuid(), &entry, text, sizeof text, &found);
+  return found != nullptr && found->pw_dir != nullptr ? withoutFinalSlash(found->pw_dir) : std::string();
+}
+
+std::string joined(std::string base, std::string_view rest) {
+  if (!rest.empty() && rest.front() != '/') base += '/';
+  base += rest;
+  return base;
+}
+
+bool isBelow(std::string_view absolute, std::string_view folder) {
+  return absolute == folder || (absolute.substr(0, folder.size()) == folder && absolute[folder.size()] == '/');
+}
+
+}  // namespace
+
+std::string serverRoot() { return withoutFinalSlash(VANTREL_SERVER_ROOT); }
+
+std::string userDataRoot() {
+  std::string data = absoluteFolderOf("XDG_DATA_HOME");
+  if (data.empty()) data = homeFolder() + "/.local/share";
+  return joined(data, kPackageFolder);
+}
+
+std::string userRuntimeRoot() {
+  std::string runtime = absoluteFolderOf("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) return joined(runtime, kPackageFolder);
+  std::string cache = absoluteFolderOf("XDG_CACHE_HOME");
+  if (cache.empty()) cache = homeFolder() + "/.cache";
+  return joined(joined(cache, kPackageFolder), "runtime");
+}
+
+// Programs lie in <prefix>/bin or <prefix>/sbin, the bundle in <prefix>/share, so the package
+// may be installed under any prefix.
+std::string installedBundlePath() {
+  char program[4096];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  std::string folder = length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string("/usr/bin/x");
+  folder.erase(folder.rfind('/'));
+  const size_t slash = folder.rfind('/');
+  const std::string prefix = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+  return prefix + "/share/vantrel-obrixa/Vantrel Obrixa.app";
+}
+
+std::string rootPath(std::string_view absolute) {
+  if (std::getenv("VANTREL_ROOT") != nullptr) return joined(rootPrefix(), absolute);
+  for (std::string_view server : kServerPaths)
+    if (absolute.substr(0, server.size()) == server) return joined(serverRoot(), absolute);
+  if (isBelow(absolute, "/tmp")) return joined(userRuntimeRoot(), absolute);
+  return joined(userDataRoot(), absolute);
 }
 
 bool makeFolders(const std::string& folder, unsigned mode) {

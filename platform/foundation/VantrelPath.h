@@ -1,16 +1,36 @@
 #pragma once
-// Every absolute path the programs use goes through here, so that tests and the demo can
-// move the whole file system of the suite under a temporary root (VANTREL_ROOT).
+// Every absolute path the programs use goes through here. Installed, the paths are kept below
+// two roots: the device server's files (its prefs, key file, lock and MAL folder) below the
+// server's system-wide state folder, and everything else below roots of the user's own (the work
+// folder "/tmp/..." below the user's runtime folder, lasting files below the user's data folder),
+// so that no user can make, block or steer another user's folders. VANTREL_ROOT, set, puts
+// everything below that one root (tests and the demo).
 #include <string>
 #include <string_view>
 
 namespace vantrel {
 
-// The root that absolute paths are placed under: $VANTREL_ROOT, or "" for the real root.
+// The one root of tests and the demo: $VANTREL_ROOT without a final '/', or "" when unset.
 std::string rootPrefix();
 
-// `absolute` placed under the root ("/Library/x" -> "$VANTREL_ROOT/Library/x").
+// `absolute` placed under its root ("/Library/x" -> "$VANTREL_ROOT/Library/x"). With
+// VANTREL_ROOT unset: the server's files go below serverRoot(), "/tmp" and what lies in it below
+// userRuntimeRoot(), anything else below userDataRoot().
 std::string rootPath(std::string_view absolute);
+
+// The device server's root, the same for every user: the installed default (the package's state
+// folder), which clients use to find the server's port and key file.
+std::string serverRoot();
+
+// The user's lasting files: $XDG_DATA_HOME/vantrel-obrixa, else ~/.local/share/vantrel-obrixa.
+std::string userDataRoot();
+
+// The user's work files: $XDG_RUNTIME_DIR/vantrel-obrixa, else ~/.cache/vantrel-obrixa/runtime
+// (the home folder is the user's own, where /tmp is shared).
+std::string userRuntimeRoot();
+
+// The application bundle the package installs (strings, settings, pictures).
+std::string installedBundlePath();
 
 // Creates every missing folder of `folder` (like mkdir -p) with `mode`; true when it exists after.
 bool makeFolders(const std::string& folder, unsigned mode = 0755);

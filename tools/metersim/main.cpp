@@ -142,7 +142,8 @@ int help() {
   printf("metersim plays a meter on the socket bus (the folder --bus or VANTREL_USB_BUS) for the device\n"
          "server: a HID meter, or with --bridge-pid a USB-serial bridge with a serial meter behind it.\n"
          "Lines on standard input control it (plug, unplug, dump, quit, ...); what happens is written to\n"
-         "standard output, one line each.\n\n");
+         "standard output, one line each. Installed, example scenarios are in\n"
+         "/usr/share/vantrel-obrixa/scenarios/.\n\n");
   printUsage(stdout);
   printBridgeUsage(stdout);
   return 0;

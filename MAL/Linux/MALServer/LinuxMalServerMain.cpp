@@ -11,6 +11,8 @@
 
 #include "LegacySerialDriver.h"
 #include "MALServerMain.h"
+#include "VantrelPath.h"
+#include "malprocessbinfile.h"
 #include "MALTransLegacySerial.h"
 #include "MALTupdate.h"
 #include "MalHeapTrim.h"
@@ -41,6 +43,8 @@ void printUsage() {
         "  -C          load ZENTRY driver\n"
         "  -z          load composite ZENTRY/Vantrel driver\n",
         stdout);
+  printf("Files: %s* (settings, login keys, lock), %s (saved meter data)\n",
+         vantrel::rootPath("/Library/Preferences/com.merinth.mal.").c_str(), vantrel::rootPath(kMalBinFolder).c_str());
   fflush(stdout);
 }
 

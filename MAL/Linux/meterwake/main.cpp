@@ -15,6 +15,7 @@
 #include "MalSignalPipe.h"
 #include "fileio.h"
 #include "malKeys.h"
+#include "malprefs.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ bool readCommandLine(int argc, char** argv) {
     if (strcmp(argv[i], "-h") == 0) {
       printf("  -h          this message\n");
       printf("  -x          run detached\n");
+      printf("Files: %s (the device server's login keys), %s (the application a meter driver names)\n",
+             malKeyFilePath().c_str(), malPrefsPath("dosalto").c_str());
       return false;
     }
     if (strcmp(argv[i], "-x") == 0) detach = 1;

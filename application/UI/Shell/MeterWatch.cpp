@@ -38,6 +38,7 @@ constexpr double kProgressDelaySeconds = 0.3;
 constexpr int kReadingHeaderText = 1547;
 constexpr int kFirmwareFailedText = 1552;
 constexpr int kOkText = 1202;
+constexpr int kMetersRefusedText = 9511;
 constexpr const char* kBackUpFolder = "/tmp/Merinth/Vantrel_Obrixa/Back up/";
 constexpr const char* kBackupFilesFolder = "/Applications/Vantrel Obrixa/Backup Files/";
 constexpr unsigned kReportMealEvents = 6114;
@@ -245,6 +246,23 @@ void MeterWatch::step(const Snapshot& s) {
 void MeterWatch::endOfTick() {
   createBackupFolder();
   if (gAppDel != nullptr) gAppDel->enableAutoLaunchItem();
+  tellKeyFileProblem();
+}
+
+void MeterWatch::tellKeyFileProblem() {
+  if (keyFileProblemTold_ || (gAppDel != nullptr && gAppDel->newSplashScreen() != nullptr)) return;
+  const OQMALClient* client = state().malClient();
+  const std::string problem = client != nullptr ? client->keyProblem() : std::string();
+  if (problem.empty()) return;
+  keyFileProblemTold_ = true;
+  keyFileAlert_ = std::make_shared<AlertBox>(kit::Rect(300, 50, 520, 170));
+  keyFileAlert_->createMyAlertBoxWithButton(1, text(kMetersRefusedText), "The device server's key file " + problem + ".",
+                                            text(kOkText), "", "", false);
+  std::weak_ptr<AlertBox> weak = keyFileAlert_;
+  keyFileAlert_->setAction_FirstButton([weak] {
+    if (auto alert = weak.lock()) alert->closeAlertBox();
+  });
+  keyFileAlert_->beginAlertBox();
 }
 
 void MeterWatch::connectedBranch(const Snapshot& s) {

@@ -159,6 +159,9 @@ class MeterWatch {
   // Sets the private object's m_eFlag from 8 to 2: the detach has been handled.
   static void handBackDetach();
   void showFirmwareFailureAlert();
+  // A person who may not read the device server's key file never reaches a meter: told once,
+  // after the splash, with the reason the meter link gives (the group that may).
+  void tellKeyFileProblem();
   // The first copy of the private object is over the UI copy: the 1-second timer makes no other,
   // and the software clock starts (once).
   void firstCopyMade();
@@ -167,6 +170,8 @@ class MeterWatch {
       defaultNotesTimer_, readingWindowHold_;
   std::unique_ptr<ProgressBar> firmwareProgressBar_;
   std::shared_ptr<AlertBox> alert2_;
+  std::shared_ptr<AlertBox> keyFileAlert_;
+  bool keyFileProblemTold_ = false;
   UpdateCheck updateCheck_;
   std::unique_ptr<UpdateChecker> updateChecker_;
   FirmwareUpdateStart firmwareUpdateStart_;

@@ -1,16 +1,46 @@
 #include "ProgramEntry.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "AppBundle.h"
 #include "AppDelegate.h"
+#include "AppSettings.h"
 #include "Application.h"
 #include "GlobalVariableClass.h"
 #include "GtkBackend.h"
 #include "OQMALClient.h"
 #include "PrivateFolder.h"
 #include "SingleInstanceLock.h"
+#include "VantrelPath.h"
+#include "malKeys.h"
 
-int runVantrelObrixa(int, char**) {
+namespace {
+
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+  }
+  return false;
+}
+
+void printUsage() {
+  std::printf("usage: vantrel-obrixa\n"
+              "Reads a meter through the device server, edits its settings and makes reports.\n"
+              "Files: %s (report settings, backups, exported data), %s (the work folder),\n"
+              "       %s (settings), %s (the device server's login keys; its group may use the meters),\n"
+              "       %s (strings, pictures, configuration)\n",
+              vantrel::rootPath("/Applications/Vantrel Obrixa/").c_str(), vantrel::rootPath("/tmp/Merinth/Vantrel_Obrixa/").c_str(),
+              AppSettings::settingsFilePath().c_str(), malKeyFilePath().c_str(), AppBundle::bundlePath().c_str());
+}
+
+}  // namespace
+
+int runVantrelObrixa(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    printUsage();
+    return 0;
+  }
   std::string error;
   if (PrivateFolder::ensureWorkFolder(error).empty()) {
     std::fprintf(stderr, "vantrel-obrixa: the work folder cannot be used (%s); updates will not work\n", error.c_str());

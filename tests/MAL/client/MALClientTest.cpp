@@ -1,9 +1,11 @@
 // The meter link client against a scripted device server on a free loopback port.
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "MALClient.h"
 #include "MalClientTestKit.h"
@@ -736,6 +738,33 @@ TEST(MalClientStartTest, TheDefaultLoginKeyComesFromTheInstallationsKeyFile) {
 
   RecordingClient launcher(kTestLaunchKey.bytes);
   EXPECT_EQ(launcher.loginKey(), kTestLaunchKey) << "a key given to the constructor wins";
+}
+
+// A key file that is missing is normal before the server's first start; one that is there but
+// cannot be used is a problem the application tells its user, with the reason.
+TEST(MalClientStartTest, OnlyAKeyFileThatIsThereButRefusedIsAKeyProblem) {
+  TempRoot root;
+  testing::internal::CaptureStdout();
+  RecordingClient client;
+  client.useInstallationKey(&MalLoginKeys::readWrite);
+  EXPECT_EQ(client.keyProblem(), "") << "missing";
+  ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), "readWriteKey 0102\r\n"));
+  client.useInstallationKey(&MalLoginKeys::readWrite);
+  EXPECT_NE(client.keyProblem().find("is malformed"), std::string::npos) << client.keyProblem();
+  ASSERT_EQ(std::remove(malKeyFilePath().c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", malKeyFilePath().c_str()), 0);
+  client.useInstallationKey(&MalLoginKeys::readWrite);
+  EXPECT_EQ(client.keyProblem(), "is a link");
+  ASSERT_EQ(std::remove(malKeyFilePath().c_str()), 0);
+  MalLoginKeys installed;
+  installed.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  installed.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
+  installed.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(installed)));
+  client.useInstallationKey(&MalLoginKeys::readWrite);
+  EXPECT_EQ(client.keyProblem(), "") << "read";
+  testing::internal::GetCapturedStdout();
 }
 
 TEST(MalClientStartTest, PrefsWithoutATcpPortLineGiveZero) {

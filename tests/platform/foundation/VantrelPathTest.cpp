@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "VantrelPath.h"
 
@@ -11,8 +12,75 @@ TEST(VantrelPathTest, AbsolutePathsGoUnderTheRoot) {
   setenv("VANTREL_ROOT", "/tmp/root/", 1);
   EXPECT_EQ(vantrel::rootPath("/Library/Preferences/com.merinth.mal.mal"),
             "/tmp/root/Library/Preferences/com.merinth.mal.mal");
+  EXPECT_EQ(vantrel::rootPath("/tmp/Merinth/Vantrel_Obrixa/"), "/tmp/root/tmp/Merinth/Vantrel_Obrixa/");
+  EXPECT_EQ(vantrel::rootPath("/Applications/Vantrel Obrixa/"), "/tmp/root/Applications/Vantrel Obrixa/");
   unsetenv("VANTREL_ROOT");
-  EXPECT_EQ(vantrel::rootPath("/Library/Logs/MRXMAL/"), "/Library/Logs/MRXMAL/");
+}
+
+// Installed (no VANTREL_ROOT): the server's files are the same for every user, below the package's
+// state folder; the rest is below roots of the user's own, so two users never share a folder.
+TEST(VantrelPathTest, WithoutOneRootServerFilesAreSharedAndUserFilesAreTheUsers) {
+  unsetenv("VANTREL_ROOT");
+  struct Case {
+    const char* absolute;
+    const char* expected;
+  } cases[] = {
+      {"/Library/Preferences/com.merinth.mal.mal", "/var/lib/vantrel-obrixa/Library/Preferences/com.merinth.mal.mal"},
+      {"/Library/Preferences/com.merinth.mal.keys", "/var/lib/vantrel-obrixa/Library/Preferences/com.merinth.mal.keys"},
+      {"/Library/Logs/MRXMAL/", "/var/lib/vantrel-obrixa/Library/Logs/MRXMAL/"},
+      {"/tmp", "/run/user/1234/vantrel-obrixa/tmp"},
+      {"/tmp/Merinth/Vantrel_Obrixa/Back up/", "/run/user/1234/vantrel-obrixa/tmp/Merinth/Vantrel_Obrixa/Back up/"},
+      {"/tmpfolder", "/home/ann/data/vantrel-obrixa/tmpfolder"},
+      {"/Applications/Vantrel Obrixa/", "/home/ann/data/vantrel-obrixa/Applications/Vantrel Obrixa/"},
+      {"/Library/Application Support/Vantrel Obrixa/", "/home/ann/data/vantrel-obrixa/Library/Application Support/Vantrel Obrixa/"},
+      {"/Library/Preferences/com.merinth.VantrelObrixa.settings",
+       "/home/ann/data/vantrel-obrixa/Library/Preferences/com.merinth.VantrelObrixa.settings"},
+  };
+  setenv("XDG_RUNTIME_DIR", "/run/user/1234/", 1);
+  setenv("XDG_DATA_HOME", "/home/ann/data", 1);
+  for (const Case& c : cases) EXPECT_EQ(vantrel::rootPath(c.absolute), c.expected) << c.absolute;
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("XDG_DATA_HOME");
+}
+
+// Without the XDG folders (or with relative ones, which the XDG rule ignores) the user's files go
+// below the home folder, never to a folder in /tmp that another user could have made first.
+TEST(VantrelPathTest, WithoutXdgFoldersUserFilesGoBelowTheHomeFolder) {
+  unsetenv("VANTREL_ROOT");
+  const char* home = getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  setenv("HOME", "/home/bob", 1);
+  for (const char* relative : {static_cast<const char*>(nullptr), "relative/run"}) {
+    if (relative == nullptr) {
+      unsetenv("XDG_RUNTIME_DIR");
+      unsetenv("XDG_DATA_HOME");
+      unsetenv("XDG_CACHE_HOME");
+    } else {
+      setenv("XDG_RUNTIME_DIR", relative, 1);
+      setenv("XDG_DATA_HOME", relative, 1);
+      setenv("XDG_CACHE_HOME", relative, 1);
+    }
+    EXPECT_EQ(vantrel::rootPath("/tmp/Merinth/Vantrel_Obrixa/"),
+              "/home/bob/.cache/vantrel-obrixa/runtime/tmp/Merinth/Vantrel_Obrixa/");
+    EXPECT_EQ(vantrel::rootPath("/Applications/Vantrel Obrixa/"),
+              "/home/bob/.local/share/vantrel-obrixa/Applications/Vantrel Obrixa/");
+    EXPECT_EQ(vantrel::rootPath("/Library/Logs/MRXMAL/"), "/var/lib/vantrel-obrixa/Library/Logs/MRXMAL/");
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CACHE_HOME");
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A program in <prefix>/bin or <prefix>/sbin finds the bundle in <prefix>/share, whatever the prefix.
+TEST(VantrelPathTest, TheInstalledBundleIsInTheShareFolderBesideTheProgramsFolder) {
+  char program[4096];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  ASSERT_GT(length, 0);
+  const std::string path(program, static_cast<size_t>(length));
+  // .../tests/platform/foundation/foundation_tests -> .../tests/platform
+  const std::string prefix = path.substr(0, path.rfind("/foundation/"));
+  EXPECT_EQ(vantrel::installedBundlePath(), prefix + "/share/vantrel-obrixa/Vantrel Obrixa.app");
 }
 
 TEST(VantrelPathTest, FileNamesFromOutsideKeepOnlySafeCharacters) {

@@ -29,7 +29,10 @@ TEST(DevhubdCommandLine, HelpPrintsTheUsageAndEnds) {
             "  -s          Use Quillon SensorTest driver\n"
             "  -d          Save Attached Meter's Data in Mal File\n"
             "  -C          load ZENTRY driver\n"
-            "  -z          load composite ZENTRY/Vantrel driver\n");
+            "  -z          load composite ZENTRY/Vantrel driver\n"
+            "Files: " + server.root() + "/Library/Preferences/com.merinth.mal.* (settings, login keys, lock), " +
+                server.root() + "/Library/Logs/MRXMAL/ (saved meter data)\n")
+      << "the usage ends with where the server's files are, below its root";
 }
 
 TEST(DevhubdCommandLine, PortsOutsideTheRangeAreRefused) {

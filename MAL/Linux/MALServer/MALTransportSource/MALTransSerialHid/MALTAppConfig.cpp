@@ -156,6 +156,7 @@ std::string MALTAppConfig::applicationBundlePath() {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
   }
+  if (vantrel::rootPrefix().empty()) return vantrel::installedBundlePath();
   return vantrel::rootPath(kInstalledBundle);
 }
 

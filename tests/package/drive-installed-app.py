@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The installed application as two people use it, driven from outside on an X server.
+
+  drive-installed-app.py member DISPLAY MAP FRAMEBUFFER ARTEFACTS METER_IN METER_OUT
+      a member of the meters' group: the application reads the meter, shows its patient, and a
+      changed last name saved to the meter reaches the meter (metersim's dump).
+  drive-installed-app.py outsider DISPLAY MAP FRAMEBUFFER ARTEFACTS LOG
+      a user outside the group: the application never connects to the meter, and its log says
+      why and which group may.
+"""
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen import WAIT_S, Screen  # noqa: E402
+
+
+def meter_model(meter_in, meter_out):
+    """The meter's data as metersim holds it: asks for a dump and waits for its line."""
+    with open(meter_out, encoding="utf-8", errors="replace") as out:
+        before = out.read().count("\nmodel end")
+    with open(meter_in, "w") as control:
+        control.write("dump\n")
+    deadline = time.monotonic() + WAIT_S
+    while time.monotonic() < deadline:
+        with open(meter_out, encoding="utf-8", errors="replace") as out:
+            text = out.read()
+        if text.count("\nmodel end") > before:
+            lines = [line for line in text.splitlines() if line.startswith("model {")]
+            return json.loads(lines[-1][len("model "):])
+        time.sleep(0.05)
+    raise AssertionError("metersim gave no dump")
+
+
+def wait_until(done, what):
+    deadline = time.monotonic() + WAIT_S
+    while time.monotonic() < deadline:
+        if done():
+            return
+        time.sleep(0.05)
+    raise AssertionError("not within %d s: %s" % (WAIT_S, what))
+
+
+def member(screen, framebuffer, artefacts, meter_in, meter_out):
+    screen.wait_for_text("Meter connected", "kit::Label")
+    screen.screenshot(framebuffer, os.path.join(artefacts, "member-1-read.png"))
+    screen.click_text("Meter", "kit::Button")
+    screen.wait_for_text("Maria E Lindqvist")
+    screen.click_text("Patient", "kit::Label")
+    field = screen.wait_for_text("Lindqvist", "CustomTextField")
+    screen.click(field)
+    screen.key("ctrl+a")
+    screen.type("Berglund")
+    screen.wait_for_text("Berglund", "CustomTextField")
+    screen.click_text("Save to meter", "CustomButton")
+    wait_until(lambda: meter_model(meter_in, meter_out).get("lastName") == "Berglund",
+               "the meter holds the last name saved")
+    wait_until(lambda: not any(c.type == "ProgressBarView" for c in screen.controls()), "the save's progress goes")
+    screen.screenshot(framebuffer, os.path.join(artefacts, "member-2-saved.png"))
+    model = meter_model(meter_in, meter_out)
+    assert model.get("firstName") == "Maria", model.get("firstName")
+
+
+def outsider(screen, framebuffer, artefacts, log):
+    expected = "only members of the group vantrel-obrixa may use the meters"
+    wait_until(lambda: expected in open(log, encoding="utf-8", errors="replace").read(),
+               "the log says who may use the meters")
+    # The person is told in the window too: an alert with the reason.
+    screen.wait_for_text("Vantrel Obrixa cannot use the meters.")
+    reason = screen.wait_for(lambda c: c.kind == "view" and expected in c.text, "the alert's reason")
+    assert "Permission denied" in reason.text or "key file" in reason.text, reason.text
+    wait_until(lambda: any(c.type == "NoMeterConnectedView" for c in screen.controls()), "the no-meter screen")
+    screen.screenshot(framebuffer, os.path.join(artefacts, "outsider.png"))
+    assert not any(c.text == "Meter connected" for c in screen.controls()), "an outsider reached the meter"
+    screen.click_text("OK", "CustomButton")
+    wait_until(lambda: not any(c.kind == "view" and expected in c.text for c in screen.controls()), "the alert closes")
+
+
+def main(argv):
+    role, display, map_file, framebuffer, artefacts = argv[1:6]
+    screen = Screen(display, map_file)
+    if role == "member":
+        member(screen, framebuffer, artefacts, *argv[6:8])
+    else:
+        outsider(screen, framebuffer, artefacts, argv[6])
+    print("%s: passed" % role)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

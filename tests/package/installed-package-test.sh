@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# Installs the Debian package into a throwaway system and uses it as people would:
+#   installed-package-test.sh PACKAGE.deb ARTEFACTS-FOLDER
+# The throwaway system is a mount, PID and network namespace of this test: /etc, /usr, /var,
+# /home and /root are overlays whose changes live in a tmpfs, /run and /tmp are empty, and
+# nothing runs as init (no systemd, no udev), so the machine's own system, services and users
+# are never touched and everything the test starts ends with it. Needs root.
+set -euo pipefail
+deb=$(realpath "$1")
+artefacts=$(realpath -m "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${VANTREL_THROWAWAY_INSIDE:-}" ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "installed-package-test: needs root to make a throwaway system"; exit 1; }
+  case "$artefacts/" in
+    /tmp/*|/run/*|/etc/*|/usr/*|/var/*|/home/*|/root/*)
+      echo "installed-package-test: the artefacts folder must lie outside the throwaway system's folders"; exit 1 ;;
+  esac
+  rm -rf "$artefacts"
+  mkdir -p "$artefacts"
+  exec env VANTREL_THROWAWAY_INSIDE=1 unshare --mount --propagation private --pid --fork --kill-child --mount-proc --net --uts \
+    "$0" "$deb" "$artefacts"
+fi
+
+fail() { echo "installed-package-test: FAILED: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+# Waits for a condition (a shell command) with a generous deadline: it must pass on a loaded machine.
+wait_for() {
+  local what=$1; shift
+  local deadline=$((SECONDS + 120))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "$what: not within 120 s"
+    sleep 0.05
+  done
+}
+
+# ---- the throwaway system
+ip link set lo up
+hostname throwaway
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+mount -t tmpfs -o mode=0755 tmpfs /run
+layers=/tmp/.layers
+mkdir -m 0700 "$layers"
+mount -t tmpfs -o mode=0700 tmpfs "$layers"
+# The system as it was, to tell what the package added from what it only changed.
+mkdir "$layers/before"
+mount --bind -o ro / "$layers/before"
+for top in etc usr var home root; do
+  mkdir -p "$layers/upper/$top" "$layers/work/$top"
+  mount -t overlay overlay -o "lowerdir=/$top,upperdir=$layers/upper/$top,workdir=$layers/work/$top" "/$top"
+done
+mkdir -p /run/lock /run/user
+[ ! -d /run/systemd/system ] || fail "systemd looks like init in the throwaway system"
+
+step "install $(basename "$deb")"
+dpkg -i "$deb" > "$artefacts/dpkg-install.log" 2>&1 || { cat "$artefacts/dpkg-install.log"; fail "dpkg -i"; }
+unit=/lib/systemd/system/devhubd.service
+desktop=/usr/share/applications/com.merinth.VantrelObrixa.desktop
+state=/var/lib/vantrel-obrixa
+prefs=$state/Library/Preferences
+getent passwd vantrel-obrixa >/dev/null || fail "no service user"
+getent group vantrel-obrixa >/dev/null || fail "no service group"
+grep -q "^keyGroup vantrel-obrixa" "$prefs/com.merinth.mal.mal" || fail "the server's prefs do not name the key file's group"
+grep -q 'launchPathname "/usr/bin/vantrel-obrixa"' "$prefs/com.merinth.mal.dosalto" || fail "the driver prefs do not name the application"
+
+step "the unit: systemd-analyze verify and security"
+systemd-analyze verify --man=no "$unit" > "$artefacts/systemd-verify.log" 2>&1 || { cat "$artefacts/systemd-verify.log"; fail "systemd-analyze verify"; }
+systemd-analyze security --offline=yes --no-pager "$unit" > "$artefacts/systemd-security.log" 2>&1 || true
+rating=$(grep -o "Overall exposure level for devhubd.service: .*" "$artefacts/systemd-security.log" || true)
+echo "   $rating"
+echo "$rating" | grep -Eq ": [0-9.]+ (PERFECT|SAFE|OK)" || { cat "$artefacts/systemd-security.log"; fail "the unit's exposure is above OK"; }
+
+step "people: ann in the group vantrel-obrixa, bob outside it"
+useradd --create-home --shell /bin/bash --groups vantrel-obrixa ann
+useradd --create-home --shell /bin/bash bob
+
+step "devhubd as the unit starts it, with a simulated meter plugged in"
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+service_user=$(sed -n 's/^User=//p' "$unit")
+service_group=$(sed -n 's/^Group=//p' "$unit")
+[ -n "$exec_start" ] && [ -n "$service_user" ] && [ -n "$service_group" ] || fail "the unit lacks ExecStart, User or Group"
+[ -d "$state" ] && [ "$(stat -c %U "$state")" = "$service_user" ] || fail "the state folder is not the service's"
+# Started in the background only (`as_service ... &`): the exec makes the job's pid the program's own.
+as_service() { exec setpriv --reuid="$service_user" --regid="$service_group" --init-groups "$@"; }
+bus=/tmp/usb-bus
+install -d -m 0750 -o "$service_user" -g "$service_group" "$bus"
+# shellcheck disable=SC2086 # ExecStart is a command line: split it as systemd does
+as_service env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin VANTREL_USB_BUS="$bus" $exec_start > "$artefacts/devhubd.log" 2>&1 &
+devhubd=$!
+keys=$prefs/com.merinth.mal.keys
+wait_for "the key file" test -s "$keys"
+wait_for "the server's port in its prefs" grep -q "^tcpPort [1-9]" "$prefs/com.merinth.mal.mal"
+[ "$(stat -c '%a %U %G' "$keys")" = "640 $service_user vantrel-obrixa" ] || fail "key file: $(stat -c '%a %U %G' "$keys")"
+kill -0 $devhubd || fail "devhubd ended: $(cat "$artefacts/devhubd.log")"
+
+# The default scenario's meter, set up and with its clock at this moment.
+scenario=/tmp/scenario.json
+sed -E -e 's/^ "firstStart": [0-9]+/ "firstStart": 1/' \
+  -e "s/^ \"month\": [0-9]+/ \"month\": $(date +%-m)/" -e "s/^ \"day\": [0-9]+/ \"day\": $(date +%-d)/" \
+  -e "s/^ \"year\": [0-9]+/ \"year\": $(date +%-y)/" -e "s/^ \"hour\": [0-9]+/ \"hour\": $(date +%-H)/" \
+  -e "s/^ \"minute\": [0-9]+/ \"minute\": $(date +%-M)/" /usr/share/vantrel-obrixa/scenarios/dosalto-default.json > "$scenario"
+meter_in=/tmp/meter.in
+meter_out=/tmp/meter.out
+mkfifo -m 0600 "$meter_in"
+chown "$service_user" "$meter_in"
+: > "$meter_out"
+chown "$service_user" "$meter_out"
+as_service /usr/bin/metersim --bus "$bus" --scenario "$scenario" < "$meter_in" >> "$meter_out" 2>&1 &
+metersim=$!
+exec 7> "$meter_in"
+wait_for "the meter plugged in" grep -q "plugged" "$meter_out"
+
+step "an X server"
+mkdir -p /tmp/fb
+Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -ac -fbdir /tmp/fb 8> /tmp/display > "$artefacts/xvfb.log" 2>&1 &
+xvfb=$!
+wait_for "the X server" grep -q "[0-9]" /tmp/display
+display=":$(tr -d '\n' < /tmp/display)"
+framebuffer=/tmp/fb/Xvfb_screen0
+
+# Starts what the desktop entry `entry` starts, as `person`, the way the desktop does: its Exec
+# line, in a session with the person's own runtime folder. The control map is the test's hook.
+launch_as() {
+  local person=$1 entry=$2 log=$3 uid exec_line
+  uid=$(id -u "$person")
+  install -d -m 0700 -o "$person" -g "$person" "/run/user/$uid" "/tmp/$person"
+  exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed -E 's/ ?%[fFuUdDnNickvm]//g')
+  # shellcheck disable=SC2086 # the Exec line is a command line
+  setpriv --reuid="$person" --regid="$person" --init-groups env -i HOME="/home/$person" USER="$person" \
+    LOGNAME="$person" PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$display" XDG_RUNTIME_DIR="/run/user/$uid" \
+    LANG=C.UTF-8 NO_AT_BRIDGE=1 VANTREL_CONTROL_MAP="/tmp/$person/control-map.txt" \
+    $exec_line > "$log" 2>&1 &
+  launched=$!
+}
+# The application running as `person`, or nothing.
+application_of() {
+  local uid pid
+  uid=$(id -u "$1")
+  for pid in $(pgrep -u "$uid" -x vantrel-obrixa); do
+    [ "$(readlink "/proc/$pid/exe")" = /usr/bin/vantrel-obrixa ] && echo "$pid"
+  done
+  return 0
+}
+
+step "ann reads the meter and writes a change back through the installed application"
+launch_as ann "$desktop" "$artefacts/ann-application.log"
+ann_app=$launched
+python3 "$here/drive-installed-app.py" member "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" "$meter_in" "$meter_out" \
+  || fail "ann could not use the meter: $(tail -n 20 "$artefacts/ann-application.log")"
+ann_uid=$(id -u ann)
+for folder in "/home/ann/.local/share/vantrel-obrixa/Applications/Vantrel Obrixa" "/run/user/$ann_uid/vantrel-obrixa/tmp/Merinth/Vantrel_Obrixa"; do
+  [ "$(stat -c '%a %U' "$folder")" = "700 ann" ] || fail "$folder: $(stat -c '%a %U' "$folder" 2>&1)"
+done
+kill -TERM $ann_app; wait $ann_app || true
+
+step "meterwake, started in ann's session, starts the application when the meter is plugged in"
+echo unplug >&7
+wait_for "the meter unplugged" grep -q "unplugged" "$meter_out"
+launch_as ann /etc/xdg/autostart/com.merinth.VantrelObrixa.meterwake.desktop "$artefacts/ann-meterwake.log"
+meterwake=$launched
+wait_for "meterwake logged in" grep -q "Login Launch client" "$artefacts/devhubd.log"
+[ -z "$(application_of ann)" ] || fail "the application runs before the meter is plugged in"
+echo plug >&7
+wait_for "meterwake started the application" test -n "$(application_of ann)"
+for pid in $(application_of ann); do kill -TERM "$pid"; done
+kill -TERM $meterwake; wait $meterwake || true
+
+step "bob, outside the group, is refused"
+launch_as bob "$desktop" "$artefacts/bob-application.log"
+bob_app=$launched
+python3 "$here/drive-installed-app.py" outsider "$display" /tmp/bob/control-map.txt "$framebuffer" "$artefacts" "$artefacts/bob-application.log" \
+  || fail "bob was not refused as he should be: $(tail -n 20 "$artefacts/bob-application.log")"
+grep -h "key file" "$artefacts/bob-application.log" | head -n 1 | sed 's/^/   /'
+# Each person has folders of their own: bob's program is not blocked by ann's folders.
+bob_uid=$(id -u bob)
+for folder in "/home/bob/.local/share/vantrel-obrixa/Applications/Vantrel Obrixa" "/run/user/$bob_uid/vantrel-obrixa/tmp/Merinth/Vantrel_Obrixa"; do
+  [ "$(stat -c '%a %U' "$folder")" = "700 bob" ] || fail "$folder: $(stat -c '%a %U' "$folder" 2>&1)"
+done
+! grep -q "belongs to another user" "$artefacts/bob-application.log" || fail "bob's program met another user's folder"
+kill -TERM $bob_app; wait $bob_app || true
+
+step "purge"
+# No init runs here: the service is stopped as systemctl would before the package goes.
+kill -TERM $devhubd
+status=0; wait $devhubd || status=$?
+[ $status -eq 0 ] || fail "devhubd ended with status $status on SIGTERM: $(tail -n 5 "$artefacts/devhubd.log")"
+echo quit >&7
+exec 7>&-
+wait $metersim || true
+kill -TERM $xvfb; wait $xvfb || true
+dpkg --purge vantrel-obrixa > "$artefacts/dpkg-purge.log" 2>&1 || { cat "$artefacts/dpkg-purge.log"; fail "dpkg --purge"; }
+# What the package and its programs left: anything new outside the people's homes, and changed
+# files that name the suite, but for the system's own records (packages, users and groups,
+# logs, the manual page index). The service's user stays, as Debian keeps system users.
+leftovers=$(cd "$layers/upper" && find . -mindepth 2 ! -type c -printf '%P\n' | sort | while read -r path; do
+  case "$path" in
+    home/*|root/*|var/lib/dpkg/*|var/log/*|var/cache/man/*) continue ;;
+    etc/passwd|etc/group|etc/shadow|etc/gshadow|etc/subuid|etc/subgid|etc/passwd-|etc/group-|etc/shadow-|etc/gshadow-|etc/subuid-|etc/subgid-) continue ;;
+  esac
+  if [ ! -e "$layers/before/$path" ] && [ ! -L "$layers/before/$path" ]; then
+    echo "$path (new)"
+  elif [ -f "$layers/upper/$path" ] && grep -Eqi "vantrel|devhubd|meterwake|merinth" "$layers/upper/$path"; then
+    echo "$path (names the suite)"
+  fi
+done)
+[ -z "$leftovers" ] || fail "purging left: $leftovers"
+[ -d /home/ann/.local/share/vantrel-obrixa ] || fail "purging removed ann's own files"
+echo "installed-package-test: passed"
