@@ -41,6 +41,8 @@ MeterDateTime SimMeterClock::now() const {
   return toFields(base_ + static_cast<time_t>(elapsed / 1000), false);
 }
 
+bool SimMeterClock::isValid(const MeterDateTime& at) { return toFields(fromFields(at), false) == at; }
+
 MeterDateTime SimMeterClock::computerTime(int offsetMinutes) {
   return toFields(time(nullptr) + static_cast<time_t>(offsetMinutes) * 60, true);
 }

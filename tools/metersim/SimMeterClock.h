@@ -19,6 +19,8 @@ class SimMeterClock {
   // The meter clock shows `at` from this moment on.
   void set(const MeterDateTime& at);
   MeterDateTime now() const;
+  // True for a date and time a clock can show (no 13th month, no hour 24).
+  static bool isValid(const MeterDateTime& at);
   // The computer's local time moved by `offsetMinutes` (a meter set off by that much).
   static MeterDateTime computerTime(int offsetMinutes);
 

@@ -112,7 +112,10 @@ DosaltoCommandLayer::DosaltoCommandLayer(DosaltoMeterModel& model, std::function
 
 MeterDateTime DosaltoCommandLayer::clockNow() {
   // Fields changed from outside set the clock anew.
-  if (modelClock(model_) != clockSetTo_) setClock(modelClock(model_));
+  const MeterDateTime fields = modelClock(model_);
+  // A broken clock (a scenario's impossible date or time) shows what it holds and does not run.
+  if (!SimMeterClock::isValid(fields)) return fields;
+  if (fields != clockSetTo_) setClock(fields);
   return clock_.now();
 }
 
@@ -363,6 +366,7 @@ bool DosaltoCommandLayer::set(const std::string& word, const std::vector<int>& n
     return setIndexed(*idx->second, n);
   } else if (word == "date") {
     if (n.size() != 3 || n[0] < 1 || n[0] > 12 || n[1] < 1 || n[1] > 31 || n[2] < 10 || n[2] > 41) return false;
+    if (!SimMeterClock::isValid({2000 + n[2], n[0], n[1], 0, 0, 0})) return false;  // no 30th of February
     MeterDateTime at = clockNow();
     at.month = n[0], at.day = n[1], at.year = 2000 + n[2];
     setClock(at);

@@ -141,7 +141,7 @@ TEST(DosaltoCommandLayerTest, SetCommandsChangeWhatLaterQueriesAnswer) {
 TEST(DosaltoCommandLayerTest, RefusesBadValuesAndUnknownCommandsWithoutChangingTheModel) {
   DosaltoMeterModel model = smallMeter();
   DosaltoCommandLayer layer(model);
-  for (const char* bad : {"$date,13,1,26", "$date,1,1,42", "$time,24,0", "$time,1", "$carbratio,5,1,1",
+  for (const char* bad : {"$date,13,1,26", "$date,1,1,42", "$date,2,30,26", "$time,24,0", "$time,1", "$carbratio,5,1,1",
                           "$settag,2,12,x", "$nosuchthing?", "$frobnicate,1"}) {
     auto reply = layer.onLine(std::string(bad) + "\r\n");
     ASSERT_TRUE(reply) << bad;
