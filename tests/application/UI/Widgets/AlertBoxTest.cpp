@@ -238,6 +238,7 @@ TEST_F(AlertBoxTest, OneAlertShowsAtATimeAndTheOlderComesBackWhenTheNewerIsAnswe
   EXPECT_FALSE(older.alertWindow()->isVisible()) << "two alerts on screen at once";
   EXPECT_TRUE(older.isOpen()) << "the older alert waits for its answer";
   EXPECT_EQ(app.keyWindow(), newer.alertWindow());
+  AppHarness::writePNG(*newer.alertWindow(), "newer-alert-in-front");
 
   EXPECT_TRUE(kit::EventInjector::click(*newer.firstButton()));
   app_.advance(100);
@@ -246,6 +247,7 @@ TEST_F(AlertBoxTest, OneAlertShowsAtATimeAndTheOlderComesBackWhenTheNewerIsAnswe
   EXPECT_EQ(app.modalWindow(), older.alertWindow());
   EXPECT_EQ(app.keyWindow(), older.alertWindow()) << "the main window came in front of the waiting alert";
   EXPECT_FALSE(app.sendEvent(main, kit::Event::mouse(kit::EventType::MouseDown, {500, 400})));
+  AppHarness::writePNG(*older.alertWindow(), "older-alert-back-in-front");
 
   EXPECT_TRUE(kit::EventInjector::click(*older.firstButton()));
   app_.advance(100);
