@@ -6,6 +6,11 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace vantrel {
 
@@ -193,10 +198,29 @@ bool readSmallFile(const std::string& path, std::string& bytes, size_t maxBytes)
 std::string sanitizeFileName(std::string_view name) {
   std::string safe;
   safe.reserve(name.size());
-  for (unsigned char c : name) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == ' ' || c == '-' || c == '_' || c == '.';
-    safe += keep ? static_cast<char>(c) : '_';
+  bool afterLetter = false;
+  const int32_t length = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(name.data(), i, length, c);  // a malformed sequence gives c < 0
+    bool keep;
+    if (c >= 0 && c < 0x80) {
+      keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+             c == '_' || c == '.';
+      afterLetter = keep && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    } else {
+      // Letters and digits of any script stay, and the accents written after a letter.
+      const int8_t type = c < 0 ? static_cast<int8_t>(U_UNASSIGNED) : u_charType(c);
+      const bool mark = type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK;
+      keep = c >= 0 && (u_isalpha(c) || type == U_DECIMAL_DIGIT_NUMBER || (mark && afterLetter));
+      afterLetter = keep && (u_isalpha(c) || mark);
+    }
+    if (keep) {
+      safe.append(name.data() + start, static_cast<size_t>(i - start));
+    } else {
+      safe += '_';
+    }
   }
   if (!safe.empty() && safe.front() == '.') safe.front() = '_';
   return safe;

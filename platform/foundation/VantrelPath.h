@@ -54,8 +54,9 @@ bool trustedFolder(const std::string& folder, bool keepPrivate, std::string* rea
 // Reads a whole regular file of at most `maxBytes`; false when missing, not regular or too large.
 bool readSmallFile(const std::string& path, std::string& bytes, size_t maxBytes);
 
-// Makes a text from outside safe as a single file-name component: only letters, digits, blank,
-// '-', '_' and '.' stay, anything else becomes '_', and a leading '.' becomes '_'.
+// Makes a UTF-8 text from outside safe as a single file-name component: only letters and digits
+// (of any script, with the accents that follow a letter), blank, '-', '_' and '.' stay; anything
+// else, and each malformed sequence, becomes '_', and a leading '.' becomes '_'.
 std::string sanitizeFileName(std::string_view name);
 
 }  // namespace vantrel

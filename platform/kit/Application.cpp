@@ -98,10 +98,22 @@ void Application::abortModal() { stopModalWithCode(ModalResponseAbort); }
 Window* Application::modalWindow() const { return modal_.empty() ? nullptr : modal_.back()->window; }
 
 Application::ModalSession* Application::beginModalSession(Window& window) {
+  // Above the window it interrupts: the modal window before it, else the main window.
+  Window* parent = visibleModalWindow();
+  if (!parent && mainWindow_ && mainWindow_->isVisible()) parent = mainWindow_;
+  if (!parent) parent = keyWindow_;
+  if (window.peer() && parent != &window) window.peer()->setModalFor(parent);
   modal_.push_back(std::make_unique<ModalSession>(ModalSession{&window}));
   pushMode(ModalPanelRunLoopMode);
   window.makeKeyAndOrderFront();
   return modal_.back().get();
+}
+
+Window* Application::visibleModalWindow() const {
+  for (auto it = modal_.rbegin(); it != modal_.rend(); ++it) {
+    if ((*it)->window && (*it)->window->isVisible()) return (*it)->window;
+  }
+  return nullptr;
 }
 
 int Application::runModalSession(ModalSession* session) {
@@ -115,8 +127,10 @@ int Application::runModalSession(ModalSession* session) {
 void Application::endModalSession(ModalSession* session) {
   auto it = std::find_if(modal_.begin(), modal_.end(), [session](const auto& s) { return s.get() == session; });
   if (it == modal_.end()) return;
+  Window* window = (*it)->window;
   modal_.erase(it);
   popMode();
+  if (window && window->peer()) window->peer()->setModalFor(nullptr);
 }
 
 void Application::setMainMenu(std::shared_ptr<Menu> menu) {
@@ -207,7 +221,9 @@ void Application::windowHidden(Window* window) {
   }
   if (keyWindow_ == window) {
     keyWindow_ = nullptr;
-    Window* next = (mainWindow_ && mainWindow_->isVisible()) ? mainWindow_ : nullptr;
+    // A modal window still running keeps the keyboard (and stays in front of the main window).
+    Window* next = visibleModalWindow();
+    if (!next && mainWindow_ && mainWindow_->isVisible()) next = mainWindow_;
     for (Window* w : windows_) {
       if (!next && w != window && w->isVisible() && w->canBecomeKeyWindow()) next = w;
     }

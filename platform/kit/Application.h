@@ -83,6 +83,8 @@ class Application {
   void abortModal();
   // The window of the innermost modal loop or session, or null.
   Window* modalWindow() const;
+  // The window of the innermost modal loop or session that is on screen, or null.
+  Window* visibleModalWindow() const;
   // A modal session: the caller turns the loop itself with runModalSession.
   ModalSession* beginModalSession(Window& window);
   // Handles what is pending without waiting; answers ModalResponseContinue until stopped.

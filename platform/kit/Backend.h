@@ -34,6 +34,8 @@ class WindowPeer {
   virtual void menuChanged() {}
   // Draws pending invalid parts now.
   virtual void displayIfNeeded() {}
+  // The window runs modally for `parent` and stays above it (null: its modal run ended).
+  virtual void setModalFor(Window* /*parent*/) {}
 };
 
 class Backend {

@@ -61,7 +61,7 @@ void ButtonCell::drawTitle(Graphics& g, const Rect& frame, const Button& b) {
   if (b.attributedTitle().empty()) return;
   TextStyle style;
   style.font = b.font();
-  style.color = b.isEnabled() ? b.titleColor() : Color::disabledText();
+  style.color = b.isEnabled() ? b.titleColor() : disabledTitleColor();
   bool plainTitle = hasIndicator(b) || (b.image() && b.imagePosition() == ImagePosition::ImageLeft);
   style.alignment = b.alignment() == TextAlignment::Natural ? (plainTitle ? TextAlignment::Left : TextAlignment::Center)
                                                             : b.alignment();
@@ -70,7 +70,7 @@ void ButtonCell::drawTitle(Graphics& g, const Rect& frame, const Button& b) {
   AttributedString title = b.attributedTitle();
   if (!b.isEnabled()) {
     TextAttributes grey;
-    grey.color = Color::disabledText();
+    grey.color = disabledTitleColor();
     title.applyToAll(grey);
   }
   g.drawText(title, titleRect(frame, b), style);

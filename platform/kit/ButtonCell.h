@@ -20,6 +20,8 @@ class ButtonCell {
   virtual void drawTitle(Graphics& g, const Rect& frame, const Button& button);
 
  protected:
+  // The title colour of a disabled button (a cell with a dark face gives a darker one).
+  virtual Color disabledTitleColor() const { return Color::disabledText(); }
   // The box of a check box or the circle of a radio button, with its mark.
   void drawIndicator(Graphics& g, const Rect& box, const Button& button);
 };

@@ -54,6 +54,8 @@ struct Color {
   static Color platformGrey() { return {0.5, 0.5, 0.5, 1}; }
   static Color controlText() { return {0, 0, 0, 1}; }
   static Color disabledText() { return {0.5, 0.5, 0.5, 1}; }
+  // What shows through a see-through window where the desktop cannot show what lies behind it.
+  static Color opaqueFrame() { return {0.82, 0.82, 0.82, 1}; }
   static Color windowBackground() { return {0.93, 0.93, 0.93, 1}; }
   bool operator==(const Color&) const = default;
 };

@@ -111,7 +111,11 @@ class GtkPeer : public WindowPeer {
 
   void show() override {
     if (!window_.isOpaque()) {
-      GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(gtkWindow_));
+      // See-through parts need a compositor; without one they would show black, so the window
+      // is drawn on an opaque frame instead.
+      GdkScreen* screen = gtk_widget_get_screen(gtkWindow_);
+      GdkVisual* visual = gdk_screen_is_composited(screen) ? gdk_screen_get_rgba_visual(screen) : nullptr;
+      opaqueFrame_ = visual == nullptr;
       if (visual) gtk_widget_set_visual(gtkWindow_, visual);
       gtk_widget_set_app_paintable(gtkWindow_, TRUE);
     }
@@ -176,6 +180,13 @@ class GtkPeer : public WindowPeer {
     GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(w), cursorName(cursor));
     gdk_window_set_cursor(w, c);
     if (c) g_object_unref(c);
+  }
+
+  // Transient for the window it interrupts, so that the desktop keeps it in front of that one.
+  void setModalFor(Window* parent) override {
+    Window* owner = parent ? parent : window_.parentWindow();
+    GtkWidget* top = owner ? GtkBackend::toplevel(*owner) : nullptr;
+    gtk_window_set_transient_for(GTK_WINDOW(gtkWindow_), top ? GTK_WINDOW(top) : nullptr);
   }
 
   void makeKey() override {
@@ -270,7 +281,19 @@ class GtkPeer : public WindowPeer {
 
   static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
-    self->window_.drawContent(cr);
+    if (self->opaqueFrame_) {
+      cairo_push_group(cr);
+      self->window_.drawContent(cr);
+      cairo_pattern_t* content = cairo_pop_group(cr);
+      const Color frame = Color::opaqueFrame();
+      cairo_set_source_rgb(cr, frame.red, frame.green, frame.blue);
+      cairo_paint(cr);
+      cairo_set_source(cr, content);
+      cairo_paint(cr);
+      cairo_pattern_destroy(content);
+    } else {
+      self->window_.drawContent(cr);
+    }
     ++self->draws_;
     scheduleControlMap();
     return TRUE;
@@ -354,6 +377,7 @@ class GtkPeer : public WindowPeer {
   std::vector<std::shared_ptr<MenuItem>> heldItems_;
   std::vector<std::pair<GtkWidget*, std::string>> menuWidgets_;  // shown in the control map
   bool rebuildQueued_ = false;
+  bool opaqueFrame_ = false;  // a see-through window on a desktop without a compositor
   int draws_ = 0;
 };
 

@@ -234,10 +234,7 @@ void ApplicationMenus::reportMode() {
   Controller::sharedController().execute(2, gv.bGuidedReportCompleted() ? 8 : 0);
 }
 
-void ApplicationMenus::usersGuideAction() {
-  const std::string path = OnlineSupportIcon::userGuidePath();
-  if (path.empty() || !kit::URLOpener::openDocument(path)) eprintf(0, "User's Guide not found\n");
-}
+void ApplicationMenus::usersGuideAction() { OnlineSupportIcon::guideAction(); }
 
 void ApplicationMenus::ownersBookLetAction() {
   kit::URLOpener::open(ownersBookletAddress(settingsHosts(), addressFacts(stDeviceObject::sharedDevObj())));

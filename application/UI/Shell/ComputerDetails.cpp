@@ -4,6 +4,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <fstream>
 #include <memory>
 
 #include "VantrelPath.h"
@@ -50,19 +51,38 @@ std::string utf8(const icu::UnicodeString& text) {
 }  // namespace
 
 std::string processorNameFromBrand(const std::string& brand) {
-  const size_t cpu = brand.find(" CPU");
-  if (cpu == std::string::npos) return "";
-  std::string name = brand.substr(0, cpu);
+  std::string name = brand.substr(0, brand.find(" CPU"));
   eraseFirst(name, "(R)");
   eraseFirst(name, "(TM)");
   return name;
 }
 
-std::string brandFromCpuInfo(const std::string& cpuinfo) { return field(cpuinfo, "model name", ':'); }
+// "model name" on x86; other processors name themselves in one of the later fields.
+std::string brandFromCpuInfo(const std::string& cpuinfo) {
+  for (const char* key : {"model name", "Processor", "cpu model", "cpu"}) {
+    std::string brand = field(cpuinfo, key, ':');
+    if (!brand.empty()) return brand;
+  }
+  return "";
+}
 
 std::string versionFromOsRelease(const std::string& osRelease) {
   std::string version = field(osRelease, "VERSION_ID", '=');
   return version.empty() ? field(osRelease, "VERSION", '=') : version;
+}
+
+std::string osVersionFromFiles(const std::vector<std::string>& paths) {
+  constexpr std::streamsize kMaxBytes = 64 * 1024;
+  for (const std::string& path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::string text(kMaxBytes, '\0');
+    in.read(text.data(), kMaxBytes);
+    text.resize(static_cast<size_t>(in.gcount()));
+    std::string version = versionFromOsRelease(text);
+    if (!version.empty()) return version;
+  }
+  return "";
 }
 
 std::string timeZoneRegion(const std::string& zoneName) { return zoneName.substr(0, zoneName.find('/')); }
@@ -74,10 +94,8 @@ void fill(std::map<std::string, std::string>& details) {
   if (vantrel::readSmallFile("/proc/cpuinfo", text, 4 * 1024 * 1024)) {
     details["ProcessorName"] = processorNameFromBrand(brandFromCpuInfo(text));
   }
-  if (vantrel::readSmallFile("/etc/os-release", text, 64 * 1024)) {
-    std::string version = versionFromOsRelease(text);
-    if (!version.empty()) details["OSVersion"] = version;
-  }
+  std::string version = osVersionFromFiles({"/etc/os-release", "/usr/lib/os-release"});
+  if (!version.empty()) details["OSVersion"] = version;
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
   icu::UnicodeString id;
   if (zone) zone->getID(id);

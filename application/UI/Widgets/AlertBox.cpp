@@ -12,6 +12,9 @@ constexpr double kButtonY = 20;
 constexpr double kButtonGap = 15;
 constexpr double kMaxButtonWidth = 130;
 constexpr double kWatchSeconds = 0.05;
+// The panel's shadow band, and the white kept above the first line of text below it.
+constexpr double kShadowBand = 4;
+constexpr double kTextTopMargin = 6;
 
 // The frame the alert is centred on: the main window, or the screen before there is one.
 kit::Rect centringFrame() {
@@ -21,6 +24,42 @@ kit::Rect centringFrame() {
 }
 
 }  // namespace
+
+// The alerts on screen, oldest first. Only the newest shows: the ones before it wait hidden
+// until it is answered (its modal run is the innermost, so it must be answered first).
+std::vector<std::weak_ptr<AlertBox::State>>& AlertBox::shownAlerts() {
+  static std::vector<std::weak_ptr<State>> alerts;
+  return alerts;
+}
+
+void AlertBox::showOnTop(const std::shared_ptr<State>& state) {
+  auto& alerts = shownAlerts();
+  std::erase_if(alerts, [&state](const std::weak_ptr<State>& w) { return w.expired() || w.lock() == state; });
+  for (const auto& weak : alerts) {
+    auto other = weak.lock();
+    if (other->window && other->window->isVisible()) other->window->orderOut();
+  }
+  alerts.push_back(state);
+  state->window->makeKeyAndOrderFront();
+}
+
+void AlertBox::leaveScreen(State& state) {
+  auto& alerts = shownAlerts();
+  std::erase_if(alerts, [&state](const std::weak_ptr<State>& w) { return w.expired() || w.lock().get() == &state; });
+  if (state.window) state.window->orderOut();
+  // The alert that waited behind it comes back.
+  if (alerts.empty()) return;
+  auto previous = alerts.back().lock();
+  if (previous->window && !previous->window->isVisible()) previous->window->makeKeyAndOrderFront();
+}
+
+// The labels' text stays clear of the panel's shadow band, wherever a screen put the labels.
+void AlertBox::keepTextsOffTheEdge(State& state) {
+  const double limit = state.frame.height - kShadowBand - kTextTopMargin;
+  for (CustomLabel* label : {state.alertMessageLabel.get(), state.customMessageLabel.get(), state.addMessageLabel.get()}) {
+    if (label != nullptr) label->setTopInset(std::max(0.0, label->frame().maxY() - limit));
+  }
+}
 
 AlertBox::AlertBox(const kit::Rect& frame) : state_(std::make_shared<State>()) {
   state_->frame = frame;
@@ -91,7 +130,8 @@ void AlertBox::createMyAlertBoxWithButton(int count, const std::string& alertMes
     s.customMessageLabel->setFrame({0.03 * w, 0.4 * h, 0.9 * w, 0.3 * h});
   }
   s.window->contentView().addSubview(s.panel);
-  s.window->makeKeyAndOrderFront();
+  keepTextsOffTheEdge(s);
+  showOnTop(state_);
 }
 
 void AlertBox::setAction(int index, Action action) { state_->actions[index] = std::move(action); }
@@ -102,20 +142,22 @@ void AlertBox::setAction_ThirdButton(Action action) { setAction(2, std::move(act
 void AlertBox::addMyAlertBox() {
   // The state stays alive for the whole run, even when the owner drops the alert meanwhile.
   std::shared_ptr<State> state = state_;
-  if (!state->window || !state->window->isVisible() || state->session != nullptr) return;
+  if (!isOpen() || state->session != nullptr) return;
+  keepTextsOffTheEdge(*state);
   kit::Application& app = kit::Application::shared();
   state->session = app.beginModalSession(*state->window);
   while (!state->session->done) app.runOnce(true);
   app.endModalSession(state->session);
   state->session = nullptr;
   // An aborted run leaves the window to whoever aborted it; hide it either way.
-  state->window->orderOut();
+  leaveScreen(*state);
   state->window->center();
 }
 
 void AlertBox::beginAlertBox() {
   State& s = *state_;
-  if (!s.window || !s.window->isVisible() || s.session != nullptr) return;
+  if (!isOpen() || s.session != nullptr) return;
+  keepTextsOffTheEdge(s);
   s.session = kit::Application::shared().beginModalSession(*s.window);
   std::weak_ptr<State> weak = state_;
   s.watcher = kit::Timer::scheduled(
@@ -131,7 +173,7 @@ void AlertBox::endBegunSession(State& state) {
   state.watcher.reset();
   if (state.session != nullptr) kit::Application::shared().endModalSession(state.session);
   state.session = nullptr;
-  if (state.window) state.window->orderOut();
+  leaveScreen(state);
 }
 
 void AlertBox::closeAlertBox() { close(*state_); }
@@ -141,7 +183,7 @@ void AlertBox::close(State& state) {
     endBegunSession(state);
     return;
   }
-  if (state.window) state.window->orderOut();
+  leaveScreen(state);
   if (state.session != nullptr && !state.session->done) {
     state.session->done = true;
     state.session->response = kit::ModalResponseStop;
@@ -150,5 +192,10 @@ void AlertBox::close(State& state) {
 }
 
 bool AlertBox::isOpen() const {
-  return state_->window && state_->window->isVisible() && (state_->session == nullptr || !state_->session->done);
+  const State& s = *state_;
+  if (!s.window || (s.session != nullptr && s.session->done)) return false;
+  if (s.window->isVisible()) return true;
+  // Or waiting hidden behind a newer alert.
+  const auto& alerts = shownAlerts();
+  return std::any_of(alerts.begin(), alerts.end(), [&s](const std::weak_ptr<State>& w) { return w.lock().get() == &s; });
 }

@@ -9,9 +9,12 @@
 //
 // The owner may drop the alert while its modal run is on the stack (a newer alert replaces it):
 // the run then ends and returns on the state it kept alive.
+//
+// One alert shows at a time: a newer alert hides the one on screen until it is answered.
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Application.h"
 #include "CustomBox.h"
@@ -47,7 +50,7 @@ class AlertBox {
   void beginAlertBox();
   // Hides the window and ends the alert's own modal run.
   void closeAlertBox();
-  // The window is shown and its modal run has not ended.
+  // The alert is on screen (or waits behind a newer one) and its modal run has not ended.
   bool isOpen() const;
 
   const std::string& addMessage() const { return state_->addMessage; }
@@ -86,6 +89,11 @@ class AlertBox {
   };
   void setAction(int index, Action action);
   static void close(State& state);
+  static std::vector<std::weak_ptr<State>>& shownAlerts();
+  static void showOnTop(const std::shared_ptr<State>& state);
+  // Hides the alert; the one it hid shows again.
+  static void leaveScreen(State& state);
+  static void keepTextsOffTheEdge(State& state);
   // Ends the session of beginAlertBox once it is done.
   static void endBegunSession(State& state);
 

@@ -3,6 +3,19 @@
 #include "BezierPathAdditions.h"
 #include "Button.h"
 
+namespace {
+
+// A face colour washed out towards white, for a disabled button.
+kit::Color pale(const kit::Color& c) {
+  constexpr double kWhite = 0.6;
+  return kit::Color::rgb(c.red + (1 - c.red) * kWhite, c.green + (1 - c.green) * kWhite, c.blue + (1 - c.blue) * kWhite,
+                         c.alpha);
+}
+
+}  // namespace
+
+kit::Color CustomButtonCell::disabledTitleColor() const { return kit::Color::grey(0.3); }
+
 CustomButtonCell::CustomButtonCell() { setNonBrownButton(); }
 
 void CustomButtonCell::setNonBrownButton() {
@@ -42,7 +55,9 @@ void CustomButtonCell::draw(kit::Graphics& g, const kit::Rect& frame, const kit:
   cairo_new_path(cr);
   addFacePath(cr, face);
   cairo_clip_preserve(cr);
-  if (button.isHighlighted()) {
+  if (!button.isEnabled()) {
+    drawBoxWithPath(g, face, pale(startColor_), pale(firstMidColor_), pale(secondMidColor_), pale(stopColor_));
+  } else if (button.isHighlighted()) {
     drawBoxWithPath(g, face, stopColor_, secondMidColor_, firstMidColor_, startColor_);
   } else {
     drawBoxWithPath(g, face, startColor_, firstMidColor_, secondMidColor_, stopColor_);

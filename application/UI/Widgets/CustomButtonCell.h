@@ -3,7 +3,8 @@
 // filled with a four-stop vertical gradient, reversed while pressed, a 2-point border in the
 // face's first colour, four faint rings that turn bluish while the mouse is over the button, and
 // a white centred title. Two colour sets: blue (default) and grey ("brown", for secondary
-// actions such as cancel).
+// actions such as cancel). A disabled button shows a pale face with a dark grey title: grey on
+// the dark face could not be read.
 #include "ButtonCell.h"
 
 class CustomButtonCell : public kit::ButtonCell {
@@ -39,6 +40,9 @@ class CustomButtonCell : public kit::ButtonCell {
   // along y, the first at the bottom.
   static void drawBoxWithPath(kit::Graphics& g, const kit::Rect& rect, const kit::Color& start,
                               const kit::Color& firstMid, const kit::Color& secondMid, const kit::Color& stop);
+
+ protected:
+  kit::Color disabledTitleColor() const override;
 
  private:
   void addFacePath(cairo_t* cr, const kit::Rect& rect) const;

@@ -12,7 +12,16 @@ class CustomLabel : public kit::Label {
   // Grey text for YES, black for NO (not the colour the label had before).
   void setGrayed(bool grayed);
 
+  // Keeps the text this many points below the label's top edge (a label that reaches into a
+  // panel's shadow band); the label's frame stays as it is.
+  void setTopInset(double points);
+  double topInset() const { return topInset_; }
+
+  void draw(kit::Graphics& g, const kit::Rect& dirty) override;
   // The click runs the action as the mouse goes down.
   void mouseDown(const kit::Event& e) override;
   void mouseUp(const kit::Event& e) override;
+
+ private:
+  double topInset_ = 0;
 };

@@ -1,11 +1,21 @@
 #include "OnlineSupportIcon.h"
 
+#include <sys/stat.h>
+
+#include "AlertBox.h"
 #include "AppBundle.h"
 #include "AppConfig.h"
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "URLOpener.h"
+#include "fileio.h"
+
+namespace {
+constexpr int kNoGuideText = 2070;
+constexpr int kNoGuideDetail = 2071;
+constexpr int kOkText = 1202;
+}  // namespace
 
 OnlineSupportIcon::OnlineSupportIcon(const kit::Rect& frame) : kit::View(frame) {}
 
@@ -62,4 +72,25 @@ std::string OnlineSupportIcon::userGuidePath() {
   return beside + "/User Guide/OQ2.0_" + AppConfig::sharedConfigFile().getValueOfKey(1000) + ".pdf";
 }
 
-void OnlineSupportIcon::guideAction() { kit::URLOpener::openDocument(userGuidePath()); }
+void OnlineSupportIcon::guideAction() {
+  const std::string path = userGuidePath();
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    kit::URLOpener::openDocument(path);
+    return;
+  }
+  eprintf(0, "User's Guide not found\n");
+  // No guide has been fetched yet: the user is told so, not only the log.
+  const GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  const AppConfig& strings = AppConfig::sharedConfigFile();
+  static auto* notice = new std::shared_ptr<AlertBox>();  // lives until the program ends
+  *notice = std::make_shared<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
+  AlertBox& alert = **notice;
+  alert.createMyAlertBoxWithButton(1, strings.getValueOfKey(kNoGuideText), strings.getValueOfKey(kNoGuideDetail),
+                                   strings.getValueOfKey(kOkText), "", "", false);
+  std::weak_ptr<AlertBox> weak = *notice;
+  alert.setAction_FirstButton([weak] {
+    if (auto open = weak.lock()) open->closeAlertBox();
+  });
+  alert.beginAlertBox();
+}

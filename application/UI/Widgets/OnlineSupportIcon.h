@@ -20,6 +20,7 @@ class OnlineSupportIcon : public kit::View {
   static void createLink(CustomLabel& label, const std::string& message);
   // The user's guide beside the application bundle, in the string table's language.
   static std::string userGuidePath();
+  // Opens the user's guide; while none has been fetched, an alert tells the user so.
   static void guideAction();
 
   CustomLabel* header() const { return header_.get(); }

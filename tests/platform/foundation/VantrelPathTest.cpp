@@ -95,6 +95,14 @@ TEST(VantrelPathTest, FileNamesFromOutsideKeepOnlySafeCharacters) {
       {"Jane Doe-1_x.mal", "Jane Doe-1_x.mal"},
       {"tab\there\n", "tab_here_"},
       {"\xE9t\xE9", "_t_"},
+      // Letters beyond ASCII stay as they are written (UTF-8).
+      {"\xC3\x96" "berg", "\xC3\x96" "berg"},
+      {"Lindqvist \xC3\x85" "sa-\xC5\x81\xC3\xB3" "d\xC5\xBA", "Lindqvist \xC3\x85" "sa-\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+      {"O\xCC\x88" "berg", "O\xCC\x88" "berg"},                    // an accent after its letter
+      {"\xCC\x88" "x", "_x"},                                      // an accent with no letter
+      {"\xE5\xB1\xB1\xE7\x94\xB0\xD9\xA3", "\xE5\xB1\xB1\xE7\x94\xB0\xD9\xA3"},  // CJK letters, an Arabic digit
+      {"a\xEF\xBC\x8F" "b\xE2\x80\xAE" "c\xC2\xA0" "d", "a_b_c_d"},  // full-width slash, direction mark, no-break space
+      {"\xC3", "_"},                                                // cut short
   };
   for (const Case& c : cases) EXPECT_EQ(vantrel::sanitizeFileName(c.in), c.out) << c.in;
 }

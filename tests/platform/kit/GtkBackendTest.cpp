@@ -4,6 +4,11 @@
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "BuildPaths.h"
 #include "GtkBackend.h"
 #include "KitTestWindow.h"
 
@@ -111,6 +116,53 @@ TEST_F(GtkBackendTest, ClicksAndKeysThroughTheXServerReachTheControls) {
   EXPECT_TRUE(app.runUntil([&] { return w.window->firstResponder() == w.amount.get(); }, 10000));
   for (KeySym key : {XK_4, XK_x, XK_2}) type(key);
   EXPECT_TRUE(app.runUntil([&] { return w.amount->stringValue() == "42"; }, 10000)) << w.amount->stringValue();
+}
+
+// A modal window (an alert, a progress window) is transient for the window it interrupts, so
+// that the desktop keeps it in front of that window until its run ends.
+TEST_F(GtkBackendTest, AModalWindowIsTransientForTheWindowItInterrupts) {
+  Application& app = Application::shared();
+  kit::Window main(kit::Rect(40, 300, 500, 300), kit::Window::Titled);
+  main.setTitle("Kit transient main");
+  main.makeKeyAndOrderFront();
+  kit::Window alert(kit::Rect(90, 380, 400, 150), kit::Window::Borderless);
+  alert.setCanBecomeKeyWindow(true);
+  alert.makeKeyAndOrderFront();
+  GtkWindow* alertTop = GTK_WINDOW(GtkBackend::toplevel(alert));
+  EXPECT_EQ(gtk_window_get_transient_for(alertTop), nullptr);
+  auto* session = app.beginModalSession(alert);
+  EXPECT_EQ(gtk_window_get_transient_for(alertTop), GTK_WINDOW(GtkBackend::toplevel(main)));
+  app.endModalSession(session);
+  alert.orderOut();
+  EXPECT_EQ(gtk_window_get_transient_for(alertTop), nullptr);
+}
+
+// A see-through window (an alert's shadow band, the progress window's shade) on a desktop without
+// a compositor, as this X server is: its see-through parts show an opaque frame, not black.
+TEST_F(GtkBackendTest, SeeThroughWindowsWithoutACompositorShowAnOpaqueFrame) {
+  GdkScreen* screen = gdk_screen_get_default();
+  if (gdk_screen_is_composited(screen)) GTEST_SKIP() << "a compositor runs on this display";
+  kit::Window window(kit::Rect(700, 100, 200, 100), kit::Window::Borderless);
+  window.setTitle("Kit see-through");
+  window.setBackgroundColor(kit::Color::clear());
+  window.setOpaque(false);
+  auto panel = std::make_shared<View>(kit::Rect(10, 10, 180, 80));
+  panel->setDrawHandler([](View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::white()); });
+  window.contentView().addSubview(panel);
+  window.makeKeyAndOrderFront();
+  GdkPixbuf* shot = screenshot(window);
+  ASSERT_NE(shot, nullptr);
+  const std::string folder = vantrel_test::artefactsDir() + "/GtkBackendTest";
+  std::filesystem::create_directories(folder);
+  gdk_pixbuf_save(shot, (folder + "/see-through-window-without-compositor.png").c_str(), "png", nullptr, nullptr);
+  const kit::Color frame = kit::Color::opaqueFrame();
+  const Pixel expected{static_cast<int>(frame.red * 255 + 0.5), static_cast<int>(frame.green * 255 + 0.5),
+                       static_cast<int>(frame.blue * 255 + 0.5), 255};
+  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{197, 97}, std::pair{100, 4}}) {
+    EXPECT_TRUE(screenPixel(shot, x, y).near(expected, 3)) << "at " << x << ", " << y << ": " << screenPixel(shot, x, y);
+  }
+  EXPECT_TRUE(screenPixel(shot, 100, 50).near({255, 255, 255, 255}, 3)) << screenPixel(shot, 100, 50);
+  g_object_unref(shot);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ class RecordingPeer : public WindowPeer {
     inner_->makeKey();
   }
   void setMiniaturized(bool miniaturized) override { requests_.push_back(miniaturized); }
+  void setModalFor(Window* parent) override { modalFor = parent ? parent->title() : "(none)"; }
+  std::string modalFor;  // the title of the window it was last made modal for
 
  private:
   Window& window_;
@@ -115,6 +117,38 @@ TEST_F(WindowStateTest, FocusFromTheDesktopIsNotedWithoutAskingAgainAndStaysOnTh
   untitled.orderFront();
   app.windowGainedFocus(untitled);
   EXPECT_EQ(app.keyWindow(), &list) << "a window that cannot be key became key";
+}
+
+// A modal window is put in front of the window it interrupts (the modal one before it, else the
+// main window), and when the innermost of two goes, the keyboard goes back to the one below it,
+// not to the main window behind both (which would then hide the waiting window).
+TEST_F(WindowStateTest, ModalWindowsStayInFrontOfTheWindowTheyInterrupt) {
+  Application& app = Application::shared();
+  Window main(Rect(0, 0, 600, 400), Window::Titled);
+  main.setTitle("main");
+  main.makeKeyAndOrderFront();
+  auto modalWindow = [](const char* title) {
+    auto w = std::make_unique<Window>(Rect(100, 100, 400, 150), Window::Borderless);
+    w->setTitle(title);
+    w->setCanBecomeKeyWindow(true);
+    return w;
+  };
+  auto first = modalWindow("first"), second = modalWindow("second");
+  auto peerOf = [](Window& w) { return static_cast<RecordingPeer*>(w.peer()); };
+  auto* firstSession = app.beginModalSession(*first);
+  EXPECT_EQ(peerOf(*first)->modalFor, "main");
+  auto* secondSession = app.beginModalSession(*second);
+  EXPECT_EQ(peerOf(*second)->modalFor, "first");
+  EXPECT_EQ(app.keyWindow(), second.get());
+
+  second->orderOut();
+  EXPECT_EQ(app.keyWindow(), first.get()) << "the keyboard went behind the modal window still waiting";
+  app.endModalSession(secondSession);
+  EXPECT_EQ(peerOf(*second)->modalFor, "(none)");
+  first->orderOut();
+  app.endModalSession(firstSession);
+  EXPECT_EQ(app.keyWindow(), &main);
+  EXPECT_EQ(peerOf(*first)->modalFor, "(none)");
 }
 
 }  // namespace

@@ -101,7 +101,30 @@ bool parseThemeLines(const std::vector<std::string>& lines, std::vector<unsigned
   return true;
 }
 
+MeterDateTime modelClock(const DosaltoMeterModel& m) { return {2000 + m.year, m.month, m.day, m.hour, m.minute, 0}; }
+
 }  // namespace
+
+DosaltoCommandLayer::DosaltoCommandLayer(DosaltoMeterModel& model, std::function<int64_t()> nowMs)
+    : model_(model), clock_(std::move(nowMs)) {
+  setClock(modelClock(model_));
+}
+
+MeterDateTime DosaltoCommandLayer::clockNow() {
+  // Fields changed from outside set the clock anew.
+  const MeterDateTime fields = modelClock(model_);
+  // A broken clock (a scenario's impossible date or time) shows what it holds and does not run.
+  if (!SimMeterClock::isValid(fields)) return fields;
+  if (fields != clockSetTo_) setClock(fields);
+  return clock_.now();
+}
+
+void DosaltoCommandLayer::setClock(const MeterDateTime& at) {
+  clock_.set(at);
+  model_.month = at.month, model_.day = at.day, model_.year = at.year % 100;
+  model_.hour = at.hour, model_.minute = at.minute;
+  clockSetTo_ = modelClock(model_);
+}
 
 std::string DosaltoCommandLayer::commandWord(const std::string& command) {
   std::string body = stripLineEnd(command);
@@ -254,9 +277,11 @@ bool DosaltoCommandLayer::query(const std::string& word, const std::vector<std::
     out.push_back(meterBytes(m.softwareVersion, 31));
     out.push_back(std::to_string(m.recoveryFlag));
   } else if (word == "date?") {
-    out.push_back(joinNumbers({m.month, m.day, m.year}));
+    const MeterDateTime now = clockNow();
+    out.push_back(joinNumbers({now.month, now.day, now.year % 100}));
   } else if (word == "time?") {
-    out.push_back(joinNumbers({m.hour, m.minute}));
+    const MeterDateTime now = clockNow();
+    out.push_back(joinNumbers({now.hour, now.minute}));
   } else if (word == "ptname?") {
     out.push_back(meterBytes(m.firstName, 58) + "," + meterBytes(m.lastName, 58) + "," + meterBytes(m.middleName, 8));
   } else if (word == "ptid?") {
@@ -341,10 +366,15 @@ bool DosaltoCommandLayer::set(const std::string& word, const std::vector<int>& n
     return setIndexed(*idx->second, n);
   } else if (word == "date") {
     if (n.size() != 3 || n[0] < 1 || n[0] > 12 || n[1] < 1 || n[1] > 31 || n[2] < 10 || n[2] > 41) return false;
-    m.month = n[0], m.day = n[1], m.year = n[2];
+    if (!SimMeterClock::isValid({2000 + n[2], n[0], n[1], 0, 0, 0})) return false;  // no 30th of February
+    MeterDateTime at = clockNow();
+    at.month = n[0], at.day = n[1], at.year = 2000 + n[2];
+    setClock(at);
   } else if (word == "time") {
     if (n.size() != 2 || n[0] < 0 || n[0] > 23 || n[1] < 0 || n[1] > 59) return false;
-    m.hour = n[0], m.minute = n[1];
+    MeterDateTime at = clockNow();
+    at.hour = n[0], at.minute = n[1], at.second = 0;
+    setClock(at);
   } else if (word == "ptname") {
     std::string first, last, middle;
     if (args.size() != 3 || !take(args[0], 58, first) || !take(args[1], 58, last) || !take(args[2], 8, middle)) {

@@ -7,6 +7,7 @@
 // transport reports a quiet gap (onQuiet). A command with an end marker ("$custthm") or a fixed
 // number of lines ("$rmndrstr,0") waits for it however long the host pauses between its lines. Texts travel as Windows-1252 bytes: a set command
 // whose text holds a byte the meter cannot keep is answered "CMD Fail!" and changes nothing.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "DosaltoMeterModel.h"
+#include "SimMeterClock.h"
 
 // Faults to inject per command word ("$date?" -> "date?", "$date,1,2,3" -> "date"): each counter
 // is the number of next commands with that word that get the fault.
@@ -26,7 +28,8 @@ struct DosaltoFaults {
 
 class DosaltoCommandLayer {
  public:
-  explicit DosaltoCommandLayer(DosaltoMeterModel& model) : model_(model) {}
+  // `nowMs`: what the meter's clock runs on (the process's MalClock when empty).
+  explicit DosaltoCommandLayer(DosaltoMeterModel& model, std::function<int64_t()> nowMs = {});
 
   // One line from the host, with or without its CR LF. Returns the reply text when a command is
   // complete and answered (a held multi-line command can be completed by the next "$" line: its
@@ -58,9 +61,15 @@ class DosaltoCommandLayer {
   bool set(const std::string& word, const std::vector<int>& numbers, const std::vector<std::string>& args,
            const std::vector<std::string>& extra);
   bool takeFault(std::map<std::string, int>& counters, const std::string& word);
+  // The meter's clock now. The model's clock fields are the clock as last set (by the scenario,
+  // the host or a test); the clock has run on from there.
+  MeterDateTime clockNow();
+  void setClock(const MeterDateTime& at);
 
   DosaltoMeterModel& model_;
   DosaltoFaults faults_;
+  SimMeterClock clock_;
+  MeterDateTime clockSetTo_;            // the model's clock fields when the clock was last set
   std::string pending_;                 // a multi-line command being collected
   std::vector<std::string> pendingLines_;
   std::vector<std::string> received_;

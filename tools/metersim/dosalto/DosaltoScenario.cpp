@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterText.h"
+#include "SimMeterClock.h"
 #include "VantrelPath.h"
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DosaltoIndexed, values, last)
@@ -28,6 +29,7 @@ namespace {
 constexpr size_t kMaxScenarioBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxResults = 1024;
 constexpr size_t kMaxThemeBytes = 13328;
+constexpr int kMaxClockOffsetMinutes = 10 * 366 * 24 * 60;
 
 // Every text must be one the meter can hold. The names and the patient ID travel between the
 // commas of one command line, so they cannot hold a comma.
@@ -56,7 +58,18 @@ bool checkTexts(const DosaltoMeterModel& m, std::string& error) {
 
 bool parseDosaltoScenario(const std::string& json, DosaltoMeterModel& model, std::string& error) {
   try {
-    DosaltoMeterModel loaded = nlohmann::json::parse(json).get<DosaltoMeterModel>();
+    const nlohmann::json parsed = nlohmann::json::parse(json);
+    DosaltoMeterModel loaded = parsed.get<DosaltoMeterModel>();
+    if (parsed.is_object() && parsed.contains("clockOffsetMinutes")) {
+      const int offset = parsed.at("clockOffsetMinutes").get<int>();
+      if (offset < -kMaxClockOffsetMinutes || offset > kMaxClockOffsetMinutes) {
+        error = "clockOffsetMinutes beyond ten years";
+        return false;
+      }
+      const MeterDateTime at = SimMeterClock::computerTime(offset);
+      loaded.month = at.month, loaded.day = at.day, loaded.year = at.year % 100;
+      loaded.hour = at.hour, loaded.minute = at.minute;
+    }
     if (loaded.results.size() > kMaxResults) {
       error = "more than 1024 results";
       return false;

@@ -4,6 +4,9 @@
 // are a list of [table number, table] pairs; results list the texts the meter sends after the
 // common part of each "$result?" line. Texts are UTF-8; a text with a character the meter cannot
 // hold (see MeterText.h), or a name or patient ID with a comma, is refused with the field's name.
+// The clock fields give the meter's clock when it powers up; from then on it runs. A scenario
+// may instead give "clockOffsetMinutes": the clock then starts at the computer's local time set
+// off by that many minutes (0: a meter whose clock is right).
 #include <string>
 
 #include "DosaltoMeterModel.h"

@@ -80,6 +80,9 @@ TEST(CSaveBackup, SuggestedNamesFromTheMetersNamesAndDate) {
       {"", "", "", "ID7", "S1", "ID7_051413.mrx"},
       {"", "", "", "", "DOS123", "DOS123_051413.mrx"},
       {"../x", "A/B", "", "", "S1", "_._x_A_B__051413.mrx"},  // no folder can come from the meter
+      // The meter's Windows-1252 letters stay letters, written in UTF-8.
+      {"\xD6" "berg", "J\xF6rg", "", "", "S1", "\xC3\x96" "berg_J\xC3\xB6rg__051413.mrx"},
+      {"", "", "", "N\xB0\xE9", "S1", "N_\xC3\xA9_051413.mrx"},
   };
   for (const Case& c : cases) {
     std::strcpy(d->sz_SecondName_$ptname, c.last);

@@ -133,6 +133,8 @@ TEST(CDataExport, SuggestedNames) {
   std::strcpy(d->sz_PatientID_$ptid, "");
   std::strcpy(d->sz_SerialNumber, "DOS/1");
   EXPECT_EQ(CDataExport::GetFileNameSuggestion(*d), "DOS_1_020313");
+  std::strcpy(d->sz_SecondName_$ptname, "\xD6" "berg");  // Windows-1252, as the meter holds it
+  EXPECT_EQ(CDataExport::GetFileNameSuggestion(*d), "\xC3\x96" "berg_Anna__020313");
 }
 
 }  // namespace

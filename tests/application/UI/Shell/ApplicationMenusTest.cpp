@@ -3,7 +3,9 @@
 // document beside the bundle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,8 @@
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "AppSettings.h"
+#include "Application.h"
+#include "Button.h"
 #include "OnlineSupportIcon.h"
 #include "URLOpener.h"
 #include "UpdateManager.h"
@@ -87,19 +91,49 @@ TEST_F(ApplicationMenusTest, MeterValuesAreEncodedSoTheyCannotAddQueryFields) {
   EXPECT_NE(mmol.find("&meterswversion=1.0&gunits=mmol%2FL"), std::string::npos) << mmol;
 }
 
-TEST_F(ApplicationMenusTest, UsersGuideOpensTheLocalDocumentOrNothing) {
+// The Help menu's User's Guide and the help box's link: the local guide when there is one; while
+// none has been fetched, an alert tells the user so.
+TEST_F(ApplicationMenusTest, UsersGuideOpensTheLocalDocumentOrTellsThatThereIsNone) {
   const std::string guide = OnlineSupportIcon::userGuidePath();
   ASSERT_TRUE(guide.ends_with("/User Guide/OQ2.0_EN_US.pdf")) << guide;
-  std::filesystem::remove(guide);
-  opened_.clear();
-  EXPECT_TRUE(menus().usersGuide()->performAction());
-  EXPECT_TRUE(opened_.empty()) << "no guide, nothing opened";
-  std::filesystem::create_directories(std::filesystem::path(guide).parent_path());
-  std::ofstream(guide) << "%PDF-1.4\n";
-  const std::string address = addressOf(menus().usersGuide());
-  EXPECT_TRUE(address.starts_with("file:///")) << address;
-  EXPECT_TRUE(address.ends_with("/User%20Guide/OQ2.0_EN_US.pdf")) << address;
-  std::filesystem::remove(guide);
+  auto helpBox = std::make_shared<OnlineSupportIcon>(kit::Rect(0, 0, 400, 120));
+  helpBox->createOnlineSupport("Need help?", "Online support", text(1689) + " to read the guide");
+  kit::Window host(kit::Rect(0, 0, 400, 120), kit::Window::Titled);
+  host.contentView().addSubview(helpBox);
+  host.orderFront();
+  const struct {
+    const char* name;
+    std::function<void()> trigger;
+  } triggers[] = {
+      {"menu", [this] { EXPECT_TRUE(menus().usersGuide()->performAction()); }},
+      {"help-box-link", [&] { EXPECT_TRUE(AppHarness::click(*helpBox->hyperlink())); }},
+  };
+  for (const auto& t : triggers) {
+    SCOPED_TRACE(t.name);
+    std::filesystem::remove(guide);
+    opened_.clear();
+    t.trigger();
+    EXPECT_TRUE(opened_.empty()) << "no guide, nothing opened";
+    kit::Window* notice = kit::Application::shared().modalWindow();
+    ASSERT_NE(notice, nullptr) << "the user was not told";
+    AppHarness::writePNG(*notice, std::string("no-guide-") + t.name);
+    const auto texts = AppHarness::labelTexts(notice->contentView());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text(2070)), texts.end()) << ::testing::PrintToString(texts);
+    auto* ok = AppHarness::findView<kit::Button>(notice->contentView());
+    ASSERT_NE(ok, nullptr);
+    AppHarness::click(*ok);
+    app_.advance(100);
+    EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+
+    std::filesystem::create_directories(std::filesystem::path(guide).parent_path());
+    std::ofstream(guide) << "%PDF-1.4\n";
+    t.trigger();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_TRUE(opened_[0].starts_with("file:///")) << opened_[0];
+    EXPECT_TRUE(opened_[0].ends_with("/User%20Guide/OQ2.0_EN_US.pdf")) << opened_[0];
+    EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+    std::filesystem::remove(guide);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "AppHarness.h"
 #include "ComputerDetails.h"
@@ -67,11 +68,21 @@ TEST(LayoutMeasuresTest, EachLayoutLanguageTakesItsOwnColumn) {
 }
 
 TEST(ComputerDetailsTest, ProcessorSystemZoneAndLanguageTexts) {
-  EXPECT_EQ(ComputerDetails::processorNameFromBrand("Intel(R) Core(TM)2 Duo CPU T7700 @ 2.40GHz"), "Intel Core2 Duo");
-  EXPECT_EQ(ComputerDetails::processorNameFromBrand("AMD EPYC 7B13 64-Core Processor"), "");
-  EXPECT_EQ(ComputerDetails::processorNameFromBrand("Intel(R) Xeon(R) CPU E5"), "Intel Xeon(R)");
+  // Every processor has a name, with or without " CPU" in its brand.
+  const struct {
+    const char* brand;
+    const char* name;
+  } brands[] = {
+      {"Intel(R) Core(TM)2 Duo CPU T7700 @ 2.40GHz", "Intel Core2 Duo"},
+      {"Intel(R) Xeon(R) CPU E5", "Intel Xeon(R)"},
+      {"AMD EPYC 7B13 64-Core Processor", "AMD EPYC 7B13 64-Core Processor"},
+      {"13th Gen Intel(R) Core(TM) i7-1355U", "13th Gen Intel Core i7-1355U"},
+      {"AMD Ryzen 7 5800X 8-Core Processor", "AMD Ryzen 7 5800X 8-Core Processor"},
+  };
+  for (const auto& b : brands) EXPECT_EQ(ComputerDetails::processorNameFromBrand(b.brand), b.name) << b.brand;
   EXPECT_EQ(ComputerDetails::brandFromCpuInfo("processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7 CPU 920\nflags\t: fpu\n"),
             "Intel(R) Core(TM) i7 CPU 920");
+  EXPECT_EQ(ComputerDetails::brandFromCpuInfo("processor\t: 0\ncpu MHz\t: 1000\ncpu\t\t: POWER9 (raw)\n"), "POWER9 (raw)");
   EXPECT_EQ(ComputerDetails::versionFromOsRelease("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n"), "12");
   EXPECT_EQ(ComputerDetails::versionFromOsRelease("NAME=Arch\n"), "");
   EXPECT_EQ(ComputerDetails::timeZoneRegion("Europe/Oslo"), "Europe");
@@ -79,8 +90,27 @@ TEST(ComputerDetailsTest, ProcessorSystemZoneAndLanguageTexts) {
   EXPECT_EQ(ComputerDetails::languageFirstWord("English (United States)"), "English");
   std::map<std::string, std::string> details;
   ComputerDetails::fill(details);
+  EXPECT_FALSE(details["ProcessorName"].empty());
   EXPECT_FALSE(details["Language"].empty());
   EXPECT_FALSE(details["TimeZone"].empty());
+}
+
+// The system's release file is a link into /usr/lib (as on Debian); the first file that names a
+// version counts.
+TEST(ComputerDetailsTest, SystemVersionReadThroughTheReleaseFileLink) {
+  char folder[] = "/tmp/os-release-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::filesystem::path root = folder;
+  std::filesystem::create_directories(root / "usr/lib");
+  std::filesystem::create_directories(root / "etc");
+  std::ofstream(root / "usr/lib/os-release") << "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION_ID=\"12\"\n";
+  std::filesystem::create_symlink("../usr/lib/os-release", root / "etc/os-release");
+  std::ofstream(root / "etc/no-version") << "NAME=Arch\n";
+  const std::string link = root / "etc/os-release", missing = root / "etc/missing", bare = root / "etc/no-version";
+  EXPECT_EQ(ComputerDetails::osVersionFromFiles({link}), "12");
+  EXPECT_EQ(ComputerDetails::osVersionFromFiles({missing, bare, link}), "12");
+  EXPECT_EQ(ComputerDetails::osVersionFromFiles({missing, bare}), "");
+  std::filesystem::remove_all(root);
 }
 
 TEST(PrivateFolderTest, FoldersAreMadePrivateAndLinksOrOtherUsersFoldersRefused) {

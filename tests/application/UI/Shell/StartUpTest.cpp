@@ -18,6 +18,7 @@
 #include "Menu.h"
 #include "MeterNavigationID.h"
 #include "MyStatusBar.h"
+#include "PdfInspector.h"
 #include "ShellTestPieces.h"
 #include "SplashScreen.h"
 #include "UIRenderer.h"
@@ -184,10 +185,13 @@ TEST(StartUpTest, AboutShowsTheFullVersionAndOpensTheLicenceAndPrivacyLinks) {
     opened.push_back(address);
     return true;
   });
-  // A licence document beside the bundle, as an installation has it.
+  // The licence document the build laid out beside the bundle.
   const std::string licence = SplashScreen::licencePath();
-  std::filesystem::create_directories(std::filesystem::path(licence).parent_path());
-  std::ofstream(licence) << "%PDF-1.4\n";
+  vantrel_test::PdfInspector document(licence);
+  ASSERT_TRUE(document.ok()) << licence << ": " << document.error();
+  EXPECT_GE(document.pageCount(), 1);
+  EXPECT_TRUE(document.findPhrase("End User License Agreement", 1)) << document.text(1);
+  EXPECT_TRUE(document.renderPage(1, vantrel_test::PdfInspector::artefactFolder("StartUpTest") + "/licence-page-1.png"));
 
   std::vector<std::string> labels;
   bool modal = false;
@@ -205,7 +209,6 @@ TEST(StartUpTest, AboutShowsTheFullVersionAndOpensTheLicenceAndPrivacyLinks) {
     if (close) AppHarness::click(*close);
   });
   kit::Application::shared().mainMenu()->findItemWithTag(AppDelegate::kAboutItemTag)->performAction();
-  std::filesystem::remove(licence);
 
   EXPECT_TRUE(modal) << "About runs as a modal window";
   EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);

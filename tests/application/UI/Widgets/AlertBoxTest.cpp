@@ -8,6 +8,7 @@
 #include "AppHarness.h"
 #include "Application.h"
 #include "EventInjector.h"
+#include "KitTestSupport.h"
 
 using vantrel::testing::AppHarness;
 
@@ -175,6 +176,84 @@ TEST_F(AlertBoxTest, ABegunAlertReturnsAtOnceAndStaysModalUntilAnswered) {
   EXPECT_FALSE(aborted.isOpen());
   EXPECT_FALSE(aborted.alertWindow()->isVisible());
   EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+}
+
+// The message line of a 400 x 150 alert sits on the white of the panel, clear of its shadow
+// band, and shows whole: looked for in the alert's pixels.
+TEST_F(AlertBoxTest, TheMessageLineShowsWholeBelowThePanelsShadowBand) {
+  struct Case {
+    const char* name;
+    kit::Rect labelFrame;  // where a screen moved the message label; empty: where the alert put it
+  };
+  const Case cases[] = {
+      {"alert-message-400x150", {}},
+      {"alert-message-moved-400x150", {12, 82, 360, 54}},  // as the meter-save failure notice moves it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertBox alert(kit::Rect(350, 50, 400, 150));
+    alert.createMyAlertBoxWithButton(1, "HEM Meter", "", "OK", "", "", false);
+    if (!c.labelFrame.isEmpty()) alert.alertMessageLabel()->setFrame(c.labelFrame);
+    alert.beginAlertBox();
+    kit::Window& window = *alert.alertWindow();
+    AppHarness::writePNG(window, c.name);
+    auto shot = window.snapshot();
+    // Rows (from the top edge) holding dark text pixels over the message label's columns.
+    int firstRow = -1, lastRow = -1;
+    for (int row = 0; row < 60; ++row) {
+      for (int x = 12; x < 372; ++x) {
+        const kittest::Pixel p = kittest::pixelAt(*shot, x + 0.5, 150 - row - 0.5);
+        if (p.a > 200 && p.r < 90 && p.g < 90 && p.b < 90) {
+          if (firstRow < 0) firstRow = row;
+          lastRow = row;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(firstRow, 0) << "no message drawn";
+    EXPECT_GE(firstRow, 10) << "the message starts inside the panel's shadow band";
+    // Capital letters of Helvetica 12 stand about 9 pixels high.
+    EXPECT_GE(lastRow - firstRow + 1, 8) << "the message line is cut";
+    alert.closeAlertBox();
+    app_.advance(100);
+  }
+}
+
+// Two alerts up at once (the update window's notices after Install): only the newer shows; once
+// it is answered the older one comes back in front and takes the keyboard, and once that is
+// answered too the main window takes clicks again.
+TEST_F(AlertBoxTest, OneAlertShowsAtATimeAndTheOlderComesBackWhenTheNewerIsAnswered) {
+  kit::Application& app = kit::Application::shared();
+  kit::Window& main = app_.mainWindow();
+  AlertBox older(kit::Rect(350, 50, 400, 150));
+  older.createMyAlertBoxWithButton(1, "The package was saved", "", "OK", "", "", false);
+  older.setAction_FirstButton([&] { older.closeAlertBox(); });
+  older.beginAlertBox();
+  AlertBox newer(kit::Rect(350, 50, 400, 150));
+  newer.createMyAlertBoxWithButton(1, "The update could not be installed", "", "OK", "", "", false);
+  newer.setAction_FirstButton([&] { newer.closeAlertBox(); });
+  newer.beginAlertBox();
+
+  EXPECT_TRUE(newer.alertWindow()->isVisible());
+  EXPECT_FALSE(older.alertWindow()->isVisible()) << "two alerts on screen at once";
+  EXPECT_TRUE(older.isOpen()) << "the older alert waits for its answer";
+  EXPECT_EQ(app.keyWindow(), newer.alertWindow());
+  AppHarness::writePNG(*newer.alertWindow(), "newer-alert-in-front");
+
+  EXPECT_TRUE(kit::EventInjector::click(*newer.firstButton()));
+  app_.advance(100);
+  EXPECT_FALSE(newer.isOpen());
+  EXPECT_TRUE(older.alertWindow()->isVisible()) << "the older alert was left hidden";
+  EXPECT_EQ(app.modalWindow(), older.alertWindow());
+  EXPECT_EQ(app.keyWindow(), older.alertWindow()) << "the main window came in front of the waiting alert";
+  EXPECT_FALSE(app.sendEvent(main, kit::Event::mouse(kit::EventType::MouseDown, {500, 400})));
+  AppHarness::writePNG(*older.alertWindow(), "older-alert-back-in-front");
+
+  EXPECT_TRUE(kit::EventInjector::click(*older.firstButton()));
+  app_.advance(100);
+  EXPECT_FALSE(older.isOpen());
+  EXPECT_EQ(app.modalWindow(), nullptr);
+  EXPECT_TRUE(app.sendEvent(main, kit::Event::mouse(kit::EventType::MouseMoved, {500, 400})));
 }
 
 }  // namespace

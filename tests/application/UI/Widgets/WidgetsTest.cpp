@@ -4,6 +4,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "BezierPathAdditions.h"
@@ -128,6 +131,51 @@ TEST_F(WidgetsTest, ButtonFaceReversesWhilePressedAndItsRingsTurnBlueUnderTheMou
   // The grey set for secondary actions.
   button->setBrownButton(true);
   EXPECT_TRUE(at(150, 57).near({186, 186, 186, 255}, 5)) << at(150, 57);
+}
+
+namespace {
+
+// Relative luminance of a pixel (sRGB).
+double luminance(const Pixel& p) {
+  auto channel = [](int v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(p.r) + 0.7152 * channel(p.g) + 0.0722 * channel(p.b);
+}
+
+}  // namespace
+
+// A disabled button's title can be read on its face, in both colour sets: the strongest contrast
+// between a title pixel and the face behind it, found by drawing the button with and without
+// its title.
+TEST_F(WidgetsTest, DisabledButtonTitlesCanBeRead) {
+  for (bool brown : {false, true}) {
+    SCOPED_TRACE(brown ? "grey set" : "blue set");
+    auto button = std::make_shared<CustomButton>(kit::Rect(20, 20, 160, 40));
+    button->setBrownButton(brown);
+    button->setEnabled(false);
+    button->setTitle("Save to meter");
+    host(button, {0, 0, 200, 80});
+    AppHarness::writePNG(*window_, brown ? "disabled-grey-button" : "disabled-blue-button");
+    auto titled = window_->snapshot();
+    button->setTitle("");
+    auto bare = window_->snapshot();
+    double best = 0;
+    for (double y = 26.5; y < 54; y += 1) {
+      for (double x = 26.5; x < 174; x += 1) {
+        const Pixel text = kittest::pixelAt(*titled, x, y), face = kittest::pixelAt(*bare, x, y);
+        const double lt = luminance(text), lf = luminance(face);
+        best = std::max(best, (std::max(lt, lf) + 0.05) / (std::min(lt, lf) + 0.05));
+      }
+    }
+    EXPECT_GE(best, 4.5) << "the disabled title is hard to tell from the face";
+    // Still seen as disabled: paler than the enabled face.
+    button->setEnabled(true);
+    const Pixel enabledFace = at(100, 27);
+    button->setEnabled(false);
+    EXPECT_GT(luminance(at(100, 27)), luminance(enabledFace) + 0.1) << at(100, 27) << " vs " << enabledFace;
+  }
 }
 
 TEST_F(WidgetsTest, ButtonTitleTakesAFontOnlyAfterItsText) {

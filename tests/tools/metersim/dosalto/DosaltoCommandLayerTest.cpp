@@ -141,7 +141,7 @@ TEST(DosaltoCommandLayerTest, SetCommandsChangeWhatLaterQueriesAnswer) {
 TEST(DosaltoCommandLayerTest, RefusesBadValuesAndUnknownCommandsWithoutChangingTheModel) {
   DosaltoMeterModel model = smallMeter();
   DosaltoCommandLayer layer(model);
-  for (const char* bad : {"$date,13,1,26", "$date,1,1,42", "$time,24,0", "$time,1", "$carbratio,5,1,1",
+  for (const char* bad : {"$date,13,1,26", "$date,1,1,42", "$date,2,30,26", "$time,24,0", "$time,1", "$carbratio,5,1,1",
                           "$settag,2,12,x", "$nosuchthing?", "$frobnicate,1"}) {
     auto reply = layer.onLine(std::string(bad) + "\r\n");
     ASSERT_TRUE(reply) << bad;
@@ -400,3 +400,56 @@ TEST(DosaltoCommandLayerTest, TextBytesTheMeterCannotHoldFailTheCommandAndChange
 }
 
 }  // namespace
+
+namespace {
+
+// What the meter answers to one query (its data lines).
+std::vector<std::string> ask(DosaltoCommandLayer& layer, const std::string& query) {
+  auto reply = layer.onLine(query + "\r\n");
+  return reply ? dataLines(*reply) : std::vector<std::string>{};
+}
+
+}  // namespace
+
+// The meter's clock runs on from where it was set, as a meter's does; the model keeps the clock
+// as last set, which is what the host wrote.
+TEST(DosaltoCommandLayerTest, TheMetersClockRunsFromWhereItWasSet) {
+  DosaltoMeterModel model = smallMeter();
+  model.month = 12, model.day = 31, model.year = 26, model.hour = 23, model.minute = 55;
+  int64_t nowMs = 5000;
+  DosaltoCommandLayer layer(model, [&nowMs] { return nowMs; });
+  struct Step {
+    int64_t advanceMs;
+    const char* set;  // nullptr: nothing set
+    const char* date;
+    const char* time;
+  } steps[] = {
+      {0, nullptr, "12,31,26", "23,55"},
+      {59 * 1000, nullptr, "12,31,26", "23,55"},
+      {1000, nullptr, "12,31,26", "23,56"},
+      {5 * 60 * 1000, nullptr, "1,1,27", "0,1"},  // over midnight into the new year
+      {0, "$time,8,30", "1,1,27", "8,30"},
+      {90 * 1000, nullptr, "1,1,27", "8,31"},
+      {0, "$date,2,28,27", "2,28,27", "8,31"},  // setting the date keeps the running time
+      {16 * 3600 * 1000, nullptr, "3,1,27", "0,31"},
+  };
+  for (const Step& s : steps) {
+    nowMs += s.advanceMs;
+    if (s.set != nullptr) {
+      EXPECT_TRUE(ask(layer, s.set).empty()) << s.set;
+    }
+    EXPECT_EQ(ask(layer, "$date?"), std::vector<std::string>{s.date}) << "after " << nowMs << " ms";
+    EXPECT_EQ(ask(layer, "$time?"), std::vector<std::string>{s.time}) << "after " << nowMs << " ms";
+  }
+  // The model holds the clock as the host last set it.
+  EXPECT_EQ(model.month, 2);
+  EXPECT_EQ(model.day, 28);
+  EXPECT_EQ(model.hour, 8);
+  EXPECT_EQ(model.minute, 31);
+
+  // A test (or a scenario) setting the model's fields sets the clock there.
+  model.hour = 6, model.minute = 0;
+  EXPECT_EQ(ask(layer, "$time?"), std::vector<std::string>{"6,0"});
+  nowMs += 120 * 1000;
+  EXPECT_EQ(ask(layer, "$time?"), std::vector<std::string>{"6,2"});
+}

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -117,3 +120,42 @@ TEST(DosaltoScenarioTest, TextsTheMeterCannotHoldAreRefusedNamingTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The computer's local time, as the meter shows it, moved by `minutes`.
+std::string localClock(time_t at, int minutes) {
+  at += static_cast<time_t>(minutes) * 60;
+  struct tm f = {};
+  localtime_r(&at, &f);
+  char text[40];
+  snprintf(text, sizeof text, "%d/%d/%d %d:%d", f.tm_mon + 1, f.tm_mday, f.tm_year % 100, f.tm_hour, f.tm_min);
+  return text;
+}
+
+}  // namespace
+
+// A scenario may start the meter's clock at the computer's time set off by a given amount; the
+// clock fields then give way. An offset beyond any meter's reach is refused.
+TEST(DosaltoScenarioTest, ClockOffsetStartsTheClockFromTheComputersTime) {
+  for (int offset : {0, -90, 24 * 60 + 7}) {
+    DosaltoMeterModel model;
+    std::string error;
+    const time_t before = time(nullptr);
+    ASSERT_TRUE(parseDosaltoScenario(
+        "{\"month\": 2, \"day\": 3, \"year\": 20, \"hour\": 4, \"minute\": 5, \"clockOffsetMinutes\": " +
+            std::to_string(offset) + "}",
+        model, error))
+        << error;
+    const time_t after = time(nullptr);
+    char got[40];
+    snprintf(got, sizeof got, "%d/%d/%d %d:%d", model.month, model.day, model.year, model.hour, model.minute);
+    // The minute may turn between the two readings of the computer's clock.
+    EXPECT_TRUE(got == localClock(before, offset) || got == localClock(after, offset))
+        << got << " for offset " << offset << ", expected " << localClock(before, offset);
+  }
+  DosaltoMeterModel model;
+  std::string error;
+  EXPECT_FALSE(parseDosaltoScenario("{\"clockOffsetMinutes\": 999999999}", model, error));
+  EXPECT_NE(error.find("clockOffsetMinutes"), std::string::npos) << error;
+}
