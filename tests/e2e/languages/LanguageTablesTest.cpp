@@ -7,10 +7,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "AppHarness.h"
+#include "BuildPaths.h"
+#include "ChildProcess.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
@@ -22,6 +26,7 @@
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
 #include "ScenarioMeterReading.h"
+#include "ScreenDriver.h"
 #include "Snapshot_ReportModel.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
@@ -38,6 +43,7 @@ struct LanguageTexts {
   std::string createReportsHeader, printButton, viewOnScreenButton;
   std::vector<std::string> createReportsScreen;
   std::vector<std::string> snapshotPage;
+  std::vector<std::string> tabs;
 };
 
 const LanguageTexts kEnglish{
@@ -47,6 +53,7 @@ const LanguageTexts kEnglish{
     {"Time Frame"},
     {"Snapshot", "Nov 30, 2026 - Dec 13, 2026 (14 days)", "Standard deviation", "Number of readings",
      "Days without readings", "Readings below hypo threshold", "Historical Trends", "Above target", "Within target"},
+    {"Meter", "Reports"},
 };
 
 const LanguageTexts kSpanish{
@@ -57,6 +64,7 @@ const LanguageTexts kSpanish{
     {"Resumen", "Nov 30, 2026 - Dic 13, 2026 (14 días)", "Desviación estándar", "Número de lecturas",
      "Días sin lecturas", "Lecturas en hipoglucemia", "Tendencias históricas",
      "Sobre el objetivo", "En el objetivo"},
+    {"Medidor", "Informes"},
 };
 
 // The table the test's locale asks for, and the other one, whose texts must not show.
@@ -159,6 +167,50 @@ TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
   for (const std::string& unwanted : other().snapshotPage) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
   EXPECT_EQ(text.find("ID:"), std::string::npos) << text;
   EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
+}
+
+// The built program itself on an X server of the test's own, without a meter (the meter link
+// points at a port where nothing listens): its control map shows the connect screen and the
+// header tabs in the user's language.
+TEST(LanguageTables, RealProgramShowsTheTableOfTheUsersLanguage) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  vantrel::testing::TempRoot root;
+  vantrel_test::ScreenDriver screen;
+  std::string error;
+  ASSERT_TRUE(screen.startDisplay(error)) << error;
+  screen.setMapFile(root / "/control-map.txt");
+  fs::create_directories(root / "/Library/Preferences");
+  fs::create_directories(root / "/home");
+  fs::create_directories(root / "/run-user");
+  fs::permissions(root / "/run-user", fs::perms::owner_all);
+  std::ofstream(root / "/Library/Preferences/com.merinth.mal.mal")
+      << "tcpPort " << vantrel_test::DevhubdServer::freePort() << "\r\n";
+  std::ofstream(root / "/Library/Preferences/com.merinth.VantrelObrixa.settings")
+      << "updateServiceHost 127.0.0.1:" << vantrel_test::DevhubdServer::freePort() << "\r\n";
+
+  vantrel_test::ChildProcess program;
+  ASSERT_TRUE(program.start(vantrel_test::buildDir() + "/bin/vantrel-obrixa", {},
+                            {{"VANTREL_CONTROL_MAP", screen.mapFile()},
+                             {"HOME", root / "/home"},
+                             {"XDG_RUNTIME_DIR", root / "/run-user"},
+                             {"NO_AT_BRIDGE", "1"}}));
+  for (const std::string& text : expected().noMeterScreen) {
+    EXPECT_TRUE(screen.waitForText(text, "", 90000)) << "\"" << text << "\" is not shown\n" << program.output();
+  }
+  for (const std::string& tab : expected().tabs) EXPECT_TRUE(screen.find(tab)) << tab;
+  for (const std::string& text : other().noMeterScreen) EXPECT_FALSE(screen.find(text)) << text;
+  for (const std::string& tab : other().tabs) EXPECT_FALSE(screen.find(tab)) << tab;
+  for (const auto& control : screen.controls()) EXPECT_NE(control.text.rfind("ID:", 0), 0u) << control.text;
+  // The picture once the splash has gone and the main window is the only one.
+  EXPECT_TRUE(screen.waitUntil([&] {
+    const auto windows = screen.all([](const vantrel_test::ScreenControl& c) { return c.kind == "window"; });
+    return windows.size() == 1 && windows[0].window == "Vantrel Obrixa";
+  }));
+  const std::string folder = PdfInspector::artefactFolder("LanguageTables");
+  EXPECT_TRUE(screen.screenshot(folder + "/program-" + expected().name + ".png"));
+  program.signal(SIGTERM);
+  program.wait(60000);
 }
 
 }  // namespace
