@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Joins the string-table fragments of one language into the table the programs read.
 
-Usage: merge_strings.py FRAGMENT_FOLDER OUTPUT_FILE
+Usage: merge_strings.py FRAGMENT_FOLDER OUTPUT_FILE [ENGLISH_FRAGMENT_FOLDER]
 
-Each area of the application keeps its English texts in a fragment of its own (a <Strings> list of
+Each area of the application keeps its texts in a fragment of its own (a <Strings> list of
 <String><Id>..</Id><Value>..</Value></String> lines), so areas never edit one shared file. The table is
 written sorted by id, and only when it changed. An id given twice, or a value that is not well-formed
 XML, stops the build with the fragment's name.
+
+With ENGLISH_FRAGMENT_FOLDER the table is a translation and is checked against the English texts: it
+must hold every English id and no other, and each text must keep the English text's placeholders (in
+their order, since the program fills them by position), its menu ampersands and its glucose units.
+Every fault is listed by id before the build stops.
 """
 import glob
 import os
@@ -14,28 +19,69 @@ import re
 import sys
 import xml.etree.ElementTree as ET
 
+# printf and platform ("%@") placeholders, "%%" included so that a lost percent sign shows.
+PLACEHOLDER = re.compile(r"%(?:[0-9]+\$)?[-+ #0]*[0-9]*(?:\.[0-9]+)?(?:hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGcsp@%]")
+UNITS = ("mg/dL", "mmol/L")
 
-def main(folder, output):
+
+def read_fragments(folder):
+    """id -> (fragment name, the line as written, the text) of every fragment in the folder."""
     entries = {}
-    for fragment in sorted(glob.glob(os.path.join(folder, "*.xml"))):
+    fragments = sorted(glob.glob(os.path.join(folder, "*.xml")))
+    if not fragments:
+        sys.exit(f"{folder}: no string fragments")
+    for fragment in fragments:
         try:
             root = ET.parse(fragment).getroot()
         except ET.ParseError as error:
             sys.exit(f"{fragment}: {error}")
         with open(fragment, encoding="utf-8") as f:
             lines = [line.strip() for line in f if line.strip().startswith("<String>")]
-        if len(lines) != len(root.findall("String")):
+        elements = root.findall("String")
+        if len(lines) != len(elements):
             sys.exit(f"{fragment}: write each <String> on one line of its own")
-        for line in lines:
-            match = re.search(r"<Id>\s*([0-9]+)\s*</Id>", line)
+        for line, element in zip(lines, elements):
+            match = re.fullmatch(r"\s*([0-9]+)\s*", element.findtext("Id") or "")
             if not match:
                 sys.exit(f"{fragment}: a string without a numeric id: {line}")
             key = int(match.group(1))
             if key in entries:
                 sys.exit(f"{fragment}: string id {key} is also given in {entries[key][0]}")
-            entries[key] = (os.path.basename(fragment), line)
+            entries[key] = (os.path.basename(fragment), line, element.findtext("Value") or "")
+    return entries
+
+
+def markers(text):
+    """What a translation must keep: placeholders in order, the number of ampersands, the units."""
+    return (PLACEHOLDER.findall(text), text.count("&"), [unit for unit in UNITS for _ in range(text.count(unit))])
+
+
+def translation_faults(language, entries, english):
+    faults = []
+    missing = sorted(set(english) - set(entries))
+    if missing:
+        faults.append(f"{language}: no text for {len(missing)} English string id(s): " + " ".join(map(str, missing)))
+    unknown = sorted(set(entries) - set(english))
+    if unknown:
+        faults.append(f"{language}: string ids not in the English table: " + " ".join(map(str, unknown)))
+    for key in sorted(set(entries) & set(english)):
+        ours, theirs = markers(entries[key][2]), markers(english[key][2])
+        for what, mine, reference in zip(("placeholders", "ampersands", "units"), ours, theirs):
+            if mine != reference:
+                faults.append(f"{language}: string id {key} ({entries[key][0]}): {what} {mine} differ from "
+                              f"the English {reference}")
+    return faults
+
+
+def main(folder, output, english_folder=None):
+    entries = read_fragments(folder)
+    language = os.path.basename(os.path.normpath(folder))
+    if english_folder:
+        faults = translation_faults(language, entries, read_fragments(english_folder))
+        if faults:
+            sys.exit("\n".join(faults))
     text = ['<?xml version="1.0" encoding="UTF-8"?>',
-            "<!-- English texts of the application, by string id. Other languages fall back to these. -->",
+            f"<!-- {language} texts of the application, by string id. -->",
             "<Strings>"]
     text += ["  " + entries[key][1] for key in sorted(entries)]
     text += ["</Strings>", ""]
@@ -51,6 +97,6 @@ def main(folder, output):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:])

@@ -1,0 +1,216 @@
+// The program speaks the user's language: started with the locale of a shipped string table, its
+// screens (in process, through the harness) and a report PDF (a simulated meter read through the
+// real device server) show that table's texts and none of another's. The same cases run once per
+// language, each in a process of its own (the table is chosen once per process); pictures of
+// the create-reports screen and the snapshot page are kept per language.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppHarness.h"
+#include "BuildPaths.h"
+#include "ChildProcess.h"
+#include "CReportSettingVO.h"
+#include "Controller.h"
+#include "CreateReportsView.h"
+#include "DevhubdServer.h"
+#include "DosaltoSimMeter.h"
+#include "GlobalVariableClass.h"
+#include "Label.h"
+#include "MyStatusBar.h"
+#include "PdfInspector.h"
+#include "ReportPageTestSupport.h"
+#include "ScenarioMeterReading.h"
+#include "ScreenDriver.h"
+#include "Snapshot_ReportModel.h"
+#include "UpdateReportObject.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+using vantrel::testing::AppHarness;
+using vantrel_test::PdfInspector;
+
+// What a person reads, written out by hand for each shipped table.
+struct LanguageTexts {
+  const char* name;  // the artefacts' suffix
+  std::vector<std::string> noMeterScreen;
+  std::string createReportsHeader, printButton, viewOnScreenButton;
+  std::vector<std::string> createReportsScreen;
+  std::vector<std::string> snapshotPage;
+  std::vector<std::string> tabs;
+};
+
+const LanguageTexts kEnglish{
+    "en",
+    {"Connect your meter", "Connect your meter to see its settings and to create reports."},
+    "Create Reports", "Print", "View on Screen",
+    {"Time Frame"},
+    {"Snapshot", "Nov 30, 2026 - Dec 13, 2026 (14 days)", "Standard deviation", "Number of readings",
+     "Days without readings", "Readings below hypo threshold", "Historical Trends", "Above target", "Within target"},
+    {"Meter", "Reports"},
+};
+
+const LanguageTexts kSpanish{
+    "es",
+    {"Conecte su medidor", "Conecte su medidor para ver su configuración y crear informes."},
+    "Crear informes", "Imprimir", "Ver en pantalla",
+    {"Período de tiempo"},
+    {"Resumen", "Nov 30, 2026 - Dic 13, 2026 (14 días)", "Desviación estándar", "Número de lecturas",
+     "Días sin lecturas", "Lecturas en hipoglucemia", "Tendencias históricas",
+     "Sobre el objetivo", "En el objetivo"},
+    {"Medidor", "Informes"},
+};
+
+// The table the test's locale asks for, and the other one, whose texts must not show.
+bool spanishUser() {
+  const char* language = std::getenv("LANGUAGE");
+  return language != nullptr && std::strncmp(language, "es", 2) == 0;
+}
+const LanguageTexts& expected() { return spanishUser() ? kSpanish : kEnglish; }
+const LanguageTexts& other() { return spanishUser() ? kEnglish : kSpanish; }
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+  for (const std::string& t : texts) {
+    if (t == text) return true;
+  }
+  return false;
+}
+
+::testing::AssertionResult showsAll(const std::vector<std::string>& shown, const std::vector<std::string>& wanted) {
+  for (const std::string& text : wanted) {
+    if (!contains(shown, text)) return ::testing::AssertionFailure() << "\"" << text << "\" is not shown";
+  }
+  for (const std::string& text : shown) {
+    if (text.rfind("ID:", 0) == 0) return ::testing::AssertionFailure() << "a text is missing: " << text;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult showsNone(const std::vector<std::string>& shown, const std::vector<std::string>& unwanted) {
+  for (const std::string& text : unwanted) {
+    if (contains(shown, text)) return ::testing::AssertionFailure() << "\"" << text << "\" of the other table is shown";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+
+  // No meter: the connect screen.
+  const std::vector<std::string> noMeter = AppHarness::labelTexts(app.mainWindow().contentView());
+  EXPECT_TRUE(showsAll(noMeter, expected().noMeterScreen));
+  EXPECT_TRUE(showsNone(noMeter, other().noMeterScreen));
+
+  // The create-reports screen of a meter that was read.
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nGluUnits_$gunits = 1;
+  u.nFrstStrtUpSeq_$frststrt = 1;
+  std::strcpy(u.sz_FirstName_$ptname, "Ada");
+  AppHarness::setMeterClock();
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  CReportSettingVO::Instance().Reset();
+  UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  Controller::sharedController().execute(2, 8);
+  CreateReportsView* view = AppHarness::currentPiece<CreateReportsView>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->headerLabel().stringValue(), expected().createReportsHeader);
+  MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->saveToMeter_button().title(), expected().printButton);
+  EXPECT_EQ(bar->cancelChanges_button().title(), expected().viewOnScreenButton);
+  const std::vector<std::string> reports = AppHarness::labelTexts(app.mainWindow().contentView());
+  EXPECT_TRUE(showsAll(reports, expected().createReportsScreen));
+  EXPECT_TRUE(showsNone(reports, other().createReportsScreen));
+  AppHarness::writePNG(app.mainWindow(), std::string("create-reports-") + expected().name);
+}
+
+class LanguageReport : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    sim_.quit();
+    if (server_.running()) {
+      EXPECT_EQ(0, server_.stop()) << server_.log();
+    }
+    unsetenv("VANTREL_ROOT");
+    unsetenv("VANTREL_USB_BUS");
+  }
+  vantrel_test::DevhubdServer server_;
+  vantrel_test::DosaltoSimMeter sim_;
+};
+
+TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
+  vantrel_test::setReportToday(2026, 12, 13);
+  ASSERT_TRUE(vantrel_test::readScenarioMeter(server_, sim_, vantrel_test::defaultDosaltoScenario()));
+  CReportSettingVO& settings = CReportSettingVO::Instance();
+  settings.getGlucoseTargets()->setCustomRange(70, 180);
+  settings.getGlucoseTargets()->setHypoThreshold(70);
+  settings.getGlucoseTargets()->setTargetRangeType(0);
+  GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
+  Snapshot_ReportModel page;
+  page.setTargets({70, 180, 70});
+  page.setPeriod(CMRXDate(11, 30, 2026), CMRXDate(12, 13, 2026));
+
+  const std::string folder = PdfInspector::artefactFolder("LanguageTables");
+  const std::string name = std::string("snapshot-") + expected().name;
+  const PdfInspector pdf(vantrel_test::writeReportPdf(page, folder, name + ".pdf", PageOutput::SavedPdf, false));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const std::string text = pdf.text(1);
+  for (const std::string& wanted : expected().snapshotPage) EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
+  for (const std::string& unwanted : other().snapshotPage) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
+  EXPECT_EQ(text.find("ID:"), std::string::npos) << text;
+  EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
+}
+
+// The built program itself on an X server of the test's own, without a meter (the meter link
+// points at a port where nothing listens): its control map shows the connect screen and the
+// header tabs in the user's language.
+TEST(LanguageTables, RealProgramShowsTheTableOfTheUsersLanguage) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  vantrel::testing::TempRoot root;
+  vantrel_test::ScreenDriver screen;
+  std::string error;
+  ASSERT_TRUE(screen.startDisplay(error)) << error;
+  screen.setMapFile(root / "/control-map.txt");
+  fs::create_directories(root / "/Library/Preferences");
+  fs::create_directories(root / "/home");
+  fs::create_directories(root / "/run-user");
+  fs::permissions(root / "/run-user", fs::perms::owner_all);
+  std::ofstream(root / "/Library/Preferences/com.merinth.mal.mal")
+      << "tcpPort " << vantrel_test::DevhubdServer::freePort() << "\r\n";
+  std::ofstream(root / "/Library/Preferences/com.merinth.VantrelObrixa.settings")
+      << "updateServiceHost 127.0.0.1:" << vantrel_test::DevhubdServer::freePort() << "\r\n";
+
+  vantrel_test::ChildProcess program;
+  ASSERT_TRUE(program.start(vantrel_test::buildDir() + "/bin/vantrel-obrixa", {},
+                            {{"VANTREL_CONTROL_MAP", screen.mapFile()},
+                             {"HOME", root / "/home"},
+                             {"XDG_RUNTIME_DIR", root / "/run-user"},
+                             {"NO_AT_BRIDGE", "1"}}));
+  for (const std::string& text : expected().noMeterScreen) {
+    EXPECT_TRUE(screen.waitForText(text, "", 90000)) << "\"" << text << "\" is not shown\n" << program.output();
+  }
+  for (const std::string& tab : expected().tabs) EXPECT_TRUE(screen.find(tab)) << tab;
+  for (const std::string& text : other().noMeterScreen) EXPECT_FALSE(screen.find(text)) << text;
+  for (const std::string& tab : other().tabs) EXPECT_FALSE(screen.find(tab)) << tab;
+  for (const auto& control : screen.controls()) EXPECT_NE(control.text.rfind("ID:", 0), 0u) << control.text;
+  // The picture once the splash has gone and the main window is the only one.
+  EXPECT_TRUE(screen.waitUntil([&] {
+    const auto windows = screen.all([](const vantrel_test::ScreenControl& c) { return c.kind == "window"; });
+    return windows.size() == 1 && windows[0].window == "Vantrel Obrixa";
+  }));
+  const std::string folder = PdfInspector::artefactFolder("LanguageTables");
+  EXPECT_TRUE(screen.screenshot(folder + "/program-" + expected().name + ".png"));
+  program.signal(SIGTERM);
+  program.wait(60000);
+}
+
+}  // namespace
