@@ -1,0 +1,119 @@
+// Report pages read on paper: no drawn text runs into another. Each case draws a page from a
+// meter's data, reads every word's box back from the PDF (pdftotext -bbox) and checks that no
+// two boxes of upright words cross. Pictures of the pages are kept as artefacts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CReportSettingVO.h"
+#include "GlobalVariableClass.h"
+#include "PdfInspector.h"
+#include "ReportPageTestSupport.h"
+#include "ReportTestSupport.h"
+#include "Snapshot_ReportModel.h"
+
+namespace {
+
+using reporttest::DeviceBuilder;
+using reporttest::dayFromToday;
+using vantrel_test::PdfInspector;
+using vantrel_test::PdfWord;
+
+// Words on one line (boxes more than a point deep in common) less than a point apart run into
+// each other; the blank between two words of a phrase is wider than that.
+bool cross(const PdfWord& a, const PdfWord& b) {
+  constexpr double kPoint = 1;
+  const bool oneLine = a.yMin + kPoint < b.yMax && b.yMin + kPoint < a.yMax;
+  return oneLine && a.xMin < b.xMax + kPoint && b.xMin < a.xMax + kPoint;
+}
+
+// Every pair of crossing words of page `page`, as "a / b" texts.
+std::vector<std::string> crossingWords(const PdfInspector& pdf, int page) {
+  std::vector<PdfWord> words;
+  for (const PdfWord& w : pdf.words()) {
+    // Upright words only: the side panel's turned texts have boxes taller than wide.
+    if (w.page == page && w.xMax - w.xMin >= 0.5 * (w.yMax - w.yMin)) words.push_back(w);
+  }
+  std::vector<std::string> crossing;
+  for (size_t i = 0; i < words.size(); ++i) {
+    for (size_t j = i + 1; j < words.size(); ++j) {
+      if (cross(words[i], words[j])) crossing.push_back(words[i].text + " / " + words[j].text);
+    }
+  }
+  return crossing;
+}
+
+// A fortnight with readings of the given spread and doses of the given kinds.
+struct SnapshotCase {
+  const char* name;
+  std::function<void(DeviceBuilder&)> build;
+};
+
+void steadyWithBolus(DeviceBuilder& b) {
+  for (int day = -13; day <= 0; ++day) {
+    const reporttest::Day d = dayFromToday(day);
+    b.glucose(d, 7, 30, 120 + day % 3, 1).glucose(d, 12, 0, 130).glucose(d, 19, 0, 125);
+    b.calcDose(d, 7, 35, 12, 8, 4, 0, 0, 45).logged(d, 22, 0, 1, 14);
+  }
+}
+
+void wideSpread(DeviceBuilder& b) {
+  for (int day = -13; day <= 0; ++day) {
+    const reporttest::Day d = dayFromToday(day);
+    b.glucose(d, 7, 30, 60 + (day + 13) * 20, 1).glucose(d, 13, 0, 300 - (day + 13) * 15).glucose(d, 20, 0, 90);
+    b.calcDose(d, 8, 0, 10, 6, 4, 0, 0, 40).logged(d, 22, 0, 1, 20);
+  }
+}
+
+void mostlyCorrections(DeviceBuilder& b) {
+  for (int day = -13; day <= 0; ++day) {
+    const reporttest::Day d = dayFromToday(day);
+    b.glucose(d, 7, 30, 200, 1).glucose(d, 12, 0, 110 + (day + 13) * 4);
+    b.calcDose(d, 7, 35, 14, 2, 12, 0, 0, 20).logged(d, 22, 0, 1, 8);
+  }
+}
+
+class PageTextLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vantrel_test::useBuiltReportBundle();
+    vantrel_test::setReportToday(reporttest::kTodayYear, reporttest::kTodayMonth, reporttest::kTodayDay);
+    CReportSettingVO& settings = CReportSettingVO::Instance();
+    settings.getGlucoseTargets()->setCustomRange(70, 180);
+    settings.getGlucoseTargets()->setHypoThreshold(70);
+    settings.getGlucoseTargets()->setTargetRangeType(0);
+    GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
+    folder_ = vantrel_test::testArtefactFolder("PageTextLayout");
+  }
+
+  // The snapshot page of the case, as a saved PDF and a picture; its crossing words.
+  std::vector<std::string> snapshotCrossings(const SnapshotCase& c) {
+    DeviceBuilder builder;
+    c.build(builder);
+    Snapshot_ReportModel page;
+    page.setTargets({70, 180, 70});
+    page.setPeriod(reporttest::reportDate(-13), reporttest::reportDate(0));
+    const std::string name = std::string("snapshot-") + c.name;
+    const PdfInspector pdf(vantrel_test::writeReportPdf(page, folder_, name + ".pdf", PageOutput::SavedPdf, false));
+    EXPECT_TRUE(pdf.ok()) << pdf.error();
+    EXPECT_TRUE(pdf.renderPage(1, folder_ + "/" + name + ".png", 144));
+    return crossingWords(pdf, 1);
+  }
+
+  std::string folder_;
+};
+
+TEST_F(PageTextLayoutTest, SnapshotTextsStayClearOfEachOther) {
+  const SnapshotCase cases[] = {
+      {"steady-with-bolus", steadyWithBolus},
+      {"wide-spread", wideSpread},
+      {"mostly-corrections", mostlyCorrections},
+  };
+  for (const SnapshotCase& c : cases) {
+    EXPECT_EQ(snapshotCrossings(c), std::vector<std::string>{}) << c.name;
+  }
+}
+
+}  // namespace
