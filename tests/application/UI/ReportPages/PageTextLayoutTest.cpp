@@ -3,12 +3,16 @@
 // two boxes of upright words cross. Pictures of the pages are kept as artefacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
+#include "MeterSettingsReportModel.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
 #include "ReportTestSupport.h"
@@ -114,6 +118,35 @@ TEST_F(PageTextLayoutTest, SnapshotTextsStayClearOfEachOther) {
   for (const SnapshotCase& c : cases) {
     EXPECT_EQ(snapshotCrossings(c), std::vector<std::string>{}) << c.name;
   }
+}
+
+// The banner is a coloured picture; the header texts along the page's edge are black or grey.
+// A text the banner covers has coloured pixels inside its box.
+TEST_F(PageTextLayoutTest, MeterSettingsBannerLeavesThePageNumberAndDateClear) {
+  DeviceBuilder builder;
+  std::strcpy(builder.device().sz_SerialNumber, "DX0042117");
+  MeterSettingsReportModel page;
+  page.setPeriod(reporttest::reportDate(-13), reporttest::reportDate(0));
+  const PdfInspector pdf(vantrel_test::writeReportPdf(page, folder_, "meter-settings.pdf", PageOutput::SavedPdf, false));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  constexpr int kDpi = 144;
+  const std::string png = folder_ + "/meter-settings.png";
+  ASSERT_TRUE(pdf.renderPage(1, png, kDpi));
+  const double scale = kDpi / 72.0;
+  int checked = 0;
+  for (const PdfWord& w : pdf.words()) {
+    // The header column along the left edge: page number, date printed, meter and serial number.
+    if (w.page != 1 || w.xMax > 75) continue;
+    checked += w.text == "Page" || w.text == "Printed:";
+    const auto coloured = [](long c) {
+      const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+      return std::max({r, g, b}) - std::min({r, g, b}) > 24;
+    };
+    const int x = static_cast<int>(std::floor(w.xMin * scale)), y = static_cast<int>(std::floor(w.yMin * scale));
+    const int width = static_cast<int>(std::ceil((w.xMax - w.xMin) * scale)), height = static_cast<int>(std::ceil((w.yMax - w.yMin) * scale));
+    EXPECT_EQ(vantrel_test::countPixels(png, x, y, width, height, coloured), 0) << "the banner covers \"" << w.text << "\"";
+  }
+  EXPECT_EQ(checked, 2) << "the page number and the date printed";
 }
 
 }  // namespace
