@@ -25,12 +25,11 @@ using reporttest::dayFromToday;
 using vantrel_test::PdfInspector;
 using vantrel_test::PdfWord;
 
-// Words on one line (boxes more than a point deep in common) less than a point apart run into
-// each other; the blank between two words of a phrase is wider than that.
+// Words whose boxes come closer than a point run into each other: on one line the blank between
+// two words of a phrase is wider than that, and stacked lines keep a gap.
 bool cross(const PdfWord& a, const PdfWord& b) {
   constexpr double kPoint = 1;
-  const bool oneLine = a.yMin + kPoint < b.yMax && b.yMin + kPoint < a.yMax;
-  return oneLine && a.xMin < b.xMax + kPoint && b.xMin < a.xMax + kPoint;
+  return a.xMin < b.xMax + kPoint && b.xMin < a.xMax + kPoint && a.yMin < b.yMax + kPoint && b.yMin < a.yMax + kPoint;
 }
 
 // Every pair of crossing words of page `page`, as "a / b" texts.
@@ -68,6 +67,16 @@ void wideSpread(DeviceBuilder& b) {
     const reporttest::Day d = dayFromToday(day);
     b.glucose(d, 7, 30, 60 + (day + 13) * 20, 1).glucose(d, 13, 0, 300 - (day + 13) * 15).glucose(d, 20, 0, 90);
     b.calcDose(d, 8, 0, 10, 6, 4, 0, 0, 40).logged(d, 22, 0, 1, 20);
+  }
+}
+
+// One reading above the range and one below among many inside it: the three shares' labels
+// stand close together beside the bar.
+void mostlyWithin(DeviceBuilder& b) {
+  for (int day = -13; day <= 0; ++day) {
+    const reporttest::Day d = dayFromToday(day);
+    b.glucose(d, 7, 30, day == -5 ? 240 : 110, 1).glucose(d, 12, 0, day == -2 ? 60 : 130).glucose(d, 19, 0, 125);
+    b.calcDose(d, 7, 35, 12, 8, 4, 0, 0, 45).logged(d, 22, 0, 1, 14);
   }
 }
 
@@ -114,6 +123,7 @@ TEST_F(PageTextLayoutTest, SnapshotTextsStayClearOfEachOther) {
       {"steady-with-bolus", steadyWithBolus},
       {"wide-spread", wideSpread},
       {"mostly-corrections", mostlyCorrections},
+      {"mostly-within", mostlyWithin},
   };
   for (const SnapshotCase& c : cases) {
     EXPECT_EQ(snapshotCrossings(c), std::vector<std::string>{}) << c.name;
