@@ -6,11 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CReportSettingVO.h"
+#include "CairoProbe.h"
+#include "DailyLineGraphComponent.h"
+#include "DailyStatDay.h"
+#include "DialyStatsComponent.h"
 #include "GlobalVariableClass.h"
 #include "MeterSettingsReportModel.h"
 #include "PdfInspector.h"
@@ -157,6 +163,46 @@ TEST_F(PageTextLayoutTest, MeterSettingsBannerLeavesThePageNumberAndDateClear) {
     EXPECT_EQ(vantrel_test::countPixels(png, x, y, width, height, coloured), 0) << "the banner covers \"" << w.text << "\"";
   }
   EXPECT_EQ(checked, 2) << "the page number and the date printed";
+}
+
+// The daily statistics insulin boxes, for doses from midnight to the day's last minute, stay
+// inside the strip's frame, in colour and in black and white (the box's white edge included: the
+// picture's ground is grey, so the edge shows).
+TEST(DailyStatisticsInsulinBoxes, StayInsideTheStripsFrame) {
+  vantrel_test::useBuiltReportBundle();
+  DeviceBuilder builder;
+  builder.device().nStatusInsulinCalculator_$insenbl = 2;
+  constexpr double kLeft = 100, kWidth = 480, kFrameLine = 1.5;  // the frame's stroke, outside
+  for (const bool blackAndWhite : {false, true}) {
+    auto hours = std::make_unique<DailyStatDay::Points>();
+    auto meal = std::make_unique<DailyStatDay::Points>();
+    const double times[] = {0.0, 6.5, 12.0, 21.75, 23.5, 23.99};
+    int count = 0;
+    for (double t : times) (*hours)[count] = t, (*meal)[count++] = 4;
+    DialyStatsComponent rows;
+    std::array<BarParams, 3> bands;
+    rows.fnSetGrphDmnsns(kLeft, 20, kWidth, 160);
+    rows.fnSetGrphPrmtrs(true, 0, 3, 1.0, 1.0, bands.data(), 3002, DailyLineGraphComponent::kRowStrip);
+    rows.fnSetRangeforLineGraph(-300, 400, 0, 24, 70, 160);
+    rows.fnSetPathData(hours.get(), meal.get(), count);
+    rows.setData(meal.get(), nullptr, nullptr, nullptr, nullptr);
+    rows.getPDFflag(true);
+    rows.getBlackAndWhiteFlag(blackAndWhite);
+    vantrel_test::PictureProbe picture(700, 200);
+    cairo_set_source_rgb(picture.cr(), 0.5, 0.5, 0.5);
+    cairo_paint(picture.cr());
+    const long ground = picture.pixel(0, 0);
+    rows.insulinRender(picture.cr());
+    ASSERT_TRUE(picture.writePNG(vantrel_test::testArtefactFolder("PageTextLayout") +
+                                 (blackAndWhite ? "/insulin-boxes-bw.png" : "/insulin-boxes.png")));
+    const int right = static_cast<int>(std::ceil(kLeft + kWidth + kFrameLine));
+    EXPECT_EQ(picture.count(ground, right, 0, 700 - right, 200), (700 - right) * 200)
+        << (blackAndWhite ? "black and white" : "colour") << ": a box reaches past the frame's right edge";
+    const int left = static_cast<int>(std::floor(kLeft - kFrameLine));
+    EXPECT_EQ(picture.count(ground, 0, 0, left, 200), left * 200)
+        << (blackAndWhite ? "black and white" : "colour") << ": a box reaches past the frame's left edge";
+    EXPECT_LT(picture.count(ground, left, 0, right - left, 200), (right - left) * 200) << "no box drawn";
+  }
 }
 
 }  // namespace
