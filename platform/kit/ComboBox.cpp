@@ -74,11 +74,18 @@ void ComboBox::popUp() {
   Window* host = window();
   if (!host || isPoppedUp() || items_.empty() || !isEnabled()) return;
   if (delegate_) delegate_->comboBoxWillPopUp(*this);
-  int rows = std::min(visibleItems_, numberOfItems());
-  Rect inWindow = convertRectToWindow(bounds());
-  double height = rows * rowHeight();
-  Rect content = host->contentRect();
-  Rect listRect(content.x + inWindow.x, content.y + inWindow.y - height, inWindow.width, height);
+  // The list hangs below the box where its rows fit in the window, else on the side with more
+  // room, showing as many rows as fit there (the rest scroll): every row stays clickable.
+  const int wanted = std::min(visibleItems_, numberOfItems());
+  const Rect inWindow = convertRectToWindow(bounds());
+  const Rect content = host->contentRect();
+  const double below = inWindow.y, above = content.height - inWindow.maxY();
+  const auto fitting = [&](double room) { return std::clamp(static_cast<int>(room / rowHeight()), 1, wanted); };
+  const bool down = fitting(below) == wanted || below >= above;
+  shownRows_ = fitting(down ? below : above);
+  const double height = shownRows_ * rowHeight();
+  const double listY = down ? inWindow.y - height : inWindow.maxY();
+  Rect listRect(content.x + inWindow.x, content.y + listY, inWindow.width, height);
   popup_ = std::make_unique<Window>(listRect, Window::Borderless);
   popupDelegate_ = std::make_unique<PopupDelegate>(*this);
   popup_->setDelegate(popupDelegate_.get());
@@ -87,7 +94,7 @@ void ComboBox::popUp() {
   auto list = std::make_shared<ComboList>(Rect(0, 0, listRect.width, height), *this);
   popup_->contentView().addSubview(list);
   highlighted_ = selected_;
-  int maxFirst = std::max(0, numberOfItems() - visibleItems_);
+  int maxFirst = std::max(0, numberOfItems() - shownRows_);
   firstVisible_ = std::clamp(selected_ < 0 ? 0 : selected_, 0, maxFirst);
   host->addChildWindow(*popup_);
   popup_->makeKeyAndOrderFront();

@@ -69,6 +69,7 @@ class ComboBox : public Control {
   std::vector<std::string> items_;
   int selected_ = -1;
   int visibleItems_ = 5;
+  int shownRows_ = 5;  // rows of the open list: those that fit in the window, at most visibleItems_
   int firstVisible_ = 0;
   int highlighted_ = -1;
   uint64_t dismissedAtEvent_ = 0;

@@ -11,7 +11,7 @@ int ComboList::rowAt(Point p) const { return box_.firstVisible_ + static_cast<in
 std::vector<ComboList::ShownRow> ComboList::shownRows() const {
   std::vector<ShownRow> rows;
   const double h = box_.rowHeight();
-  for (int i = 0; i < box_.visibleItems_ && box_.firstVisible_ + i < box_.numberOfItems(); ++i) {
+  for (int i = 0; i < box_.shownRows_ && box_.firstVisible_ + i < box_.numberOfItems(); ++i) {
     const int item = box_.firstVisible_ + i;
     rows.push_back({Rect(0, i * h, bounds().width, h), item, box_.items_[static_cast<size_t>(item)], item == box_.highlighted_});
   }
@@ -44,7 +44,7 @@ void ComboList::mouseUp(const Event& e) {
 }
 
 void ComboList::scrollWheel(const Event& e) {
-  int maxFirst = std::max(0, box_.numberOfItems() - box_.visibleItems_);
+  int maxFirst = std::max(0, box_.numberOfItems() - box_.shownRows_);
   box_.firstVisible_ = std::clamp(box_.firstVisible_ + (e.deltaY > 0 ? -1 : 1), 0, maxFirst);
   setNeedsDisplay();
 }
@@ -63,9 +63,9 @@ void ComboList::keyDown(const Event& e) {
 void ComboList::highlight(int row) {
   if (row < 0 || row >= box_.numberOfItems()) return;
   box_.highlighted_ = row;
-  int maxFirst = std::max(0, box_.numberOfItems() - box_.visibleItems_);
+  int maxFirst = std::max(0, box_.numberOfItems() - box_.shownRows_);
   if (row < box_.firstVisible_) box_.firstVisible_ = row;
-  if (row >= box_.firstVisible_ + box_.visibleItems_) box_.firstVisible_ = std::min(row - box_.visibleItems_ + 1, maxFirst);
+  if (row >= box_.firstVisible_ + box_.shownRows_) box_.firstVisible_ = std::min(row - box_.shownRows_ + 1, maxFirst);
   setNeedsDisplay();
 }
 

@@ -1,5 +1,7 @@
 #include "GlucoseTargetView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "AppConfig.h"
@@ -7,6 +9,7 @@
 #include "GlobalVariableClass.h"
 #include "GlucoseEntryRule.h"
 #include "GlucoseRangeTitles.h"
+#include "Graphics.h"
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
 #include "NotificationCenter.h"
@@ -134,7 +137,7 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   customRangeGlucoseValuesLabel_ = label({20, rowY, 100, 25}, "", values);
   const std::string unit = mmol_ ? " " + screen::text(1537) : screen::text(1180);
   customUnit_ = label({144, rowY + 5, 50, 18}, unit, toKitFont(gv.textFontWithSize14()));
-  meterTargetMinLabel_ = label({190, rowY, 72, 25}, "", values);
+  meterTargetMinLabel_ = label({190, rowY, 80, 25}, "", values);
   meterTargetMaxLabel_ = label({190, rowY, 0, 0}, "", values);
   meterTargetMaxLabel_->setHidden(true);
   separatorBox_ = std::make_shared<CustomBox>(kit::Rect{264, 50, 1, 80});
@@ -144,6 +147,7 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   box_->addSubview(separatorBox_);
   thresholdLabel_ = label({272, choiceY, w - 280, 20}, " " + screen::text(1124), small);
   thresholdUnit_ = label({335, rowY + 5, w - 340, 18}, unit, toKitFont(gv.textFontWithSize14()));
+  widenToText(*thresholdUnit_);
   // Kept for the large panel's members; the small panel shows no such texts.
   useWeeklyMessagesTargetRange_ = std::make_shared<MyCheckBox>(kit::Rect{0, 0, 0, 0}, "");
   useWeeklyMessagesTargetRange_->setState(targets().getTargetRangeType() == 1 ? 1 : 0);
@@ -187,9 +191,42 @@ void GlucoseTargetView::setCustomTargetRangeStatus(bool editable) {
   customRangeGlucoseValuesLabel_->setHidden(editable);
   for (View* v : {static_cast<View*>(fields_[0].get()), static_cast<View*>(fields_[1].get()), static_cast<View*>(mark_.get())})
     v->setHidden(!editable);
+  if (!bLargeSizeMode_) {
+    widenToText(*customRangeGlucoseValuesLabel_);
+    widenToText(*customUnit_);
+  }
   kit::Rect unit = customUnit_->frame();
   unit.x = (editable ? fields_[1]->frame().maxX() : customRangeGlucoseValuesLabel_->frame().maxX()) + 10;
   customUnit_->setFrame(unit);
+  if (!bLargeSizeMode_) placeMeterRange();
+}
+
+// Labels are as wide as their texts in the font they are drawn in (mmol/L texts are wider
+// than the frames the mg/dL texts need).
+void GlucoseTargetView::widenToText(CustomLabel& label) {
+  kit::TextStyle style;
+  style.font = label.font();
+  const double needed =
+      kit::Graphics::measureText(kit::AttributedString(label.stringValue()), style, 0).width + 2 * kit::Label::kTextInset;
+  kit::Rect frame = label.frame();
+  frame.width = std::max(frame.width, std::ceil(needed));
+  label.setFrame(frame);
+}
+
+// The meter's range stands on the custom range's row when it fits between the custom unit and
+// the separator; otherwise a row lower, under the meter range's choice.
+void GlucoseTargetView::placeMeterRange() {
+  constexpr double kGap = 6, kBesideX = 190;
+  widenToText(*meterTargetMinLabel_);
+  kit::Rect meter = meterTargetMinLabel_->frame();
+  const double rowY = fields_[0]->frame().y;
+  meter.x = std::max(kBesideX, customUnit_->frame().maxX() + kGap);
+  meter.y = rowY;
+  if (meter.maxX() > separatorBox_->frame().x - kGap) {
+    meter.x = myMatrix_ ? myMatrix_->frame().x + myMatrix_->frame().width / 2 : kBesideX;
+    meter.y = rowY - meter.height - kGap;
+  }
+  meterTargetMinLabel_->setFrame(meter);
 }
 
 void GlucoseTargetView::customTargetRangeRadioButtonAction() { setMeterSelectedState(false); }
@@ -200,6 +237,7 @@ void GlucoseTargetView::meterTargetRangeRadioButtonAction() {
   customRangeGlucoseValuesLabel_->setStringValue(
       mmol_ ? GlobalVariableClass::convert(floatValue(kMinimum), 1) + "-" + GlobalVariableClass::convert(floatValue(kMaximum), 1)
             : std::to_string(static_cast<int>(floatValue(kMinimum))) + "-" + std::to_string(static_cast<int>(floatValue(kMaximum))));
+  setCustomTargetRangeStatus(false);
 }
 
 std::string GlucoseTargetView::displayText(double mgdl) const {

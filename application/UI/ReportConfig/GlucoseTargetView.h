@@ -72,6 +72,8 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   void smallModeComponentsSettings();
   void setMeterSelectedState(bool meter);
   void setCustomTargetRangeStatus(bool editable);
+  static void widenToText(CustomLabel& label);
+  void placeMeterRange();
   std::string rangeText(double low, double high) const;
   // A label in the panel's box, in the informative colour.
   std::shared_ptr<CustomLabel> addLabel(const kit::Rect& frame, const std::string& text, const kit::Font& font);

@@ -103,16 +103,14 @@ void DialyStatsComponent::insulinRender(cairo_t* cr) {
     const double meal = valueAt(m_mealData, i), correction = valueAt(m_correctionData, i);
     const double basal = valueAt(m_basalData, i), change = valueAt(m_userChangeData, i);
     if (!(meal > 0 || correction > 0 || change > 0 || basal > 0)) continue;
-    const double x = xOf((*m_pdbReadingsXAvg)[i]);
-    double bx = x;
+    // The box with its white edge runs from bx - 1.5 to bx + 36.5: it stays inside the frame.
+    const double bx = std::clamp(xOf((*m_pdbReadingsXAvg)[i]), m_dbLeft + 1.5, R - 36.5);
     if (!bBWFlag) {
-      if (x + 25 > R) bx = R - 25;
       const CairoPatternPtr fill = gradient(bx, y, 698, 600, {168, 0.8 * 255, 98}, {120, 173, 6});
       cairo_rectangle(cr, bx - 1, y - 1, 35, 16);
       cairo_set_source(cr, fill.get());
       cairo_fill(cr);
     } else {
-      if (x + 23 > R) bx = R - 23;
       cairo_rectangle(cr, bx, y, 34, 14);
       rgb255(cr, 74, 77, 74);
       cairo_fill(cr);

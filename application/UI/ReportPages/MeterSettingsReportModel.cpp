@@ -17,6 +17,9 @@ constexpr double kPageScale = 0.6;     // the portrait content on the PDF page
 constexpr double kHeaderScale = 0.91;  // the title block in the header
 constexpr double kBannerScale = 0.8;
 constexpr double kMargin = 20;         // top and left of the drawing area
+constexpr double kPortraitOriginX = 30;  // the portrait content's origin from the page's left edge, unscaled
+constexpr double kHeaderEdge = 10;       // the header's lines are set from here along the left edge
+constexpr double kHeaderFirstLine = 40, kHeaderSecondLine = 57;  // their baselines
 constexpr size_t kLongestFullName = 32;  // characters; longer names print shortened
 
 bool greek() { return reportpage::realLanguage() == 11; }
@@ -68,22 +71,30 @@ PagePlan MeterSettingsReportModel::makePlan() {
   return plan;
 }
 
+// The banner's top edge in its own space, set past the header's second line (page number and
+// date printed): the picture at its usual place would lie under them.
+double MeterSettingsReportModel::bannerClearOfHeader() {
+  constexpr double kGap = 6;  // the second line's descent and some air
+  const double pageX = kHeaderEdge + kHeaderSecondLine + kGap;
+  return (pageX - kPageScale * kPortraitOriginX) / kBannerScale;
+}
+
 void MeterSettingsReportModel::drawHeader(cairo_t* cr, const PageRequest& request, double sideX) const {
   GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
   cairo_set_font_size(cr, 9);
   cairo_set_source_rgb(cr, 0, 0, 0);
   std::string name = state.getPatientName();
   if (utf8text::length(name) > kLongestFullName) name = GetShortenedName();
-  reportdraw::showText(cr, sideX, 40, name);
-  reportdraw::showText(cr, sideX, 57, state.getPatientID());
+  reportdraw::showText(cr, sideX, kHeaderFirstLine, name);
+  reportdraw::showText(cr, sideX, kHeaderSecondLine, state.getPatientID());
   const stDeviceObject& device = stDeviceObject::sharedDevObj();
-  labelAndValue(cr, sideX + 200, 57, reportpage::text(1262),
+  labelAndValue(cr, sideX + 200, kHeaderSecondLine, reportpage::text(1262),
                 GlobalVariableClass::convertCharToString(device.sz_SerialNumber, sizeof device.sz_SerialNumber));
-  labelAndValue(cr, sideX + 200, 40, utf8text::upper(reportpage::text(1846)), state.getMeterFamilyName());
+  labelAndValue(cr, sideX + 200, kHeaderFirstLine, utf8text::upper(reportpage::text(1846)), state.getMeterFamilyName());
   const ReportsSideViewVO texts;
   cairo_set_source_rgb(cr, 0, 0, 0);
-  reportdraw::showText(cr, sideX + 365, 40, texts.getNumberOfPages(request.documentPage, request.documentPages));
-  reportdraw::showText(cr, sideX + 365, 57, texts.getDatePrinted());
+  reportdraw::showText(cr, sideX + 365, kHeaderFirstLine, texts.getNumberOfPages(request.documentPage, request.documentPages));
+  reportdraw::showText(cr, sideX + 365, kHeaderSecondLine, texts.getDatePrinted());
 }
 
 void MeterSettingsReportModel::drawBlocks(cairo_t* cr, const PageRequest& request, double width, double tableX,
@@ -116,22 +127,21 @@ void MeterSettingsReportModel::drawPdf(cairo_t* cr, const PageRequest& request) 
   cairo_matrix_t pageMatrix;  // the sheet, turned for printing
   cairo_get_matrix(cr, &pageMatrix);
 
-  // The portrait content, turned so that its x runs up the page. The banner goes first: its
-  // picture reaches under the header's page number and date, which stay readable over it.
+  // The portrait content, turned so that its x runs up the page. The banner goes first.
   cairo_save(cr);
   cairo_scale(cr, kPageScale, kPageScale);
-  cairo_translate(cr, 30, 980);
+  cairo_translate(cr, kPortraitOriginX, 980);
   cairo_rotate(cr, -kQuarterTurn);
   cairo_save(cr);
   const double corner = (request.output == PageOutput::PrintPdf ? 100 : 80) + (greek() ? 90 : 0);
   cairo_scale(cr, kBannerScale / kPageScale, kBannerScale / kPageScale);
-  drawBanner(cr, request.blackAndWhite, width - corner - 250, 20);
+  drawBanner(cr, request.blackAndWhite, width - corner - 250, bannerClearOfHeader());
   cairo_restore(cr);
 
   // The header runs along the page's left edge, read from below.
   cairo_save(cr);
   cairo_set_matrix(cr, &pageMatrix);
-  cairo_translate(cr, 10, 600);
+  cairo_translate(cr, kHeaderEdge, 600);
   cairo_rotate(cr, -kQuarterTurn);
   drawHeader(cr, request, sideX);
   cairo_scale(cr, kHeaderScale, kHeaderScale);

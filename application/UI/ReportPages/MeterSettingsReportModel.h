@@ -40,6 +40,7 @@ class MeterSettingsReportModel : public ReportPageBase {
   // The width the blocks are laid out in: the drawing width, wider for Greek.
   static double blockWidth(double width, bool pdf);
   void drawHeader(cairo_t* cr, const PageRequest& request, double sideX) const;
+  static double bannerClearOfHeader();
   // Title block, table and notes block from (x, y); the title block's y is `titleY`.
   void drawBlocks(cairo_t* cr, const PageRequest& request, double width, double tableX, double titleY);
   void drawPdf(cairo_t* cr, const PageRequest& request);

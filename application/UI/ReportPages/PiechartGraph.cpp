@@ -14,6 +14,10 @@
 
 using reportpage::text;
 
+namespace {
+constexpr double kTableX = 0.365;  // where the table starts, as a share of the page width
+}  // namespace
+
 double PiechartGraph::cell(int column) const {
   return m_ptrSnapInsulinCarbsObj ? m_ptrSnapInsulinCarbsObj->m_dResultTable.at(6, static_cast<size_t>(column)) : 0;
 }
@@ -72,6 +76,7 @@ void PiechartGraph::drawPie(cairo_t* cr, double x0, double y0, bool noInsulin) {
   }
   objPie.fnSetPieDimensions(x0 + 0.2 * W(), y0 + 0.15 * H(), 0.045 * W());
   objPie.fnSetPieLineClr(1, 1, 1, false);
+  objPie.setLabelsRightLimit(x0 + kTableX * W());  // the table's labels
   objPie.fnSetPieParams(slices.data(), static_cast<int>(slices.size()));
   objPie.fnDrawPieChart(cr, 1);
 }
@@ -88,7 +93,7 @@ void PiechartGraph::drawTable(cairo_t* cr, double x0, bool noInsulin, bool hidde
     valueShift -= 5;
     unitShift -= 5;
   }
-  const double x = x0 + 0.365 * W;
+  const double x = x0 + kTableX * W;
   const auto row = [&](const std::string& label, const std::string& value, const std::string& unit, bool rule,
                        bool heading) {
     textRender.setViewRect(contentViewRect[0], contentViewRect[1], W, H);

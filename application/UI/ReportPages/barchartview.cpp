@@ -1,5 +1,6 @@
 #include "barchartview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "ReportDrawing.h"
 #include "ReportEngineSupport.h"
 #include "ReportPageTexts.h"
+#include "TextMeasurer.h"
 #include "Utf8Text.h"
 #include "stDeviceObject.h"
 
@@ -125,6 +127,22 @@ void barchartview::drawTargetBar(cairo_t* cr, double x0, double y0, double barWi
   bc.fnDrawBarGrph(cr);
 }
 
+// The two bar headings stand only 0.05 W apart, less than the half-mean heading is wide: when the
+// half-mean heading would run into a text over the deviation bar on its line, it ends a little
+// before that text instead (the column heading above leaves no room to go up).
+double barchartview::clearOfDeviation(cairo_t* cr, double headingX, double headingY,
+                                      const std::vector<PlacedText>& others) const {
+  constexpr double kGap = 3;
+  const double width = TextMeasurer::advance(cr, text(1513));
+  for (const PlacedText& other : others) {
+    const double otherEnd = other.x + TextMeasurer::advance(cr, other.text, other.size);
+    const bool across = headingX < otherEnd + kGap && other.x < headingX + width + kGap;
+    // Baselines closer than a line of the taller text share a line.
+    if (across && std::fabs(headingY - other.y) < other.size + 2) headingX = std::min(headingX, other.x - kGap - width);
+  }
+  return headingX;
+}
+
 void barchartview::drawSpreadBars(cairo_t* cr, double x0, double y0, double barHeight) {
   const double W = this->W(), H = this->H();
   const double halfMean = cell(3), deviation = cell(4);
@@ -152,10 +170,17 @@ void barchartview::drawSpreadBars(cairo_t* cr, double x0, double y0, double barH
   if (language == 14) {
     GlobalVariableClass::DrawCairoTextToRect(cr, text(1513).c_str(), static_cast<int>(x0 + k * W - (m_bPdf ? 14 : 8)),
                                              static_cast<int>(halfMeanTop - 26), m_bPdf ? 70 : 80, 60, m_bPdf ? 8 : 9);
-  } else if (layout == 3 || language == 11 || language == 17 || language == 7) {
-    reportdraw::showText(cr, x0 + k * W - (m_bPdf ? 12 : 6), halfMeanTop - 16, text(1513));
   } else {
-    reportdraw::showText(cr, x0 + k * W, halfMeanTop - 16, text(1513));
+    const bool shifted = layout == 3 || language == 11 || language == 17 || language == 7;
+    double headingX = x0 + k * W - (shifted ? (m_bPdf ? 12 : 6) : 0);
+    const double headingY = halfMeanTop - 16;
+    if (!noSpread) {
+      const double spreadX = x0 + 0.2298 * W - (deviation >= 100 ? 4 : 0);
+      headingX = clearOfDeviation(cr, headingX, headingY,
+                                  {{x0 + 0.232 * W - (m_bPdf ? 2 : 3), deviationTop - 20, 9, text(1010)},
+                                   {spreadX, deviationTop - 4, 10, " +" + reportpage::numberText(deviation, 1)}});
+    }
+    reportdraw::showText(cr, headingX, headingY, text(1513));
   }
   if (!noSpread) reportdraw::showText(cr, x0 + 0.232 * W - (m_bPdf ? 2 : 3), deviationTop - 20, text(1010));
 

@@ -4,6 +4,7 @@
 // mean against the standard deviation, nine statistics rows and a footer with the target range
 // and the hypo threshold. It draws at the page's running position and leaves y below itself.
 #include <string>
+#include <vector>
 
 #include "BarComponent.h"
 #include "ReportSection.h"
@@ -29,6 +30,11 @@ class barchartview : public ReportSection {
   void drawHeading(cairo_t* cr, double x0, double y0);
   void drawTargetBar(cairo_t* cr, double x0, double y0, double barWidth, double barHeight);
   void drawSpreadBars(cairo_t* cr, double x0, double y0, double barHeight);
+  struct PlacedText {
+    double x, y, size;
+    std::string text;
+  };
+  double clearOfDeviation(cairo_t* cr, double headingX, double headingY, const std::vector<PlacedText>& others) const;
   void drawStatistics(cairo_t* cr, double x0);
   void drawFooter(cairo_t* cr, double x0, double y);
   void row(cairo_t* cr, double x, const std::string& label, const std::string& value, const std::string& unit,

@@ -92,8 +92,11 @@ void BarComponent::fnShadeRect(cairo_t* cr, double x, double y, double w, double
 
 void BarComponent::drawLabel(cairo_t* cr, const BarParams& record, double top, double& labelY) const {
   const double anchor = record.dbPercentage > 12 ? top + 8 : top;
+  // A label close to the one above goes below it: past its two lines (the 10-point share and
+  // the 8-point name 10 lower) with a gap, not onto its last line.
+  constexpr double kStackedLabelStep = 22;
   if (labelY != 0 && anchor - labelY < 45) {
-    labelY += 20;
+    labelY += kStackedLabelStep;
   } else {
     labelY = anchor - 15;
   }

@@ -1,10 +1,12 @@
 #include "PieChartComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CairoHandles.h"
 #include "GlobalVariableClass.h"
 #include "ReportDrawing.h"
+#include "TextMeasurer.h"
 
 namespace {
 
@@ -94,8 +96,14 @@ void PieChartComponent::fnPlotPiePercentage(cairo_t* cr, double start, double en
     }
   }
   if (right) {
-    endX = rx + gap;
-    textX = rx + 3 + gap;
+    // A label that would reach the limit gets a shorter leader, then a smaller font.
+    constexpr double kClearance = 4, kShortestLeader = 10, kSmallestSize = 7;
+    const double limit = labelsRightLimit_ - kClearance;
+    const double room = limit - (rx + 3 + kShortestLeader);
+    while (size > kSmallestSize && TextMeasurer::advance(cr, text, size) > room) size -= 0.5;
+    const double leader = std::clamp(limit - TextMeasurer::advance(cr, text, size) - rx - 3, kShortestLeader, gap);
+    endX = rx + leader;
+    textX = rx + 3 + leader;
   }
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, 0.7);

@@ -33,6 +33,9 @@ class PieChartComponent {
   // Outline colour, and the shadow rings (which leave out the rims).
   int fnSetPieLineClr(double r, double g, double b, bool shadow);
   int fnSetPieParams(PieParams* slices, int count);
+  // The x the labels right of the pie must end before (what the page draws beside the chart);
+  // none by default.
+  void setLabelsRightLimit(double x) { labelsRightLimit_ = x; }
   // Draws the chart; a rim flag of 1 adds grey rims when there is no shadow.
   int fnDrawPieChart(cairo_t* cr, int rimFlag);
 
@@ -48,4 +51,5 @@ class PieChartComponent {
   bool m_bPieBrdrNShade = false;
   int m_nPieCount = 0;
   PieParams* m_ptrPieParams = nullptr;
+  double labelsRightLimit_ = 1e9;
 };

@@ -405,6 +405,10 @@ void ReminderComponent::onAddReminder() {
   screen::state().dirty = true;
   closePanel();
   arraySetup(true);
+  // The new reminder is the last row: the list scrolls to show it.
+  const kit::Rect shown = scrollView_->documentVisibleRect();
+  const double lastRowBottom = kRowPitch * (model_.size() - 1) + kRowHeight;
+  if (lastRowBottom > shown.maxY()) scrollView_->scrollToPoint({0, lastRowBottom - shown.height});
 }
 
 void ReminderComponent::onCancelReminder() {

@@ -59,7 +59,9 @@ void AppDelegate::handleTimer() {
     window.makeKeyAndOrderFront();
     window.center();
     window.display();
-    settingReportObject();
+    // A meter connection loads the preferences itself before its screen refreshes the name
+    // from the meter; loading them again here would put the file's name over the meter's.
+    if (!meterWatch_.awaitingConnection() && meterWatch_.connectionsHandled() == 0) settingReportObject();
     newSplashScreen_.reset();
   }
   ++iTime_;

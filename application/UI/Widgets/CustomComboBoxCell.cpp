@@ -20,7 +20,26 @@ void hairline(kit::Graphics& g, const kit::Rect& rect, const kit::Color& color) 
   cairo_restore(g.cr());
 }
 
+kit::Font titleFont(double size) {
+  return toKitFont(GlobalVariableClass::sharedGlobalVariableClass().textFontWithSize16()).withSize(size);
+}
+
+CustomComboBoxCell::Measure measureWith(const kit::Font& font) {
+  return [font](const std::string& text) {
+    kit::TextStyle style;
+    style.font = font;
+    return kit::Graphics::measureText(kit::AttributedString(text), style, 1e6).width;
+  };
+}
+
 }  // namespace
+
+double CustomComboBoxCell::titleFontSize(const std::string& title, double width) {
+  constexpr double kLargest = 16, kSmallest = 11;
+  double size = kLargest;
+  while (size > kSmallest && measureWith(titleFont(size))(title) + kTitleMargin > width) size -= 0.5;
+  return size;
+}
 
 void CustomComboBoxCell::scrollItemAtIndexToTop(int) const {
   if (bMakeDirty_) GlobalVariableClass::sharedGlobalVariableClass().dirty = true;
@@ -71,12 +90,9 @@ void CustomComboBoxCell::drawWithFrame(kit::Graphics& g, const kit::Rect& frame,
   hairline(g, t.insetBy(2, 2), kit::Color::grey(1, 0.9));
   GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
   kit::TextStyle style;
-  style.font = toKitFont(gv.textFontWithSize16());
+  style.font = titleFont(titleFontSize(title, t.width));
   style.color = enabled ? toKitColor(gv.informativeTextColor()) : kit::Color::platformGrey();
   style.vertical = kit::VerticalAlignment::Center;
-  auto measure = [&style](const std::string& text) {
-    return kit::Graphics::measureText(kit::AttributedString(text), style, 1e6).width;
-  };
-  std::string shown = fittedTitle(title, t.width, measure);
+  std::string shown = fittedTitle(title, t.width, measureWith(style.font));
   g.drawText(kit::AttributedString(shown), {t.x + kTitleMargin, t.y, t.width - kTitleMargin, t.height}, style);
 }

@@ -31,6 +31,9 @@ class CustomComboBoxCell {
   // fits, else the longest fitting start less three characters followed by "..." (just "..."
   // when fewer than three characters fit).
   static std::string fittedTitle(const std::string& title, double width, const Measure& measure);
+  // The font size `title` is drawn at in a text area `width` wide: the list's 16 points, or less
+  // (down to 11) where that lets the whole title fit; what still does not fit is cut.
+  static double titleFontSize(const std::string& title, double width);
 
  private:
   void drawBoxWithPath(kit::Graphics& g, const kit::Rect& rect) const;

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr size_t kMaxNotes = 6;
+constexpr int kDaysWithoutInsulin = 1425;
+// Our own text for a single day, so the note does not read "1 days".
+constexpr int kOneDayWithoutInsulin = 2705;
 
 bool room(const std::vector<std::string>& notes) { return notes.size() < kMaxNotes; }
 
@@ -75,7 +78,8 @@ void CRuleEngine::ExecuteRules(const CSnapshotTransformer& snapshot, const CModa
   if (!reportengine::insulinInfoHidden(reportengine::uiDeviceData()) && insulinRules) {
     const int daysWithout = snapshot.GetDaysWithOutInsulin();
     if (room(notes) && daysWithout != 0) {
-      notes.push_back(reportengine::formatText(reportengine::text(1425), {daysWithout}));
+      const int id = daysWithout == 1 ? kOneDayWithoutInsulin : kDaysWithoutInsulin;
+      notes.push_back(reportengine::formatText(reportengine::text(id), {daysWithout}));
     }
     if (room(notes)) {
       snapshot.GetRule9NotesInfo(notes);

@@ -388,11 +388,57 @@ class UserDayEndToEnd : public ::testing::Test {
   }
 
   // Saves the viewed reports through the save panel, typing the file's path; the path.
-  fs::path saveAsPdf() {
-    const fs::path pdf = root_ / "home" / "user-day-reports.pdf";
+  fs::path saveAsPdf(const std::string& name = "user-day-reports.pdf", const std::string& picture = "4-save-panel") {
+    const fs::path pdf = root_ / "home" / name;
     clickText("Save", "CustomButton");
-    answerFilePanel("^Save$", pdf, "4-save-panel");
+    answerFilePanel("^Save$", pdf, picture);
     return pdf;
+  }
+
+  // The text of the PDF at `pdf` once it can be read ("" when it cannot), kept as an artefact
+  // named `kept`.
+  std::string savedPdfText(const fs::path& pdf, const std::string& kept) {
+    std::string info;
+    const bool readable =
+        screen_.waitUntil([&] { return ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info) == 0; }, kWaitMs);
+    EXPECT_TRUE(readable) << "no readable PDF at " << pdf << ": " << info;
+    if (!readable) return "";
+    std::error_code ignored;
+    fs::copy_file(pdf, artefacts_ / kept, fs::copy_options::overwrite_existing, ignored);
+    std::string text;
+    EXPECT_EQ(0, ChildProcess::run("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, {}, text));
+    return text;
+  }
+
+  // The name fields of the create-reports screen hold the meter's patient.
+  void nameFieldsShowThePatient(const std::string& where) {
+    for (const char* part : {"Maria", "E", "Lindqvist", "PT-20451"})
+      ASSERT_TRUE(screen_.waitForText(part, "CustomTextField", kWaitMs)) << where << " does not show " << part;
+  }
+
+  // The program opens on the create-reports screen of the meter just read: reports made from
+  // there at once carry the meter's patient, and the screen still shows it back from the viewer.
+  void reportsFromTheOpeningScreenCarryThePatient() {
+    ASSERT_TRUE(screen_.waitForText("Time Frame", "CustomLabel", kWaitMs)) << "the program does not open on create reports";
+    ASSERT_NO_FATAL_FAILURE(nameFieldsShowThePatient("create reports"));
+    shoot("0-opening-create-reports");
+    clickText("View on Screen", "CustomButton");
+    auto counter = screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs);
+    ASSERT_TRUE(counter) << "no viewer";
+    shoot("0-opening-viewer");
+    const std::string text = savedPdfText(saveAsPdf("opening-screen-reports.pdf", "0-save-panel"), "opening-screen-reports.pdf");
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("Maria E Lindqvist"), std::string::npos) << "the PDF lacks the patient's name:\n" << text;
+    EXPECT_NE(text.find("PT-20451"), std::string::npos) << "the PDF lacks the patient's ID:\n" << text;
+    // The viewer's close button: the last control on the tool bar's row.
+    auto row = screen_.all([&](const ScreenControl& c) {
+      return c.kind == "view" && c.type.find("Button") != std::string::npos && std::abs(c.centreY() - counter->centreY()) < 12;
+    });
+    ASSERT_FALSE(row.empty()) << "no buttons on the viewer's tool bar";
+    const ScreenControl close = *std::max_element(row.begin(), row.end(), [](auto& a, auto& b) { return a.x < b.x; });
+    ASSERT_TRUE(clickUntil(close, [&] { return screen_.find("Time Frame", "CustomLabel").has_value(); })) << "the viewer stays";
+    ASSERT_NO_FATAL_FAILURE(nameFieldsShowThePatient("back from the viewer, create reports"));
+    shoot("0-back-from-the-viewer");
   }
 
   // Types `path` into the file panel titled `title` (a regular expression) and presses Return.
@@ -464,15 +510,13 @@ class UserDayEndToEnd : public ::testing::Test {
     const int pages = stepThroughEveryPage(shown);
     EXPECT_EQ(kReports, shown) << "the viewer's reports, in order";
     const fs::path pdf = saveAsPdf();
+    const std::string text = savedPdfText(pdf, "reports.pdf");
+    ASSERT_FALSE(text.empty());
     std::string info;
-    ASSERT_TRUE(screen_.waitUntil([&] { return ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info) == 0; }, kWaitMs))
-        << "no readable PDF at " << pdf << ": " << info;
-    fs::copy_file(pdf, artefacts_ / "reports.pdf", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(0, ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(info, m, std::regex("Pages:\\s+([0-9]+)"))) << info;
     EXPECT_EQ(pages, std::stoi(m[1])) << "the PDF has the pages the viewer counted";
-    std::string text;
-    ASSERT_EQ(0, ChildProcess::run("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, {}, text));
     for (const std::string& report : kReports) EXPECT_NE(text.find(report), std::string::npos) << report;
     EXPECT_NE(text.find("Berglund"), std::string::npos) << "the PDF lacks the patient's new last name";
     EXPECT_EQ(text.find("Lindqvist"), std::string::npos) << "the PDF holds the old last name";
@@ -585,6 +629,7 @@ class UserDayEndToEnd : public ::testing::Test {
 
 TEST_F(UserDayEndToEnd, ReadEditReportAndQuitThroughTheXServer) {
   ASSERT_NO_FATAL_FAILURE(plugMeterAndLaunch());
+  ASSERT_NO_FATAL_FAILURE(reportsFromTheOpeningScreenCarryThePatient());
   ASSERT_NO_FATAL_FAILURE(unplugMeter());
   ASSERT_NO_FATAL_FAILURE(plugMeterAndRead());
   ASSERT_NO_FATAL_FAILURE(meterTabShowsPatientAndClock());

@@ -22,6 +22,9 @@
 #include "CustomPrintingObject.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseTargetPreferenceView.h"
+#include "Graphics.h"
+#include "Label.h"
+#include "TextField.h"
 #include "MyStatusBar.h"
 #include "PrintColorView.h"
 #include "QuickPrintView.h"
@@ -553,6 +556,66 @@ TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorWithoutTheWeeklyPatternOffers
   EXPECT_NE(AppHarness::labelWithText(app_.mainWindow().contentView(), text(1283)), nullptr);
   EXPECT_EQ(settings().getGlucoseTargets()->getTargetRangeType(), 0u);
   EXPECT_FALSE(editor.customTargetMaxField().isHidden());
+}
+
+// The texts of the small glucose editor, each in the font it is drawn in: none cut by its
+// frame, none running into another text or a field, in either unit and either range choice.
+TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorTextsFitInEitherUnit) {
+  struct Case {
+    const char* name;
+    int units, weekly;
+    bool meterRange;
+  };
+  const Case cases[] = {
+      {"mgdl-custom", 1, 0, false}, {"mgdl-meter", 1, 1, true}, {"mmol-custom", 0, 0, false},
+      {"mmol-meter", 0, 1, true},   {"mmol-both", 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    u.nGluUnits_$gunits = c.units;
+    u.nStatus_$wktrend = c.weekly;
+    u.nTargetRangeLow_$wktrend = 72;
+    u.nTargetRangeHigh_$wktrend = 180;
+    settings().getGlucoseTargets()->setCustomRange(72, 180);
+    settings().getGlucoseTargets()->setTargetRangeType(0);
+    GlucoseTargetView& editor = glucose(openCreateReports());
+    if (c.meterRange) {
+      ASSERT_NE(editor.myMatrix(), nullptr);
+      ASSERT_TRUE(AppHarness::click(*editor.myMatrix()->cellAtIndex(1)));
+    }
+    app_.writePNG(app_.mainWindow(), std::string("glucose-targets-") + c.name);
+    // Where each visible text or field shows, in window coordinates.
+    struct Shown {
+      std::string what;
+      kit::Rect box;
+    };
+    std::vector<Shown> shown;
+    const kit::Rect panel = editor.convertRectToWindow(editor.bounds());
+    AppHarness::visit(editor, [&](kit::View& v) {
+      if (v.isHiddenOrHasHiddenAncestor()) return;
+      const kit::Rect frame = v.convertRectToWindow(v.bounds());
+      if (auto* field = dynamic_cast<kit::TextField*>(&v)) {
+        shown.push_back({"field " + field->stringValue(), frame});
+      } else if (auto* label = dynamic_cast<kit::Label*>(&v); label && !label->stringValue().empty()) {
+        if (!panel.contains(frame.origin())) return;  // placed off the panel: never seen
+        kit::TextStyle style;
+        style.font = label->font();
+        const double needed =
+            kit::Graphics::measureText(kit::AttributedString(label->stringValue()), style, 0).width + 2 * kit::Label::kTextInset;
+        EXPECT_LE(needed, frame.width + 0.5) << "\"" << label->stringValue() << "\" is cut by its frame";
+        shown.push_back({"label " + label->stringValue(), {frame.x, frame.y, std::min(needed, frame.width), frame.height}});
+      }
+    });
+    for (size_t i = 0; i < shown.size(); ++i) {
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const kit::Rect& a = shown[i].box;
+        const kit::Rect& b = shown[j].box;
+        const bool cross = a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+        EXPECT_FALSE(cross) << shown[i].what << " runs into " << shown[j].what;
+      }
+    }
+  }
 }
 
 TEST_F(CreateReportsEditorsTest, SmallAutoSaveEditorHoldsTheButtonsUntilItHasAFormatAndAFolder) {

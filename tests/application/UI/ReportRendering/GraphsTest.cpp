@@ -101,9 +101,9 @@ TEST_F(Graphs, SegmentLabelsKeepTheirDistance) {
   bar.fnDrawBarGrph(pdf.cr());
   const auto read = pdf.finish();
   // Alpha's segment tops at 10 (a share above 12 anchors 8 lower: 18, label 15 above it: 3);
-  // Beta's at 40 anchors at its top (10 per cent), less than 45 below Alpha's label: 20 lower;
-  // Gamma's the same again. A share of 0 gets no label.
-  const double expected[3] = {3, 23, 43};
+  // Beta's at 40 anchors at its top (10 per cent), less than 45 below Alpha's label: 22 lower,
+  // past Alpha's two lines with a gap; Gamma's the same again. A share of 0 gets no label.
+  const double expected[3] = {3, 25, 47};
   for (int i = 0; i < 3; ++i) {
     const auto label = read.find(names[i]);
     ASSERT_TRUE(label) << names[i];
@@ -114,6 +114,11 @@ TEST_F(Graphs, SegmentLabelsKeepTheirDistance) {
     ASSERT_TRUE(small);
     EXPECT_NEAR(small->baseline(), expected[i] + 10, 0.05);
     EXPECT_NEAR(small->fontSize(), 8, 0.05);
+    if (i > 0) {
+      const auto above = read.find(std::string(names[i - 1]) + "-small");
+      ASSERT_TRUE(above);
+      EXPECT_GE(label->yMin - above->yMax, 1) << names[i] << " sits on the line above it";
+    }
   }
   EXPECT_FALSE(read.find("Delta"));
 }

@@ -159,6 +159,40 @@ TEST_F(ReminderEditor, ANewReminderWalkAtHalfPastOnePmReachesTheMeterAs1330AndCo
   AppHarness::writePNG(app_.mainWindow(), "4-read-again");
 }
 
+// Reminders added one after another down a list longer than its view: each new row comes into
+// view, and the add panel's lists, low on the screen once the list is long, open inside the window.
+TEST_F(ReminderEditor, EachAddedReminderComesIntoViewAndThePanelsListsStayInTheWindow) {
+  ReminderComponent& view = openReminders();
+  ASSERT_EQ(view.rows().size(), 5u);
+  const kit::Rect window = app_.mainWindow().contentRect();
+  for (size_t n = 6; n <= 9; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_NE(view.addRemindersButton(), nullptr);
+    AppHarness::click(*view.addRemindersButton());
+    const ReminderComponent::AddPanel* panel = view.addPanel();
+    ASSERT_NE(panel, nullptr);
+    for (CustomComboBox* list : {panel->kind.get(), panel->text.get()}) {
+      AppHarness::click(*list);
+      ASSERT_TRUE(list->isPoppedUp());
+      const kit::Rect shown = list->popupWindow()->contentRect();
+      EXPECT_GE(shown.y, window.y) << "the list runs below the window";
+      EXPECT_LE(shown.maxY(), window.maxY());
+      if (n == 9 && list == panel->text.get()) AppHarness::writePNG(app_.mainWindow(), "text-list-open-with-8");
+      list->dismiss();
+    }
+    choose(*panel->kind, text(1204));
+    choose(*panel->text, "Breakfast");
+    AppHarness::click(*panel->add);
+    ASSERT_EQ(view.rows().size(), n);
+    // The new row lies inside the part of the list on show.
+    const kit::Rect visible = view.scrollView().documentVisibleRect();
+    const kit::Rect row = view.rows().back().view->frame();
+    EXPECT_GE(row.y, visible.y);
+    EXPECT_LE(row.maxY(), visible.maxY()) << "the new row is out of view";
+  }
+  AppHarness::writePNG(app_.mainWindow(), "nine-reminders");
+}
+
 TEST_F(ReminderEditor, CancelChangesDiscardsEveryEditSoALaterSaveWritesOnlyWhatCameAfter) {
   ReminderComponent* view = &openReminders();
   AppHarness::click(*view->rows()[0].toggle);     // off

@@ -574,4 +574,32 @@ TEST_F(MeterWatchTest, ReportPreferencesParkedByAnUpdateAreMovedBack) {
   EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bGuidedReportCompleted());
 }
 
+// A meter read while the splash is up: the program opens on the create-reports screen, which
+// takes the name from the meter; the end of the splash must leave that name to the reports.
+TEST_F(MeterWatchTest, TheNameOfAMeterReadDuringTheSplashStaysForTheReports) {
+  plugIn();
+  tick();
+  readComplete(12, [](stDeviceObject& p) {
+    std::strcpy(p.sz_FirstName_$ptname, "Maria");
+    std::strcpy(p.sz_MiddleName_$ptname, "E");
+    std::strcpy(p.sz_SecondName_$ptname, "Lindqvist");
+    std::strcpy(p.sz_PatientID_$ptid, "PT-20451");
+  });
+  tick();
+  ASSERT_EQ(lastScreen(), std::make_pair(2, 8));
+  ASSERT_NE(app_.splashWindow(), nullptr) << "the read must end while the splash is still up";
+  app_.skipSplash();
+  ASSERT_EQ(app_.splashWindow(), nullptr);
+  const GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  EXPECT_EQ(state.getPatientName(), "Maria E Lindqvist") << "the side panel's name";
+  EXPECT_EQ(state.getPatientID(), "ID#PT-20451") << "the side panel's ID";
+  AppHarness::writePNG(app_.mainWindow(), "create-reports-after-the-splash");
+  for (const char* shown : {"Maria", "E", "Lindqvist", "PT-20451"}) {
+    EXPECT_NE(AppHarness::findView<kit::TextField>(app_.mainWindow().contentView(),
+                                                   [&](kit::TextField& f) { return f.stringValue() == shown; }),
+              nullptr)
+        << "the create-reports screen's name fields lack " << shown;
+  }
+}
+
 }  // namespace

@@ -284,6 +284,27 @@ TEST_F(TextEntryTest, ComboBoxMarksChangesWhenOpenedAndShortensLongTitles) {
   EXPECT_EQ(CustomComboBoxCell::fittedTitle(utf8(233) + "BCDEFGHIJKL", 100, measure), utf8(233) + "BCDE...");
 }
 
+// A reminder row's text list (160 points wide) shows each text of up to 20 characters whole, in
+// a smaller font where the list's 16 points would cut it; a longer text is cut.
+TEST_F(TextEntryTest, ComboBoxTitlesShrinkToShowWholeTexts) {
+  const double width = CustomComboBoxCell::textArea({0, 0, 160, 28}).width;
+  struct Case {
+    std::string title;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"Lunch", true}, {"Check glucose", true}, {"Hypo treatment check", true}, {"WWWWWWWWWWWWWWWWWWWW", false},
+  };
+  for (const Case& c : cases) {
+    const double size = CustomComboBoxCell::titleFontSize(c.title, width);
+    const kit::Font font = kit::Font::helvetica(size);
+    const auto measure = [&](const std::string& s) { return font.measure(s).width; };
+    EXPECT_EQ(CustomComboBoxCell::fittedTitle(c.title, width, measure) == c.title, c.whole) << c.title << " at " << size;
+    EXPECT_GE(size, 11) << c.title;
+    if (font.withSize(16).measure(c.title).width + 10 <= width) EXPECT_EQ(size, 16) << c.title << ": fits as it is";
+  }
+}
+
 TEST_F(TextEntryTest, SmallControls) {
   CustomDatePicker picker({0, 0, 100, 24}, true);
   picker.setTime(13, 5);

@@ -21,6 +21,7 @@ const std::vector<std::pair<int, std::string>> kStrings = {
     {1496, "hypo %d below %d in %s"}, {1691, "hypo %d below %.1f in %s"}, {1423, "varies in %s"},
     {1500, "high %s %d%% of %d-%d %s"}, {1501, "high %s %.1f-%.1f %s"}, {1421, "average out"},
     {1558, "average out mmol"}, {1422, "few 100%%"}, {1425, "no insulin %d days"},
+    {2705, "no insulin %d day"},
     {1430, "testing %d%s %s"}, {1792, "more"}, {1793, "less"}, {2058, "ketone moderate"},
     {2059, "ketone high"}, {1429, "closing"}, {1193, "Night"}, {1186, "Morning"}, {1183, "Midday"},
     {1100, "Evening"}, {1180, "mg/dL"}, {1537, "mmol/L"}, {1201, "Off"}, {1203, "On"}, {1643, "Basic"},

@@ -1,6 +1,7 @@
 // The observation rule engine over the transformers of one period.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "CDailyStatisticsTrnsFrmrRpt.h"
@@ -35,11 +36,26 @@ Notes notesFor(int fromDay, int toDay, bool insulinRules, float previous, float 
 TEST(RuleEngineTest, F1Notes) {
   DeviceBuilder b;
   reporttest::buildF1(b);
-  EXPECT_EQ(notesFor(-2, 0, true, 0), (Notes{"few 100%", "no insulin 1 days", "corr 22%", "closing"}));
+  EXPECT_EQ(notesFor(-2, 0, true, 0), (Notes{"few 100%", "no insulin 1 day", "corr 22%", "closing"}));
   EXPECT_EQ(notesFor(-2, 0, true, 2.0f),
-            (Notes{"few 100%", "no insulin 1 days", "corr 22%", "testing 25% less", "closing"}));
+            (Notes{"few 100%", "no insulin 1 day", "corr 22%", "testing 25% less", "closing"}));
   // A legacy meter (switch off) gets no insulin notes.
   EXPECT_EQ(notesFor(-2, 0, false, 0), (Notes{"few 100%", "closing"}));
+}
+
+// One day without insulin takes the singular text, more days the plural one.
+TEST(RuleEngineTest, DaysWithoutInsulinNoteCountsItsDays) {
+  struct Case {
+    int fromDay;
+    std::string note;
+  };
+  const Case cases[] = {{-2, "no insulin 1 day"}, {-3, "no insulin 2 days"}, {-4, "no insulin 3 days"}};
+  for (const Case& c : cases) {
+    DeviceBuilder b;
+    reporttest::buildF1(b);
+    const Notes notes = notesFor(c.fromDay, 0, true, 0);
+    EXPECT_NE(std::find(notes.begin(), notes.end(), c.note), notes.end()) << c.fromDay;
+  }
 }
 
 TEST(RuleEngineTest, HiddenInsulinInformationSkipsTheInsulinRules) {
