@@ -7,6 +7,7 @@
 #include "GlobalVariableClass.h"
 #include "GtkBackend.h"
 #include "OQMALClient.h"
+#include "PrintService.h"
 #include "PrivateFolder.h"
 #include "SingleInstanceLock.h"
 
@@ -35,6 +36,8 @@ int runVantrelObrixa(int, char**) {
   }
   kit::Application& application = kit::Application::shared();
   application.setBackend(std::move(backend));
+  // The desktop's print dialog and CUPS.
+  kit::PrintService::setShared(std::make_unique<kit::GtkPrintService>());
   AppDelegate delegate;
   application.setDelegate(&delegate);
   application.run();

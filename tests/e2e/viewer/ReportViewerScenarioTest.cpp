@@ -40,7 +40,7 @@
 #include "PdfInspector.h"
 #include "PrintController.h"
 #include "MyStatusBar.h"
-#include "PrintService.h"
+#include "RecordingPrintService.h"
 #include "ReportView.h"
 #include "ReportViewerScreenModel.h"
 #include "VantrelBuildPaths.h"

@@ -24,7 +24,7 @@
 #include "MyStatusBar.h"
 #include "NameConfirmationView.h"
 #include "NavigationController.h"
-#include "PrintService.h"
+#include "RecordingPrintService.h"
 #include "ReadyToCreateClassView.h"
 #include "ReportConfigTestSupport.h"
 #include "ReportHomeView.h"

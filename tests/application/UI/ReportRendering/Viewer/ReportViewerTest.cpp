@@ -22,7 +22,7 @@
 #include "HeadlessBackend.h"
 #include "PdfInspector.h"
 #include "PrintController.h"
-#include "PrintService.h"
+#include "RecordingPrintService.h"
 #include "ReportView.h"
 #include "ReportTestSupport.h"
 #include "ReportViewerScreenModel.h"
