@@ -9,6 +9,7 @@ VANTREL_PACKAGES=(
   libxml2-dev libplist-dev libicu-dev libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev
   libudev-dev libusb-1.0-0-dev libxtst-dev
   fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
+  cups-daemon cups-client cups-bsd cups-filters
 )
 
 vantrel_install_packages() {

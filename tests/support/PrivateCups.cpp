@@ -31,7 +31,7 @@ std::string readAll(const std::string& path) {
 PrivateCups::~PrivateCups() { stop(); }
 
 bool PrivateCups::available() {
-  for (const char* needed : {kDaemon, "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/sbin/cupsaccept", "/usr/bin/lpstat",
+  for (const char* needed : {kDaemon, "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/sbin/cupsaccept", "/usr/bin/lpstat", "/usr/bin/lp",
                              kPdfDriver, "/usr/lib/cups/filter/pdftopdf"}) {
     if (access(needed, R_OK) != 0) return false;
   }
@@ -102,7 +102,23 @@ int PrivateCups::tool(const std::string& program, const std::vector<std::string>
 
 bool PrivateCups::addQueue(const std::string& name, bool makeDefault, std::string& error) {
   if (tool("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", "file://" + outputOf(name), "-P", kPdfDriver}, error) != 0) return false;
-  return !makeDefault || tool("/usr/sbin/lpadmin", {"-d", name}, error) == 0;
+  return !makeDefault || this->makeDefault(name, error);
+}
+
+bool PrivateCups::makeDefault(const std::string& name, std::string& error) {
+  return tool("/usr/sbin/lpadmin", {"-d", name}, error) == 0;
+}
+
+bool PrivateCups::exhaustQuota(const std::string& name, std::string& error) {
+  if (tool("/usr/sbin/lpadmin", {"-p", name, "-o", "job-k-limit=1", "-o", "job-quota-period=86400"}, error) != 0) return false;
+  const std::string seed = folder_ + "/seed.txt";
+  std::ofstream(seed) << "a job that uses up the quota\n";
+  if (tool("/usr/bin/lp", {"-d", name, seed}, error) != 0) return false;
+  if (!eventually([&] { return completedJobs(name) >= 1; }, 60000, 50)) {
+    error = "the quota's own job did not complete";
+    return false;
+  }
+  return true;
 }
 
 bool PrivateCups::setAccepting(const std::string& name, bool accepting, std::string& error) {

@@ -31,6 +31,11 @@ class PrivateCups {
 
   // Adds a queue taking jobs, the default when `makeDefault`.
   bool addQueue(const std::string& name, bool makeDefault, std::string& error);
+  // Makes the queue the default, the one a print dialog offers first.
+  bool makeDefault(const std::string& name, std::string& error);
+  // Gives the queue a quota of one kilobyte a day and uses it up with a job of its own: CUPS
+  // then refuses every further job ("Quota limit reached."), though the queue looks ready.
+  bool exhaustQuota(const std::string& name, std::string& error);
   // The queue refuses (false) or takes (true) new jobs.
   bool setAccepting(const std::string& name, bool accepting, std::string& error);
   // The number of the queue's jobs that completed; -1 when the scheduler cannot be asked.

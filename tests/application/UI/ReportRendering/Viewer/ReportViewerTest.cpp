@@ -159,6 +159,16 @@ class ReportViewerTest : public ::testing::Test {
     return all;
   }
 
+  // Clicks OK on the alert that tells a failure; false when none is shown.
+  bool dismissMessage() {
+    for (kit::Window* window : AppHarness::visibleWindows()) {
+      if (window == &app_.mainWindow()) continue;
+      auto* ok = AppHarness::findView<CustomButton>(window->contentView(), [](CustomButton& b) { return b.title() == "OK"; });
+      if (ok) return AppHarness::click(*ok) && messagesShown().empty();
+    }
+    return false;
+  }
+
   // Answers the next save panels with `path` (empty: Cancel); the requests are kept.
   // A file left by an earlier run at `path` goes first: it would bring up the replace question.
   void answerSavePanel(const std::string& path) {
@@ -356,6 +366,18 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
   EXPECT_TRUE(printing_->jobs().empty());
   EXPECT_NE(messagesShown().find("No Printer Connected"), std::string::npos) << messagesShown();
   EXPECT_FALSE(fs::exists(appFolder + "blackAndWhite.pdf"));
+  ASSERT_TRUE(dismissMessage());
+
+  // A printer that refuses the job: the user is told why, no file is left.
+  printing_->setPrinters({"Office"});
+  printing_->setRefusal("Quota limit reached.");
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  EXPECT_TRUE(printing_->jobs().empty());
+  EXPECT_NE(messagesShown().find("The report could not be printed."), std::string::npos) << messagesShown();
+  EXPECT_NE(messagesShown().find("Quota limit reached."), std::string::npos) << messagesShown();
+  EXPECT_FALSE(fs::exists(appFolder + "blackAndWhite.pdf"));
+  ASSERT_TRUE(dismissMessage());
+  printing_->setRefusal("");
 
   // The dialog cancelled: no job, no file.
   printing_->setPrinters({"Office"});
@@ -372,6 +394,8 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
   EXPECT_DOUBLE_EQ(job.options.marginPoints, 0);
   EXPECT_DOUBLE_EQ(job.options.scale, 0.95);
   EXPECT_FALSE(fs::exists(job.path)) << "the print file goes once the job has it";
+  EXPECT_EQ(job.fileMode, 0600u) << "the print file holds patient data";
+  EXPECT_EQ(job.folderMode, 0700u);
   struct stat folder {};
   ASSERT_EQ(stat(appFolder.c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
