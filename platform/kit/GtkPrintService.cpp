@@ -236,9 +236,11 @@ gboolean followJob(gpointer data) {
   }
   cupsFreeJobs(count, jobs);
   job->secondsLeft -= kFollowSeconds;
-  const bool ended = !found || state >= IPP_JSTATE_CANCELED || job->secondsLeft <= 0;
-  if (found && (state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED) && job->onFailed)
-    job->onFailed(state == IPP_JSTATE_ABORTED ? "the printer stopped the job" : "the job was cancelled at the printer");
+  // A job stopped at the printer (it could not print it) is told as one that failed.
+  const bool failed = found && (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED);
+  const bool ended = !found || failed || state == IPP_JSTATE_COMPLETED || job->secondsLeft <= 0;
+  if (failed && job->onFailed)
+    job->onFailed(state == IPP_JSTATE_CANCELED ? "the job was cancelled at the printer" : "the printer stopped the job");
   if (!ended) return G_SOURCE_CONTINUE;
   delete job;
   return G_SOURCE_REMOVE;

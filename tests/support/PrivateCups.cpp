@@ -105,6 +105,11 @@ bool PrivateCups::addQueue(const std::string& name, bool makeDefault, std::strin
   return !makeDefault || this->makeDefault(name, error);
 }
 
+bool PrivateCups::addBrokenQueue(const std::string& name, std::string& error) {
+  const std::string device = "file://" + folder_ + "/missing/" + name + ".pdf";
+  return tool("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", device, "-P", kPdfDriver}, error) == 0;
+}
+
 bool PrivateCups::makeDefault(const std::string& name, std::string& error) {
   return tool("/usr/sbin/lpadmin", {"-d", name}, error) == 0;
 }

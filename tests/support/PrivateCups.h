@@ -31,6 +31,9 @@ class PrivateCups {
 
   // Adds a queue taking jobs, the default when `makeDefault`.
   bool addQueue(const std::string& name, bool makeDefault, std::string& error);
+  // Adds a queue that takes jobs and then cannot print them: its device is a file in a folder
+  // that does not exist, so every job ends aborted.
+  bool addBrokenQueue(const std::string& name, std::string& error);
   // Makes the queue the default, the one a print dialog offers first.
   bool makeDefault(const std::string& name, std::string& error);
   // Gives the queue a quota of one kilobyte a day and uses it up with a job of its own: CUPS

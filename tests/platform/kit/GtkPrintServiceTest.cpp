@@ -1,7 +1,7 @@
 // The GTK print service against a CUPS scheduler of the test's own (no dialog: the dialog is
 // driven in the end-to-end print test): the printer list is the scheduler's, a job reaches the
 // queue's file on the queue's paper, a refused job fails with CUPS's reason, and the job file
-// made beside the printed file is gone in every case.
+// made beside the printed file is gone in every case; a job the printer drops later is told.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <cups/cups.h>
+#include <glib.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -31,6 +34,7 @@ class GtkPrintServiceTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(cups_.start(error)) << error;
     setenv("CUPS_SERVER", cups_.server().c_str(), 1);
+    cupsSetServer(nullptr);  // libcups keeps the server it read first
     folder_ = fs::path(cups_.folder()) / "private";
     fs::create_directories(folder_);
     fs::permissions(folder_, fs::perms::owner_all);
@@ -48,7 +52,10 @@ class GtkPrintServiceTest : public ::testing::Test {
     options_.showDialog = false;
   }
 
-  void TearDown() override { unsetenv("CUPS_SERVER"); }
+  void TearDown() override {
+    unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+  }
 
   // The files in the private folder besides the one printed.
   std::vector<std::string> leftBeside() const {
@@ -106,6 +113,26 @@ TEST_F(GtkPrintServiceTest, PrintsToTheSchedulersQueuesAndTellsARefusal) {
   EXPECT_FALSE(service.lastError().empty());
   EXPECT_TRUE(leftBeside().empty()) << ::testing::PrintToString(leftBeside());
   EXPECT_EQ(cups_.completedJobs("Ward"), 1);
+}
+
+TEST_F(GtkPrintServiceTest, AJobThePrinterDropsLaterIsTold) {
+  std::string error;
+  ASSERT_TRUE(cups_.addBrokenQueue("Jammed", error)) << error;
+  ASSERT_TRUE(cups_.makeDefault("Jammed", error)) << error;
+  std::vector<std::string> told;
+  options_.onJobFailed = [&](const std::string& reason) { told.push_back(reason); };
+  kit::GtkPrintService service;
+  // CUPS takes the job: the print itself succeeds.
+  ASSERT_EQ(service.printPDF(pdf_, options_, nullptr), kit::PrintResult::Printed) << service.lastError();
+  EXPECT_TRUE(leftBeside().empty()) << ::testing::PrintToString(leftBeside());
+  // The service follows the job on the main loop until the printer gives up on it.
+  EXPECT_TRUE(vantrel_test::eventually([&] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return !told.empty();
+  }, 60000, 50)) << cups_.log();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_FALSE(told[0].empty());
 }
 
 }  // namespace
