@@ -1,8 +1,8 @@
 #pragma once
-// Printing a PDF file: the printer list, then a print dialog (printer, copies) and a job that
-// sends the file to the printer. The GTK service shows the GTK print dialog and hands the file
-// to CUPS; the recording service keeps the jobs for tests. Application code uses
-// PrintService::shared(), which is the recording service until one is installed.
+// Printing a PDF file: the printer list, then the desktop's print dialog (printer, copies, page
+// range, paper) and a job that takes the file's pages to the printer. Application code uses
+// PrintService::shared(), the GTK service unless another was installed (tests install their
+// stand-ins).
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +43,9 @@ struct PrintOptions {
   bool showDialog = true;    // ask the user first (printer, copies)
   // Shown in the dialog when set; the service keeps the user's choice in it.
   std::shared_ptr<PrintAccessory> accessory;
+  // Told on the main loop when a job the printer took ends without printing (aborted or
+  // cancelled by the printer), with the printer's reason. Holds nothing that may be gone by then.
+  std::function<void(const std::string& reason)> onJobFailed;
 };
 
 enum class PrintResult { Printed, Cancelled, NoPrinter, Failed };
@@ -58,41 +61,16 @@ class PrintService {
   // Prints `pdfPath`, or the file of the accessory's chosen row (the file is read before this
   // returns; the caller may delete it then).
   virtual PrintResult printPDF(const std::string& pdfPath, const PrintOptions& options, Window* parent) = 0;
+  // Why the last print failed, as the printing system put it ("" when it gave no reason).
+  const std::string& lastError() const { return lastError_; }
+
+ protected:
+  std::string lastError_;
 };
 
-// Keeps every job instead of printing; the dialog's answer is set by the test.
-class RecordingPrintService : public PrintService {
- public:
-  struct Job {
-    std::string path;  // the file printed
-    std::string printer;
-    std::string contents;  // the file's bytes when printed
-    PrintOptions options;
-    // The accessory as the dialog showed it: its rows' titles and the row printed with (-1:
-    // no accessory).
-    std::vector<std::string> accessoryChoices;
-    int accessoryChoice = -1;
-  };
-
-  std::vector<std::string> printers() override { return printers_; }
-  void setPrinters(std::vector<std::string> printers) { printers_ = std::move(printers); }
-  // What the user answers in the dialog: true prints on the first printer.
-  void setDialogAnswer(bool print) { answer_ = print; }
-  // The accessory row the user picks in the dialog before answering (-1: leaves it as shown).
-  void setAccessoryAnswer(int row) { accessoryAnswer_ = row; }
-  PrintResult printPDF(const std::string& pdfPath, const PrintOptions& options, Window* parent) override;
-  const std::vector<Job>& jobs() const { return jobs_; }
-  int dialogsShown() const { return dialogs_; }
-
- private:
-  std::vector<std::string> printers_;
-  bool answer_ = true;
-  int accessoryAnswer_ = -1;
-  std::vector<Job> jobs_;
-  int dialogs_ = 0;
-};
-
-// The GTK print dialog and a CUPS job (needs a display for the dialog).
+// GTK's print dialog (the accessory as a tab of its own); the chosen file's pages in the chosen
+// range drawn by poppler onto the chosen paper, in a job file beside it that is removed once
+// CUPS has the job; the job followed until it ends. Needs a display.
 class GtkPrintService : public PrintService {
  public:
   std::vector<std::string> printers() override;

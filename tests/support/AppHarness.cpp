@@ -17,6 +17,7 @@
 #include "Menu.h"
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
+#include "RecordingPrintService.h"
 #include "ScreenOperations.h"
 #include "SplashScreen.h"
 #include "StandInScreen.h"
@@ -209,6 +210,8 @@ void AppHarness::resetApplicationState() {
   kit::Application::shared().setDelegate(nullptr);
   kit::Application::shared().setMainMenu(nullptr);
   kit::URLOpener::setHandler({});
+  // No test reaches the machine's printers: a stand-in without any, until a test sets its own.
+  kit::PrintService::setShared(std::make_unique<kit::RecordingPrintService>());
   GlobalVariableClass::sharedGlobalVariableClass().resetForTesting();
   stDeviceObject::sharedDevObj().copyFrom(*std::make_unique<stDeviceObject>());
   CReportSettingVO::setToDefaultSetting(CReportSettingVO::Instance());

@@ -45,7 +45,7 @@ void PrintController::reportsContainerView() {
   std::string error;
   const std::string path = AutoSavePath::filePath(autoSave, error);
   if (path.empty() || !reportView_->fileNameforPDF(path, error)) {
-    ReportMessageWindow::show("The report could not be saved automatically: " + error);
+    ReportMessageWindow::show(ReportMessageWindow::kNotSavedAutomaticallyText, error);
   }
 }
 

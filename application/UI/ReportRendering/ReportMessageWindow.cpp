@@ -1,55 +1,44 @@
 #include "ReportMessageWindow.h"
 
 #include <memory>
-#include <vector>
 
-#include "AppConfig.h"
-#include "Application.h"
-#include "Button.h"
-#include "Label.h"
-#include "Window.h"
+#include "AlertBox.h"
+#include "GlobalVariableClass.h"
+#include "ScreenContext.h"
 
 namespace ReportMessageWindow {
 namespace {
 
 constexpr int kOkText = 1202;
-constexpr int kApplicationName = 1273;
 
-// The windows on show. Never destroyed at exit: the application may be gone by then.
-std::vector<std::unique_ptr<kit::Window>>& openWindows() {
-  static auto* windows = new std::vector<std::unique_ptr<kit::Window>>();
-  return *windows;
-}
-
-void dismiss(kit::Window* window) {
-  auto& open = openWindows();
-  for (auto it = open.begin(); it != open.end(); ++it) {
-    if (it->get() != window) continue;
-    window->close();
-    // Released once the click on its button is over.
-    kit::Application::releaseLater(std::move(*it));
-    open.erase(it);
-    return;
-  }
+// The alert on show. Never destroyed at exit: the application may be gone by then.
+std::shared_ptr<AlertBox>& shownAlert() {
+  static auto* alert = new std::shared_ptr<AlertBox>();
+  return *alert;
 }
 
 }  // namespace
 
-kit::Window& show(const std::string& message) {
-  const AppConfig& strings = AppConfig::sharedConfigFile();
-  auto window = std::make_unique<kit::Window>(kit::Rect(0, 0, 420, 150), kit::Window::Titled);
-  window->setTitle(strings.getValueOfKey(kApplicationName));
-  auto label = std::make_shared<kit::Label>(kit::Rect(20, 60, 380, 70), message);
-  label->setLineBreak(kit::LineBreak::WordWrap);
-  window->contentView().addSubview(label);
-  auto ok = std::make_shared<kit::Button>(kit::Rect(310, 15, 90, 30), strings.getValueOfKey(kOkText));
-  kit::Window* shown = window.get();
-  ok->setAction([shown](kit::Control&) { dismiss(shown); });
-  window->contentView().addSubview(ok);
-  window->center();
-  window->makeKeyAndOrderFront();
-  openWindows().push_back(std::move(window));
-  return *shown;
+void show(int messageId, const std::string& detail) {
+  if (auto& previous = shownAlert()) {
+    previous->closeAlertBox();
+    previous.reset();
+  }
+  const GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  auto alert = std::make_shared<AlertBox>(kit::Rect(0, 0, state.alertBoxWidth(), state.alertBoxHeight()));
+  alert->createMyAlertBoxWithButton(1, screen::text(messageId), detail.empty() ? " " : detail, screen::text(kOkText), "",
+                                    "", false);
+  std::weak_ptr<AlertBox> weak = alert;
+  alert->setAction_FirstButton([weak] {
+    auto open = weak.lock();
+    if (!open) return;
+    open->closeAlertBox();
+    if (shownAlert() == open) shownAlert().reset();
+    // Released once the click on its button is over.
+    kit::Application::performOnMainThread([open] {});
+  });
+  shownAlert() = alert;
+  alert->beginAlertBox();
 }
 
 }  // namespace ReportMessageWindow

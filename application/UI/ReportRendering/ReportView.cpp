@@ -7,6 +7,7 @@
 #include "GlobalVariableClass.h"
 #include "LogBook_TimeStrip.h"
 #include "PrintService.h"
+#include "ReportMessageWindow.h"
 #include "PrivateFolder.h"
 #include "ReportPageModels.h"
 #include "ReportSetPdf.h"
@@ -138,6 +139,10 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
   options.fitToPage = true;
   options.scale = 0.95;
   options.autoRotate = true;
+  // A job the printer drops after taking it is told when CUPS reports it.
+  options.onJobFailed = [](const std::string& reason) {
+    ReportMessageWindow::show(ReportMessageWindow::kNotPrintedText, reason);
+  };
   if (customPrintObject) {
     if (!write(!colour)) return PrintOutcome::Failed;
     const std::string& colourFile = colour ? written[0] : written[1];
@@ -153,6 +158,6 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
     case kit::PrintResult::NoPrinter: error = "No Printer Connected"; return PrintOutcome::NoPrinter;
     case kit::PrintResult::Failed: break;
   }
-  error = "the printer did not take the report";
+  error = service.lastError().empty() ? "the printer did not take the report" : service.lastError();
   return PrintOutcome::Failed;
 }

@@ -6,7 +6,7 @@
 #include "AppDelegate.h"
 #include "AutoSavePath.h"
 #include "BundleImages.h"
-#include "ButtonCell.h"
+#include "CustomCombinationButtonCell.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "FilePanel.h"
@@ -38,40 +38,29 @@ std::shared_ptr<CustomButton> commandButton(const kit::Rect& frame, int title, b
   return button;
 }
 
-// The face of an arrow button: a triangle pointing left or right on the grey plate, dimmed
-// while the button is disabled.
-class ArrowCell : public kit::ButtonCell {
- public:
-  explicit ArrowCell(bool pointsRight) : pointsRight_(pointsRight) {}
-  void draw(kit::Graphics& g, const kit::Rect& frame, const kit::Button& button) override {
-    g.fillRect(frame, rgb255(112, 112, 112));
-    cairo_t* cr = g.cr();
-    const double cx = frame.x + frame.width / 2, cy = frame.y + frame.height / 2;
-    const double dx = pointsRight_ ? 6 : -6;
-    cairo_move_to(cr, cx + dx, cy);
-    cairo_line_to(cr, cx - dx, cy - 8);
-    cairo_line_to(cr, cx - dx, cy + 8);
-    cairo_close_path(cr);
-    const double shade = button.isEnabled() ? 1.0 : 0.6;
-    cairo_set_source_rgb(cr, shade, shade, shade);
-    cairo_fill(cr);
-  }
-
- private:
-  bool pointsRight_;
-};
-
-std::shared_ptr<kit::Button> arrowButton(const kit::Rect& frame, bool pointsRight) {
-  auto button = std::make_shared<kit::Button>(frame, "");
-  button->setCell(std::make_shared<ArrowCell>(pointsRight));
+// A brown paging control: one end of the arrow pair, or the plate between them (no rounded
+// corner) that the page number is shown on.
+std::shared_ptr<CustomButton> pagingButton(const kit::Rect& frame, std::shared_ptr<CustomButtonCell> cell) {
+  auto button = std::make_shared<CustomButton>(frame);
+  button->setButtonCell(std::move(cell));
+  button->setBrownButton(true);
   return button;
+}
+
+std::shared_ptr<CustomButtonCell> plateCell() {
+  auto cell = std::make_shared<CustomButtonCell>();
+  cell->setTopLeft(false);
+  cell->setTopRight(false);
+  cell->setBottomLeft(false);
+  cell->setBottomRight(false);
+  return cell;
 }
 
 }  // namespace
 
 ReportViewerComponent::ReportViewerComponent(const kit::Rect& frame, std::shared_ptr<ReportView> reportView)
     : kit::View(frame), reportView_(std::move(reportView)) {
-  tell_ = [](const std::string& message) { ReportMessageWindow::show(message); };
+  tell_ = [](int messageId, const std::string& detail) { ReportMessageWindow::show(messageId, detail); };
   setupView();
 }
 
@@ -86,9 +75,9 @@ void ReportViewerComponent::setupView() {
   saveButton_->setAction([this](kit::Control&) { saveActionWithOutAutoSave(); });
   modifyButton_ = commandButton({628, y, saveWidth, 30}, kModifyText, false);
   modifyButton_->setAction([this](kit::Control&) { modifyAction(); });
-  auto close = std::make_shared<kit::Button>(kit::Rect(948, y, 36, 33), "");
+  auto close = std::make_shared<CustomButton>(kit::Rect(948, y, 36, 33));
+  close->setBrownButton(true);
   if (auto picture = loadBundleImage("CloseX_Button.png")) {
-    close->setBordered(false);
     close->setImage(picture);
     close->setImagePosition(kit::ImagePosition::ImageOnly);
   } else {
@@ -99,7 +88,9 @@ void ReportViewerComponent::setupView() {
   for (const auto& button : {printButton_, saveButton_, modifyButton_}) addSubview(button);
   addSubview(closeButton_);
 
-  reportViewerComboBox_ = std::make_shared<kit::ComboBox>(kit::Rect(y + 13, y, 200, 30));
+  reportViewerComboBox_ = std::make_shared<CustomComboBox>(kit::Rect(y + 13, y, 200, 30));
+  // Looking through the reports changes nothing that could be saved.
+  reportViewerComboBox_->comboBoxCell().setBMakeDirty(false);
   for (const ReportDocument::Item& item : reportView_->document().items()) reportViewerComboBox_->addItem(item.label);
   reportViewerComboBox_->setNumberOfVisibleItems(6);
   // The list sends its action only when the user chooses, so selecting from here never re-enters.
@@ -107,23 +98,23 @@ void ReportViewerComponent::setupView() {
   addSubview(reportViewerComboBox_);
 
   const kit::Rect list = reportViewerComboBox_->frame();
-  back_ = arrowButton({list.x + list.width + 30, y, 33, 31}, false);
+  back_ = pagingButton({list.x + list.width + 30, y, 33, 31}, CustomCombinationButtonCell::pairEnd(0));
   back_->setAction([this](kit::Control&) { reducePage(); });
   const kit::Rect backFrame = back_->frame();
-  const kit::Rect box(backFrame.x + backFrame.width - 5, y, 78, 31);
-  auto plate = std::make_shared<kit::View>(box);
-  plate->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), rgb255(112, 112, 112)); });
+  lblbtn_ = pagingButton({backFrame.x + backFrame.width - 5, y, 78, 31}, plateCell());
+  lblbtn_->setEnabled(false);
+  const kit::Rect box = lblbtn_->frame();
   text_ = std::make_shared<kit::Label>(box, "");
   text_->setVerticalAlignment(kit::VerticalAlignment::Center);
   text_->setAlignment(kit::TextAlignment::Center);
   text_->setTextColor(kit::Color::white());
   text_->setFont(toKitFont(app.instructionTextFont()));
-  forward_ = arrowButton({box.x + box.width - 5, y, 33, 31}, true);
+  forward_ = pagingButton({box.x + box.width - 5, y, 33, 31}, CustomCombinationButtonCell::pairEnd(1));
   forward_->setAction([this](kit::Control&) { increasePage(); });
   addSubview(back_);
-  addSubview(plate);
-  addSubview(forward_);
+  addSubview(lblbtn_);
   addSubview(text_);
+  addSubview(forward_);
 
   showPage(reportView_->document().empty() ? 0 : 1);
 }
@@ -156,8 +147,8 @@ void ReportViewerComponent::reducePage() {
   if (pageNo_ > 1) showPage(pageNo_ - 1);
 }
 
-void ReportViewerComponent::tell(const std::string& message) {
-  if (tell_) tell_(message);
+void ReportViewerComponent::tell(int messageId, const std::string& detail) {
+  if (tell_) tell_(messageId, detail);
 }
 
 void ReportViewerComponent::printAction() {
@@ -166,8 +157,10 @@ void ReportViewerComponent::printAction() {
   switch (reportView_->printStartsWithDefaultPrintOption(window(), error, accessory)) {
     case ReportView::PrintOutcome::Printed:
     case ReportView::PrintOutcome::Cancelled: break;
-    case ReportView::PrintOutcome::NoPrinter: tell("No Printer Connected"); break;
-    case ReportView::PrintOutcome::Failed: tell("The report could not be printed: " + error); break;
+    case ReportView::PrintOutcome::NoPrinter:
+      tell(ReportMessageWindow::kNoPrinterText, screen::text(ReportMessageWindow::kNoPrinterDetailText));
+      break;
+    case ReportView::PrintOutcome::Failed: tell(ReportMessageWindow::kNotPrintedText, error); break;
   }
   // Printing loaded the set afresh; keep showing the page the user was on.
   showPage(reportView_->document().locate(pageNo_) ? pageNo_ : 1);
@@ -187,7 +180,7 @@ void ReportViewerComponent::saveActionWithOutAutoSave() {
   if (!answer.ok || answer.path().empty()) return;
   if (!mayReplace(answer.path())) return;
   std::string error;
-  if (!reportView_->fileNameforPDF(answer.path(), error)) tell("The report could not be saved: " + error);
+  if (!reportView_->fileNameforPDF(answer.path(), error)) tell(ReportMessageWindow::kNotSavedText, error);
 }
 
 // A file already at the path is replaced only when the user says so; the other answer keeps it.

@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "Button.h"
-#include "ComboBox.h"
 #include "CustomButton.h"
+#include "CustomComboBox.h"
 #include "Label.h"
 #include "View.h"
 
@@ -20,8 +19,9 @@ class ReportViewerComponent : public kit::View {
   // `reportView` is the view the pages are shown on; the set must be loaded into it.
   ReportViewerComponent(const kit::Rect& frame, std::shared_ptr<ReportView> reportView);
 
-  // Tells the user what went wrong (a window with the message); replaceable for embedding.
-  using MessageHandler = std::function<void(const std::string& message)>;
+  // Tells the user what went wrong (the application's alert with the string-table text of
+  // `messageId` and the reason); replaceable for embedding.
+  using MessageHandler = std::function<void(int messageId, const std::string& detail)>;
   void setMessageHandler(MessageHandler handler) { tell_ = std::move(handler); }
 
   // ---- the controls' actions
@@ -37,29 +37,30 @@ class ReportViewerComponent : public kit::View {
   int numberofPages() const;
   std::string pageText() const { return text_->stringValue(); }
 
-  kit::ComboBox& reportList() const { return *reportViewerComboBox_; }
-  kit::Button& backArrow() const { return *back_; }
-  kit::Button& forwardArrow() const { return *forward_; }
+  CustomComboBox& reportList() const { return *reportViewerComboBox_; }
+  CustomButton& backArrow() const { return *back_; }
+  CustomButton& forwardArrow() const { return *forward_; }
   CustomButton& printButton() const { return *printButton_; }
   CustomButton& saveButton() const { return *saveButton_; }
   CustomButton& modifyButton() const { return *modifyButton_; }
-  kit::Button& closeButton() const { return *closeButton_; }
+  CustomButton& closeButton() const { return *closeButton_; }
 
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
 
  private:
   void setupView();
   void showPage(int page);
-  void tell(const std::string& message);
+  void tell(int messageId, const std::string& detail);
   // Asks before a saved file replaces one of the same name.
   static bool mayReplace(const std::string& path);
 
   std::shared_ptr<ReportView> reportView_;
-  std::shared_ptr<kit::ComboBox> reportViewerComboBox_;
-  std::shared_ptr<kit::Button> back_, forward_;
+  std::shared_ptr<CustomComboBox> reportViewerComboBox_;
+  // The arrows and the plate between them that the page number is shown on.
+  std::shared_ptr<CustomButton> back_, lblbtn_, forward_;
   std::shared_ptr<kit::Label> text_;
   std::shared_ptr<CustomButton> printButton_, saveButton_, modifyButton_;
-  std::shared_ptr<kit::Button> closeButton_;
+  std::shared_ptr<CustomButton> closeButton_;
   MessageHandler tell_;
   int pageNo_ = 1;
 };

@@ -10,6 +10,7 @@
 #include "GlobalVariableClass.h"
 #include "GtkBackend.h"
 #include "OQMALClient.h"
+#include "PrintService.h"
 #include "PrivateFolder.h"
 #include "SingleInstanceLock.h"
 #include "VantrelPath.h"
@@ -65,6 +66,8 @@ int runVantrelObrixa(int argc, char** argv) {
   }
   kit::Application& application = kit::Application::shared();
   application.setBackend(std::move(backend));
+  // The desktop's print dialog and CUPS.
+  kit::PrintService::setShared(std::make_unique<kit::GtkPrintService>());
   AppDelegate delegate;
   application.setDelegate(&delegate);
   application.run();

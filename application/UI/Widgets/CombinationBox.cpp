@@ -6,13 +6,7 @@ namespace {
 
 std::shared_ptr<kit::Button> arrowButton(const kit::Rect& frame, signed char direction) {
   auto button = std::make_shared<kit::Button>(frame);
-  auto cell = std::make_shared<CustomCombinationButtonCell>(direction);
-  bool left = direction == 0;
-  cell->setTopLeft(left);
-  cell->setBottomLeft(left);
-  cell->setTopRight(!left);
-  cell->setBottomRight(!left);
-  button->setCell(cell);
+  button->setCell(CustomCombinationButtonCell::pairEnd(direction));
   return button;
 }
 

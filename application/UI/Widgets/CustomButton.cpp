@@ -8,6 +8,12 @@ CustomButton::CustomButton(const kit::Rect& frame)
   trackWholeButton();
 }
 
+void CustomButton::setButtonCell(std::shared_ptr<CustomButtonCell> cell) {
+  if (!cell) return;
+  buttonCell_ = std::move(cell);
+  setCell(buttonCell_);
+}
+
 void CustomButton::setTitle(const std::string& title) {
   kit::Button::setTitle(title);
   setTitleColor(kit::Color::white());

@@ -10,6 +10,8 @@ class CustomButton : public kit::Button {
   explicit CustomButton(const kit::Rect& frame = {});
 
   CustomButtonCell& getButtonCell() const { return *buttonCell_; }
+  // Draws the button with `cell` (an arrow face) in place of the plain one.
+  void setButtonCell(std::shared_ptr<CustomButtonCell> cell);
   // The title in white, centred, in the default title font: a font set before is dropped.
   void setTitle(const std::string& title);
   // Keeps the title text and shows it in `font`.

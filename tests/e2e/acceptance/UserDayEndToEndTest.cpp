@@ -355,13 +355,13 @@ class UserDayEndToEnd : public ::testing::Test {
     const int pages = std::stoi(m[2]);
     // The next-page arrow: the button just right of the page count, on its row.
     auto arrows = screen_.all([&](const ScreenControl& c) {
-      return c.type == "kit::Button" && c.x >= label->x + label->width - 8 && std::abs(c.centreY() - label->centreY()) < 8;
+      return c.type == "CustomButton" && c.x >= label->x + label->width - 8 && std::abs(c.centreY() - label->centreY()) < 8;
     });
     EXPECT_FALSE(arrows.empty()) << "no arrow beside the page count";
     if (arrows.empty()) return 0;
     const ScreenControl next = *std::min_element(arrows.begin(), arrows.end(), [](auto& a, auto& b) { return a.x < b.x; });
     for (int page = 1;;) {
-      auto report = screen_.waitFor([](const ScreenControl& c) { return c.type == "kit::ComboBox"; });
+      auto report = screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; });
       // A report of several parts names the part after " : " (Daily Statistics : 12/1/2026).
       const std::string name = report ? report->text.substr(0, report->text.find(" : ")) : "";
       if (report && (reportsShown.empty() || reportsShown.back() != name)) {

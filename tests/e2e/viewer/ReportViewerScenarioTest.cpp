@@ -40,7 +40,7 @@
 #include "PdfInspector.h"
 #include "PrintController.h"
 #include "MyStatusBar.h"
-#include "PrintService.h"
+#include "RecordingPrintService.h"
 #include "ReportView.h"
 #include "ReportViewerScreenModel.h"
 #include "VantrelBuildPaths.h"
@@ -388,12 +388,14 @@ TEST_F(ReportViewerScenario, SnapshotOfTwoWeeksShownSavedAndPrinted) {
   // No printer: Control+P tells the user and sends nothing.
   kit::EventInjector::pressCharacter(app_.mainWindow(), "p", kit::ModifierControl);
   EXPECT_TRUE(printing_->jobs().empty());
-  bool told = false;
+  CustomButton* ok = nullptr;
   for (kit::Window* window : AppHarness::visibleWindows()) {
-    if (window == &app_.mainWindow()) continue;
-    if (AppHarness::labelWithText(window->contentView(), "No Printer Connected")) told = true;
+    if (window == &app_.mainWindow() || !AppHarness::labelWithText(window->contentView(), "No Printer Connected")) continue;
+    ok = AppHarness::findView<CustomButton>(window->contentView(), [](CustomButton& b) { return b.title() == "OK"; });
   }
-  EXPECT_TRUE(told) << "the missing printer is told";
+  ASSERT_TRUE(ok) << "the missing printer is told";
+  // The alert holds the application until it is answered.
+  ASSERT_TRUE(AppHarness::click(*ok));
 
   printing_->setPrinters({"Office"});
   kit::EventInjector::pressCharacter(app_.mainWindow(), "p", kit::ModifierControl);

@@ -9,7 +9,7 @@
 #include "HeadlessBackend.h"
 #include "KitTestSupport.h"
 #include "Menu.h"
-#include "PrintService.h"
+#include "RecordingPrintService.h"
 #include "URLOpener.h"
 
 using namespace kit;

@@ -18,7 +18,7 @@
 #include "HeadlessBackend.h"
 #include "MyStatusBar.h"
 #include "PrintController.h"
-#include "PrintService.h"
+#include "RecordingPrintService.h"
 #include "ReportView.h"
 #include "ReportViewerScreenModel.h"
 #include "UpdateReportObject.h"

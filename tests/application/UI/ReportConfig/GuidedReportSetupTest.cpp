@@ -26,7 +26,7 @@
 #include "MyStatusBar.h"
 #include "NameConfirmationView.h"
 #include "NavigationController.h"
-#include "PrintService.h"
+#include "RecordingPrintService.h"
 #include "ReadyToCreateClassView.h"
 #include "ReportConfigTestSupport.h"
 #include "ReportHomeView.h"

@@ -16,13 +16,14 @@
 #include "Button.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
+#include "CustomCombinationButtonCell.h"
 #include "CustomPrintingObject.h"
 #include "FakeReportPages.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
 #include "PdfInspector.h"
 #include "PrintController.h"
-#include "PrintService.h"
+#include "RecordingPrintService.h"
 #include "ReportView.h"
 #include "ReportTestSupport.h"
 #include "ReportViewerScreenModel.h"
@@ -159,6 +160,16 @@ class ReportViewerTest : public ::testing::Test {
     return all;
   }
 
+  // Clicks OK on the alert that tells a failure; false when none is shown.
+  bool dismissMessage() {
+    for (kit::Window* window : AppHarness::visibleWindows()) {
+      if (window == &app_.mainWindow()) continue;
+      auto* ok = AppHarness::findView<CustomButton>(window->contentView(), [](CustomButton& b) { return b.title() == "OK"; });
+      if (ok) return AppHarness::click(*ok) && messagesShown().empty();
+    }
+    return false;
+  }
+
   // Answers the next save panels with `path` (empty: Cancel); the requests are kept.
   // A file left by an earlier run at `path` goes first: it would bring up the replace question.
   void answerSavePanel(const std::string& path) {
@@ -224,6 +235,43 @@ TEST_F(ReportViewerTest, SteppingThroughTheSetMeetsExactlyTheWritersPages) {
       EXPECT_NE(texts[p - 1].find(marker), std::string::npos) << texts[p - 1];
     }
   }
+}
+
+// The tool bar is drawn with the application's own controls: the report list is its combo box,
+// which leaves the unsaved-changes flag alone; the page arrows and the close button are brown
+// buttons, the arrows each rounded on their own side and dimmed when they cannot turn.
+TEST_F(ReportViewerTest, ToolBarUsesTheApplicationsListAndBrownArrowButtons) {
+  useSet(kSets[6]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  CustomButtonCell brown;
+  brown.setBrownButton();
+  struct ArrowCase {
+    CustomButton* button;
+    signed char direction;
+    bool enabled;
+  };
+  for (const ArrowCase& arrow : {ArrowCase{&bar.backArrow(), 0, false}, ArrowCase{&bar.forwardArrow(), 1, true}}) {
+    auto* cell = dynamic_cast<CustomCombinationButtonCell*>(&arrow.button->getButtonCell());
+    ASSERT_NE(cell, nullptr) << "an arrow without its arrow face";
+    EXPECT_EQ(cell->arrowDirection(), arrow.direction);
+    EXPECT_EQ(cell->startColor(), brown.startColor()) << "arrow " << int(arrow.direction) << " is not brown";
+    EXPECT_EQ(arrow.button->isEnabled(), arrow.enabled);
+    // The arrow's outer corners are rounded, the ones at the page number square: the far
+    // outer corner shows the tool bar's green, the inner one the button's face.
+    const kit::Rect frame = arrow.button->convertRectToWindow(arrow.button->bounds());
+    const double outerX = arrow.direction == 0 ? frame.x + 5.5 : frame.maxX() - 5.5;
+    const double innerX = arrow.direction == 0 ? frame.maxX() - 5.5 : frame.x + 5.5;
+    const kittest::Pixel outer = AppHarness::pixelAt(app_.mainWindow(), outerX, frame.y + 5.5);
+    const kittest::Pixel inner = AppHarness::pixelAt(app_.mainWindow(), innerX, frame.y + 5.5);
+    EXPECT_GE(outer.g - outer.r, 8) << "outer corner of arrow " << int(arrow.direction) << " not rounded";
+    EXPECT_LE(std::abs(inner.g - inner.r), 3) << "inner corner of arrow " << int(arrow.direction) << " rounded";
+  }
+  EXPECT_EQ(bar.closeButton().getButtonCell().startColor(), brown.startColor());
+  EXPECT_FALSE(bar.reportList().comboBoxCell().bMakeDirty());
+  GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
+  bar.reportList().popUp();
+  EXPECT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().dirty) << "looking through the reports marks a change";
+  AppHarness::writePNG(app_.mainWindow(), "viewer-tool-bar");
 }
 
 TEST_F(ReportViewerTest, ChoosingAListEntryShowsItsFirstPage) {
@@ -356,6 +404,18 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
   EXPECT_TRUE(printing_->jobs().empty());
   EXPECT_NE(messagesShown().find("No Printer Connected"), std::string::npos) << messagesShown();
   EXPECT_FALSE(fs::exists(appFolder + "blackAndWhite.pdf"));
+  ASSERT_TRUE(dismissMessage());
+
+  // A printer that refuses the job: the user is told why, no file is left.
+  printing_->setPrinters({"Office"});
+  printing_->setRefusal("Quota limit reached.");
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  EXPECT_TRUE(printing_->jobs().empty());
+  EXPECT_NE(messagesShown().find("The report could not be printed."), std::string::npos) << messagesShown();
+  EXPECT_NE(messagesShown().find("Quota limit reached."), std::string::npos) << messagesShown();
+  EXPECT_FALSE(fs::exists(appFolder + "blackAndWhite.pdf"));
+  ASSERT_TRUE(dismissMessage());
+  printing_->setRefusal("");
 
   // The dialog cancelled: no job, no file.
   printing_->setPrinters({"Office"});
@@ -372,6 +432,8 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
   EXPECT_DOUBLE_EQ(job.options.marginPoints, 0);
   EXPECT_DOUBLE_EQ(job.options.scale, 0.95);
   EXPECT_FALSE(fs::exists(job.path)) << "the print file goes once the job has it";
+  EXPECT_EQ(job.fileMode, 0600u) << "the print file holds patient data";
+  EXPECT_EQ(job.folderMode, 0700u);
   struct stat folder {};
   ASSERT_EQ(stat(appFolder.c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);

@@ -1,0 +1,333 @@
+// Printing from the real program on an X server of the test's own, through the desktop's print
+// dialog, to a CUPS scheduler of the test's own whose queues write what they print to files:
+// the pages chosen, each naming the meter, in the colour the user chose reach the paper; a job CUPS
+// refuses is told to the user; no print file is left behind. devhubd serves a simulated meter.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "ChildProcess.h"
+#include "DevhubdServer.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "PrivateCups.h"
+#include "ScreenDriver.h"
+#include "VantrelBuildPaths.h"
+
+using namespace vantrel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
+const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
+const std::string kMainWindow = "Vantrel Obrixa";
+const std::string kPatient = "Lindqvist";
+// Whose reports they are, as every printed page names it: the meter's serial number.
+const std::string kMeterOnPages = "Serial number: DOS4812073365";
+const std::string kPrinter = "Ward";
+const std::string kRefusing = "Quota";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+unsigned modeOf(const fs::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A printed page as poppler renders it: how many of its pixels carry colour.
+struct PageLook {
+  int pixels = 0;
+  int coloured = 0;
+};
+
+// Renders every page of `pdf` at a low resolution (PPM) and counts its coloured pixels.
+std::vector<PageLook> lookAtPages(const fs::path& pdf, const fs::path& folder) {
+  std::string output;
+  EXPECT_EQ(0, ChildProcess::run("/usr/bin/pdftoppm", {"-r", "30", pdf.string(), (folder / "page").string()}, {}, output)) << output;
+  std::vector<fs::path> pages;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".ppm") pages.push_back(entry.path());
+  }
+  std::sort(pages.begin(), pages.end());
+  std::vector<PageLook> looks;
+  for (const fs::path& page : pages) {
+    std::istringstream in(readFile(page));
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    PageLook look;
+    for (int i = 0; i < width * height && in; ++i) {
+      const int r = in.get(), g = in.get(), b = in.get();
+      ++look.pixels;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 40) ++look.coloured;
+    }
+    looks.push_back(look);
+    fs::remove(page);
+  }
+  return looks;
+}
+
+int pageCount(const fs::path& pdf) {
+  std::string info;
+  if (ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info) != 0) return -1;
+  std::smatch m;
+  return std::regex_search(info, m, std::regex("Pages:\\s+([0-9]+)")) ? std::stoi(m[1]) : -1;
+}
+
+std::string pageText(const fs::path& pdf, int page) {
+  std::string text;
+  ChildProcess::run("/usr/bin/pdftotext", {"-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"}, {}, text);
+  return text;
+}
+
+class PrintEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/pdftoppm"))
+      GTEST_SKIP() << "needs Xvfb, xdotool and poppler's tools";
+    if (!PrivateCups::available()) GTEST_SKIP() << "needs cupsd, the CUPS tools and cups-filters";
+    std::string error;
+    ASSERT_TRUE(screen_.startDisplay(error)) << error;
+    ASSERT_TRUE(cups_.start(error)) << error;
+    ASSERT_TRUE(cups_.addQueue(kPrinter, true, error)) << error;
+    ASSERT_TRUE(cups_.addQueue(kRefusing, false, error)) << error;
+    ASSERT_TRUE(cups_.exhaustQuota(kRefusing, error)) << error << cups_.log();
+
+    root_ = server_.root();
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    artefacts_ = fs::path(artefactsDir()) / (std::string(test->test_suite_name()) + "." + test->name());
+    fs::remove_all(artefacts_);
+    fs::create_directories(artefacts_);
+    screen_.setMapFile(root_ / "control-map.txt");
+    bus_ = root_ / "usb-bus";
+    fs::create_directories(bus_);
+    fs::permissions(bus_, fs::perms::owner_all);
+    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    for (const char* folder : {"home", "run-user", "tmp", "Library/Preferences"}) fs::create_directories(root_ / folder);
+    fs::permissions(root_ / "run-user", fs::perms::owner_all);
+    fs::permissions(root_ / "tmp", fs::perms::owner_all);
+    // The update check of a meter connection goes to a local port where nothing listens.
+    std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
+        << "updateServiceHost 127.0.0.1:" << DevhubdServer::freePort() << "\r\n";
+    std::ofstream(root_ / "Library/Preferences/com.merinth.mal.dosalto", std::ios::binary) << "readMeter 1\r\n";
+    writeScenarioAtNow();
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    meter_ = std::make_unique<DosaltoSimMeter>();
+    ASSERT_TRUE(meter_->start(bus_.string(), "meter1", scenario_.string())) << meter_->output();
+    program_ = std::make_unique<ChildProcess>();
+    // Its output goes to a file: a pipe nobody reads would stop it once full.
+    ASSERT_TRUE(program_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", kProgram, (root_ / "program.log").string()},
+                                {{"VANTREL_ROOT", root_.string()},
+                                 {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
+                                 {"VANTREL_CONTROL_MAP", screen_.mapFile()},
+                                 {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
+                                 {"HOME", (root_ / "home").string()},
+                                 {"TMPDIR", (root_ / "tmp").string()},
+                                 {"CUPS_SERVER", cups_.server()},
+                                 {"NO_AT_BRIDGE", "1"}}));
+  }
+
+  void TearDown() override {
+    if (HasFailure() && !artefacts_.empty()) {
+      shoot("failure");
+      std::error_code ignored;
+      fs::copy_file(screen_.mapFile(), artefacts_ / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(root_ / "program.log", artefacts_ / "program.log", fs::copy_options::overwrite_existing, ignored);
+      std::ofstream(artefacts_ / "cupsd.log") << cups_.log();
+    }
+    program_.reset();
+    if (meter_) meter_->quit();
+    if (server_.running()) EXPECT_EQ(0, server_.stop()) << server_.log();
+    cups_.stop();
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  void writeScenarioAtNow() {
+    DosaltoMeterModel model;
+    std::string error;
+    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model, error)) << error;
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    model.firstStart = 1;  // set up already: the program shows the meter, not the set-up wizard
+    model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
+    model.hour = local.tm_hour, model.minute = local.tm_min;
+    scenario_ = root_ / "scenario.json";
+    ASSERT_TRUE(writeDosaltoScenario(scenario_, model));
+  }
+
+  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name; }
+
+  void clickText(const std::string& text, const std::string& type = "") {
+    auto control = screen_.waitForText(text, type, kWaitMs);
+    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
+    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
+  }
+
+  // Brings up the create reports screen through its item of the side panel; a click the
+  // program did not take (it may still be settling after a read) is given again.
+  void toCreateReports() {
+    ASSERT_TRUE(screen_.waitUntil([&] {
+      if (screen_.waitForText("Patient name on reports", "CustomLabel", 3000)) return true;
+      auto item = screen_.waitFor([](const ScreenControl& c) { return c.text == "Create Reports" && c.width < 300; }, 3000);
+      if (item) screen_.click(*item);
+      return false;
+    }, kWaitMs)) << "no create reports screen";
+  }
+
+  // The application's folder, where the print files are written.
+  fs::path printFolder() const { return root_ / "Applications/Vantrel Obrixa"; }
+  std::vector<std::string> printFilesLeft() const {
+    std::vector<std::string> left;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(printFolder(), ignored)) {
+      if (entry.path().extension() == ".pdf") left.push_back(entry.path().filename());
+    }
+    // The temporary folder holds the work folder and nothing of a print.
+    for (const auto& entry : fs::directory_iterator(root_ / "tmp", ignored)) {
+      if (entry.path().filename() != "Merinth") left.push_back(entry.path().filename());
+    }
+    return left;
+  }
+
+  // The print dialog, once it is up, with the keyboard.
+  unsigned long waitForDialog(const std::string& picture) {
+    std::vector<unsigned long> dialogs;
+    EXPECT_TRUE(screen_.waitUntil([&] { return !(dialogs = screen_.windowsTitled("^Print$")).empty(); }, kWaitMs))
+        << "no print dialog";
+    if (dialogs.empty()) return 0;
+    screen_.focus(dialogs.front());
+    shoot(picture);
+    return dialogs.front();
+  }
+
+  // Presses the dialog's Print (its key) until the dialog goes.
+  void confirmDialog(unsigned long dialog) {
+    EXPECT_TRUE(screen_.waitUntil([&] {
+      screen_.focus(dialog);
+      screen_.key("alt+p");
+      return screen_.waitUntil([&] { return screen_.windowsTitled("^Print$").empty(); }, 10000);
+    }, kWaitMs)) << "the print dialog stays";
+  }
+
+  // Waits for the queue's next completed job; what it printed, kept as an artefact.
+  fs::path printed(int jobsBefore, const std::string& name) {
+    EXPECT_TRUE(screen_.waitUntil([&] { return cups_.completedJobs(kPrinter) > jobsBefore; }, kWaitMs))
+        << "no job completed on " << kPrinter << ": " << cups_.log();
+    const fs::path kept = artefacts_ / (name + ".pdf");
+    std::error_code ignored;
+    fs::copy_file(cups_.outputOf(kPrinter), kept, fs::copy_options::overwrite_existing, ignored);
+    return kept;
+  }
+
+  ScreenDriver screen_;
+  PrivateCups cups_;
+  DevhubdServer server_;
+  fs::path root_, artefacts_, bus_, scenario_;
+  std::unique_ptr<DosaltoSimMeter> meter_;
+  std::unique_ptr<ChildProcess> program_;
+};
+
+TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
+  ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
+      << "the program shows no main window: " << readFile(root_ / "program.log");
+  ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
+  toCreateReports();
+  ASSERT_TRUE(screen_.waitForText(kPatient, "CustomTextField", kWaitMs)) << "the create reports screen shows no patient";
+  shoot("0-create-reports");
+
+  // 1. The snapshot, from the create reports screen's Print, in colour chosen in the dialog's
+  //    own tab (the preference is black and white).
+  int jobs = cups_.completedJobs(kPrinter);
+  clickText("Print", "CustomButton");
+  unsigned long dialog = waitForDialog("1-print-dialog");
+  ASSERT_NE(0u, dialog);
+  // While the dialog is up, the print files wait in the private folder.
+  EXPECT_EQ(0700u, modeOf(printFolder()));
+  for (const char* file : {"color.pdf", "blackAndWhite.pdf"}) EXPECT_EQ(0600u, modeOf(printFolder() / file)) << file;
+  // The colour tab is the dialog's third; its rows: black and white, colour.
+  for (const char* key : {"ctrl+Next", "ctrl+Next", "Tab", "Down"}) screen_.key(key);
+  shoot("1-colour-tab");
+  confirmDialog(dialog);
+  fs::path pdf = printed(jobs, "1-snapshot-colour");
+  ASSERT_EQ(1, pageCount(pdf));
+  EXPECT_NE(pageText(pdf, 1).find("Snapshot"), std::string::npos) << pageText(pdf, 1);
+  EXPECT_NE(pageText(pdf, 1).find(kMeterOnPages), std::string::npos) << pageText(pdf, 1);
+  std::string info;
+  ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info);
+  EXPECT_NE(info.find("612 x 792"), std::string::npos) << "not on the printer's letter paper: " << info;
+  std::vector<PageLook> looks = lookAtPages(pdf, artefacts_);
+  ASSERT_EQ(1u, looks.size());
+  EXPECT_GT(looks[0].coloured, looks[0].pixels / 50) << "the colour page printed grey";
+  EXPECT_TRUE(printFilesLeft().empty()) << ::testing::PrintToString(printFilesLeft());
+  shoot("1-printed");
+
+  // 2. A set of several pages from the viewer, black and white, pages 2 to the end.
+  clickText("Modify", "CustomButton");
+  auto logbook = screen_.waitForText("Logbook", "CustomLabel", kWaitMs);
+  ASSERT_TRUE(logbook);
+  auto tile = screen_.waitFor([&](const ScreenControl& c) {
+    return c.type == "MyReportImageView" && logbook->centreX() >= c.x && logbook->centreX() < c.x + c.width;
+  });
+  ASSERT_TRUE(tile);
+  ASSERT_TRUE(screen_.click(*tile));
+  clickText("View on Screen", "CustomButton");
+  const std::regex firstOfPages("1 / ([0-9]+)");
+  auto counter = screen_.waitFor([&](const ScreenControl& c) { return std::regex_match(c.text, firstOfPages); }, kWaitMs);
+  ASSERT_TRUE(counter);
+  std::smatch m;
+  std::regex_match(counter->text, m, firstOfPages);
+  const int pages = std::stoi(m[1]);
+  ASSERT_GE(pages, 3) << "the snapshot and logbook take several pages";
+  jobs = cups_.completedJobs(kPrinter);
+  clickText("Print", "CustomButton");
+  dialog = waitForDialog("2-print-dialog");
+  ASSERT_NE(0u, dialog);
+  screen_.key("alt+e");
+  screen_.type("2-" + std::to_string(pages));
+  shoot("2-page-range");
+  confirmDialog(dialog);
+  pdf = printed(jobs, "2-set-black-and-white");
+  ASSERT_EQ(pages - 1, pageCount(pdf));
+  looks = lookAtPages(pdf, artefacts_);
+  ASSERT_EQ(static_cast<size_t>(pages - 1), looks.size());
+  for (int page = 1; page < pages; ++page) {
+    EXPECT_NE(pageText(pdf, page).find(kMeterOnPages), std::string::npos) << "page " << page;
+    EXPECT_EQ(0, looks[page - 1].coloured) << "page " << page << " of black and white has colour";
+  }
+  EXPECT_NE(pageText(pdf, 1).find("Logbook"), std::string::npos) << "the range starts after the snapshot";
+  EXPECT_TRUE(printFilesLeft().empty()) << ::testing::PrintToString(printFilesLeft());
+
+  // 3. A queue that refuses the job: the user is told why, nothing is left.
+  std::string error;
+  ASSERT_TRUE(cups_.makeDefault(kRefusing, error)) << error;
+  clickText("Print", "CustomButton");
+  dialog = waitForDialog("3-print-dialog");
+  ASSERT_NE(0u, dialog);
+  confirmDialog(dialog);
+  ASSERT_TRUE(screen_.waitForText("The report could not be printed.", "", kWaitMs)) << "the refusal is not told";
+  EXPECT_TRUE(screen_.find("Quota limit reached.")) << "the printer's reason is not told";
+  shoot("3-refused");
+  EXPECT_TRUE(printFilesLeft().empty()) << ::testing::PrintToString(printFilesLeft());
+  clickText("OK", "CustomButton");
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("The report could not be printed."); }, kWaitMs));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// A CUPS scheduler of the test's own: Debian's cupsd as a child process with its configuration,
+// spool, logs and socket in a temporary folder, never the machine's. Queues print through
+// cups-filters' PDF driver to a file of the test's folder, so what a printer would have got is
+// read back as a PDF.
+#include <memory>
+#include <string>
+
+#include "ChildProcess.h"
+
+namespace vantrel_test {
+
+class PrivateCups {
+ public:
+  PrivateCups() = default;
+  PrivateCups(const PrivateCups&) = delete;
+  PrivateCups& operator=(const PrivateCups&) = delete;
+  ~PrivateCups();
+
+  // True when the machine has the scheduler, its tools and the PDF driver.
+  static bool available();
+  // Starts the scheduler; false with the reason in `error`.
+  bool start(std::string& error);
+  void stop();
+
+  // What clients set CUPS_SERVER to.
+  const std::string& server() const { return socket_; }
+  const std::string& folder() const { return folder_; }
+  // The file the queue `name` writes its jobs to (each job replaces the last).
+  std::string outputOf(const std::string& name) const { return folder_ + "/out/" + name + ".pdf"; }
+
+  // Adds a queue taking jobs, the default when `makeDefault`.
+  bool addQueue(const std::string& name, bool makeDefault, std::string& error);
+  // Adds a queue that takes jobs and then cannot print them: its device is a file in a folder
+  // that does not exist, so every job ends aborted.
+  bool addBrokenQueue(const std::string& name, std::string& error);
+  // Makes the queue the default, the one a print dialog offers first.
+  bool makeDefault(const std::string& name, std::string& error);
+  // Gives the queue a quota of one kilobyte a day and uses it up with a job of its own: CUPS
+  // then refuses every further job ("Quota limit reached."), though the queue looks ready.
+  bool exhaustQuota(const std::string& name, std::string& error);
+  // The queue refuses (false) or takes (true) new jobs.
+  bool setAccepting(const std::string& name, bool accepting, std::string& error);
+  // The number of the queue's jobs that completed; -1 when the scheduler cannot be asked.
+  int completedJobs(const std::string& name) const;
+  // True while a job of the queue waits or prints.
+  bool busy(const std::string& name) const;
+  // The scheduler's log, for failure messages.
+  std::string log() const;
+
+ private:
+  // Runs a CUPS tool against this scheduler; its exit status (output in `output`).
+  int tool(const std::string& program, const std::vector<std::string>& arguments, std::string& output) const;
+
+  std::string folder_;
+  std::string socket_;
+  std::unique_ptr<ChildProcess> daemon_;
+};
+
+}  // namespace vantrel_test
