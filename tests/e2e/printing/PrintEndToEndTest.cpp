@@ -33,7 +33,7 @@ constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this
 const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
 const std::string kMainWindow = "Vantrel Obrixa";
 const std::string kPatient = "Lindqvist";
-// Whose reports they are, as every printed page names it: the meter's serial number.
+// Whose reports they are, as every printed page names them: the patient and the meter's serial number.
 const std::string kMeterOnPages = "Serial number: DOS4812073365";
 const std::string kPrinter = "Ward";
 const std::string kRefusing = "Quota";
@@ -270,6 +270,7 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
   ASSERT_EQ(1, pageCount(pdf));
   EXPECT_NE(pageText(pdf, 1).find("Snapshot"), std::string::npos) << pageText(pdf, 1);
   EXPECT_NE(pageText(pdf, 1).find(kMeterOnPages), std::string::npos) << pageText(pdf, 1);
+  EXPECT_NE(pageText(pdf, 1).find(kPatient), std::string::npos) << pageText(pdf, 1);
   std::string info;
   ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info);
   EXPECT_NE(info.find("612 x 792"), std::string::npos) << "not on the printer's letter paper: " << info;
@@ -310,6 +311,7 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
   ASSERT_EQ(static_cast<size_t>(pages - 1), looks.size());
   for (int page = 1; page < pages; ++page) {
     EXPECT_NE(pageText(pdf, page).find(kMeterOnPages), std::string::npos) << "page " << page;
+    EXPECT_NE(pageText(pdf, page).find(kPatient), std::string::npos) << "page " << page;
     EXPECT_EQ(0, looks[page - 1].coloured) << "page " << page << " of black and white has colour";
   }
   EXPECT_NE(pageText(pdf, 1).find("Logbook"), std::string::npos) << "the range starts after the snapshot";
