@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleView.h"
 #include "Application.h"
 #include "ControlMap.h"
 #include "Menu.h"
@@ -41,6 +42,23 @@ Key keyOf(guint keyval) {
     case GDK_KEY_Page_Down: return Key::PageDown;
     default: return Key::None;
   }
+}
+
+// The title with a mnemonic: its first letter or digit not yet `used` in the same menu.
+std::string withMnemonic(const std::string& title, std::string& used) {
+  std::string out;
+  bool marked = false;
+  for (char c : title) {
+    const char lower = static_cast<char>(g_ascii_tolower(c));
+    if (!marked && g_ascii_isalnum(c) && used.find(lower) == std::string::npos) {
+      out += '_';
+      used += lower;
+      marked = true;
+    }
+    out += c;
+    if (c == '_') out += '_';  // a plain underscore
+  }
+  return out;
 }
 
 const char* cursorName(Cursor cursor) {
@@ -80,7 +98,7 @@ class GtkPeer : public WindowPeer {
     gtk_window_set_decorated(GTK_WINDOW(gtkWindow_), (window.style() & Window::Titled) != 0);
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(gtkWindow_), box_);
-    area_ = gtk_drawing_area_new();
+    area_ = AccessibleView::newCanvas(window);
     gtk_widget_set_can_focus(area_, TRUE);
     gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                      GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK);
@@ -94,6 +112,13 @@ class GtkPeer : public WindowPeer {
     g_signal_connect(area_, "enter-notify-event", G_CALLBACK(onCrossing), this);
     g_signal_connect(area_, "scroll-event", G_CALLBACK(onScroll), this);
     g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKey), this);
+    g_signal_connect(gtkWindow_, "key-release-event", G_CALLBACK(onKeyRelease), this);
+    g_signal_connect(gtkWindow_, "focus-out-event", G_CALLBACK(onFocusOut), this);
+    // Typed text goes through the desktop's input method: dead keys, compose, IBus.
+    im_ = gtk_im_multicontext_new();
+    g_signal_connect(im_, "commit", G_CALLBACK(onCommit), this);
+    g_signal_connect(im_, "preedit-changed", G_CALLBACK(onPreeditChanged), this);
+    g_signal_connect(area_, "realize", G_CALLBACK(onRealize), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(gtkWindow_, "focus-in-event", G_CALLBACK(onFocus), this);
     g_signal_connect(gtkWindow_, "window-state-event", G_CALLBACK(onWindowState), this);
@@ -106,6 +131,9 @@ class GtkPeer : public WindowPeer {
     std::erase(livePeers(), this);
     scheduleControlMap();
     *alive_ = false;
+    AccessibleView::detach(area_);
+    gtk_im_context_set_client_window(im_, nullptr);
+    g_object_unref(im_);
     gtk_widget_destroy(gtkWindow_);
   }
 
@@ -161,6 +189,17 @@ class GtkPeer : public WindowPeer {
     gtk_window_move(GTK_WINDOW(gtkWindow_), static_cast<int>(r.x), static_cast<int>(screenHeight() - r.maxY()) - menuHeight);
   }
 
+  void firstResponderChanged() override {
+    scheduleAccessibleRefresh();
+    gtk_im_context_reset(im_);
+    if (window_.textInputClient() && gtk_window_has_toplevel_focus(GTK_WINDOW(gtkWindow_))) {
+      gtk_im_context_focus_in(im_);
+      placeInputMethod();
+    } else {
+      gtk_im_context_focus_out(im_);
+    }
+  }
+
   void titleChanged() override { gtk_window_set_title(GTK_WINDOW(gtkWindow_), window_.title().c_str()); }
 
   void invalidate(const Rect& r) override {
@@ -203,6 +242,24 @@ class GtkPeer : public WindowPeer {
     });
   }
 
+  // Assistive tools hear of the screen's changes once the drawing of the moment is over.
+  void scheduleAccessibleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    g_idle_add_full(G_PRIORITY_LOW, [](gpointer data) -> gboolean {
+      auto* weak = static_cast<std::pair<GtkPeer*, std::weak_ptr<bool>>*>(data);
+      auto token = weak->second.lock();
+      if (token && *token) {
+        weak->first->refreshQueued_ = false;
+        AccessibleView::refresh(weak->first->area_);
+      }
+      return G_SOURCE_REMOVE;
+    }, new std::pair<GtkPeer*, std::weak_ptr<bool>>(this, alive), [](gpointer data) {
+      delete static_cast<std::pair<GtkPeer*, std::weak_ptr<bool>>*>(data);
+    });
+  }
+
   GtkWidget* area() const { return area_; }
   GtkWidget* toplevel() const { return gtkWindow_; }
   int draws() const { return draws_; }
@@ -222,6 +279,7 @@ class GtkPeer : public WindowPeer {
   }
 
   void fillMenu(GtkWidget* shell, Menu& menu) {
+    std::string used;  // mnemonic letters taken in this menu
     for (const auto& item : menu.items()) {
       if (item->isHidden()) continue;
       if (item->isSeparator()) {
@@ -230,7 +288,8 @@ class GtkPeer : public WindowPeer {
       }
       heldItems_.push_back(item);
       std::string title = item->submenu() && !item->submenu()->title().empty() ? item->submenu()->title() : item->title();
-      GtkWidget* w = item->state() ? gtk_check_menu_item_new_with_label(title.c_str()) : gtk_menu_item_new_with_label(title.c_str());
+      const std::string label = withMnemonic(title, used);
+      GtkWidget* w = item->state() ? gtk_check_menu_item_new_with_mnemonic(label.c_str()) : gtk_menu_item_new_with_mnemonic(label.c_str());
       if (item->state()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
       gtk_widget_set_sensitive(w, item->isEnabled());
       if (!item->keyEquivalent().empty() && item->keyEquivalent().size() == 1) {
@@ -273,6 +332,7 @@ class GtkPeer : public WindowPeer {
     self->window_.drawContent(cr);
     ++self->draws_;
     scheduleControlMap();
+    self->scheduleAccessibleRefresh();
     return TRUE;
   }
 
@@ -310,8 +370,56 @@ class GtkPeer : public WindowPeer {
     return TRUE;
   }
 
-  static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  // The input method sees the keys of a field that takes text (not shortcuts).
+  bool inputMethodFilters(GdkEventKey* event) {
+    if (!window_.textInputClient() || !Application::shared().acceptsEventsFor(window_)) return false;
+    if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
+    return gtk_im_context_filter_keypress(im_, event);
+  }
+
+  // Tells the input method where the caret is (its candidate window goes there).
+  void placeInputMethod() {
+    View* client = window_.textInputClient();
+    if (!client) return;
+    Rect caret = client->convertRectToWindow(client->textInputCaretRect());
+    GdkRectangle r = {static_cast<int>(caret.x), static_cast<int>(window_.contentRect().height - caret.maxY()),
+                      std::max(1, static_cast<int>(caret.width)), static_cast<int>(caret.height)};
+    gtk_im_context_set_cursor_location(im_, &r);
+  }
+
+  static void onRealize(GtkWidget* widget, gpointer data) {
+    gtk_im_context_set_client_window(static_cast<GtkPeer*>(data)->im_, gtk_widget_get_window(widget));
+  }
+
+  static void onCommit(GtkIMContext*, const gchar* text, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
+    self->window_.insertTextFromInputMethod(text);
+    self->placeInputMethod();
+  }
+
+  static void onPreeditChanged(GtkIMContext* im, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    gchar* text = nullptr;
+    gint cursor = 0;
+    gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
+    const std::string preedit = text ? text : "";
+    g_free(text);
+    const gchar* end = g_utf8_offset_to_pointer(preedit.c_str(), cursor);
+    self->window_.setMarkedTextFromInputMethod(preedit, static_cast<size_t>(end - preedit.c_str()));
+  }
+
+  static gboolean onKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data) {
+    return static_cast<GtkPeer*>(data)->inputMethodFilters(event);
+  }
+
+  static gboolean onKey(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    if (self->inputMethodFilters(event)) return TRUE;
+    // Alt + letter opens the menu of that mnemonic.
+    if ((event->state & GDK_MOD1_MASK) &&
+        gtk_window_mnemonic_activate(GTK_WINDOW(widget), event->keyval, static_cast<GdkModifierType>(event->state & GDK_MOD1_MASK))) {
+      return TRUE;
+    }
     Key key = keyOf(event->keyval);
     std::string characters;
     if (key == Key::None) {
@@ -333,7 +441,14 @@ class GtkPeer : public WindowPeer {
   }
 
   static gboolean onFocus(GtkWidget*, GdkEvent*, gpointer data) {
-    Application::shared().windowGainedFocus(static_cast<GtkPeer*>(data)->window_);
+    auto* self = static_cast<GtkPeer*>(data);
+    if (self->window_.textInputClient()) gtk_im_context_focus_in(self->im_);
+    Application::shared().windowGainedFocus(self->window_);
+    return FALSE;
+  }
+
+  static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+    gtk_im_context_focus_out(static_cast<GtkPeer*>(data)->im_);
     return FALSE;
   }
 
@@ -351,9 +466,11 @@ class GtkPeer : public WindowPeer {
   GtkWidget* box_ = nullptr;
   GtkWidget* area_ = nullptr;
   GtkWidget* menubar_ = nullptr;
+  GtkIMContext* im_ = nullptr;
   std::vector<std::shared_ptr<MenuItem>> heldItems_;
   std::vector<std::pair<GtkWidget*, std::string>> menuWidgets_;  // shown in the control map
   bool rebuildQueued_ = false;
+  bool refreshQueued_ = false;
   int draws_ = 0;
 };
 

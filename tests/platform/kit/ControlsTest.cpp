@@ -140,8 +140,10 @@ TEST_F(ControlsTest, TabAndShiftTabFollowTheKeyViewLoop) {
     EventInjector::pressKey(win(), Key::Tab);
     seen.push_back(win().firstResponder());
   }
-  EXPECT_EQ(seen, (std::vector<View*>{w.name.get(), w.combo.get(), w.time.get(), w.amount.get()}));
+  // The loop of the fields comes round to the controls after them in the window.
+  EXPECT_EQ(seen, (std::vector<View*>{w.name.get(), w.combo.get(), w.time.get(), w.slider.get()}));
   w.combo->setHidden(true);
+  EventInjector::click(*w.amount);
   EventInjector::pressKey(win(), Key::Tab);
   EventInjector::pressKey(win(), Key::Tab);
   EXPECT_EQ(win().firstResponder(), w.time.get());
