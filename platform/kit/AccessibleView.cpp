@@ -305,10 +305,13 @@ void viewGetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint
   }
   const Rect r = view->convertRectToWindow(view->bounds());
   const double contentHeight = view->window() ? view->window()->contentRect().height : 0;
-  *x = ox + static_cast<gint>(r.x);
-  *y = oy + static_cast<gint>(contentHeight - r.maxY());
-  *width = static_cast<gint>(r.width);
-  *height = static_cast<gint>(r.height);
+  // The content may be drawn scaled down (a small screen).
+  const auto* scale = static_cast<const double*>(g_object_get_data(G_OBJECT(canvas), "kit-scale"));
+  const double s = scale ? *scale : 1;
+  *x = ox + static_cast<gint>(r.x * s);
+  *y = oy + static_cast<gint>((contentHeight - r.maxY()) * s);
+  *width = static_cast<gint>(r.width * s);
+  *height = static_cast<gint>(r.height * s);
 }
 
 gboolean viewGrabFocus(AtkComponent* component) {

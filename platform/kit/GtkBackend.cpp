@@ -71,10 +71,25 @@ const char* cursorName(Cursor cursor) {
   }
 }
 
-double screenHeight() {
+// Room kept for the menu bar before it is first laid out.
+constexpr int kMenuBarReserve = 30;
+
+GdkMonitor* mainMonitor() {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
   if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
+// The part of the main screen windows may use (without panels), top-left origin.
+GdkRectangle workArea() {
+  GdkRectangle area = {0, 0, 1024, 768};
+  if (GdkMonitor* monitor = mainMonitor()) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+double screenHeight() {
+  GdkMonitor* monitor = mainMonitor();
   if (!monitor) return 768;
   GdkRectangle geometry;
   gdk_monitor_get_geometry(monitor, &geometry);
@@ -104,6 +119,7 @@ class GtkPeer : public WindowPeer {
                                      GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK);
     gtk_box_pack_end(GTK_BOX(box_), area_, FALSE, FALSE, 0);
     g_object_set_data(G_OBJECT(area_), "kit-peer", this);
+    g_object_set_data(G_OBJECT(area_), "kit-scale", &scale_);
     g_signal_connect(area_, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(area_, "button-press-event", G_CALLBACK(onButton), this);
     g_signal_connect(area_, "button-release-event", G_CALLBACK(onButton), this);
@@ -169,7 +185,7 @@ class GtkPeer : public WindowPeer {
     GtkAllocation area;
     gtk_widget_get_allocation(area_, &area);
     if (!gtk_widget_get_has_window(area_)) x += area.x, y += area.y;
-    ControlMap::describeWindow(window_, x, y, out);
+    ControlMap::describeWindow(window_, x, y, out, scale_);
     for (const auto& [widget, item] : menuWidgets_) {
       if (!gtk_widget_get_mapped(widget)) continue;
       GtkWidget* top = gtk_widget_get_toplevel(widget);
@@ -184,9 +200,20 @@ class GtkPeer : public WindowPeer {
 
   void frameChanged() override {
     Rect r = window_.contentRect();
-    gtk_widget_set_size_request(area_, static_cast<int>(r.width), static_cast<int>(r.height));
     int menuHeight = menubar_ ? gtk_widget_get_allocated_height(menubar_) : 0;
-    gtk_window_move(GTK_WINDOW(gtkWindow_), static_cast<int>(r.x), static_cast<int>(screenHeight() - r.maxY()) - menuHeight);
+    GdkRectangle work = workArea();
+    // A screen smaller than the window (a laptop's, with a panel) shows the content scaled down
+    // to fit, so that every control stays on it.
+    const double reserve = window_.showsMenuBar() ? std::max(menuHeight, kMenuBarReserve) : 0;
+    scale_ = std::min({1.0, work.width / r.width, (work.height - reserve) / r.height});
+    const int width = static_cast<int>(std::floor(r.width * scale_)), height = static_cast<int>(std::floor(r.height * scale_));
+    gtk_widget_set_size_request(area_, width, height);
+    int x = static_cast<int>(r.x), y = static_cast<int>(screenHeight() - r.maxY()) - menuHeight;
+    if (scale_ < 1) {
+      x = std::clamp(x, work.x, work.x + work.width - width);
+      y = std::clamp(y, work.y, std::max(work.y, work.y + work.height - height - menuHeight));
+    }
+    gtk_window_move(GTK_WINDOW(gtkWindow_), x, y);
   }
 
   void firstResponderChanged() override {
@@ -203,9 +230,9 @@ class GtkPeer : public WindowPeer {
   void titleChanged() override { gtk_window_set_title(GTK_WINDOW(gtkWindow_), window_.title().c_str()); }
 
   void invalidate(const Rect& r) override {
-    double h = window_.contentRect().height;
-    int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(h - r.maxY()));
-    int x1 = static_cast<int>(std::ceil(r.maxX())), y1 = static_cast<int>(std::ceil(h - r.y));
+    double h = window_.contentRect().height, s = scale_;
+    int x0 = static_cast<int>(std::floor(r.x * s)), y0 = static_cast<int>(std::floor((h - r.maxY()) * s));
+    int x1 = static_cast<int>(std::ceil(r.maxX() * s)), y1 = static_cast<int>(std::ceil((h - r.y) * s));
     gtk_widget_queue_draw_area(area_, x0, y0, x1 - x0, y1 - y0);
   }
 
@@ -325,10 +352,11 @@ class GtkPeer : public WindowPeer {
     Application::shared().mainMenuChanged();  // check marks follow the item's state
   }
 
-  Point toWindow(double x, double y) const { return {x, window_.contentRect().height - y}; }
+  Point toWindow(double x, double y) const { return {x / scale_, window_.contentRect().height - y / scale_}; }
 
   static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
+    cairo_scale(cr, self->scale_, self->scale_);
     self->window_.drawContent(cr);
     ++self->draws_;
     scheduleControlMap();
@@ -382,8 +410,9 @@ class GtkPeer : public WindowPeer {
     View* client = window_.textInputClient();
     if (!client) return;
     Rect caret = client->convertRectToWindow(client->textInputCaretRect());
-    GdkRectangle r = {static_cast<int>(caret.x), static_cast<int>(window_.contentRect().height - caret.maxY()),
-                      std::max(1, static_cast<int>(caret.width)), static_cast<int>(caret.height)};
+    const double s = scale_;
+    GdkRectangle r = {static_cast<int>(caret.x * s), static_cast<int>((window_.contentRect().height - caret.maxY()) * s),
+                      std::max(1, static_cast<int>(caret.width * s)), static_cast<int>(caret.height * s)};
     gtk_im_context_set_cursor_location(im_, &r);
   }
 
@@ -471,6 +500,7 @@ class GtkPeer : public WindowPeer {
   std::vector<std::pair<GtkWidget*, std::string>> menuWidgets_;  // shown in the control map
   bool rebuildQueued_ = false;
   bool refreshQueued_ = false;
+  double scale_ = 1;  // the content's scale on a screen too small for it
   int draws_ = 0;
 };
 
@@ -498,6 +528,9 @@ void writeControlMap() {
 }  // namespace
 
 std::unique_ptr<GtkBackend> GtkBackend::create() {
+  // Window places (pop-ups, alerts over their parent) need the X11 protocol: on a Wayland
+  // desktop the program runs through XWayland.
+  gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   return std::unique_ptr<GtkBackend>(new GtkBackend());
 }
@@ -505,12 +538,7 @@ std::unique_ptr<GtkBackend> GtkBackend::create() {
 std::unique_ptr<WindowPeer> GtkBackend::createPeer(Window& window) { return std::make_unique<GtkPeer>(window); }
 
 Rect GtkBackend::screenVisibleFrame() const {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return {0, 0, 1024, 768};
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
+  const GdkRectangle area = workArea();
   return {static_cast<double>(area.x), screenHeight() - area.y - area.height, static_cast<double>(area.width),
           static_cast<double>(area.height)};
 }

@@ -316,6 +316,44 @@ std::string tempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("kit-" + std::to_string(getpid()) + "-" + name)).string();
 }
 
+// One colour all over: the picture at `size` points, written as a PNG.
+void writeFilledPng(const std::string& path, int width, int height, double r, double g, double b) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+}
+
+// A picture with a double-size one beside it: drawn at twice the scale, the larger one shows;
+// at the plain scale the picture itself; a companion of the wrong size is not taken.
+TEST_F(ControlsTest, DoubleSizePicturesShowWhereAPointCoversTwoPixels) {
+  const std::string plain = tempPath("tile.png"), twice = tempPath("tile@2x.png");
+  writeFilledPng(plain, 10, 8, 1, 0, 0);
+  writeFilledPng(twice, 20, 16, 0, 0, 1);
+  auto image = Image::load(plain);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (Size{10, 8}));
+  ASSERT_NE(image->doubleSurface(), nullptr);
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(10 * scale), static_cast<int>(8 * scale));
+    cairo_surface_set_device_scale(target, scale, scale);
+    cairo_t* cr = cairo_create(target);
+    Graphics(cr, true).drawImage(*image, {0, 0, 10, 8});
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    const auto* pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(target));
+    EXPECT_EQ(pixel[0], scale > 1 ? 0xff0000ffu : 0xffff0000u);
+    cairo_surface_destroy(target);
+  }
+  writeFilledPng(twice, 19, 16, 0, 0, 1);
+  EXPECT_EQ(Image::load(plain)->doubleSurface(), nullptr);
+  for (auto& p : {plain, twice}) std::filesystem::remove(p);
+}
+
 TEST_F(ControlsTest, ImagesLoadFromPngAndJpegAndMissingFilesGiveNull) {
   std::string png = tempPath("p.png"), jpg = tempPath("p.jpg"), bad = tempPath("bad.jpg");
   ASSERT_TRUE(w.picture->image()->writePNG(png));
