@@ -287,6 +287,37 @@ class GtkPeer : public WindowPeer {
     });
   }
 
+  // A right click's menu (a text field's cut, copy, paste, select all), at the pointer.
+  gboolean popUpContextMenu(GdkEventButton* event) {
+    if (!Application::shared().acceptsEventsFor(window_)) return TRUE;
+    gtk_widget_grab_focus(area_);
+    contextMenu_ = window_.menuForClick(toWindow(event->x, event->y));
+    if (!contextMenu_) return TRUE;
+    GtkWidget* popup = gtk_menu_new();
+    std::string used;
+    for (const auto& item : contextMenu_->items()) {
+      if (item->isHidden()) continue;
+      GtkWidget* w = item->isSeparator() ? gtk_separator_menu_item_new()
+                                         : gtk_menu_item_new_with_mnemonic(withMnemonic(item->title(), used).c_str());
+      gtk_widget_set_sensitive(w, item->isSeparator() || item->isEnabled());
+      if (!item->isSeparator()) g_signal_connect(w, "activate", G_CALLBACK(onContextItem), item.get());
+      gtk_menu_shell_append(GTK_MENU_SHELL(popup), w);
+    }
+    gtk_widget_show_all(popup);
+    gtk_menu_attach_to_widget(GTK_MENU(popup), area_, nullptr);
+    // Goes once closed; the items stay held in contextMenu_ until the next menu.
+    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+      g_idle_add([](gpointer w) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(w));
+        return G_SOURCE_REMOVE;
+      }, shell);
+    }), nullptr);
+    gtk_menu_popup_at_pointer(GTK_MENU(popup), reinterpret_cast<GdkEvent*>(event));
+    return TRUE;
+  }
+
+  static void onContextItem(GtkMenuItem*, gpointer data) { static_cast<MenuItem*>(data)->performAction(); }
+
   GtkWidget* area() const { return area_; }
   GtkWidget* toplevel() const { return gtkWindow_; }
   int draws() const { return draws_; }
@@ -366,6 +397,7 @@ class GtkPeer : public WindowPeer {
 
   static gboolean onButton(GtkWidget* widget, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
+    if (event->button == 3 && event->type == GDK_BUTTON_PRESS) return self->popUpContextMenu(event);
     if (event->button != 1 || (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)) return FALSE;
     if (event->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(widget);
     Event e = Event::mouse(event->type == GDK_BUTTON_PRESS ? EventType::MouseDown : EventType::MouseUp,
@@ -496,6 +528,7 @@ class GtkPeer : public WindowPeer {
   GtkWidget* area_ = nullptr;
   GtkWidget* menubar_ = nullptr;
   GtkIMContext* im_ = nullptr;
+  std::shared_ptr<Menu> contextMenu_;
   std::vector<std::shared_ptr<MenuItem>> heldItems_;
   std::vector<std::pair<GtkWidget*, std::string>> menuWidgets_;  // shown in the control map
   bool rebuildQueued_ = false;

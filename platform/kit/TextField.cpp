@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Application.h"
+#include "Menu.h"
 #include "Window.h"
 
 namespace kit {
@@ -303,6 +304,25 @@ void TextField::keyDown(const Event& e) {
 bool TextField::accessibilityPress() {
   Window* w = window();
   return w && acceptsFirstResponder() && w->makeFirstResponder(this);
+}
+
+// Cut, Copy, Paste and Select All, each on when it can do something.
+std::shared_ptr<Menu> TextField::menuForEvent(const Event&) {
+  if (!isEnabled() || !(editable_ || selectable_)) return nullptr;
+  std::weak_ptr<View> weak = weak_from_this();
+  auto on = [weak](void (*act)(TextField&)) {
+    return [weak, act](MenuItem&) {
+      if (auto view = weak.lock()) act(static_cast<TextField&>(*view));
+    };
+  };
+  const bool selected = selectionStart() != selectionEnd();
+  auto menu = std::make_shared<Menu>();
+  menu->addItem("Cut", on([](TextField& f) { f.cut(); })).setEnabled(editable_ && selected);
+  menu->addItem("Copy", on([](TextField& f) { f.copy(); })).setEnabled(selected);
+  menu->addItem("Paste", on([](TextField& f) { f.paste(); })).setEnabled(editable_);
+  menu->addItem(MenuItem::separator());
+  menu->addItem("Select All", on([](TextField& f) { f.selectAll(); })).setEnabled(!text_.empty());
+  return menu;
 }
 
 }  // namespace kit

@@ -81,6 +81,7 @@ class TextField : public Control {
     return editable_ || bezeled_ ? AccessibilityRole::Text : stringValue().empty() ? AccessibilityRole::None : AccessibilityRole::Label;
   }
   bool accessibilityPress() override;
+  std::shared_ptr<Menu> menuForEvent(const Event& e) override;
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 

@@ -15,6 +15,7 @@
 namespace kit {
 
 class DrawingCache;
+class Menu;
 class Window;
 
 // What a view is to assistive technology (screen readers); None keeps it out of the
@@ -106,6 +107,8 @@ class View : public std::enable_shared_from_this<View> {
   virtual void mouseEntered(const Event& e);
   virtual void mouseExited(const Event& e);
   virtual void scrollWheel(const Event& e);
+  // The menu a right click at `e` opens (text fields: cut, copy, paste, select all), or null.
+  virtual std::shared_ptr<Menu> menuForEvent(const Event&) { return nullptr; }
   // Unhandled keys go to the superview, then to the window.
   virtual void keyDown(const Event& e);
   // Whether a click gives the view the keyboard.

@@ -305,6 +305,18 @@ void Window::setMarkedTextFromInputMethod(const std::string& text, size_t cursor
   if (View* client = textInputClient()) client->setMarkedText(text, cursor);
 }
 
+std::shared_ptr<Menu> Window::menuForClick(Point location) {
+  View* hit = contentView_->hitTest(location);
+  if (!hit) return nullptr;
+  auto held = hit->shared_from_this();
+  if (hit->acceptsFirstResponder() && hit != firstResponder()) makeFirstResponder(hit);
+  const Event click = Event::mouse(EventType::MouseDown, location);
+  for (View* v = hit; v; v = v->superview()) {
+    if (auto menu = v->menuForEvent(click)) return menu;
+  }
+  return nullptr;
+}
+
 // ---- events
 
 void Window::sendEvent(const Event& event) {

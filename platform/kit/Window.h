@@ -129,6 +129,9 @@ class Window {
   // What the back end's input method made of the keys: committed text and the pre-edit.
   bool insertTextFromInputMethod(const std::string& text);
   void setMarkedTextFromInputMethod(const std::string& text, size_t cursor);
+  // A right click at `location`: the clicked view takes the keyboard as on a click, and its
+  // (or its nearest superview's) menu is answered; null for none.
+  std::shared_ptr<Menu> menuForClick(Point location);
   // Takes an event from the back end or an injector (location in window coordinates).
   void sendEvent(const Event& event);
   // The view that gets drags and the release of the mouse pressed on it; it is kept alive until

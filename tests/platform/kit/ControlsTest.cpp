@@ -11,6 +11,7 @@
 #include "EventInjector.h"
 #include "HeadlessBackend.h"
 #include "KitTestWindow.h"
+#include "Menu.h"
 
 using namespace kit;
 using kittest::KitTest;
@@ -149,6 +150,40 @@ TEST_F(ControlsTest, TabAndShiftTabFollowTheKeyViewLoop) {
   EXPECT_EQ(win().firstResponder(), w.time.get());
   EventInjector::pressKey(win(), Key::Backtab);
   EXPECT_EQ(win().firstResponder(), w.name.get());
+}
+
+// A right click in a text field gives it the keyboard and offers cut, copy, paste and select
+// all, each on only when it can act; elsewhere no menu comes.
+TEST_F(ControlsTest, RightClickInATextFieldOffersCutCopyPasteAndSelectAll) {
+  auto titlesOn = [](const Menu& menu) {
+    std::vector<std::string> on;
+    for (const auto& item : menu.items()) {
+      if (!item->isSeparator() && item->isEnabled()) on.push_back(item->title());
+    }
+    return on;
+  };
+  auto menu = win().menuForClick(EventInjector::centerOf(*w.name));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(win().firstResponder(), w.name.get());
+  EXPECT_EQ(titlesOn(*menu), (std::vector<std::string>{"Cut", "Copy", "Paste", "Select All"}));  // all of "Ann" selected
+  menu->itemWithTitle("Copy")->performAction();
+  EventInjector::pressKey(win(), Key::End);
+  menu = win().menuForClick(EventInjector::centerOf(*w.name));
+  EXPECT_EQ(titlesOn(*menu), (std::vector<std::string>{"Paste", "Select All"}));  // nothing selected
+  menu->itemWithTitle("Paste")->performAction();
+  EXPECT_EQ(w.name->stringValue(), "AnnAnn");
+  menu->itemWithTitle("Cut")->performAction();  // off when the menu came: does nothing
+  EXPECT_EQ(w.name->stringValue(), "AnnAnn");
+  menu->itemWithTitle("Select All")->performAction();
+  win().menuForClick(EventInjector::centerOf(*w.name))->itemWithTitle("Cut")->performAction();
+  EXPECT_EQ(w.name->stringValue(), "");
+  // A field that shows text without editing it: copy and select all only.
+  w.name->setEditable(false);
+  w.name->setStringValue("Bo");
+  w.name->selectAll();
+  menu = win().menuForClick(EventInjector::centerOf(*w.name));
+  EXPECT_EQ(titlesOn(*menu), (std::vector<std::string>{"Copy", "Select All"}));
+  EXPECT_EQ(win().menuForClick(EventInjector::centerOf(*w.push)), nullptr);
 }
 
 TEST_F(ControlsTest, ComboBoxListSelectsOnClickAndClosesOnOutsideClick) {
