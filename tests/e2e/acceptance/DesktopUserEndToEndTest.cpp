@@ -179,8 +179,9 @@ TEST_F(DesktopUserEndToEnd, DeadKeysComposeInThePatientNameAndReturnClosesAnAler
   // A layout with dead keys (the US international one: ' and " are dead acute and diaeresis).
   std::string output;
   ASSERT_EQ(0, ChildProcess::run("/usr/bin/setxkbmap", {"-display", screen_.display(), "us", "-variant", "intl"}, {}, output)) << output;
-  ASSERT_NO_FATAL_FAILURE(clickText("Meter", "kit::Button"));
-  ASSERT_NO_FATAL_FAILURE(clickText("Patient", "kit::Label"));
+  // The patient's first name on Create Reports.
+  ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+  ASSERT_TRUE(screen_.waitForText("Patient name on reports", "CustomLabel", kWaitMs));
   auto field = screen_.waitForText("Maria", "CustomTextField", kWaitMs);
   ASSERT_TRUE(field) << "no first name field";
   ASSERT_TRUE(screen_.click(*field));
