@@ -121,6 +121,8 @@ class Application {
   // would answer focus with focus, and two windows shown one after the other would take it from
   // each other without end.
   void windowGainedFocus(Window& window);
+  // False while a sheet or modal window in front refuses input to `window`.
+  bool acceptsEventsFor(const Window& window) const;
   void setMainWindow(Window* window);
   void windowHidden(Window* window);
   void addTimer(std::shared_ptr<Timer> timer);
@@ -129,7 +131,6 @@ class Application {
  private:
   Application();
   void firePendingTimers();
-  bool acceptsEventsFor(const Window& window) const;
 
   std::unique_ptr<Backend> backend_;
   ApplicationDelegate* delegate_ = nullptr;

@@ -32,6 +32,8 @@ class WindowPeer {
   virtual void setMiniaturized(bool) {}
   // The application's main menu changed (only windows that show the menu bar care).
   virtual void menuChanged() {}
+  // The window's first responder changed (the input method and assistive tools follow it).
+  virtual void firstResponderChanged() {}
   // Draws pending invalid parts now.
   virtual void displayIfNeeded() {}
   // The window runs modally for `parent` and stays above it (null: its modal run ended).

@@ -119,4 +119,29 @@ void Button::mouseUp(const Event& e) {
   if (!continuous_) sendAction();
 }
 
+void Button::keyDown(const Event& e) {
+  const bool space = e.key == Key::None && e.characters == " " && !(e.modifiers & (ModifierControl | ModifierAlt));
+  if (isEnabled() && (space || e.key == Key::Return)) {
+    auto keep = shared_from_this();
+    performClick();
+    return;
+  }
+  Control::keyDown(e);
+}
+
+AccessibilityRole Button::accessibilityRole() const {
+  switch (type_) {
+    case ButtonType::Toggle: return AccessibilityRole::ToggleButton;
+    case ButtonType::Switch: return AccessibilityRole::CheckBox;
+    case ButtonType::Radio: return AccessibilityRole::RadioButton;
+    default: return View::accessibilityRole() == AccessibilityRole::None ? AccessibilityRole::PushButton : View::accessibilityRole();
+  }
+}
+
+bool Button::accessibilityPress() {
+  if (!isEnabled()) return false;
+  performClick();
+  return true;
+}
+
 }  // namespace kit

@@ -55,6 +55,10 @@ class Button : public Control {
   void mouseDown(const Event& e) override;
   void mouseDragged(const Event& e) override;
   void mouseUp(const Event& e) override;
+  // Space and Return click the button that has the keyboard.
+  void keyDown(const Event& e) override;
+  AccessibilityRole accessibilityRole() const override;
+  bool accessibilityPress() override;
 
  protected:
   bool drawingIsCacheable() const override;

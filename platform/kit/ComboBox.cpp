@@ -153,7 +153,7 @@ void ComboBox::mouseDown(const Event&) {
 }
 
 void ComboBox::keyDown(const Event& e) {
-  if (e.key == Key::Down || (e.key == Key::None && e.characters == " ")) {
+  if (e.key == Key::Down || e.key == Key::Return || (e.key == Key::None && e.characters == " ")) {
     popUp();
     return;
   }

@@ -61,6 +61,12 @@ class ComboBox : public Control {
   void mouseDown(const Event& e) override;
   void keyDown(const Event& e) override;
   bool acceptsFirstResponder() const override { return isEnabled(); }
+  AccessibilityRole accessibilityRole() const override { return AccessibilityRole::ComboBox; }
+  bool accessibilityPress() override {
+    if (!isEnabled()) return false;
+    popUp();
+    return true;
+  }
 
   static constexpr double kArrowWidth = 20;
 

@@ -15,6 +15,7 @@ class ComboList : public View {
   ComboList(const Rect& frame, ComboBox& box) : View(frame), box_(box) {}
   bool isFlipped() const override { return true; }
   bool acceptsFirstResponder() const override { return true; }
+  AccessibilityRole accessibilityRole() const override { return AccessibilityRole::List; }
 
   // One row the list shows now: where (in the list's coordinates), its item's index and text.
   struct ShownRow {

@@ -26,6 +26,9 @@ class Control : public View {
   void setAlignment(TextAlignment alignment);
 
   bool canBecomeKeyView() const override { return enabled_ && View::canBecomeKeyView(); }
+  // Every enabled control a mouse can use is reached by the keyboard too, and shows it.
+  bool acceptsKeyboardFocus() const override { return enabled_; }
+  bool drawsFocusRing() const override { return true; }
 
  protected:
   Font font_ = Font::systemFont();

@@ -57,29 +57,38 @@ void appendNewLines(const std::string& text) {
 
 std::string number(double value) { return std::to_string(static_cast<long>(value < 0 ? value - 0.5 : value + 0.5)); }
 
-void describeViews(View& view, const std::string& title, double contentHeight, int x, int y, std::string& out) {
+// Where a window's content shows on the screen: its top-left corner and the scale it is drawn at.
+struct Placement {
+  int x, y;
+  double contentHeight, scale;
+  // A rectangle of window coordinates (y upwards) as the map's screen fields.
+  std::string fields(double left, double bottom, double right, double top) const {
+    return number(x + left * scale) + "\t" + number(y + (contentHeight - top) * scale) + "\t" + number((right - left) * scale) +
+           "\t" + number((top - bottom) * scale);
+  }
+};
+
+void describeViews(View& view, const std::string& title, const Placement& at, std::string& out) {
   if (view.isHidden()) return;
   // What shows of the view (inside its superviews), in window coordinates (y upwards), clipped
   // to the window's content.
   const Rect shown = view.convertRectToWindow(view.visibleRect());
   double left = std::max(0.0, shown.x), right = shown.maxX();
-  double bottom = std::max(0.0, shown.y), top = std::min(contentHeight, shown.maxY());
+  double bottom = std::max(0.0, shown.y), top = std::min(at.contentHeight, shown.maxY());
   if (right > left && top > bottom) {
-    out += "view\t" + title + "\t" + className(view) + "\t" + std::to_string(view.tag()) + "\t" + number(x + left) + "\t" +
-           number(y + contentHeight - top) + "\t" + number(right - left) + "\t" + number(top - bottom) + "\t" +
-           oneLine(ControlMap::textOf(view)) + "\t" + oneLine(view.accessibilityValue()) + "\n";
+    out += "view\t" + title + "\t" + className(view) + "\t" + std::to_string(view.tag()) + "\t" + at.fields(left, bottom, right, top) +
+           "\t" + oneLine(ControlMap::textOf(view)) + "\t" + oneLine(view.accessibilityValue()) + "\n";
   }
   // A drop-down list draws its rows itself: each shown row is a line of its own (its tag the
   // item's index), so that a reader can pick an entry.
   if (auto* list = dynamic_cast<ComboList*>(&view)) {
     for (const ComboList::ShownRow& row : list->shownRows()) {
       const Rect r = list->convertRectToWindow(row.frame);
-      out += "view\t" + title + "\tkit::ComboList::Row\t" + std::to_string(row.item) + "\t" + number(x + r.x) + "\t" +
-             number(y + contentHeight - r.maxY()) + "\t" + number(r.width) + "\t" + number(r.height) + "\t" +
-             oneLine(row.text) + "\t" + (row.highlighted ? "highlighted" : "") + "\n";
+      out += "view\t" + title + "\tkit::ComboList::Row\t" + std::to_string(row.item) + "\t" + at.fields(r.x, r.y, r.maxX(), r.maxY()) +
+             "\t" + oneLine(row.text) + "\t" + (row.highlighted ? "highlighted" : "") + "\n";
     }
   }
-  for (const auto& subview : view.subviews()) describeViews(*subview, title, contentHeight, x, y, out);
+  for (const auto& subview : view.subviews()) describeViews(*subview, title, at, out);
 }
 
 }  // namespace
@@ -92,12 +101,12 @@ const std::string& ControlMap::path() {
   return file;
 }
 
-void ControlMap::describeWindow(Window& window, int x, int y, std::string& out) {
+void ControlMap::describeWindow(Window& window, int x, int y, std::string& out, double scale) {
   const std::string title = oneLine(window.title());
   const Rect content = window.contentRect();
-  out += "window\t" + title + "\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" + number(content.width) + "\t" +
-         number(content.height) + "\n";
-  describeViews(window.contentView(), title, content.height, x, y, out);
+  const Placement at{x, y, content.height, scale};
+  out += "window\t" + title + "\t" + at.fields(0, 0, content.width, content.height) + "\n";
+  describeViews(window.contentView(), title, at, out);
 }
 
 void ControlMap::describeMenuItem(const std::string& title, int x, int y, int width, int height, bool enabled,

@@ -23,8 +23,9 @@ class ControlMap {
  public:
   // The file named by VANTREL_CONTROL_MAP, "" when the map is off.
   static const std::string& path();
-  // Appends the lines of `window`, whose content's top-left corner is at (x, y) on the screen.
-  static void describeWindow(Window& window, int x, int y, std::string& out);
+  // Appends the lines of `window`, whose content's top-left corner is at (x, y) on the screen,
+  // drawn at `scale` (below 1 where the screen is too small for it).
+  static void describeWindow(Window& window, int x, int y, std::string& out, double scale = 1);
   static void describeMenuItem(const std::string& title, int x, int y, int width, int height, bool enabled,
                                std::string& out);
   // The text a view shows as a control: a label's, a button's title, a field's text.

@@ -37,6 +37,7 @@ class DatePicker : public Control {
   void mouseDown(const Event& e) override;
   void keyDown(const Event& e) override;
   bool acceptsFirstResponder() const override { return isEnabled(); }
+  AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Text; }
   bool becomeFirstResponder() override;
 
   static constexpr double kStepperWidth = 15;

@@ -123,7 +123,16 @@ void Graphics::drawImage(const Image& image, const Rect& rect, double alpha) con
   // crisp edges instead of fading into transparency.
   cairo_rectangle(cr_, 0, 0, size.width, size.height);
   cairo_clip(cr_);
-  cairo_set_source_surface(cr_, image.surface(), 0, 0);
+  // Where a picture point covers two pixels or more (GDK_SCALE=2), the double-size picture.
+  double dx = 1, dy = 0, deviceX = 1, deviceY = 1;
+  cairo_user_to_device_distance(cr_, &dx, &dy);
+  cairo_surface_get_device_scale(cairo_get_target(cr_), &deviceX, &deviceY);
+  cairo_surface_t* source = image.surface();
+  if (image.doubleSurface() && std::hypot(dx, dy) * deviceX > 1.5) {
+    cairo_scale(cr_, 0.5, 0.5);
+    source = image.doubleSurface();
+  }
+  cairo_set_source_surface(cr_, source, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(cr_, alpha);

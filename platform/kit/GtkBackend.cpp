@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleView.h"
 #include "Application.h"
 #include "ControlMap.h"
 #include "Menu.h"
@@ -43,6 +44,23 @@ Key keyOf(guint keyval) {
   }
 }
 
+// The title with a mnemonic: its first letter or digit not yet `used` in the same menu.
+std::string withMnemonic(const std::string& title, std::string& used) {
+  std::string out;
+  bool marked = false;
+  for (char c : title) {
+    const char lower = static_cast<char>(g_ascii_tolower(c));
+    if (!marked && g_ascii_isalnum(c) && used.find(lower) == std::string::npos) {
+      out += '_';
+      used += lower;
+      marked = true;
+    }
+    out += c;
+    if (c == '_') out += '_';  // a plain underscore
+  }
+  return out;
+}
+
 const char* cursorName(Cursor cursor) {
   switch (cursor) {
     case Cursor::PointingHand: return "pointer";
@@ -53,10 +71,25 @@ const char* cursorName(Cursor cursor) {
   }
 }
 
-double screenHeight() {
+// Room kept for the menu bar before it is first laid out.
+constexpr int kMenuBarReserve = 30;
+
+GdkMonitor* mainMonitor() {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
   if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
+// The part of the main screen windows may use (without panels), top-left origin.
+GdkRectangle workArea() {
+  GdkRectangle area = {0, 0, 1024, 768};
+  if (GdkMonitor* monitor = mainMonitor()) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+double screenHeight() {
+  GdkMonitor* monitor = mainMonitor();
   if (!monitor) return 768;
   GdkRectangle geometry;
   gdk_monitor_get_geometry(monitor, &geometry);
@@ -80,12 +113,13 @@ class GtkPeer : public WindowPeer {
     gtk_window_set_decorated(GTK_WINDOW(gtkWindow_), (window.style() & Window::Titled) != 0);
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(gtkWindow_), box_);
-    area_ = gtk_drawing_area_new();
+    area_ = AccessibleView::newCanvas(window);
     gtk_widget_set_can_focus(area_, TRUE);
     gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                      GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK);
     gtk_box_pack_end(GTK_BOX(box_), area_, FALSE, FALSE, 0);
     g_object_set_data(G_OBJECT(area_), "kit-peer", this);
+    g_object_set_data(G_OBJECT(area_), "kit-scale", &scale_);
     g_signal_connect(area_, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(area_, "button-press-event", G_CALLBACK(onButton), this);
     g_signal_connect(area_, "button-release-event", G_CALLBACK(onButton), this);
@@ -94,6 +128,13 @@ class GtkPeer : public WindowPeer {
     g_signal_connect(area_, "enter-notify-event", G_CALLBACK(onCrossing), this);
     g_signal_connect(area_, "scroll-event", G_CALLBACK(onScroll), this);
     g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKey), this);
+    g_signal_connect(gtkWindow_, "key-release-event", G_CALLBACK(onKeyRelease), this);
+    g_signal_connect(gtkWindow_, "focus-out-event", G_CALLBACK(onFocusOut), this);
+    // Typed text goes through the desktop's input method: dead keys, compose, IBus.
+    im_ = gtk_im_multicontext_new();
+    g_signal_connect(im_, "commit", G_CALLBACK(onCommit), this);
+    g_signal_connect(im_, "preedit-changed", G_CALLBACK(onPreeditChanged), this);
+    g_signal_connect(area_, "realize", G_CALLBACK(onRealize), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(gtkWindow_, "focus-in-event", G_CALLBACK(onFocus), this);
     g_signal_connect(gtkWindow_, "window-state-event", G_CALLBACK(onWindowState), this);
@@ -106,6 +147,9 @@ class GtkPeer : public WindowPeer {
     std::erase(livePeers(), this);
     scheduleControlMap();
     *alive_ = false;
+    AccessibleView::detach(area_);
+    gtk_im_context_set_client_window(im_, nullptr);
+    g_object_unref(im_);
     gtk_widget_destroy(gtkWindow_);
   }
 
@@ -145,7 +189,7 @@ class GtkPeer : public WindowPeer {
     GtkAllocation area;
     gtk_widget_get_allocation(area_, &area);
     if (!gtk_widget_get_has_window(area_)) x += area.x, y += area.y;
-    ControlMap::describeWindow(window_, x, y, out);
+    ControlMap::describeWindow(window_, x, y, out, scale_);
     for (const auto& [widget, item] : menuWidgets_) {
       if (!gtk_widget_get_mapped(widget)) continue;
       GtkWidget* top = gtk_widget_get_toplevel(widget);
@@ -160,17 +204,39 @@ class GtkPeer : public WindowPeer {
 
   void frameChanged() override {
     Rect r = window_.contentRect();
-    gtk_widget_set_size_request(area_, static_cast<int>(r.width), static_cast<int>(r.height));
     int menuHeight = menubar_ ? gtk_widget_get_allocated_height(menubar_) : 0;
-    gtk_window_move(GTK_WINDOW(gtkWindow_), static_cast<int>(r.x), static_cast<int>(screenHeight() - r.maxY()) - menuHeight);
+    GdkRectangle work = workArea();
+    // A screen smaller than the window (a laptop's, with a panel) shows the content scaled down
+    // to fit, so that every control stays on it.
+    const double reserve = window_.showsMenuBar() ? std::max(menuHeight, kMenuBarReserve) : 0;
+    scale_ = std::min({1.0, work.width / r.width, (work.height - reserve) / r.height});
+    const int width = static_cast<int>(std::floor(r.width * scale_)), height = static_cast<int>(std::floor(r.height * scale_));
+    gtk_widget_set_size_request(area_, width, height);
+    int x = static_cast<int>(r.x), y = static_cast<int>(screenHeight() - r.maxY()) - menuHeight;
+    if (scale_ < 1) {
+      x = std::clamp(x, work.x, work.x + work.width - width);
+      y = std::clamp(y, work.y, std::max(work.y, work.y + work.height - height - menuHeight));
+    }
+    gtk_window_move(GTK_WINDOW(gtkWindow_), x, y);
+  }
+
+  void firstResponderChanged() override {
+    scheduleAccessibleRefresh();
+    gtk_im_context_reset(im_);
+    if (window_.textInputClient() && gtk_window_has_toplevel_focus(GTK_WINDOW(gtkWindow_))) {
+      gtk_im_context_focus_in(im_);
+      placeInputMethod();
+    } else {
+      gtk_im_context_focus_out(im_);
+    }
   }
 
   void titleChanged() override { gtk_window_set_title(GTK_WINDOW(gtkWindow_), window_.title().c_str()); }
 
   void invalidate(const Rect& r) override {
-    double h = window_.contentRect().height;
-    int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(h - r.maxY()));
-    int x1 = static_cast<int>(std::ceil(r.maxX())), y1 = static_cast<int>(std::ceil(h - r.y));
+    double h = window_.contentRect().height, s = scale_;
+    int x0 = static_cast<int>(std::floor(r.x * s)), y0 = static_cast<int>(std::floor((h - r.maxY()) * s));
+    int x1 = static_cast<int>(std::ceil(r.maxX() * s)), y1 = static_cast<int>(std::ceil((h - r.y) * s));
     gtk_widget_queue_draw_area(area_, x0, y0, x1 - x0, y1 - y0);
   }
 
@@ -214,6 +280,55 @@ class GtkPeer : public WindowPeer {
     });
   }
 
+  // Assistive tools hear of the screen's changes once the drawing of the moment is over.
+  void scheduleAccessibleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    g_idle_add_full(G_PRIORITY_LOW, [](gpointer data) -> gboolean {
+      auto* weak = static_cast<std::pair<GtkPeer*, std::weak_ptr<bool>>*>(data);
+      auto token = weak->second.lock();
+      if (token && *token) {
+        weak->first->refreshQueued_ = false;
+        AccessibleView::refresh(weak->first->area_);
+      }
+      return G_SOURCE_REMOVE;
+    }, new std::pair<GtkPeer*, std::weak_ptr<bool>>(this, alive), [](gpointer data) {
+      delete static_cast<std::pair<GtkPeer*, std::weak_ptr<bool>>*>(data);
+    });
+  }
+
+  // A right click's menu (a text field's cut, copy, paste, select all), at the pointer.
+  gboolean popUpContextMenu(GdkEventButton* event) {
+    if (!Application::shared().acceptsEventsFor(window_)) return TRUE;
+    gtk_widget_grab_focus(area_);
+    contextMenu_ = window_.menuForClick(toWindow(event->x, event->y));
+    if (!contextMenu_) return TRUE;
+    GtkWidget* popup = gtk_menu_new();
+    std::string used;
+    for (const auto& item : contextMenu_->items()) {
+      if (item->isHidden()) continue;
+      GtkWidget* w = item->isSeparator() ? gtk_separator_menu_item_new()
+                                         : gtk_menu_item_new_with_mnemonic(withMnemonic(item->title(), used).c_str());
+      gtk_widget_set_sensitive(w, item->isSeparator() || item->isEnabled());
+      if (!item->isSeparator()) g_signal_connect(w, "activate", G_CALLBACK(onContextItem), item.get());
+      gtk_menu_shell_append(GTK_MENU_SHELL(popup), w);
+    }
+    gtk_widget_show_all(popup);
+    gtk_menu_attach_to_widget(GTK_MENU(popup), area_, nullptr);
+    // Goes once closed; the items stay held in contextMenu_ until the next menu.
+    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+      g_idle_add([](gpointer w) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(w));
+        return G_SOURCE_REMOVE;
+      }, shell);
+    }), nullptr);
+    gtk_menu_popup_at_pointer(GTK_MENU(popup), reinterpret_cast<GdkEvent*>(event));
+    return TRUE;
+  }
+
+  static void onContextItem(GtkMenuItem*, gpointer data) { static_cast<MenuItem*>(data)->performAction(); }
+
   GtkWidget* area() const { return area_; }
   GtkWidget* toplevel() const { return gtkWindow_; }
   int draws() const { return draws_; }
@@ -233,6 +348,7 @@ class GtkPeer : public WindowPeer {
   }
 
   void fillMenu(GtkWidget* shell, Menu& menu) {
+    std::string used;  // mnemonic letters taken in this menu
     for (const auto& item : menu.items()) {
       if (item->isHidden()) continue;
       if (item->isSeparator()) {
@@ -241,7 +357,8 @@ class GtkPeer : public WindowPeer {
       }
       heldItems_.push_back(item);
       std::string title = item->submenu() && !item->submenu()->title().empty() ? item->submenu()->title() : item->title();
-      GtkWidget* w = item->state() ? gtk_check_menu_item_new_with_label(title.c_str()) : gtk_menu_item_new_with_label(title.c_str());
+      const std::string label = withMnemonic(title, used);
+      GtkWidget* w = item->state() ? gtk_check_menu_item_new_with_mnemonic(label.c_str()) : gtk_menu_item_new_with_mnemonic(label.c_str());
       if (item->state()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
       gtk_widget_set_sensitive(w, item->isEnabled());
       if (!item->keyEquivalent().empty() && item->keyEquivalent().size() == 1) {
@@ -277,10 +394,11 @@ class GtkPeer : public WindowPeer {
     Application::shared().mainMenuChanged();  // check marks follow the item's state
   }
 
-  Point toWindow(double x, double y) const { return {x, window_.contentRect().height - y}; }
+  Point toWindow(double x, double y) const { return {x / scale_, window_.contentRect().height - y / scale_}; }
 
   static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
+    cairo_scale(cr, self->scale_, self->scale_);
     if (self->opaqueFrame_) {
       cairo_push_group(cr);
       self->window_.drawContent(cr);
@@ -296,11 +414,13 @@ class GtkPeer : public WindowPeer {
     }
     ++self->draws_;
     scheduleControlMap();
+    self->scheduleAccessibleRefresh();
     return TRUE;
   }
 
   static gboolean onButton(GtkWidget* widget, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
+    if (event->button == 3 && event->type == GDK_BUTTON_PRESS) return self->popUpContextMenu(event);
     if (event->button != 1 || (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)) return FALSE;
     if (event->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(widget);
     Event e = Event::mouse(event->type == GDK_BUTTON_PRESS ? EventType::MouseDown : EventType::MouseUp,
@@ -333,8 +453,57 @@ class GtkPeer : public WindowPeer {
     return TRUE;
   }
 
-  static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  // The input method sees the keys of a field that takes text (not shortcuts).
+  bool inputMethodFilters(GdkEventKey* event) {
+    if (!window_.textInputClient() || !Application::shared().acceptsEventsFor(window_)) return false;
+    if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
+    return gtk_im_context_filter_keypress(im_, event);
+  }
+
+  // Tells the input method where the caret is (its candidate window goes there).
+  void placeInputMethod() {
+    View* client = window_.textInputClient();
+    if (!client) return;
+    Rect caret = client->convertRectToWindow(client->textInputCaretRect());
+    const double s = scale_;
+    GdkRectangle r = {static_cast<int>(caret.x * s), static_cast<int>((window_.contentRect().height - caret.maxY()) * s),
+                      std::max(1, static_cast<int>(caret.width * s)), static_cast<int>(caret.height * s)};
+    gtk_im_context_set_cursor_location(im_, &r);
+  }
+
+  static void onRealize(GtkWidget* widget, gpointer data) {
+    gtk_im_context_set_client_window(static_cast<GtkPeer*>(data)->im_, gtk_widget_get_window(widget));
+  }
+
+  static void onCommit(GtkIMContext*, const gchar* text, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
+    self->window_.insertTextFromInputMethod(text);
+    self->placeInputMethod();
+  }
+
+  static void onPreeditChanged(GtkIMContext* im, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    gchar* text = nullptr;
+    gint cursor = 0;
+    gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
+    const std::string preedit = text ? text : "";
+    g_free(text);
+    const gchar* end = g_utf8_offset_to_pointer(preedit.c_str(), cursor);
+    self->window_.setMarkedTextFromInputMethod(preedit, static_cast<size_t>(end - preedit.c_str()));
+  }
+
+  static gboolean onKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data) {
+    return static_cast<GtkPeer*>(data)->inputMethodFilters(event);
+  }
+
+  static gboolean onKey(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<GtkPeer*>(data);
+    if (self->inputMethodFilters(event)) return TRUE;
+    // Alt + letter opens the menu of that mnemonic.
+    if ((event->state & GDK_MOD1_MASK) &&
+        gtk_window_mnemonic_activate(GTK_WINDOW(widget), event->keyval, static_cast<GdkModifierType>(event->state & GDK_MOD1_MASK))) {
+      return TRUE;
+    }
     Key key = keyOf(event->keyval);
     std::string characters;
     if (key == Key::None) {
@@ -356,7 +525,14 @@ class GtkPeer : public WindowPeer {
   }
 
   static gboolean onFocus(GtkWidget*, GdkEvent*, gpointer data) {
-    Application::shared().windowGainedFocus(static_cast<GtkPeer*>(data)->window_);
+    auto* self = static_cast<GtkPeer*>(data);
+    if (self->window_.textInputClient()) gtk_im_context_focus_in(self->im_);
+    Application::shared().windowGainedFocus(self->window_);
+    return FALSE;
+  }
+
+  static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+    gtk_im_context_focus_out(static_cast<GtkPeer*>(data)->im_);
     return FALSE;
   }
 
@@ -374,10 +550,14 @@ class GtkPeer : public WindowPeer {
   GtkWidget* box_ = nullptr;
   GtkWidget* area_ = nullptr;
   GtkWidget* menubar_ = nullptr;
+  GtkIMContext* im_ = nullptr;
+  std::shared_ptr<Menu> contextMenu_;
   std::vector<std::shared_ptr<MenuItem>> heldItems_;
   std::vector<std::pair<GtkWidget*, std::string>> menuWidgets_;  // shown in the control map
   bool rebuildQueued_ = false;
   bool opaqueFrame_ = false;  // a see-through window on a desktop without a compositor
+  bool refreshQueued_ = false;
+  double scale_ = 1;  // the content's scale on a screen too small for it
   int draws_ = 0;
 };
 
@@ -405,6 +585,9 @@ void writeControlMap() {
 }  // namespace
 
 std::unique_ptr<GtkBackend> GtkBackend::create() {
+  // Window places (pop-ups, alerts over their parent) need the X11 protocol: on a Wayland
+  // desktop the program runs through XWayland.
+  gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   return std::unique_ptr<GtkBackend>(new GtkBackend());
 }
@@ -412,12 +595,7 @@ std::unique_ptr<GtkBackend> GtkBackend::create() {
 std::unique_ptr<WindowPeer> GtkBackend::createPeer(Window& window) { return std::make_unique<GtkPeer>(window); }
 
 Rect GtkBackend::screenVisibleFrame() const {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return {0, 0, 1024, 768};
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
+  const GdkRectangle area = workArea();
   return {static_cast<double>(area.x), screenHeight() - area.y - area.height, static_cast<double>(area.width),
           static_cast<double>(area.height)};
 }

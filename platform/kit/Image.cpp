@@ -35,9 +35,8 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
   cairo_surface_mark_dirty(surface);
   return surface;
 }
-}  // namespace
 
-std::shared_ptr<Image> Image::load(const std::string& path) {
+cairo_surface_t* decode(const std::string& path) {
   cairo_surface_t* surface = nullptr;
   if (hasSuffix(path, ".png")) {
     surface = cairo_image_surface_create_from_png(path.c_str());
@@ -53,12 +52,41 @@ std::shared_ptr<Image> Image::load(const std::string& path) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  return std::make_shared<Image>(surface);
+  return surface;
+}
+
+// "dir/name@2x.png" for "dir/name.png".
+std::string doubleSizePath(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "@2x";
+  return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+}  // namespace
+
+std::shared_ptr<Image> Image::load(const std::string& path) {
+  cairo_surface_t* surface = decode(path);
+  if (!surface) return nullptr;
+  auto image = std::make_shared<Image>(surface);
+  if (cairo_surface_t* larger = decode(doubleSizePath(path))) {
+    const Size size = image->size();
+    // Only a picture of exactly twice the size stands in for this one.
+    if (cairo_image_surface_get_width(larger) == 2 * static_cast<int>(size.width) &&
+        cairo_image_surface_get_height(larger) == 2 * static_cast<int>(size.height)) {
+      image->double_ = larger;
+    } else {
+      cairo_surface_destroy(larger);
+    }
+  }
+  return image;
 }
 
 Image::Image(cairo_surface_t* surface) : surface_(surface) {}
 
-Image::~Image() { cairo_surface_destroy(surface_); }
+Image::~Image() {
+  cairo_surface_destroy(surface_);
+  if (double_) cairo_surface_destroy(double_);
+}
 
 Size Image::size() const {
   return {static_cast<double>(cairo_image_surface_get_width(surface_)),

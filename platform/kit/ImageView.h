@@ -22,6 +22,10 @@ class ImageView : public View {
   void setImageAlpha(double alpha);
   // Where the picture lands in the view's coordinates.
   Rect imageRect() const;
+  // A picture is exposed when it has a description (setAccessibilityLabel) or acts on a click.
+  AccessibilityRole accessibilityRole() const override {
+    return accessibilityLabel().empty() ? View::accessibilityRole() : AccessibilityRole::Image;
+  }
 
   void draw(Graphics& g, const Rect& dirty) override;
 

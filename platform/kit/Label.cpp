@@ -42,4 +42,13 @@ void Label::mouseUp(const Event& e) {
   if (bounds().contains(convertFromWindow(e.location))) sendAction();
 }
 
+void Label::keyDown(const Event& e) {
+  if (hasAction() && (e.key == Key::Return || (e.key == Key::None && e.characters == " "))) {
+    auto keep = shared_from_this();
+    sendAction();
+    return;
+  }
+  Control::keyDown(e);
+}
+
 }  // namespace kit

@@ -27,6 +27,15 @@ class Label : public Control {
   void draw(Graphics& g, const Rect& dirty) override;
   void mouseDown(const Event& e) override;
   void mouseUp(const Event& e) override;
+  // Only a label that acts on a click takes the keyboard (Space and Return act).
+  bool acceptsKeyboardFocus() const override { return isEnabled() && hasAction(); }
+  void keyDown(const Event& e) override;
+  AccessibilityRole accessibilityRole() const override {
+    if (View::accessibilityRole() != AccessibilityRole::None) return View::accessibilityRole();
+    if (hasAction()) return AccessibilityRole::Link;
+    return stringValue().empty() ? AccessibilityRole::None : AccessibilityRole::Label;
+  }
+  bool accessibilityPress() override { return hasAction() && sendAction(); }
 
   // Space between the frame and the text on the left and right.
   static constexpr double kTextInset = 2;

@@ -76,6 +76,7 @@ class MonthCalendar : public Control {
   void mouseDown(const Event& e) override;
   void keyDown(const Event& e) override;
   bool acceptsFirstResponder() const override { return isEnabled(); }
+  AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Calendar; }
 
   static constexpr int kWeeks = 6;
   static constexpr double kTitleHeight = 22;

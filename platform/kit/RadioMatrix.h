@@ -37,6 +37,9 @@ class RadioMatrix : public Control {
   void setEnabled(bool enabled) override;
 
   bool isFlipped() const override { return true; }
+  // Its cells take the keyboard one by one.
+  bool acceptsKeyboardFocus() const override { return false; }
+  AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Group; }
 
  private:
   void cellClicked(int index);

@@ -79,4 +79,15 @@ void Slider::mouseUp(const Event& e) {
   if (!continuous_) sendAction();
 }
 
+void Slider::keyDown(const Event& e) {
+  const double step = (max_ - min_) / 10;
+  double delta = 0;
+  if (e.key == Key::Right || e.key == Key::Up) delta = step;
+  if (e.key == Key::Left || e.key == Key::Down) delta = -step;
+  if (delta == 0 || !isEnabled()) return Control::keyDown(e);
+  auto keep = shared_from_this();
+  setValue(value_ + delta);
+  sendAction();
+}
+
 }  // namespace kit

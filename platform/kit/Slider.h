@@ -23,6 +23,9 @@ class Slider : public Control {
   void mouseDown(const Event& e) override;
   void mouseDragged(const Event& e) override;
   void mouseUp(const Event& e) override;
+  // The arrow keys move the knob by a tenth of the range.
+  void keyDown(const Event& e) override;
+  AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Slider; }
 
   static constexpr double kKnobSize = 14;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Application.h"
+#include "Menu.h"
 #include "Window.h"
 
 namespace kit {
@@ -73,10 +74,10 @@ TextStyle TextField::style() const {
 
 Rect TextField::textRect() const { return bounds().insetBy(kInset, 1); }
 
-double TextField::xOfIndex(size_t index) const {
+double TextField::xOfIndex(const std::string& shown, size_t index) const {
   TextStyle s = style();
-  double full = Graphics::measureText(AttributedString(text_), s, 0).width;
-  double prefix = Graphics::measureText(AttributedString(text_.substr(0, index)), s, 0).width;
+  double full = Graphics::measureText(AttributedString(shown), s, 0).width;
+  double prefix = Graphics::measureText(AttributedString(shown.substr(0, index)), s, 0).width;
   Rect r = textRect();
   double start = r.x;
   if (s.alignment == TextAlignment::Center) start = r.midX() - full / 2;
@@ -106,6 +107,7 @@ void TextField::draw(Graphics& g, const Rect&) {
   }
   Rect r = textRect();
   bool focused = isFirstResponder() && editable_;
+  if (focused && !marked_.empty()) return drawMarkedText(g, r);
   if (focused && selectionStart() != selectionEnd()) {
     double x0 = xOfIndex(selectionStart()), x1 = xOfIndex(selectionEnd());
     g.fillRect({x0, r.y + 2, x1 - x0, r.height - 4}, Color::rgb(0.7, 0.82, 1));
@@ -117,15 +119,41 @@ void TextField::draw(Graphics& g, const Rect&) {
   } else {
     g.drawText(AttributedString(text_), r, style());
   }
-  if (focused && selectionStart() == selectionEnd()) {
-    double x = std::floor(xOfIndex(caret_)) + 0.5;
-    double h = font_.lineHeight();
-    g.setColor(Color::black());
-    cairo_set_line_width(g.cr(), 1);
-    cairo_move_to(g.cr(), x, r.midY() - h / 2);
-    cairo_line_to(g.cr(), x, r.midY() + h / 2);
-    cairo_stroke(g.cr());
-  }
+  if (focused && selectionStart() == selectionEnd()) drawCaret(g, xOfIndex(caret_));
+}
+
+void TextField::drawCaret(Graphics& g, double x) const {
+  Rect r = textRect();
+  double h = font_.lineHeight();
+  x = std::floor(x) + 0.5;
+  g.setColor(Color::black());
+  cairo_set_line_width(g.cr(), 1);
+  cairo_move_to(g.cr(), x, r.midY() - h / 2);
+  cairo_line_to(g.cr(), x, r.midY() + h / 2);
+  cairo_stroke(g.cr());
+}
+
+// The pre-edit stands in for the selection, underlined, with the input method's own caret.
+void TextField::drawMarkedText(Graphics& g, const Rect& r) {
+  const size_t start = selectionStart();
+  AttributedString shown(text_.substr(0, start));
+  TextAttributes underlined;
+  underlined.underline = true;
+  shown.append(marked_, underlined);
+  shown.append(text_.substr(selectionEnd()));
+  g.drawText(shown, r, style());
+  drawCaret(g, xOfIndex(shown.text(), start + markedCursor_));
+}
+
+void TextField::setMarkedText(const std::string& text, size_t cursor) {
+  marked_ = text;
+  markedCursor_ = std::min(cursor, marked_.size());
+  setNeedsDisplay();
+}
+
+Rect TextField::textInputCaretRect() const {
+  Rect r = textRect();
+  return {xOfIndex(caret_), r.y, 1, r.height};
 }
 
 bool TextField::becomeFirstResponder() {
@@ -134,6 +162,7 @@ bool TextField::becomeFirstResponder() {
 }
 
 bool TextField::resignFirstResponder() {
+  marked_.clear();
   if (!editing_) return true;
   if (formatter_ && !formatter_->isFinalStringValid(text_)) {
     Application::shared().backend().beep();
@@ -188,6 +217,8 @@ bool TextField::replaceSelection(const std::string& replacement) {
 }
 
 bool TextField::insertText(const std::string& text) {
+  marked_.clear();  // a commit ends the pre-edit, refused or not
+  setNeedsDisplay();
   if (isControlText(text)) return false;
   return replaceSelection(text);
 }
@@ -267,6 +298,31 @@ void TextField::keyDown(const Event& e) {
     default: break;
   }
   Control::keyDown(e);
+}
+
+// A screen reader's "activate" gives the field the keyboard.
+bool TextField::accessibilityPress() {
+  Window* w = window();
+  return w && acceptsFirstResponder() && w->makeFirstResponder(this);
+}
+
+// Cut, Copy, Paste and Select All, each on when it can do something.
+std::shared_ptr<Menu> TextField::menuForEvent(const Event&) {
+  if (!isEnabled() || !(editable_ || selectable_)) return nullptr;
+  std::weak_ptr<View> weak = weak_from_this();
+  auto on = [weak](void (*act)(TextField&)) {
+    return [weak, act](MenuItem&) {
+      if (auto view = weak.lock()) act(static_cast<TextField&>(*view));
+    };
+  };
+  const bool selected = selectionStart() != selectionEnd();
+  auto menu = std::make_shared<Menu>();
+  menu->addItem("Cut", on([](TextField& f) { f.cut(); })).setEnabled(editable_ && selected);
+  menu->addItem("Copy", on([](TextField& f) { f.copy(); })).setEnabled(selected);
+  menu->addItem("Paste", on([](TextField& f) { f.paste(); })).setEnabled(editable_);
+  menu->addItem(MenuItem::separator());
+  menu->addItem("Select All", on([](TextField& f) { f.selectAll(); })).setEnabled(!text_.empty());
+  return menu;
 }
 
 }  // namespace kit

@@ -57,7 +57,13 @@ class TextField : public Control {
   size_t selectionEnd() const { return std::max(anchor_, caret_); }
   void selectAll();
   // Replaces the selection as typing would (asks the formatter and the delegate); false when refused.
-  bool insertText(const std::string& text);
+  // Also what an input method commits, so its text meets the same limits.
+  bool insertText(const std::string& text) override;
+  bool acceptsTextInput() const override { return editable_ && isEnabled(); }
+  // The input method's pre-edit, drawn underlined at the caret until it commits or ends.
+  void setMarkedText(const std::string& text, size_t cursor) override;
+  const std::string& markedText() const { return marked_; }
+  Rect textInputCaretRect() const override;
   // The clipboard (Control+C, Control+X, Control+V; Control+A selects all). A paste is typed:
   // its first line replaces the selection only when the formatter takes the whole result.
   void copy();
@@ -69,6 +75,13 @@ class TextField : public Control {
   void mouseDragged(const Event& e) override;
   void keyDown(const Event& e) override;
   bool acceptsFirstResponder() const override { return isEnabled() && (editable_ || selectable_); }
+  bool acceptsKeyboardFocus() const override { return acceptsFirstResponder(); }
+  bool drawsFocusRing() const override { return false; }  // its border turns blue
+  AccessibilityRole accessibilityRole() const override {
+    return editable_ || bezeled_ ? AccessibilityRole::Text : stringValue().empty() ? AccessibilityRole::None : AccessibilityRole::Label;
+  }
+  bool accessibilityPress() override;
+  std::shared_ptr<Menu> menuForEvent(const Event& e) override;
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 
@@ -78,13 +91,18 @@ class TextField : public Control {
 
  private:
   bool replaceSelection(const std::string& replacement);
+  void drawCaret(Graphics& g, double x) const;
+  void drawMarkedText(Graphics& g, const Rect& r);
   bool beginEditingIfNeeded();
   void moveCaret(size_t to, bool extend);
   size_t indexAtX(double x) const;
-  double xOfIndex(size_t index) const;
+  double xOfIndex(size_t index) const { return xOfIndex(text_, index); }
+  double xOfIndex(const std::string& shown, size_t index) const;
   TextStyle style() const;
 
   std::string text_;
+  std::string marked_;
+  size_t markedCursor_ = 0;
   AttributedString placeholder_;
   Color textColor_ = Color::black();
   Color background_ = Color::white();

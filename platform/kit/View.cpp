@@ -222,10 +222,22 @@ void View::drawTree(cairo_t* cr, bool parentFlipped) {
     cairo_restore(cr);
   }
   for (auto& subview : std::vector<std::shared_ptr<View>>(subviews_)) subview->drawTree(cr, isFlipped());
+  if (drawsFocusRing() && isFirstResponder()) drawFocusRing(cr);
   if (alpha_ < 1) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha_);
   }
+  cairo_restore(cr);
+}
+
+// The desktop's focus colour, two points wide just inside the bounds.
+void View::drawFocusRing(cairo_t* cr) const {
+  const Rect b = bounds().insetBy(1.5, 1.5);
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0.21, 0.52, 0.89, 0.9);
+  cairo_set_line_width(cr, 2);
+  cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+  cairo_stroke(cr);
   cairo_restore(cr);
 }
 
@@ -283,7 +295,7 @@ bool View::isFirstResponder() const {
   return w && w->firstResponder() == this;
 }
 
-bool View::canBecomeKeyView() const { return acceptsFirstResponder() && !isHiddenOrHasHiddenAncestor(); }
+bool View::canBecomeKeyView() const { return acceptsKeyboardFocus() && !isHiddenOrHasHiddenAncestor(); }
 
 void View::setNextKeyView(View* view) { nextKeyView_ = view ? view->weak_from_this() : std::weak_ptr<View>(); }
 

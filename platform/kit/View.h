@@ -15,7 +15,15 @@
 namespace kit {
 
 class DrawingCache;
+class Menu;
 class Window;
+
+// What a view is to assistive technology (screen readers); None keeps it out of the
+// accessible tree (its exposed subviews then hang from its nearest exposed ancestor).
+enum class AccessibilityRole {
+  None, PushButton, ToggleButton, CheckBox, RadioButton, Link, Text, Label, Image, ComboBox, List,
+  PageTab, ProgressBar, Slider, Calendar, Alert, Group
+};
 
 class View : public std::enable_shared_from_this<View> {
  public:
@@ -41,6 +49,14 @@ class View : public std::enable_shared_from_this<View> {
   // The state a control shows beyond its text ("selected", "on"), for tools that read the
   // screen from outside (the control map); empty for none.
   virtual std::string accessibilityValue() const { return {}; }
+  // ---- assistive technology
+  virtual AccessibilityRole accessibilityRole() const { return accessibilityRole_; }
+  void setAccessibilityRole(AccessibilityRole role) { accessibilityRole_ = role; }
+  // The name a screen reader says: the one set, else the view's own text (ControlMap::textOf).
+  const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+  void setAccessibilityLabel(const std::string& label) { accessibilityLabel_ = label; }
+  // The default action a screen reader invokes (a click); false when the view has none.
+  virtual bool accessibilityPress() { return false; }
 
   // ---- geometry
   Rect frame() const { return frame_; }
@@ -91,9 +107,18 @@ class View : public std::enable_shared_from_this<View> {
   virtual void mouseEntered(const Event& e);
   virtual void mouseExited(const Event& e);
   virtual void scrollWheel(const Event& e);
+  // The menu a right click at `e` opens (text fields: cut, copy, paste, select all), or null.
+  virtual std::shared_ptr<Menu> menuForEvent(const Event&) { return nullptr; }
   // Unhandled keys go to the superview, then to the window.
   virtual void keyDown(const Event& e);
+  // Whether a click gives the view the keyboard.
   virtual bool acceptsFirstResponder() const { return false; }
+  // Whether the keyboard may reach the view (Tab); controls a click leaves the keyboard alone
+  // for (buttons) still take it from the keyboard.
+  virtual bool acceptsKeyboardFocus() const { return acceptsFirstResponder(); }
+  // Whether the kit draws a focus ring around the view while it has the keyboard (views that
+  // show their focus themselves say no).
+  virtual bool drawsFocusRing() const { return false; }
   virtual bool becomeFirstResponder() { return true; }
   virtual bool resignFirstResponder() { return true; }
   bool isFirstResponder() const;
@@ -101,6 +126,17 @@ class View : public std::enable_shared_from_this<View> {
   virtual bool canBecomeKeyView() const;
   View* nextKeyView() const { return nextKeyView_.lock().get(); }
   void setNextKeyView(View* view);
+
+  // ---- text from the desktop's input method (dead keys, compose, IBus)
+  // Whether the view takes typed text (the input method then sees its keys).
+  virtual bool acceptsTextInput() const { return false; }
+  // Text the input method committed, typed as keys would type it; false when refused.
+  virtual bool insertText(const std::string&) { return false; }
+  // The input method's unfinished text ("" ends it), shown at the caret; `cursor` is a byte
+  // offset into it.
+  virtual void setMarkedText(const std::string&, size_t /*cursor*/) {}
+  // Where the input method's window goes: the caret, in the view's coordinates.
+  virtual Rect textInputCaretRect() const { return bounds(); }
 
   // ---- tracking areas (enter and exit events) and cursors, in view coordinates
   void addTrackingArea(const Rect& rect, int tag = 0);
@@ -140,6 +176,7 @@ class View : public std::enable_shared_from_this<View> {
   // Paints the kept pixels of the view's own drawing (view coordinates); false when there are none
   // to be had, so that the view draws in place.
   bool paintKeptDrawing(cairo_t* cr);
+  void drawFocusRing(cairo_t* cr) const;
 
   Rect frame_;
   Point boundsOrigin_;
@@ -163,6 +200,8 @@ class View : public std::enable_shared_from_this<View> {
   };
   std::vector<CursorRect> cursorRects_;
   std::unique_ptr<DrawingCache> drawingCache_;
+  AccessibilityRole accessibilityRole_ = AccessibilityRole::None;
+  std::string accessibilityLabel_;
 };
 
 }  // namespace kit

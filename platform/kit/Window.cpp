@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Application.h"
+#include "Button.h"
 #include "Menu.h"
 
 namespace kit {
@@ -205,14 +206,16 @@ bool Window::isDescendantOf(const Window* ancestor) const {
 bool Window::makeFirstResponder(View* view) {
   View* current = firstResponder();
   if (current == view) return true;
-  if (view && (!view->acceptsFirstResponder() || view->window() != this)) return false;
+  if (view && (!view->acceptsKeyboardFocus() || view->window() != this)) return false;
   if (current && !current->resignFirstResponder()) return false;
   firstResponder_.reset();
   if (current) current->setNeedsDisplay();
-  if (!view) return true;
-  if (!view->becomeFirstResponder()) return false;
-  firstResponder_ = view->weak_from_this();
-  view->setNeedsDisplay();
+  if (view) {
+    if (!view->becomeFirstResponder()) return false;
+    firstResponder_ = view->weak_from_this();
+    view->setNeedsDisplay();
+  }
+  if (peer_) peer_->firstResponderChanged();
   return true;
 }
 
@@ -233,45 +236,85 @@ std::vector<View*> Window::keyViewCandidates() const {
   return out;
 }
 
-void Window::selectNextKeyView() {
+// The order Tab goes through: the views that can take the keyboard in tree order, where a view
+// with an explicit next key view passes on to it (skipping views that cannot take the keyboard
+// now) until that loop comes round; then tree order carries on, so every control is reached.
+std::vector<View*> Window::keyViewLoop() const {
+  std::vector<View*> candidates = keyViewCandidates();
+  std::vector<View*> order;
+  auto seen = [&](View* v) { return std::find(order.begin(), order.end(), v) != order.end(); };
+  auto isCandidate = [&](View* v) { return std::find(candidates.begin(), candidates.end(), v) != candidates.end(); };
+  size_t treeIndex = 0;
+  View* v = candidates.empty() ? nullptr : candidates.front();
+  while (v) {
+    order.push_back(v);
+    View* next = nullptr;
+    for (View* n = v->nextKeyView(); n && n != v; n = n->nextKeyView()) {
+      if (seen(n)) break;
+      if (isCandidate(n)) {
+        next = n;
+        break;
+      }
+    }
+    if (!next) {
+      auto it = std::find(candidates.begin(), candidates.end(), v);
+      treeIndex = std::max(treeIndex, static_cast<size_t>(it - candidates.begin()));
+      for (size_t i = 0; i < candidates.size() && !next; ++i) {
+        View* c = candidates[(treeIndex + i) % candidates.size()];
+        if (!seen(c)) next = c;
+      }
+    }
+    v = next;
+  }
+  return order;
+}
+
+void Window::selectNextKeyView() { moveKeyboardFocus(+1); }
+void Window::selectPreviousKeyView() { moveKeyboardFocus(-1); }
+
+// Moves the keyboard `step` places along the key view loop, past views that refuse it.
+void Window::moveKeyboardFocus(int step) {
+  std::vector<View*> order = keyViewLoop();
+  if (order.empty()) return;
   View* current = firstResponder();
   if (!current) current = initialFirstResponder_.lock().get();
-  // Follow the explicit loop, skipping views that cannot take focus now.
-  if (current && current->nextKeyView()) {
-    for (View* v = current->nextKeyView(); v && v != current; v = v->nextKeyView()) {
-      if (v->canBecomeKeyView() && makeFirstResponder(v)) return;
-    }
+  const auto n = static_cast<long>(order.size());
+  auto it = std::find(order.begin(), order.end(), current);
+  long index = it == order.end() ? (step > 0 ? -1 : 0) : static_cast<long>(it - order.begin());
+  for (long tried = 0; tried < n; ++tried) {
+    index = ((index + step) % n + n) % n;
+    if (order[static_cast<size_t>(index)] == current || makeFirstResponder(order[static_cast<size_t>(index)])) return;
   }
-  std::vector<View*> candidates = keyViewCandidates();
-  if (candidates.empty()) return;
-  auto it = std::find(candidates.begin(), candidates.end(), current);
-  size_t next = (it == candidates.end()) ? 0 : (static_cast<size_t>(it - candidates.begin()) + 1) % candidates.size();
-  makeFirstResponder(candidates[next]);
 }
 
-View* Window::previousInKeyLoop(View* view) const {
-  View* found = nullptr;
-  std::function<void(View&)> walk = [&](View& v) {
-    if (!found && v.nextKeyView() == view) found = &v;
-    for (auto& s : v.subviews()) walk(*s);
-  };
-  walk(*contentView_);
-  return found;
+// ---- text input
+
+View* Window::textInputClient() const {
+  View* responder = firstResponder();
+  return responder && responder->acceptsTextInput() ? responder : nullptr;
 }
 
-void Window::selectPreviousKeyView() {
-  View* current = firstResponder();
-  if (current) {
-    for (View* v = previousInKeyLoop(current); v && v != current; v = previousInKeyLoop(v)) {
-      if (v->canBecomeKeyView() && makeFirstResponder(v)) return;
-    }
+bool Window::insertTextFromInputMethod(const std::string& text) {
+  View* client = textInputClient();
+  if (!client) return false;
+  auto keep = client->shared_from_this();
+  return client->insertText(text);
+}
+
+void Window::setMarkedTextFromInputMethod(const std::string& text, size_t cursor) {
+  if (View* client = textInputClient()) client->setMarkedText(text, cursor);
+}
+
+std::shared_ptr<Menu> Window::menuForClick(Point location) {
+  View* hit = contentView_->hitTest(location);
+  if (!hit) return nullptr;
+  auto held = hit->shared_from_this();
+  if (hit->acceptsFirstResponder() && hit != firstResponder()) makeFirstResponder(hit);
+  const Event click = Event::mouse(EventType::MouseDown, location);
+  for (View* v = hit; v; v = v->superview()) {
+    if (auto menu = v->menuForEvent(click)) return menu;
   }
-  std::vector<View*> candidates = keyViewCandidates();
-  if (candidates.empty()) return;
-  auto it = std::find(candidates.begin(), candidates.end(), current);
-  size_t index = (it == candidates.end() || it == candidates.begin()) ? candidates.size() - 1
-                                                                      : static_cast<size_t>(it - candidates.begin()) - 1;
-  makeFirstResponder(candidates[index]);
+  return nullptr;
 }
 
 // ---- events
@@ -338,8 +381,25 @@ void Window::dispatchKey(const Event& event) {
 }
 
 void Window::unhandledKey(const Event& event) {
-  if (event.key == Key::Escape && delegate_) delegate_->cancelOperation(*this);
+  if (event.key == Key::Return && clickIfShown(defaultButton_.lock())) return;
+  if (event.key != Key::Escape) return;
+  if (clickIfShown(cancelButton_.lock())) return;
+  if (delegate_) delegate_->cancelOperation(*this);
 }
+
+// A key's button: clicked when it shows in this window and is enabled.
+bool Window::clickIfShown(const std::shared_ptr<Button>& button) {
+  if (!button || button->window() != this || button->isHiddenOrHasHiddenAncestor() || !button->isEnabled()) return false;
+  button->performClick();
+  return true;
+}
+
+void Window::setDefaultButton(const std::shared_ptr<Button>& button) {
+  defaultButton_ = button;
+  if (button) button->setNeedsDisplay();
+}
+
+void Window::setCancelButton(const std::shared_ptr<Button>& button) { cancelButton_ = button; }
 
 // Sends enter and exit events for tracking areas and picks the cursor under the mouse.
 void Window::updateTracking(const Event& event) {

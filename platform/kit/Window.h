@@ -16,6 +16,7 @@
 
 namespace kit {
 
+class Button;
 class Window;
 
 class WindowDelegate {
@@ -123,14 +124,29 @@ class Window {
   // Tab and Shift+Tab: the next (previous) view of the key view loop.
   void selectNextKeyView();
   void selectPreviousKeyView();
+  // The first responder when it takes typed text (the input method's client), else null.
+  View* textInputClient() const;
+  // What the back end's input method made of the keys: committed text and the pre-edit.
+  bool insertTextFromInputMethod(const std::string& text);
+  void setMarkedTextFromInputMethod(const std::string& text, size_t cursor);
+  // A right click at `location`: the clicked view takes the keyboard as on a click, and its
+  // (or its nearest superview's) menu is answered; null for none.
+  std::shared_ptr<Menu> menuForClick(Point location);
   // Takes an event from the back end or an injector (location in window coordinates).
   void sendEvent(const Event& event);
   // The view that gets drags and the release of the mouse pressed on it; it is kept alive until
   // that release, so that what its press began (a tracking mode) is ended by its own release.
   View* mouseDownView() const { return mouseDownView_.get(); }
   Cursor currentCursor() const { return cursor_; }
-  // The end of the responder chain: a key no view handled (Escape cancels through the delegate).
+  // The end of the responder chain: a key no view handled. Return clicks the default button,
+  // Escape the cancel button, else it cancels through the delegate.
   void unhandledKey(const Event& event);
+  void setDefaultButton(const std::shared_ptr<Button>& button);
+  Button* defaultButton() const { return defaultButton_.lock().get(); }
+  void setCancelButton(const std::shared_ptr<Button>& button);
+  Button* cancelButton() const { return cancelButton_.lock().get(); }
+  // Every view Tab reaches, in the order it reaches them.
+  std::vector<View*> keyViewLoop() const;
 
   // Expires when the window is destroyed: code that may outlive the window during one of its own
   // events checks it before touching the window again.
@@ -152,7 +168,8 @@ class Window {
   void updateTracking(const Event& event);
   void dispatchKey(const Event& event);
   std::vector<View*> keyViewCandidates() const;
-  View* previousInKeyLoop(View* view) const;
+  void moveKeyboardFocus(int step);
+  bool clickIfShown(const std::shared_ptr<Button>& button);
 
   unsigned style_;
   Rect contentRect_;
@@ -174,6 +191,7 @@ class Window {
   std::function<void(int)> sheetCompletion_;
   std::weak_ptr<View> firstResponder_;
   std::weak_ptr<View> initialFirstResponder_;
+  std::weak_ptr<Button> defaultButton_, cancelButton_;
   std::shared_ptr<View> mouseDownView_;
   std::vector<std::pair<std::weak_ptr<View>, int>> insideAreas_;
   Cursor cursor_ = Cursor::Arrow;

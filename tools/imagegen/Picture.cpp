@@ -47,13 +47,19 @@ bool saveWithPixbuf(cairo_surface_t* surface, int width, int height, const std::
   return saved;
 }
 
-}  // namespace
+// The name of the picture drawn at `scale` times its size: "name@2x.png" beside "name.png".
+std::string scaledName(const std::string& name, int scale) {
+  if (scale == 1) return name;
+  const std::filesystem::path path(name);
+  return path.stem().string() + "@" + std::to_string(scale) + "x" + path.extension().string();
+}
 
-bool writePicture(const Picture& picture, const std::string& folder, std::string& error) {
+bool writeScaled(const Picture& picture, int scale, const std::string& folder, std::string& error) {
   const std::string extension = lowerExtension(picture.name);
   const bool opaque = extension == ".jpg" || extension == ".jpeg" || extension == ".bmp";
+  const int width = picture.width * scale, height = picture.height * scale;
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, picture.width, picture.height),
+      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height),
       cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     error = "bad size";
@@ -64,6 +70,7 @@ bool writePicture(const Picture& picture, const std::string& folder, std::string
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
   }
+  cairo_scale(cr, scale, scale);
   picture.draw(cr, picture.width, picture.height);
   const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
@@ -73,16 +80,16 @@ bool writePicture(const Picture& picture, const std::string& folder, std::string
   }
   cairo_surface_flush(surface.get());
 
-  const std::string path = (std::filesystem::path(folder) / picture.name).string();
+  const std::string path = (std::filesystem::path(folder) / scaledName(picture.name, scale)).string();
   const std::string temporary = path + ".tmp";
   bool saved = false;
   if (extension == ".png") {
     saved = cairo_surface_write_to_png(surface.get(), temporary.c_str()) == CAIRO_STATUS_SUCCESS;
     if (!saved) error = "cannot write PNG";
   } else if (extension == ".jpg" || extension == ".jpeg") {
-    saved = saveWithPixbuf(surface.get(), picture.width, picture.height, temporary, "jpeg", error);
+    saved = saveWithPixbuf(surface.get(), width, height, temporary, "jpeg", error);
   } else if (extension == ".bmp") {
-    saved = saveWithPixbuf(surface.get(), picture.width, picture.height, temporary, "bmp", error);
+    saved = saveWithPixbuf(surface.get(), width, height, temporary, "bmp", error);
   } else {
     error = "unknown picture format " + extension;
   }
@@ -98,6 +105,13 @@ bool writePicture(const Picture& picture, const std::string& folder, std::string
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+// Each picture also at twice its size, for screens drawn at twice the scale (GDK_SCALE=2).
+bool writePicture(const Picture& picture, const std::string& folder, std::string& error) {
+  return writeScaled(picture, 1, folder, error) && writeScaled(picture, 2, folder, error);
 }
 
 }  // namespace imagegen

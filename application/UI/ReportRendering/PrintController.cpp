@@ -55,3 +55,24 @@ bool PrintController::shouldTimeStripHide() const {
 }
 
 void PrintController::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
+
+void PrintController::keyDown(const kit::Event& e) {
+  switch (e.key) {
+    case kit::Key::PageDown:
+    case kit::Key::Right:
+    case kit::Key::Down:
+      reportViewer_->increasePage();
+      return;
+    case kit::Key::PageUp:
+    case kit::Key::Left:
+    case kit::Key::Up:
+      reportViewer_->reducePage();
+      return;
+    default:
+      kit::View::keyDown(e);
+  }
+}
+
+void PrintController::viewDidMoveToWindow() {
+  if (kit::Window* w = window()) w->makeFirstResponder(this);
+}

@@ -22,6 +22,13 @@ class PrintController : public ScreenMainView {
   bool shouldTimeStripHide() const;
 
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
+  // Page Up / Page Down and the arrow keys turn the pages; the viewer takes the keyboard when
+  // it comes up and on a click.
+  bool acceptsFirstResponder() const override { return true; }
+  void keyDown(const kit::Event& e) override;
+
+ protected:
+  void viewDidMoveToWindow() override;
 
  private:
   void reportsContainerView();

@@ -1,5 +1,7 @@
 #include "AlertBox.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "UIRenderer.h"
@@ -121,6 +123,14 @@ void AlertBox::createMyAlertBoxWithButton(int count, const std::string& alertMes
   }
   if (shown == 3) eprintf(0, "%d\n", shown);
   for (int i = shown - 1; i >= 0; --i) s.panel->addSubview(s.buttons[i]);
+  // Return answers with the first button; Escape with "Cancel", else the last one shown.
+  s.window->setDefaultButton(s.buttons[0]);
+  int cancel = shown - 1;
+  for (int i = 0; i < shown; ++i) {
+    if (strcasecmp(titles[i].c_str(), "Cancel") == 0) cancel = i;
+  }
+  s.window->setCancelButton(s.buttons[cancel]);
+  s.window->contentView().setAccessibilityRole(kit::AccessibilityRole::Alert);
 
   if (addLabel) {
     s.customMessageLabel->setFrame({0.03 * w, 0.45 * h, 0.9 * w, 0.3 * h});

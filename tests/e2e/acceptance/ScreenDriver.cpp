@@ -87,7 +87,7 @@ bool ScreenDriver::startDisplay(std::string& error, int from) {
     ++starts;
     server_ = std::make_unique<ChildProcess>();
     const std::string n = std::to_string(number);
-    if (!server_->start("/usr/bin/Xvfb", {":" + n, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"})) {
+    if (!server_->start("/usr/bin/Xvfb", {":" + n, "-displayfd", "1", "-screen", "0", screenSize_ + "x24", "-nolisten", "tcp", "-noreset"})) {
       error = "Xvfb did not start";
       return false;
     }

@@ -37,6 +37,8 @@ class ScreenDriver {
   // Starts a virtual X server (1280 x 1024) on a free display and points DISPLAY at it; the
   // numbers are tried upward from `from` (a number of this process's own when outside the range).
   bool startDisplay(std::string& error, int from = -1);
+  // The screen's size for the next startDisplay ("1280x1024" unless set).
+  void setScreenSize(const std::string& size) { screenSize_ = size; }
   const std::string& display() const { return display_; }
   // The map file the program writes, and the history of what it showed.
   void setMapFile(const std::string& path) { mapFile_ = path; }
@@ -80,6 +82,7 @@ class ScreenDriver {
   std::unique_ptr<ChildProcess> server_;  // the X server
   std::string display_;
   std::string mapFile_;
+  std::string screenSize_ = "1280x1024";
   std::string lastOutput_;
 };
 

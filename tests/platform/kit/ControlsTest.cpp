@@ -11,6 +11,7 @@
 #include "EventInjector.h"
 #include "HeadlessBackend.h"
 #include "KitTestWindow.h"
+#include "Menu.h"
 
 using namespace kit;
 using kittest::KitTest;
@@ -140,13 +141,49 @@ TEST_F(ControlsTest, TabAndShiftTabFollowTheKeyViewLoop) {
     EventInjector::pressKey(win(), Key::Tab);
     seen.push_back(win().firstResponder());
   }
-  EXPECT_EQ(seen, (std::vector<View*>{w.name.get(), w.combo.get(), w.time.get(), w.amount.get()}));
+  // The loop of the fields comes round to the controls after them in the window.
+  EXPECT_EQ(seen, (std::vector<View*>{w.name.get(), w.combo.get(), w.time.get(), w.slider.get()}));
   w.combo->setHidden(true);
+  EventInjector::click(*w.amount);
   EventInjector::pressKey(win(), Key::Tab);
   EventInjector::pressKey(win(), Key::Tab);
   EXPECT_EQ(win().firstResponder(), w.time.get());
   EventInjector::pressKey(win(), Key::Backtab);
   EXPECT_EQ(win().firstResponder(), w.name.get());
+}
+
+// A right click in a text field gives it the keyboard and offers cut, copy, paste and select
+// all, each on only when it can act; elsewhere no menu comes.
+TEST_F(ControlsTest, RightClickInATextFieldOffersCutCopyPasteAndSelectAll) {
+  auto titlesOn = [](const Menu& menu) {
+    std::vector<std::string> on;
+    for (const auto& item : menu.items()) {
+      if (!item->isSeparator() && item->isEnabled()) on.push_back(item->title());
+    }
+    return on;
+  };
+  auto menu = win().menuForClick(EventInjector::centerOf(*w.name));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(win().firstResponder(), w.name.get());
+  EXPECT_EQ(titlesOn(*menu), (std::vector<std::string>{"Cut", "Copy", "Paste", "Select All"}));  // all of "Ann" selected
+  menu->itemWithTitle("Copy")->performAction();
+  EventInjector::pressKey(win(), Key::End);
+  menu = win().menuForClick(EventInjector::centerOf(*w.name));
+  EXPECT_EQ(titlesOn(*menu), (std::vector<std::string>{"Paste", "Select All"}));  // nothing selected
+  menu->itemWithTitle("Paste")->performAction();
+  EXPECT_EQ(w.name->stringValue(), "AnnAnn");
+  menu->itemWithTitle("Cut")->performAction();  // off when the menu came: does nothing
+  EXPECT_EQ(w.name->stringValue(), "AnnAnn");
+  menu->itemWithTitle("Select All")->performAction();
+  win().menuForClick(EventInjector::centerOf(*w.name))->itemWithTitle("Cut")->performAction();
+  EXPECT_EQ(w.name->stringValue(), "");
+  // A field that shows text without editing it: copy and select all only.
+  w.name->setEditable(false);
+  w.name->setStringValue("Bo");
+  w.name->selectAll();
+  menu = win().menuForClick(EventInjector::centerOf(*w.name));
+  EXPECT_EQ(titlesOn(*menu), (std::vector<std::string>{"Copy", "Select All"}));
+  EXPECT_EQ(win().menuForClick(EventInjector::centerOf(*w.push)), nullptr);
 }
 
 TEST_F(ControlsTest, ComboBoxListSelectsOnClickAndClosesOnOutsideClick) {
@@ -312,6 +349,44 @@ TEST_F(ControlsTest, LabelsWrapTruncateAndRunTheirAction) {
 
 std::string tempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("kit-" + std::to_string(getpid()) + "-" + name)).string();
+}
+
+// One colour all over: the picture at `size` points, written as a PNG.
+void writeFilledPng(const std::string& path, int width, int height, double r, double g, double b) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+}
+
+// A picture with a double-size one beside it: drawn at twice the scale, the larger one shows;
+// at the plain scale the picture itself; a companion of the wrong size is not taken.
+TEST_F(ControlsTest, DoubleSizePicturesShowWhereAPointCoversTwoPixels) {
+  const std::string plain = tempPath("tile.png"), twice = tempPath("tile@2x.png");
+  writeFilledPng(plain, 10, 8, 1, 0, 0);
+  writeFilledPng(twice, 20, 16, 0, 0, 1);
+  auto image = Image::load(plain);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (Size{10, 8}));
+  ASSERT_NE(image->doubleSurface(), nullptr);
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(10 * scale), static_cast<int>(8 * scale));
+    cairo_surface_set_device_scale(target, scale, scale);
+    cairo_t* cr = cairo_create(target);
+    Graphics(cr, true).drawImage(*image, {0, 0, 10, 8});
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    const auto* pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(target));
+    EXPECT_EQ(pixel[0], scale > 1 ? 0xff0000ffu : 0xffff0000u);
+    cairo_surface_destroy(target);
+  }
+  writeFilledPng(twice, 19, 16, 0, 0, 1);
+  EXPECT_EQ(Image::load(plain)->doubleSurface(), nullptr);
+  for (auto& p : {plain, twice}) std::filesystem::remove(p);
 }
 
 TEST_F(ControlsTest, ImagesLoadFromPngAndJpegAndMissingFilesGiveNull) {

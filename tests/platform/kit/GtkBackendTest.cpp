@@ -2,12 +2,14 @@
 // headless rendering shows at the probe pixels, and pointer clicks and key presses made by the
 // X server's test extension (as a user's would be) reach the controls.
 #include <gdk/gdk.h>
+#include <atk/atk.h>
 #include <gtk/gtk.h>
 
 #include <filesystem>
 #include <string>
 #include <utility>
 
+#include "AccessibleView.h"
 #include "BuildPaths.h"
 #include "GtkBackend.h"
 #include "KitTestWindow.h"
@@ -17,6 +19,7 @@
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
+using kit::AccessibleView;
 using kit::Application;
 using kit::GtkBackend;
 using kit::Point;
@@ -163,6 +166,155 @@ TEST_F(GtkBackendTest, SeeThroughWindowsWithoutACompositorShowAnOpaqueFrame) {
   }
   EXPECT_TRUE(screenPixel(shot, 100, 50).near({255, 255, 255, 255}, 3)) << screenPixel(shot, 100, 50);
   g_object_unref(shot);
+}
+
+// A key as the X server would hand it to the window, sent through GTK's own dispatch.
+void sendKey(kit::Window& window, guint keyval) {
+  GdkWindow* top = gtk_widget_get_window(GtkBackend::toplevel(window));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(top));
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(top));
+    event->key.keyval = keyval;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+// GTK's own input method context (the test runs with the simple one, which composes dead keys as
+// a desktop's does): the pre-edit shows in the field, the composed letters reach it.
+TEST_F(GtkBackendTest, DeadKeysComposeThroughTheInputMethodIntoTheField) {
+  KitTestWindow w;
+  w.window->setFrameOrigin({40, 40});
+  w.window->makeKeyAndOrderFront();
+  GdkPixbuf* shot = screenshot(*w.window);  // shown and drawn
+  if (shot) g_object_unref(shot);
+  ASSERT_TRUE(w.window->makeFirstResponder(w.name.get()));
+  w.name->setStringValue("");
+  sendKey(*w.window, GDK_KEY_dead_acute);
+  EXPECT_FALSE(w.name->markedText().empty()) << "no pre-edit while the accent waits";
+  EXPECT_EQ(w.name->stringValue(), "");
+  sendKey(*w.window, GDK_KEY_e);
+  sendKey(*w.window, GDK_KEY_dead_diaeresis);
+  sendKey(*w.window, GDK_KEY_u);
+  EXPECT_EQ(w.name->stringValue(), "\u00E9\u00FC");
+  EXPECT_EQ(w.name->markedText(), "");
+  // A field's limits hold for composed text: the digits field refuses the accented letter.
+  ASSERT_TRUE(w.window->makeFirstResponder(w.amount.get()));
+  w.amount->setStringValue("");
+  sendKey(*w.window, GDK_KEY_dead_acute);
+  sendKey(*w.window, GDK_KEY_e);
+  sendKey(*w.window, GDK_KEY_7);
+  EXPECT_EQ(w.amount->stringValue(), "7");
+}
+
+AtkObject* childNamed(AtkObject* parent, AtkRole role, const std::string& name) {
+  for (gint i = 0; i < atk_object_get_n_accessible_children(parent); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(parent, i);
+    const gchar* childName = atk_object_get_name(child);
+    const bool match = atk_object_get_role(child) == role && childName && name == childName;
+    g_object_unref(child);
+    if (match) return child;  // the canvas keeps it
+  }
+  return nullptr;
+}
+
+bool hasState(AtkObject* object, AtkStateType state) {
+  AtkStateSet* set = atk_object_ref_state_set(object);
+  const bool has = atk_state_set_contains_state(set, state);
+  g_object_unref(set);
+  return has;
+}
+
+// What a screen reader sees of the test window: each control with its role, name, states,
+// place and text; its default action works; the tree follows the window's changes.
+TEST_F(GtkBackendTest, AssistiveToolsSeeEveryControlAndItsChanges) {
+  KitTestWindow w;
+  w.window->setFrameOrigin({60, 300});
+  w.window->makeKeyAndOrderFront();
+  GdkPixbuf* shot = screenshot(*w.window);
+  if (shot) g_object_unref(shot);
+  GtkWidget* area = GtkBackend::drawingArea(*w.window);
+  AtkObject* canvas = gtk_widget_get_accessible(area);
+  ASSERT_NE(canvas, nullptr);
+  struct Case {
+    AtkRole role;
+    std::string name;
+  };
+  for (const Case& c : {Case{ATK_ROLE_PUSH_BUTTON, "Save"}, Case{ATK_ROLE_TOGGLE_BUTTON, "Day"}, Case{ATK_ROLE_CHECK_BOX, "Show notes"},
+                        Case{ATK_ROLE_COMBO_BOX, w.combo->selectedTitle()}, Case{ATK_ROLE_SLIDER, ""}}) {
+    EXPECT_NE(childNamed(canvas, c.role, c.name), nullptr) << atk_role_get_name(c.role) << " \"" << c.name << "\"";
+  }
+  AtkObject* radios = childNamed(canvas, ATK_ROLE_GROUPING, "");
+  ASSERT_NE(radios, nullptr) << "the radio group is missing";
+  EXPECT_EQ(atk_object_get_n_accessible_children(radios), 3);
+  AtkObject* mmol = childNamed(radios, ATK_ROLE_RADIO_BUTTON, "mmol/L");
+  ASSERT_NE(mmol, nullptr);
+  EXPECT_EQ(atk_object_get_parent(mmol), radios);
+
+  AtkObject* save = childNamed(canvas, ATK_ROLE_PUSH_BUTTON, "Save");
+  ASSERT_NE(save, nullptr);
+  EXPECT_TRUE(hasState(save, ATK_STATE_ENABLED));
+  EXPECT_TRUE(hasState(save, ATK_STATE_FOCUSABLE));
+  EXPECT_TRUE(hasState(save, ATK_STATE_SHOWING));
+  EXPECT_FALSE(hasState(save, ATK_STATE_FOCUSED));
+  // Its place on the screen is where the window shows it.
+  gint x = 0, y = 0, width = 0, height = 0, ox = 0, oy = 0;
+  atk_component_get_extents(ATK_COMPONENT(save), &x, &y, &width, &height, ATK_XY_SCREEN);
+  gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
+  const double contentHeight = w.window->contentRect().height;
+  EXPECT_EQ(x, ox + static_cast<int>(w.push->frame().x));
+  EXPECT_EQ(y, oy + static_cast<int>(contentHeight - w.push->frame().maxY()));
+  EXPECT_EQ(width, static_cast<int>(w.push->frame().width));
+  EXPECT_EQ(height, static_cast<int>(w.push->frame().height));
+  // Its action clicks it (after the call returns, as a tool's call does).
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(save)), 1);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(save), 0), "click");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(save), 0));
+  Application& app = Application::shared();
+  EXPECT_TRUE(app.runUntil([&] { return !w.actions.empty(); }, 10000));
+  EXPECT_EQ(w.actions, std::vector<std::string>{"push"});
+
+  // A field: named by the label beside it when it has one, its text readable, editable.
+  AtkObject* name = nullptr;
+  for (gint i = 0; i < atk_object_get_n_accessible_children(canvas); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(canvas, i);
+    if (atk_object_get_role(child) == ATK_ROLE_TEXT && ATK_IS_TEXT(child) && atk_text_get_character_count(ATK_TEXT(child)) == 3) name = child;
+    g_object_unref(child);
+  }
+  ASSERT_NE(name, nullptr);
+  gchar* text = atk_text_get_text(ATK_TEXT(name), 0, -1);
+  EXPECT_STREQ(text, "Ann");
+  g_free(text);
+  EXPECT_TRUE(hasState(name, ATK_STATE_EDITABLE));
+
+  // Changes are told: a focus, a check mark, a control that goes.
+  std::vector<std::string> told;
+  auto onState = +[](AtkObject* object, const gchar* state, gboolean on, gpointer data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(std::string(atk_object_get_name(object)) + " " + state + (on ? " on" : " off"));
+  };
+  AtkObject* check = childNamed(canvas, ATK_ROLE_CHECK_BOX, "Show notes");
+  ASSERT_NE(check, nullptr);
+  g_signal_connect(check, "state-change", G_CALLBACK(onState), &told);
+  gulong removed = 0;
+  auto onChildren = +[](AtkObject*, guint, gpointer child, gpointer data) {
+    if (child) static_cast<std::vector<std::string>*>(data)->push_back(std::string("removed ") + atk_object_get_name(ATK_OBJECT(child)));
+  };
+  removed = g_signal_connect(canvas, "children-changed::remove", G_CALLBACK(onChildren), &told);
+  AccessibleView::refresh(area);  // what a draw leads to
+  told.clear();
+  w.window->makeFirstResponder(w.check.get());
+  w.check->performClick();
+  w.toggle->setHidden(true);
+  EXPECT_TRUE(app.runUntil([&] { return told.size() >= 3; }, 10000));
+  EXPECT_NE(std::find(told.begin(), told.end(), "Show notes focused on"), told.end()) << ::testing::PrintToString(told);
+  EXPECT_NE(std::find(told.begin(), told.end(), "Show notes checked on"), told.end()) << ::testing::PrintToString(told);
+  EXPECT_NE(std::find(told.begin(), told.end(), "removed Day"), told.end()) << ::testing::PrintToString(told);
+  EXPECT_EQ(childNamed(canvas, ATK_ROLE_TOGGLE_BUTTON, "Day"), nullptr);
+  g_signal_handler_disconnect(canvas, removed);
+  g_signal_handlers_disconnect_by_data(check, &told);
 }
 
 }  // namespace

@@ -256,4 +256,38 @@ TEST_F(AlertBoxTest, OneAlertShowsAtATimeAndTheOlderComesBackWhenTheNewerIsAnswe
   EXPECT_TRUE(app.sendEvent(main, kit::Event::mouse(kit::EventType::MouseMoved, {500, 400})));
 }
 
+// Return answers with the default (first) button, Escape with "Cancel" or else the last button
+// shown; a one-button alert closes on either.
+TEST_F(AlertBoxTest, ReturnAnswersWithTheFirstButtonAndEscapeWithTheCancelButton) {
+  struct Case {
+    int count;
+    const char* second;
+    kit::Key key;
+    int expected;  // the button whose action runs
+  };
+  const Case cases[] = {
+      {1, "", kit::Key::Return, 0}, {1, "", kit::Key::Escape, 0},          {2, "No", kit::Key::Return, 0},
+      {2, "No", kit::Key::Escape, 1}, {3, "Cancel", kit::Key::Escape, 1}, {3, "Cancel", kit::Key::Return, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " buttons, " << (c.key == kit::Key::Return ? "Return" : "Escape"));
+    AlertBox alert(kit::Rect(350, 50, 500, 180));
+    alert.createMyAlertBoxWithButton(c.count, "Question", "", "Yes", c.second, "Later", false);
+    int answered = -1;
+    alert.setAction_FirstButton([&] { answered = 0; alert.closeAlertBox(); });
+    alert.setAction_SecondButton([&] { answered = 1; alert.closeAlertBox(); });
+    alert.setAction_ThirdButton([&] { answered = 2; alert.closeAlertBox(); });
+    alert.beginAlertBox();
+    EXPECT_TRUE(kit::EventInjector::pressKey(*alert.alertWindow(), c.key));
+    EXPECT_EQ(answered, c.expected);
+    EXPECT_FALSE(alert.isOpen());
+  }
+  // Without actions the one button still closes the alert from the keyboard.
+  AlertBox plain(kit::Rect(350, 50, 400, 150));
+  plain.createMyAlertBoxWithButton(1, "Message", "", "OK", "", "", false);
+  plain.beginAlertBox();
+  kit::EventInjector::pressKey(*plain.alertWindow(), kit::Key::Return);
+  EXPECT_FALSE(plain.isOpen());
+}
+
 }  // namespace

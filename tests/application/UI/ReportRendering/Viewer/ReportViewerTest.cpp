@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "AppHarness.h"
+#include "EventInjector.h"
 #include "Button.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
@@ -272,6 +273,23 @@ TEST_F(ReportViewerTest, ToolBarUsesTheApplicationsListAndBrownArrowButtons) {
   bar.reportList().popUp();
   EXPECT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().dirty) << "looking through the reports marks a change";
   AppHarness::writePNG(app_.mainWindow(), "viewer-tool-bar");
+}
+
+// The keyboard turns the pages as the arrows do: the viewer has it once it shows.
+TEST_F(ReportViewerTest, PageKeysAndArrowKeysTurnThePages) {
+  useSet(kSets[7]);
+  PrintController& viewer = openViewer();
+  ReportViewerComponent& bar = viewer.reportViewer();
+  ASSERT_GE(bar.numberofPages(), 3);
+  kit::Window& window = app_.mainWindow();
+  EXPECT_EQ(window.firstResponder(), &viewer);
+  const std::pair<kit::Key, int> steps[] = {{kit::Key::PageDown, 2}, {kit::Key::Right, 3}, {kit::Key::PageUp, 2},
+                                            {kit::Key::Left, 1},     {kit::Key::Down, 2},  {kit::Key::Up, 1},
+                                            {kit::Key::PageUp, 1}};
+  for (const auto& [key, page] : steps) {
+    ASSERT_TRUE(kit::EventInjector::pressKey(window, key));
+    EXPECT_EQ(bar.pageNo(), page);
+  }
 }
 
 TEST_F(ReportViewerTest, ChoosingAListEntryShowsItsFirstPage) {

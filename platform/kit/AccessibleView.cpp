@@ -1,0 +1,577 @@
+#include "AccessibleView.h"
+
+#include <gtk/gtk-a11y.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Button.h"
+#include "ControlMap.h"
+#include "Label.h"
+#include "TextField.h"
+#include "Window.h"
+
+namespace kit {
+namespace {
+
+struct CanvasData;
+
+// What an accessible object of a view keeps: the view (weakly), its canvas, and what assistive
+// tools were last told (children, name, states) so that changes can be announced.
+struct ViewData {
+  std::weak_ptr<View> view;
+  CanvasData* canvas = nullptr;  // null once the window is gone
+  std::string name;
+  std::vector<AtkObject*> shown;
+  unsigned states = 0;
+};
+
+// The accessible objects of one window's views, each held once (one reference per entry).
+struct CanvasData {
+  Window* window = nullptr;
+  GtkWidget* widget = nullptr;
+  std::map<View*, AtkObject*> objects;
+  std::vector<AtkObject*> shown;  // the canvas' own children, as last told
+  // Objects let go of while lists still name them: released once the changes are told.
+  std::vector<AtkObject*> retired;
+  ~CanvasData();
+  void retire(AtkObject* object);
+};
+
+}  // namespace
+}  // namespace kit
+
+// ---- the GObject types (C linkage style names, as GObject wants them)
+
+struct KitViewAccessible {
+  AtkObject parent;
+  kit::ViewData* data;
+};
+struct KitViewAccessibleClass {
+  AtkObjectClass parent_class;
+};
+
+struct KitCanvasAccessible {
+  GtkWidgetAccessible parent;
+};
+struct KitCanvasAccessibleClass {
+  GtkWidgetAccessibleClass parent_class;
+};
+
+struct KitCanvas {
+  GtkDrawingArea parent;
+};
+struct KitCanvasClass {
+  GtkDrawingAreaClass parent_class;
+};
+
+namespace kit {
+namespace {
+
+GType viewAccessibleType();
+
+CanvasData* canvasDataOf(GtkWidget* widget) {
+  return widget ? static_cast<CanvasData*>(g_object_get_data(G_OBJECT(widget), "kit-accessible-canvas")) : nullptr;
+}
+
+ViewData* viewDataOf(gpointer object) { return reinterpret_cast<KitViewAccessible*>(object)->data; }
+
+std::shared_ptr<View> viewOf(gpointer object) {
+  ViewData* data = viewDataOf(object);
+  return data && data->canvas ? data->view.lock() : nullptr;
+}
+
+// The exposed views below `view`: its subviews with a role, and those of subviews without one.
+void collectExposed(View& view, std::vector<View*>& out) {
+  for (const auto& sub : view.subviews()) {
+    if (sub->isHidden()) continue;
+    if (sub->accessibilityRole() != AccessibilityRole::None) {
+      out.push_back(sub.get());
+    } else {
+      collectExposed(*sub, out);
+    }
+  }
+}
+
+AtkObject* canvasObject(CanvasData& canvas) { return gtk_widget_get_accessible(canvas.widget); }
+
+// The accessible parent of `view`: its nearest exposed ancestor's object, or the canvas'.
+AtkObject* parentObject(CanvasData& canvas, View& view);
+
+AtkObject* objectOf(CanvasData& canvas, View& view) {
+  auto it = canvas.objects.find(&view);
+  if (it != canvas.objects.end()) {
+    auto held = viewDataOf(it->second)->view.lock();
+    if (held.get() == &view) return it->second;
+    // Another view at the address of one that is gone.
+    canvas.retire(it->second);
+    canvas.objects.erase(it);
+  }
+  auto* object = static_cast<AtkObject*>(g_object_new(viewAccessibleType(), nullptr));
+  auto* data = new ViewData;
+  data->view = view.weak_from_this();
+  data->canvas = &canvas;
+  reinterpret_cast<KitViewAccessible*>(object)->data = data;
+  atk_object_set_parent(object, parentObject(canvas, view));
+  canvas.objects[&view] = object;
+  return object;
+}
+
+AtkObject* parentObject(CanvasData& canvas, View& view) {
+  for (View* v = view.superview(); v; v = v->superview()) {
+    if (v == &canvas.window->contentView()) break;
+    if (v->accessibilityRole() != AccessibilityRole::None) return objectOf(canvas, *v);
+  }
+  return canvasObject(canvas);
+}
+
+std::vector<AtkObject*> childObjects(CanvasData& canvas, View& view) {
+  std::vector<View*> views;
+  collectExposed(view, views);
+  std::vector<AtkObject*> out;
+  for (View* v : views) out.push_back(objectOf(canvas, *v));
+  return out;
+}
+
+void CanvasData::retire(AtkObject* object) {
+  viewDataOf(object)->canvas = nullptr;
+  atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
+  retired.push_back(object);
+}
+
+CanvasData::~CanvasData() {
+  for (auto& [view, object] : objects) retire(object);
+  for (AtkObject* object : retired) g_object_unref(object);
+}
+
+AtkRole atkRole(AccessibilityRole role) {
+  switch (role) {
+    case AccessibilityRole::PushButton: return ATK_ROLE_PUSH_BUTTON;
+    case AccessibilityRole::ToggleButton: return ATK_ROLE_TOGGLE_BUTTON;
+    case AccessibilityRole::CheckBox: return ATK_ROLE_CHECK_BOX;
+    case AccessibilityRole::RadioButton: return ATK_ROLE_RADIO_BUTTON;
+    case AccessibilityRole::Link: return ATK_ROLE_LINK;
+    case AccessibilityRole::Text: return ATK_ROLE_TEXT;
+    case AccessibilityRole::Label: return ATK_ROLE_LABEL;
+    case AccessibilityRole::Image: return ATK_ROLE_IMAGE;
+    case AccessibilityRole::ComboBox: return ATK_ROLE_COMBO_BOX;
+    case AccessibilityRole::List: return ATK_ROLE_LIST;
+    case AccessibilityRole::PageTab: return ATK_ROLE_PAGE_TAB;
+    case AccessibilityRole::ProgressBar: return ATK_ROLE_PROGRESS_BAR;
+    case AccessibilityRole::Slider: return ATK_ROLE_SLIDER;
+    case AccessibilityRole::Calendar: return ATK_ROLE_CALENDAR;
+    case AccessibilityRole::Alert: return ATK_ROLE_ALERT;
+    case AccessibilityRole::Group: return ATK_ROLE_GROUPING;
+    case AccessibilityRole::None: break;
+  }
+  return ATK_ROLE_PANEL;
+}
+
+// A field's name is the label beside it: the nearest label of the same superview that ends left
+// of it on the same line, or stands just above it.
+std::string labelBeside(View& field) {
+  View* parent = field.superview();
+  if (!parent) return {};
+  const Rect f = field.convertRectToWindow(field.bounds());
+  double best = 1e9;
+  std::string name;
+  for (const auto& sub : parent->subviews()) {
+    auto* label = dynamic_cast<Label*>(sub.get());
+    if (!label || label->isHidden() || label->stringValue().empty()) continue;
+    const Rect l = label->convertRectToWindow(label->bounds());
+    double distance = 1e9;
+    if (l.maxX() <= f.x + 2 && l.y < f.maxY() && l.maxY() > f.y) distance = f.x - l.maxX();
+    if (l.y >= f.maxY() - 2 && l.x < f.maxX() && l.maxX() > f.x) distance = std::min(distance, l.y - f.maxY());
+    if (distance < best && distance < 120) {
+      best = distance;
+      name = label->stringValue();
+    }
+  }
+  return name;
+}
+
+std::string nameOf(View& view) {
+  if (!view.accessibilityLabel().empty()) return view.accessibilityLabel();
+  if (view.accessibilityRole() == AccessibilityRole::Text) return labelBeside(view);
+  return ControlMap::textOf(view);
+}
+
+// The states assistive tools are told about when they change.
+enum StateBit : unsigned { Enabled = 1, Checked = 2, Selected = 4, Focused = 8, Showing = 16 };
+
+unsigned stateBits(View& view) {
+  unsigned bits = 0;
+  auto* control = dynamic_cast<Control*>(&view);
+  if (!control || control->isEnabled()) bits |= Enabled;
+  auto* button = dynamic_cast<Button*>(&view);
+  if (button && button->buttonType() != ButtonType::MomentaryPush && button->state() == 1) bits |= Checked;
+  if (view.accessibilityValue() == "selected") bits |= Selected;
+  if (view.isFirstResponder()) bits |= Focused;
+  Window* window = view.window();
+  if (window && window->isVisible() && !view.isHiddenOrHasHiddenAncestor()) bits |= Showing;
+  return bits;
+}
+
+// ---- AtkObject
+
+const gchar* viewGetName(AtkObject* object) {
+  auto view = viewOf(object);
+  ViewData* data = viewDataOf(object);
+  if (view) data->name = nameOf(*view);
+  return data->name.c_str();
+}
+
+AtkRole viewGetRole(AtkObject* object) {
+  auto view = viewOf(object);
+  return view ? atkRole(view->accessibilityRole()) : ATK_ROLE_INVALID;
+}
+
+gint viewGetNChildren(AtkObject* object) {
+  auto view = viewOf(object);
+  return view ? static_cast<gint>(childObjects(*viewDataOf(object)->canvas, *view).size()) : 0;
+}
+
+AtkObject* viewRefChild(AtkObject* object, gint index) {
+  auto view = viewOf(object);
+  if (!view || index < 0) return nullptr;
+  auto children = childObjects(*viewDataOf(object)->canvas, *view);
+  if (static_cast<size_t>(index) >= children.size()) return nullptr;
+  return static_cast<AtkObject*>(g_object_ref(children[static_cast<size_t>(index)]));
+}
+
+gint viewGetIndexInParent(AtkObject* object) {
+  auto view = viewOf(object);
+  if (!view) return -1;
+  CanvasData& canvas = *viewDataOf(object)->canvas;
+  AtkObject* parent = parentObject(canvas, *view);
+  View* parentView = parent == canvasObject(canvas) ? &canvas.window->contentView() : viewOf(parent).get();
+  if (!parentView) return -1;
+  auto siblings = childObjects(canvas, *parentView);
+  auto it = std::find(siblings.begin(), siblings.end(), object);
+  return it == siblings.end() ? -1 : static_cast<gint>(it - siblings.begin());
+}
+
+AtkStateSet* viewRefStateSet(AtkObject* object) {
+  AtkStateSet* set = atk_state_set_new();
+  auto view = viewOf(object);
+  if (!view) {
+    atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+    return set;
+  }
+  const unsigned bits = stateBits(*view);
+  if (bits & Enabled) {
+    atk_state_set_add_state(set, ATK_STATE_ENABLED);
+    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+  }
+  if (bits & Showing) {
+    atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+    atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  }
+  if (view->acceptsKeyboardFocus()) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+  if (bits & Focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+  if (bits & Checked) atk_state_set_add_state(set, ATK_STATE_CHECKED);
+  if (bits & Selected) atk_state_set_add_state(set, ATK_STATE_SELECTED);
+  if (auto* field = dynamic_cast<TextField*>(view.get()); field && field->isEditable()) {
+    atk_state_set_add_state(set, ATK_STATE_EDITABLE);
+    atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
+  }
+  return set;
+}
+
+// ---- AtkComponent: the place on the screen (or in the top-level window)
+
+void viewGetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type) {
+  *x = *y = *width = *height = 0;
+  auto view = viewOf(component);
+  if (!view) return;
+  GtkWidget* canvas = viewDataOf(component)->canvas->widget;
+  GdkWindow* gdkWindow = gtk_widget_get_window(canvas);
+  if (!gdkWindow) return;
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gdkWindow, &ox, &oy);
+  if (!gtk_widget_get_has_window(canvas)) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(canvas, &a);
+    ox += a.x, oy += a.y;
+  }
+  if (type == ATK_XY_WINDOW) {
+    int tx = 0, ty = 0;
+    gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(canvas)), &tx, &ty);
+    ox -= tx, oy -= ty;
+  }
+  const Rect r = view->convertRectToWindow(view->bounds());
+  const double contentHeight = view->window() ? view->window()->contentRect().height : 0;
+  // The content may be drawn scaled down (a small screen).
+  const auto* scale = static_cast<const double*>(g_object_get_data(G_OBJECT(canvas), "kit-scale"));
+  const double s = scale ? *scale : 1;
+  *x = ox + static_cast<gint>(r.x * s);
+  *y = oy + static_cast<gint>((contentHeight - r.maxY()) * s);
+  *width = static_cast<gint>(r.width * s);
+  *height = static_cast<gint>(r.height * s);
+}
+
+gboolean viewGrabFocus(AtkComponent* component) {
+  auto view = viewOf(component);
+  return view && view->window() && view->window()->makeFirstResponder(view.get());
+}
+
+void componentInit(AtkComponentIface* iface) {
+  iface->get_extents = viewGetExtents;
+  iface->grab_focus = viewGrabFocus;
+}
+
+// ---- AtkAction: the default action, run after the tool's call returns (it may open a modal
+// window, whose loop must not run inside the call)
+
+const char* actionName(View& view) {
+  switch (view.accessibilityRole()) {
+    case AccessibilityRole::Text: return "activate";
+    case AccessibilityRole::ComboBox: return "press";
+    case AccessibilityRole::Label:
+    case AccessibilityRole::Image:
+    case AccessibilityRole::List:
+    case AccessibilityRole::ProgressBar:
+    case AccessibilityRole::Slider:
+    case AccessibilityRole::Calendar:
+    case AccessibilityRole::Alert:
+    case AccessibilityRole::Group:
+    case AccessibilityRole::None: return nullptr;
+    default: return "click";
+  }
+}
+
+gint viewGetNActions(AtkAction* action) {
+  auto view = viewOf(action);
+  return view && actionName(*view) ? 1 : 0;
+}
+
+const gchar* viewGetActionName(AtkAction* action, gint index) {
+  auto view = viewOf(action);
+  return view && index == 0 ? actionName(*view) : nullptr;
+}
+
+gboolean viewDoAction(AtkAction* action, gint index) {
+  auto view = viewOf(action);
+  if (!view || index != 0 || !actionName(*view)) return FALSE;
+  auto* pending = new std::weak_ptr<View>(view);
+  g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+    if (auto target = static_cast<std::weak_ptr<View>*>(data)->lock()) target->accessibilityPress();
+    return G_SOURCE_REMOVE;
+  }, pending, [](gpointer data) { delete static_cast<std::weak_ptr<View>*>(data); });
+  return TRUE;
+}
+
+void actionInit(AtkActionIface* iface) {
+  iface->get_n_actions = viewGetNActions;
+  iface->get_name = viewGetActionName;
+  iface->do_action = viewDoAction;
+}
+
+// ---- AtkText: the text a view shows (a field's contents), in characters
+
+std::string textOf(gpointer object) {
+  auto view = viewOf(object);
+  return view ? ControlMap::textOf(*view) : std::string();
+}
+
+gchar* viewGetText(AtkText* text, gint start, gint end) {
+  const std::string s = textOf(text);
+  const glong count = g_utf8_strlen(s.c_str(), -1);
+  if (end < 0 || end > count) end = static_cast<gint>(count);
+  start = std::clamp<gint>(start, 0, end);
+  return g_utf8_substring(s.c_str(), start, end);
+}
+
+gint viewGetCharacterCount(AtkText* text) { return static_cast<gint>(g_utf8_strlen(textOf(text).c_str(), -1)); }
+
+gint viewGetCaretOffset(AtkText* text) {
+  auto view = viewOf(text);
+  auto* field = dynamic_cast<TextField*>(view.get());
+  if (!field) return -1;
+  const std::string& s = field->stringValue();
+  return static_cast<gint>(g_utf8_pointer_to_offset(s.c_str(), s.c_str() + std::min(field->caret(), s.size())));
+}
+
+void textInit(AtkTextIface* iface) {
+  iface->get_text = viewGetText;
+  iface->get_character_count = viewGetCharacterCount;
+  iface->get_caret_offset = viewGetCaretOffset;
+}
+
+// ---- the canvas: its children are the content view's exposed views
+
+CanvasData* canvasDataOfAccessible(AtkObject* object) {
+  return canvasDataOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(object)));
+}
+
+// Made when a tool first asks for the canvas' children; from then on refresh() keeps it current.
+CanvasData& ensureCanvasData(GtkWidget* widget) {
+  if (CanvasData* data = canvasDataOf(widget)) return *data;
+  auto* data = new CanvasData;
+  data->widget = widget;
+  data->window = static_cast<Window*>(g_object_get_data(G_OBJECT(widget), "kit-window"));
+  g_object_set_data_full(G_OBJECT(widget), "kit-accessible-canvas", data, [](gpointer p) { delete static_cast<CanvasData*>(p); });
+  return *data;
+}
+
+gint canvasGetNChildren(AtkObject* object) {
+  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+  if (!widget || !g_object_get_data(G_OBJECT(widget), "kit-window")) return 0;
+  CanvasData& canvas = ensureCanvasData(widget);
+  return static_cast<gint>(childObjects(canvas, canvas.window->contentView()).size());
+}
+
+AtkObject* canvasRefChild(AtkObject* object, gint index) {
+  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+  if (!widget || index < 0 || !g_object_get_data(G_OBJECT(widget), "kit-window")) return nullptr;
+  CanvasData& canvas = ensureCanvasData(widget);
+  auto children = childObjects(canvas, canvas.window->contentView());
+  if (static_cast<size_t>(index) >= children.size()) return nullptr;
+  return static_cast<AtkObject*>(g_object_ref(children[static_cast<size_t>(index)]));
+}
+
+const gchar* canvasGetName(AtkObject* object) {
+  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+  auto* window = widget ? static_cast<Window*>(g_object_get_data(G_OBJECT(widget), "kit-window")) : nullptr;
+  return window ? window->title().c_str() : nullptr;
+}
+
+AtkRole canvasGetRole(AtkObject* object) {
+  GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+  auto* window = widget ? static_cast<Window*>(g_object_get_data(G_OBJECT(widget), "kit-window")) : nullptr;
+  return window && window->contentView().accessibilityRole() == AccessibilityRole::Alert ? ATK_ROLE_ALERT : ATK_ROLE_PANEL;
+}
+
+// Announces the difference between what `parent` showed and `now`, then keeps `now`.
+void announceChildren(AtkObject* parent, std::vector<AtkObject*>& shown, const std::vector<AtkObject*>& now) {
+  for (size_t i = shown.size(); i-- > 0;) {
+    if (std::find(now.begin(), now.end(), shown[i]) == now.end()) {
+      g_signal_emit_by_name(parent, "children-changed::remove", static_cast<guint>(i), shown[i]);
+    }
+  }
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (std::find(shown.begin(), shown.end(), now[i]) == shown.end()) {
+      g_signal_emit_by_name(parent, "children-changed::add", static_cast<guint>(i), now[i]);
+    }
+  }
+  shown = now;
+}
+
+void refreshTree(CanvasData& canvas, AtkObject* parent, View& view, std::vector<AtkObject*>& shown,
+                 std::vector<AtkObject*>& visited) {
+  auto children = childObjects(canvas, view);
+  announceChildren(parent, shown, children);
+  for (AtkObject* child : children) {
+    visited.push_back(child);
+    ViewData* data = viewDataOf(child);
+    auto childView = data->view.lock();
+    if (!childView) continue;
+    const std::string name = nameOf(*childView);
+    if (name != data->name) {
+      data->name = name;
+      g_object_notify(G_OBJECT(child), "accessible-name");
+    }
+    const unsigned bits = stateBits(*childView);
+    const std::pair<StateBit, AtkStateType> told[] = {{Enabled, ATK_STATE_ENABLED}, {Checked, ATK_STATE_CHECKED},
+                                                      {Selected, ATK_STATE_SELECTED}, {Focused, ATK_STATE_FOCUSED},
+                                                      {Showing, ATK_STATE_SHOWING}};
+    for (const auto& [bit, state] : told) {
+      if ((bits ^ data->states) & bit) atk_object_notify_state_change(child, state, (bits & bit) != 0);
+    }
+    data->states = bits;
+    refreshTree(canvas, child, *childView, data->shown, visited);
+  }
+}
+
+}  // namespace
+}  // namespace kit
+
+// ---- type definitions
+
+G_DEFINE_TYPE_WITH_CODE(KitViewAccessible, kit_view_accessible, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, kit::componentInit)
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, kit::actionInit)
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, kit::textInit))
+
+static void kit_view_accessible_finalize(GObject* object) {
+  delete reinterpret_cast<KitViewAccessible*>(object)->data;
+  G_OBJECT_CLASS(kit_view_accessible_parent_class)->finalize(object);
+}
+
+static void kit_view_accessible_class_init(KitViewAccessibleClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = kit_view_accessible_finalize;
+  AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+  atk->get_name = kit::viewGetName;
+  atk->get_role = kit::viewGetRole;
+  atk->get_n_children = kit::viewGetNChildren;
+  atk->ref_child = kit::viewRefChild;
+  atk->get_index_in_parent = kit::viewGetIndexInParent;
+  atk->ref_state_set = kit::viewRefStateSet;
+}
+
+static void kit_view_accessible_init(KitViewAccessible* self) { self->data = nullptr; }
+
+G_DEFINE_TYPE(KitCanvasAccessible, kit_canvas_accessible, GTK_TYPE_WIDGET_ACCESSIBLE)
+
+static void kit_canvas_accessible_class_init(KitCanvasAccessibleClass* klass) {
+  AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+  atk->get_n_children = kit::canvasGetNChildren;
+  atk->ref_child = kit::canvasRefChild;
+  atk->get_name = kit::canvasGetName;
+  atk->get_role = kit::canvasGetRole;
+}
+
+static void kit_canvas_accessible_init(KitCanvasAccessible*) {}
+
+G_DEFINE_TYPE(KitCanvas, kit_canvas, GTK_TYPE_DRAWING_AREA)
+
+static void kit_canvas_class_init(KitCanvasClass* klass) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), kit_canvas_accessible_get_type());
+}
+
+static void kit_canvas_init(KitCanvas*) {}
+
+namespace kit {
+namespace {
+GType viewAccessibleType() { return kit_view_accessible_get_type(); }
+}  // namespace
+
+GtkWidget* AccessibleView::newCanvas(Window& window) {
+  GtkWidget* canvas = GTK_WIDGET(g_object_new(kit_canvas_get_type(), nullptr));
+  g_object_set_data(G_OBJECT(canvas), "kit-window", &window);
+  return canvas;
+}
+
+void AccessibleView::refresh(GtkWidget* canvas) {
+  CanvasData* data = canvasDataOf(canvas);
+  if (!data || !data->window) return;
+  std::vector<AtkObject*> visited;
+  refreshTree(*data, canvasObject(*data), data->window->contentView(), data->shown, visited);
+  // Objects of views that went (or hide) are told they are gone and let go.
+  for (auto it = data->objects.begin(); it != data->objects.end();) {
+    if (std::find(visited.begin(), visited.end(), it->second) != visited.end()) {
+      ++it;
+      continue;
+    }
+    data->retire(it->second);
+    it = data->objects.erase(it);
+  }
+  for (AtkObject* object : data->retired) g_object_unref(object);
+  data->retired.clear();
+}
+
+void AccessibleView::detach(GtkWidget* canvas) {
+  g_object_set_data(G_OBJECT(canvas), "kit-accessible-canvas", nullptr);
+  g_object_set_data(G_OBJECT(canvas), "kit-window", nullptr);
+}
+
+AtkObject* AccessibleView::objectFor(GtkWidget* canvas, View& view) {
+  if (!canvas || !g_object_get_data(G_OBJECT(canvas), "kit-window")) return nullptr;
+  return objectOf(ensureCanvasData(canvas), view);
+}
+
+}  // namespace kit

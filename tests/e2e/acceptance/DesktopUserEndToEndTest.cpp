@@ -1,0 +1,268 @@
+// The real program on an X server of the test's own, used the ways desktop users use it: a
+// keyboard layout with dead keys (typed through GTK's input method), the keyboard alone for an
+// alert, a screen reader's view of it over an accessibility bus the test starts (AT-SPI), a
+// display at twice the scale and a laptop's 1366 x 768 screen. devhubd serves a simulated meter
+// that is set up; pictures of the screen are kept as artefacts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "BuildPaths.h"
+#include "ChildProcess.h"
+#include "DevhubdServer.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "ScreenDriver.h"
+#include "VantrelBuildPaths.h"
+
+using namespace vantrel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
+const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
+const std::string kProbe = VANTREL_SOURCE_DIR "/tests/e2e/acceptance/accessible_probe.py";
+const std::string kMainWindow = "Vantrel Obrixa";
+
+class DesktopUserEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/setxkbmap", "/usr/bin/dbus-daemon",
+                             "/usr/libexec/at-spi2-registryd", "/usr/bin/python3"}) {
+      if (!fs::exists(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    root_ = server_.root();
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    artefacts_ = fs::path(artefactsDir()) / (std::string(test->test_suite_name()) + "." + test->name());
+    fs::remove_all(artefacts_);
+    fs::create_directories(artefacts_);
+    screen_.setMapFile(root_ / "control-map.txt");
+    bus_ = root_ / "usb-bus";
+    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    // A meter that is set up, its clock at the moment the test runs (no clock question).
+    DosaltoMeterModel model;
+    std::string error;
+    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model, error)) << error;
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    model.firstStart = 1;
+    model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
+    model.hour = local.tm_hour, model.minute = local.tm_min;
+    ASSERT_TRUE(writeDosaltoScenario(root_ / "scenario.json", model));
+    for (const char* folder : {"home", "run-user", "Library/Preferences"}) fs::create_directories(root_ / folder);
+    fs::permissions(root_ / "run-user", fs::perms::owner_all);
+    // An update check goes to a local port where nothing listens.
+    std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
+        << "updateServiceHost 127.0.0.1:" << DevhubdServer::freePort() << "\r\n";
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    if (HasFailure() && !artefacts_.empty() && !screen_.display().empty()) {
+      shoot("failure");
+      fs::copy_file(screen_.mapFile(), artefacts_ / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
+    }
+    if (program_) {
+      fs::copy_file(root_ / "program.log", artefacts_ / "program.log", fs::copy_options::overwrite_existing, ignored);
+      program_->signal(SIGTERM);
+      program_->wait(30000);
+    }
+    for (auto* process : {registry_.get(), accessibilityBus_.get()}) {
+      if (!process) continue;
+      process->signal(SIGTERM);
+      process->wait(10000);
+    }
+    if (meter_) meter_->quit();
+    if (server_.running()) EXPECT_EQ(0, server_.stop()) << server_.log();
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  // An accessibility bus of the test's own and its registry; its address, "" when it failed.
+  std::string startAccessibilityBus() {
+    accessibilityBus_ = std::make_unique<ChildProcess>();
+    if (!accessibilityBus_->start("/usr/bin/dbus-daemon", {"--config-file=/usr/share/defaults/at-spi2/accessibility.conf",
+                                                           "--nofork", "--print-address=1"})) {
+      return "";
+    }
+    if (!accessibilityBus_->waitForOutput("\n", kWaitMs)) return "";
+    std::smatch address;
+    const std::string output = accessibilityBus_->output();
+    if (!std::regex_search(output, address, std::regex("unix:[^\\n]+"))) return "";
+    registry_ = std::make_unique<ChildProcess>();
+    if (!registry_->start("/usr/libexec/at-spi2-registryd", {}, busEnvironment(address.str()))) return "";
+    if (!registry_->waitForOutput("running", kWaitMs)) return "";
+    return address.str();
+  }
+
+  // The accessibility bus serves as the session bus too, so nothing reaches the machine's own.
+  static ChildProcess::Environment busEnvironment(const std::string& address) {
+    return {{"AT_SPI_BUS_ADDRESS", address}, {"DBUS_SESSION_BUS_ADDRESS", address}, {"NO_AT_BRIDGE", std::nullopt}};
+  }
+
+  // Xvfb of `size`, the program on it (with `extra` environment), a meter plugged in and read.
+  // With `accessible`, an accessibility bus on that display that the program joins.
+  void startProgram(const std::string& size, ChildProcess::Environment extra = {}, bool accessible = false) {
+    std::string error;
+    screen_.setScreenSize(size);
+    ASSERT_TRUE(screen_.startDisplay(error)) << error;
+    if (accessible) {
+      // The registry watches the keyboard of the display: it starts once the display is there.
+      accessibilityAddress_ = startAccessibilityBus();
+      ASSERT_FALSE(accessibilityAddress_.empty()) << "no accessibility bus: " << (accessibilityBus_ ? accessibilityBus_->output() : "");
+      for (const auto& [name, value] : busEnvironment(accessibilityAddress_)) extra[name] = value;
+    }
+    ChildProcess::Environment environment = {{"VANTREL_ROOT", root_.string()},
+                                             {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
+                                             {"VANTREL_CONTROL_MAP", screen_.mapFile()},
+                                             {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
+                                             {"HOME", (root_ / "home").string()},
+                                             {"GTK_IM_MODULE", "gtk-im-context-simple"},
+                                             {"NO_AT_BRIDGE", "1"}};
+    for (const auto& [name, value] : extra) environment[name] = value;
+    program_ = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(program_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", kProgram, (root_ / "program.log").string()}, environment));
+    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
+        << "the program did not come up";
+    meter_ = std::make_unique<DosaltoSimMeter>();
+    ASSERT_TRUE(meter_->start(bus_, "meter1", (root_ / "scenario.json").string())) << meter_->output();
+    ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
+  }
+
+  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name; }
+
+  void clickText(const std::string& text, const std::string& type = "") {
+    auto control = screen_.waitForText(text, type, kWaitMs);
+    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
+    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
+  }
+
+  // Create Reports with the Snapshot report picked, so that View on Screen is on.
+  void openCreateReportsWithOneReport() {
+    ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+    auto label = screen_.waitForText("Snapshot", "CustomLabel", kWaitMs);
+    ASSERT_TRUE(label) << "no create reports screen";
+    auto tileOf = [&](const ScreenControl& c) {
+      return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width && c.y + c.height <= label->y + 2;
+    };
+    auto tile = screen_.waitFor(tileOf, kWaitMs);
+    ASSERT_TRUE(tile);
+    if (tile->state != "selected") ASSERT_TRUE(screen_.click(*tile));
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return tileOf(c) && c.state == "selected"; }, kWaitMs));
+  }
+
+  void everyControlOnTheScreen(int width, int height, const std::string& scale);
+
+  fs::path root_, bus_, artefacts_;
+  std::string accessibilityAddress_;
+  DevhubdServer server_;
+  ScreenDriver screen_;
+  std::unique_ptr<ChildProcess> program_, accessibilityBus_, registry_;
+  std::unique_ptr<DosaltoSimMeter> meter_;
+};
+
+// A German or French user's dead keys compose in the patient's name; an alert with one button
+// goes with Return.
+TEST_F(DesktopUserEndToEnd, DeadKeysComposeInThePatientNameAndReturnClosesAnAlert) {
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024"));
+  // A layout with dead keys (the US international one: ' and " are dead acute and diaeresis).
+  std::string output;
+  ASSERT_EQ(0, ChildProcess::run("/usr/bin/setxkbmap", {"-display", screen_.display(), "us", "-variant", "intl"}, {}, output)) << output;
+  // The patient's first name on Create Reports.
+  ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+  ASSERT_TRUE(screen_.waitForText("Patient name on reports", "CustomLabel", kWaitMs));
+  auto field = screen_.waitForText("Maria", "CustomTextField", kWaitMs);
+  ASSERT_TRUE(field) << "no first name field";
+  ASSERT_TRUE(screen_.click(*field));
+  ASSERT_TRUE(screen_.key("ctrl+a"));
+  for (const char* key : {"dead_acute", "e", "dead_diaeresis", "u"}) ASSERT_TRUE(screen_.key(key)) << key << ": " << screen_.lastOutput();
+  EXPECT_TRUE(screen_.waitForText("\u00E9\u00FC", "CustomTextField", kWaitMs)) << "the field does not hold the composed letters";
+  shoot("1-composed-name");
+
+  // Help -> Check for Updates...: the service is not there, a one-button alert says so.
+  auto help = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Help"; }, kWaitMs);
+  ASSERT_TRUE(help);
+  std::optional<ScreenControl> item;
+  ASSERT_TRUE(screen_.waitUntil([&] {
+    if ((item = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Check for Updates..." && c.state == "enabled"; }, 0))) return true;
+    screen_.click(*help);
+    return (item = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Check for Updates..." && c.state == "enabled"; }, 10000)).has_value();
+  }, kWaitMs)) << "no Check for Updates item";
+  ASSERT_TRUE(screen_.click(*item));
+  auto ok = screen_.waitForText("OK", "CustomButton", kWaitMs);
+  ASSERT_TRUE(ok) << "no alert";
+  shoot("2-alert");
+  ASSERT_TRUE(screen_.key("Return"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("OK", "CustomButton"); }, kWaitMs)) << "Return left the alert open";
+}
+
+// A screen reader finds View on Screen by its name and role, presses it, and finds the viewer's
+// Print button; where it says the button is, the program shows it.
+TEST_F(DesktopUserEndToEnd, AScreenReaderFindsAndPressesViewOnScreenAndFindsPrint) {
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  const std::string bus = accessibilityAddress_;
+  ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
+  auto view = screen_.waitForText("View on Screen", "CustomButton", kWaitMs);
+  ASSERT_TRUE(view);
+  shoot("1-create-reports");
+  std::string output;
+  const int status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:push button:View on Screen", "find:push button:Print"},
+                                       busEnvironment(bus), output);
+  std::ofstream(artefacts_ / "probe.txt") << output;
+  ASSERT_EQ(0, status) << output;
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(output, found, std::regex("press push button \"View on Screen\" (-?\\d+) (-?\\d+) (\\d+) (\\d+) (\\S+)"))) << output;
+  EXPECT_EQ(std::stoi(found[1]), view->x) << output;
+  EXPECT_EQ(std::stoi(found[2]), view->y) << output;
+  EXPECT_NE(found[5].str().find("enabled"), std::string::npos) << output;
+  EXPECT_NE(found[5].str().find("focusable"), std::string::npos) << output;
+  // Pressed through AT-SPI, the viewer came up with its Print button.
+  auto print = screen_.waitForText("Print", "", kWaitMs);
+  ASSERT_TRUE(print) << "the viewer did not open";
+  ASSERT_TRUE(std::regex_search(output, found, std::regex("find push button \"Print\" (-?\\d+) (-?\\d+) (\\d+) (\\d+)"))) << output;
+  EXPECT_EQ(std::stoi(found[1]), print->x) << output;
+  EXPECT_EQ(std::stoi(found[2]), print->y) << output;
+  shoot("2-viewer");
+}
+
+// Create Reports and the viewer on a screen of `width` x `height` at GDK_SCALE `scale`: the
+// controls at the bottom of the window are on the screen and work.
+void DesktopUserEndToEnd::everyControlOnTheScreen(int width, int height, const std::string& scale) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  ASSERT_NO_FATAL_FAILURE(startProgram(size, {{"GDK_SCALE", scale}}));
+  ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
+  const std::string picture = "create-reports-" + size + "-scale-" + scale;
+  shoot(picture);
+  for (const char* text : {"View on Screen", "Meter connected"}) {
+    auto control = screen_.waitForText(text, "", kWaitMs);
+    ASSERT_TRUE(control) << text;
+    EXPECT_GE(control->x, 0) << text;
+    EXPECT_GE(control->y, 0) << text;
+    EXPECT_LE(control->x + control->width, width) << text;
+    EXPECT_LE(control->y + control->height, height) << text;
+  }
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  auto print = screen_.waitForText("Print", "", kWaitMs);
+  ASSERT_TRUE(print) << "the viewer did not open";
+  EXPECT_LE(print->y + print->height, height);
+  shoot(picture + "-viewer");
+}
+
+// At twice the scale the screens are drawn with twice the pixels.
+TEST_F(DesktopUserEndToEnd, TwiceTheScaleShowsEveryControl) { everyControlOnTheScreen(2600, 1800, "2"); }
+
+// On a laptop's 1366 x 768 screen the window is scaled to fit.
+TEST_F(DesktopUserEndToEnd, ASmallScreenShowsEveryControl) { everyControlOnTheScreen(1366, 768, "1"); }
+
+}  // namespace
