@@ -20,11 +20,14 @@ constexpr size_t kMaxMarkerBytes = 4096;
 
 std::string UpdateWorkFiles::path(std::string_view relative) {
   std::string error;
-  // What is in "Back up" is trusted as much as the work folder: it passes the same check.
-  const bool backUp = relative.substr(0, kBackUp.size()) == kBackUp;
-  if (backUp) relative.remove_prefix(std::min(relative.size(), kBackUp.size() + 1));
-  std::string folder = backUp ? PrivateFolder::ensureWorkSubfolder(std::string(kBackUp), error)
-                              : PrivateFolder::ensureWorkFolder(error);
+  std::string folder = PrivateFolder::ensureWorkFolder(error);
+  // What is in "Back up" is trusted as much as the work folder: once there, it passes the same
+  // check (it is made only by writeMarker).
+  struct stat st {};
+  const std::string backUp = folder + std::string(kBackUp);
+  if (!folder.empty() && relative.substr(0, kBackUp.size()) == kBackUp && lstat(backUp.c_str(), &st) == 0 &&
+      !PrivateFolder::check(backUp, error))
+    folder.clear();
   if (folder.empty()) {
     eprintf(1, "Update files: %s\n", error.c_str());
     return {};
@@ -47,6 +50,11 @@ bool UpdateWorkFiles::remove(std::string_view relative) {
 }
 
 bool UpdateWorkFiles::writeMarker(std::string_view relative, std::string_view content) {
+  std::string error;
+  if (PrivateFolder::ensureWorkSubfolder(std::string(kBackUp), error).empty()) {
+    eprintf(1, "Update files: %s\n", error.c_str());
+    return false;
+  }
   const std::string file = path(relative);
   return !file.empty() && vantrel::writeFileAtomically(file, content, 0600);
 }
