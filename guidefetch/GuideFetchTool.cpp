@@ -7,7 +7,6 @@
 #include "GuideDownload.h"
 #include "GuideLocale.h"
 #include "GuideTarget.h"
-#include "VantrelPath.h"
 
 int GuideFetchTool::run(int argc, const char* const* argv, FILE* out) {
   if (argc < 3) return printLocaleCode(out);
@@ -27,11 +26,13 @@ int GuideFetchTool::fetchInto(const char* addressText, const char* folder, FILE*
   std::string path;
   if (!GuideTarget::form(folder, address.lastComponent(), path))
     return fail(out, "invalid_directory_path", "Invalid directory path");
-  std::string bytes;
-  if (!GuideDownload::fetch(address, bytes)) return fail(out, "no_web_data", "Failed to get data");
-  // Written to a temporary file and renamed, so a failed write never leaves a cut-off guide.
-  if (!vantrel::writeFileAtomically(path, bytes))
-    return fail(out, "writeToFile_error", "Failed to write file");
+  // Written to a temporary file as it comes and renamed, so a failed download or write never
+  // leaves a cut-off guide.
+  switch (GuideDownload::save(address, path)) {
+    case GuideDownload::Saved::kSaved: break;
+    case GuideDownload::Saved::kNoData: return fail(out, "no_web_data", "Failed to get data");
+    case GuideDownload::Saved::kNotWritten: return fail(out, "writeToFile_error", "Failed to write file");
+  }
   fprintf(out, "OK %s\n", path.c_str());
   fflush(out);
   return kSuccess;

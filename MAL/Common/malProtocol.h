@@ -42,6 +42,11 @@ enum MalClientCmmd : uint16_t {
   kClientCmmdWriteMeterRsp = 0x8004,
 };
 
+// A load of a MAL Binary file that the server refuses is answered at once, to the asking client
+// only, with a kClientCmmdMeterDetach of this reference (no device came of it); a load that
+// succeeds is answered by the kClientCmmdMeterAttach of its device.
+constexpr uint16_t kMalRefusedLoadRef = 0;
+
 // Private sub-codes inside kServerCmmdPrivData (client to server, for the meter's driver).
 enum MalServerPrivCode : uint16_t {
   kServerPrivTermSend = 1,

@@ -10,6 +10,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "OQMALClient.h"
+#include "PrivateFolder.h"
 #include "VantrelPath.h"
 #include "WallClock.h"
 #include "fileio.h"
@@ -19,20 +20,25 @@ namespace {
 
 constexpr int kDefaultServerPort = 5327;
 constexpr int kClockToleranceSeconds = 300;
-// Firmware images are only taken from the application's work folder.
-constexpr const char* kWorkFolder = "/tmp/Merinth/Vantrel_Obrixa/";
 constexpr size_t kMaxFirmwareBytes = 16 * 1024 * 1024;
 
 int writeFlag(bool sendNow) { return sendNow ? kWriteSend : kWriteStageOnly; }
 
-// True when `path` names a file inside the work folder (after resolving links).
-bool insideWorkFolder(const std::string& path) {
+// Firmware images are only taken from the application's work folder, once it passed the
+// private-folder check: true when `path` names a file below it (after resolving links).
+bool insideWorkFolder(const std::string& path, std::string& reason) {
+  const std::string work = PrivateFolder::ensureWorkFolder(reason);
+  if (work.empty()) return false;
   char folder[PATH_MAX];
   char file[PATH_MAX];
-  if (realpath(vantrel::rootPath(kWorkFolder).c_str(), folder) == nullptr) return false;
-  if (realpath(path.c_str(), file) == nullptr) return false;
+  if (realpath(work.c_str(), folder) == nullptr || realpath(path.c_str(), file) == nullptr) {
+    reason = "cannot be found";
+    return false;
+  }
   std::string prefix = std::string(folder) + "/";
-  return std::string(file).compare(0, prefix.size(), prefix) == 0;
+  if (std::string(file).compare(0, prefix.size(), prefix) == 0) return true;
+  reason = "is not in the work folder";
+  return false;
 }
 
 }  // namespace
@@ -126,8 +132,9 @@ void GlobalVariableClass::updateTimeDate() {
 int GlobalVariableClass::updateFirmware(const std::string& path) {
   if (malClient_ == nullptr) return -1;
   std::string image;
-  if (!insideWorkFolder(path) || !vantrel::readSmallFile(path, image, kMaxFirmwareBytes)) image.clear();
-  if (image.empty()) eprintf(1, "updateFirmware: no readable image at [%s]\n", path.c_str());
+  std::string reason;
+  if (!insideWorkFolder(path, reason) || !vantrel::readOwnFile(path, image, kMaxFirmwareBytes, &reason)) image.clear();
+  if (image.empty()) eprintf(1, "updateFirmware: no readable image at [%s]: %s\n", path.c_str(), reason.c_str());
   return updateFirmwareImage(image);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "VantrelPath.h"
 #include "fileio.h"
 
 namespace {
@@ -14,17 +15,13 @@ namespace {
 // never expands entities.
 constexpr int kStrictOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr int kRepairOptions = kStrictOptions | XML_PARSE_RECOVER;
+// String tables and settings are well below this.
+constexpr size_t kMaxFileBytes = 32 * 1024 * 1024;
 
 struct DocFree {
   void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-DocPtr parseFile(const std::string& path) {
-  DocPtr document(xmlReadFile(path.c_str(), nullptr, kStrictOptions));
-  if (!document) document.reset(xmlReadFile(path.c_str(), nullptr, kRepairOptions));
-  return document;
-}
 
 DocPtr parseMemory(std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
@@ -32,6 +29,17 @@ DocPtr parseMemory(std::string_view bytes) {
   DocPtr document(xmlReadMemory(bytes.data(), size, nullptr, nullptr, kStrictOptions));
   if (!document) document.reset(xmlReadMemory(bytes.data(), size, nullptr, nullptr, kRepairOptions));
   return document;
+}
+
+// The file is read first (a FIFO or a link in its place is refused, never waited on).
+DocPtr parseFile(const std::string& path) {
+  std::string bytes;
+  std::string reason;
+  if (!vantrel::readSmallFile(path, bytes, kMaxFileBytes, &reason)) {
+    eprintf(1, "XML file %s not read: it %s\n", path.c_str(), reason.c_str());
+    return nullptr;
+  }
+  return parseMemory(bytes);
 }
 
 // Collects, in document order, the text of every element named `name` below `node`.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -176,23 +177,59 @@ bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reaso
   return true;
 }
 
-bool readSmallFile(const std::string& path, std::string& bytes, size_t maxBytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= maxBytes;
+namespace {
+
+// Opens `path` for reading without following a link or waiting for a writer; -1 with the reason.
+int openForReading(const std::string& path, std::string* reason) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0 || reason == nullptr) return fd;
+  if (errno == ELOOP) {
+    *reason = "is a link";
+  } else if (errno == ENOENT) {
+    *reason = "does not exist";
+  } else {
+    *reason = std::string("cannot be opened (") + std::strerror(errno) + ")";
+  }
+  return -1;
+}
+
+bool readFile(const std::string& path, std::string& bytes, size_t maxBytes, bool usersOwn, std::string* reason) {
   bytes.clear();
+  const int fd = openForReading(path, reason);
+  if (fd < 0) return false;
+  auto refuse = [&](std::string why) {
+    if (reason != nullptr) *reason = std::move(why);
+    close(fd);
+    bytes.clear();
+    return false;
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return refuse("cannot be read");
+  if (!S_ISREG(st.st_mode)) return refuse("is not a regular file");
+  if (usersOwn && st.st_uid != geteuid()) return refuse("belongs to another user");
+  const std::string tooLarge = "is larger than " + std::to_string(maxBytes) + " bytes";
+  if (static_cast<size_t>(st.st_size) > maxBytes) return refuse(tooLarge);
   char chunk[65536];
-  while (ok) {
+  for (;;) {
     ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
+    if (n < 0) return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
+    if (n == 0) break;
     bytes.append(chunk, static_cast<size_t>(n));
-    if (bytes.size() > maxBytes) ok = false;
+    if (bytes.size() > maxBytes) return refuse(tooLarge);
   }
   close(fd);
-  return ok;
+  return true;
+}
+
+}  // namespace
+
+bool readSmallFile(const std::string& path, std::string& bytes, size_t maxBytes, std::string* reason) {
+  return readFile(path, bytes, maxBytes, false, reason);
+}
+
+bool readOwnFile(const std::string& path, std::string& bytes, size_t maxBytes, std::string* reason) {
+  return readFile(path, bytes, maxBytes, true, reason);
 }
 
 std::string sanitizeFileName(std::string_view name) {

@@ -51,8 +51,13 @@ bool isAtomicWriteLeftover(std::string_view name, std::string* target);
 // the reason when it is refused.
 bool trustedFolder(const std::string& folder, bool keepPrivate, std::string* reason);
 
-// Reads a whole regular file of at most `maxBytes`; false when missing, not regular or too large.
-bool readSmallFile(const std::string& path, std::string& bytes, size_t maxBytes);
+// Reads a whole regular file of at most `maxBytes`. It is opened without following a link and
+// without blocking (a FIFO or a device never holds the caller), and checked before it is read.
+// False when it is missing, a link, not a regular file or too large; `reason` then says which.
+bool readSmallFile(const std::string& path, std::string& bytes, size_t maxBytes, std::string* reason = nullptr);
+
+// As readSmallFile, for a file of the user's own folders: it must also belong to the user.
+bool readOwnFile(const std::string& path, std::string& bytes, size_t maxBytes, std::string* reason = nullptr);
 
 // Makes a UTF-8 text from outside safe as a single file-name component: only letters and digits
 // (of any script, with the accents that follow a letter), blank, '-', '_' and '.' stay; anything

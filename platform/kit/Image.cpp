@@ -3,14 +3,12 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstring>
+
+#include "VantrelPath.h"
+
 namespace kit {
 namespace {
-bool hasSuffix(const std::string& path, const char* suffix) {
-  std::string lower;
-  for (char c : path) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  std::string s(suffix);
-  return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
-}
 
 // Copies a decoded pixbuf into a premultiplied ARGB32 surface.
 cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
@@ -36,23 +34,86 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
   return surface;
 }
 
-cairo_surface_t* decode(const std::string& path) {
+// What the decoder's header told before any pixel was decoded.
+struct Header {
+  int width = 0, height = 0;
+  bool png = false;
+  bool tooLarge = false;
+};
+
+// The loader asks for the size it is to decode: a picture within the bound as it is, a larger
+// JPEG at the power-of-two fraction that fits, anything else not at all (a zero size stops the
+// decoder before it takes memory for the pixels). A PNG is only measured here: cairo decodes it.
+void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  Header& header = *static_cast<Header*>(data);
+  header.width = width;
+  header.height = height;
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+  const std::string kind = name ? name : "";
+  g_free(name);
+  header.png = kind == "png";
+  const bool fits = width <= Image::kMaxSide && height <= Image::kMaxSide;
+  if (header.png || (fits && width > 0 && height > 0)) {
+    if (header.png) gdk_pixbuf_loader_set_size(loader, 0, 0);
+    header.tooLarge = !fits;
+    return;
+  }
+  for (int fraction = 2; kind == "jpeg" && fraction <= 8; fraction *= 2) {
+    const int scaledWidth = (width + fraction - 1) / fraction, scaledHeight = (height + fraction - 1) / fraction;
+    if (scaledWidth <= Image::kMaxSide && scaledHeight <= Image::kMaxSide) {
+      gdk_pixbuf_loader_set_size(loader, scaledWidth, scaledHeight);
+      return;
+    }
+  }
+  header.tooLarge = true;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+struct PngReader {
+  const std::string& bytes;
+  size_t at = 0;
+};
+
+cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
+  PngReader& reader = *static_cast<PngReader*>(closure);
+  if (reader.bytes.size() - reader.at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, reader.bytes.data() + reader.at, length);
+  reader.at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Decodes `bytes` (the size read first, see sizePrepared); null with the reason.
+cairo_surface_t* decode(const std::string& bytes, std::string& reason) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  Header header;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &header);
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
   cairo_surface_t* surface = nullptr;
-  if (hasSuffix(path, ".png")) {
-    surface = cairo_image_surface_create_from_png(path.c_str());
-  } else {
-    GError* error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    if (error) g_error_free(error);
-    if (!pixbuf) return nullptr;
+  if (header.tooLarge) {
+    reason = "is a picture of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+             " pixels, larger than " + std::to_string(Image::kMaxSide) + " a side";
+  } else if (header.png) {
+    PngReader reader{bytes};
+    surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
+  } else if (GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
     surface = surfaceFromPixbuf(pixbuf);
-    g_object_unref(pixbuf);
   }
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+  g_object_unref(loader);
+  if (surface != nullptr && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
-    return nullptr;
+    surface = nullptr;
   }
+  if (surface == nullptr && reason.empty()) reason = "is not a picture that can be read";
   return surface;
+}
+
+// Reads and decodes the file at `path`; null with the reason.
+cairo_surface_t* decodeFile(const std::string& path, std::string& why) {
+  std::string bytes;
+  if (!vantrel::readSmallFile(path, bytes, Image::kMaxFileBytes, &why)) return nullptr;
+  return decode(bytes, why);
 }
 
 // "dir/name@2x.png" for "dir/name.png".
@@ -64,11 +125,16 @@ std::string doubleSizePath(const std::string& path) {
 }
 }  // namespace
 
-std::shared_ptr<Image> Image::load(const std::string& path) {
-  cairo_surface_t* surface = decode(path);
-  if (!surface) return nullptr;
+std::shared_ptr<Image> Image::load(const std::string& path, std::string* reason) {
+  std::string why;
+  cairo_surface_t* surface = decodeFile(path, why);
+  if (surface == nullptr) {
+    if (reason != nullptr) *reason = "the file " + why;
+    return nullptr;
+  }
   auto image = std::make_shared<Image>(surface);
-  if (cairo_surface_t* larger = decode(doubleSizePath(path))) {
+  std::string ignored;
+  if (cairo_surface_t* larger = decodeFile(doubleSizePath(path), ignored)) {
     const Size size = image->size();
     // Only a picture of exactly twice the size stands in for this one.
     if (cairo_image_surface_get_width(larger) == 2 * static_cast<int>(size.width) &&

@@ -11,10 +11,18 @@ namespace kit {
 
 class Image {
  public:
-  // Decodes a PNG or JPEG file; null when the file is missing or not a picture of those kinds.
-  // A picture of twice the size beside it ("name@2x.png") is kept for screens drawn at twice
-  // the scale.
-  static std::shared_ptr<Image> load(const std::string& path);
+  // Pictures are held at most this many pixels a side. The size is read before anything is
+  // decoded: a larger JPEG is decoded scaled down (its decoder does that cheaply, down to an
+  // eighth), any other larger picture is refused.
+  static constexpr int kMaxSide = 4096;
+  // Files above this are not read.
+  static constexpr size_t kMaxFileBytes = 64 * 1024 * 1024;
+
+  // Decodes a PNG or JPEG file (or another kind the system reads); null when the file is
+  // missing, not a regular file, not a picture or too large, with `reason` (when given) saying
+  // which. A picture of twice the size beside it ("name@2x.png") is kept for screens drawn at
+  // twice the scale.
+  static std::shared_ptr<Image> load(const std::string& path, std::string* reason = nullptr);
   // Takes over a reference to an image surface.
   explicit Image(cairo_surface_t* surface);
   ~Image();

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "../support/ChildProcess.h"
 #include "../support/TestHttpServer.h"
+#include "GuideDownload.h"
 #include "VantrelBuildPaths.h"
 
 namespace {
@@ -61,12 +63,14 @@ class GuideFetchToolTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  int run(const std::vector<std::string>& arguments, std::string& output) {
+  int run(const std::vector<std::string>& arguments, std::string& output,
+          const ChildProcess::Environment& settings = {}) {
     const auto none = std::nullopt;
     ChildProcess::Environment environment{{"HOME", home_.string()}, {"http_proxy", none},
                                           {"https_proxy", none},     {"HTTP_PROXY", none},
                                           {"HTTPS_PROXY", none},     {"ALL_PROXY", none},
                                           {"all_proxy", none}};
+    environment.insert(settings.begin(), settings.end());
     return ChildProcess::run(kTool, arguments, environment, output);
   }
 
@@ -194,6 +198,56 @@ TEST_F(GuideFetchToolTest, EachFailureHasItsLineAndStatus) {
   }
   EXPECT_EQ(listing(root_), before);
   EXPECT_EQ(readFile(root_ / "secret"), "local file");
+}
+
+// The whole run is bounded by the time-limit setting: a server that drips a byte now and then
+// (so no stall check ends the transfer) is given up at the limit, and nothing is left behind.
+TEST_F(GuideFetchToolTest, ADrippingServerIsGivenUpAtTheSetTimeLimit) {
+  TestHttpServer::Reply drip{200, std::string(1000, 'g'), {}, false};
+  drip.dripMs = 900;
+  server_.serve("/en/drip.pdf", drip);
+  std::string output;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run({server_.url("/en/drip.pdf"), folder_.string() + "/"}, output,
+                {{GuideDownload::kTimeLimitVariable, "2"}}),
+            1);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(output, " FAIL no_web_data\n");
+  EXPECT_GE(seconds, 1.5) << "the limit, not an early failure, ended it";
+  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_GE(GuideDownload::kTimeLimitSeconds, 60) << "the default leaves room for large guides";
+  EXPECT_LE(GuideDownload::kTimeLimitSeconds, 300) << "and ends a dripping server within minutes";
+}
+
+// The peak of the resident memory of the running process `pid`, in kilobytes (0 once it ended).
+long peakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// The document goes to its file as it comes: a large one never sits whole in the tool's memory.
+TEST_F(GuideFetchToolTest, ALargeDocumentIsWrittenAsItComes) {
+  constexpr size_t kLarge = 96u * 1024u * 1024u;
+  const std::string large = binaryDocument(kLarge);
+  server_.serve("/en/large.pdf", {200, large, {}, false});
+  ChildProcess tool;
+  ASSERT_TRUE(tool.start(kTool, {server_.url("/en/large.pdf"), folder_.string() + "/"}));
+  // Measured while it runs, up to its output line, which it writes once the file is complete.
+  long peak = 0;
+  for (int waited = 0; waited < 60000 && !tool.waitForOutput("\n", 20); waited += 20) {
+    peak = std::max(peak, peakKilobytes(tool.pid()));
+  }
+  peak = std::max(peak, peakKilobytes(tool.pid()));
+  EXPECT_EQ(tool.wait(), 0);
+  const fs::path saved = folder_ / "large.pdf";
+  EXPECT_EQ(tool.output(), "OK " + saved.string() + "\n");
+  EXPECT_TRUE(readFile(saved) == large) << "the saved file differs from the document";
+  EXPECT_EQ(listing(folder_), std::set<std::string>{saved.string()});
+  EXPECT_GT(peak, 0) << "the tool was measured";
+  EXPECT_LT(peak, 32 * 1024) << "kilobytes at the tool's peak, for a document of " << kLarge / 1024;
 }
 
 TEST_F(GuideFetchToolTest, TerminationEndsTheToolWithStatusZero) {

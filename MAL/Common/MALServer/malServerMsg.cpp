@@ -355,10 +355,11 @@ void MalServerMsg::handleSaveMalFile(const MalFrame& frame) {
 void MalServerMsg::handleLoadMalFile(const MalFrame& frame) {
   if (!mayManage()) {
     refuse(1, "%d: kServerCmmdLoadMalFile refused\n", clientIndex_);
-    return;
+  } else {
+    std::string path = malPayloadText(frame.payload.data(), frame.payload.size());
+    if (loadClientMalFile(path.c_str()) >= 0) return;
   }
-  std::string path = malPayloadText(frame.payload.data(), frame.payload.size());
-  loadClientMalFile(path.c_str());
+  sendCmmdU16PayloadToClient(kClientCmmdMeterDetach, kMalRefusedLoadRef, nullptr, 0);
 }
 
 void MalServerMsg::handleDetachMalFile(const MalFrame& frame) {

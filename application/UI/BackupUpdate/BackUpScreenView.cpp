@@ -158,7 +158,6 @@ void BackUpScreenView::showRestoreRefused(const std::string& why) {
 
 void BackUpScreenView::setAction_RestoreSettings() {
   const std::string folder = CSaveBackup::backupFolder();
-  if (!vantrel::makeFolders(folder, 0700)) eprintf(1, "Directory not created: %s\n", folder.c_str());
   kit::FilePanel panel = kit::FilePanel::openPanel();
   kit::FilePanelRequest& request = panel.request();
   request.directory = folder;

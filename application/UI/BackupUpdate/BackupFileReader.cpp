@@ -88,7 +88,8 @@ std::string BackupFileReader::contentRefusal(const stBackupDeviceObject& backup)
 
 int BackupFileReader::read(const std::string& path) {
   std::string file;
-  if (!vantrel::readSmallFile(path, file, kMaxFileSize)) return refuse("not a readable file of at most 8 MB");
+  std::string reason;
+  if (!vantrel::readSmallFile(path, file, kMaxFileSize, &reason)) return refuse("the file " + reason);
   const int result = readFileBytes(file);
   creationTime_ = result == kRead ? fileCreationTime(path) : 0;
   return result;

@@ -7,6 +7,7 @@
 
 #include "BackupChecksum.h"
 #include "MeterFileName.h"
+#include "PrivateFolder.h"
 #include "VantrelPath.h"
 #include "fileio.h"
 #include "stBackupDeviceObject.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kBackupFolder = "/Applications/Vantrel Obrixa/Backup Files/";
+constexpr const char* kBackupFolder = "Backup Files";
 constexpr unsigned kPrivateFile = 0600;
 constexpr size_t kMaxAlertName = 63;
 
@@ -37,7 +38,13 @@ std::string alertName(const std::string& name) {
 CSaveBackup::CSaveBackup(SavePathChooser chooser, FreeSpace freeSpace)
     : chooser_(std::move(chooser)), freeSpace_(std::move(freeSpace)) {}
 
-std::string CSaveBackup::backupFolder() { return vantrel::rootPath(kBackupFolder); }
+std::string CSaveBackup::backupFolder() {
+  std::string error;
+  const std::string application = PrivateFolder::ensureApplicationFolder(error);
+  const std::string folder = application.empty() ? std::string() : PrivateFolder::ensure(application, {kBackupFolder}, error);
+  if (folder.empty()) eprintf(1, "Backup folder: %s\n", error.c_str());
+  return folder;
+}
 
 std::optional<uint64_t> CSaveBackup::folderFreeSpace(const std::string& folder) {
   struct statvfs fs {};

@@ -23,7 +23,11 @@ std::string verifiedImage() {
   if (!recorded || recorded->size() != 40 || !name) return {};
   std::string image;
   std::string path = UpdateWorkFiles::path(std::string(UpdateWorkFiles::kUpdatePack) + "/" + *name);
-  if (!vantrel::readSmallFile(path, image, kMaxImageBytes)) return {};
+  std::string reason;
+  if (path.empty() || !vantrel::readOwnFile(path, image, kMaxImageBytes, &reason)) {
+    eprintf(1, "MeterFirmwareUpdate: [%s] not read, it %s\n", name->c_str(), reason.c_str());
+    return {};
+  }
   SHA1 sha;
   sha.addBytes(image);
   if (SHA1::hexDigest(sha.getDigest()) != *recorded) {

@@ -109,6 +109,8 @@ int UpdateChecker::apply(const Exchange& ex, bool showAlerts) {
     manager_.setPathForDownload(*ex.downloadAddress);
   }
   manager_.setResponseFlag(1);
+  // An update was described but no acceptable package address came with it.
+  if (!ex.downloadAddress) return showAlerts ? kNotFetchedAlert : 0;
   return 0;
 }
 

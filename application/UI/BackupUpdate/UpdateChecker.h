@@ -11,7 +11,8 @@
 //     12-second time-out).
 // The alert message id is the text the caller shows in an alert (button text 1202) when alerts
 // were asked for: kNoConnectionAlert when the service did not answer, kNoUpdateAlert when there
-// is no update; 0 when there is nothing to show. Destroying the checker stops a running check;
+// is no update, kNotFetchedAlert when an update was described but its package address did not
+// come or was refused; 0 when there is nothing to show. Destroying the checker stops a running check;
 // `done` is not called then.
 #include <functional>
 #include <optional>
@@ -27,6 +28,7 @@ class UpdateChecker {
  public:
   static constexpr int kNoConnectionAlert = 1604;
   static constexpr int kNoUpdateAlert = 1605;
+  static constexpr int kNotFetchedAlert = 2602;
   static constexpr int kAlertButton = 1202;
   static constexpr int kRequestTimeoutSeconds = 12;
 

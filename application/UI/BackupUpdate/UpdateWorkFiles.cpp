@@ -21,6 +21,13 @@ constexpr size_t kMaxMarkerBytes = 4096;
 std::string UpdateWorkFiles::path(std::string_view relative) {
   std::string error;
   std::string folder = PrivateFolder::ensureWorkFolder(error);
+  // What is in "Back up" is trusted as much as the work folder: once there, it passes the same
+  // check (it is made only by writeMarker).
+  struct stat st {};
+  const std::string backUp = folder + std::string(kBackUp);
+  if (!folder.empty() && relative.substr(0, kBackUp.size()) == kBackUp && lstat(backUp.c_str(), &st) == 0 &&
+      !PrivateFolder::check(backUp, error))
+    folder.clear();
   if (folder.empty()) {
     eprintf(1, "Update files: %s\n", error.c_str());
     return {};
@@ -43,15 +50,25 @@ bool UpdateWorkFiles::remove(std::string_view relative) {
 }
 
 bool UpdateWorkFiles::writeMarker(std::string_view relative, std::string_view content) {
-  std::string folder = path(kBackUp);
-  if (folder.empty() || !vantrel::makeFolders(folder, 0700)) return false;
-  return vantrel::writeFileAtomically(path(relative), content, 0600);
+  std::string error;
+  if (PrivateFolder::ensureWorkSubfolder(std::string(kBackUp), error).empty()) {
+    eprintf(1, "Update files: %s\n", error.c_str());
+    return false;
+  }
+  const std::string file = path(relative);
+  return !file.empty() && vantrel::writeFileAtomically(file, content, 0600);
 }
 
 std::optional<std::string> UpdateWorkFiles::readMarker(std::string_view relative) {
   std::string file = path(relative);
   std::string content;
-  if (file.empty() || !vantrel::readSmallFile(file, content, kMaxMarkerBytes)) return std::nullopt;
+  std::string reason;
+  if (file.empty()) return std::nullopt;
+  if (!vantrel::readOwnFile(file, content, kMaxMarkerBytes, &reason)) {
+    struct stat st {};
+    if (lstat(file.c_str(), &st) == 0) eprintf(1, "Update files: %s not used, it %s\n", file.c_str(), reason.c_str());
+    return std::nullopt;
+  }
   return content;
 }
 
@@ -71,7 +88,8 @@ std::optional<std::string> UpdateWorkFiles::firmwareImageName() {
 
 bool UpdateWorkFiles::parkReportPreferences() {
   std::string preferences;
-  if (!vantrel::readSmallFile(::reportPreferencesPath(), preferences, kMaxReportPreferencesBytes)) return false;
+  const std::string file = ::reportPreferencesPath();
+  if (file.empty() || !vantrel::readOwnFile(file, preferences, kMaxReportPreferencesBytes)) return false;
   return writeMarker(kParkedPreferences, preferences);
 }
 
@@ -79,12 +97,15 @@ bool UpdateWorkFiles::restoreParkedReportPreferences() {
   std::string parked = path(kParkedPreferences);
   std::string target = ::reportPreferencesPath();
   struct stat st {};
-  if (parked.empty() || lstat(target.c_str(), &st) == 0) return false;
+  if (parked.empty() || target.empty() || lstat(target.c_str(), &st) == 0) return false;
   std::string preferences;
-  if (!vantrel::readSmallFile(parked, preferences, kMaxReportPreferencesBytes)) return false;
-  std::string error;
-  if (PrivateFolder::ensureApplicationFolder(error).empty() || !vantrel::writeFileAtomically(target, preferences, 0644))
+  std::string reason;
+  if (!vantrel::readOwnFile(parked, preferences, kMaxReportPreferencesBytes, &reason)) {
+    if (lstat(parked.c_str(), &st) == 0) eprintf(1, "Parked report preferences not used: it %s\n", reason.c_str());
     return false;
+  }
+  // The file holds the patient's name: only the user may read it.
+  if (!vantrel::writeFileAtomically(target, preferences, 0600)) return false;
   unlink(parked.c_str());
   return true;
 }

@@ -26,7 +26,11 @@ void CRestoreReportPreferences::RestoreReportPreferences(CReportSettingVO& targe
 
 int CRestoreReportPreferences::ReadFromFile(const std::string& path, std::string& out) const {
   std::string bytes;
-  if (!vantrel::readSmallFile(path, bytes, kMaxReportPreferencesBytes)) return 0;
+  std::string reason;
+  if (!vantrel::readOwnFile(path, bytes, kMaxReportPreferencesBytes, &reason)) {
+    eprintf(1, "Report preferences %s: not read, it %s\n", path.c_str(), reason.c_str());
+    return 0;
+  }
   if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) {
     eprintf(0, "Report preferences %s: not UTF-8 text, not read\n", path.c_str());
     return 0;

@@ -15,6 +15,10 @@ int CSaveReportPreferences::SaveReportPreferences(CReportSettingVO& settings, co
 }
 
 int CSaveReportPreferences::WriteToFile(const std::string& text, const std::string& path) const {
+  if (path.empty()) {
+    eprintf(0, "File not created: no usable folder for the report preferences\n");
+    return 0;
+  }
   const std::string folder = std::filesystem::path(path).parent_path().string();
   // The file holds the patient's name: only the user may read it.
   if ((!folder.empty() && !vantrel::makeFolders(folder)) || !vantrel::writeFileAtomically(path, text, 0600)) {

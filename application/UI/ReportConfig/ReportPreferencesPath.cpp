@@ -1,9 +1,31 @@
 #include "ReportPreferencesPath.h"
 
-#include "VantrelPath.h"
+#include "PrivateFolder.h"
+#include "fileio.h"
 
-std::string reportPreferencesPath() { return vantrel::rootPath("/Applications/Vantrel Obrixa/Reportsettting.mrx"); }
+namespace {
+
+constexpr const char* kFileName = "Reportsettting.mrx";
+
+// `name` in the checked `folder`; "" (logged) when the folder is refused.
+std::string inFolder(const std::string& folder, const std::string& error) {
+  if (folder.empty()) {
+    eprintf(1, "Report preferences: %s\n", error.c_str());
+    return "";
+  }
+  return folder + kFileName;
+}
+
+}  // namespace
+
+std::string reportPreferencesPath() {
+  std::string error;
+  const std::string folder = PrivateFolder::ensureApplicationFolder(error);
+  return inFolder(folder, error);
+}
 
 std::string parkedReportPreferencesPath() {
-  return vantrel::rootPath("/tmp/Merinth/Vantrel_Obrixa/Back up/Reportsettting.mrx");
+  std::string error;
+  const std::string folder = PrivateFolder::ensureWorkSubfolder("Back up", error);
+  return inFolder(folder, error);
 }

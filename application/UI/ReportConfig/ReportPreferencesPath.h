@@ -1,6 +1,7 @@
 #pragma once
 // Where the report preferences are kept (under VANTREL_ROOT): the file in the application
-// folder, and the copy that an installed update parks in the work folder.
+// folder, and the copy that an installed update parks in the work folder's "Back up". Each
+// folder passes the private-folder check first; "" when it is refused.
 #include <cstddef>
 #include <string>
 

@@ -4,11 +4,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "AutoSaveFileName.h"
 #include "CAutoSaveVO.h"
 #include "CNameVO.h"
+#include "PrivateFolder.h"
 #include "VantrelPath.h"
 
 namespace AutoSavePath {
@@ -65,6 +67,12 @@ std::string filePath(const CAutoSaveVO& autoSave, std::string& error, const CMRX
     return "";
   }
   return folder + (endsWith(folder, "/") ? "" : "/") + name;
+}
+
+bool inUsersOwnFolder(const std::string& path, std::string& error) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+  return PrivateFolder::isUsersOwn(folder, error);
 }
 
 }  // namespace AutoSavePath

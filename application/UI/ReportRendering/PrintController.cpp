@@ -44,7 +44,7 @@ void PrintController::reportsContainerView() {
   if (!autoSave.isEnabled()) return;
   std::string error;
   const std::string path = AutoSavePath::filePath(autoSave, error);
-  if (path.empty() || !reportView_->fileNameforPDF(path, error)) {
+  if (path.empty() || !AutoSavePath::inUsersOwnFolder(path, error) || !reportView_->fileNameforPDF(path, error)) {
     ReportMessageWindow::show(ReportMessageWindow::kNotSavedAutomaticallyText, error);
   }
 }

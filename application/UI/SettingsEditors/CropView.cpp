@@ -21,11 +21,13 @@ CropView::CropView(const kit::Rect& frame) : kit::View(frame) {
   addTrackingArea(bounds());
 }
 
-bool CropView::imageAdd() {
-  image_ = kit::Image::load(imagePath_);
+bool CropView::imageAdd(std::string* reason) {
+  std::string why;
+  image_ = kit::Image::load(imagePath_, &why);
   stretchValue_ = kMinZoom;
   if (image_ == nullptr) {
-    eprintf(1, "The picture %s could not be read\n", imagePath_.c_str());
+    eprintf(1, "The picture %s could not be read: %s\n", imagePath_.c_str(), why.c_str());
+    if (reason != nullptr) *reason = why;
     normalWidth_ = normalHeight_ = 0;
   } else {
     normalWidth_ = image_->size().width;

@@ -26,8 +26,8 @@ class CropView : public kit::View {
   void setImagePath(const std::string& path) { imagePath_ = path; }
   const std::string& imagePath() const { return imagePath_; }
   // Loads the picture at imagePath (PNG or JPEG) at zoom 1.0, keeping the offset; false when it
-  // cannot be decoded (there is then no picture to draw).
-  bool imageAdd();
+  // cannot be decoded or is refused (there is then no picture to draw), `reason` saying why.
+  bool imageAdd(std::string* reason = nullptr);
   bool hasImage() const { return image_ != nullptr; }
   void setZoomValue(double zoom);
   double stretchValue() const { return stretchValue_; }

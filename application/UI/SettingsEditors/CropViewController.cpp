@@ -1,7 +1,9 @@
 #include "CropViewController.h"
 
+#include <cctype>
 #include <cstdlib>
 
+#include "AlertBox.h"
 #include "AppConfig.h"
 #include "Application.h"
 #include "CustomBox.h"
@@ -22,6 +24,8 @@ constexpr int kZoomText = 1539;
 constexpr int kDragText = 1087;
 constexpr int kNoPictureText = 1538;
 constexpr int kPanelPromptText = 1253;
+constexpr int kOkText = 1202;
+constexpr const char* kPictureRefusedText = "This picture cannot be used.";
 constexpr unsigned kWindowStyle = kit::Window::Titled | kit::Window::Closable | kit::Window::Miniaturizable;
 constexpr double kButtonHeight = 30;
 constexpr double kZoomButtonSize = 20;
@@ -164,7 +168,8 @@ void CropViewController::openPanel() {
   panel.beginSheetModalForWindow(*cropWindow_, [this, alive](const kit::FilePanelResult& result) {
     if (alive.expired() || !modalRunning_ || !result.ok || result.path().empty()) return;
     objCropView_->setImagePath(result.path());
-    if (objCropView_->imageAdd()) {
+    std::string reason;
+    if (objCropView_->imageAdd(&reason)) {
       imageAddedToView();
       return;
     }
@@ -172,7 +177,22 @@ void CropViewController::openPanel() {
     enableZoom(false);
     setPictureButton_->setEnabled(false);
     objCropView_->setBDrawTextOnly(true);
+    showPictureRefused(reason);
   });
+}
+
+void CropViewController::showPictureRefused(const std::string& reason) {
+  refusedAlert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, 420, 160));
+  std::string detail = reason;
+  if (!detail.empty()) detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(detail[0])));
+  refusedAlert_->createMyAlertBoxWithButton(1, kPictureRefusedText, detail + ".", screen::text(kOkText), "", "", false);
+  AlertBox* alert = refusedAlert_.get();
+  alert->setAction_FirstButton([alert] { alert->closeAlertBox(); });
+  alert->beginAlertBox();
+}
+
+void CropViewController::closePictureRefused() {
+  if (refusedAlert_ && refusedAlert_->isOpen()) refusedAlert_->closeAlertBox();
 }
 
 void CropViewController::imageAddedToView() {
@@ -211,6 +231,8 @@ void CropViewController::windowWillClose(kit::Window&) { end(nullptr); }
 
 void CropViewController::end(std::shared_ptr<kit::Image> picture) {
   if (!modalRunning_) return;
+  // The refusal belongs to the window and goes first: the run aborted is then the window's.
+  closePictureRefused();
   kit::Application::shared().abortModal();
   finish(std::move(picture));
 }
@@ -218,6 +240,7 @@ void CropViewController::end(std::shared_ptr<kit::Image> picture) {
 void CropViewController::finish(std::shared_ptr<kit::Image> picture) {
   if (!modalRunning_) return;
   modalRunning_ = false;
+  closePictureRefused();
   cropWindow_->orderOut();
   if (callerObject_ != nullptr) callerObject_->setMyPictureImage(std::move(picture));
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "AlertBox.h"
 #include "Button.h"
 #include "CropView.h"
 #include "CustomButton.h"
@@ -52,6 +53,8 @@ class CropViewController : public kit::WindowDelegate {
   kit::Button& minusButton() const { return *minusButton_; }
   kit::Button& plusButton() const { return *plusButton_; }
   kit::Slider& slider() const { return *slider_; }
+  // The alert that tells why a chosen file gave no picture (null before one was refused).
+  AlertBox* pictureRefusedAlert() const { return refusedAlert_.get(); }
 
   bool windowShouldClose(kit::Window& window) override;
   void windowWillClose(kit::Window& window) override;
@@ -65,6 +68,9 @@ class CropViewController : public kit::WindowDelegate {
   void stepSlider(double by);
   void imageAddedToView();
   void enableZoom(bool enabled);
+  // Tells the user why the chosen file gave no picture.
+  void showPictureRefused(const std::string& reason);
+  void closePictureRefused();
   // Ends the modal loop and hides the window; the caller gets `picture` (null: nothing set).
   void end(std::shared_ptr<kit::Image> picture);
   // The same once the loop has ended by itself.
@@ -76,6 +82,7 @@ class CropViewController : public kit::WindowDelegate {
   std::shared_ptr<kit::Button> minusButton_, plusButton_;
   std::shared_ptr<kit::Slider> slider_;
   std::shared_ptr<CropView> objCropView_;
+  std::unique_ptr<AlertBox> refusedAlert_;
   bool modalRunning_ = false;
   // Expires with the controller: a panel answered after the window went changes nothing.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -14,14 +14,13 @@
 #include "CRestoreReportPreferences.h"
 #include "ReportPreferencesPath.h"
 #include "TerminationSignal.h"
-#include "VantrelPath.h"
+#include "UpdateWorkFiles.h"
 #include "stDeviceObject.h"
 
 AppDelegate* gAppDel = nullptr;
 
 namespace {
 
-constexpr const char* kWorkFolder = "/tmp/Merinth/Vantrel_Obrixa/";
 constexpr int kMainWindowTick = 3;  // the fourth one-second tick
 
 }  // namespace
@@ -36,8 +35,8 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
   gAppDel = this;
   if (options_.handleTerminationSignal) installTerminationHandler();
-  pathForClf_ = vantrel::rootPath(std::string(kWorkFolder) + "Back up/Update.clf");
-  pathForSWUpdate_ = vantrel::rootPath(std::string(kWorkFolder) + "SoftwareUpdate");
+  pathForClf_ = UpdateWorkFiles::path(UpdateWorkFiles::kUpdateMarker);
+  pathForSWUpdate_ = UpdateWorkFiles::path(UpdateWorkFiles::kSoftwareUpdate);
   devObject_ = &stDeviceObject::sharedDevObj();
   setupMenus();
   pelloraView_ = std::make_unique<PelloraView>(kit::Rect(0, 0, 1024, 768));
@@ -76,7 +75,7 @@ void AppDelegate::setSystemDetails() {
 void AppDelegate::settingReportObject() {
   const std::string path = reportPreferencesPath();
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return;
+  if (path.empty() || stat(path.c_str(), &info) != 0) return;
   CReportSettingVO& settings = CReportSettingVO::Instance();
   CRestoreReportPreferences().RestoreReportPreferences(settings, path);
   unsigned type = settings.getTimeFrame() ? settings.getTimeFrame()->getType() : 1;
@@ -100,7 +99,7 @@ kit::ApplicationDelegate::TerminateReply AppDelegate::applicationShouldTerminate
 }
 
 void AppDelegate::applicationWillTerminate() {
-  std::remove(vantrel::rootPath(std::string(kWorkFolder) + "Back up/UpdateComplete.clf").c_str());
+  UpdateWorkFiles::remove(UpdateWorkFiles::kUpdateCompleteMarker);
 }
 
 void AppDelegate::setupMenus() {

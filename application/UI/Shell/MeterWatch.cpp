@@ -10,6 +10,7 @@
 #include "AppDelegate.h"
 #include "CBaseTransfrmr.h"
 #include "CReportSettingVO.h"
+#include "CSaveBackup.h"
 #include "CSaveReportPreferences.h"
 #include "Controller.h"
 #include "DeviceDataMutex.h"
@@ -25,7 +26,7 @@
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
 #include "UpdateChecker.h"
-#include "VantrelPath.h"
+#include "UpdateWorkFiles.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
 
@@ -39,16 +40,13 @@ constexpr int kReadingHeaderText = 1547;
 constexpr int kFirmwareFailedText = 1552;
 constexpr int kOkText = 1202;
 constexpr int kMetersRefusedText = 9511;
-constexpr const char* kBackUpFolder = "/tmp/Merinth/Vantrel_Obrixa/Back up/";
-constexpr const char* kBackupFilesFolder = "/Applications/Vantrel Obrixa/Backup Files/";
 constexpr unsigned kReportMealEvents = 6114;
 constexpr unsigned kReportMeterSettings = 6115;
 constexpr int kMeterScreen = 1, kWelcomeScreen = 0, kReportScreen = 2;
 
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
-bool readable(const std::string& absolute) { return access(vantrel::rootPath(std::string(kBackUpFolder) + absolute).c_str(), R_OK) == 0; }
-std::string backUpPath(const char* name) { return vantrel::rootPath(std::string(kBackUpFolder) + name); }
+bool readable(std::string_view marker) { return UpdateWorkFiles::readMarker(marker).has_value(); }
 
 void show(int category, int tag) { Controller::sharedController().execute(category, tag); }
 
@@ -330,14 +328,11 @@ void MeterWatch::finishConnected(uint64_t generation) {
 void MeterWatch::placeReportPreferences() {
   GlobalVariableClass& gv = state();
   const std::string file = reportPreferencesPath();
-  if (access(file.c_str(), F_OK) == 0) {
+  if (!file.empty() && access(file.c_str(), F_OK) == 0) {
     gv.setBGuidedReportCompleted(true);
     return;
   }
-  const std::string parked = parkedReportPreferencesPath();
-  if (access(parked.c_str(), R_OK) == 0) {
-    vantrel::makeFolders(file.substr(0, file.find_last_of('/')), 0700);
-    std::rename(parked.c_str(), file.c_str());
+  if (UpdateWorkFiles::restoreParkedReportPreferences()) {
     gv.setBGuidedReportCompleted(true);
     return;
   }
@@ -349,8 +344,8 @@ void MeterWatch::placeReportPreferences() {
 MeterWatch::ConnectionFacts MeterWatch::gatherFacts() {
   GlobalVariableClass& gv = state();
   ConnectionFacts f;
-  f.updateStarted = readable("Update.clf") && readable("installDone.clf");
-  f.updateComplete = readable("UpdateComplete.clf");
+  f.updateStarted = readable(UpdateWorkFiles::kUpdateMarker) && readable(UpdateWorkFiles::kInstallDoneMarker);
+  f.updateComplete = readable(UpdateWorkFiles::kUpdateCompleteMarker);
   f.updateAvailable = ShellUpdateState::flag();
   f.updateFlag = ShellUpdateState::updateFlag();
   {
@@ -408,7 +403,7 @@ void MeterWatch::applyChoice(const Choice& choice) {
       showAll();
       gv.setIApplicationMode(0);
       modeMenus(true);
-      std::remove(backUpPath("UpdateComplete.clf").c_str());
+      UpdateWorkFiles::remove(UpdateWorkFiles::kUpdateCompleteMarker);
       gv.setBViewCanChange(true);
       break;
     case Row::UpdateAvailable:
@@ -619,7 +614,7 @@ void MeterWatch::setGlucoseUnit() {
   }
 }
 
-void MeterWatch::createBackupFolder() { vantrel::makeFolders(vantrel::rootPath(kBackupFilesFolder), 0700); }
+void MeterWatch::createBackupFolder() { CSaveBackup::backupFolder(); }
 
 // ---- default notes
 

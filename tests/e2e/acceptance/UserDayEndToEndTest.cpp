@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <tuple>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -25,9 +28,14 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "Eventually.h"
+#include "PictureBombs.h"
 #include "ScreenDriver.h"
 #include "BuildPaths.h"
 #include "VantrelBuildPaths.h"
+#include "XWindowCapture.h"
+
+#include <X11/Xlib.h>
+#include <cairo.h>
 
 using namespace vantrel_test;
 namespace fs = std::filesystem;
@@ -637,6 +645,110 @@ TEST_F(UserDayEndToEnd, ReadEditReportAndQuitThroughTheXServer) {
   ASSERT_NO_FATAL_FAILURE(reminderWalkReachesTheMeter());
   ASSERT_NO_FATAL_FAILURE(reportsReachThePdf());
   ASSERT_NO_FATAL_FAILURE(backupPutsTheOldNameBack());
+  ASSERT_NO_FATAL_FAILURE(unplugAndQuit());
+}
+
+// Hostile files chosen in the real program: a FIFO in Restore Settings (no one will ever write
+// to it) and pictures that claim thousands of pixels a side in My Picture. Each is refused with
+// an alert at once, the window keeps drawing and the program's memory stays small.
+// True when the screen's pixel at (x, y) is the blue of the program's default buttons.
+bool drawnBlue(int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const unsigned long root = DefaultRootWindow(display);
+  XCloseDisplay(display);
+  cairo_surface_t* screen = captureXWindow(root);
+  if (screen == nullptr) return false;
+  cairo_surface_flush(screen);
+  const auto* pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(screen) +
+                                                        y * cairo_image_surface_get_stride(screen)) + x;
+  const int red = (*pixel >> 16) & 0xFF, blue = *pixel & 0xFF;
+  cairo_surface_destroy(screen);
+  return blue > red + 60;
+}
+
+TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysResponsive) {
+  // A meter without a picture of its own: a click on My Picture opens the crop window.
+  DosaltoMeterModel model;
+  std::string error;
+  ASSERT_TRUE(loadDosaltoScenario(scenario_, model, error)) << error;
+  model.customTheme.clear();
+  ASSERT_TRUE(writeDosaltoScenario(scenario_, model));
+  const fs::path fifo = root_ / "home" / "settings.mrx";
+  const fs::path bomb = root_ / "home" / "bomb.jpg";
+  const fs::path claims = root_ / "home" / "claims.jpg";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_TRUE(PictureBombs::write(bomb, PictureBombs::png(8000, 8000)));
+  ASSERT_TRUE(PictureBombs::write(claims, PictureBombs::jpegClaiming(30000, 30000)));
+  ASSERT_NO_FATAL_FAILURE(plugMeterAndLaunch());
+
+  // The time from the answer in the file panel to the alert on the screen, and that the window
+  // draws again after it (the alert's OK taken and the alert gone).
+  auto refusedAtOnce = [&](const std::string& alertText, const std::string& picture) {
+    const auto answered = std::chrono::steady_clock::now();
+    auto alert = screen_.waitFor([&](const ScreenControl& c) { return c.text == alertText; }, kWaitMs);
+    ASSERT_TRUE(alert) << "no refusal told: the window is held";
+    auto ok = screen_.waitForText("OK", "CustomButton", kWaitMs);
+    ASSERT_TRUE(ok);
+    // Drawn, not only put up: the alert's blue OK button is on the screen's pixels.
+    ASSERT_TRUE(screen_.waitUntil([&] { return drawnBlue(ok->centreX(), ok->centreY()); }, kWaitMs))
+        << "the alert was never drawn";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+    RecordProperty(picture + "-seconds-to-the-alert", std::to_string(seconds));
+    std::printf("%s: the refusal was drawn %.2f s after the file panel's answer\n", picture.c_str(), seconds);
+    shoot(picture);
+    ASSERT_TRUE(clickUntil(*ok, [&] { return !screen_.find(alertText); })) << "the alert stays";
+  };
+
+  // Backup and Restore -> Restore Settings, the FIFO.
+  clickText("Meter", "kit::Button");
+  clickText("Backup and Restore", "kit::Label");
+  clickText("Restore Settings", "CustomButton");
+  ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Open$", fifo, "7-open-panel-fifo"));
+  ASSERT_NO_FATAL_FAILURE(refusedAtOnce(
+      "This backup file cannot be restored to the meter. The file is damaged, or it was made on a meter with another "
+      "glucose unit, language or insulin calculator setting. Nothing was changed.",
+      "7-fifo-refused"));
+
+  // Personalization -> My Picture -> Choose, each picture bomb; Cancel then ends the window.
+  clickText("Personalization", "kit::Label");
+  // The PNG bomb is refused; the JPEG's header is decoded at an eighth (a grey picture of 3750
+  // pixels a side), and the window goes on as with any picture.
+  for (const auto& [picture, refused] : {std::pair{bomb, true}, std::pair{claims, false}}) {
+    SCOPED_TRACE(picture);
+    std::vector<ScreenControl> tiles;
+    ASSERT_TRUE(screen_.waitUntil([&] {
+      tiles = screen_.all([](const ScreenControl& c) { return c.type == "MyReportImageView"; });
+      return tiles.size() == 18;
+    }, kWaitMs)) << "no tiles of the personalisation screen";
+    // My Picture is the last tile, bottom right.
+    const ScreenControl myPicture = *std::max_element(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.y, a.x) < std::tie(b.y, b.x);
+    });
+    auto cropWindowUp = [&] { return screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == "Choose Your Picture"; }, 0).has_value(); };
+    ASSERT_TRUE(clickUntil(myPicture, cropWindowUp)) << "no crop window";
+    auto choose = screen_.waitFor([](const ScreenControl& c) { return c.window == "Choose Your Picture" && c.text == "Choose"; }, kWaitMs);
+    ASSERT_TRUE(choose);
+    ASSERT_TRUE(clickUntil(*choose, [&] { return !screen_.windowsTitled("^Open$").empty(); })) << "no open panel";
+    ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Open$", picture, "8-open-panel-" + picture.stem().string()));
+    if (refused) {
+      ASSERT_NO_FATAL_FAILURE(refusedAtOnce("This picture cannot be used.", "8-" + picture.stem().string() + "-refused"));
+    } else {
+      shoot("8-" + picture.stem().string() + "-decoded-scaled");
+    }
+    auto cancel = screen_.waitFor([](const ScreenControl& c) { return c.window == "Choose Your Picture" && c.text == "Cancel"; }, kWaitMs);
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(clickUntil(*cancel, [&] { return !cropWindowUp(); })) << "the crop window stays";
+  }
+  // The program's memory at its peak, pictures and all.
+  std::ifstream status("/proc/" + std::to_string(program_) + "/status");
+  long peakKilobytes = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) peakKilobytes = std::stol(line.substr(6));
+  }
+  std::printf("the program's peak resident memory: %ld MB\n", peakKilobytes / 1024);
+  EXPECT_GT(peakKilobytes, 0);
+  EXPECT_LT(peakKilobytes, 300 * 1024) << "kilobytes";
   ASSERT_NO_FATAL_FAILURE(unplugAndQuit());
 }
 

@@ -75,6 +75,9 @@ TEST_F(DevhubdAccessTest, LoadAndDetachOfFilesNeedReadWriteOrLaunchRights) {
 
   auto reader = as(Login::kReadOnly);
   ASSERT_TRUE(reader->sendFrame(kServerCmmdLoadMalFile, pathPayload));
+  std::optional<MalFrame> refused = reader->receiveCommand(kClientCmmdMeterDetach);
+  ASSERT_TRUE(refused) << "the refusal is answered at once";
+  EXPECT_EQ(payloadU16(*refused, 0), kMalRefusedLoadRef);
   EXPECT_FALSE(watcher->receiveCommand(kClientCmmdMeterAttach, 400)) << "refused for read-only";
 
   for (Login login : {Login::kReadWrite, Login::kLaunch}) {
@@ -108,6 +111,9 @@ TEST_F(DevhubdAccessTest, LoadRefusesWhatIsNotARegularMalFile) {
     std::vector<uint8_t> payload(path.begin(), path.end());
     payload.push_back(0);
     ASSERT_TRUE(client->sendFrame(kServerCmmdLoadMalFile, payload));
+    std::optional<MalFrame> answer = client->receiveCommand(kClientCmmdMeterDetach);
+    ASSERT_TRUE(answer) << path << ": the refusal is answered at once";
+    EXPECT_EQ(payloadU16(*answer, 0), kMalRefusedLoadRef) << path;
     EXPECT_FALSE(client->receiveCommand(kClientCmmdMeterAttach, 300)) << path;
   }
   EXPECT_FALSE(client->readMeter(kFileRef).empty()) << "still serving";

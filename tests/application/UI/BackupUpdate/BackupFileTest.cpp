@@ -276,7 +276,7 @@ TEST(BackupFileReader, DamagedAndForeignFilesAreRefused) {
   // Larger than any backup: refused without being read.
   std::filesystem::resize_file(path, 9u << 20);
   EXPECT_EQ(reader.read(path), BackupFileReader::kRefused);
-  EXPECT_NE(reader.refusal().find("at most"), std::string::npos) << reader.refusal();
+  EXPECT_NE(reader.refusal().find("the file is larger than"), std::string::npos) << reader.refusal();
 }
 
 TEST(BackupRoundTrip, ASavedBackupRestoresTheSettingsAndKeepsTheAttachedMetersIdentity) {

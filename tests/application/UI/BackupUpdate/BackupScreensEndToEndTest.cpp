@@ -5,6 +5,7 @@
 // their alert and change nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -238,6 +239,23 @@ TEST_F(BackupScreensEndToEnd, FilesThatDoNotFitTheMeterAreRefusedBeforeAnythingI
     EXPECT_EQ(view->restoreWindows(), nullptr) << "nothing written";
     EXPECT_EQ(uiFirstName(), "Ingrid");
     EXPECT_EQ(backup_test::readFile(path), c.bytes) << "the file is left as it was";
+  }
+  // What is no regular file is refused at once (a FIFO no one writes to never holds the
+  // window), and the log says what it was.
+  const std::string fifo = app_.root().path() + "/fifo.mrx";
+  const std::string link = app_.root().path() + "/link.mrx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+  for (const auto& [path, logged] : {std::pair{fifo, "the file is not a regular file"}, std::pair{link, "the file is a link"}}) {
+    SCOPED_TRACE(path);
+    WindowWatcher watcher(view);
+    panelAnswer_ = path;
+    testing::internal::CaptureStdout();
+    AppHarness::click(view->restoreSettingsButton());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(watcher.refusals, (std::vector<std::string>{text(1240), text(1300)}));
+    EXPECT_NE(log.find(std::string("Restore refused: ") + logged), std::string::npos) << log;
+    EXPECT_EQ(view->restoreWindows(), nullptr) << "nothing written";
   }
   EXPECT_EQ(meterModel().firstName, "Ingrid");
   EXPECT_EQ(AppHarness::currentPiece<BackUpScreenView>(), view.get());

@@ -17,6 +17,9 @@
 #include "EventInjector.h"
 #include "MeterScreensEndToEnd.h"
 #include "PersonalizationView.h"
+#include "PictureBombs.h"
+
+#include <sys/stat.h>
 
 using namespace meter_screens_test;
 using vantrel_test::CropWindowDriver;
@@ -257,6 +260,7 @@ TEST_F(PersonalizationEndToEnd, TheEditControlStartsFromThePictureSetBeforeAndCl
     bool setPictureEnabled = false, zoomEnabled = false, hasImage = false;
     double slider = 0;
     bool setPictureAfterBadFile = true, infoTextAfterBadFile = false;
+    std::string badFileTold;
   } seen;
   CropWindowDriver driver([&view] { return view.cropViewController(); },
                           {{"opened", nullptr,
@@ -272,6 +276,8 @@ TEST_F(PersonalizationEndToEnd, TheEditControlStartsFromThePictureSetBeforeAndCl
                             [&](CropViewController& crop) {
                               seen.setPictureAfterBadFile = crop.setPictureButton().isEnabled();
                               seen.infoTextAfterBadFile = crop.cropView().bDrawTextOnly();
+                              AlertBox* told = crop.pictureRefusedAlert();
+                              seen.badFileTold = told && told->isOpen() ? told->customMessageLabel()->stringValue() : "";
                               crop.cropWindow()->performClose();
                             }}});
   ASSERT_TRUE(myPicture.bSettingLabelEndabled());
@@ -283,10 +289,66 @@ TEST_F(PersonalizationEndToEnd, TheEditControlStartsFromThePictureSetBeforeAndCl
   EXPECT_EQ(seen.slider, CropViewController::kSliderMin);
   EXPECT_FALSE(seen.setPictureAfterBadFile) << "nothing to set from a file that is no picture";
   EXPECT_TRUE(seen.infoTextAfterBadFile);
+  EXPECT_EQ(seen.badFileTold, "The file is not a picture that can be read.") << "the user is told; closing the window closes it";
+  EXPECT_FALSE(view.cropViewController()->pictureRefusedAlert()->isOpen());
   EXPECT_EQ(selectedThemes(view), std::vector<int>{5});
   EXPECT_EQ(view.iSelectedIconIndex(), 5);
   EXPECT_TRUE(state().dirty) << "the edit control counts as a change";
   EXPECT_EQ(backup_test::readFile(CustomThemeFiles::bitmapPath()), before);
+}
+
+// A chosen file that is too large a picture or no file at all (a FIFO, which no one will ever
+// write) is refused at once with an alert that says why; the window stays usable and still works.
+TEST_F(PersonalizationEndToEnd, APictureBombOrAFifoIsRefusedWithAnAlertAndTheWindowStaysUsable) {
+  const std::string bomb = app_.root().path() + "/bomb.jpg";
+  const std::string claims = app_.root().path() + "/claims.jpg";
+  const std::string fifo = app_.root().path() + "/fifo.jpg";
+  ASSERT_TRUE(vantrel_test::PictureBombs::write(bomb, vantrel_test::PictureBombs::png(8000, 8000)));
+  ASSERT_TRUE(vantrel_test::PictureBombs::write(claims, vantrel_test::PictureBombs::jpegClaiming(40000, 40000)));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* told;
+  } cases[] = {{bomb, "The file is a picture of 8000 x 8000 pixels, larger than 4096 a side."},
+               {claims, "The file is a picture of 40000 x 40000 pixels, larger than 4096 a side."},
+               {fifo, "The file is not a regular file."}};
+  PersonalizationView& view = openPersonalization();
+  MyReportImageView& myPicture = view.tile(PersonalizationView::kMyPictureTheme);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    panelAnswer_ = c.path;
+    struct {
+      std::string message, detail;
+      bool setPictureEnabled = true;
+      bool closedByItsButton = false;
+    } seen;
+    CropWindowDriver driver(
+        [&view] { return view.cropViewController(); },
+        {{"chose", nullptr, [](CropViewController& crop) { AppHarness::click(crop.chooseButton()); }},
+         {"told",
+          [](CropViewController& crop) { return crop.pictureRefusedAlert() && crop.pictureRefusedAlert()->isOpen(); },
+          [&](CropViewController& crop) {
+            AlertBox& alert = *crop.pictureRefusedAlert();
+            seen.message = alert.alertMessageLabel()->stringValue();
+            seen.detail = alert.customMessageLabel()->stringValue();
+            seen.setPictureEnabled = crop.setPictureButton().isEnabled();
+            AppHarness::writePNG(*alert.alertWindow(), "crop-picture-refused");
+            AppHarness::click(*alert.firstButton());
+            seen.closedByItsButton = !alert.isOpen();
+            AppHarness::click(crop.cancelButton());
+          }}});
+    // The tile takes clicks again a moment after the window closed: clicked until it opens it.
+    ASSERT_TRUE(waitFor([&] {
+      AppHarness::click(myPicture);
+      return !driver.done().empty();
+    }));
+    EXPECT_EQ(driver.done(), (std::vector<std::string>{"chose", "told"}));
+    EXPECT_EQ(seen.message, "This picture cannot be used.");
+    EXPECT_EQ(seen.detail, c.told);
+    EXPECT_FALSE(seen.setPictureEnabled);
+    EXPECT_TRUE(seen.closedByItsButton);
+    EXPECT_FALSE(view.cropViewController()->isOpen()) << "Cancel still ends the window";
+  }
 }
 
 }  // namespace

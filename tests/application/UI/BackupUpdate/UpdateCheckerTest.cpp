@@ -114,6 +114,7 @@ TEST_F(UpdateCheckerTest, AnswersDecideAlertsAndState) {
   }
 }
 
+// A refused address is told to the user who asked (and only logged on an automatic check).
 TEST_F(UpdateCheckerTest, PackageAddressElsewhereIsRefused) {
   for (const std::string& address : {std::string("http://") + server_->host() + "/p.zip",
                                      std::string("https://127.0.0.2:") + std::to_string(server_->port()) + "/p.zip",
@@ -122,7 +123,8 @@ TEST_F(UpdateCheckerTest, PackageAddressElsewhereIsRefused) {
     offerUpdate(kFirmwareOnly);
     server_->serve("/USSFinal2/GetURLServlet", Reply{200, address});
     UpdateChecker checker;
-    EXPECT_EQ(checker.webserviceRequest(true), 0);
+    EXPECT_EQ(checker.webserviceRequest(true), UpdateChecker::kNotFetchedAlert) << address;
+    EXPECT_EQ(UpdateChecker().webserviceRequest(false), 0) << address;
     EXPECT_EQ(UpdateManager::sharedManager().flag(), 0) << address;
     EXPECT_EQ(UpdateManager::sharedManager().pathForDownload(), " ") << address;
     EXPECT_EQ(UpdateManager::sharedManager().responseFlag(), 1);

@@ -19,6 +19,7 @@
 #include "SoftwareUpdateView.h"
 #include "TestHttpsServer.h"
 #include "URLOpener.h"
+#include "UpdateChecker.h"
 #include "UpdateManager.h"
 #include "UpdatePackages.h"
 #include "UpdateWorkFiles.h"
@@ -253,16 +254,24 @@ TEST_F(UpdateScreens, MeterUpdatedScreenOffersItsLearnMoreLinkWithEncodedValues)
 
 // ---- Check for updates
 
-TEST_F(UpdateScreens, CheckForUpdatesTellsWhenThereIsNoUpdateOrNoService) {
+TEST_F(UpdateScreens, CheckForUpdatesTellsWhenThereIsNoUpdateOrNoServiceOrNoAcceptablePackage) {
   meterInUiCopy();
   struct Case {
     const char* what;
     bool serviceUp;
+    const char* description;
+    std::string packageAddress;  // "" as offered
     int alert;
   };
-  for (const Case& c : {Case{"no update", true, 1605}, Case{"no service", false, 1604}}) {
+  const char* nothingNew = "<html><body><DIV><p>Nothing new</p></DIV></body></html>";
+  for (const Case& c : {Case{"no update", true, nothingNew, "", 1605}, Case{"no service", false, nothingNew, "", 1604},
+                        Case{"plain http package", true, kFirmwareOnly, "http://" + server_->host() + "/p.zip",
+                             UpdateChecker::kNotFetchedAlert},
+                        Case{"package on another host", true, kFirmwareOnly, "https://127.0.0.2/p.zip",
+                             UpdateChecker::kNotFetchedAlert}}) {
     SCOPED_TRACE(c.what);
-    offer("<html><body><DIV><p>Nothing new</p></DIV></body></html>", firmwarePackage());
+    offer(c.description, firmwarePackage());
+    if (!c.packageAddress.empty()) server_->serve("/USSFinal2/GetURLServlet", Reply{200, c.packageAddress});
     useService(c.serviceUp ? server_->host() : "127.0.0.1:1");
     chooseCheckForUpdates();
     ASSERT_TRUE(waitFor([&] { return command().alert() != nullptr && command().alert()->isOpen(); }));

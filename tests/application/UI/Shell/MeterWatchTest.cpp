@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "AppConfig.h"
 #include "AppHarness.h"
@@ -26,6 +27,7 @@
 #include "ReportPreferencesPath.h"
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
+#include "OtherUser.h"
 #include "VantrelPath.h"
 #include "stDeviceObject.h"
 
@@ -600,6 +602,186 @@ TEST_F(MeterWatchTest, TheNameOfAMeterReadDuringTheSplashStaysForTheReports) {
               nullptr)
         << "the create-reports screen's name fields lack " << shown;
   }
+}
+
+// ---- another local user's hand in the work and application folders
+
+namespace fs = std::filesystem;
+using vantrel_test::OtherUser;
+
+constexpr const char* kParked = "/Back up/Reportsettting.mrx";
+constexpr const char* kPreferences = "/Reportsettting.mrx";
+constexpr const char* kHostileText = "hostile";
+
+void write(const std::string& path, const char* text = kHostileText) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << text;
+}
+
+// What another user (or a mistake) left where the program keeps its files before a meter is read.
+struct HostileFolders {
+  const char* what;
+  // Leaves it, in the test's root (`elsewhere` is a folder outside the program's folders); the
+  // path of what it left that must stay where it is ("" for none).
+  std::string (*leave)(const std::string& work, const std::string& application, const std::string& elsewhere);
+  // The application folder itself is refused: nothing may be written into it.
+  bool applicationRefused;
+};
+
+const HostileFolders kHostileFolders[] = {
+    {"another user's Back up, open to all, with his preferences",
+     [](const std::string& work, const std::string&, const std::string&) {
+       write(work + kParked);
+       OtherUser::give(work + kParked, 0777);
+       OtherUser::give(work + "/Back up", 0777);
+       return work + kParked;
+     },
+     false},
+    {"another user's work folder, open to all",
+     [](const std::string& work, const std::string&, const std::string&) {
+       write(work + kParked);
+       OtherUser::give(work + kParked, 0777);
+       OtherUser::give(work + "/Back up", 0777);
+       OtherUser::give(work, 0777);
+       return work + kParked;
+     },
+     false},
+    {"the work folder a link to another folder",
+     [](const std::string& work, const std::string&, const std::string& elsewhere) {
+       fs::remove_all(work);
+       write(elsewhere + kParked);
+       fs::create_directory_symlink(elsewhere, work);
+       return elsewhere + kParked;
+     },
+     false},
+    {"his preferences in the user's own Back up",
+     [](const std::string& work, const std::string&, const std::string&) {
+       write(work + kParked);
+       OtherUser::give(work + kParked, 0644);
+       return work + kParked;
+     },
+     false},
+    {"the parked preferences a link",
+     [](const std::string& work, const std::string&, const std::string& elsewhere) {
+       write(elsewhere + kPreferences);
+       fs::create_directories(work + "/Back up");
+       fs::create_symlink(elsewhere + kPreferences, work + kParked);
+       return work + kParked;
+     },
+     false},
+    {"a FIFO in place of the parked preferences",
+     [](const std::string& work, const std::string&, const std::string&) {
+       fs::create_directories(work + "/Back up");
+       mkfifo((work + kParked).c_str(), 0600);
+       return work + kParked;
+     },
+     false},
+    {"the application folder a link",
+     [](const std::string& work, const std::string& application, const std::string& elsewhere) {
+       write(work + kParked, "parked");
+       fs::remove_all(application);
+       fs::create_directories(elsewhere);
+       fs::create_directory_symlink(elsewhere, application);
+       return std::string();
+     },
+     true},
+    {"another user's application folder, open to all",
+     [](const std::string& work, const std::string& application, const std::string&) {
+       write(work + kParked, "parked");
+       fs::create_directories(application);
+       fs::remove(application + kPreferences);
+       OtherUser::give(application, 0777);
+       return std::string();
+     },
+     true},
+};
+
+void PrintTo(const HostileFolders& folders, std::ostream* out) { *out << folders.what; }
+
+class HostileFoldersTest : public MeterWatchTest, public ::testing::WithParamInterface<HostileFolders> {};
+
+// Nothing of it is read, moved or written through at the meter read that follows: what was
+// left stays where it was, the application folder never holds the other user's preferences,
+// a refused application folder gets no file, and the report set-up does not count as done.
+TEST_P(HostileFoldersTest, NothingLeftThereIsUsedAtTheMeterRead) {
+  if (!OtherUser::available()) GTEST_SKIP() << "needs root, to leave files as another user";
+  const std::string work = vantrel::rootPath("/tmp/Merinth/Vantrel_Obrixa");
+  const std::string application = vantrel::rootPath("/Applications/Vantrel Obrixa");
+  app_.skipSplash();
+  CReportSettingVO::Instance().setQuickPrint(0);
+  const std::string left = GetParam().leave(work, application, vantrel::rootPath("/elsewhere"));
+  plugIn();
+  tick();
+  readComplete(3, [](stDeviceObject&) {});
+  tick();
+
+  if (!left.empty()) EXPECT_TRUE(fs::exists(fs::symlink_status(left))) << left << " was moved";
+  const std::string preferences = application + kPreferences;
+  if (GetParam().applicationRefused) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(preferences))) << "a file went into a folder that is not the user's own";
+  } else if (fs::exists(fs::symlink_status(preferences))) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(preferences)));
+    std::ifstream used(preferences);
+    std::string text((std::istreambuf_iterator<char>(used)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text, kHostileText) << "the other user's preferences were taken";
+  }
+  EXPECT_FALSE(GlobalVariableClass::sharedGlobalVariableClass().bGuidedReportCompleted())
+      << "the report set-up counts as done from preferences that were not used";
+}
+
+INSTANTIATE_TEST_SUITE_P(MeterWatch, HostileFoldersTest, ::testing::ValuesIn(kHostileFolders),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Update markers that are not the user's own plain files never choose the first meter screen.
+TEST_F(MeterWatchTest, UpdateMarkersThatAreNotTheUsersOwnFilesAreNotUsed) {
+  if (!OtherUser::available()) GTEST_SKIP() << "needs root, to leave files as another user";
+  const std::string backUp = vantrel::rootPath("/tmp/Merinth/Vantrel_Obrixa/Back up");
+  const std::string marker = backUp + "/UpdateComplete.clf";
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"in another user's Back up",
+       [&] {
+         write(marker, "");
+         OtherUser::give(marker, 0666);
+         OtherUser::give(backUp, 0777);
+       }},
+      {"another user's", [&] {
+         write(marker, "");
+         OtherUser::give(marker, 0666);
+       }},
+      {"a link", [&] {
+         write(backUp + "/real.clf", "");
+         fs::create_symlink(backUp + "/real.clf", marker);
+       }},
+      {"a FIFO", [&] {
+         fs::create_directories(backUp);
+         mkfifo(marker.c_str(), 0600);
+       }},
+  };
+  app_.skipSplash();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backUp);
+    c.leave();
+    plugIn();
+    tick();
+    readComplete(3, [](stDeviceObject&) {});
+    tick();
+    EXPECT_NE(lastScreen(), std::make_pair(1, 16)) << "the meter-updated screen";
+    detach();
+    tick();
+  }
+  // The user's own marker still works.
+  fs::remove_all(backUp);
+  write(marker, "");
+  plugIn();
+  tick();
+  readComplete(3, [](stDeviceObject&) {});
+  tick();
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 16));
 }
 
 }  // namespace

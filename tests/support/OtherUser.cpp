@@ -1,0 +1,27 @@
+#include "OtherUser.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel_test {
+
+bool OtherUser::available() { return geteuid() == 0; }
+
+uid_t OtherUser::id() {
+  static const uid_t other = [] {
+    uid_t uid = 3100000 + static_cast<uid_t>(getpid()) % 100000;
+    while (getpwuid(uid) != nullptr) ++uid;
+    return uid;
+  }();
+  return other;
+}
+
+bool OtherUser::give(const std::string& path, unsigned mode) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  if (!S_ISLNK(info.st_mode) && chmod(path.c_str(), mode) != 0) return false;
+  return lchown(path.c_str(), id(), id()) == 0;
+}
+
+}  // namespace vantrel_test

@@ -1,0 +1,20 @@
+#pragma once
+// Files and folders as another local user leaves them: the test (run as root) hands what it made
+// to a user id no account has, the way that user would have made it. Without root there is no
+// other user to be, and the callers skip.
+#include <string>
+#include <sys/types.h>
+
+namespace vantrel_test {
+
+class OtherUser {
+ public:
+  // True when the test may make files of another user (it runs as root).
+  static bool available();
+  // A user id no account has and nothing runs as.
+  static uid_t id();
+  // Gives `path` (not following a link) to the other user with `mode`; false when it cannot.
+  static bool give(const std::string& path, unsigned mode);
+};
+
+}  // namespace vantrel_test
