@@ -2,9 +2,11 @@
 
 #include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "AutoSaveFileName.h"
@@ -72,6 +74,9 @@ std::string filePath(const CAutoSaveVO& autoSave, std::string& error, const CMRX
 bool inUsersOwnFolder(const std::string& path, std::string& error) {
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+  // A folder not made yet is made by the save itself, as the user's own.
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 && errno == ENOENT) return true;
   return PrivateFolder::isUsersOwn(folder, error);
 }
 

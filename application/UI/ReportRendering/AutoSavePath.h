@@ -27,8 +27,8 @@ std::string suggestedFileName(const CAutoSaveVO& autoSave, const std::string& se
 // or the file name is missing. A name composed from a file-name format carries `day`'s date.
 std::string filePath(const CAutoSaveVO& autoSave, std::string& error, const CMRXDate& day = CMRXDate::today());
 
-// True when the folder of `path` is the user's own, where reports (patient data) may be saved
-// without asking; false with the reason in `error`.
+// True when the folder of `path` is the user's own (or not made yet), where reports (patient
+// data) may be saved without asking; false with the reason in `error`.
 bool inUsersOwnFolder(const std::string& path, std::string& error);
 
 }  // namespace AutoSavePath
