@@ -22,6 +22,7 @@
 #include "FakeReportPages.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
+#include "OtherUser.h"
 #include "PdfInspector.h"
 #include "PrintController.h"
 #include "RecordingPrintService.h"
@@ -407,6 +408,28 @@ TEST_F(ReportViewerTest, AutoSaveWritesTheSetOnEveryOpening) {
   autoSave.setPath(home_ + "/blocked/reports");
   openViewer();
   EXPECT_NE(messagesShown().find("could not be saved automatically"), std::string::npos) << messagesShown();
+
+  // Another user's folder, or one open to every user, takes no patient data: told, nothing written.
+  if (!vantrel_test::OtherUser::available()) return;
+  struct Foreign {
+    const char* folder;
+    bool otherUsers;  // else the user's own, open to all
+  };
+  for (const Foreign& f : {Foreign{"/theirs", true}, Foreign{"/open to all", false}}) {
+    SCOPED_TRACE(f.folder);
+    ASSERT_TRUE(dismissMessage());
+    const std::string folder = home_ + f.folder;
+    fs::create_directories(folder);
+    if (f.otherUsers) {
+      ASSERT_TRUE(vantrel_test::OtherUser::give(folder, 0755));
+    } else {
+      fs::permissions(folder, fs::perms::all);
+    }
+    autoSave.setPath(folder + "/");
+    openViewer();
+    EXPECT_NE(messagesShown().find("not your own folder"), std::string::npos) << messagesShown();
+    EXPECT_TRUE(fs::is_empty(folder)) << "a report was written into " << folder;
+  }
 }
 
 TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
