@@ -9,44 +9,79 @@
 
 #include "AppBundle.h"
 #include "CustomThemeBitmap.h"
+#include "PrivateFolder.h"
 #include "VantrelPath.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
 
 namespace {
 
-constexpr const char* kUserFolder = "/Library/Application Support/Vantrel Obrixa/";
-constexpr unsigned kPrivateFolder = 0700;
+constexpr const char* kUserFolderParent = "/Library/Application Support";
+constexpr const char* kUserFolderName = "Vantrel Obrixa";
 constexpr unsigned kPrivateFile = 0600;
+// Both files are small; anything larger is not one of ours.
+constexpr size_t kMaxPictureBytes = 1 << 20;
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+// The user's folder after the one check of the user's folders, made when missing; "" with the
+// reason when it is another user's, a link or cannot be made.
+std::string checkedFolder(std::string& reason) {
+  const std::string folder = PrivateFolder::ensure(vantrel::rootPath(kUserFolderParent), {kUserFolderName}, reason);
+  if (folder.empty()) eprintf(1, "The custom picture folder is not used: %s\n", reason.c_str());
+  return folder;
+}
 
-std::string existing(const char* name) {
-  const std::string own = CustomThemeFiles::folder() + name;
-  if (exists(own)) return own;
+// The user's file `name` when it is there and a regular file of the user's own; "" otherwise,
+// with the reason when something else stands there.
+std::string ownFile(const char* name, std::string& reason) {
+  const std::string folder = checkedFolder(reason);
+  if (folder.empty()) return "";
+  const std::string path = folder + name;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return "";
+  std::string bytes;
+  std::string why;
+  if (vantrel::readOwnFile(path, bytes, kMaxPictureBytes, &why)) return path;
+  reason = path + " " + why + ": refused";
+  eprintf(1, "The custom picture is not used: %s\n", reason.c_str());
+  return "";
+}
+
+// The user's file, else the bundle's; a refused file of the user's counts as none.
+std::string existing(const char* name, std::string& reason) {
+  const std::string own = ownFile(name, reason);
+  if (!own.empty()) return own;
   const std::string bundled = AppBundle::resourcePath() + "/image/" + name;
-  return exists(bundled) ? bundled : std::string();
+  return access(bundled.c_str(), F_OK) == 0 ? bundled : std::string();
 }
 
 // Writes the bitmap and its preview; a bitmap that gives no preview is not written at all.
 bool writeBoth(const std::string& bitmap) {
   const std::string preview = CustomThemeBitmap::pngPreview(bitmap);
-  const std::string folder = CustomThemeFiles::folder();
-  if (preview.empty() || !vantrel::makeFolders(folder, kPrivateFolder)) return false;
-  chmod(folder.c_str(), kPrivateFolder);  // also when an older folder was made more open
+  std::string reason;
+  if (preview.empty() || checkedFolder(reason).empty()) return false;
   return vantrel::writeFileAtomically(CustomThemeFiles::bitmapPath(), bitmap, kPrivateFile) &&
          vantrel::writeFileAtomically(CustomThemeFiles::previewPath(), preview, kPrivateFile);
 }
 
 }  // namespace
 
-std::string CustomThemeFiles::folder() { return vantrel::rootPath(kUserFolder); }
+std::string CustomThemeFiles::folder() {
+  return vantrel::rootPath(std::string(kUserFolderParent) + "/" + kUserFolderName + "/");
+}
 std::string CustomThemeFiles::bitmapPath() { return folder() + kBitmapName; }
 std::string CustomThemeFiles::previewPath() { return folder() + kPreviewName; }
-std::string CustomThemeFiles::existingBitmapPath() { return existing(kBitmapName); }
-std::string CustomThemeFiles::existingPreviewPath() { return existing(kPreviewName); }
+std::string CustomThemeFiles::existingBitmapPath() {
+  std::string reason;
+  return existing(kBitmapName, reason);
+}
+std::string CustomThemeFiles::existingPreviewPath() {
+  std::string reason;
+  return existing(kPreviewName, reason);
+}
 
 void CustomThemeFiles::deleteCustomThemeFiles() {
+  std::string reason;
+  if (checkedFolder(reason).empty()) return;
   unlink(bitmapPath().c_str());
   unlink(previewPath().c_str());
 }
@@ -68,10 +103,14 @@ bool CustomThemeFiles::writeFromPicture(cairo_surface_t* picture) {
 }
 
 bool CustomThemeFiles::loadIntoDevice(stDeviceObject& device, std::string& reason) {
-  const std::string path = existingBitmapPath();
+  std::string refusal;
+  const std::string path = existing(kBitmapName, refusal);
   std::string bytes;
-  if (path.empty() || !vantrel::readSmallFile(path, bytes, stDeviceObject::kCustomThemeSize)) {
+  const bool own = path == bitmapPath();
+  if (path.empty() || !(own ? vantrel::readOwnFile(path, bytes, stDeviceObject::kCustomThemeSize)
+                            : vantrel::readSmallFile(path, bytes, stDeviceObject::kCustomThemeSize))) {
     reason = "Could not read custom theme bitmap";
+    if (!refusal.empty()) reason += ": " + refusal;
     return false;
   }
   if (!CustomThemeBitmap::isSendable(bytes, reason)) return false;

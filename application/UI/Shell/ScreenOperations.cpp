@@ -5,6 +5,7 @@
 #include "AppDelegate.h"
 #include "Controller.h"
 #include "CustomTabFromButton.h"
+#include "CustomThemeFiles.h"
 #include "GlobalVariableClass.h"
 #include "MeterNavigationID.h"
 #include "MyStatusBar.h"
@@ -12,7 +13,6 @@
 #include "ScreenContext.h"
 #include "TabBarView.h"
 #include "UIRenderer.h"
-#include "VantrelPath.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -22,9 +22,6 @@ std::shared_ptr<kit::Timer>& statusBarTimer() {
   static std::shared_ptr<kit::Timer> timer;
   return timer;
 }
-
-// The personalisation pictures are the user's: they live in the user's folder, never the bundle.
-constexpr const char* kCustomImageFolder = "/Library/Application Support/Vantrel Obrixa/";
 
 }  // namespace
 
@@ -141,8 +138,7 @@ void ScreenOperations::saveToMeter_buttonAction() {
 void ScreenOperations::resetMeterNavigationID() { MeterNavigationID::sharedManager().setActionTagID(-1); }
 
 void ScreenOperations::deleteCustomImage() {
-  const std::string folder = vantrel::rootPath(kCustomImageFolder);
-  for (const char* name : {"hs17.bmp", "hs18.png"}) std::remove((folder + name).c_str());
+  CustomThemeFiles::deleteCustomThemeFiles();
 }
 
 std::shared_ptr<kit::Timer> ScreenOperations::timerForstatusBar() { return statusBarTimer(); }

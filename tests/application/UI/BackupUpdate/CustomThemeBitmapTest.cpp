@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "BackupTestDevice.h"
 #include "CustomThemeBitmap.h"
 #include "CustomThemeFiles.h"
+#include "OtherUser.h"
 #include "TempRoot.h"
 #include "stDeviceObject.h"
 
@@ -283,5 +285,128 @@ TEST(CustomThemeFiles, PicturesLiveInTheUsersFolderAndOnlyUsableOnesReachTheMete
   EXPECT_FALSE(CustomThemeFiles::writeFromDevice(*device));
   EXPECT_TRUE(std::filesystem::exists(CustomThemeFiles::bitmapPath()));
 }
+
+// The user's own folder that others could enter is narrowed to 0700 before its picture is used.
+TEST(CustomThemeFiles, TheUsersOwnFolderOpenToAllIsNarrowedBeforeItsPictureIsUsed) {
+  TempRoot root;
+  const std::string folder = root / "/Library/Application Support/Vantrel Obrixa";
+  std::filesystem::create_directories(folder);
+  writeFile(folder + "/hs17.bmp", CustomThemeBitmap::greyScale16(uniform(grey(255))));
+  chmod(folder.c_str(), 0777);
+  EXPECT_EQ(CustomThemeFiles::existingBitmapPath(), CustomThemeFiles::bitmapPath());
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// What another local user leaves in or in place of the user's picture folder.
+struct HostilePictures {
+  const char* what;
+  // Leaves a picture the meter would take (`folder` has no final '/'; `elsewhere` is outside the
+  // program's folders); returns the path of his picture that must stay as it is ("" for none).
+  std::string (*leave)(const std::string& folder, const std::string& elsewhere, const std::string& picture);
+  // The folder itself is refused: nothing is written there either.
+  bool folderRefused;
+};
+
+std::string leaveBoth(const std::string& folder, const std::string& picture) {
+  std::filesystem::create_directories(folder);
+  writeFile(folder + "/hs17.bmp", picture);
+  writeFile(folder + "/hs18.png", CustomThemeBitmap::pngPreview(picture));
+  return folder + "/hs17.bmp";
+}
+
+const HostilePictures kHostilePictures[] = {
+    {"another user's folder",
+     [](const std::string& folder, const std::string&, const std::string& picture) {
+       const std::string left = leaveBoth(folder, picture);
+       vantrel_test::OtherUser::give(left, 0644);
+       vantrel_test::OtherUser::give(folder, 0755);
+       return left;
+     },
+     true},
+    {"another user's folder, open to all",
+     [](const std::string& folder, const std::string&, const std::string& picture) {
+       const std::string left = leaveBoth(folder, picture);
+       vantrel_test::OtherUser::give(left, 0666);
+       vantrel_test::OtherUser::give(folder, 0777);
+       return left;
+     },
+     true},
+    {"the folder a link to another folder",
+     [](const std::string& folder, const std::string& elsewhere, const std::string& picture) {
+       const std::string left = leaveBoth(elsewhere, picture);
+       std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
+       std::filesystem::create_directory_symlink(elsewhere, folder);
+       return left;
+     },
+     true},
+    {"the picture a link",
+     [](const std::string& folder, const std::string& elsewhere, const std::string& picture) {
+       leaveBoth(folder, picture);
+       const std::string left = leaveBoth(elsewhere, picture);
+       std::filesystem::remove(folder + "/hs17.bmp");
+       std::filesystem::create_symlink(left, folder + "/hs17.bmp");
+       return left;
+     },
+     false},
+    {"the picture another user's",
+     [](const std::string& folder, const std::string&, const std::string& picture) {
+       const std::string left = leaveBoth(folder, picture);
+       std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+       vantrel_test::OtherUser::give(left, 0644);
+       return std::string();  // in the user's own folder: replaced by the user's next picture
+     },
+     false},
+    {"the picture a FIFO",
+     [](const std::string& folder, const std::string&, const std::string&) {
+       std::filesystem::create_directories(folder);
+       std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+       mkfifo((folder + "/hs17.bmp").c_str(), 0600);
+       return std::string();
+     },
+     false},
+};
+
+void PrintTo(const HostilePictures& pictures, std::ostream* out) { *out << pictures.what; }
+
+class HostilePicturesTest : public ::testing::TestWithParam<HostilePictures> {};
+
+// His picture is neither shown, sent to the meter, written through nor removed; the refusal is
+// given as the reason the picture could not be sent.
+TEST_P(HostilePicturesTest, NothingOfHisIsReadOrWrittenThrough) {
+  if (!vantrel_test::OtherUser::available()) GTEST_SKIP() << "needs root, to leave files as another user";
+  TempRoot root;
+  const std::string folder = root / "/Library/Application Support/Vantrel Obrixa";
+  const std::string picture = CustomThemeBitmap::greyScale16(uniform(grey(255)));
+  const std::string left = GetParam().leave(folder, root / "/elsewhere", picture);
+
+  EXPECT_NE(CustomThemeFiles::existingBitmapPath(), CustomThemeFiles::bitmapPath());
+  if (GetParam().folderRefused) EXPECT_NE(CustomThemeFiles::existingPreviewPath(), CustomThemeFiles::previewPath());
+  auto device = std::make_unique<stDeviceObject>();
+  std::string reason;
+  EXPECT_FALSE(CustomThemeFiles::loadIntoDevice(*device, reason));
+  EXPECT_NE(reason.find("refused"), std::string::npos) << reason;
+  EXPECT_EQ(device->nCustomThemeSize_$custthm, 0);
+
+  const std::string mine = CustomThemeBitmap::greyScale16(uniform(grey(0)));
+  std::memcpy(device->sz_CustomThemeData_$custthm, mine.data(), mine.size());
+  device->nCustomThemeSize_$custthm = static_cast<int32_t>(mine.size());
+  const bool written = CustomThemeFiles::writeFromDevice(*device);
+  EXPECT_EQ(written, !GetParam().folderRefused);
+  if (written) {
+    EXPECT_TRUE(readFile(CustomThemeFiles::bitmapPath()) == mine) << "the user's own picture was not written";
+    EXPECT_EQ(CustomThemeFiles::existingBitmapPath(), CustomThemeFiles::bitmapPath());
+  }
+  CustomThemeFiles::deleteCustomThemeFiles();
+  if (left.empty()) return;
+  EXPECT_TRUE(readFile(left) == picture) << left << " was written through";
+  struct stat info {};
+  ASSERT_EQ(lstat(left.c_str(), &info), 0) << left << " was removed";
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(CustomThemeFiles, HostilePicturesTest, ::testing::ValuesIn(kHostilePictures),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
