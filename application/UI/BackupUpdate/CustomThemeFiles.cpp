@@ -22,9 +22,12 @@ constexpr unsigned kPrivateFile = 0600;
 // Both files are small; anything larger is not one of ours.
 constexpr size_t kMaxPictureBytes = 1 << 20;
 
-// The user's folder after the one check of the user's folders, made when missing; "" with the
-// reason when it is another user's, a link or cannot be made.
-std::string checkedFolder(std::string& reason) {
+// The user's folder after the one check of the user's folders, made when missing only for a
+// write; "" with the reason when it is another user's, a link or cannot be made.
+std::string checkedFolder(std::string& reason, bool forWriting = false) {
+  struct stat info {};
+  const std::string path = CustomThemeFiles::folder();
+  if (!forWriting && lstat(path.substr(0, path.size() - 1).c_str(), &info) != 0) return "";
   const std::string folder = PrivateFolder::ensure(vantrel::rootPath(kUserFolderParent), {kUserFolderName}, reason);
   if (folder.empty()) eprintf(1, "The custom picture folder is not used: %s\n", reason.c_str());
   return folder;
@@ -58,7 +61,7 @@ std::string existing(const char* name, std::string& reason) {
 bool writeBoth(const std::string& bitmap) {
   const std::string preview = CustomThemeBitmap::pngPreview(bitmap);
   std::string reason;
-  if (preview.empty() || checkedFolder(reason).empty()) return false;
+  if (preview.empty() || checkedFolder(reason, true).empty()) return false;
   return vantrel::writeFileAtomically(CustomThemeFiles::bitmapPath(), bitmap, kPrivateFile) &&
          vantrel::writeFileAtomically(CustomThemeFiles::previewPath(), preview, kPrivateFile);
 }

@@ -234,6 +234,8 @@ TEST(CustomThemeFiles, PicturesLiveInTheUsersFolderAndOnlyUsableOnesReachTheMete
   TempRoot root;
   EXPECT_EQ(CustomThemeFiles::folder(), root / "/Library/Application Support/Vantrel Obrixa/");
   EXPECT_EQ(CustomThemeFiles::existingBitmapPath(), "");
+  CustomThemeFiles::deleteCustomThemeFiles();
+  EXPECT_FALSE(std::filesystem::exists(CustomThemeFiles::folder())) << "looking or removing made the folder";
 
   // A cropped picture of the frame's size becomes both files.
   cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 165);
