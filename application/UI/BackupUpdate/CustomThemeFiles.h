@@ -2,7 +2,9 @@
 // The files of the My Picture theme: the custom theme bitmap "hs17.bmp" and its preview
 // "hs18.png". They are the user's, so they live in the user's folder "/Library/Application
 // Support/Vantrel Obrixa/" (under VANTREL_ROOT, 0700), never in the application's bundle,
-// which is only looked in when the user's folder holds none.
+// which is only looked in when the user's folder holds none. The folder passes the check of the
+// user's folders (PrivateFolder); a picture there is used only when it is a regular file of the
+// user's own. A refused folder or picture is logged and counts as none.
 #include <string>
 
 typedef struct _cairo_surface cairo_surface_t;
