@@ -67,6 +67,9 @@ std::string formatInt(const char* format, int value) {
   return buffer;
 }
 
+// The distance between the baselines of a note's lines at font size `size`.
+double notePitch(double size) { return size + 1; }
+
 // Right-aligned text ending at `end`.
 void showEndingAt(cairo_t* cr, double end, double y, const std::string& s) {
   reportdraw::showText(cr, end - TextMeasurer::advance(cr, s), y, s);
@@ -248,11 +251,27 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
     header->Render(cr);
   }
 
+  // Notes are wrapped in their cells, measured in the font they are drawn in; their row (the
+  // last) grows to hold the longest, and the tables below move down by as much.
+  const int notesRow = nRows - 1;
+  std::vector<std::vector<std::string>> noteLines;
+  size_t mostLines = 1;
+  for (int c = 0; c < range.count; ++c) {
+    noteLines.push_back(TextMeasurer::wrap(cr, cellText(shown[notesRow], day, range.first + c), cw - 2, bodySize));
+    mostLines = std::max(mostLines, noteLines.back().size());
+  }
+  const double notesHeight = kRowHeight + notePitch(bodySize) * static_cast<double>(mostLines - 1);
+  Cells heights = filled(kRowHeight);
+  heights[notesRow].fill(notesHeight);
+  *m_dbYValue += (notesHeight - kRowHeight) / 0.93;  // the tables' top is drawn at 0.93 of it
+
   const double bodyTop = gy + headerHeight;
   BaseTable::Point bottom{gx, bodyTop};
   const auto body = [&](int columnsOf, BaseTable::Point at, double w, int border, int lastBorder, bool centred,
                         const auto& textOf) {
     auto grid = plainGrid(nRows, columnsOf, at, w, kRowHeight, border, bodySize);
+    grid->setCellHeightVariable(true);
+    grid->setCellHeightArray(heights);
     BaseTable::Cells<int> borders = filled(border);
     for (int r = 0; r < nRows; ++r) borders[r][std::max(0, columnsOf - 1)] = lastBorder;
     grid->setBorderState(borders);
@@ -266,8 +285,10 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
     if (columnsOf > 0) grid->getCordinates(&bottom);
   };
   body(1, {gx, bodyTop}, 2 * cw, 10, 10, false, [](const Row& row, int) { return row.label; });
-  body(range.count, {gx + 2 * cw, bodyTop}, cw, 1, 10, true,
-       [&](const Row& row, int c) { return cellText(row, day, range.first + c); });
+  body(range.count, {gx + 2 * cw, bodyTop}, cw, 1, 10, true, [&](const Row& row, int c) {
+    return row.kind == -2 ? std::string() : cellText(row, day, range.first + c);
+  });
+  drawNoteLines(cr, noteLines, {gx + 2 * cw, bodyTop + notesRow * kRowHeight}, cw, notesHeight, bodySize);
   if (withTotals) {
     const double totalsX = gx + 2 * cw + range.count * cw;
     body(1, {totalsX, bodyTop}, 1.8 * cw, 1, 1, false, [&](const Row& row, int) {
@@ -282,6 +303,24 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
   closing->setIsCenter(false);
   closing->setAlternateColor(false);
   closing->Render(cr);
+}
+
+void DailyStatTableView::drawNoteLines(cairo_t* cr, const std::vector<std::vector<std::string>>& lines,
+                                       BaseTable::Point rowTop, double cw, double rowHeight, double size) {
+  const double pitch = notePitch(size);
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_font_size(cr, size);
+  for (size_t c = 0; c < lines.size(); ++c) {
+    // The lines centred in the cell, around the row's middle.
+    const double first = rowTop.y + rowHeight / 2 - pitch * (static_cast<double>(lines[c].size()) - 1) / 2 + size * 0.35;
+    const double left = rowTop.x + static_cast<double>(c) * cw;
+    for (size_t i = 0; i < lines[c].size(); ++i) {
+      const double x = left + (cw - TextMeasurer::advance(cr, lines[c][i])) / 2;
+      reportdraw::showText(cr, x, first + static_cast<double>(i) * pitch, lines[c][i]);
+    }
+  }
+  cairo_restore(cr);
 }
 
 void DailyStatTableView::renderTimeTable(cairo_t* cr, BaseTable::Point origin, double periodX, double cellWidth) {

@@ -70,6 +70,9 @@ class DailyStatTableView {
   void renderBlock(cairo_t* cr, int block, const DailyStatDay& day);
   void renderTimeTable(cairo_t* cr, BaseTable::Point origin, double periodX, double cellWidth);
   void drawGrids(cairo_t* cr, const DailyStatDay& day, const TableRange& range, double cw, double gx, double gy);
+  // Each cell's note lines, centred in its cell of a row whose top-left is `rowTop`.
+  static void drawNoteLines(cairo_t* cr, const std::vector<std::vector<std::string>>& lines, BaseTable::Point rowTop,
+                            double cw, double rowHeight, double size);
   void drawLegacyLists(cairo_t* cr);
   // One list of a day block; the glucose list also has a separator above its count line.
   void drawLegacyList(cairo_t* cr, const Readings& readings, double yShift, double timeX, double valueEnd,

@@ -4,7 +4,9 @@
 // would misplace every text drawn at another size.)
 #include <cairo.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 class TextMeasurer {
  public:
@@ -12,4 +14,7 @@ class TextMeasurer {
   static double advance(cairo_t* cr, std::string_view text);
   // The same at font size `size`; the context's own size is left as it was.
   static double advance(cairo_t* cr, std::string_view text, double size);
+  // `text` in lines no wider than `width` at font size `size`, broken at blanks; a word wider
+  // than a line is broken between characters (a line holds at least one).
+  static std::vector<std::string> wrap(cairo_t* cr, std::string_view text, double width, double size);
 };

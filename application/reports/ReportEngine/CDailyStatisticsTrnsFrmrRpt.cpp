@@ -9,21 +9,6 @@ using reportengine::SlotDate;
 
 namespace {
 
-// Note texts longer than 11 characters are cut to 8 characters and "..." (characters of the
-// UTF-8 text, not bytes).
-std::string shortNote(const std::string& text) {
-  std::vector<size_t> starts;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      starts.push_back(i);
-    }
-  }
-  if (starts.size() <= 11) {
-    return text;
-  }
-  return text.substr(0, starts[8]) + "...";
-}
-
 float total(const std::vector<float>& values) {
   return static_cast<float>(CTransformer::FindTotal(values.data(), static_cast<int>(values.size())));
 }
@@ -188,7 +173,7 @@ void CDailyStatisticsTrnsFrmrRpt::AddNotes(int slot, int t, std::vector<int>& ro
       return;
     }
     notes.noteTime[notes.noteCount] = t;
-    notes.noteText[notes.noteCount] = shortNote(note);
+    notes.noteText[notes.noteCount] = note;  // whole: the page fits it to its cell
     ++notes.noteCount;
     if (!first) {
       rowTimes.push_back(t);

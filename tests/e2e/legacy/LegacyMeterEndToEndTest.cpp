@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -209,6 +210,7 @@ TEST_F(LegacyMeterEndToEnd, VantrelIsProbedReadIntoItsScenarioAndHasItsClockSet)
   VantrelScenario scenario;
   std::string error;
   ASSERT_TRUE(loadVantrelScenario(vantrelScenarioFile(), scenario, error)) << error;
+  const time_t plugged = time(nullptr);
   MetersimProcess& sim = plugBridge("0x3410", "vantrel", vantrelScenarioFile());
   uint16_t ref = nextAttach();
   ASSERT_NE(0, ref);
@@ -221,11 +223,19 @@ TEST_F(LegacyMeterEndToEnd, VantrelIsProbedReadIntoItsScenarioAndHasItsClockSet)
   EXPECT_STREQ(scenario.serial.c_str(), top.serialNumber);
   EXPECT_EQ(kMeterTypeLegacyVantrel, top.meterType);
   EXPECT_NE(0, top.legacyFamily);
-  EXPECT_EQ(scenario.clock.year - 2000, top.year);
-  EXPECT_EQ(scenario.clock.month, top.month);
-  EXPECT_EQ(scenario.clock.day, top.day);
-  EXPECT_EQ(scenario.clock.hour, top.hour);
-  EXPECT_EQ(scenario.clock.minute, top.minute);
+  // The meter clock runs from the scenario's time: the minute read lies between that and the
+  // scenario's time moved on by the time since the plug.
+  const auto fields = [](int year, int month, int day, int hour, int minute, int second) {
+    std::tm f{};
+    f.tm_year = year - 1900, f.tm_mon = month - 1, f.tm_mday = day, f.tm_hour = hour, f.tm_min = minute;
+    f.tm_sec = second;
+    return timegm(&f);
+  };
+  const VantrelClock& c = scenario.clock;
+  const time_t start = fields(c.year, c.month, c.day, c.hour, c.minute, 0);
+  const time_t read = fields(2000 + top.year, top.month, top.day, top.hour, top.minute, 0);
+  EXPECT_GE(read, start);
+  EXPECT_LE(read, fields(c.year, c.month, c.day, c.hour, c.minute, c.second) + (time(nullptr) - plugged));
   auto results = recordsOf<MeterResult>(frames, kMeterResultRecord);
   ASSERT_EQ(scenario.results.size(), results.size());
   for (size_t i = 0; i < results.size(); ++i) {

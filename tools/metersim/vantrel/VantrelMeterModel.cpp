@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "MeterText.h"
 
@@ -14,6 +13,9 @@ constexpr size_t kChunk = 64;
 
 const char* monthName(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : "???"; }
 
+MeterDateTime fieldsOf(const VantrelClock& c) { return {c.year, c.month, c.day, c.hour, c.minute, c.second}; }
+VantrelClock clockOf(const MeterDateTime& t) { return {t.year, t.month, t.day, t.hour, t.minute, t.second}; }
+
 std::string format(const char* fmt, auto... values) {
   char text[128];
   snprintf(text, sizeof text, fmt, values...);
@@ -21,7 +23,18 @@ std::string format(const char* fmt, auto... values) {
 }
 }  // namespace
 
-VantrelMeterModel::VantrelMeterModel(VantrelScenario scenario) : scenario_(std::move(scenario)) {}
+VantrelMeterModel::VantrelMeterModel(VantrelScenario scenario, std::function<int64_t()> nowMs)
+    : scenario_(std::move(scenario)), clock_(std::move(nowMs)) {
+  clock_.set(fieldsOf(scenario_.clock));
+}
+
+VantrelClock VantrelMeterModel::clockNow() const { return clockOf(clock_.now()); }
+
+std::string VantrelMeterModel::dumpJson() const {
+  VantrelScenario shown = scenario_;
+  shown.clock = clockNow();
+  return vantrelScenarioJson(shown);
+}
 
 std::unique_ptr<SerialMeterModel> VantrelMeterModel::make(const std::string& scenarioPath, std::string& error) {
   VantrelScenario scenario;
@@ -49,7 +62,7 @@ std::string VantrelMeterModel::withChecksum(const std::string& body, bool prefix
 
 std::string VantrelMeterModel::header() const {
   return "\r\n" + meterBytes(scenario_.serial) + "\r\n" + meterBytes(scenario_.version) + "\r\n" +
-         clockLine(scenario_.clock) + "\r\n";
+         clockLine(clockNow()) + "\r\n";
 }
 
 std::string VantrelMeterModel::dumpText(bool badChecksum) const {
@@ -73,16 +86,10 @@ std::string VantrelMeterModel::colqText(bool badChecksum) const {
 }
 
 void VantrelMeterModel::advanceClock(int seconds) {
-  VantrelClock& c = scenario_.clock;
-  std::tm when{};
-  when.tm_year = c.year - 1900;
-  when.tm_mon = c.month - 1;
-  when.tm_mday = c.day;
-  when.tm_hour = c.hour;
-  when.tm_min = c.minute;
-  when.tm_sec = c.second + seconds;
-  timegm(&when);  // normalises the fields
-  c = {when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec};
+  MeterDateTime at = clock_.now();
+  at.second += seconds;  // SimMeterClock::set normalises the fields
+  clock_.set(at);
+  scenario_.clock = clockOf(clock_.now());
 }
 
 void VantrelMeterModel::receive(const uint8_t* bytes, size_t length) {
@@ -169,6 +176,7 @@ void VantrelMeterModel::onLine(const std::string& line) {
       return;
     }
     scenario_.clock = {2000 + year, month, day, hour, minute, 0};
+    clock_.set(fieldsOf(scenario_.clock));
     sendInChunks("CMD OK\r\n");
   } else {
     sendInChunks("CMD Fail!\r\n");

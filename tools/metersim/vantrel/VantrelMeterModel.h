@@ -2,7 +2,7 @@
 // A simulated Vantrel strip meter on the serial line behind the bridge, at 19200 baud. It answers
 // the memory commands "$mem" and "$xmem" with its dump (identity, clock, results, checksum), the
 // poll "$colq" with its identity and clock, and "$tim,MM,DD,YY,hh,mm" by setting its clock. Its
-// clock stands still unless set (or moved by a test), so that what the host reads is repeatable.
+// clock runs from the scenario's time, as a meter's does; a test injects the clock it runs on.
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SerialMeterModel.h"
+#include "SimMeterClock.h"
 #include "VantrelScenario.h"
 
 // Faults to inject, each for the next COUNT commands of a word ("mem", "xmem", "colq", "tim").
@@ -24,14 +25,16 @@ class VantrelMeterModel : public SerialMeterModel {
  public:
   static constexpr int kBaudRate = 19200;
 
-  explicit VantrelMeterModel(VantrelScenario scenario = {});
+  // `nowMs`: what the meter's clock runs on (the process's MalClock when empty).
+  explicit VantrelMeterModel(VantrelScenario scenario = {}, std::function<int64_t()> nowMs = {});
   // The meter of a scenario file; without a path, a meter with a few readings.
   static std::unique_ptr<SerialMeterModel> make(const std::string& scenarioPath, std::string& error);
 
   int baudRate() const override { return kBaudRate; }
   void receive(const uint8_t* bytes, size_t length) override;
-  std::string dumpJson() const override { return vantrelScenarioJson(scenario_); }
+  std::string dumpJson() const override;
 
+  // The scenario; its clock is the meter clock as last set (clockNow() is what the meter shows).
   VantrelScenario& scenario() { return scenario_; }
   const VantrelScenario& scenario() const { return scenario_; }
   VantrelFaults& faults() { return faults_; }
@@ -44,6 +47,7 @@ class VantrelMeterModel : public SerialMeterModel {
   void setUnplug(std::function<void()> unplug) { unplug_ = std::move(unplug); }
   // Moves the meter clock forward (a test standing in for time passing at the meter).
   void advanceClock(int seconds);
+  VantrelClock clockNow() const;
 
   // The answers as the meter sends them.
   std::string dumpText(bool badChecksum = false) const;
@@ -64,4 +68,5 @@ class VantrelMeterModel : public SerialMeterModel {
   std::vector<std::string> received_;
   std::string line_;
   std::function<void()> unplug_;
+  SimMeterClock clock_;
 };

@@ -1,11 +1,14 @@
 // The daily statistics drawing kept sound on bad input (ranges that cannot be mapped, high marks
 // on one spot, counts beyond the day's arrays, over-long captions, carbohydrate entry modes the
-// meter does not define), and the page as a person sees it on screen and in black and white.
+// meter does not define), notes of the meter's full length, and the page as a person sees it on
+// screen and in black and white.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <regex>
@@ -14,6 +17,7 @@
 #include "CairoProbe.h"
 #include "DailyLineGraphComponent.h"
 #include "DailyStatDay.h"
+#include "DailyStatTableView.h"
 #include "DailyStatisticsReportModel.h"
 #include "DialyStatsComponent.h"
 #include "PdfInspector.h"
@@ -201,6 +205,53 @@ TEST_F(DailyStatisticsPage, CarbohydrateEntryModesWriteTheirUnits) {
       EXPECT_FALSE(std::regex_search(text, std::regex("[0-9](g| serv)\\b"))) << text;
     }
     EXPECT_EQ(text.find("ID:"), std::string::npos);
+  }
+}
+
+TEST_F(DailyStatisticsPage, NotesShowWholeInsideTheirCells) {
+  // Notes as long as the meter holds (20 characters): words that wrap, and one word wider than a
+  // cell, which is broken between characters.
+  struct Case {
+    int hour;
+    const char* note;
+  } cases[] = {{12, "Hypo treated w juice"}, {15, "Carbohydratecounting"}};
+  for (int k = 0; k < 2; ++k) {
+    std::strncpy(builder_.device().szGetAllNotes_$gettags[2][k], cases[k].note, stDeviceObject::kNoteSize);
+    builder_.glucose(dayFromToday(-1), cases[k].hour, 0, 65, 0, 1 << k, 2);
+  }
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "notes.pdf"));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  ASSERT_TRUE(pdf.renderPage(1, folder_ + "/notes.png", 144));
+  // The notes' columns, by the glucose values centred in them (the 65s of 12:00 and 3:00 pm).
+  const auto& words = pdf.words();
+  std::vector<vantrel_test::PdfWord> columns;
+  std::copy_if(words.begin(), words.end(), std::back_inserter(columns),
+               [](const vantrel_test::PdfWord& w) { return w.page == 1 && w.text == "65"; });
+  ASSERT_EQ(columns.size(), 2u);
+  const auto centre = [](const vantrel_test::PdfWord& w) { return (w.xMin + w.xMax) / 2; };
+  const double cellWidth = centre(columns[1]) - centre(columns[0]);
+  ASSERT_GT(cellWidth, 20);
+  // The table's notes row (the graph above has a "Notes" label of its own).
+  const auto label = std::find_if(words.begin(), words.end(), [&](const vantrel_test::PdfWord& w) {
+    return w.page == 1 && w.text == "Notes" && w.yMin > columns[0].yMax;
+  });
+  ASSERT_NE(label, words.end());
+  for (int k = 0; k < 2; ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.note);
+    const double left = centre(columns[k]) - cellWidth / 2, right = centre(columns[k]) + cellWidth / 2;
+    // The words drawn in the note's cell of the notes row, in reading order.
+    std::string shown;
+    for (const vantrel_test::PdfWord& w : words) {
+      if (w.page != 1 || w.yMin < label->yMin - 10 || w.yMax > label->yMax + 10) continue;
+      if (centre(w) < left || centre(w) > right) continue;
+      EXPECT_GE(w.xMin, left) << w.text;
+      EXPECT_LE(w.xMax, right) << w.text;
+      shown += w.text;
+    }
+    std::string whole = c.note;
+    whole.erase(std::remove(whole.begin(), whole.end(), ' '), whole.end());
+    EXPECT_EQ(shown, whole);
   }
 }
 

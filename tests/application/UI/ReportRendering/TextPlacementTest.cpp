@@ -1,8 +1,10 @@
 // Texts on report pages: cuts that keep characters whole, widths measured in the font drawn,
-// number alignment in text rows, and the span registry that keeps logbook texts apart.
+// lines wrapped to a width, number alignment in text rows, and the span registry that keeps
+// logbook texts apart.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CairoProbe.h"
 #include "LocationData.h"
@@ -87,6 +89,32 @@ TEST_F(TextPlacement, WidthsAreMeasuredInTheFontAndSizeDrawn) {
   // The face counts: bold is wider.
   cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   EXPECT_GT(TextMeasurer::advance(cr, "Readings 123"), at10);
+}
+
+TEST_F(TextPlacement, WrappedLinesFitTheirWidthAndLoseNoCharacter) {
+  PdfProbe pdf(folder_ + "/wrap.pdf");
+  cairo_t* cr = pdf.cr();
+  const double size = 8;
+  const auto width = [&](const char* text) { return TextMeasurer::advance(cr, text, size); };
+  struct Case {
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Hypo treated w juice", width("Hypo treated"), {"Hypo treated", "w juice"}},
+      {"Hypo treated w juice", width("Hypo treated w juice"), {"Hypo treated w juice"}},
+      {"Carbohydratecounting", width("Carbohydrate"), {"Carbohydrate", "counting"}},
+      {"  Sick   day ", 1000, {"Sick day"}},  // runs of blanks are one break
+      {"", 1000, {}},
+      {" ", 1000, {}},
+      {"Åbc", 0, {"Å", "b", "c"}},  // too narrow for any character: one a line, none lost
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = TextMeasurer::wrap(cr, c.text, c.width, size);
+    EXPECT_EQ(lines, c.lines) << c.text << " in " << c.width;
+    for (const std::string& line : lines)
+      if (utf8text::length(line) > 1) EXPECT_LE(width(line.c_str()), c.width) << line;
+  }
 }
 
 TEST_F(TextPlacement, RowsAlignNumbersOnTheFieldOfFiveCharacters) {

@@ -97,7 +97,8 @@ TEST(DailyStatisticsTest, NotesMakeRowsOfTheirOwn) {
   expectRow(t, 4, {150, 0, 0, 0, 0, 0});
   expectRow(t, 5, {0, 0, 0, 0, 0, 0});
   expectRow(t, 7, {150, 0, 0, 0, 0, 0, 3});
-  EXPECT_EQ(day.stats.m_arrRowNotes, (std::vector<std::string>{"Exercise", "Twelve c...", "Eleven char"}));
+  // Whole, however long: the page fits them to their cells.
+  EXPECT_EQ(day.stats.m_arrRowNotes, (std::vector<std::string>{"Exercise", "Twelve chars", "Eleven char"}));
 }
 
 TEST(DailyStatisticsTest, DayWithoutNotesDropsThePreviousDaysNotes) {

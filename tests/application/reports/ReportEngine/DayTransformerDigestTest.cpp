@@ -79,8 +79,9 @@ const Store kStores[] = {
       11620645962216699166ULL, 16199337286452197823ULL},
      [](DeviceBuilder& b) { return fillScenario(b, 4); },
      119},
-    // Three dates, two of them in two runs each.
-    {{"odd", 6282491802806887990ULL, 13480786253032303705ULL, 17063160052610208053ULL, 17534718385769835512ULL,
+    // Three dates, two of them in two runs each. (The daily figures changed when the daily notes
+    // were kept whole: its "A rather long note" was cut before.)
+    {{"odd", 6282491802806887990ULL, 3358399771843356383ULL, 17063160052610208053ULL, 17534718385769835512ULL,
       3066899817954120685ULL, 10792357702956777846ULL},
      fillOddStore,
      5},

@@ -123,7 +123,8 @@ class VantrelBench : public ::testing::Test {
 
   // A simulated meter answers every command from now on.
   VantrelMeterModel& plugModel(VantrelScenario scenario) {
-    model_ = std::make_unique<VantrelMeterModel>(std::move(scenario));
+    // The meter clock stands at the scenario's time, so that only advanceClock moves it.
+    model_ = std::make_unique<VantrelMeterModel>(std::move(scenario), [] { return int64_t{0}; });
     transport_.model = model_.get();
     model_->setSender([this](const std::vector<uint8_t>& bytes) {
       std::string chunk(bytes.begin(), bytes.end());

@@ -76,7 +76,7 @@ TEST(VantrelMeter, AnswersItsCommands) {
   scenario.version = "V1.0";
   scenario.clock = {2026, 12, 1, 8, 3, 7};
   scenario.results.push_back({"HI", 2026, 11, 30, 21, 0, "G", 0x02});
-  VantrelMeterModel meter(scenario);
+  VantrelMeterModel meter(scenario, [] { return int64_t{0}; });  // a standing clock: fixed texts
   EXPECT_EQ(19200, meter.baudRate());
   std::string dump = answerOf(meter, "$mem\r\n");
   EXPECT_EQ(VantrelMeterModel::withChecksum(
@@ -100,6 +100,45 @@ TEST(VantrelMeter, AnswersItsCommands) {
   meter.scenario().results.clear();
   EXPECT_EQ("\r\nVT1000000042\r\nV1.0\r\nClock: Feb 28 2027 23:59:00\r\nLog Empty\r\nEND\r\n",
             answerOf(meter, "$mem\r\n"));
+}
+
+// The clock line of the meter's poll answer.
+std::string shownClock(VantrelMeterModel& meter) {
+  const std::string colq = answerOf(meter, "$colq\r\n");
+  const size_t at = colq.find("Clock: ");
+  return at == std::string::npos ? colq : colq.substr(at, colq.find("\r\n", at) - at);
+}
+
+TEST(VantrelMeter, ClockRunsFromItsScenarioTimeAndFromEverySet) {
+  int64_t nowMs = 1000;
+  VantrelScenario scenario;
+  scenario.clock = {2026, 12, 31, 23, 59, 30};
+  VantrelMeterModel meter(scenario, [&nowMs] { return nowMs; });
+  struct Case {
+    int64_t elapsedMs;
+    const char* clock;
+  };
+  const Case fromScenario[] = {{0, "Clock: Dec 31 2026 23:59:30"},
+                               {29999, "Clock: Dec 31 2026 23:59:59"},
+                               {30000, "Clock: Jan 1 2027 00:00:00"},
+                               {95500, "Clock: Jan 1 2027 00:01:05"}};
+  for (const Case& c : fromScenario) {
+    nowMs = 1000 + c.elapsedMs;
+    EXPECT_EQ(c.clock, shownClock(meter)) << c.elapsedMs << " ms after the start";
+  }
+  EXPECT_NE(std::string::npos, answerOf(meter, "$mem\r\n").find("Clock: Jan 1 2027 00:01:05\r\n"));
+  EXPECT_NE(std::string::npos, meter.dumpJson().find("\"minute\": 1")) << meter.dumpJson();
+
+  meter.advanceClock(3600);
+  EXPECT_EQ("Clock: Jan 1 2027 01:01:05", shownClock(meter)) << "moved on top of the time that ran";
+
+  ASSERT_EQ("CMD OK\r\n", answerOf(meter, "$tim,02,28,27,23,59\r\n"));
+  const int64_t setAt = nowMs;
+  const Case fromSet[] = {{0, "Clock: Feb 28 2027 23:59:00"}, {61000, "Clock: Mar 1 2027 00:00:01"}};
+  for (const Case& c : fromSet) {
+    nowMs = setAt + c.elapsedMs;
+    EXPECT_EQ(c.clock, shownClock(meter)) << c.elapsedMs << " ms after the set";
+  }
 }
 
 TEST(VantrelMeter, TextsGoOutAsWindows1252AndCharactersItCannotHoldAreRefused) {
