@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the fuzz targets briefly,
 # the thread-sanitizer stress tests, the Debian package (built, checked, installed into a throwaway
-# system and purged), then every program, benchmark and test under address and undefined-behaviour
-# sanitizers (GUI tests under a virtual X server).
+# system and purged), then builds every program and benchmark and runs every test under address
+# and undefined-behaviour sanitizers (GUI tests under a virtual X server).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
