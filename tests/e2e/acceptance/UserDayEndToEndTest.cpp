@@ -667,6 +667,16 @@ bool drawnBlue(int x, int y) {
   return blue > red + 60;
 }
 
+// The running program's peak resident memory in kilobytes (0 when it cannot be read).
+long programPeakKilobytes(pid_t program) {
+  std::ifstream status("/proc/" + std::to_string(program) + "/status");
+  long kilobytes = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) kilobytes = std::stol(line.substr(6));
+  }
+  return kilobytes;
+}
+
 TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysResponsive) {
   // A meter without a picture of its own: a click on My Picture opens the crop window.
   DosaltoMeterModel model;
@@ -681,6 +691,7 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
   ASSERT_TRUE(PictureBombs::write(bomb, PictureBombs::png(8000, 8000)));
   ASSERT_TRUE(PictureBombs::write(claims, PictureBombs::jpegClaiming(30000, 30000)));
   ASSERT_NO_FATAL_FAILURE(plugMeterAndLaunch());
+  const long peakBeforeKilobytes = programPeakKilobytes(program_);
 
   // The time from the answer in the file panel to the alert on the screen, and that the window
   // draws again after it (the alert's OK taken and the alert gone).
@@ -740,15 +751,16 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
     ASSERT_TRUE(cancel);
     ASSERT_TRUE(clickUntil(*cancel, [&] { return !cropWindowUp(); })) << "the crop window stays";
   }
-  // The program's memory at its peak, pictures and all.
-  std::ifstream status("/proc/" + std::to_string(program_) + "/status");
-  long peakKilobytes = 0;
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) peakKilobytes = std::stol(line.substr(6));
-  }
-  std::printf("the program's peak resident memory: %ld MB\n", peakKilobytes / 1024);
+  // The program's memory at its peak, pictures and all, and what the pictures added to it. A
+  // sanitizer build's program carries the sanitizer's own memory: there only the growth is held.
+  const long peakKilobytes = programPeakKilobytes(program_);
+  std::printf("the program's peak resident memory: %ld MB (%ld MB before the pictures)\n", peakKilobytes / 1024,
+              peakBeforeKilobytes / 1024);
   EXPECT_GT(peakKilobytes, 0);
+  EXPECT_LT(peakKilobytes - peakBeforeKilobytes, 250 * 1024) << "kilobytes the pictures added";
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peakKilobytes, 300 * 1024) << "kilobytes";
+#endif
   ASSERT_NO_FATAL_FAILURE(unplugAndQuit());
 }
 
