@@ -757,8 +757,12 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
   std::printf("the program's peak resident memory: %ld MB (%ld MB before the pictures)\n", peakKilobytes / 1024,
               peakBeforeKilobytes / 1024);
   EXPECT_GT(peakKilobytes, 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // Freed memory waits in the sanitizer's quarantine (256 MB) before it is reused; an unbounded
+  // decode of the 30000-pixel picture alone would take 2.7 GB.
+  EXPECT_LT(peakKilobytes - peakBeforeKilobytes, 600 * 1024) << "kilobytes the pictures added";
+#else
   EXPECT_LT(peakKilobytes - peakBeforeKilobytes, 250 * 1024) << "kilobytes the pictures added";
-#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peakKilobytes, 300 * 1024) << "kilobytes";
 #endif
   ASSERT_NO_FATAL_FAILURE(unplugAndQuit());
