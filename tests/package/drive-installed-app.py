@@ -23,15 +23,17 @@ def meter_model(meter_in, meter_out):
         before = out.read().count("\nmodel end")
     with open(meter_in, "w") as control:
         control.write("dump\n")
-    deadline = time.monotonic() + WAIT_S
-    while time.monotonic() < deadline:
+    text = ""
+
+    def dumped():
+        nonlocal text
         with open(meter_out, encoding="utf-8", errors="replace") as out:
             text = out.read()
-        if text.count("\nmodel end") > before:
-            lines = [line for line in text.splitlines() if line.startswith("model {")]
-            return json.loads(lines[-1][len("model "):])
-        time.sleep(0.05)
-    raise AssertionError("metersim gave no dump")
+        return text.count("\nmodel end") > before
+
+    wait_until(dumped, "metersim gave no dump")
+    lines = [line for line in text.splitlines() if line.startswith("model {")]
+    return json.loads(lines[-1][len("model "):])
 
 
 def wait_until(done, what):
