@@ -78,8 +78,8 @@ TEST(VantrelPathTest, TheInstalledBundleIsInTheShareFolderBesideTheProgramsFolde
   const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
   ASSERT_GT(length, 0);
   const std::string path(program, static_cast<size_t>(length));
-  // .../tests/platform/foundation/foundation_tests -> .../tests/platform
-  const std::string prefix = path.substr(0, path.rfind("/foundation/"));
+  // .../tests/platform/base/base_tests -> .../tests/platform
+  const std::string prefix = path.substr(0, path.rfind("/base/"));
   EXPECT_EQ(vantrel::installedBundlePath(), prefix + "/share/vantrel-obrixa/Vantrel Obrixa.app");
 }
 
