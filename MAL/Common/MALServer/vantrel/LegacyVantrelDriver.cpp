@@ -84,6 +84,7 @@ void LegacyVantrel_registerWithProbe() {
   hooks.vantrelMemResponse = &LegacyVantrelDriver::MemResponseHandler;
   hooks.setVantrelTransport = &LegacyVantrelDriver::SetTransportManager;
   hooks.vantrelStart = &LegacyVantrel_start;
+  hooks.vantrelSerial = &LegacyVantrelDriver::dumpSerial;
   LegacySerialDriver::SetFamilies(std::move(hooks));
 }
 

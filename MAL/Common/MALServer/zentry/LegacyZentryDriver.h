@@ -36,6 +36,8 @@ struct ZentryServerLink {
 // Reads the driver prefs "zentry" and keeps `callback` for the meters the probe hands over
 // (unless the prefs say disable).
 void LegacyZentry_start(MeterAttachCallback callback);
+// Makes this family the Zentry family of the legacy probe (its hooks for the other family stay).
+void LegacyZentry_registerWithProbe();
 
 constexpr MalClientId kZentryNoClient = kMalNoClient;
 constexpr uint32_t kZentryCommandTimeoutMs = 6000;

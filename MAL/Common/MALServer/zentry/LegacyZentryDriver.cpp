@@ -113,6 +113,14 @@ void LegacyZentry_start(MeterAttachCallback callback) {
   LegacyZentryDriver::theCallback = std::move(callback);
 }
 
+void LegacyZentry_registerWithProbe() {
+  LegacyFamilyHooks hooks = LegacySerialDriver::families();
+  hooks.zentryEvent = &LegacyZentryDriver::TransportEventHandler;
+  hooks.setZentryTransport = &LegacyZentryDriver::SetTransportManager;
+  hooks.zentryStart = &LegacyZentry_start;
+  LegacySerialDriver::SetFamilies(std::move(hooks));
+}
+
 void LegacyZentryDriver::SetTransportManager(MALTransportManager* transport) { gTrans = transport; }
 MALTransportManager* LegacyZentryDriver::transportManager() { return gTrans; }
 void LegacyZentryDriver::setServerLink(ZentryServerLink link) {
