@@ -7,7 +7,6 @@
 
 #include "HidBus.h"
 #include "MALTransSerialHid.h"
-#include "MalServerDriver.h"
 #include "MeterDriverServerLink.h"
 #include "malProtocol.h"
 #include "malprefs.h"
@@ -20,7 +19,7 @@ namespace {
 
 MALTransSerialHid* gTrans = nullptr;
 matchTable gMatchTable;
-DosaltoServerLink gLink;
+DosaltoServerLink gLink = MeterServerLink::server();
 std::vector<DosaltoDriver*> gDrivers;  // the live drivers of this family
 
 constexpr const char* kPrefsName = "dosalto";
@@ -66,18 +65,7 @@ void detachDriver(DosaltoDriver* driver) {
 // ---- Family start ----
 
 void Dosalto_start(MeterAttachCallback attachCallback) {
-  DosaltoDriver::launchPathname[0] = '\0';
-  DosaltoDriver::readMeter = true;
-  bool disable = false;
-  long size = 0;
-  if (char* text = getMalPrefsFile(kPrefsName, &size)) {
-    MeterDriver::parsePrefsFile(reinterpret_cast<const uint8_t*>(text), static_cast<int>(size),
-                                DosaltoDriver::launchPathname, &DosaltoDriver::readMeter, &disable);
-    eprintf(0, "launch [%s]\n", DosaltoDriver::launchPathname);
-    eprintf(0, "read meter %d\n", DosaltoDriver::readMeter ? 1 : 0);
-    MalFree(text);
-  }
-  if (disable) {
+  if (MeterDriver::readFamilyPrefs(kPrefsName, DosaltoDriver::launchPathname, &DosaltoDriver::readMeter)) {
     eprintf(1, "Dosalto meters are disabled by their prefs\n");
     return;
   }
@@ -94,11 +82,7 @@ void Dosalto_start(MeterAttachCallback attachCallback) {
 }
 
 void DosaltoServerStart() {
-  DosaltoServerLink link;
-  link.sendMeterRecord = MalServerSendMeterRecord;
-  link.sendToClient = MalServerSendToClient;
-  link.launchApp = launchApp;
-  DosaltoDriver::setServerLink(std::move(link));
+  DosaltoDriver::setServerLink({});
   Dosalto_start(malServerAttachCallback());
 }
 
@@ -112,7 +96,7 @@ void Dosalto_stop() {
   DosaltoDriver::theCallback = nullptr;
 }
 
-void DosaltoDriver::setServerLink(DosaltoServerLink link) { gLink = std::move(link); }
+void DosaltoDriver::setServerLink(DosaltoServerLink link) { gLink = MeterServerLink::orServer(std::move(link)); }
 const DosaltoServerLink& DosaltoDriver::serverLink() { return gLink; }
 MALTransSerialHid* DosaltoDriver::transportOfFamily() { return gTrans; }
 
@@ -207,9 +191,7 @@ void DosaltoDriver::abandonRead() {
   }
 }
 
-void DosaltoDriver::newLaunchClient() {
-  if (readMeter && gLink.launchApp) gLink.launchApp(serverRef, launchPathname);
-}
+void DosaltoDriver::newLaunchClient() { gLink.sendLaunchPath(serverRef, readMeter, launchPathname); }
 
 // ---- Full and partial read ----
 
@@ -345,31 +327,23 @@ void DosaltoDriver::refreshClock() {
 
 int DosaltoDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data, uint16_t length) {
   if (subCode == kServerPrivSetAutoLaunch) {
-    if (data == nullptr || length < 2) {
+    uint16_t flag = 0;
+    if (!privDataValue(data, length, &flag)) {
       eprintf(1, "DosaltoDriver kServerPrivSetAutoLaunch bad payload (len %d)\n", length);
       return -1;
     }
-    uint16_t flag = static_cast<uint16_t>(data[0] | (data[1] << 8));
     eprintf(0, "DosaltoDriver kServerPrivSetAutoLaunch: %d\n", flag);
     return updatePrefs(flag);
   }
   if (subCode == kServerPrivTermSend) {
-    if (data == nullptr || length < 1 || data[length - 1] != '\0') {
-      uint8_t shown[6] = {};
-      for (int i = 0; i < 6 && i < length && data != nullptr; ++i) shown[i] = data[i];
-      eprintf(0, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
-              shown[1], shown[2], shown[3], shown[4], shown[5]);
-      return 0;
-    }
+    const char* text = termSendText(data, length, 0);
+    if (text == nullptr) return 0;
     terminalClient = client;
-    const char* text = reinterpret_cast<const char*>(data);
     eprintf(0, "%u: DosaltoDriver::sendPrivDataToMeter Send [%s]\n", client, printSafe(text));
     SendCommand(text, [](MeterDriver* driver, char* reply, bool ok, void*) {
       DosaltoDriver* self = asDosalto(driver);
       eprintf(0, "DosaltoDriver::TermResponseHandler (%s) %s\n", ok ? "good" : "bad", self->printSafe(reply));
-      if (self->terminalClient == kNoClient || !gLink.sendToClient) return;
-      gLink.sendToClient(self->terminalClient, kClientCmmdPrivData, self->serverRef, kClientPrivTermRsp, reply,
-                         static_cast<uint32_t>(strlen(reply) + 1));
+      gLink.sendTermReply(self->terminalClient, self->serverRef, reply);
     }, nullptr, kStepTimeoutMs, kRetries);
     return 0;
   }
@@ -379,13 +353,7 @@ int DosaltoDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uin
 
 int DosaltoDriver::updatePrefs(uint16_t autoLaunch) {
   readMeter = autoLaunch != 0;
-  int length = 0;
-  char* text = createPrefsFile(launchPathname, readMeter, &length);
-  if (text == nullptr) return -1;
-  eprintf(0, "Update Prefs [%s]\n", text);
-  int result = saveMalPrefsFile(kPrefsName, text, length);
-  MalFree(text);
-  return result;
+  return writeFamilyPrefs(kPrefsName, launchPathname, readMeter);
 }
 
 int DosaltoDriver::startFirmwareUpdate(MalClientId client, uint8_t* image, int length) {

@@ -7,9 +7,7 @@
 
 #include "HidBus.h"
 #include "MALTransSerialHid.h"
-#include "MalServerDriver.h"
 #include "malProtocol.h"
-#include "malServerMsg.h"
 
 MeterAttachCallback SensorTesterDriver::theCallback;
 
@@ -19,15 +17,8 @@ MALTransSerialHid* gTrans = nullptr;
 matchTable gMatchTableSensorTester;
 std::vector<SensorTesterDriver*> gDrivers;  // the live drivers of the tester's transport
 
-SensorTesterServerLink defaultLink() {
-  SensorTesterServerLink link;
-  link.clientConnected = [](MalClientId client) { return MalServerMsg::findConnection(client) != nullptr; };
-  link.sendToClient = MalServerSendToClient;
-  return link;
-}
-
 SensorTesterServerLink& serverLink() {
-  static SensorTesterServerLink link = defaultLink();
+  static SensorTesterServerLink link = MeterServerLink::server();
   return link;
 }
 
@@ -65,7 +56,7 @@ void SensorTester_stop() {
 }
 
 void SensorTesterDriver::setServerLink(SensorTesterServerLink link) {
-  serverLink() = link.sendToClient ? std::move(link) : defaultLink();
+  serverLink() = MeterServerLink::orServer(std::move(link));
 }
 
 MALTransSerialHid* SensorTesterDriver::transportOfFamily() { return gTrans; }
@@ -127,15 +118,9 @@ int SensorTesterDriver::termSend(MalClientId client, uint16_t subCode, const uin
     fflush(stdout);
     return -1;
   }
-  if (length == 0 || data == nullptr || data[length - 1] != 0) {
-    uint8_t shown[6] = {};
-    if (data != nullptr) memcpy(shown, data, length < 6 ? length : 6);
-    eprintf(1, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
-            shown[1], shown[2], shown[3], shown[4], shown[5]);
-    return -1;
-  }
+  const char* text = termSendText(data, length, 1);
+  if (text == nullptr) return -1;
   termClient_ = client;
-  const char* text = reinterpret_cast<const char*>(data);
   eprintf(0, "%u: Send [%s] to %x\n", client, printSafe(text), serverRef);
   SendCommand(text, &SensorTesterDriver::TermResponseHandler, nullptr, 3000, 3);
   return 0;
@@ -178,9 +163,6 @@ void SensorTesterDriver::AccumulateOneByteForClient(uint8_t byte, bool flush) {
 void SensorTesterDriver::sendLine() {
   line_[lineLength_] = '\0';
   eprintf(0, "%x: rsp [%s]\n", serverRef, printSafe(line_));
-  if (termClientConnected()) {
-    serverLink().sendToClient(termClient_, kClientCmmdPrivData, serverRef, kClientPrivTermRsp, line_,
-                              static_cast<uint32_t>(lineLength_ + 1));
-  }
+  serverLink().sendTermReply(termClient_, serverRef, line_);
   lineLength_ = 0;
 }

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "LegacySerialDriver.h"
-#include "MalServerDriver.h"
 #include "ResponseLines.h"
 #include "malProtocol.h"
-#include "malServerMsg.h"
 #include "malprefs.h"
 
 MeterAttachCallback LegacyZentryDriver::theCallback;
@@ -38,11 +36,7 @@ std::vector<LegacyZentryDriver*> gDrivers;  // the live drivers of this family
 
 ZentryServerLink defaultLink() {
   ZentryServerLink link;
-  link.sendMeterRecord = MalServerSendMeterRecord;
-  link.sendMeterState = MalServerSendMeterState;
-  link.sendToClient = MalServerSendToClient;
-  link.clientConnected = [](MalClientId client) { return MalServerMsg::findConnection(client) != nullptr; };
-  link.launchApp = launchApp;
+  static_cast<MeterServerLink&>(link) = MeterServerLink::server();
   link.deviceNotResponding = LegacySerialDriver::DeviceNotResponding;
   link.deviceRefused = LegacySerialDriver::DeviceRefused;
   return link;
@@ -93,18 +87,7 @@ bool parseDateTime(const char* date, const char* time, int* year, int* month, in
 // ---- Family start ----
 
 void LegacyZentry_start(MeterAttachCallback callback) {
-  LegacyZentryDriver::launchPathname[0] = '\0';
-  LegacyZentryDriver::readMeter = true;
-  bool disable = false;
-  long size = 0;
-  if (char* text = getMalPrefsFile(kPrefsName, &size)) {
-    MeterDriver::parsePrefsFile(reinterpret_cast<const uint8_t*>(text), static_cast<int>(size),
-                                LegacyZentryDriver::launchPathname, &LegacyZentryDriver::readMeter, &disable);
-    MalFree(text);
-  }
-  eprintf(0, "launch [%s]\n", LegacyZentryDriver::launchPathname);
-  eprintf(0, "read meter %d\n", LegacyZentryDriver::readMeter ? 1 : 0);
-  if (disable) {
+  if (MeterDriver::readFamilyPrefs(kPrefsName, LegacyZentryDriver::launchPathname, &LegacyZentryDriver::readMeter)) {
     // The meters are still driven when the probe hands them over, but never announced.
     eprintf(1, "Zentry meters are disabled by their prefs\n");
     LegacyZentryDriver::theCallback = nullptr;
@@ -190,10 +173,7 @@ LegacyZentryDriver::~LegacyZentryDriver() {
   meterData = nullptr;
 }
 
-void LegacyZentryDriver::newLaunchClient() {
-  const ZentryServerLink& link = serverLink();
-  if (readMeter && link.launchApp) link.launchApp(serverRef, launchPathname);
-}
+void LegacyZentryDriver::newLaunchClient() { serverLink().sendLaunchPath(serverRef, readMeter, launchPathname); }
 
 void LegacyZentryDriver::abandonPending() {
   if (writeActive_) {
@@ -615,11 +595,11 @@ void LegacyZentryDriver::setTimeResponse(char* reply, bool ok) {
 int LegacyZentryDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data,
                                             uint16_t length) {
   if (subCode == kServerMeterStateUpdateRsp || subCode == kServerPrivSetAutoLaunch) {
-    if (data == nullptr || length < 2) {
+    uint16_t value = 0;
+    if (!privDataValue(data, length, &value)) {
       eprintf(1, "LegacyZentryDriver::sendPrivDataToMeter bad payload (cmmd %x len %d)\n", subCode, length);
       return -1;
     }
-    uint16_t value = static_cast<uint16_t>(data[0] | (data[1] << 8));
     if (subCode == kServerMeterStateUpdateRsp) {
       handleUserRsp(value);
       return 0;
@@ -628,14 +608,8 @@ int LegacyZentryDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode
     return updatePrefs(value);
   }
   if (subCode == kServerPrivTermSend) {
-    if (data == nullptr || length < 1 || data[length - 1] != '\0') {
-      uint8_t shown[6] = {};
-      for (int i = 0; i < 6 && i < length && data != nullptr; ++i) shown[i] = data[i];
-      eprintf(0, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
-              shown[1], shown[2], shown[3], shown[4], shown[5]);
-      return -1;
-    }
-    const char* text = reinterpret_cast<const char*>(data);
+    const char* text = termSendText(data, length, 0);
+    if (text == nullptr) return -1;
     // A control byte inside the text would break the meter's framing.
     if (text[0] == '\0' || std::any_of(text, text + strlen(text), [](char c) {
           return static_cast<uint8_t>(c) < 0x20 || c == 0x7F;
@@ -656,20 +630,10 @@ int LegacyZentryDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode
 
 void LegacyZentryDriver::termResponse(char* reply, bool ok) {
   eprintf(0, "LegacyZentryDriver::TermResponseHandler (%s) %s\n", ok ? "good" : "bad", printSafe(reply));
-  const ZentryServerLink& link = serverLink();
-  if (terminalClient_ == kZentryNoClient || !link.sendToClient) return;
-  if (link.clientConnected && !link.clientConnected(terminalClient_)) return;
-  link.sendToClient(terminalClient_, kClientCmmdPrivData, serverRef, kClientPrivTermRsp, reply,
-                    static_cast<uint32_t>(strlen(reply) + 1));
+  serverLink().sendTermReply(terminalClient_, serverRef, reply);
 }
 
 int LegacyZentryDriver::updatePrefs(uint16_t autoLaunch) {
   readMeter = autoLaunch != 0;
-  int length = 0;
-  char* text = createPrefsFile(launchPathname, readMeter, &length);
-  if (text == nullptr) return -1;
-  eprintf(0, "Update Prefs [%s]\n", text);
-  int result = saveMalPrefsFile(kPrefsName, text, length);
-  MalFree(text);
-  return result;
+  return writeFamilyPrefs(kPrefsName, launchPathname, readMeter);
 }
