@@ -5,8 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "HidBus.h"
+#include "MeterFamilyDrivers.h"
 #include "MALTransSerialHid.h"
+#include "MeterHidTransport.h"
 #include "MeterDriverServerLink.h"
 #include "malProtocol.h"
 #include "malprefs.h"
@@ -17,10 +18,9 @@ bool DosaltoDriver::readMeter = true;
 
 namespace {
 
-MALTransSerialHid* gTrans = nullptr;
-matchTable gMatchTable;
+MeterHidTransport gHid;
 DosaltoServerLink gLink = MeterServerLink::server();
-std::vector<DosaltoDriver*> gDrivers;  // the live drivers of this family
+MeterFamilyDrivers<DosaltoDriver> gDrivers;
 
 constexpr const char* kPrefsName = "dosalto";
 constexpr uint32_t kThemeTimeoutMs = 15000;
@@ -36,13 +36,6 @@ std::string format(const char* fmt, auto... values) {
 }
 
 DosaltoDriver* asDosalto(MeterDriver* driver) { return static_cast<DosaltoDriver*>(driver); }
-
-DosaltoDriver* findDosalto(uint32_t transportID) {
-  for (DosaltoDriver* driver : gDrivers) {
-    if (driver->transportID == transportID) return driver;
-  }
-  return nullptr;
-}
 
 // A text of the collection made what the meter got for it (see meterText), so that the server's
 // copy shows what a read of the meter gives.
@@ -70,15 +63,7 @@ void Dosalto_start(MeterAttachCallback attachCallback) {
     return;
   }
   DosaltoDriver::theCallback = std::move(attachCallback);
-  if (gTrans != nullptr) return;
-  gTrans = new MALTransSerialHid;
-  gTrans->setCallbacks([](uint32_t id, eventCode code, uint32_t p1, uint32_t p2) {
-    return DosaltoDriver::EventHandler(id, code, p1, p2);
-  });
-  gMatchTable = matchTable{};
-  uint16_t vendor = vantrel::usb::meterVendorId();
-  for (int i = 0; i < 2; ++i) gMatchTable.rows[i] = {vendor, kDosaltoProductIds[i], kDosaltoUsagePage, 0};
-  gTrans->start(&gMatchTable);
+  gHid.start(kDosaltoProductIds, kDosaltoUsagePage, &DosaltoDriver::EventHandler);
 }
 
 void DosaltoServerStart() {
@@ -88,17 +73,13 @@ void DosaltoServerStart() {
 
 void Dosalto_stop() {
   while (!gDrivers.empty()) detachDriver(gDrivers.back());
-  if (gTrans != nullptr) {
-    gTrans->stop();
-    delete gTrans;
-    gTrans = nullptr;
-  }
+  gHid.stop();
   DosaltoDriver::theCallback = nullptr;
 }
 
 void DosaltoDriver::setServerLink(DosaltoServerLink link) { gLink = MeterServerLink::orServer(std::move(link)); }
 const DosaltoServerLink& DosaltoDriver::serverLink() { return gLink; }
-MALTransSerialHid* DosaltoDriver::transportOfFamily() { return gTrans; }
+MALTransSerialHid* DosaltoDriver::transportOfFamily() { return gHid.get(); }
 
 // ---- Driver object ----
 
@@ -112,11 +93,11 @@ DosaltoDriver::DosaltoDriver(uint32_t transportID, MALTransportManager* transpor
     meterData->meterTop->capabilities = kMeterCapabilitiesDosalto;
     getMalTime(&meterData->meterTop->readTime);
   }
-  gDrivers.push_back(this);
+  gDrivers.add(this);
 }
 
 DosaltoDriver::~DosaltoDriver() {
-  gDrivers.erase(std::remove(gDrivers.begin(), gDrivers.end(), this), gDrivers.end());
+  gDrivers.remove(this);
   if (clockTimer != nullptr) MalCancelTimer(clockTimer);
   clockTimer = nullptr;
   freeMeterCollection(meterData);
@@ -129,11 +110,11 @@ void DosaltoDriver::sendClientValue(uint16_t command, uint16_t value) {
 }
 
 int DosaltoDriver::EventHandler(uint32_t transportID, eventCode code, uint32_t value1, uint32_t value2) {
-  DosaltoDriver* driver = findDosalto(transportID);
+  DosaltoDriver* driver = gDrivers.find(gHid.get(), transportID);
   switch (code) {
     case kTMAttach: {
       if (driver != nullptr) break;  // the same meter announced twice
-      driver = new (std::nothrow) DosaltoDriver(transportID, gTrans, theCallback);
+      driver = new (std::nothrow) DosaltoDriver(transportID, gHid.get(), theCallback);
       if (driver == nullptr || driver->meterData == nullptr) {
         eprintf(1, "Failed to allocate DosaltoDriver object\n");
         delete driver;
@@ -170,7 +151,7 @@ int DosaltoDriver::EventHandler(uint32_t transportID, eventCode code, uint32_t v
     default:
       break;
   }
-  return MeterDriver::TransportEventHandler(gTrans, transportID, code, value1, value2);
+  return MeterDriver::TransportEventHandler(gHid.get(), transportID, code, value1, value2);
 }
 
 void DosaltoDriver::abandonWrite() {
@@ -267,7 +248,7 @@ void DosaltoDriver::ReadCompletion(bool ok) {
   fullReadActive_ = false;
   if (clockTimer == nullptr) {
     clockTimer = MalCreateTimer(kClockRefreshMs, true, &DosaltoDriver::ClockUpdateTimer,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)));
+                                timerContext(meterID));
   }
   if (readPending) ReadMeterComplete(ok);
 }
@@ -298,7 +279,7 @@ bool DosaltoDriver::ReadPartialMeter(uint16_t mask) {
 // ---- Clock refresh ----
 
 void DosaltoDriver::ClockUpdateTimer(MALTimer*, void* meterID) {
-  MeterDriver* driver = FindMeter(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(meterID)));
+  MeterDriver* driver = FindMeter(timerMeterID(meterID));
   if (driver == nullptr) {
     eprintf(0, "ClockUpdateTimer -- meter gone\n");
     return;

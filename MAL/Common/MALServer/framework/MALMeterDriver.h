@@ -57,6 +57,9 @@ class MeterDriver {
   static MeterDriver* FindMeter(uint32_t meterID);
   static MeterDriver* FindMeter(MALTransportManager* transport, uint32_t transportID);
   static int meterCount();
+  // A timer carries a driver's meterID, never the driver: the meter may go before it fires.
+  static void* timerContext(uint32_t meterID) { return reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)); }
+  static uint32_t timerMeterID(void* context) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context)); }
   // The common part of every family's transport callback.
   static int TransportEventHandler(MALTransportManager* transport, uint32_t transportID, uint32_t eventCode,
                                    uint32_t value1, uint32_t value2);

@@ -365,7 +365,7 @@ void LegacySerialDriver::DeviceNotResponding(MeterDriver* child) {
   child->ignoreInput = true;
   // The timer carries the child's id, not the child: the port may go before it fires.
   MalCreateTimer(kDetachDelayMs, false, &LegacySerialDriver::DetachTimer,
-                 reinterpret_cast<void*>(static_cast<uintptr_t>(child->meterID)));
+                 timerContext(child->meterID));
 }
 
 void LegacySerialDriver::DeviceRefused(MeterDriver* child) {
@@ -383,7 +383,7 @@ void LegacySerialDriver::DeviceRefused(MeterDriver* child) {
 
 void LegacySerialDriver::DetachTimer(MALTimer* timer, void* user) {
   MalCancelTimer(timer);
-  MeterDriver* child = FindMeter(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)));
+  MeterDriver* child = FindMeter(timerMeterID(user));
   if (child == nullptr) return;  // the port went away first
   auto* parent = static_cast<LegacySerialDriver*>(child->parentProbe);
   if (parent == nullptr) return;

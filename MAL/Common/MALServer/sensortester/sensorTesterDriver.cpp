@@ -5,17 +5,17 @@
 #include <cstring>
 #include <vector>
 
-#include "HidBus.h"
+#include "MeterFamilyDrivers.h"
 #include "MALTransSerialHid.h"
+#include "MeterHidTransport.h"
 #include "malProtocol.h"
 
 MeterAttachCallback SensorTesterDriver::theCallback;
 
 namespace {
 
-MALTransSerialHid* gTrans = nullptr;
-matchTable gMatchTableSensorTester;
-std::vector<SensorTesterDriver*> gDrivers;  // the live drivers of the tester's transport
+MeterHidTransport gHid;
+MeterFamilyDrivers<SensorTesterDriver> gDrivers;
 
 SensorTesterServerLink& serverLink() {
   static SensorTesterServerLink link = MeterServerLink::server();
@@ -28,30 +28,18 @@ SensorTesterServerLink& serverLink() {
 
 void SensorTester_start(MeterAttachCallback attachCallback) {
   SensorTesterDriver::theCallback = std::move(attachCallback);
-  if (gTrans != nullptr) return;
-  gTrans = new MALTransSerialHid;
-  gTrans->setCallbacks([](uint32_t id, eventCode code, uint32_t p1, uint32_t p2) {
-    return SensorTesterDriver::EventHandlerSensorTester(id, code, p1, p2);
-  });
-  gMatchTableSensorTester = matchTable{};
-  uint16_t vendor = vantrel::usb::meterVendorId();
-  for (int i = 0; i < 2; ++i) {
-    gMatchTableSensorTester.rows[i] = {vendor, kSensorTesterProductIds[i], kSensorTesterUsagePage, 0};
-  }
-  gTrans->start(&gMatchTableSensorTester);
+  gHid.start(kSensorTesterProductIds, kSensorTesterUsagePage, &SensorTesterDriver::EventHandlerSensorTester);
 }
 
 void SensorTester_stop() {
-  if (gTrans == nullptr) return;
+  if (gHid.get() == nullptr) return;
   // Every live driver goes, as on a detach.
   while (!gDrivers.empty()) {
     SensorTesterDriver* driver = gDrivers.back();
     if (SensorTesterDriver::theCallback) SensorTesterDriver::theCallback(driver, false, nullptr);
     delete driver;
   }
-  gTrans->stop();
-  delete gTrans;
-  gTrans = nullptr;
+  gHid.stop();
   SensorTesterDriver::theCallback = nullptr;
 }
 
@@ -59,20 +47,21 @@ void SensorTesterDriver::setServerLink(SensorTesterServerLink link) {
   serverLink() = MeterServerLink::orServer(std::move(link));
 }
 
-MALTransSerialHid* SensorTesterDriver::transportOfFamily() { return gTrans; }
+MALTransSerialHid* SensorTesterDriver::transportOfFamily() { return gHid.get(); }
 
 int SensorTesterDriver::EventHandlerSensorTester(uint32_t transportID, eventCode code, uint32_t value1,
                                                  uint32_t value2) {
-  if (code == kTMAttach && MeterDriver::FindMeter(gTrans, transportID) == nullptr) {
-    auto* driver = new SensorTesterDriver(transportID, gTrans, theCallback);
+  MALTransportManager* transport = gHid.get();
+  if (code == kTMAttach && MeterDriver::FindMeter(transport, transportID) == nullptr) {
+    auto* driver = new SensorTesterDriver(transportID, transport, theCallback);
     if (theCallback) theCallback(driver, true, nullptr);
   } else if (code == kTMDetach) {
-    if (MeterDriver* driver = MeterDriver::FindMeter(gTrans, transportID)) {
+    if (MeterDriver* driver = MeterDriver::FindMeter(transport, transportID)) {
       if (theCallback) theCallback(driver, false, nullptr);
       delete driver;
     }
   }
-  return TransportEventHandler(gTrans, transportID, code, value1, value2);
+  return TransportEventHandler(transport, transportID, code, value1, value2);
 }
 
 // ---- Driver object ----
@@ -87,11 +76,11 @@ SensorTesterDriver::SensorTesterDriver(uint32_t transportID, MALTransportManager
     meterData->meterTop->meterType = kMeterTypeSensorTester;
     getMalTime(&meterData->meterTop->readTime);
   }
-  gDrivers.push_back(this);
+  gDrivers.add(this);
 }
 
 SensorTesterDriver::~SensorTesterDriver() {
-  gDrivers.erase(std::remove(gDrivers.begin(), gDrivers.end(), this), gDrivers.end());
+  gDrivers.remove(this);
   freeMeterCollection(meterData);
   meterData = nullptr;
 }

@@ -40,8 +40,6 @@ VantrelServerLink& theLink() {
 
 LegacyVantrelDriver* asVantrel(MeterDriver* driver) { return dynamic_cast<LegacyVantrelDriver*>(driver); }
 
-void* idOf(uint32_t meterID) { return reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)); }
-
 }  // namespace
 
 // ---- Family start ----
@@ -182,12 +180,12 @@ void LegacyVantrelDriver::firstParseDone(bool ok) {
 
 void LegacyVantrelDriver::startClockTimer() {
   if (clockTimer_ != nullptr || leaving_) return;
-  clockTimer_ = MalCreateTimer(kVantrelPollMs, false, &LegacyVantrelDriver::ClockUpdateTimer, idOf(meterID));
+  clockTimer_ = MalCreateTimer(kVantrelPollMs, false, &LegacyVantrelDriver::ClockUpdateTimer, timerContext(meterID));
 }
 
 void LegacyVantrelDriver::ClockUpdateTimer(MALTimer* timer, void* meterID) {
   MalCancelTimer(timer);
-  uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(meterID));
+  uint32_t id = timerMeterID(meterID);
   LegacyVantrelDriver* driver = asVantrel(FindMeter(id));
   if (driver == nullptr) {
     eprintf(0, "LegacyVantrelDriver::ClockUpdateTimer Device (%d) Removed\n", id);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LegacySerialDriver.h"
+#include "MeterFamilyDrivers.h"
 #include "ResponseLines.h"
 #include "malProtocol.h"
 #include "malprefs.h"
@@ -32,7 +33,7 @@ constexpr uint8_t kUnitsGood = 0x55;
 constexpr uint32_t kLinkTickMs = 1000;
 
 MALTransportManager* gTrans = nullptr;
-std::vector<LegacyZentryDriver*> gDrivers;  // the live drivers of this family
+MeterFamilyDrivers<LegacyZentryDriver> gDrivers;
 
 ZentryServerLink defaultLink() {
   ZentryServerLink link;
@@ -47,14 +48,8 @@ ZentryServerLink& serverLink() {
   return link;
 }
 
-void* idOf(uint32_t meterID) { return reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)); }
-
 LegacyZentryDriver* byMeterID(void* user) {
-  uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user));
-  for (LegacyZentryDriver* driver : gDrivers) {
-    if (driver->meterID == id) return driver;
-  }
-  return nullptr;
+  return gDrivers.findMeter(MeterDriver::timerMeterID(user));
 }
 
 void stripTrailingBlanks(char* text) {
@@ -111,10 +106,7 @@ void LegacyZentryDriver::setServerLink(ZentryServerLink link) {
 }
 
 LegacyZentryDriver* LegacyZentryDriver::find(MALTransportManager* transport, uint32_t transportID) {
-  for (LegacyZentryDriver* driver : gDrivers) {
-    if (driver->transport == transport && driver->transportID == transportID) return driver;
-  }
-  return nullptr;
+  return gDrivers.find(transport, transportID);
 }
 
 int LegacyZentryDriver::TransportEventHandler(MALTransportManager* transport, uint32_t transportID,
@@ -155,13 +147,13 @@ LegacyZentryDriver::LegacyZentryDriver(uint32_t transportID, MALTransportManager
     meterData->meterTop->capabilities = kMeterCapabilitiesLegacy;
     getMalTime(&meterData->meterTop->readTime);
   }
-  linkTimer_ = MalCreateTimer(kLinkTickMs, true, &LegacyZentryDriver::ZentryTimer, idOf(meterID));
-  gDrivers.push_back(this);
+  linkTimer_ = MalCreateTimer(kLinkTickMs, true, &LegacyZentryDriver::ZentryTimer, timerContext(meterID));
+  gDrivers.add(this);
 }
 
 LegacyZentryDriver::~LegacyZentryDriver() {
   eprintf(0, "LegacyZentryDriver::~LegacyZentryDriver()\n");
-  gDrivers.erase(std::remove(gDrivers.begin(), gDrivers.end(), this), gDrivers.end());
+  gDrivers.remove(this);
   MalCancelTimer(linkTimer_);
   linkTimer_ = nullptr;
   {
@@ -499,14 +491,14 @@ void LegacyZentryDriver::getUnitsResponse(char* reply, bool ok) {
 void LegacyZentryDriver::startClockTimer() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (leaving_ || clockTimer_ != nullptr) return;
-  clockTimer_ = MalCreateTimer(kZentryClockPollMs, false, &LegacyZentryDriver::ClockUpdateTimer, idOf(meterID));
+  clockTimer_ = MalCreateTimer(kZentryClockPollMs, false, &LegacyZentryDriver::ClockUpdateTimer, timerContext(meterID));
 }
 
 void LegacyZentryDriver::ClockUpdateTimer(MALTimer*, void* meterID) {
   LegacyZentryDriver* driver = byMeterID(meterID);
   if (driver == nullptr) {
     eprintf(0, "LegacyZentryDriver::ClockUpdateTimer Device (%d) Removed\n",
-            static_cast<int>(reinterpret_cast<uintptr_t>(meterID)));
+            static_cast<int>(MeterDriver::timerMeterID(meterID)));
     return;
   }
   driver->clockTick();
