@@ -3,7 +3,9 @@
 
 Fails when a file includes a header from a floor above its own (the floors are listed bottom up in
 layers.txt beside this script) or when components (a header with its source) include each other in
-a circle. Headers are included by file name, so every header name in the tree must be unique.
+a circle. A knot named in the table (classes that cannot work without each other) counts as one
+component, so nothing may join its circle. Headers are included by file name, so every header name
+in the tree must be unique.
 
 usage: check_layers.py [--root DIR] [--layers FILE]
 """
@@ -17,15 +19,18 @@ SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cpp')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
-def read_floors(path):
-    """Each line one floor, bottom up: the folders (or files) on it, '#' starts a comment."""
-    floors = []
+def read_table(path):
+    """Each line one floor, bottom up: the folders (or files) on it, '#' starts a comment. A line
+    starting "knot:" names components (paths without their suffix) that form one unit instead."""
+    floors, knots = [], []
     with open(path, encoding='utf-8') as table:
         for line in table:
-            folders = line.split('#', 1)[0].split()
-            if folders:
-                floors.append([f.rstrip('/') for f in folders])
-    return floors
+            words = line.split('#', 1)[0].split()
+            if words and words[0] == 'knot:':
+                knots.append(words[1:])
+            elif words:
+                floors.append([f.rstrip('/') for f in words])
+    return floors, knots
 
 
 def source_files(root, floors):
@@ -48,13 +53,18 @@ def floor_of(path, floors):
     return best
 
 
-def component(path):
-    return os.path.splitext(path)[0]
+def component(path, knots=()):
+    name = os.path.splitext(path)[0]
+    for knot in knots:
+        if name in knot:
+            return ' + '.join(knot)
+    return name
 
 
 class Tree:
-    def __init__(self, root, floors):
+    def __init__(self, root, floors, knots=()):
         self.floors = floors
+        self.knots = knots
         self.files = sorted(source_files(root, floors))
         self.problems = []
         self.headers = {}
@@ -83,10 +93,17 @@ class Tree:
                 self.problems.append(f'{path}:{number}: includes {header}, which climbs from floor '
                                      f'{own[0] + 1} ({own[1]}) to floor {target[0] + 1} ({target[1]})')
 
+    def check_knots(self):
+        names = {os.path.splitext(path)[0] for path in self.files}
+        for knot in self.knots:
+            for member in knot:
+                if member not in names:
+                    self.problems.append(f'knot member {member} is no component of the tree')
+
     def check_cycles(self):
         edges = collections.defaultdict(dict)
         for path, number, header in self.includes:
-            a, b = component(path), component(header)
+            a, b = component(path, self.knots), component(header, self.knots)
             if a != b:
                 edges[a].setdefault(b, f'{path}:{number}')
         for circle in strongly_connected(edges):
@@ -163,8 +180,9 @@ def main():
     parser.add_argument('--root', default=os.path.dirname(here))
     parser.add_argument('--layers', default=os.path.join(here, 'layers.txt'))
     arguments = parser.parse_args()
-    tree = Tree(arguments.root, read_floors(arguments.layers))
+    tree = Tree(arguments.root, *read_table(arguments.layers))
     tree.check_floors()
+    tree.check_knots()
     tree.check_cycles()
     for problem in tree.problems:
         print(problem)

@@ -70,6 +70,19 @@ class SmallTrees(unittest.TestCase):
                     write(self.root, path, kept)
         self.assertEqual(check(self.root, self.layers)[0], 0)
 
+    def test_a_knot_counts_as_one_component_that_nothing_may_join(self):
+        write(self.root, "mid/a/Screen.cpp", '#include "Screen.h"\n#include "List.h"\n')
+        write(self.root, "layers.txt", FLOORS + "knot: mid/a/Screen mid/b/List\n")
+        self.assertEqual(check(self.root, self.layers)[0], 0)
+        write(self.root, "mid/a/Pane.h", '#include "Screen.h"\n')
+        write(self.root, "mid/b/List.cpp", '#include "List.h"\n#include "Pane.h"\n')
+        code, out = check(self.root, self.layers)
+        self.assertEqual(code, 1, out)
+        self.assertIn("2 components include each other in a circle", out)
+        write(self.root, "layers.txt", FLOORS + "knot: mid/a/Screen mid/b/Gone\n")
+        code, out = check(self.root, self.layers)
+        self.assertIn("knot member mid/b/Gone is no component of the tree", out)
+
     def test_two_headers_of_one_name_are_refused(self):
         write(self.root, "top/Clock.h", "")
         code, out = check(self.root, self.layers)
