@@ -18,12 +18,12 @@
 #include <string>
 
 #include "MALClientDevice.h"
+#include "MalClientNetwork.h"
+#include "MalClientNetworkEvents.h"
 #include "malKeys.h"
 #include "malProtocol.h"
 
-class MalNetworkClient;
-
-class MALClient {
+class MALClient : public MalClientNetworkEvents {
  public:
   // Slots 0-4 hold meters; the sixth is never assigned (kept for the slot numbering).
   static constexpr int kMaxClientDevices = 5;
@@ -160,17 +160,18 @@ class MALClient {
   int copyInNextTag(int slot, const MeterTag* tag);
 
   // ---- Called by the network thread ----
+  uint16_t serverTcpPort() override { return getTcpPort(); }
   // A new connection: slots freed, login sent.
-  void startSessionFromServer();
+  void startSessionFromServer() override;
   // One whole server frame.
-  void processMalMsgFromServer(const MalFrame& frame);
+  void processMalMsgFromServer(const MalFrame& frame) override;
   // The connection ended: occupied slots become free and, when `report`, writes in flight
   // complete as failed and every slot is reported detached, in slot order.
-  void endSessionFromServer(bool report = true);
+  void endSessionFromServer(bool report = true) override;
   // Completes writes whose answers are overdue.
-  void checkAnswerTimeouts();
+  void checkAnswerTimeouts() override;
   // The nearest answer time-out of a write in flight (MalClock milliseconds), or -1 for none.
-  int64_t nextAnswerDeadlineMs() const;
+  int64_t nextAnswerDeadlineMs() const override;
 
  private:
   enum class CopyWalk { kFirst, kNext };
@@ -217,5 +218,5 @@ class MALClient {
   unsigned retryMs_ = 3000;
   uint32_t writeSerial_ = 0;
 
-  std::unique_ptr<MalNetworkClient> network_;
+  std::unique_ptr<MalClientNetwork> network_;
 };

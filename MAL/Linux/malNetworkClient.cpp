@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "MALClient.h"
+#include "MalClientNetworkEvents.h"
 #include "MalClock.h"
 #include "fileio.h"
 #include "malProtocol.h"
@@ -39,7 +39,7 @@ int connectLoopback(int fd, uint16_t port) {
 }
 }  // namespace
 
-MalNetworkClient::MalNetworkClient(MALClient& client)
+MalNetworkClient::MalNetworkClient(MalClientNetworkEvents& client)
     : client_(client), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 MalNetworkClient::~MalNetworkClient() {
@@ -143,7 +143,7 @@ void MalNetworkClient::run() {
       if (!waitBeforeRetry()) break;
       continue;
     }
-    uint16_t port = MALClient::getTcpPort();
+    uint16_t port = client_.serverTcpPort();
     if (port != 0) port_ = port;
     if (!serveOneConnection(fd, port_) && !waitBeforeRetry()) break;
   }

@@ -1,7 +1,8 @@
 #pragma once
-// The network side of a MALClient: one background thread that finds the device server on the
-// loopback interface, logs in, reads the server's frames and hands each to the client, and
-// starts over whenever the connection ends. It also carries the one send path of the client.
+// The network side of a MALClient on Linux (its MalClientNetwork): one background thread that
+// finds the device server on the loopback interface, logs in, reads the server's frames and hands
+// each to the client, and starts over whenever the connection ends. It also carries the one send
+// path of the client.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -9,35 +10,37 @@
 #include <mutex>
 #include <thread>
 
-class MALClient;
+#include "MalClientNetwork.h"
 
-class MalNetworkClient {
+class MalClientNetworkEvents;
+
+class MalNetworkClient : public MalClientNetwork {
  public:
   // Port tried when neither the caller nor the server prefs name one.
   static constexpr uint16_t kDefaultPort = 5327;
   // Time between two attempts to reach the server.
   static constexpr unsigned kDefaultRetryMs = 3000;
 
-  explicit MalNetworkClient(MALClient& client);
-  ~MalNetworkClient();
+  explicit MalNetworkClient(MalClientNetworkEvents& client);
+  ~MalNetworkClient() override;
   MalNetworkClient(const MalNetworkClient&) = delete;
   MalNetworkClient& operator=(const MalNetworkClient&) = delete;
 
   // Remembers the port (0: the default) and starts the thread; 0 when it started.
-  int startClientNetwork(int port);
+  int startClientNetwork(int port) override;
   // Ends the thread and the connection; no callback of the client runs after it returns.
   // From the network thread itself (inside a callback) it only asks the thread to end. Safe
   // from several threads at once.
-  void stop();
+  void stop() override;
 
   // Sends a whole frame; frames of concurrent callers never interleave. 0 when every byte went
   // out, -1 when there is no connection or the send failed (the connection is then ended).
-  int sendToMalServer(const void* frame, size_t length);
+  int sendToMalServer(const void* frame, size_t length) override;
 
   // Makes the network thread look again at the nearest answer time-out (a write was sent).
-  void wake();
+  void wake() override;
 
-  void setRetryIntervalMs(unsigned ms);
+  void setRetryIntervalMs(unsigned ms) override;
   bool isConnected() const;
   bool onNetworkThread() const;
 
@@ -55,7 +58,7 @@ class MalNetworkClient {
   // closes the descriptor, so it is never reused under a running read. Needs the send lock.
   void shutdownLocked();
 
-  MALClient& client_;
+  MalClientNetworkEvents& client_;
   uint16_t port_ = kDefaultPort;
   // Start and stop of the thread (never taken on the thread itself).
   std::mutex lifeMutex_;

@@ -21,7 +21,9 @@
 #include "MeterDriverServerLink.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
-#include "malServerNetwork.h"
+#include "LegacyVantrelDriver.h"
+#include "LegacyZentryDriver.h"
+#include "linuxMalNetwork.h"
 #include "sensorTesterDriver.h"
 
 namespace {
@@ -92,7 +94,7 @@ int parseOptions(int argc, char** argv, Options& options) {
 
 gboolean onSignal(gpointer number) {
   eprintf(0, "signalHandler %d\n", GPOINTER_TO_INT(number));
-  shutdownServer();
+  linuxMalNetwork::shared().shutdownServer();
   malServerLoop().stop();
   return G_SOURCE_CONTINUE;
 }
@@ -137,6 +139,9 @@ int main(int argc, char** argv) {
   settings.saveAfterRead = options.saveAfterRead ? 1 : 0;
   settings.sensorTester = options.sensorTester ? 1 : 0;
   MALTupdate::registerEngine();
+  malSetServerNetwork(&linuxMalNetwork::shared());
+  LegacyZentry_registerWithProbe();
+  LegacyVantrel_registerWithProbe();
   MalDriverStarters starters;
   starters.sensorTester = [] { SensorTester_start(malServerAttachCallback()); };
   starters.dosalto = DosaltoServerStart;
@@ -159,7 +164,7 @@ int main(int argc, char** argv) {
   }
 
   malServerLoop().run();
-  stopServerNetwork();
+  linuxMalNetwork::shared().stopServerNetwork();
   SensorTester_stop();
   LegacySerial_stop();
   Dosalto_stop();

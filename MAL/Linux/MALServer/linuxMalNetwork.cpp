@@ -19,7 +19,6 @@
 #include "MalRunLoop.h"
 #include "fileio.h"
 #include "linuxMalNetworkServer.h"
-#include "malServerNetwork.h"
 
 namespace {
 // Epoll tags of the two descriptors that are not clients (client ids are 32-bit).
@@ -466,14 +465,14 @@ void linuxMalNetwork::endConnection(MalClientId id, End why, uint32_t value) {
   malServerLoop().post([client, why, value] { endOnLoop(client, why, value); });
 }
 
-// ---- The platform's network server ----
+// ---- The server's network ----
 
-int startServerNetwork(int port) { return linuxMalNetwork::shared().start(port); }
+int linuxMalNetwork::startServerNetwork(int port) { return start(port); }
 
-void shutdownServer() { linuxMalNetwork::shared().closeListener(); }
+void linuxMalNetwork::shutdownServer() { closeListener(); }
 
-void stopServerNetwork() {
-  linuxMalNetwork::shared().stop();
+void linuxMalNetwork::stopServerNetwork() {
+  stop();
   MalRunLoop& loop = malServerLoop();
   loop.runUntil([] { return MalServerMsg::allClients().empty(); }, 5000);
   closings().flush();

@@ -21,15 +21,21 @@
 #include "MalRepeatedLog.h"
 #include "linuxMalNetworkServer.h"
 #include "malProtocol.h"
+#include "malServerNetwork.h"
 
-class linuxMalNetwork {
+class linuxMalNetwork : public MalServerNetwork {
  public:
   static linuxMalNetwork& shared();
+
+  // The network the program hands the server (malSetServerNetwork).
+  int startServerNetwork(int port) override;
+  void shutdownServer() override;
+  void stopServerNetwork() override;
 
   // Why a connection ended (the run loop logs it).
   enum class End { kDisconnected, kReceiveFailed, kBadFrame, kNoLogin, kMadeRoom, kNoMemory, kStopping };
 
-  // startServerNetwork, shutdownServer and stopServerNetwork of malServerNetwork.h.
+  // What startServerNetwork, shutdownServer and stopServerNetwork do on the network thread's side.
   int start(int port);
   void closeListener();
   void stop();

@@ -8,7 +8,6 @@
 
 #include "MalSocketWriter.h"
 #include "fileio.h"
-#include "malServerNetwork.h"
 
 int malSendTimeoutMs = 5000;
 

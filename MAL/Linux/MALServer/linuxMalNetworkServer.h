@@ -55,6 +55,9 @@ class linuxMalServerMsg : public MalServerMsg {
   bool closing_ = false;
 };
 
+// A send that has not finished after this many milliseconds drops the client.
+extern int malSendTimeoutMs;
+
 // The largest frame (length field) a logged-in client may send: room for any update image.
 constexpr uint32_t kMalServerMaxFrameLength = 16 * 1024 * 1024;
 // The largest frame before login: a login frame, with room for one of a wrong length (refused

@@ -17,10 +17,10 @@ InProcessServer::InProcessServer(int sendTimeoutMs) {
     malServerSettings().uuid = "in-process-test";
     malServerSettings().keys = testLoginKeys();
     malServerSettings().keysLoaded = true;
-    port_ = startServerNetwork(0);
+    port_ = linuxMalNetwork::shared().startServerNetwork(0);
     ready.set_value();
     loop_->run();
-    stopServerNetwork();
+    linuxMalNetwork::shared().stopServerNetwork();
     MalServerResetForTest();
     malSetServerLoop(nullptr);
   });

@@ -13,7 +13,7 @@
 #include "MalFixtures.h"
 #include "MalRunLoop.h"
 #include "MalServerDriver.h"
-#include "malServerNetwork.h"
+#include "linuxMalNetwork.h"
 
 namespace vantrel_test {
 

@@ -25,11 +25,12 @@
 
 #include "BridgeBus.h"
 #include "MALTransportManager.h"
+#include "SerialSessionListener.h"
 #include "UserClient3410.h"
 
 class MalRunLoop;
 
-class MALTransLegacySerial : public MALTransportManager {
+class MALTransLegacySerial : public MALTransportManager, public SerialSessionListener {
  public:
   using BusFactory = std::function<std::unique_ptr<vantrel::usb::BridgeBus>()>;
 
@@ -60,7 +61,7 @@ class MALTransLegacySerial : public MALTransportManager {
   uint16_t getPid(uint32_t deviceId) override;
 
   // Calls the callback when one is set; its result, or -1 without one.
-  int notify(uint32_t deviceId, eventCode code, uint32_t p1, uint32_t p2);
+  int notify(uint32_t deviceId, eventCode code, uint32_t p1, uint32_t p2) override;
 
   UserClient3410& userClient() { return *userClient_; }
 

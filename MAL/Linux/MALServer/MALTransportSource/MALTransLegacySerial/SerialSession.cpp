@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "MALTransLegacySerial.h"
-#include "UserClient3410.h"
 #include "fileio.h"
 
 std::vector<std::unique_ptr<SerialSession>>* SerialSession::activeSessions = nullptr;
-MALTransLegacySerial* SerialSession::transportMgr = nullptr;
+SerialSessionListener* SerialSession::transportMgr = nullptr;
 
-SerialSession::SerialSession(int deviceID, int baudRate, UserClient3410* userClient)
+SerialSession::SerialSession(int deviceID, int baudRate, SerialSessionChip* userClient)
     : deviceID_(deviceID), BaudRate(baudRate), cfg{}, rxFifo{}, usbUserClient(userClient) {
   setUartConfig(&cfg, kSessionOpenBaud, kUartDataBits8, kUartParityNone, kUartStopBits1, kUartFlags);
   if (!fifo_Init(&rxFifo, kSessionRingSize)) eprintf(1, "SerialSession: no memory for the receive ring\n");
@@ -17,16 +15,16 @@ SerialSession::SerialSession(int deviceID, int baudRate, UserClient3410* userCli
 
 SerialSession::~SerialSession() { fifo_Free(&rxFifo); }
 
-std::unique_ptr<SerialSession> SerialSession::initWithDeviceID(int deviceID, int baudRate, UserClient3410* userClient) {
+std::unique_ptr<SerialSession> SerialSession::initWithDeviceID(int deviceID, int baudRate, SerialSessionChip* userClient) {
   if (userClient == nullptr) return nullptr;
   return std::unique_ptr<SerialSession>(new SerialSession(deviceID, baudRate, userClient));
 }
 
-void SerialSession::enableNotify(MALTransLegacySerial* transport) { transportMgr = transport; }
+void SerialSession::enableNotify(SerialSessionListener* transport) { transportMgr = transport; }
 
 size_t SerialSession::sessionCount() { return activeSessions != nullptr ? activeSessions->size() : 0; }
 
-void SerialSession::addDevice(int deviceID, int baudRate, UserClient3410* userClient) {
+void SerialSession::addDevice(int deviceID, int baudRate, SerialSessionChip* userClient) {
   std::unique_ptr<SerialSession> session = initWithDeviceID(deviceID, baudRate, userClient);
   if (!session) return;
   if (activeSessions == nullptr) activeSessions = new std::vector<std::unique_ptr<SerialSession>>();

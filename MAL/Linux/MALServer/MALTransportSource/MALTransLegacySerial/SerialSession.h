@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Bridge3410.h"
+#include "SerialSessionChip.h"
+#include "SerialSessionListener.h"
 #include "fifo.h"
 
-class MALTransLegacySerial;
-class UserClient3410;
 
 constexpr int kSessionRingSize = 131072;
 constexpr int kSessionOpenBaud = 1200;
@@ -19,7 +19,7 @@ class SerialSession {
  public:
   // Class operations.
   // Makes and opens the session of a chip and raises the attach event.
-  static void addDevice(int deviceID, int baudRate, UserClient3410* userClient);
+  static void addDevice(int deviceID, int baudRate, SerialSessionChip* userClient);
   // Frees the session of the id (if any) and raises the detach event.
   static void removeDevice(int deviceID);
   // Closes and frees every session, without detach events.
@@ -30,12 +30,12 @@ class SerialSession {
   // Two bytes from the chip's status pipe.
   static void processDeviceStatus(int deviceID, const uint8_t* bytes, int length);
   // The transport that receives session events (null: none).
-  static void enableNotify(MALTransLegacySerial* transport);
-  static MALTransLegacySerial* notifyTarget() { return transportMgr; }
+  static void enableNotify(SerialSessionListener* transport);
+  static SerialSessionListener* notifyTarget() { return transportMgr; }
   static size_t sessionCount();
 
   // A session needs its user client; null gives none.
-  static std::unique_ptr<SerialSession> initWithDeviceID(int deviceID, int baudRate, UserClient3410* userClient);
+  static std::unique_ptr<SerialSession> initWithDeviceID(int deviceID, int baudRate, SerialSessionChip* userClient);
   ~SerialSession();
   SerialSession(const SerialSession&) = delete;
   SerialSession& operator=(const SerialSession&) = delete;
@@ -52,7 +52,7 @@ class SerialSession {
   int bytesWaiting() { return fifo_Length(&rxFifo); }
 
  private:
-  SerialSession(int deviceID, int baudRate, UserClient3410* userClient);
+  SerialSession(int deviceID, int baudRate, SerialSessionChip* userClient);
   void setUartConfig(uartConfig* config, int baud, uint8_t dataSize, uint8_t parity, uint8_t stopBits, uint16_t flags);
   int sendUartConfig();
   int writeCommand(uint8_t command, uint16_t value, const uint8_t* data, uint16_t length);
@@ -65,8 +65,8 @@ class SerialSession {
   int BaudRate;
   uartConfig cfg;
   fifoTypeDef rxFifo;
-  UserClient3410* usbUserClient;
+  SerialSessionChip* usbUserClient;
 
   static std::vector<std::unique_ptr<SerialSession>>* activeSessions;
-  static MALTransLegacySerial* transportMgr;
+  static SerialSessionListener* transportMgr;
 };

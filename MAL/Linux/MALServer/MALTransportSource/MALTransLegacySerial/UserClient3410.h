@@ -8,6 +8,7 @@
 
 #include "BridgeBus.h"
 #include "MALTransportManager.h"
+#include "SerialSessionChip.h"
 #include "UsbEnumerator.h"
 
 constexpr int kMaxBridges = 16;
@@ -37,7 +38,7 @@ struct usbDevice {
   usbBulkRead theStatusReads[kStatusReads];
 };
 
-class UserClient3410 : public UsbEnumDelegate {
+class UserClient3410 : public UsbEnumDelegate, public SerialSessionChip {
  public:
   explicit UserClient3410(std::unique_ptr<vantrel::usb::BridgeBus> bus = nullptr);
   ~UserClient3410() override;
@@ -59,12 +60,12 @@ class UserClient3410 : public UsbEnumDelegate {
   uint16_t getPid(int deviceID);
   // A control request on the chip's default pipe: the bus's result, or -1 for a bad id.
   int sendDeviceRequestByID(int deviceID, uint8_t bmRequestType, uint8_t bRequest, uint16_t wValue, uint16_t wIndex,
-                            uint16_t wLength, uint8_t* data);
+                            uint16_t wLength, uint8_t* data) override;
   // A synchronous write to a pipe of the chip's interface: 0, -1 for a bad id or no interface,
   // or the bus's error (a stalled pipe is cleared first).
-  int writeBulkIntByID(int deviceID, uint8_t epRef, uint16_t wLength, const uint8_t* data);
+  int writeBulkIntByID(int deviceID, uint8_t epRef, uint16_t wLength, const uint8_t* data) override;
   // Clears a stall at both ends of the pipe: the bus's result, or -1 for a bad id.
-  int clearPipeStall(int deviceID, uint8_t epRef);
+  int clearPipeStall(int deviceID, uint8_t epRef) override;
   // The baud rate of the meter behind that bridge product (first matching row), or 0.
   int getBaudRateFromVid(uint16_t vid, uint16_t pid) const;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LegacySerialDriver.h"
+#include "LegacyVantrelDriver.h"
 #include "LegacyZentryDriver.h"
 #include "MalClock.h"
 #include "MalRunLoop.h"
@@ -57,6 +58,9 @@ class LegacyFamiliesTest : public ::testing::Test {
     link.deviceNotResponding = LegacySerialDriver::DeviceNotResponding;
     link.deviceRefused = LegacySerialDriver::DeviceRefused;
     LegacyZentryDriver::setServerLink(link);
+    // The families the device server registers with the probe.
+    LegacyZentry_registerWithProbe();
+    LegacyVantrel_registerWithProbe();
     LegacySerial_setTransportFactory([this]() -> MALTransportManager* {
       bridge_ = new SimulatedBridgeTransport;
       return bridge_;
@@ -70,6 +74,7 @@ class LegacyFamiliesTest : public ::testing::Test {
     MalRunLoop::current().runUntilIdle();
     EXPECT_EQ(0, MeterDriver::meterCount());
     LegacySerial_setTransportFactory(nullptr);
+    LegacySerialDriver::SetFamilies({});
     LegacyZentryDriver::setServerLink({});
     MalClock::setInstance(nullptr);
   }

@@ -85,7 +85,7 @@ class LegacyProbeTest : public ::testing::Test {
     LegacySerialDriver::TransportEventHandler(&transport_, kDevice, kTMDetach, 0, 0);
     loop().runUntilIdle();
     EXPECT_EQ(0, MeterDriver::meterCount());
-    LegacySerialDriver::SetFamilies(LegacySerialDriver::realFamilies());
+    LegacySerialDriver::SetFamilies({});  // as the probe starts: no family registered
     gLog = nullptr;
     MalClock::setInstance(nullptr);
   }
@@ -408,7 +408,7 @@ class LegacyStartTest : public ::testing::Test {
   void TearDown() override {
     LegacySerial_stop();
     LegacySerial_setTransportFactory(nullptr);
-    LegacySerialDriver::SetFamilies(LegacySerialDriver::realFamilies());
+    LegacySerialDriver::SetFamilies({});  // as the probe starts: no family registered
   }
   int made = 0;
   RecordingTransport* last = nullptr;

@@ -78,6 +78,9 @@ void MalServerSendMeterRecord(uint16_t serverRef, const MeterDataRecord* record)
 // Sends kClientPrivMeterState with `state` to every logged-in client.
 void MalServerSendMeterState(uint16_t serverRef, uint16_t state);
 
+// True while the client `client` is connected.
+bool MalServerClientConnected(MalClientId client);
+
 // Sends a frame of `command` with serverRef, a 16-bit value and `payload` to client
 // `client` (update progress and done, private-data answers): only the connection that asked gets
 // it, never a later one. 0, or -1 when that client is gone.

@@ -1,8 +1,7 @@
 #pragma once
-// Start-up of the device server: its settings, the server prefs file "mal", the three ways to
-// start, and the start of the meter drivers.
+// The device server's settings and the run loop it works on: what every part of the server
+// reads, so that it sits below all of them.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "malKeys.h"
@@ -50,32 +49,3 @@ MalServerSettings& malServerSettings();
 MalRunLoop& malServerLoop();
 void malSetServerLoop(MalRunLoop* loop);
 
-// The server prefs file: readMalPrefs returns initialTcpPort (0 when absent) and sets the other
-// settings, or kMalPrefsRefused when a prefs file is there but cannot be read whole (it is then
-// left as it is); writeMalPrefs writes the whole file and returns the prefs write's result
-// (0 good).
-constexpr int kMalPrefsRefused = -1;
-int readMalPrefs();
-int writeMalPrefs();
-
-// The three ways to start; each returns the port the server listens on, -1 when it serves no
-// clients, or kMalNetworkFatal when the server must end with status 1 (another server holds
-// the installation, its prefs, folders or key file are refused, or its port cannot be bound).
-int startMalServer(int port);
-int startMalServerWithFile(int port, const char* path);
-int startMalServerST(int port);
-
-// Starters of the meter drivers, filled in by the program that links them. An empty starter
-// means that kind of driver is not part of this build.
-struct MalDriverStarters {
-  std::function<void()> dosalto;
-  std::function<void()> sensorTester;
-  std::function<void(int disableStereo, int disableStrip)> legacyProbe;
-};
-void MalSetDriverStarters(MalDriverStarters starters);
-
-void MalDriverInit();
-void MalDriverOnOffSM();
-
-// Puts the server back to its state before start-up (tests run it more than once per process).
-void MalServerResetForTest();

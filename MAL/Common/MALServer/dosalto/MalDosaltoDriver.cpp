@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "HidBus.h"
+#include "MeterFamilyDrivers.h"
 #include "MALTransSerialHid.h"
-#include "MalServerDriver.h"
+#include "MeterHidTransport.h"
 #include "MeterDriverServerLink.h"
 #include "malProtocol.h"
 #include "malprefs.h"
@@ -18,10 +18,9 @@ bool DosaltoDriver::readMeter = true;
 
 namespace {
 
-MALTransSerialHid* gTrans = nullptr;
-matchTable gMatchTable;
-DosaltoServerLink gLink;
-std::vector<DosaltoDriver*> gDrivers;  // the live drivers of this family
+MeterHidTransport gHid;
+DosaltoServerLink gLink = MeterServerLink::server();
+MeterFamilyDrivers<DosaltoDriver> gDrivers;
 
 constexpr const char* kPrefsName = "dosalto";
 constexpr uint32_t kThemeTimeoutMs = 15000;
@@ -37,13 +36,6 @@ std::string format(const char* fmt, auto... values) {
 }
 
 DosaltoDriver* asDosalto(MeterDriver* driver) { return static_cast<DosaltoDriver*>(driver); }
-
-DosaltoDriver* findDosalto(uint32_t transportID) {
-  for (DosaltoDriver* driver : gDrivers) {
-    if (driver->transportID == transportID) return driver;
-  }
-  return nullptr;
-}
 
 // A text of the collection made what the meter got for it (see meterText), so that the server's
 // copy shows what a read of the meter gives.
@@ -66,55 +58,28 @@ void detachDriver(DosaltoDriver* driver) {
 // ---- Family start ----
 
 void Dosalto_start(MeterAttachCallback attachCallback) {
-  DosaltoDriver::launchPathname[0] = '\0';
-  DosaltoDriver::readMeter = true;
-  bool disable = false;
-  long size = 0;
-  if (char* text = getMalPrefsFile(kPrefsName, &size)) {
-    MeterDriver::parsePrefsFile(reinterpret_cast<const uint8_t*>(text), static_cast<int>(size),
-                                DosaltoDriver::launchPathname, &DosaltoDriver::readMeter, &disable);
-    eprintf(0, "launch [%s]\n", DosaltoDriver::launchPathname);
-    eprintf(0, "read meter %d\n", DosaltoDriver::readMeter ? 1 : 0);
-    MalFree(text);
-  }
-  if (disable) {
+  if (MeterDriver::readFamilyPrefs(kPrefsName, DosaltoDriver::launchPathname, &DosaltoDriver::readMeter)) {
     eprintf(1, "Dosalto meters are disabled by their prefs\n");
     return;
   }
   DosaltoDriver::theCallback = std::move(attachCallback);
-  if (gTrans != nullptr) return;
-  gTrans = new MALTransSerialHid;
-  gTrans->setCallbacks([](uint32_t id, eventCode code, uint32_t p1, uint32_t p2) {
-    return DosaltoDriver::EventHandler(id, code, p1, p2);
-  });
-  gMatchTable = matchTable{};
-  uint16_t vendor = vantrel::usb::meterVendorId();
-  for (int i = 0; i < 2; ++i) gMatchTable.rows[i] = {vendor, kDosaltoProductIds[i], kDosaltoUsagePage, 0};
-  gTrans->start(&gMatchTable);
+  gHid.start(kDosaltoProductIds, kDosaltoUsagePage, &DosaltoDriver::EventHandler);
 }
 
 void DosaltoServerStart() {
-  DosaltoServerLink link;
-  link.sendMeterRecord = MalServerSendMeterRecord;
-  link.sendToClient = MalServerSendToClient;
-  link.launchApp = launchApp;
-  DosaltoDriver::setServerLink(std::move(link));
+  DosaltoDriver::setServerLink({});
   Dosalto_start(malServerAttachCallback());
 }
 
 void Dosalto_stop() {
   while (!gDrivers.empty()) detachDriver(gDrivers.back());
-  if (gTrans != nullptr) {
-    gTrans->stop();
-    delete gTrans;
-    gTrans = nullptr;
-  }
+  gHid.stop();
   DosaltoDriver::theCallback = nullptr;
 }
 
-void DosaltoDriver::setServerLink(DosaltoServerLink link) { gLink = std::move(link); }
+void DosaltoDriver::setServerLink(DosaltoServerLink link) { gLink = MeterServerLink::orServer(std::move(link)); }
 const DosaltoServerLink& DosaltoDriver::serverLink() { return gLink; }
-MALTransSerialHid* DosaltoDriver::transportOfFamily() { return gTrans; }
+MALTransSerialHid* DosaltoDriver::transportOfFamily() { return gHid.get(); }
 
 // ---- Driver object ----
 
@@ -128,11 +93,11 @@ DosaltoDriver::DosaltoDriver(uint32_t transportID, MALTransportManager* transpor
     meterData->meterTop->capabilities = kMeterCapabilitiesDosalto;
     getMalTime(&meterData->meterTop->readTime);
   }
-  gDrivers.push_back(this);
+  gDrivers.add(this);
 }
 
 DosaltoDriver::~DosaltoDriver() {
-  gDrivers.erase(std::remove(gDrivers.begin(), gDrivers.end(), this), gDrivers.end());
+  gDrivers.remove(this);
   if (clockTimer != nullptr) MalCancelTimer(clockTimer);
   clockTimer = nullptr;
   freeMeterCollection(meterData);
@@ -145,11 +110,11 @@ void DosaltoDriver::sendClientValue(uint16_t command, uint16_t value) {
 }
 
 int DosaltoDriver::EventHandler(uint32_t transportID, eventCode code, uint32_t value1, uint32_t value2) {
-  DosaltoDriver* driver = findDosalto(transportID);
+  DosaltoDriver* driver = gDrivers.find(gHid.get(), transportID);
   switch (code) {
     case kTMAttach: {
       if (driver != nullptr) break;  // the same meter announced twice
-      driver = new (std::nothrow) DosaltoDriver(transportID, gTrans, theCallback);
+      driver = new (std::nothrow) DosaltoDriver(transportID, gHid.get(), theCallback);
       if (driver == nullptr || driver->meterData == nullptr) {
         eprintf(1, "Failed to allocate DosaltoDriver object\n");
         delete driver;
@@ -186,7 +151,7 @@ int DosaltoDriver::EventHandler(uint32_t transportID, eventCode code, uint32_t v
     default:
       break;
   }
-  return MeterDriver::TransportEventHandler(gTrans, transportID, code, value1, value2);
+  return MeterDriver::TransportEventHandler(gHid.get(), transportID, code, value1, value2);
 }
 
 void DosaltoDriver::abandonWrite() {
@@ -207,9 +172,7 @@ void DosaltoDriver::abandonRead() {
   }
 }
 
-void DosaltoDriver::newLaunchClient() {
-  if (readMeter && gLink.launchApp) gLink.launchApp(serverRef, launchPathname);
-}
+void DosaltoDriver::newLaunchClient() { gLink.sendLaunchPath(serverRef, readMeter, launchPathname); }
 
 // ---- Full and partial read ----
 
@@ -285,7 +248,7 @@ void DosaltoDriver::ReadCompletion(bool ok) {
   fullReadActive_ = false;
   if (clockTimer == nullptr) {
     clockTimer = MalCreateTimer(kClockRefreshMs, true, &DosaltoDriver::ClockUpdateTimer,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)));
+                                timerContext(meterID));
   }
   if (readPending) ReadMeterComplete(ok);
 }
@@ -316,7 +279,7 @@ bool DosaltoDriver::ReadPartialMeter(uint16_t mask) {
 // ---- Clock refresh ----
 
 void DosaltoDriver::ClockUpdateTimer(MALTimer*, void* meterID) {
-  MeterDriver* driver = FindMeter(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(meterID)));
+  MeterDriver* driver = FindMeter(timerMeterID(meterID));
   if (driver == nullptr) {
     eprintf(0, "ClockUpdateTimer -- meter gone\n");
     return;
@@ -345,31 +308,23 @@ void DosaltoDriver::refreshClock() {
 
 int DosaltoDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data, uint16_t length) {
   if (subCode == kServerPrivSetAutoLaunch) {
-    if (data == nullptr || length < 2) {
+    uint16_t flag = 0;
+    if (!privDataValue(data, length, &flag)) {
       eprintf(1, "DosaltoDriver kServerPrivSetAutoLaunch bad payload (len %d)\n", length);
       return -1;
     }
-    uint16_t flag = static_cast<uint16_t>(data[0] | (data[1] << 8));
     eprintf(0, "DosaltoDriver kServerPrivSetAutoLaunch: %d\n", flag);
     return updatePrefs(flag);
   }
   if (subCode == kServerPrivTermSend) {
-    if (data == nullptr || length < 1 || data[length - 1] != '\0') {
-      uint8_t shown[6] = {};
-      for (int i = 0; i < 6 && i < length && data != nullptr; ++i) shown[i] = data[i];
-      eprintf(0, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
-              shown[1], shown[2], shown[3], shown[4], shown[5]);
-      return 0;
-    }
+    const char* text = termSendText(data, length, 0);
+    if (text == nullptr) return 0;
     terminalClient = client;
-    const char* text = reinterpret_cast<const char*>(data);
     eprintf(0, "%u: DosaltoDriver::sendPrivDataToMeter Send [%s]\n", client, printSafe(text));
     SendCommand(text, [](MeterDriver* driver, char* reply, bool ok, void*) {
       DosaltoDriver* self = asDosalto(driver);
       eprintf(0, "DosaltoDriver::TermResponseHandler (%s) %s\n", ok ? "good" : "bad", self->printSafe(reply));
-      if (self->terminalClient == kNoClient || !gLink.sendToClient) return;
-      gLink.sendToClient(self->terminalClient, kClientCmmdPrivData, self->serverRef, kClientPrivTermRsp, reply,
-                         static_cast<uint32_t>(strlen(reply) + 1));
+      gLink.sendTermReply(self->terminalClient, self->serverRef, reply);
     }, nullptr, kStepTimeoutMs, kRetries);
     return 0;
   }
@@ -379,13 +334,7 @@ int DosaltoDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uin
 
 int DosaltoDriver::updatePrefs(uint16_t autoLaunch) {
   readMeter = autoLaunch != 0;
-  int length = 0;
-  char* text = createPrefsFile(launchPathname, readMeter, &length);
-  if (text == nullptr) return -1;
-  eprintf(0, "Update Prefs [%s]\n", text);
-  int result = saveMalPrefsFile(kPrefsName, text, length);
-  MalFree(text);
-  return result;
+  return writeFamilyPrefs(kPrefsName, launchPathname, readMeter);
 }
 
 int DosaltoDriver::startFirmwareUpdate(MalClientId client, uint8_t* image, int length) {

@@ -13,21 +13,13 @@
 #include <vector>
 
 #include "MALMeterDriver.h"
+#include "MeterServerLink.h"
 
 class MALTransSerialHid;
 
-// What the driver needs of the device server beyond the attach callback. Any member may be
-// empty (nothing is sent then).
-struct DosaltoServerLink {
-  // Sends one record to every client connected to the meter.
-  std::function<void(uint16_t serverRef, const MeterDataRecord* record)> sendMeterRecord;
-  // Sends a frame (command, serverRef, 16-bit value, payload) to one client; -1 when it is gone.
-  std::function<int(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
-                    uint32_t length)>
-      sendToClient;
-  // Asks every launch client to start the application(s) of `text`.
-  std::function<void(uint16_t serverRef, const char* text)> launchApp;
-};
+// What the driver sends to the device server's clients (the server's own unless a test sets
+// others).
+using DosaltoServerLink = MeterServerLink;
 
 // Starts the family once: reads the driver prefs "dosalto" and, unless they say disable,
 // creates the HID transport (first start only) and starts watching for meters.
@@ -53,7 +45,7 @@ class DosaltoDriver : public MeterDriver {
   static MeterAttachCallback theCallback;
   static char launchPathname[kLaunchPathSize];
   static bool readMeter;
-  static void setServerLink(DosaltoServerLink link);
+  static void setServerLink(DosaltoServerLink link);  // an empty link puts the server's back
   static const DosaltoServerLink& serverLink();
   static MALTransSerialHid* transportOfFamily();
 

@@ -30,9 +30,25 @@ struct malDevice {
   bool isFile() const { return inUse && driver == nullptr; }
 };
 
+// Who hears of the table's changes: the client protocol, once it has clients. The table itself
+// never includes the protocol, which builds on it.
+class malDeviceListener {
+ public:
+  virtual ~malDeviceListener() = default;
+  virtual void deviceAttached(malDevice& device) = 0;
+  virtual void deviceDetached(malDevice& device) = 0;
+  virtual void meterReadComplete(malDevice& device) = 0;
+  // False when no launch client got the text.
+  virtual bool sendToLaunchClients(uint16_t serverRef, const char* text) = 0;
+};
+
 class malDeviceTable {
  public:
   static malDeviceTable& shared();
+
+  // The listener stays through reset(): its clients outlive the table's entries.
+  void setListener(malDeviceListener* listener) { listener_ = listener; }
+  malDeviceListener* listener() const { return listener_; }
 
   // The entry of serverRef (a free one too), or null when the serverRef is outside the table.
   malDevice* findDevice(uint16_t serverRef);
@@ -56,6 +72,7 @@ class malDeviceTable {
  private:
   malDeviceTable();
   std::vector<std::unique_ptr<malDevice>> entries_;
+  malDeviceListener* listener_ = nullptr;
 };
 
 // Completion of a driver's full read (`context` is the device entry).

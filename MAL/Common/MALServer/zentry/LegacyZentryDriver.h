@@ -14,18 +14,12 @@
 #include <string>
 
 #include "MALMeterDriver.h"
+#include "MeterServerLink.h"
 #include "ZentryLink.h"
 
-// What the driver needs of the device server and the probe; tests put recorders in its place.
-// Any member may be empty (nothing happens then).
-struct ZentryServerLink {
-  std::function<void(uint16_t serverRef, const MeterDataRecord* record)> sendMeterRecord;
-  std::function<void(uint16_t serverRef, uint16_t state)> sendMeterState;
-  std::function<int(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
-                    uint32_t length)>
-      sendToClient;
-  std::function<bool(MalClientId client)> clientConnected;
-  std::function<void(uint16_t serverRef, const char* text)> launchApp;
+// What the driver sends to the device server's clients and how it gives its meter back to the
+// probe; tests put recorders in its place. Any member may be empty (nothing happens then).
+struct ZentryServerLink : MeterServerLink {
   // Gives the meter up: the probe takes the port back (LegacySerialDriver::DeviceNotResponding).
   std::function<void(MeterDriver* child)> deviceNotResponding;
   // Gives up a meter of a model the server does not serve (LegacySerialDriver::DeviceRefused);
@@ -36,6 +30,8 @@ struct ZentryServerLink {
 // Reads the driver prefs "zentry" and keeps `callback` for the meters the probe hands over
 // (unless the prefs say disable).
 void LegacyZentry_start(MeterAttachCallback callback);
+// Makes this family the Zentry family of the legacy probe (its hooks for the other family stay).
+void LegacyZentry_registerWithProbe();
 
 constexpr MalClientId kZentryNoClient = kMalNoClient;
 constexpr uint32_t kZentryCommandTimeoutMs = 6000;

@@ -5,9 +5,7 @@
 #include <new>
 
 #include "LegacySerialDriver.h"
-#include "MalServerDriver.h"
 #include "malProtocol.h"
-#include "malServerMsg.h"
 #include "malprefs.h"
 
 MeterAttachCallback LegacyVantrelDriver::theCallback;
@@ -35,46 +33,23 @@ constexpr int kPollRetries = 1;
 
 MALTransportManager* gTrans = nullptr;
 
-VantrelServerLink defaultLink() {
-  VantrelServerLink link;
-  link.sendMeterRecord = MalServerSendMeterRecord;
-  link.sendMeterState = MalServerSendMeterState;
-  link.sendToClient = MalServerSendToClient;
-  link.clientConnected = [](MalClientId client) { return MalServerMsg::findConnection(client) != nullptr; };
-  link.launchApp = launchApp;
-  return link;
-}
-
 VantrelServerLink& theLink() {
-  static VantrelServerLink link = defaultLink();
+  static VantrelServerLink link = MeterServerLink::server();
   return link;
 }
 
 LegacyVantrelDriver* asVantrel(MeterDriver* driver) { return dynamic_cast<LegacyVantrelDriver*>(driver); }
-
-void* idOf(uint32_t meterID) { return reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)); }
-
-uint16_t u16At(const uint8_t* data) { return static_cast<uint16_t>(data[0] | (data[1] << 8)); }
 
 }  // namespace
 
 // ---- Family start ----
 
 void LegacyVantrel_start(MeterAttachCallback callback) {
-  LegacyVantrelDriver::launchPathname[0] = '\0';
-  LegacyVantrelDriver::autoLaunch = true;
   LegacyVantrelDriver::theCallback = nullptr;
-  bool disable = false;
-  long size = 0;
-  if (char* text = getMalPrefsFile(kPrefsName, &size)) {
-    MeterDriver::parsePrefsFile(reinterpret_cast<const uint8_t*>(text), static_cast<int>(size),
-                                LegacyVantrelDriver::launchPathname, &LegacyVantrelDriver::autoLaunch, &disable);
-    MalFree(text);
-  }
-  eprintf(0, "launch [%s]\n", LegacyVantrelDriver::launchPathname);
-  eprintf(0, "read meter %d\n", LegacyVantrelDriver::autoLaunch ? 1 : 0);
   // A switched-off family still drives a meter the probe hands it, but never announces it.
-  if (disable) return;
+  if (MeterDriver::readFamilyPrefs(kPrefsName, LegacyVantrelDriver::launchPathname, &LegacyVantrelDriver::autoLaunch)) {
+    return;
+  }
   LegacyVantrelDriver::theCallback = std::move(callback);
 }
 
@@ -84,15 +59,14 @@ void LegacyVantrel_registerWithProbe() {
   hooks.vantrelMemResponse = &LegacyVantrelDriver::MemResponseHandler;
   hooks.setVantrelTransport = &LegacyVantrelDriver::SetTransportManager;
   hooks.vantrelStart = &LegacyVantrel_start;
+  hooks.vantrelSerial = &LegacyVantrelDriver::dumpSerial;
   LegacySerialDriver::SetFamilies(std::move(hooks));
 }
 
 void LegacyVantrelDriver::SetTransportManager(MALTransportManager* transport) { gTrans = transport; }
 MALTransportManager* LegacyVantrelDriver::transportManager() { return gTrans; }
 
-void LegacyVantrelDriver::setServerLink(VantrelServerLink link) {
-  theLink() = link.sendMeterRecord || link.sendMeterState || link.sendToClient ? std::move(link) : defaultLink();
-}
+void LegacyVantrelDriver::setServerLink(VantrelServerLink link) { theLink() = MeterServerLink::orServer(std::move(link)); }
 
 const VantrelServerLink& LegacyVantrelDriver::serverLink() { return theLink(); }
 
@@ -206,12 +180,12 @@ void LegacyVantrelDriver::firstParseDone(bool ok) {
 
 void LegacyVantrelDriver::startClockTimer() {
   if (clockTimer_ != nullptr || leaving_) return;
-  clockTimer_ = MalCreateTimer(kVantrelPollMs, false, &LegacyVantrelDriver::ClockUpdateTimer, idOf(meterID));
+  clockTimer_ = MalCreateTimer(kVantrelPollMs, false, &LegacyVantrelDriver::ClockUpdateTimer, timerContext(meterID));
 }
 
 void LegacyVantrelDriver::ClockUpdateTimer(MALTimer* timer, void* meterID) {
   MalCancelTimer(timer);
-  uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(meterID));
+  uint32_t id = timerMeterID(meterID);
   LegacyVantrelDriver* driver = asVantrel(FindMeter(id));
   if (driver == nullptr) {
     eprintf(0, "LegacyVantrelDriver::ClockUpdateTimer Device (%d) Removed\n", id);
@@ -276,16 +250,14 @@ void LegacyVantrelDriver::SetTimResponseHandler(MeterDriver* driver, char* text,
 
 // ---- Private data and launch ----
 
-void LegacyVantrelDriver::newLaunchClient() {
-  if (autoLaunch && serverLink().launchApp) serverLink().launchApp(serverRef, launchPathname);
-}
+void LegacyVantrelDriver::newLaunchClient() { serverLink().sendLaunchPath(serverRef, autoLaunch, launchPathname); }
 
 int LegacyVantrelDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data,
                                              uint16_t length) {
   switch (subCode) {
     case kServerMeterStateUpdateRsp: {
-      if (data == nullptr || length < 2) break;
-      uint16_t answer = u16At(data);
+      uint16_t answer = 0;
+      if (!privDataValue(data, length, &answer)) break;
       eprintf(0, "LegacyVantrelDriver kServerMeterStateUpdateRsp: %d\n", answer);
       if (answer == 1) {
         std::lock_guard<std::mutex> guard(sleepLock_);
@@ -294,21 +266,15 @@ int LegacyVantrelDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCod
       return 0;
     }
     case kServerPrivSetAutoLaunch: {
-      if (data == nullptr || length < 2) break;
-      uint16_t flag = u16At(data);
+      uint16_t flag = 0;
+      if (!privDataValue(data, length, &flag)) break;
       eprintf(0, "LegacyVantrelDriver kServerPrivSetAutoLaunch: %d\n", flag);
       return updatePrefs(flag);
     }
     case kServerPrivTermSend: {
-      if (data == nullptr || length < 1 || data[length - 1] != '\0') {
-        uint8_t shown[6] = {};
-        for (int i = 0; i < 6 && i < length && data != nullptr; ++i) shown[i] = data[i];
-        eprintf(0, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
-                shown[1], shown[2], shown[3], shown[4], shown[5]);
-        return 0;
-      }
+      const char* text = termSendText(data, length, 0);
+      if (text == nullptr) return 0;
       terminalClient_ = client;
-      const char* text = reinterpret_cast<const char*>(data);
       eprintf(0, "%u: LegacyVantrelDriver Send [%s]\n", client, printSafe(text));
       SendCommand(text, &LegacyVantrelDriver::TermResponseHandler, nullptr, kCommandTimeoutMs, kRetries);
       return 0;
@@ -323,23 +289,12 @@ int LegacyVantrelDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCod
 
 int LegacyVantrelDriver::updatePrefs(uint16_t autoLaunchFlag) {
   autoLaunch = autoLaunchFlag != 0;
-  int length = 0;
-  char* text = createPrefsFile(launchPathname, autoLaunch, &length);
-  if (text == nullptr) return -1;
-  eprintf(0, "Update Prefs [%s]\n", text);
-  int result = saveMalPrefsFile(kPrefsName, text, length);
-  MalFree(text);
-  return result;
+  return writeFamilyPrefs(kPrefsName, launchPathname, autoLaunch);
 }
 
 void LegacyVantrelDriver::TermResponseHandler(MeterDriver* driver, char* text, bool ok, void*) {
   LegacyVantrelDriver* self = asVantrel(driver);
   if (self == nullptr) return;
   eprintf(0, "LegacyVantrelDriver::TermResponseHandler (%s) %s\n", ok ? "good" : "bad", self->printSafe(text));
-  const VantrelServerLink& link = serverLink();
-  MalClientId client = self->terminalClient_;
-  if (client == kVantrelNoClient || !link.sendToClient) return;
-  if (link.clientConnected && !link.clientConnected(client)) return;
-  link.sendToClient(client, kClientCmmdPrivData, self->serverRef, kClientPrivTermRsp, text,
-                    static_cast<uint32_t>(strlen(text) + 1));
+  serverLink().sendTermReply(self->terminalClient_, self->serverRef, text);
 }

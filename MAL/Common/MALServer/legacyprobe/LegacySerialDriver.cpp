@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "HidBus.h"
-#include "LegacyVantrelDriver.h"
-#include "LegacyZentryDriver.h"
 
 MeterAttachCallback LegacySerialDriver::theCallback;
 
@@ -36,7 +34,7 @@ std::function<MALTransportManager*()>& transportFactory() {
 }
 
 LegacyFamilyHooks& familyHooks() {
-  static LegacyFamilyHooks hooks = LegacySerialDriver::realFamilies();
+  static LegacyFamilyHooks hooks;
   return hooks;
 }
 
@@ -135,18 +133,6 @@ void LegacySerial_stop() {
     legacyTransport().reset();
   }
   LegacySerialDriver::theCallback = nullptr;
-}
-
-LegacyFamilyHooks LegacySerialDriver::realFamilies() {
-  LegacyFamilyHooks hooks;
-  hooks.zentryEvent = &LegacyZentryDriver::TransportEventHandler;
-  hooks.setZentryTransport = &LegacyZentryDriver::SetTransportManager;
-  hooks.zentryStart = &LegacyZentry_start;
-  hooks.vantrelEvent = &LegacyVantrelDriver::TransportEventHandler;
-  hooks.vantrelMemResponse = &LegacyVantrelDriver::MemResponseHandler;
-  hooks.setVantrelTransport = &LegacyVantrelDriver::SetTransportManager;
-  hooks.vantrelStart = &LegacyVantrel_start;
-  return hooks;
 }
 
 void LegacySerialDriver::SetFamilies(LegacyFamilyHooks hooks) { familyHooks() = std::move(hooks); }
@@ -349,10 +335,10 @@ void LegacySerialDriver::ZentryDetected(const uint8_t* data, int length) {
 
 void LegacySerialDriver::VantrelDetected(char* text, int length) {
   const std::string reply(text, static_cast<size_t>(length));
-  if (!takeRecognised(Query_Vantrel, LegacyVantrelDriver::dumpSerial(reply.c_str()))) return;
+  const LegacyFamilyHooks& hooks = families();
+  if (!takeRecognised(Query_Vantrel, hooks.vantrelSerial ? hooks.vantrelSerial(reply.c_str()) : std::string())) return;
   eprintf(0, "LegacySerial: Vantrel meter found\n");
   uint32_t device = handOver(Query_Vantrel, kLegacyBaudVantrel);
-  const LegacyFamilyHooks& hooks = families();
   if (hooks.vantrelEvent == nullptr) {
     eprintf(1, "LegacySerial: no Vantrel driver in this build\n");
     return;
@@ -379,7 +365,7 @@ void LegacySerialDriver::DeviceNotResponding(MeterDriver* child) {
   child->ignoreInput = true;
   // The timer carries the child's id, not the child: the port may go before it fires.
   MalCreateTimer(kDetachDelayMs, false, &LegacySerialDriver::DetachTimer,
-                 reinterpret_cast<void*>(static_cast<uintptr_t>(child->meterID)));
+                 timerContext(child->meterID));
 }
 
 void LegacySerialDriver::DeviceRefused(MeterDriver* child) {
@@ -397,7 +383,7 @@ void LegacySerialDriver::DeviceRefused(MeterDriver* child) {
 
 void LegacySerialDriver::DetachTimer(MALTimer* timer, void* user) {
   MalCancelTimer(timer);
-  MeterDriver* child = FindMeter(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)));
+  MeterDriver* child = FindMeter(timerMeterID(user));
   if (child == nullptr) return;  // the port went away first
   auto* parent = static_cast<LegacySerialDriver*>(child->parentProbe);
   if (parent == nullptr) return;

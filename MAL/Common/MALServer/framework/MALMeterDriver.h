@@ -57,6 +57,9 @@ class MeterDriver {
   static MeterDriver* FindMeter(uint32_t meterID);
   static MeterDriver* FindMeter(MALTransportManager* transport, uint32_t transportID);
   static int meterCount();
+  // A timer carries a driver's meterID, never the driver: the meter may go before it fires.
+  static void* timerContext(uint32_t meterID) { return reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)); }
+  static uint32_t timerMeterID(void* context) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context)); }
   // The common part of every family's transport callback.
   static int TransportEventHandler(MALTransportManager* transport, uint32_t transportID, uint32_t eventCode,
                                    uint32_t value1, uint32_t value2);
@@ -103,6 +106,19 @@ class MeterDriver {
   static int parsePrefsFile(const uint8_t* text, int length, char* launchPath, bool* readMeter, bool* disable);
   static char* createPrefsFile(const char* launchPath, bool readMeter, int* length);
   static uint16_t findMeterFamily(const meterSerial* table, const char* serialNumber);
+  // The start of a family: its driver prefs `name` fill launchPath and readMeter (by default ""
+  // and true; both logged). True when the prefs switch the family off.
+  static bool readFamilyPrefs(const char* name, char* launchPath, bool* readMeter);
+  // kServerPrivSetAutoLaunch of a family: its driver prefs `name` written anew; the save's
+  // result, or -1.
+  static int writeFamilyPrefs(const char* name, const char* launchPath, bool readMeter);
+
+  // Private-data payloads. The 16-bit value a payload starts with (an auto-launch flag, the
+  // user's answer); false when the payload is shorter.
+  static bool privDataValue(const uint8_t* data, uint16_t length, uint16_t* value);
+  // The line of a kServerPrivTermSend payload; null (logged at `logLevel`) unless the payload
+  // ends in the line's NUL.
+  static const char* termSendText(const uint8_t* data, uint16_t length, int logLevel);
 
   uint32_t meterID = 0;
   uint32_t transportID = 0;

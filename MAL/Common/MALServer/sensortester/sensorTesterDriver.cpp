@@ -5,29 +5,20 @@
 #include <cstring>
 #include <vector>
 
-#include "HidBus.h"
+#include "MeterFamilyDrivers.h"
 #include "MALTransSerialHid.h"
-#include "MalServerDriver.h"
+#include "MeterHidTransport.h"
 #include "malProtocol.h"
-#include "malServerMsg.h"
 
 MeterAttachCallback SensorTesterDriver::theCallback;
 
 namespace {
 
-MALTransSerialHid* gTrans = nullptr;
-matchTable gMatchTableSensorTester;
-std::vector<SensorTesterDriver*> gDrivers;  // the live drivers of the tester's transport
-
-SensorTesterServerLink defaultLink() {
-  SensorTesterServerLink link;
-  link.clientConnected = [](MalClientId client) { return MalServerMsg::findConnection(client) != nullptr; };
-  link.sendToClient = MalServerSendToClient;
-  return link;
-}
+MeterHidTransport gHid;
+MeterFamilyDrivers<SensorTesterDriver> gDrivers;
 
 SensorTesterServerLink& serverLink() {
-  static SensorTesterServerLink link = defaultLink();
+  static SensorTesterServerLink link = MeterServerLink::server();
   return link;
 }
 
@@ -37,51 +28,40 @@ SensorTesterServerLink& serverLink() {
 
 void SensorTester_start(MeterAttachCallback attachCallback) {
   SensorTesterDriver::theCallback = std::move(attachCallback);
-  if (gTrans != nullptr) return;
-  gTrans = new MALTransSerialHid;
-  gTrans->setCallbacks([](uint32_t id, eventCode code, uint32_t p1, uint32_t p2) {
-    return SensorTesterDriver::EventHandlerSensorTester(id, code, p1, p2);
-  });
-  gMatchTableSensorTester = matchTable{};
-  uint16_t vendor = vantrel::usb::meterVendorId();
-  for (int i = 0; i < 2; ++i) {
-    gMatchTableSensorTester.rows[i] = {vendor, kSensorTesterProductIds[i], kSensorTesterUsagePage, 0};
-  }
-  gTrans->start(&gMatchTableSensorTester);
+  gHid.start(kSensorTesterProductIds, kSensorTesterUsagePage, &SensorTesterDriver::EventHandlerSensorTester);
 }
 
 void SensorTester_stop() {
-  if (gTrans == nullptr) return;
+  if (gHid.get() == nullptr) return;
   // Every live driver goes, as on a detach.
   while (!gDrivers.empty()) {
     SensorTesterDriver* driver = gDrivers.back();
     if (SensorTesterDriver::theCallback) SensorTesterDriver::theCallback(driver, false, nullptr);
     delete driver;
   }
-  gTrans->stop();
-  delete gTrans;
-  gTrans = nullptr;
+  gHid.stop();
   SensorTesterDriver::theCallback = nullptr;
 }
 
 void SensorTesterDriver::setServerLink(SensorTesterServerLink link) {
-  serverLink() = link.sendToClient ? std::move(link) : defaultLink();
+  serverLink() = MeterServerLink::orServer(std::move(link));
 }
 
-MALTransSerialHid* SensorTesterDriver::transportOfFamily() { return gTrans; }
+MALTransSerialHid* SensorTesterDriver::transportOfFamily() { return gHid.get(); }
 
 int SensorTesterDriver::EventHandlerSensorTester(uint32_t transportID, eventCode code, uint32_t value1,
                                                  uint32_t value2) {
-  if (code == kTMAttach && MeterDriver::FindMeter(gTrans, transportID) == nullptr) {
-    auto* driver = new SensorTesterDriver(transportID, gTrans, theCallback);
+  MALTransportManager* transport = gHid.get();
+  if (code == kTMAttach && MeterDriver::FindMeter(transport, transportID) == nullptr) {
+    auto* driver = new SensorTesterDriver(transportID, transport, theCallback);
     if (theCallback) theCallback(driver, true, nullptr);
   } else if (code == kTMDetach) {
-    if (MeterDriver* driver = MeterDriver::FindMeter(gTrans, transportID)) {
+    if (MeterDriver* driver = MeterDriver::FindMeter(transport, transportID)) {
       if (theCallback) theCallback(driver, false, nullptr);
       delete driver;
     }
   }
-  return TransportEventHandler(gTrans, transportID, code, value1, value2);
+  return TransportEventHandler(transport, transportID, code, value1, value2);
 }
 
 // ---- Driver object ----
@@ -96,11 +76,11 @@ SensorTesterDriver::SensorTesterDriver(uint32_t transportID, MALTransportManager
     meterData->meterTop->meterType = kMeterTypeSensorTester;
     getMalTime(&meterData->meterTop->readTime);
   }
-  gDrivers.push_back(this);
+  gDrivers.add(this);
 }
 
 SensorTesterDriver::~SensorTesterDriver() {
-  gDrivers.erase(std::remove(gDrivers.begin(), gDrivers.end(), this), gDrivers.end());
+  gDrivers.remove(this);
   freeMeterCollection(meterData);
   meterData = nullptr;
 }
@@ -127,15 +107,9 @@ int SensorTesterDriver::termSend(MalClientId client, uint16_t subCode, const uin
     fflush(stdout);
     return -1;
   }
-  if (length == 0 || data == nullptr || data[length - 1] != 0) {
-    uint8_t shown[6] = {};
-    if (data != nullptr) memcpy(shown, data, length < 6 ? length : 6);
-    eprintf(1, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
-            shown[1], shown[2], shown[3], shown[4], shown[5]);
-    return -1;
-  }
+  const char* text = termSendText(data, length, 1);
+  if (text == nullptr) return -1;
   termClient_ = client;
-  const char* text = reinterpret_cast<const char*>(data);
   eprintf(0, "%u: Send [%s] to %x\n", client, printSafe(text), serverRef);
   SendCommand(text, &SensorTesterDriver::TermResponseHandler, nullptr, 3000, 3);
   return 0;
@@ -178,9 +152,6 @@ void SensorTesterDriver::AccumulateOneByteForClient(uint8_t byte, bool flush) {
 void SensorTesterDriver::sendLine() {
   line_[lineLength_] = '\0';
   eprintf(0, "%x: rsp [%s]\n", serverRef, printSafe(line_));
-  if (termClientConnected()) {
-    serverLink().sendToClient(termClient_, kClientCmmdPrivData, serverRef, kClientPrivTermRsp, line_,
-                              static_cast<uint32_t>(lineLength_ + 1));
-  }
+  serverLink().sendTermReply(termClient_, serverRef, line_);
   lineLength_ = 0;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "MALMeterDriver.h"
+#include "MeterServerLink.h"
 
 class MALTransSerialHid;
 
@@ -16,13 +17,9 @@ constexpr uint16_t kMeterTypeSensorTester = 6;
 constexpr MalClientId kNoTermClient = kMalNoClient;
 constexpr int kTermLineMax = 1024;
 
-// What the driver needs of the device server; tests put recorders in its place.
-struct SensorTesterServerLink {
-  std::function<bool(MalClientId client)> clientConnected;
-  std::function<int(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
-                    uint32_t length)>
-      sendToClient;
-};
+// What the driver sends to the device server's clients (the server's own unless a test sets
+// others).
+using SensorTesterServerLink = MeterServerLink;
 
 class SensorTesterDriver : public MeterDriver {
  public:

@@ -8,10 +8,9 @@
 #include <unistd.h>
 
 #include "MALMeterData.h"
-#include "MALServerMain.h"
+#include "MalServerSettings.h"
 #include "VantrelPath.h"
 #include "fileio.h"
-#include "malServerMsg.h"
 #include "malprocessbinfile.h"
 
 namespace {
@@ -19,6 +18,16 @@ constexpr size_t kInitialEntries = 4;
 constexpr size_t kMaxEntries = kMalServerRefIndexMask + 1;
 
 bool autoLaunchEnabled() { return !(malServerSettings().Flags & kMalFlagAutoLaunchDisabled); }
+
+// The listener hears of every change; nothing is told while there is none (no client yet).
+template <typename F>
+bool tell(F f) {
+  malDeviceListener* listener = malDeviceTable::shared().listener();
+  return listener != nullptr && f(*listener);
+}
+void tellAttached(malDevice& d) { tell([&](malDeviceListener& l) { l.deviceAttached(d); return true; }); }
+void tellDetached(malDevice& d) { tell([&](malDeviceListener& l) { l.deviceDetached(d); return true; }); }
+void tellReadComplete(malDevice& d) { tell([&](malDeviceListener& l) { l.meterReadComplete(d); return true; }); }
 }  // namespace
 
 malDeviceTable& malDeviceTable::shared() {
@@ -89,7 +98,7 @@ void MeterAdded(MalServerDriver* driver, bool added, const char* launchPath) {
     eprintf(0, "Meter Removed.\n");
     malDevice* device = table.findDriver(driver);
     if (device == nullptr) return;
-    MalServerMsg::deviceDetached(*device);
+    tellDetached(*device);
     table.clearEntry(*device);  // write access ends with the meter
     return;
   }
@@ -107,7 +116,7 @@ void MeterAdded(MalServerDriver* driver, bool added, const char* launchPath) {
   device->partialMask = 0;
   device->writerTaken = 0;
   device->writer = -1;
-  MalServerMsg::deviceAttached(*device);
+  tellAttached(*device);
   if (launchPath != nullptr && autoLaunchEnabled()) launchApp(device->serverRef, launchPath);
   if (!driver->ReadAllMeterData(&ReadMeterCompl, device)) {
     eprintf(1, "  driver did not start the read of %x\n", device->serverRef);
@@ -123,11 +132,11 @@ void ReadMeterCompl(MalServerDriver* driver, void* context, bool /*ok*/) {
   device->dataReady = 1;
   device->collection = driver->getMeterData();
   if (malServerSettings().saveAfterRead) saveCollectionBySerial(device->collection);
-  MalServerMsg::meterReadComplete(*device);
+  tellReadComplete(*device);
 }
 
 void launchApp(uint16_t serverRef, const char* text) {
-  if (!MalServerMsg::sendToLaunchClients(serverRef, text)) eprintf(0, "No launch client\n");
+  if (!tell([&](malDeviceListener& l) { return l.sendToLaunchClients(serverRef, text); })) eprintf(0, "No launch client\n");
 }
 
 void newLaunchClient() {
@@ -169,7 +178,7 @@ int enterFile(MeterCollection* collection, size_t first, size_t clientBytes) {
   device->dataReady = 1;
   device->partialMask = 0;
   device->clientFileBytes = clientBytes;
-  MalServerMsg::deviceAttached(*device);
+  tellAttached(*device);
   return device->serverRef;
 }
 
@@ -246,7 +255,7 @@ void detachMalFile(uint16_t serverRef) {
     eprintf(0, "  Not MAL File\n");
     return;
   }
-  MalServerMsg::deviceDetached(*device);
+  tellDetached(*device);
   freeMeterCollection(device->collection);
   malDeviceTable::shared().clearEntry(*device);
 }

@@ -13,23 +13,11 @@
 #include <string>
 
 #include "MALMeterDriver.h"
+#include "MeterServerLink.h"
 
-// What the driver needs of the device server beyond the attach callback. An empty member sends
-// nothing; the defaults are the server's own functions.
-struct VantrelServerLink {
-  // Sends one record to every client connected to the meter.
-  std::function<void(uint16_t serverRef, const MeterDataRecord* record)> sendMeterRecord;
-  // Sends kClientPrivMeterState with `state` to every logged-in client.
-  std::function<void(uint16_t serverRef, uint16_t state)> sendMeterState;
-  // Sends a frame (command, serverRef, 16-bit value, payload) to one client; -1 when it is gone.
-  std::function<int(MalClientId client, uint16_t command, uint16_t serverRef, uint16_t value, const void* payload,
-                    uint32_t length)>
-      sendToClient;
-  // True while the client is logged in.
-  std::function<bool(MalClientId client)> clientConnected;
-  // Asks every launch client to start the application(s) of `text`.
-  std::function<void(uint16_t serverRef, const char* text)> launchApp;
-};
+// What the driver sends to the device server's clients (the server's own unless a test sets
+// others).
+using VantrelServerLink = MeterServerLink;
 
 // The serial-number models of the family (three-character prefix, family 1-5); a row with family
 // 0 ends the table.

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "LegacySerialDriver.h"
-#include "MalServerDriver.h"
+#include "MeterFamilyDrivers.h"
 #include "ResponseLines.h"
 #include "malProtocol.h"
-#include "malServerMsg.h"
 #include "malprefs.h"
 
 MeterAttachCallback LegacyZentryDriver::theCallback;
@@ -34,15 +33,11 @@ constexpr uint8_t kUnitsGood = 0x55;
 constexpr uint32_t kLinkTickMs = 1000;
 
 MALTransportManager* gTrans = nullptr;
-std::vector<LegacyZentryDriver*> gDrivers;  // the live drivers of this family
+MeterFamilyDrivers<LegacyZentryDriver> gDrivers;
 
 ZentryServerLink defaultLink() {
   ZentryServerLink link;
-  link.sendMeterRecord = MalServerSendMeterRecord;
-  link.sendMeterState = MalServerSendMeterState;
-  link.sendToClient = MalServerSendToClient;
-  link.clientConnected = [](MalClientId client) { return MalServerMsg::findConnection(client) != nullptr; };
-  link.launchApp = launchApp;
+  static_cast<MeterServerLink&>(link) = MeterServerLink::server();
   link.deviceNotResponding = LegacySerialDriver::DeviceNotResponding;
   link.deviceRefused = LegacySerialDriver::DeviceRefused;
   return link;
@@ -53,14 +48,8 @@ ZentryServerLink& serverLink() {
   return link;
 }
 
-void* idOf(uint32_t meterID) { return reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)); }
-
 LegacyZentryDriver* byMeterID(void* user) {
-  uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user));
-  for (LegacyZentryDriver* driver : gDrivers) {
-    if (driver->meterID == id) return driver;
-  }
-  return nullptr;
+  return gDrivers.findMeter(MeterDriver::timerMeterID(user));
 }
 
 void stripTrailingBlanks(char* text) {
@@ -93,24 +82,21 @@ bool parseDateTime(const char* date, const char* time, int* year, int* month, in
 // ---- Family start ----
 
 void LegacyZentry_start(MeterAttachCallback callback) {
-  LegacyZentryDriver::launchPathname[0] = '\0';
-  LegacyZentryDriver::readMeter = true;
-  bool disable = false;
-  long size = 0;
-  if (char* text = getMalPrefsFile(kPrefsName, &size)) {
-    MeterDriver::parsePrefsFile(reinterpret_cast<const uint8_t*>(text), static_cast<int>(size),
-                                LegacyZentryDriver::launchPathname, &LegacyZentryDriver::readMeter, &disable);
-    MalFree(text);
-  }
-  eprintf(0, "launch [%s]\n", LegacyZentryDriver::launchPathname);
-  eprintf(0, "read meter %d\n", LegacyZentryDriver::readMeter ? 1 : 0);
-  if (disable) {
+  if (MeterDriver::readFamilyPrefs(kPrefsName, LegacyZentryDriver::launchPathname, &LegacyZentryDriver::readMeter)) {
     // The meters are still driven when the probe hands them over, but never announced.
     eprintf(1, "Zentry meters are disabled by their prefs\n");
     LegacyZentryDriver::theCallback = nullptr;
     return;
   }
   LegacyZentryDriver::theCallback = std::move(callback);
+}
+
+void LegacyZentry_registerWithProbe() {
+  LegacyFamilyHooks hooks = LegacySerialDriver::families();
+  hooks.zentryEvent = &LegacyZentryDriver::TransportEventHandler;
+  hooks.setZentryTransport = &LegacyZentryDriver::SetTransportManager;
+  hooks.zentryStart = &LegacyZentry_start;
+  LegacySerialDriver::SetFamilies(std::move(hooks));
 }
 
 void LegacyZentryDriver::SetTransportManager(MALTransportManager* transport) { gTrans = transport; }
@@ -120,10 +106,7 @@ void LegacyZentryDriver::setServerLink(ZentryServerLink link) {
 }
 
 LegacyZentryDriver* LegacyZentryDriver::find(MALTransportManager* transport, uint32_t transportID) {
-  for (LegacyZentryDriver* driver : gDrivers) {
-    if (driver->transport == transport && driver->transportID == transportID) return driver;
-  }
-  return nullptr;
+  return gDrivers.find(transport, transportID);
 }
 
 int LegacyZentryDriver::TransportEventHandler(MALTransportManager* transport, uint32_t transportID,
@@ -164,13 +147,13 @@ LegacyZentryDriver::LegacyZentryDriver(uint32_t transportID, MALTransportManager
     meterData->meterTop->capabilities = kMeterCapabilitiesLegacy;
     getMalTime(&meterData->meterTop->readTime);
   }
-  linkTimer_ = MalCreateTimer(kLinkTickMs, true, &LegacyZentryDriver::ZentryTimer, idOf(meterID));
-  gDrivers.push_back(this);
+  linkTimer_ = MalCreateTimer(kLinkTickMs, true, &LegacyZentryDriver::ZentryTimer, timerContext(meterID));
+  gDrivers.add(this);
 }
 
 LegacyZentryDriver::~LegacyZentryDriver() {
   eprintf(0, "LegacyZentryDriver::~LegacyZentryDriver()\n");
-  gDrivers.erase(std::remove(gDrivers.begin(), gDrivers.end(), this), gDrivers.end());
+  gDrivers.remove(this);
   MalCancelTimer(linkTimer_);
   linkTimer_ = nullptr;
   {
@@ -182,10 +165,7 @@ LegacyZentryDriver::~LegacyZentryDriver() {
   meterData = nullptr;
 }
 
-void LegacyZentryDriver::newLaunchClient() {
-  const ZentryServerLink& link = serverLink();
-  if (readMeter && link.launchApp) link.launchApp(serverRef, launchPathname);
-}
+void LegacyZentryDriver::newLaunchClient() { serverLink().sendLaunchPath(serverRef, readMeter, launchPathname); }
 
 void LegacyZentryDriver::abandonPending() {
   if (writeActive_) {
@@ -511,14 +491,14 @@ void LegacyZentryDriver::getUnitsResponse(char* reply, bool ok) {
 void LegacyZentryDriver::startClockTimer() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (leaving_ || clockTimer_ != nullptr) return;
-  clockTimer_ = MalCreateTimer(kZentryClockPollMs, false, &LegacyZentryDriver::ClockUpdateTimer, idOf(meterID));
+  clockTimer_ = MalCreateTimer(kZentryClockPollMs, false, &LegacyZentryDriver::ClockUpdateTimer, timerContext(meterID));
 }
 
 void LegacyZentryDriver::ClockUpdateTimer(MALTimer*, void* meterID) {
   LegacyZentryDriver* driver = byMeterID(meterID);
   if (driver == nullptr) {
     eprintf(0, "LegacyZentryDriver::ClockUpdateTimer Device (%d) Removed\n",
-            static_cast<int>(reinterpret_cast<uintptr_t>(meterID)));
+            static_cast<int>(MeterDriver::timerMeterID(meterID)));
     return;
   }
   driver->clockTick();
@@ -607,11 +587,11 @@ void LegacyZentryDriver::setTimeResponse(char* reply, bool ok) {
 int LegacyZentryDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode, uint8_t* data,
                                             uint16_t length) {
   if (subCode == kServerMeterStateUpdateRsp || subCode == kServerPrivSetAutoLaunch) {
-    if (data == nullptr || length < 2) {
+    uint16_t value = 0;
+    if (!privDataValue(data, length, &value)) {
       eprintf(1, "LegacyZentryDriver::sendPrivDataToMeter bad payload (cmmd %x len %d)\n", subCode, length);
       return -1;
     }
-    uint16_t value = static_cast<uint16_t>(data[0] | (data[1] << 8));
     if (subCode == kServerMeterStateUpdateRsp) {
       handleUserRsp(value);
       return 0;
@@ -620,14 +600,8 @@ int LegacyZentryDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode
     return updatePrefs(value);
   }
   if (subCode == kServerPrivTermSend) {
-    if (data == nullptr || length < 1 || data[length - 1] != '\0') {
-      uint8_t shown[6] = {};
-      for (int i = 0; i < 6 && i < length && data != nullptr; ++i) shown[i] = data[i];
-      eprintf(0, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
-              shown[1], shown[2], shown[3], shown[4], shown[5]);
-      return -1;
-    }
-    const char* text = reinterpret_cast<const char*>(data);
+    const char* text = termSendText(data, length, 0);
+    if (text == nullptr) return -1;
     // A control byte inside the text would break the meter's framing.
     if (text[0] == '\0' || std::any_of(text, text + strlen(text), [](char c) {
           return static_cast<uint8_t>(c) < 0x20 || c == 0x7F;
@@ -648,20 +622,10 @@ int LegacyZentryDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode
 
 void LegacyZentryDriver::termResponse(char* reply, bool ok) {
   eprintf(0, "LegacyZentryDriver::TermResponseHandler (%s) %s\n", ok ? "good" : "bad", printSafe(reply));
-  const ZentryServerLink& link = serverLink();
-  if (terminalClient_ == kZentryNoClient || !link.sendToClient) return;
-  if (link.clientConnected && !link.clientConnected(terminalClient_)) return;
-  link.sendToClient(terminalClient_, kClientCmmdPrivData, serverRef, kClientPrivTermRsp, reply,
-                    static_cast<uint32_t>(strlen(reply) + 1));
+  serverLink().sendTermReply(terminalClient_, serverRef, reply);
 }
 
 int LegacyZentryDriver::updatePrefs(uint16_t autoLaunch) {
   readMeter = autoLaunch != 0;
-  int length = 0;
-  char* text = createPrefsFile(launchPathname, readMeter, &length);
-  if (text == nullptr) return -1;
-  eprintf(0, "Update Prefs [%s]\n", text);
-  int result = saveMalPrefsFile(kPrefsName, text, length);
-  MalFree(text);
-  return result;
+  return writeFamilyPrefs(kPrefsName, launchPathname, readMeter);
 }

@@ -5,20 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include "MalRunLoop.h"
 #include "MalServerFiles.h"
 #include "MalServerKeys.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
 #include "malprefs.h"
-#include "malServerMsg.h"
 #include "malServerNetwork.h"
 
 namespace {
 const char kServerPrefsName[] = "mal";
 const char kVersionText[] = "1.0 (" __DATE__ " " __TIME__ ")";
 
-MalRunLoop* serverLoop = nullptr;
+MalServerNetwork* serverNetwork = nullptr;
 MalDriverStarters driverStarters;
 bool legacyDriversRunning = false;
 
@@ -84,7 +82,8 @@ int prepareInstallation() {
 
 // Listens on `port` and records the port in the prefs; kMalNetworkFatal ends the server.
 int startListening(int port) {
-  int actual = startServerNetwork(port);
+  // Without a network the server runs as it does when it cannot listen: without clients.
+  int actual = serverNetwork != nullptr ? serverNetwork->startServerNetwork(port) : -1;
   if (actual == kMalNetworkFatal) return actual;
   malServerSettings().actualPort = actual;
   writeMalPrefs();
@@ -98,13 +97,8 @@ int startNetwork(int port) {
 }
 }  // namespace
 
-MalServerSettings& malServerSettings() {
-  static MalServerSettings settings;
-  return settings;
-}
-
-MalRunLoop& malServerLoop() { return serverLoop != nullptr ? *serverLoop : MalRunLoop::main(); }
-void malSetServerLoop(MalRunLoop* loop) { serverLoop = loop; }
+void malSetServerNetwork(MalServerNetwork* network) { serverNetwork = network; }
+MalServerNetwork* malServerNetwork() { return serverNetwork; }
 
 int readMalPrefs() {
   MalServerSettings& settings = malServerSettings();

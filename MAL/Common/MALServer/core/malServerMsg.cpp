@@ -45,6 +45,17 @@ int sendRecord(MalServerMsg& client, uint16_t serverRef, const MeterDataRecord* 
                                            meterRecordSize(record->type));
 }
 
+// The clients hear of the device table's changes through the class-wide broadcasts.
+class ClientBroadcasts : public malDeviceListener {
+ public:
+  void deviceAttached(malDevice& device) override { MalServerMsg::deviceAttached(device); }
+  void deviceDetached(malDevice& device) override { MalServerMsg::deviceDetached(device); }
+  void meterReadComplete(malDevice& device) override { MalServerMsg::meterReadComplete(device); }
+  bool sendToLaunchClients(uint16_t serverRef, const char* text) override {
+    return MalServerMsg::sendToLaunchClients(serverRef, text);
+  }
+};
+
 malDevice* servedDevice(uint16_t serverRef) {
   malDevice* device = malDeviceTable::shared().findDevice(serverRef);
   return device != nullptr && device->inUse ? device : nullptr;
@@ -604,6 +615,9 @@ void MalServerMsg::writeMeterDataCompletion(MalServerDriver* driver, void* conte
 // ---- The client table ----
 
 int MalServerMsg::addClient(MalServerMsg* client) {
+  // Until the first client there is nobody to tell of the table's changes.
+  static ClientBroadcasts broadcasts;
+  malDeviceTable::shared().setListener(&broadcasts);
   auto& table = clientTable();
   auto free = std::find(table.begin(), table.end(), nullptr);
   if (free == table.end()) {
@@ -737,6 +751,8 @@ void MalServerSendMeterRecord(uint16_t serverRef, const MeterDataRecord* record)
 void MalServerSendMeterState(uint16_t serverRef, uint16_t state) {
   MalServerMsg::sendMeterState(serverRef, state);
 }
+
+bool MalServerClientConnected(MalClientId connectionId) { return MalServerMsg::findConnection(connectionId) != nullptr; }
 
 int MalServerSendToClient(MalClientId connectionId, uint16_t command, uint16_t serverRef, uint16_t value,
                           const void* payload, uint32_t length) {

@@ -1,5 +1,5 @@
-// The driver prefs file of a family ("readMeter 1" and launchPathname "path") and the
-// serial-number families of the legacy meters.
+// The driver prefs file of a family ("readMeter 1" and launchPathname "path"), the
+// serial-number families of the legacy meters and the private-data payloads every family takes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,4 +77,43 @@ uint16_t MeterDriver::findMeterFamily(const meterSerial* table, const char* seri
     if (strncmp(row->prefix, serialNumber, 3) == 0) return row->family;
   }
   return 0;
+}
+
+bool MeterDriver::readFamilyPrefs(const char* name, char* launchPath, bool* readMeter) {
+  launchPath[0] = '\0';
+  *readMeter = true;
+  bool disable = false;
+  long size = 0;
+  if (char* text = getMalPrefsFile(name, &size)) {
+    parsePrefsFile(reinterpret_cast<const uint8_t*>(text), static_cast<int>(size), launchPath, readMeter, &disable);
+    MalFree(text);
+  }
+  eprintf(0, "launch [%s]\n", launchPath);
+  eprintf(0, "read meter %d\n", *readMeter ? 1 : 0);
+  return disable;
+}
+
+int MeterDriver::writeFamilyPrefs(const char* name, const char* launchPath, bool readMeter) {
+  int length = 0;
+  char* text = createPrefsFile(launchPath, readMeter, &length);
+  if (text == nullptr) return -1;
+  eprintf(0, "Update Prefs [%s]\n", text);
+  int result = saveMalPrefsFile(name, text, length);
+  MalFree(text);
+  return result;
+}
+
+bool MeterDriver::privDataValue(const uint8_t* data, uint16_t length, uint16_t* value) {
+  if (data == nullptr || length < 2) return false;
+  *value = static_cast<uint16_t>(data[0] | (data[1] << 8));
+  return true;
+}
+
+const char* MeterDriver::termSendText(const uint8_t* data, uint16_t length, int logLevel) {
+  if (data != nullptr && length >= 1 && data[length - 1] == '\0') return reinterpret_cast<const char*>(data);
+  uint8_t shown[6] = {};
+  for (int i = 0; i < 6 && i < length && data != nullptr; ++i) shown[i] = data[i];
+  eprintf(logLevel, "kServerPrivTermSend bad payload (len %d  %02x %02x %02x %02x %02x %02x)\n", length, shown[0],
+          shown[1], shown[2], shown[3], shown[4], shown[5]);
+  return nullptr;
 }

@@ -32,8 +32,9 @@ constexpr int kLegacyBaudVantrel = 19200;
 using LegacyEventHandler = int (*)(MALTransportManager* transport, uint32_t transportID, uint32_t eventCode,
                                    uint32_t value1, uint32_t value2);
 
-// What the probe needs of the two family drivers. The server uses the real families; a test can
-// put stand-ins in their place. An empty member means that family is not part of this build.
+// What the probe needs of the two family drivers. Each family registers its own (the families sit
+// above the probe, which never includes them); a test can put stand-ins in their place. An empty
+// member means that family is not part of this build.
 struct LegacyFamilyHooks {
   LegacyEventHandler zentryEvent = nullptr;    // LegacyZentryDriver::TransportEventHandler
   LegacyEventHandler vantrelEvent = nullptr;   // LegacyVantrelDriver::TransportEventHandler
@@ -42,6 +43,8 @@ struct LegacyFamilyHooks {
   std::function<void(MALTransportManager*)> setVantrelTransport;
   std::function<void(MeterAttachCallback)> zentryStart;   // LegacyZentry_start
   std::function<void(MeterAttachCallback)> vantrelStart;  // LegacyVantrel_start
+  // The serial number a Vantrel memory dump names (LegacyVantrelDriver::dumpSerial).
+  std::function<std::string(const char* dump)> vantrelSerial;
 };
 
 class LegacySerialDriver : public MeterDriver {
@@ -66,9 +69,9 @@ class LegacySerialDriver : public MeterDriver {
   static constexpr uint32_t kRefusedFirstPauseMs = 1000;
   static constexpr uint32_t kRefusedLastPauseMs = 32000;
 
-  // The family drivers the probe hands ports to (the real ones unless a test set others).
+  // The family drivers the probe hands ports to: none until the families register themselves
+  // (LegacyZentry_registerWithProbe, LegacyVantrel_registerWithProbe) or a test sets others.
   static void SetFamilies(LegacyFamilyHooks hooks);
-  static LegacyFamilyHooks realFamilies();
   static const LegacyFamilyHooks& families();
   // The server's driver callback, handed to every probe and never called by the probe itself.
   static MeterAttachCallback theCallback;

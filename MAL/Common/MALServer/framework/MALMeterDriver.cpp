@@ -32,7 +32,7 @@ MeterDriver::MeterDriver(uint32_t transportID, MALTransportManager* transport, M
   loop_ = &MalRunLoop::current();
   loopThread_ = std::this_thread::get_id();
   commandTimer = MalCreateTimer(kCommandTickMs, true, &MeterDriver::CommandTimer,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)));
+                                timerContext(meterID));
   allMeters().push_back(this);
 }
 
@@ -233,11 +233,11 @@ void MeterDriver::SendAscii(MeterCommand* command, int pauseMs) {
   paced_.command = command;
   paced_.next = first;
   paced_.timer = MalCreateTimer(static_cast<uint32_t>(std::max(pauseMs, 1)), true, &MeterDriver::PaceTimer,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(meterID)));
+                                timerContext(meterID));
 }
 
 void MeterDriver::PaceTimer(MALTimer*, void* user) {
-  if (MeterDriver* driver = FindMeter(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)))) driver->sendPacedLine();
+  if (MeterDriver* driver = FindMeter(timerMeterID(user))) driver->sendPacedLine();
 }
 
 void MeterDriver::sendPacedLine() {
@@ -342,7 +342,7 @@ void MeterDriver::deleteFinished() {
 }
 
 void MeterDriver::CommandTimer(MALTimer*, void* user) {
-  MeterDriver* driver = FindMeter(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)));
+  MeterDriver* driver = FindMeter(timerMeterID(user));
   if (driver == nullptr || !MalTryLock(driver->queueLock)) return;
   driver->deleteFinished();
   bool timedOut = false;

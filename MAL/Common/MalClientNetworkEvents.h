@@ -1,0 +1,25 @@
+#pragma once
+// What the client's network thread tells its client (MALClient), and asks of it: the network
+// knows its client only through this interface.
+#include <cstdint>
+
+#include "malProtocol.h"
+
+class MalClientNetworkEvents {
+ public:
+  // The port the server prefs name before each attempt to connect (0: none).
+  virtual uint16_t serverTcpPort() = 0;
+  // A new connection: slots freed, login sent.
+  virtual void startSessionFromServer() = 0;
+  // One whole server frame.
+  virtual void processMalMsgFromServer(const MalFrame& frame) = 0;
+  // The connection ended (see MALClient::endSessionFromServer).
+  virtual void endSessionFromServer(bool report = true) = 0;
+  // Completes writes whose answers are overdue.
+  virtual void checkAnswerTimeouts() = 0;
+  // The nearest answer time-out of a write in flight (MalClock milliseconds), or -1 for none.
+  virtual int64_t nextAnswerDeadlineMs() const = 0;
+
+ protected:
+  ~MalClientNetworkEvents() = default;
+};
