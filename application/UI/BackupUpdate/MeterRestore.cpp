@@ -8,6 +8,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "MalClock.h"
+#include "MeterWriteStage.h"
 #include "fileio.h"
 #include "stBackupDeviceObject.h"
 #include "stDeviceObject.h"
@@ -203,17 +204,15 @@ int MeterRestore::restoreDeviceObject(const stBackupDeviceObject& backup, bool c
 
   before_ = std::make_unique<stDeviceObject>();
   {
-    std::lock_guard<DeviceDataMutex> guard(*link_.mutex);
-    stDeviceObject& p = *link_.privateCopy;
+    MeterWriteStage stage(*link_.privateCopy, ui_, *link_.mutex, commands_);
+    stDeviceObject& p = stage.device();
     if (p.m_nIsDeviceConnected == 0) {
       failure_ = "no meter connected";
       return kFailed;
     }
     before_->copyFrom(p);
     restoreDeviceFields(p, *restored);
-    p.nNumberOfCommands = static_cast<int32_t>(commands_.size());
-    std::copy(commands_.begin(), commands_.end(), p.nCommandNumberToBeSent);
-    p.m_eFlag = kDevFlagWriteRequested;
+    stage.request(MeterWriteStage::UiCopy::Kept);
   }
   const int sent = link_.restoreMeter();
   if (sent != 0) {
