@@ -48,6 +48,32 @@ void terminate(Text& text) {
 
 int32_t clampTo(int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); }
 
+template <typename Field>
+void copyField(Field& to, const Field& from) {
+  std::memcpy(&to, &from, sizeof to);
+}
+
+// What a restore copies beyond the fields it always copies.
+struct RestoreScope {
+  bool withCalculator;
+  int remindersInUse;  // 0-12
+};
+
+template <stBackupDeviceObject::RestoreRule rule, typename Field>
+void restoreField(Field& to, const Field& from, const RestoreScope& scope) {
+  using Rule = stBackupDeviceObject::RestoreRule;
+  if constexpr (rule == Rule::Copied) {
+    copyField(to, from);
+  } else if constexpr (rule == Rule::WithCalculator) {
+    if (scope.withCalculator) copyField(to, from);
+  } else if constexpr (rule == Rule::WithReminders) {
+    if (scope.remindersInUse > 0) copyField(to, from);
+  } else if constexpr (rule == Rule::EachReminder) {
+    static_assert(std::extent_v<Field> == stDeviceObject::kReminderCount, "one entry per reminder");
+    std::copy_n(from, scope.remindersInUse, to);
+  }
+}
+
 template <size_t N>
 void clampEach(int32_t (&values)[N], int32_t low, int32_t high) {
   for (int32_t& value : values) value = clampTo(value, low, high);
@@ -85,33 +111,20 @@ stBackupDeviceObject& stBackupDeviceObject::sharedDevObj() {
   return *backup;
 }
 
-#define BACKUP_SKIP_INT(key, field)
-#define BACKUP_SKIP_ARRAY(key, field, count)
-
 void stBackupDeviceObject::copyFromDevice(const stDeviceObject& device) {
-#define COPY_INT(key, field) field = device.field;
-#define COPY_ARRAY(key, field, count)                                                                \
-  static_assert(sizeof(field) == sizeof(device.field) && elementsOf<decltype(field)>() == (count)); \
-  std::memcpy(&field, &device.field, sizeof field);
-#define COPY_SERIAL(key) std::memcpy(sz_SerialNumber, device.sz_SerialNumber, sizeof sz_SerialNumber);
-#define COPY_RECORDS(field) COPY_ARRAY("", field, kMaxRecords)
-  BACKUP_ARCHIVE_KEYS(COPY_INT, COPY_ARRAY, COPY_SERIAL, COPY_RECORDS, BACKUP_SKIP_INT, BACKUP_SKIP_ARRAY)
-#undef COPY_INT
-#undef COPY_ARRAY
-#undef COPY_SERIAL
-#undef COPY_RECORDS
+#define ST_FIELD(type, name, extents, restore) copyField(name, device.name);
+#include "stDeviceFields.def"
 }
 
 void stBackupDeviceObject::copyToDevice(stDeviceObject& device) const {
-#define COPY_INT(key, field) device.field = field;
-#define COPY_ARRAY(key, field, count) std::memcpy(&device.field, &field, sizeof field);
-#define COPY_SERIAL(key) std::memcpy(device.sz_SerialNumber, sz_SerialNumber, sizeof sz_SerialNumber);
-#define COPY_RECORDS(field) COPY_ARRAY("", field, kMaxRecords)
-  BACKUP_ARCHIVE_KEYS(COPY_INT, COPY_ARRAY, COPY_SERIAL, COPY_RECORDS, BACKUP_SKIP_INT, BACKUP_SKIP_ARRAY)
-#undef COPY_INT
-#undef COPY_ARRAY
-#undef COPY_SERIAL
-#undef COPY_RECORDS
+#define ST_FIELD(type, name, extents, restore) copyField(device.name, name);
+#include "stDeviceFields.def"
+}
+
+void stBackupDeviceObject::copyRestorableTo(stDeviceObject& device, bool withCalculator) const {
+  const RestoreScope scope{withCalculator, clampTo(nReminderCount$getrmndr, 0, kReminderCount)};
+#define ST_FIELD(type, name, extents, restore) restoreField<RestoreRule::restore>(device.name, name, scope);
+#include "stDeviceFields.def"
 }
 
 void stBackupDeviceObject::encodeWithCoder(KeyedArchiver& coder) {
@@ -128,7 +141,9 @@ void stBackupDeviceObject::encodeFieldsWithCoder(KeyedArchiver& coder) const {
   char serial[kArchivedSerialSize] = {};
   std::memcpy(serial, sz_SerialNumber, sizeof sz_SerialNumber);
 #define ENCODE_INT(key, field) coder.encodeInt32(field, key);
-#define ENCODE_ARRAY(key, field, count) coder.encodeData(ArraySerialize::over(field).encode(), key);
+#define ENCODE_ARRAY(key, field, count)                                      \
+  static_assert(elementsOf<decltype(field)>() == (count), "a key names a whole field"); \
+  coder.encodeData(ArraySerialize::over(field).encode(), key);
 #define ENCODE_SERIAL(key) coder.encodeData(ArraySerialize::over(serial).encode(), key);
 #define ENCODE_RECORDS(field) ENCODE_ARRAY("obj" #field "Data", field, kMaxRecords)
   BACKUP_ARCHIVE_KEYS(ENCODE_INT, ENCODE_ARRAY, ENCODE_SERIAL, ENCODE_RECORDS, ENCODE_INT, ENCODE_ARRAY)

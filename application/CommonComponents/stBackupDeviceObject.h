@@ -1,6 +1,6 @@
 #pragma once
-// The backup form of the device data: the fields of stDeviceObject (clock type and language
-// moved up, without the meal numbers of the meal calculator) plus room for 17 stored themes.
+// The backup form of the device data: the fields of stDeviceObject (without the meal numbers of
+// the meal calculator) plus room for 17 stored themes, both from stDeviceFields.def.
 // A meter backup file holds one as a keyed archive under the root key "deviceObject"; writing
 // copies the UI copy of the device data in first, reading makes a new object from the file.
 #include <cstdint>
@@ -36,134 +36,10 @@ class stBackupDeviceObject : public stValidate {
   static constexpr int kStoredThemes = 17;
   static constexpr const char* kRootKey = "deviceObject";
 
-  // Command bookkeeping of the current save.
-  int32_t nNumberOfCommands;
-  int32_t nCommandNumberToBeSent[kMaxCommands];
-  int32_t nErrorValuesAgainstEachCommand[kMaxCommands];  // 0 no error, -1 the save failed
-
-  // Clock and identity.
-  int32_t nHour_$time;
-  int32_t nMinutes_$time;
-  int32_t nMonth_$date;
-  int32_t nDate_$date;
-  int32_t nYear_$date;
-  int32_t nDateFmt_$datefmt;
-  int32_t nClockType_$clktyp;
-  int32_t nLanguageID_$lang;
-  char sz_SerialNumber[kSerialNumberSize];  // the first three characters name the model
-  char sz_FirstName_$ptname[kNameSize];
-  char sz_SecondName_$ptname[kNameSize];
-  char sz_MiddleName_$ptname[kMiddleNameSize];
-  char sz_PatientID_$ptid[kPatientIdSize];
-
-  // Theme.
-  int32_t nActiveThemeNumber_$actthm;  // 0 = the custom image
-  int32_t nCustomThemeSize_$custthm;
-  char sz_CustomThemeData_$custthm[kCustomThemeSize];  // BMP file bytes
-  // Stored themes: nothing fills them; they travel in the archive as zeros.
-  int32_t nThemeNumber_$rdthm;
-  int32_t nThemeDataSize_$rdthm[kStoredThemes];
-  char sz_ThemeData_$rdthm[kStoredThemes][kCustomThemeSize];
-
-  // Notes (smart tags).
-  int32_t nSmartTagNumber_$tagorder;
-  int32_t nSmartTagOrder_$tagorder[kTagOrderCount];  // note indexes in display order, -1 empty
-  int32_t nRestoreSettings;
-  char szNotes[kNoteRows][kNoteSize];
-  int32_t nLastIndexUsed;
-  int32_t nNumberTagsModified;
-  int32_t nIndexModifiedArray[kTagOrderCount];
-  int32_t nCurrentSTTable;  // 1-1024
-  int32_t nLangIDCurrent_$taglang;
-
-  // Reminders.
-  int32_t inputVal_$getrmndrst;
-  int32_t nReminderStrCount;
-  int32_t nLanguageID_$rmndrstr[kReminderCount];
-  char sz_str_$rmndrstr[kReminderCount][kNoteSize];  // text n (1-12) is entry n-1
-  int32_t inputVal_$rmndr;
-  int32_t nReminderCount$getrmndr;
-  int32_t nReminderType_$rmndr[kReminderCount];
-  int32_t nReminderStringIndex_$rmndr[kReminderCount];  // text number 1-12, 0 none
-  int32_t nStatusOfReminder_$rmndr[kReminderCount];
-  int32_t nHH_$rmndr[kReminderCount];
-  int32_t nMM_$rmndr[kReminderCount];
-  int32_t nReminderSoundStatus_$rmndrsnd;
-
-  // Weekly pattern.
-  int32_t nStatus_$wktrend;
-  int32_t nTargetRangeLow_$wktrend;   // mg/dL
-  int32_t nTargetRangeHigh_$wktrend;  // mg/dL
-  int32_t nMonth_$wktrend;
-  int32_t nDate_$wktrend;
-  int32_t nYear_$wktrend;
-  int32_t nHour_$wktrend;
-  int32_t nMinute_$wktrend;
-  int32_t nSecond_$wktrend;
-
-  // Insulin calculator; five-element arrays are indexed by time-of-day slot.
-  int32_t nCalculateFoodEnter_$calfdent;
-  int32_t nSetCarbRatioByTimeDay_$carbgm;
-  int32_t nCarbRatioPerGrams_$carbgm[kTimeSlots];
-  int32_t nSetCarbRatioByTimeDay_$carbsrv;
-  int32_t nInsulinUnit_$carbsrv[kTimeSlots];
-  int32_t nCorrectionSetUpStatus_$corsetup;
-  int32_t nUnitsOfInsulin_$mlcalset[kMealCount];
-  int32_t nDoseIncRate_$insdose;
-  int32_t nLockStatus_$inslock;
-  int32_t nInsCalIconStatus_$inslock;
-  int32_t nGluUnits_$gunits;  // 0 = the meter shows mmol/L, other = mg/dL
-  int32_t nCorrEntry_$corentry;
-  int32_t nSetBGDropByTimeDay_$bgdrop;
-  int32_t nDropRatio_$bgdrop[kTimeSlots];
-  int32_t nSettrgtTypeByTimeDay_$bgtrgt;
-  int32_t nTargetRatio_$bgtrgt[kTimeSlots];
-  int32_t nSettrgtTypeByTimeDay_$bgtgrng;
-  int32_t nTargetRatioLowRange_$bgtgrng[kTimeSlots];
-  int32_t nTargetRatioHighRange_$bgtgrng[kTimeSlots];
-
-  // Results: element i of each array describes result i.
-#define ST_BACKUP_DECLARE_ARRAY(field) int32_t field[kMaxRecords];
-  ST_DEVICE_RESULT_ARRAYS(ST_BACKUP_DECLARE_ARRAY)
-
-  int32_t nRecordCnt;  // results held, 0-1014
-  int32_t nCheckSumVal;
-  int32_t nEmptyLogStatus;
-
-  // Further settings.
-  int32_t nStatusOfLogInsulinButton$inslog;
-  int32_t nLogLongActingInsulin$inslog;
-  int32_t nStatusInsulinCalculator_$insenbl;
-  int32_t nGramOfCarbs_$crbsrv;
-  int32_t nReminderStringOrderCount_$rmdstrorder;
-  int32_t nReminderStringOrder_$rmdstrorder[kReminderCount];
-  int32_t nEnableDisableInsulinInBody_$insdur;
-  int32_t nInsulinDuration_$insdur;
-  int32_t nStatusBtnSound;
-  int32_t nbkLightStatus_$backlight;
-  char szSoftwareVer_$swver[kSoftwareVersionSize];
-  int32_t nRcvryNeeded_$swver;
-  int32_t nhardwareVer_$hwver;
-  int32_t nFrstStrtUpSeq_$frststrt;  // 0 = the first start-up sequence was never completed
-  int32_t nInsType_$instype;
-  int32_t nNumOfLangEnabled_$alllang;  // at most 9
-  int32_t nLangSupported_$alllang[kMaxLanguages];
-  int32_t nLangStatus_$alllang[kMaxLanguages];
-  int32_t nInsCal_$inscalsetup;
-  int32_t nInscalSetupStatus_$inscalsetup;
-  int32_t nTagStatus_$tagsenbl;
-  int32_t nHour_$ioblog;
-  int32_t nMinute_$ioblog;
-  int32_t nUnitInsTkn_$ioblog;
-
-  // Events: never filled by the meter link; kept for the backup archive.
-  ST_DEVICE_EVENT_ARRAYS(ST_BACKUP_DECLARE_ARRAY)
-#undef ST_BACKUP_DECLARE_ARRAY
-  int32_t nEventLogStatus;
-  int32_t nTotalEvent_$event;
-
-  // Tag names of every tag table: table t (1-1024) is row t-1, tag n (1-11) column n-1.
-  char szGetAllNotes_$gettags[kTagTables][kTagOrderCount][kNoteSize];
+  // The device fields, from the one list of them, with the stored themes.
+#define ST_FIELD(type, name, extents, restore) type name extents;
+#define ST_BACKUP_ONLY_FIELD ST_FIELD
+#include "stDeviceFields.def"
 
 
   // A new object: status idle, every field 0 except nLastIndexUsed -1, nInsulinDuration_$insdur
@@ -174,11 +50,18 @@ class stBackupDeviceObject : public stValidate {
   // The one backup object used for writing (main thread).
   static stBackupDeviceObject& sharedDevObj();
 
-  // Copies every archived field from the device data.
+  // Copies every field the two objects share (all that are archived) from the device data.
   void copyFromDevice(const stDeviceObject& device);
-  // Copies every archived field into the device data (the status fields and the meal numbers
-  // of the device data stay as they are).
+  // Copies every field the two objects share into the device data (the status fields and the
+  // meal numbers of the device data stay as they are).
   void copyToDevice(stDeviceObject& device) const;
+
+  // What a restore does with a field of the backup; stDeviceFields.def names it for each.
+  enum class RestoreRule { Kept, Copied, WithCalculator, EachReminder, WithReminders };
+  // Copies into `device` what a restore takes from this backup: the Copied fields, the
+  // WithCalculator ones with `withCalculator`, and of the reminder fields the entries of the
+  // backup's reminders in use (WithReminders whole when there is one at least).
+  void copyRestorableTo(stDeviceObject& device, bool withCalculator) const;
 
   // Writes the archived fields under their keys (copying the UI copy of the device data in
   // first, as a backup does).

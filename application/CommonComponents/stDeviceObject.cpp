@@ -2,17 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-// Zero-fills the record from `begin` (inclusive) to the end of the object.
-void zeroFrom(stDeviceObject* object, const void* begin) {
-  auto* start = static_cast<unsigned char*>(const_cast<void*>(begin));
-  auto* end = reinterpret_cast<unsigned char*>(object) + sizeof(stDeviceObject);
-  std::memset(start, 0, static_cast<size_t>(end - start));
-}
-
-}  // namespace
-
 stDeviceObject::stDeviceObject() {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
   init();
@@ -24,8 +13,9 @@ void stDeviceObject::init() {
 }
 
 void stDeviceObject::Reset() {
-  // The device fields start with nNumberOfCommands and run to the end of the object.
-  zeroFrom(this, &nNumberOfCommands);
+#define ST_FIELD(type, name, extents, restore) std::memset(&name, 0, sizeof name);
+#define ST_DEVICE_ONLY_FIELD ST_FIELD
+#include "stDeviceFields.def"
   nLanguageID_$lang = -1;
   nLastIndexUsed = -1;
   nInsulinDuration_$insdur = 1;

@@ -8,16 +8,12 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "MalClock.h"
+#include "MeterWriteStage.h"
 #include "fileio.h"
 #include "stBackupDeviceObject.h"
 #include "stDeviceObject.h"
 
 namespace {
-
-template <typename Field>
-void copyField(Field& to, const Field& from) {
-  std::memcpy(&to, &from, sizeof to);
-}
 
 int64_t nowMs() { return MalClock::instance()->nowMs(); }
 
@@ -55,83 +51,15 @@ int MeterRestore::check(stBackupDeviceObject& backup, const stDeviceObject& ui, 
 }
 
 bool MeterRestore::applyBackup(const stBackupDeviceObject& b, bool calcLockEnabled, stDeviceObject& d) {
-  // Settings and names.
-  d.nClockType_$clktyp = b.nClockType_$clktyp;
-  d.nLanguageID_$lang = b.nLanguageID_$lang;
-  d.nReminderSoundStatus_$rmndrsnd = b.nReminderSoundStatus_$rmndrsnd;
-  d.nStatusBtnSound = b.nStatusBtnSound;
-  d.nbkLightStatus_$backlight = b.nbkLightStatus_$backlight;
-  d.nStatusOfLogInsulinButton$inslog = b.nStatusOfLogInsulinButton$inslog;
-  d.nLogLongActingInsulin$inslog = b.nLogLongActingInsulin$inslog;
-  d.nStatus_$wktrend = b.nStatus_$wktrend;
-  d.nTargetRangeLow_$wktrend = b.nTargetRangeLow_$wktrend;
-  d.nTargetRangeHigh_$wktrend = b.nTargetRangeHigh_$wktrend;
-  d.nCalculateFoodEnter_$calfdent = b.nCalculateFoodEnter_$calfdent;
-  copyField(d.sz_FirstName_$ptname, b.sz_FirstName_$ptname);
-  copyField(d.sz_MiddleName_$ptname, b.sz_MiddleName_$ptname);
-  copyField(d.sz_SecondName_$ptname, b.sz_SecondName_$ptname);
-  copyField(d.sz_PatientID_$ptid, b.sz_PatientID_$ptid);
-
-  // Reminders: those in use, and their texts when there is one at least.
-  d.nReminderStrCount = b.nReminderStrCount;
+  b.copyRestorableTo(d, calcLockEnabled);
   const int reminders = std::clamp(b.nReminderCount$getrmndr, 0, stDeviceObject::kReminderCount);
-  bool anyReminderText = false;
-  for (int i = 0; i < reminders; ++i) {
-    d.nLanguageID_$rmndrstr[i] = b.nLanguageID_$rmndrstr[i];
-    d.nReminderStringIndex_$rmndr[i] = b.nReminderStringIndex_$rmndr[i];
-    d.nReminderType_$rmndr[i] = b.nReminderType_$rmndr[i];
-    d.nStatusOfReminder_$rmndr[i] = b.nStatusOfReminder_$rmndr[i];
-    d.nReminderStringOrder_$rmdstrorder[i] = b.nReminderStringOrder_$rmdstrorder[i];
-    d.nHH_$rmndr[i] = b.nHH_$rmndr[i];
-    d.nMM_$rmndr[i] = b.nMM_$rmndr[i];
-    anyReminderText = anyReminderText || b.sz_str_$rmndrstr[i][0] != 0;
-  }
-  if (reminders > 0) copyField(d.sz_str_$rmndrstr, b.sz_str_$rmndrstr);
   d.nReminderCount$getrmndr = reminders;
-  d.nReminderStringOrderCount_$rmdstrorder = b.nReminderStringOrderCount_$rmdstrorder;
-
-  // Notes.
-  copyField(d.szNotes, b.szNotes);
-  copyField(d.nIndexModifiedArray, b.nIndexModifiedArray);
-
+  const bool anyReminderText = std::any_of(b.sz_str_$rmndrstr, b.sz_str_$rmndrstr + reminders,
+                                           [](const char* text) { return text[0] != 0; });
   if (calcLockEnabled) {
-    copyField(d.nCarbRatioPerGrams_$carbgm, b.nCarbRatioPerGrams_$carbgm);
-    copyField(d.nInsulinUnit_$carbsrv, b.nInsulinUnit_$carbsrv);
-    copyField(d.nUnitsOfInsulin_$mlcalset, b.nUnitsOfInsulin_$mlcalset);
-    d.nGramOfCarbs_$crbsrv = b.nGramOfCarbs_$crbsrv;
-    d.nCorrectionSetUpStatus_$corsetup = b.nCorrectionSetUpStatus_$corsetup;
-    d.nCorrEntry_$corentry = b.nCorrEntry_$corentry;
-    d.nEnableDisableInsulinInBody_$insdur = b.nEnableDisableInsulinInBody_$insdur;
-    d.nInsulinDuration_$insdur = b.nInsulinDuration_$insdur;
-    copyField(d.nDropRatio_$bgdrop, b.nDropRatio_$bgdrop);
-    copyField(d.nTargetRatio_$bgtrgt, b.nTargetRatio_$bgtrgt);
-    copyField(d.nTargetRatioLowRange_$bgtgrng, b.nTargetRatioLowRange_$bgtgrng);
-    copyField(d.nTargetRatioHighRange_$bgtgrng, b.nTargetRatioHighRange_$bgtgrng);
-    d.nSetCarbRatioByTimeDay_$carbgm = b.nSetCarbRatioByTimeDay_$carbgm;
-    d.nSetCarbRatioByTimeDay_$carbsrv = b.nSetCarbRatioByTimeDay_$carbsrv;
-    d.nSetBGDropByTimeDay_$bgdrop = b.nSetBGDropByTimeDay_$bgdrop;
-    d.nSettrgtTypeByTimeDay_$bgtrgt = b.nSettrgtTypeByTimeDay_$bgtrgt;
-    d.nSettrgtTypeByTimeDay_$bgtgrng = b.nSettrgtTypeByTimeDay_$bgtgrng;
     d.nInsCal_$inscalsetup = 0;
     d.nInscalSetupStatus_$inscalsetup = 0;
   }
-
-  // Languages, tags and reminder input. The software and hardware versions and the record
-  // count describe the meter the backup came from, not this one: they stay.
-  copyField(d.nLangSupported_$alllang, b.nLangSupported_$alllang);
-  copyField(d.nLangStatus_$alllang, b.nLangStatus_$alllang);
-  copyField(d.nSmartTagOrder_$tagorder, b.nSmartTagOrder_$tagorder);
-  d.nRestoreSettings = b.nRestoreSettings;
-  d.nLastIndexUsed = b.nLastIndexUsed;
-  d.nNumberTagsModified = b.nNumberTagsModified;
-  d.nLangIDCurrent_$taglang = b.nLangIDCurrent_$taglang;
-  d.nTagStatus_$tagsenbl = b.nTagStatus_$tagsenbl;
-  d.nSmartTagNumber_$tagorder = b.nSmartTagNumber_$tagorder;
-  d.inputVal_$getrmndrst = b.inputVal_$getrmndrst;
-  d.inputVal_$rmndr = b.inputVal_$rmndr;
-  d.nGluUnits_$gunits = b.nGluUnits_$gunits;
-  d.nNumOfLangEnabled_$alllang = b.nNumOfLangEnabled_$alllang;
-
   d.nStatusInsulinCalculator_$insenbl = 0;  // every restore switches the calculator off
   compactNotes(d);
   return anyReminderText;
@@ -203,17 +131,15 @@ int MeterRestore::restoreDeviceObject(const stBackupDeviceObject& backup, bool c
 
   before_ = std::make_unique<stDeviceObject>();
   {
-    std::lock_guard<DeviceDataMutex> guard(*link_.mutex);
-    stDeviceObject& p = *link_.privateCopy;
+    MeterWriteStage stage(*link_.privateCopy, ui_, *link_.mutex, commands_);
+    stDeviceObject& p = stage.device();
     if (p.m_nIsDeviceConnected == 0) {
       failure_ = "no meter connected";
       return kFailed;
     }
     before_->copyFrom(p);
     restoreDeviceFields(p, *restored);
-    p.nNumberOfCommands = static_cast<int32_t>(commands_.size());
-    std::copy(commands_.begin(), commands_.end(), p.nCommandNumberToBeSent);
-    p.m_eFlag = kDevFlagWriteRequested;
+    stage.request(MeterWriteStage::UiCopy::Kept);
   }
   const int sent = link_.restoreMeter();
   if (sent != 0) {

@@ -10,6 +10,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MeterClockText.h"
+#include "MeterWriteStage.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
 #include "ScreenContext.h"
@@ -117,38 +118,26 @@ void MeterOutOfSyncView::setupOutOfSyncBox(const kit::Rect& box) {
 // The computer's clock, read once, goes into both copies; seconds are not written.
 int MeterOutOfSyncView::sendComputerClock() {
   GlobalVariableClass& gv = screen::state();
-  stDeviceObject& ui = stDeviceObject::sharedDevObj();
   const time_t now = wallClockNow();
   struct tm local {};
   localtime_r(&now, &local);
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    priv.nNumberOfCommands = 2;
-    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetTime;
-    priv.nCommandNumberToBeSent[1] = kMeterCmmdSetDate;
-    for (stDeviceObject* copy : {&ui, &priv}) {
+    MeterWriteStage stage({kMeterCmmdSetTime, kMeterCmmdSetDate});
+    for (stDeviceObject* copy : {&stage.uiCopy(), &stage.device()}) {
       copy->nHour_$time = local.tm_hour;
       copy->nMinutes_$time = local.tm_min;
       copy->nMonth_$date = local.tm_mon + 1;
       copy->nDate_$date = local.tm_mday;
       copy->nYear_$date = (local.tm_year + 1900) % 100;
     }
-    priv.m_eFlag = kDevFlagWriteRequested;
+    stage.request(MeterWriteStage::UiCopy::Kept);
   }
   return gv.writeTimeDate(true);
 }
 
 void MeterOutOfSyncView::readMeterClockBack() {
   GlobalVariableClass& gv = screen::state();
-  {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    priv.nNumberOfCommands = 2;
-    priv.nCommandNumberToBeSent[0] = kMeterCmmdGetTime;
-    priv.nCommandNumberToBeSent[1] = kMeterCmmdGetDate;
-    priv.m_eFlag = kDevFlagWriteRequested;
-  }
+  MeterWriteStage({kMeterCmmdGetTime, kMeterCmmdGetDate}).request(MeterWriteStage::UiCopy::Kept);
   gv.updateTimeDate();
 }
 

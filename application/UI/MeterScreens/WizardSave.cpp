@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 
-#include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "MeterWatch.h"
+#include "MeterWriteStage.h"
 #include "stDeviceObject.h"
 
 namespace {
-
-constexpr int kCommands[] = {kMeterCmmdSetPatientName, kMeterCmmdSetPatientID, kMeterCmmdSetTime,   kMeterCmmdSetDate,
-                             kMeterCmmdSetClockType,   kMeterCmmdSetLanguage,  kMeterCmmdSetFirstStart};
-constexpr int kNoteCommands[] = {kMeterCmmdSetNotes, kMeterCmmdSetNotesTable};
 
 template <size_t N>
 void copyWhole(char (&to)[N], const char (&from)[N]) {
@@ -34,10 +29,9 @@ int WizardSave::saveToMeter(bool withClock) {
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   bool withNotes = false;
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    int count = 0;
-    for (int command : kCommands) priv.nCommandNumberToBeSent[count++] = command;
+    MeterWriteStage stage({kMeterCmmdSetPatientName, kMeterCmmdSetPatientID, kMeterCmmdSetTime, kMeterCmmdSetDate,
+                           kMeterCmmdSetClockType, kMeterCmmdSetLanguage, kMeterCmmdSetFirstStart});
+    stDeviceObject& priv = stage.device();
     copyWhole(priv.sz_FirstName_$ptname, ui.sz_FirstName_$ptname);
     copyWhole(priv.sz_SecondName_$ptname, ui.sz_SecondName_$ptname);
     copyWhole(priv.sz_MiddleName_$ptname, ui.sz_MiddleName_$ptname);
@@ -49,17 +43,15 @@ int WizardSave::saveToMeter(bool withClock) {
     priv.nYear_$date = ui.nYear_$date;
     priv.nClockType_$clktyp = ui.nClockType_$clktyp;
     priv.nLanguageID_$lang = correctedLanguage(ui);
-    ui.nFrstStrtUpSeq_$frststrt = 1;
     priv.nFrstStrtUpSeq_$frststrt = 1;
-    ui.copyFrom(priv);
+    stage.updateUiCopy();
     // The notes go to the private copy only: the UI copy keeps the meter's until it is read again.
     withNotes = priv.m_bSetDefaultNotes != 0;
     if (withNotes) {
-      for (int command : kNoteCommands) priv.nCommandNumberToBeSent[count++] = command;
+      stage.addCommands({kMeterCmmdSetNotes, kMeterCmmdSetNotesTable});
       MeterWatch::fillDefaultNotes(priv, MeterWatch::defaultNoteStringIds(priv.nLanguageID_$lang, 0));
     }
-    priv.nNumberOfCommands = count;
-    priv.m_eFlag = kDevFlagWriteRequested;
+    stage.request(MeterWriteStage::UiCopy::Kept);
   }
   // Only the last call sends; the others stage their records. A refused stage sends nothing.
   int answer = withNotes ? gv.writeNotes(false) : 0;

@@ -8,6 +8,7 @@
 #include "EditorControls.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "MeterWriteStage.h"
 #include "MyStatusBar.h"
 #include "ScreenContext.h"
 #include "stDeviceObject.h"
@@ -149,12 +150,9 @@ int DoseIncreView::saveChanges() {
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   ui.nDoseIncRate_$insdose = status_;
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    priv.nNumberOfCommands = 1;
-    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetDoseIncrement;
-    priv.nDoseIncRate_$insdose = ui.nDoseIncRate_$insdose;
-    priv.m_eFlag = kDevFlagWriteRequested;
+    MeterWriteStage stage({kMeterCmmdSetDoseIncrement});
+    stage.device().nDoseIncRate_$insdose = ui.nDoseIncRate_$insdose;
+    stage.request(MeterWriteStage::UiCopy::Kept);
   }
   return gv.writeInsDose();
 }

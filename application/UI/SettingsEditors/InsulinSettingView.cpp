@@ -7,6 +7,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "MeterWriteStage.h"
 #include "ScreenContext.h"
 #include "stDeviceObject.h"
 
@@ -137,14 +138,11 @@ int InsulinSettingView::saveChanges() {
   ui.nStatusOfLogInsulinButton$inslog = toggleStatus_;
   ui.nLogLongActingInsulin$inslog = insulinLongStatus_;
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    priv.nNumberOfCommands = 1;
-    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetInsulinLog;
+    MeterWriteStage stage({kMeterCmmdSetInsulinLog});
+    stDeviceObject& priv = stage.device();
     priv.nStatusOfLogInsulinButton$inslog = ui.nStatusOfLogInsulinButton$inslog;
     priv.nLogLongActingInsulin$inslog = ui.nLogLongActingInsulin$inslog;
-    ui.copyFrom(priv);
-    priv.m_eFlag = kDevFlagWriteRequested;
+    stage.request();
   }
   return gv.writeLogbook();
 }

@@ -9,6 +9,7 @@
 #include "EditorControls.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "MeterWriteStage.h"
 #include "ScreenContext.h"
 #include "stDeviceObject.h"
 
@@ -281,16 +282,10 @@ void NotesComponent::controlTextDidChange(kit::TextField& field) {
 
 int NotesComponent::saveChanges() {
   GlobalVariableClass& gv = screen::state();
-  stDeviceObject& ui = stDeviceObject::sharedDevObj();
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    priv.nNumberOfCommands = 2;
-    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetNotes;
-    priv.nCommandNumberToBeSent[1] = kMeterCmmdSetNotesTable;
-    model_.store(priv, toggleStatus_);
-    ui.copyFrom(priv);
-    priv.m_eFlag = kDevFlagWriteRequested;
+    MeterWriteStage stage({kMeterCmmdSetNotes, kMeterCmmdSetNotesTable});
+    model_.store(stage.device(), toggleStatus_);
+    stage.request();
   }
   return gv.writeNotes(true);
 }

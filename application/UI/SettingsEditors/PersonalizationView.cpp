@@ -7,6 +7,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "MeterWriteStage.h"
 #include "ScreenContext.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
@@ -163,24 +164,18 @@ void PersonalizationView::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(
 int PersonalizationView::saveChanges() {
   GlobalVariableClass& gv = screen::state();
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
+    MeterWriteStage stage({kMeterCmmdSetActiveTheme});
+    stDeviceObject& priv = stage.device();
     if (iSelectedIconIndex_ == kMyPictureTheme) {
       std::string reason;
       if (!CustomThemeFiles::loadIntoDevice(priv, reason)) {
         eprintf(1, "Custom theme not sent: %s\n", reason.c_str());
         return -1;
       }
-      priv.nNumberOfCommands = 2;
-      priv.nCommandNumberToBeSent[0] = kMeterCmmdSetActiveTheme;
-      priv.nCommandNumberToBeSent[1] = kMeterCmmdSetCustomTheme;
-    } else {
-      priv.nNumberOfCommands = 1;
-      priv.nCommandNumberToBeSent[0] = kMeterCmmdSetActiveTheme;
+      stage.addCommands({kMeterCmmdSetCustomTheme});
     }
     priv.nActiveThemeNumber_$actthm = iSelectedIconIndex_;
-    stDeviceObject::sharedDevObj().copyFrom(priv);
-    priv.m_eFlag = kDevFlagWriteRequested;
+    stage.request();
   }
   return gv.writePersonalization();
 }

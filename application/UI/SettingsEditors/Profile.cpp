@@ -6,6 +6,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "MeterWriteStage.h"
 #include "PatientNameFields.h"
 #include "ScreenContext.h"
 #include "UpdateReportObject.h"
@@ -66,14 +67,9 @@ int Profile::saveChanges() {
     GlobalVariableClass::storeMeterText(bytes, width, trimmedString(nameModule().field(f).stringValue()));
   }
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    priv.nNumberOfCommands = 3;
-    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetPatientName;
-    priv.nCommandNumberToBeSent[1] = kMeterCmmdSetPatientID;
-    priv.nCommandNumberToBeSent[2] = kMeterCmmdSetFirstStart;
-    ui.nFrstStrtUpSeq_$frststrt = 1;
-    priv.nFrstStrtUpSeq_$frststrt = ui.nFrstStrtUpSeq_$frststrt;
+    MeterWriteStage stage({kMeterCmmdSetPatientName, kMeterCmmdSetPatientID, kMeterCmmdSetFirstStart});
+    stDeviceObject& priv = stage.device();
+    priv.nFrstStrtUpSeq_$frststrt = 1;
     for (NameModule::Field f : PatientNameFields::kFields) {
       size_t width = 0, uiWidth = 0;
       char* to = PatientNameFields::meterField(priv, f, width);
@@ -81,8 +77,7 @@ int Profile::saveChanges() {
       std::fill(to, to + width, '\0');
       std::copy(from, from + std::min(width, uiWidth) - 1, to);
     }
-    ui.copyFrom(priv);
-    priv.m_eFlag = kDevFlagWriteRequested;
+    stage.request();
   }
   // The first-start flag is only staged; the profile write sends it with the name and ID.
   gv.writeFrststrt(false);

@@ -10,6 +10,7 @@
 #include "EditorControls.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "MeterWriteStage.h"
 #include "MyStatusBar.h"
 #include "ScreenContext.h"
 #include "UIRenderer.h"
@@ -437,14 +438,9 @@ int ReminderComponent::saveChanges() {
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
   // The save works on a copy, so a failed one leaves the screen's rows (and marks) as they were.
   RemindersModel saved = model_;
-  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-  stDeviceObject& priv = *gv.readMeterData();
-  const int commands[] = {kMeterCmmdSetReminderStrings, kMeterCmmdSetReminders, kMeterCmmdSetReminderStringOrder};
-  priv.nNumberOfCommands = 3;
-  std::copy(std::begin(commands), std::end(commands), priv.nCommandNumberToBeSent);
-  saved.store(priv, ui.nLanguageID_$lang);
-  ui.copyFrom(priv);
-  priv.m_eFlag = kDevFlagWriteRequested;
+  MeterWriteStage stage({kMeterCmmdSetReminderStrings, kMeterCmmdSetReminders, kMeterCmmdSetReminderStringOrder});
+  saved.store(stage.device(), ui.nLanguageID_$lang);
+  stage.request();
   updatedRecords_ = 0;
   return gv.writeReminders();
 }

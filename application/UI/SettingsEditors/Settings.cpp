@@ -11,6 +11,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "MeterWriteStage.h"
 #include "ScreenContext.h"
 #include "WallClock.h"
 #include "stDeviceObject.h"
@@ -330,19 +331,15 @@ int Settings::saveChanges() {
   ui.nLanguageID_$lang = chosenLanguageId();
   ui.nStatusBtnSound = onoffStatusButtonSound_;
   ui.nReminderSoundStatus_$rmndrsnd = onoffStatusRemainderSound_;
-  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-  stDeviceObject& priv = *gv.readMeterData();
   // The time and date are listed too; the meter link sends only the settings that differ.
-  const int commands[] = {kMeterCmmdSetTime,     kMeterCmmdSetDate,     kMeterCmmdSetClockType,
-                          kMeterCmmdSetLanguage, kMeterCmmdSetNoteSound, kMeterCmmdSetButtonSound};
-  priv.nNumberOfCommands = 6;
-  std::copy(std::begin(commands), std::end(commands), priv.nCommandNumberToBeSent);
+  MeterWriteStage stage({kMeterCmmdSetTime, kMeterCmmdSetDate, kMeterCmmdSetClockType, kMeterCmmdSetLanguage,
+                         kMeterCmmdSetNoteSound, kMeterCmmdSetButtonSound});
+  stDeviceObject& priv = stage.device();
   priv.nClockType_$clktyp = ui.nClockType_$clktyp;
   priv.nLanguageID_$lang = ui.nLanguageID_$lang;
   priv.nStatusBtnSound = ui.nStatusBtnSound;
   priv.nReminderSoundStatus_$rmndrsnd = ui.nReminderSoundStatus_$rmndrsnd;
-  ui.copyFrom(priv);
-  priv.m_eFlag = kDevFlagWriteRequested;
+  stage.request();
   return gv.writeMeterSettings(true);
 }
 
@@ -352,20 +349,15 @@ void Settings::syncButtonAction() {
   struct tm local {};
   localtime_r(&now, &local);
   runWrite([&gv, local] {
-    stDeviceObject& ui = stDeviceObject::sharedDevObj();
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    priv.nNumberOfCommands = 2;
-    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetTime;
-    priv.nCommandNumberToBeSent[1] = kMeterCmmdSetDate;
-    for (stDeviceObject* d : {&ui, &priv}) {
+    MeterWriteStage stage({kMeterCmmdSetTime, kMeterCmmdSetDate});
+    for (stDeviceObject* d : {&stage.uiCopy(), &stage.device()}) {
       d->nHour_$time = local.tm_hour;
       d->nMinutes_$time = local.tm_min;
       d->nMonth_$date = local.tm_mon + 1;
       d->nDate_$date = local.tm_mday;
       d->nYear_$date = local.tm_year % 100;
     }
-    priv.m_eFlag = kDevFlagWriteRequested;
+    stage.request(MeterWriteStage::UiCopy::Kept);
     return gv.writeTimeDate(true);
   });
   // Built again once this action has returned, from the meter's values as they now stand; edits

@@ -10,6 +10,7 @@
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
 #include "MeterNavigationID.h"
+#include "MeterWriteStage.h"
 #include "ScreenContext.h"
 #include "stDeviceObject.h"
 
@@ -228,15 +229,12 @@ int WeeklyPatterns::saveChanges() {
     ui.nTargetRangeHigh_$wktrend = rules_.storedValue(targetRangeEnd_->stringValue());
   }
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& priv = *gv.readMeterData();
-    priv.nNumberOfCommands = 1;
-    priv.nCommandNumberToBeSent[0] = kMeterCmmdSetWeeklyTrend;
+    MeterWriteStage stage({kMeterCmmdSetWeeklyTrend});
+    stDeviceObject& priv = stage.device();
     priv.nStatus_$wktrend = ui.nStatus_$wktrend;
     priv.nTargetRangeLow_$wktrend = ui.nTargetRangeLow_$wktrend;
     priv.nTargetRangeHigh_$wktrend = ui.nTargetRangeHigh_$wktrend;
-    ui.copyFrom(priv);
-    priv.m_eFlag = kDevFlagWriteRequested;
+    stage.request();
   }
   return gv.writeWktrend();
 }

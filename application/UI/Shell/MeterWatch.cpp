@@ -19,6 +19,7 @@
 #include "MRXDate.h"
 #include "MalClock.h"
 #include "MeterNavigationID.h"
+#include "MeterWriteStage.h"
 #include "MyStatusBar.h"
 #include "OQMALClient.h"
 #include "ReportPreferencesPath.h"
@@ -652,14 +653,11 @@ void MeterWatch::fillDefaultNotes(stDeviceObject& p, const std::vector<int>& ids
 void MeterWatch::SaveDefaultNotes(std::function<void()> then) {
   GlobalVariableClass& gv = state();
   {
-    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-    stDeviceObject& p = *gv.readMeterData();
-    const int32_t commands[] = {kMeterCmmdDefaultNotes, kMeterCmmdSetNotes, kMeterCmmdSetNotesTable, kMeterCmmdSetLanguage};
-    p.nNumberOfCommands = 4;
-    std::copy(std::begin(commands), std::end(commands), p.nCommandNumberToBeSent);
+    MeterWriteStage stage({kMeterCmmdDefaultNotes, kMeterCmmdSetNotes, kMeterCmmdSetNotesTable, kMeterCmmdSetLanguage});
+    stDeviceObject& p = stage.device();
     fillDefaultNotes(p, defaultNoteStringIds(p.nLanguageID_$lang, p.nLangSupported_$alllang[0]));
     p.m_bSetDefaultNotes = 0;
-    p.m_eFlag = kDevFlagWriteRequested;
+    stage.request(MeterWriteStage::UiCopy::Kept);
     gv.writeNotes(true);
   }
   // The write is given a moment to finish; one that has not is taken as finished, so that the
