@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -253,11 +254,18 @@ std::string labelBeside(View& field, bool below = false) {
   return name;
 }
 
+// Spaces that pad a title on the screen are not read out.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
+}
+
 std::string nameOf(View& view) {
   if (!view.accessibilityLabel().empty()) return view.accessibilityLabel();
-  if (view.accessibilityRole() == AccessibilityRole::Text) return labelBeside(view);
-  std::string text = ControlMap::textOf(view);
-  if (text.empty() && view.accessibilityRole() == AccessibilityRole::ToggleButton) return labelBeside(view, true);
+  if (view.accessibilityRole() == AccessibilityRole::Text) return trimmed(labelBeside(view));
+  std::string text = trimmed(ControlMap::textOf(view));
+  if (text.empty() && view.accessibilityRole() == AccessibilityRole::ToggleButton) return trimmed(labelBeside(view, true));
   return text;
 }
 
@@ -418,10 +426,11 @@ void viewGetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint
   // The content may be drawn scaled down (a small screen).
   const auto* scale = static_cast<const double*>(g_object_get_data(G_OBJECT(canvas), "kit-scale"));
   const double s = scale ? *scale : 1;
-  *x = ox + static_cast<gint>(r.x * s);
-  *y = oy + static_cast<gint>((contentHeight - r.maxY()) * s);
-  *width = static_cast<gint>(r.width * s);
-  *height = static_cast<gint>(r.height * s);
+  // Rounded as the control map rounds, so that both tell the same pixels.
+  *x = ox + static_cast<gint>(std::lround(r.x * s));
+  *y = oy + static_cast<gint>(std::lround((contentHeight - r.maxY()) * s));
+  *width = static_cast<gint>(std::lround(r.width * s));
+  *height = static_cast<gint>(std::lround(r.height * s));
 }
 
 gboolean viewGrabFocus(AtkComponent* component) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -251,12 +252,41 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderFindsAndPressesViewOnScreenAndFindsPrin
   auto view = screen_.waitForText("View on Screen", "CustomButton", kWaitMs);
   ASSERT_TRUE(view);
   shoot("1-create-reports");
+  // Where the navigation panel shows its items before the viewer replaces the screen.
+  std::map<std::string, ScreenControl> items;
+  for (const char* item : {"Create Reports", "Report Set-up"}) {
+    auto label = screen_.waitForText(item, "kit::Label", kWaitMs);
+    ASSERT_TRUE(label) << item;
+    items.emplace(item, *label);
+  }
   std::string output;
-  const int status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:push button:View on Screen", "find:push button:Print"},
+  const int status = ChildProcess::run("/usr/bin/python3",
+                                       {kProbe, "90", "find:page tab:Reports", "find:page tab:Meter", "find:toggle button:Snapshot",
+                                        "find:list item:Create Reports", "find:list item:Report Set-up",
+                                        "press:push button:View on Screen", "find:push button:Print"},
                                        busEnvironment(bus), output);
   std::ofstream(artefacts_ / "probe.txt") << output;
   ASSERT_EQ(0, status) << output;
   std::smatch found;
+  // The mode on show is the selected tab and the chosen report's tile is on.
+  struct Expected {
+    const char* object;
+    bool on;
+    const char* state;
+  };
+  for (const Expected& e : {Expected{"page tab \"Reports\"", true, "selected"}, Expected{"page tab \"Meter\"", false, "selected"},
+                            Expected{"toggle button \"Snapshot\"", true, "checked"}}) {
+    ASSERT_TRUE(std::regex_search(output, found, std::regex(std::string("find ") + e.object + " -?\\d+ -?\\d+ \\d+ \\d+ (\\S+)")))
+        << e.object << "\n" << output;
+    const bool has = ("," + found[1].str() + ",").find("," + std::string(e.state) + ",") != std::string::npos;
+    EXPECT_EQ(has, e.on) << e.object << " " << e.state << "\n" << output;
+  }
+  // The navigation panel's items are a list's items, where the panel draws them.
+  for (const auto& [item, label] : items) {
+    ASSERT_TRUE(std::regex_search(output, found, std::regex(std::string("find list item \"") + item + "\" (-?\\d+) (-?\\d+)"))) << output;
+    EXPECT_EQ(std::stoi(found[1]), label.x) << item << "\n" << output;
+    EXPECT_EQ(std::stoi(found[2]), label.y) << item << "\n" << output;
+  }
   ASSERT_TRUE(std::regex_search(output, found, std::regex("press push button \"View on Screen\" (-?\\d+) (-?\\d+) (\\d+) (\\d+) (\\S+)"))) << output;
   EXPECT_EQ(std::stoi(found[1]), view->x) << output;
   EXPECT_EQ(std::stoi(found[2]), view->y) << output;

@@ -5,6 +5,7 @@
 #include <atk/atk.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -360,10 +361,10 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
   atk_component_get_extents(ATK_COMPONENT(tenth), &x, &y, &width, &height, ATK_XY_SCREEN);
   gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
   const kit::Rect cell = calendar->convertRectToWindow(calendar->dayRect({2026, 3, 10}));
-  EXPECT_EQ(x, ox + static_cast<int>(cell.x));
-  EXPECT_EQ(y, oy + static_cast<int>(w.window->contentRect().height - cell.maxY()));
-  EXPECT_EQ(width, static_cast<int>(cell.width));
-  EXPECT_EQ(height, static_cast<int>(cell.height));
+  EXPECT_EQ(x, ox + std::lround(cell.x));
+  EXPECT_EQ(y, oy + std::lround(w.window->contentRect().height - cell.maxY()));
+  EXPECT_EQ(width, std::lround(cell.width));
+  EXPECT_EQ(height, std::lround(cell.height));
   // Another day's action picks it; the selection follows.
   AtkObject* twelfth = childNamed(month, ATK_ROLE_TABLE_CELL, "12 March 2026");
   ASSERT_NE(twelfth, nullptr);
