@@ -245,7 +245,8 @@ std::string labelBeside(View& field, bool below = false) {
     double distance = 1e9;
     if (l.maxX() <= f.x + 2 && l.y < f.maxY() && l.maxY() > f.y) distance = f.x - l.maxX();
     if (l.y >= f.maxY() - 2 && l.x < f.maxX() && l.maxX() > f.x) distance = std::min(distance, l.y - f.maxY());
-    if (below) distance = l.maxY() <= f.y + 2 && l.x < f.maxX() && l.maxX() > f.x ? f.y - l.maxY() : 1e9;
+    // A caption hangs right under its tile.
+    if (below) distance = l.maxY() <= f.y + 2 && f.y - l.maxY() < 30 && l.x < f.maxX() && l.maxX() > f.x ? f.y - l.maxY() : 1e9;
     if (distance < best && distance < 120) {
       best = distance;
       name = label->stringValue();
