@@ -4,8 +4,11 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,15 @@ struct CanvasData;
 
 // What an accessible object of a view keeps: the view (weakly), its canvas, and what assistive
 // tools were last told (children, name, states) so that changes can be announced.
+// An element's object (a list row, a calendar day) keeps its view and the element's index.
 struct ViewData {
   std::weak_ptr<View> view;
+  int element = -1;
   CanvasData* canvas = nullptr;  // null once the window is gone
   std::string name;
   std::vector<AtkObject*> shown;
   unsigned states = 0;
+  double value = 0;
 };
 
 // The accessible objects of one window's views, each held once (one reference per entry).
@@ -35,6 +41,7 @@ struct CanvasData {
   Window* window = nullptr;
   GtkWidget* widget = nullptr;
   std::map<View*, AtkObject*> objects;
+  std::map<std::pair<View*, int>, AtkObject*> elements;
   std::vector<AtkObject*> shown;  // the canvas' own children, as last told
   // Objects let go of while lists still name them: released once the changes are told.
   std::vector<AtkObject*> retired;
@@ -55,6 +62,14 @@ struct KitViewAccessibleClass {
   AtkObjectClass parent_class;
 };
 
+// A view with a value in a range (a progress bar, a slider): the same, with AtkValue.
+struct KitRangeAccessible {
+  KitViewAccessible parent;
+};
+struct KitRangeAccessibleClass {
+  KitViewAccessibleClass parent_class;
+};
+
 struct KitCanvasAccessible {
   GtkWidgetAccessible parent;
 };
@@ -73,6 +88,7 @@ namespace kit {
 namespace {
 
 GType viewAccessibleType();
+GType rangeAccessibleType();
 
 CanvasData* canvasDataOf(GtkWidget* widget) {
   return widget ? static_cast<CanvasData*>(g_object_get_data(G_OBJECT(widget), "kit-accessible-canvas")) : nullptr;
@@ -84,6 +100,17 @@ std::shared_ptr<View> viewOf(gpointer object) {
   ViewData* data = viewDataOf(object);
   return data && data->canvas ? data->view.lock() : nullptr;
 }
+
+// The element an object stands for, while its view still shows it.
+std::optional<AccessibilityElement> elementOf(gpointer object, View& view) {
+  const int index = viewDataOf(object)->element;
+  if (index < 0) return std::nullopt;
+  auto elements = view.accessibilityElements();
+  if (static_cast<size_t>(index) >= elements.size()) return std::nullopt;
+  return elements[static_cast<size_t>(index)];
+}
+
+bool isElement(gpointer object) { return viewDataOf(object)->element >= 0; }
 
 // The exposed views below `view`: its subviews with a role, and those of subviews without one.
 void collectExposed(View& view, std::vector<View*>& out) {
@@ -111,7 +138,8 @@ AtkObject* objectOf(CanvasData& canvas, View& view) {
     canvas.retire(it->second);
     canvas.objects.erase(it);
   }
-  auto* object = static_cast<AtkObject*>(g_object_new(viewAccessibleType(), nullptr));
+  const GType type = view.accessibilityRange() ? rangeAccessibleType() : viewAccessibleType();
+  auto* object = static_cast<AtkObject*>(g_object_new(type, nullptr));
   auto* data = new ViewData;
   data->view = view.weak_from_this();
   data->canvas = &canvas;
@@ -129,10 +157,37 @@ AtkObject* parentObject(CanvasData& canvas, View& view) {
   return canvasObject(canvas);
 }
 
+// The object of `view`'s element `index`, made on first use.
+AtkObject* elementObjectOf(CanvasData& canvas, View& view, int index) {
+  const auto key = std::make_pair(&view, index);
+  auto it = canvas.elements.find(key);
+  if (it != canvas.elements.end()) {
+    if (viewDataOf(it->second)->view.lock().get() == &view) return it->second;
+    canvas.retire(it->second);
+    canvas.elements.erase(it);
+  }
+  auto* object = static_cast<AtkObject*>(g_object_new(viewAccessibleType(), nullptr));
+  auto* data = new ViewData;
+  data->view = view.weak_from_this();
+  data->element = index;
+  data->canvas = &canvas;
+  reinterpret_cast<KitViewAccessible*>(object)->data = data;
+  atk_object_set_parent(object, objectOf(canvas, view));
+  canvas.elements[key] = object;
+  return object;
+}
+
+// A view's children: its elements when it has some (they speak for what its subviews draw),
+// else its exposed subviews.
 std::vector<AtkObject*> childObjects(CanvasData& canvas, View& view) {
+  std::vector<AtkObject*> out;
+  if (&view != &canvas.window->contentView()) {
+    const size_t count = view.accessibilityElements().size();
+    for (size_t i = 0; i < count; ++i) out.push_back(elementObjectOf(canvas, view, static_cast<int>(i)));
+    if (count > 0) return out;
+  }
   std::vector<View*> views;
   collectExposed(view, views);
-  std::vector<AtkObject*> out;
   for (View* v : views) out.push_back(objectOf(canvas, *v));
   return out;
 }
@@ -145,6 +200,7 @@ void CanvasData::retire(AtkObject* object) {
 
 CanvasData::~CanvasData() {
   for (auto& [view, object] : objects) retire(object);
+  for (auto& [key, object] : elements) retire(object);
   for (AtkObject* object : retired) g_object_unref(object);
 }
 
@@ -160,6 +216,9 @@ AtkRole atkRole(AccessibilityRole role) {
     case AccessibilityRole::Image: return ATK_ROLE_IMAGE;
     case AccessibilityRole::ComboBox: return ATK_ROLE_COMBO_BOX;
     case AccessibilityRole::List: return ATK_ROLE_LIST;
+    case AccessibilityRole::ListItem: return ATK_ROLE_LIST_ITEM;
+    case AccessibilityRole::TableCell: return ATK_ROLE_TABLE_CELL;
+    case AccessibilityRole::PageTabList: return ATK_ROLE_PAGE_TAB_LIST;
     case AccessibilityRole::PageTab: return ATK_ROLE_PAGE_TAB;
     case AccessibilityRole::ProgressBar: return ATK_ROLE_PROGRESS_BAR;
     case AccessibilityRole::Slider: return ATK_ROLE_SLIDER;
@@ -172,8 +231,8 @@ AtkRole atkRole(AccessibilityRole role) {
 }
 
 // A field's name is the label beside it: the nearest label of the same superview that ends left
-// of it on the same line, or stands just above it.
-std::string labelBeside(View& field) {
+// of it on the same line, or stands just above it; a picture tile's is its caption below it.
+std::string labelBeside(View& field, bool below = false) {
   View* parent = field.superview();
   if (!parent) return {};
   const Rect f = field.convertRectToWindow(field.bounds());
@@ -186,6 +245,8 @@ std::string labelBeside(View& field) {
     double distance = 1e9;
     if (l.maxX() <= f.x + 2 && l.y < f.maxY() && l.maxY() > f.y) distance = f.x - l.maxX();
     if (l.y >= f.maxY() - 2 && l.x < f.maxX() && l.maxX() > f.x) distance = std::min(distance, l.y - f.maxY());
+    // A caption hangs right under its tile.
+    if (below) distance = l.maxY() <= f.y + 2 && f.y - l.maxY() < 30 && l.x < f.maxX() && l.maxX() > f.x ? f.y - l.maxY() : 1e9;
     if (distance < best && distance < 120) {
       best = distance;
       name = label->stringValue();
@@ -194,10 +255,19 @@ std::string labelBeside(View& field) {
   return name;
 }
 
+// Spaces that pad a title on the screen are not read out.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
+}
+
 std::string nameOf(View& view) {
   if (!view.accessibilityLabel().empty()) return view.accessibilityLabel();
-  if (view.accessibilityRole() == AccessibilityRole::Text) return labelBeside(view);
-  return ControlMap::textOf(view);
+  if (view.accessibilityRole() == AccessibilityRole::Text) return trimmed(labelBeside(view));
+  std::string text = trimmed(ControlMap::textOf(view));
+  if (text.empty() && view.accessibilityRole() == AccessibilityRole::ToggleButton) return trimmed(labelBeside(view, true));
+  return text;
 }
 
 // The states assistive tools are told about when they change.
@@ -208,12 +278,36 @@ unsigned stateBits(View& view) {
   auto* control = dynamic_cast<Control*>(&view);
   if (!control || control->isEnabled()) bits |= Enabled;
   auto* button = dynamic_cast<Button*>(&view);
-  if (button && button->buttonType() != ButtonType::MomentaryPush && button->state() == 1) bits |= Checked;
+  // A tab that is on is the selected one; other buttons that are on are checked.
+  if (button && button->buttonType() != ButtonType::MomentaryPush && button->state() == 1) {
+    bits |= view.accessibilityRole() == AccessibilityRole::PageTab ? Selected : Checked;
+  }
   if (view.accessibilityValue() == "selected") bits |= Selected;
+  if ((bits & Selected) && view.accessibilityRole() == AccessibilityRole::ToggleButton) bits |= Checked;
   if (view.isFirstResponder()) bits |= Focused;
   Window* window = view.window();
   if (window && window->isVisible() && !view.isHiddenOrHasHiddenAncestor()) bits |= Showing;
   return bits;
+}
+
+unsigned elementStateBits(View& view, const AccessibilityElement& element) {
+  unsigned bits = stateBits(view) & Showing;
+  if (element.enabled && (stateBits(view) & Enabled)) bits |= Enabled;
+  if (element.selected) bits |= Selected;
+  return bits;
+}
+
+// What an object (a view's or an element's) is called now and which states it has.
+std::string currentName(gpointer object, View& view) {
+  if (!isElement(object)) return nameOf(view);
+  auto element = elementOf(object, view);
+  return element ? element->name : std::string();
+}
+
+unsigned currentStates(gpointer object, View& view) {
+  if (!isElement(object)) return stateBits(view);
+  auto element = elementOf(object, view);
+  return element ? elementStateBits(view, *element) : 0;
 }
 
 // ---- AtkObject
@@ -221,23 +315,26 @@ unsigned stateBits(View& view) {
 const gchar* viewGetName(AtkObject* object) {
   auto view = viewOf(object);
   ViewData* data = viewDataOf(object);
-  if (view) data->name = nameOf(*view);
+  if (view) data->name = currentName(object, *view);
   return data->name.c_str();
 }
 
 AtkRole viewGetRole(AtkObject* object) {
   auto view = viewOf(object);
-  return view ? atkRole(view->accessibilityRole()) : ATK_ROLE_INVALID;
+  if (!view) return ATK_ROLE_INVALID;
+  if (!isElement(object)) return atkRole(view->accessibilityRole());
+  auto element = elementOf(object, *view);
+  return element ? atkRole(element->role) : ATK_ROLE_INVALID;
 }
 
 gint viewGetNChildren(AtkObject* object) {
   auto view = viewOf(object);
-  return view ? static_cast<gint>(childObjects(*viewDataOf(object)->canvas, *view).size()) : 0;
+  return view && !isElement(object) ? static_cast<gint>(childObjects(*viewDataOf(object)->canvas, *view).size()) : 0;
 }
 
 AtkObject* viewRefChild(AtkObject* object, gint index) {
   auto view = viewOf(object);
-  if (!view || index < 0) return nullptr;
+  if (!view || index < 0 || isElement(object)) return nullptr;
   auto children = childObjects(*viewDataOf(object)->canvas, *view);
   if (static_cast<size_t>(index) >= children.size()) return nullptr;
   return static_cast<AtkObject*>(g_object_ref(children[static_cast<size_t>(index)]));
@@ -247,7 +344,7 @@ gint viewGetIndexInParent(AtkObject* object) {
   auto view = viewOf(object);
   if (!view) return -1;
   CanvasData& canvas = *viewDataOf(object)->canvas;
-  AtkObject* parent = parentObject(canvas, *view);
+  AtkObject* parent = isElement(object) ? objectOf(canvas, *view) : parentObject(canvas, *view);
   View* parentView = parent == canvasObject(canvas) ? &canvas.window->contentView() : viewOf(parent).get();
   if (!parentView) return -1;
   auto siblings = childObjects(canvas, *parentView);
@@ -262,7 +359,24 @@ AtkStateSet* viewRefStateSet(AtkObject* object) {
     atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
     return set;
   }
-  const unsigned bits = stateBits(*view);
+  const unsigned bits = currentStates(object, *view);
+  if (isElement(object)) {
+    if (auto element = elementOf(object, *view)) {
+      atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
+      if (element->selected) atk_state_set_add_state(set, ATK_STATE_SELECTED);
+    } else {
+      atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+    }
+    if (bits & Enabled) {
+      atk_state_set_add_state(set, ATK_STATE_ENABLED);
+      atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+    }
+    if (bits & Showing) {
+      atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+      atk_state_set_add_state(set, ATK_STATE_SHOWING);
+    }
+    return set;
+  }
   if (bits & Enabled) {
     atk_state_set_add_state(set, ATK_STATE_ENABLED);
     atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
@@ -303,20 +417,26 @@ void viewGetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint
     gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(canvas)), &tx, &ty);
     ox -= tx, oy -= ty;
   }
-  const Rect r = view->convertRectToWindow(view->bounds());
+  Rect r = view->convertRectToWindow(view->bounds());
+  if (isElement(component)) {
+    auto element = elementOf(component, *view);
+    if (!element) return;
+    r = view->convertRectToWindow(element->frame);
+  }
   const double contentHeight = view->window() ? view->window()->contentRect().height : 0;
   // The content may be drawn scaled down (a small screen).
   const auto* scale = static_cast<const double*>(g_object_get_data(G_OBJECT(canvas), "kit-scale"));
   const double s = scale ? *scale : 1;
-  *x = ox + static_cast<gint>(r.x * s);
-  *y = oy + static_cast<gint>((contentHeight - r.maxY()) * s);
-  *width = static_cast<gint>(r.width * s);
-  *height = static_cast<gint>(r.height * s);
+  // Rounded as the control map rounds, so that both tell the same pixels.
+  *x = ox + static_cast<gint>(std::lround(r.x * s));
+  *y = oy + static_cast<gint>(std::lround((contentHeight - r.maxY()) * s));
+  *width = static_cast<gint>(std::lround(r.width * s));
+  *height = static_cast<gint>(std::lround(r.height * s));
 }
 
 gboolean viewGrabFocus(AtkComponent* component) {
   auto view = viewOf(component);
-  return view && view->window() && view->window()->makeFirstResponder(view.get());
+  return view && !isElement(component) && view->window() && view->window()->makeFirstResponder(view.get());
 }
 
 void componentInit(AtkComponentIface* iface) {
@@ -344,24 +464,38 @@ const char* actionName(View& view) {
   }
 }
 
-gint viewGetNActions(AtkAction* action) {
-  auto view = viewOf(action);
-  return view && actionName(*view) ? 1 : 0;
+// The action of an object: its view's, or "click" for an element a click does something on.
+const char* objectActionName(gpointer object) {
+  auto view = viewOf(object);
+  if (!view) return nullptr;
+  if (!isElement(object)) return actionName(*view);
+  auto element = elementOf(object, *view);
+  return element && element->pressable ? "click" : nullptr;
 }
 
-const gchar* viewGetActionName(AtkAction* action, gint index) {
-  auto view = viewOf(action);
-  return view && index == 0 ? actionName(*view) : nullptr;
-}
+gint viewGetNActions(AtkAction* action) { return objectActionName(action) ? 1 : 0; }
+
+const gchar* viewGetActionName(AtkAction* action, gint index) { return index == 0 ? objectActionName(action) : nullptr; }
+
+struct PendingPress {
+  std::weak_ptr<View> view;
+  int element;
+};
 
 gboolean viewDoAction(AtkAction* action, gint index) {
-  auto view = viewOf(action);
-  if (!view || index != 0 || !actionName(*view)) return FALSE;
-  auto* pending = new std::weak_ptr<View>(view);
+  if (index != 0 || !objectActionName(action)) return FALSE;
+  auto* pending = new PendingPress{viewOf(action), viewDataOf(action)->element};
   g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-    if (auto target = static_cast<std::weak_ptr<View>*>(data)->lock()) target->accessibilityPress();
+    auto* press = static_cast<PendingPress*>(data);
+    if (auto target = press->view.lock()) {
+      if (press->element < 0) {
+        target->accessibilityPress();
+      } else {
+        target->accessibilityPressElement(static_cast<size_t>(press->element));
+      }
+    }
     return G_SOURCE_REMOVE;
-  }, pending, [](gpointer data) { delete static_cast<std::weak_ptr<View>*>(data); });
+  }, pending, [](gpointer data) { delete static_cast<PendingPress*>(data); });
   return TRUE;
 }
 
@@ -375,7 +509,8 @@ void actionInit(AtkActionIface* iface) {
 
 std::string textOf(gpointer object) {
   auto view = viewOf(object);
-  return view ? ControlMap::textOf(*view) : std::string();
+  if (!view) return {};
+  return isElement(object) ? currentName(object, *view) : ControlMap::textOf(*view);
 }
 
 gchar* viewGetText(AtkText* text, gint start, gint end) {
@@ -390,7 +525,7 @@ gint viewGetCharacterCount(AtkText* text) { return static_cast<gint>(g_utf8_strl
 
 gint viewGetCaretOffset(AtkText* text) {
   auto view = viewOf(text);
-  auto* field = dynamic_cast<TextField*>(view.get());
+  auto* field = isElement(text) ? nullptr : dynamic_cast<TextField*>(view.get());
   if (!field) return -1;
   const std::string& s = field->stringValue();
   return static_cast<gint>(g_utf8_pointer_to_offset(s.c_str(), s.c_str() + std::min(field->caret(), s.size())));
@@ -400,6 +535,46 @@ void textInit(AtkTextIface* iface) {
   iface->get_text = viewGetText;
   iface->get_character_count = viewGetCharacterCount;
   iface->get_caret_offset = viewGetCaretOffset;
+}
+
+// ---- AtkValue: a progress bar's or slider's value within its range
+
+AccessibilityRange rangeOf(gpointer object) {
+  auto view = viewOf(object);
+  auto range = view ? view->accessibilityRange() : std::nullopt;
+  return range ? *range : AccessibilityRange{};
+}
+
+void setDouble(GValue* value, double number) {
+  g_value_init(value, G_TYPE_DOUBLE);
+  g_value_set_double(value, number);
+}
+
+void valueGetCurrent(AtkValue* object, GValue* value) { setDouble(value, rangeOf(object).value); }
+void valueGetMinimum(AtkValue* object, GValue* value) { setDouble(value, rangeOf(object).minimum); }
+void valueGetMaximum(AtkValue* object, GValue* value) { setDouble(value, rangeOf(object).maximum); }
+
+void valueGetValueAndText(AtkValue* object, gdouble* value, gchar** text) {
+  const AccessibilityRange range = rangeOf(object);
+  if (value) *value = range.value;
+  if (text) {
+    const double span = range.maximum - range.minimum;
+    const double percent = span > 0 ? 100 * (range.value - range.minimum) / span : 0;
+    *text = g_strdup_printf("%.0f%%", percent);
+  }
+}
+
+AtkRange* valueGetRange(AtkValue* object) {
+  const AccessibilityRange range = rangeOf(object);
+  return atk_range_new(range.minimum, range.maximum, nullptr);
+}
+
+void valueInit(AtkValueIface* iface) {
+  iface->get_current_value = valueGetCurrent;
+  iface->get_minimum_value = valueGetMinimum;
+  iface->get_maximum_value = valueGetMaximum;
+  iface->get_value_and_text = valueGetValueAndText;
+  iface->get_range = valueGetRange;
 }
 
 // ---- the canvas: its children are the content view's exposed views
@@ -470,12 +645,12 @@ void refreshTree(CanvasData& canvas, AtkObject* parent, View& view, std::vector<
     ViewData* data = viewDataOf(child);
     auto childView = data->view.lock();
     if (!childView) continue;
-    const std::string name = nameOf(*childView);
+    const std::string name = currentName(child, *childView);
     if (name != data->name) {
       data->name = name;
       g_object_notify(G_OBJECT(child), "accessible-name");
     }
-    const unsigned bits = stateBits(*childView);
+    const unsigned bits = currentStates(child, *childView);
     const std::pair<StateBit, AtkStateType> told[] = {{Enabled, ATK_STATE_ENABLED}, {Checked, ATK_STATE_CHECKED},
                                                       {Selected, ATK_STATE_SELECTED}, {Focused, ATK_STATE_FOCUSED},
                                                       {Showing, ATK_STATE_SHOWING}};
@@ -483,7 +658,11 @@ void refreshTree(CanvasData& canvas, AtkObject* parent, View& view, std::vector<
       if ((bits ^ data->states) & bit) atk_object_notify_state_change(child, state, (bits & bit) != 0);
     }
     data->states = bits;
-    refreshTree(canvas, child, *childView, data->shown, visited);
+    if (auto range = isElement(child) ? std::nullopt : childView->accessibilityRange(); range && range->value != data->value) {
+      data->value = range->value;
+      g_object_notify(G_OBJECT(child), "accessible-value");
+    }
+    if (!isElement(child)) refreshTree(canvas, child, *childView, data->shown, visited);
   }
 }
 
@@ -515,6 +694,13 @@ static void kit_view_accessible_class_init(KitViewAccessibleClass* klass) {
 
 static void kit_view_accessible_init(KitViewAccessible* self) { self->data = nullptr; }
 
+G_DEFINE_TYPE_WITH_CODE(KitRangeAccessible, kit_range_accessible, kit_view_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_VALUE, kit::valueInit))
+
+static void kit_range_accessible_class_init(KitRangeAccessibleClass*) {}
+
+static void kit_range_accessible_init(KitRangeAccessible*) {}
+
 G_DEFINE_TYPE(KitCanvasAccessible, kit_canvas_accessible, GTK_TYPE_WIDGET_ACCESSIBLE)
 
 static void kit_canvas_accessible_class_init(KitCanvasAccessibleClass* klass) {
@@ -538,6 +724,7 @@ static void kit_canvas_init(KitCanvas*) {}
 namespace kit {
 namespace {
 GType viewAccessibleType() { return kit_view_accessible_get_type(); }
+GType rangeAccessibleType() { return kit_range_accessible_get_type(); }
 }  // namespace
 
 GtkWidget* AccessibleView::newCanvas(Window& window) {
@@ -552,14 +739,18 @@ void AccessibleView::refresh(GtkWidget* canvas) {
   std::vector<AtkObject*> visited;
   refreshTree(*data, canvasObject(*data), data->window->contentView(), data->shown, visited);
   // Objects of views that went (or hide) are told they are gone and let go.
-  for (auto it = data->objects.begin(); it != data->objects.end();) {
-    if (std::find(visited.begin(), visited.end(), it->second) != visited.end()) {
-      ++it;
-      continue;
+  auto retireUnvisited = [&](auto& objects) {
+    for (auto it = objects.begin(); it != objects.end();) {
+      if (std::find(visited.begin(), visited.end(), it->second) != visited.end()) {
+        ++it;
+        continue;
+      }
+      data->retire(it->second);
+      it = objects.erase(it);
     }
-    data->retire(it->second);
-    it = data->objects.erase(it);
-  }
+  };
+  retireUnvisited(data->objects);
+  retireUnvisited(data->elements);
   for (AtkObject* object : data->retired) g_object_unref(object);
   data->retired.clear();
 }

@@ -130,11 +130,12 @@ void Button::keyDown(const Event& e) {
 }
 
 AccessibilityRole Button::accessibilityRole() const {
+  if (View::accessibilityRole() != AccessibilityRole::None) return View::accessibilityRole();
   switch (type_) {
     case ButtonType::Toggle: return AccessibilityRole::ToggleButton;
     case ButtonType::Switch: return AccessibilityRole::CheckBox;
     case ButtonType::Radio: return AccessibilityRole::RadioButton;
-    default: return View::accessibilityRole() == AccessibilityRole::None ? AccessibilityRole::PushButton : View::accessibilityRole();
+    default: return AccessibilityRole::PushButton;
   }
 }
 

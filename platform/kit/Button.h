@@ -50,6 +50,10 @@ class Button : public Control {
 
   // A click made in code: flips the state as a click would and runs the action.
   void performClick();
+  // The key of its window that clicks it when no view takes that key: Return makes it the
+  // window's default button, Escape its cancel button (while it shows and is enabled).
+  Key keyEquivalent() const { return keyEquivalent_; }
+  void setKeyEquivalent(Key key) { keyEquivalent_ = key; }
 
   void draw(Graphics& g, const Rect& dirty) override;
   void mouseDown(const Event& e) override;
@@ -73,6 +77,7 @@ class Button : public Control {
   ImagePosition imagePosition_ = ImagePosition::ImageLeft;
   bool bordered_ = true;
   int state_ = 0;
+  Key keyEquivalent_ = Key::None;
   bool highlighted_ = false;
   bool tracking_ = false;
   bool continuous_ = false;

@@ -18,6 +18,22 @@ std::vector<ComboList::ShownRow> ComboList::shownRows() const {
   return rows;
 }
 
+std::vector<AccessibilityElement> ComboList::accessibilityElements() const {
+  std::vector<AccessibilityElement> elements;
+  for (const ShownRow& row : shownRows()) {
+    elements.push_back({AccessibilityRole::ListItem, row.text, row.frame, row.highlighted, true, true});
+  }
+  return elements;
+}
+
+bool ComboList::accessibilityPressElement(size_t index) {
+  const auto rows = shownRows();
+  if (index >= rows.size()) return false;
+  auto keep = shared_from_this();
+  box_.choose(rows[index].item);
+  return true;
+}
+
 void ComboList::draw(Graphics& g, const Rect&) {
   Rect b = bounds();
   g.fillRect(b, Color::white());

@@ -25,6 +25,9 @@ class ComboList : public View {
     bool highlighted = false;
   };
   std::vector<ShownRow> shownRows() const;
+  // The shown rows as list items, the highlighted one selected; pressing one chooses it.
+  std::vector<AccessibilityElement> accessibilityElements() const override;
+  bool accessibilityPressElement(size_t index) override;
 
   void draw(Graphics& g, const Rect& dirty) override;
   void mouseDown(const Event& e) override;

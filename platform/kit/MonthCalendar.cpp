@@ -206,6 +206,25 @@ void MonthCalendar::pick(const CalendarDate& date) {
   sendAction();
 }
 
+std::vector<AccessibilityElement> MonthCalendar::accessibilityElements() const {
+  std::vector<AccessibilityElement> days;
+  const std::string title = titleText();
+  for (int day = 1; day <= CalendarDate::daysInMonth(shownYear_, shownMonth_); ++day) {
+    const CalendarDate date{shownYear_, shownMonth_, day};
+    const bool allowed = isAllowed(date);
+    days.push_back({AccessibilityRole::TableCell, std::to_string(day) + " " + title, dayRect(date), date == date_, allowed, allowed});
+  }
+  return days;
+}
+
+bool MonthCalendar::accessibilityPressElement(size_t index) {
+  const CalendarDate date{shownYear_, shownMonth_, static_cast<int>(index) + 1};
+  if (!isEnabled() || date.day > CalendarDate::daysInMonth(shownYear_, shownMonth_) || !isAllowed(date)) return false;
+  auto keep = shared_from_this();
+  pick(date);
+  return true;
+}
+
 void MonthCalendar::mouseDown(const Event& e) {
   if (!isEnabled()) return;
   const Point p = convertFromWindow(e.location);

@@ -77,6 +77,9 @@ class MonthCalendar : public Control {
   void keyDown(const Event& e) override;
   bool acceptsFirstResponder() const override { return isEnabled(); }
   AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Calendar; }
+  // The days of the shown month as cells named with their date; pressing one picks it.
+  std::vector<AccessibilityElement> accessibilityElements() const override;
+  bool accessibilityPressElement(size_t index) override;
 
   static constexpr int kWeeks = 6;
   static constexpr double kTitleHeight = 22;

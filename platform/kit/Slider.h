@@ -26,6 +26,7 @@ class Slider : public Control {
   // The arrow keys move the knob by a tenth of the range.
   void keyDown(const Event& e) override;
   AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Slider; }
+  std::optional<AccessibilityRange> accessibilityRange() const override { return AccessibilityRange{value_, min_, max_}; }
 
   static constexpr double kKnobSize = 14;
 

@@ -22,7 +22,23 @@ class Window;
 // accessible tree (its exposed subviews then hang from its nearest exposed ancestor).
 enum class AccessibilityRole {
   None, PushButton, ToggleButton, CheckBox, RadioButton, Link, Text, Label, Image, ComboBox, List,
-  PageTab, ProgressBar, Slider, Calendar, Alert, Group
+  ListItem, TableCell, PageTabList, PageTab, ProgressBar, Slider, Calendar, Alert, Group
+};
+
+// A part of a view that assistive technology sees as a child of its own, though no view draws it
+// alone (a list's row, a calendar's day).
+struct AccessibilityElement {
+  AccessibilityRole role = AccessibilityRole::ListItem;
+  std::string name;
+  Rect frame;  // in the view's own coordinates
+  bool selected = false;
+  bool enabled = true;
+  bool pressable = false;  // a click on it does something
+};
+
+// A value within a range (a progress bar's fraction, a slider's place).
+struct AccessibilityRange {
+  double value = 0, minimum = 0, maximum = 1;
 };
 
 class View : public std::enable_shared_from_this<View> {
@@ -57,6 +73,13 @@ class View : public std::enable_shared_from_this<View> {
   void setAccessibilityLabel(const std::string& label) { accessibilityLabel_ = label; }
   // The default action a screen reader invokes (a click); false when the view has none.
   virtual bool accessibilityPress() { return false; }
+  // The parts it shows as children of their own, in reading order; kept current by the view's
+  // own state (the tools ask again after each draw).
+  virtual std::vector<AccessibilityElement> accessibilityElements() const { return {}; }
+  // A click on element `index`; false when it has none.
+  virtual bool accessibilityPressElement(size_t /*index*/) { return false; }
+  // The value it shows within a range; none for views without one.
+  virtual std::optional<AccessibilityRange> accessibilityRange() const { return std::nullopt; }
 
   // ---- geometry
   Rect frame() const { return frame_; }

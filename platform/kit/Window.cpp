@@ -381,10 +381,26 @@ void Window::dispatchKey(const Event& event) {
 }
 
 void Window::unhandledKey(const Event& event) {
-  if (event.key == Key::Return && clickIfShown(defaultButton_.lock())) return;
+  if (event.key == Key::Return && (clickIfShown(defaultButton_.lock()) || clickIfShown(buttonForKey(Key::Return)))) return;
   if (event.key != Key::Escape) return;
-  if (clickIfShown(cancelButton_.lock())) return;
+  if (clickIfShown(cancelButton_.lock()) || clickIfShown(buttonForKey(Key::Escape))) return;
   if (delegate_) delegate_->cancelOperation(*this);
+}
+
+// The first shown, enabled button (depth first) that takes `key` as its key equivalent.
+std::shared_ptr<Button> Window::buttonForKey(Key key) const {
+  std::function<std::shared_ptr<Button>(View&)> find = [&](View& view) -> std::shared_ptr<Button> {
+    if (view.isHidden()) return nullptr;
+    auto* button = dynamic_cast<Button*>(&view);
+    if (button && button->keyEquivalent() == key && button->isEnabled()) {
+      return std::static_pointer_cast<Button>(button->shared_from_this());
+    }
+    for (const auto& sub : view.subviews()) {
+      if (auto found = find(*sub)) return found;
+    }
+    return nullptr;
+  };
+  return find(*contentView_);
 }
 
 // A key's button: clicked when it shows in this window and is enabled.

@@ -139,7 +139,8 @@ class Window {
   View* mouseDownView() const { return mouseDownView_.get(); }
   Cursor currentCursor() const { return cursor_; }
   // The end of the responder chain: a key no view handled. Return clicks the default button,
-  // Escape the cancel button, else it cancels through the delegate.
+  // Escape the cancel button (the ones set, else a shown button whose key equivalent it is),
+  // else Escape cancels through the delegate.
   void unhandledKey(const Event& event);
   void setDefaultButton(const std::shared_ptr<Button>& button);
   Button* defaultButton() const { return defaultButton_.lock().get(); }
@@ -170,6 +171,7 @@ class Window {
   std::vector<View*> keyViewCandidates() const;
   void moveKeyboardFocus(int step);
   bool clickIfShown(const std::shared_ptr<Button>& button);
+  std::shared_ptr<Button> buttonForKey(Key key) const;
 
   unsigned style_;
   Rect contentRect_;

@@ -87,6 +87,8 @@ BackUpScreenWindow::BackUpScreenWindow(const RestorePreviewContent& content) {
   cancelButton_->setAction([this](kit::Control&) { close(); });
   restoreButton_ = button({kWidth - 280 + 120 + 20, 15, 120, 30}, kRestoreText);
   restoreButton_->setAction([this](kit::Control&) { end(kRestoreCode); });
+  restoreButton_->setKeyEquivalent(kit::Key::Return);
+  cancelButton_->setKeyEquivalent(kit::Key::Escape);
 }
 
 BackUpScreenWindow::~BackUpScreenWindow() {

@@ -149,6 +149,8 @@ void SoftwareUpdateView::createWindow() {
   cancelButton_->setTitle(screen::text(kCancelText));
   cancelButton_->setBrownButton(true);
   cancelButton_->setAction([this](kit::Control&) { cancelAction(); });
+  installButton_->setKeyEquivalent(kit::Key::Return);
+  cancelButton_->setKeyEquivalent(kit::Key::Escape);
   subWindow_->addSubview(cancelButton_);
   softwareUpdateWindow_->makeKeyAndOrderFront();
 }

@@ -47,6 +47,7 @@ std::shared_ptr<kit::Button> PopUpWindow::makeDoneButton(kit::Rect frame) {
     frame.width += grow;
   }
   auto done = std::make_shared<kit::Button>(frame, title);
+  done->setKeyEquivalent(kit::Key::Return);
   done->setBordered(false);
   done->setTitleColor(kit::Color::rgb(0.114, 0.549, 0.812));
   done->setAlignment(kit::TextAlignment::Right);

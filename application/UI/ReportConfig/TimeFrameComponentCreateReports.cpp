@@ -193,6 +193,7 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   const kit::Rect rect(content.x + inWindow.x, content.y + inWindow.y - kCalendarSize, kCalendarWidth, kCalendarSize);
   calendarWindow_ = std::make_unique<kit::Window>(rect, kit::Window::Borderless);
   calendarWindow_->setCanBecomeKeyWindow(true);
+  calendarWindow_->setDelegate(this);
   calendar_ = std::make_shared<kit::MonthCalendar>(kit::Rect(0, 0, kCalendarWidth, kCalendarSize));
   const std::optional<CMRXDate> typed = format_.parse(field.stringValue());
   if (typed) (start ? theStartDate_ : theEndDate_) = typed;
@@ -227,6 +228,7 @@ void TimeFrameComponentCreateReports::closeCalendar() {
   // The window it was opened over: this view may already be out of it.
   if (calendarHost_) calendarHost_->removeChildWindow(*calendarWindow_);
   calendarHost_ = nullptr;
+  calendarWindow_->setDelegate(nullptr);
   calendarWindow_->close();
   calendar_.reset();
   // The calendar's own click may be what closes it: its window goes after that event.

@@ -30,7 +30,7 @@ class CreateReportTimeFrameDelegate {
   virtual void editButton(TimeFrameComponentCreateReports&, bool /*mode*/) {}
 };
 
-class TimeFrameComponentCreateReports : public kit::View, private kit::TextFieldDelegate {
+class TimeFrameComponentCreateReports : public kit::View, private kit::TextFieldDelegate, private kit::WindowDelegate {
  public:
   // List indexes: the last one to four weeks, then the custom range.
   static constexpr int kCustomRange = 4;
@@ -104,6 +104,9 @@ class TimeFrameComponentCreateReports : public kit::View, private kit::TextField
   std::shared_ptr<CustomTextField> timeFieldforStartDate_, timeFieldforEndDate_;
   std::shared_ptr<kit::Button> calenderButton1_, calenderButton2_;
   std::shared_ptr<AlertView> objAlertView_;
+  // Escape in the calendar closes it, the date fields unchanged.
+  void cancelOperation(kit::Window&) override { removeCalenderWindow(); }
+
   std::unique_ptr<kit::Window> calendarWindow_;
   std::shared_ptr<kit::MonthCalendar> calendar_;
   kit::Window* calendarHost_ = nullptr;

@@ -84,6 +84,8 @@ void CropViewController::addAllSubViews() {
   setPictureButton_->setAction([this](kit::Control&) { setPictureButtonAction(); });
   cancelButton_ = button({setPictureButton_->frame().x - bw, 20, layout5 ? bw : bw - 10, kButtonHeight}, kCancelText, true);
   cancelButton_->setAction([this](kit::Control&) { cancelButtonAction(); });
+  setPictureButton_->setKeyEquivalent(kit::Key::Return);
+  cancelButton_->setKeyEquivalent(kit::Key::Escape);
 
   auto separator = [&](double x, double y) {
     auto box = std::make_shared<CustomBox>(kit::Rect{x, y, Wc - 40, 2});

@@ -1,5 +1,7 @@
 #include "NavigationPanel.h"
 
+#include <algorithm>
+
 #include "NavigationController.h"
 #include "fileio.h"
 
@@ -33,10 +35,41 @@ void NavigationPanel::mouseDown(const kit::Event& event) {
   // The deepest view under the click; the panel lies in the window's content view.
   kit::View* clicked = kit::View::hitTest(superview()->convertFromWindow(event.location));
   if (clicked == nullptr) return;
-  if (controller_->navigationPanelWithTagObjectClicked(clicked->tag())) {
-    setNeedsDisplay();
-    controller_->actionForNavigationControllerWithLabel(clicked == this ? nullptr : clicked);
-  } else if (clicked->tag() < 0) {
+  if (!clickItem(*clicked) && clicked->tag() < 0) {
     eprintf(0, "Navigation: the click at (%.0f, %.0f) fell beside the items\n", event.location.x, event.location.y);
   }
+}
+
+bool NavigationPanel::clickItem(kit::View& clicked) {
+  if (!controller_->navigationPanelWithTagObjectClicked(clicked.tag())) return false;
+  setNeedsDisplay();
+  controller_->actionForNavigationControllerWithLabel(&clicked == this ? nullptr : &clicked);
+  return true;
+}
+
+std::vector<kit::Label*> NavigationPanel::itemLabels() const {
+  std::vector<kit::Label*> labels;
+  for (const auto& sub : subviews()) {
+    auto* label = dynamic_cast<kit::Label*>(sub.get());
+    if (label && !label->isHidden() && label->tag() >= 0) labels.push_back(label);
+  }
+  std::stable_sort(labels.begin(), labels.end(), [](kit::Label* a, kit::Label* b) { return a->frame().maxY() > b->frame().maxY(); });
+  return labels;
+}
+
+std::vector<kit::AccessibilityElement> NavigationPanel::accessibilityElements() const {
+  std::vector<kit::AccessibilityElement> items;
+  for (kit::Label* label : itemLabels()) {
+    items.push_back({kit::AccessibilityRole::ListItem, label->stringValue(), label->frame(), NavigationController::isSelected(*label), true,
+                     controller_ != nullptr});
+  }
+  return items;
+}
+
+bool NavigationPanel::accessibilityPressElement(size_t index) {
+  const auto labels = itemLabels();
+  if (controller_ == nullptr || index >= labels.size()) return false;
+  const auto keep = shared_from_this();
+  clickItem(*labels[index]);
+  return true;
 }

@@ -3,8 +3,10 @@
 // right edge, holding the item labels. Every click on it reaches the panel itself, which asks its
 // controller to select the label under the click and, when that succeeds, to navigate.
 #include <memory>
+#include <vector>
 
 #include "CustomBox.h"
+#include "Label.h"
 
 class NavigationController;
 
@@ -18,9 +20,17 @@ class NavigationPanel : public kit::View {
   // The panel takes the clicks of its labels and boxes.
   kit::View* hitTest(kit::Point point) override;
   void mouseDown(const kit::Event& event) override;
+  // To assistive tools the panel is a list of its items, the current screen's one selected.
+  kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::List; }
+  std::vector<kit::AccessibilityElement> accessibilityElements() const override;
+  bool accessibilityPressElement(size_t index) override;
 
  private:
   void initializeWithFrame(const kit::Rect& frame);
+  // The item labels shown, top first.
+  std::vector<kit::Label*> itemLabels() const;
+  // Selects the item clicked and goes to its screen; false when it is no item.
+  bool clickItem(kit::View& clicked);
 
   NavigationController* controller_ = nullptr;  // the owner; not kept
   std::shared_ptr<CustomBox> background_, separator_;

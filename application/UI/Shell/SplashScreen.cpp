@@ -135,6 +135,7 @@ void SplashScreen::createSlpashScreen(bool about) {
     closeButton_ = std::make_shared<CustomButton>(kit::Rect(versionLabel_->frame().x, versionLabel_->frame().y - 30, 100, 25));
     closeButton_->setTitle(screen::text(1202));
     closeButton_->setAction([this](kit::Control&) { closeButton(); });
+    closeButton_->setKeyEquivalent(kit::Key::Return);
     content.addSubview(closeButton_);
 
     if (splashTimer_) splashTimer_->addModes(kit::ModalPanelRunLoopMode);

@@ -52,6 +52,7 @@ CustomTabFromButton::CustomTabFromButton(const kit::Rect& frame)
       tabLocY_(static_cast<int>(frame.y)),
       tabWidth_(static_cast<int>(frame.width / 2)),
       tabHeight_(static_cast<int>(frame.height)) {
+  setAccessibilityRole(kit::AccessibilityRole::PageTabList);
   initialiseTabs();
 }
 
@@ -59,6 +60,7 @@ std::shared_ptr<kit::Button> CustomTabFromButton::makeTab(const kit::Rect& frame
   auto cell = std::make_shared<CustomTabCell>();
   cell->setFlipVertical(mirrored);
   auto tab = std::make_shared<kit::Button>(frame, "", kit::ButtonType::Toggle);
+  tab->setAccessibilityRole(kit::AccessibilityRole::PageTab);
   tab->setCell(cell);
   tab->setState(state);
   tab->setTitle("    " + AppConfig::sharedConfigFile().getValueOfKey(titleId));

@@ -131,6 +131,12 @@ void MyReportImageView::toggle() {
   if (anObject_ != nullptr) anObject_->mouseClickedInReport(*this);
 }
 
+bool MyReportImageView::accessibilityPress() {
+  if (bSetDisabled_) return false;
+  toggle();
+  return true;
+}
+
 void MyReportImageView::mouseEntered(const kit::Event&) {
   if (bSetDisabled_) return;
   mouseEntered_ = true;

@@ -46,6 +46,9 @@ class MyReportImageView : public kit::View {
   bool bSetDisabled() const { return bSetDisabled_; }
   bool reportSelected() const { return reportSelected_; }
   std::string accessibilityValue() const override { return reportSelected_ ? "selected" : ""; }
+  // A tile is a button that stays on while selected; pressing it is a click on it.
+  kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::ToggleButton; }
+  bool accessibilityPress() override;
   void setReportSelected(bool selected);
   bool mouseEnteredTile() const { return mouseEntered_; }
   bool bDrawTextOnly() const { return bDrawTextOnly_; }

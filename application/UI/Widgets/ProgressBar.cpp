@@ -80,6 +80,7 @@ void ProgressBar::createProgressBar() {
       cancelButtonActon();
     }
   });
+  cancelButton_->setKeyEquivalent(kit::Key::Escape);
   cancelButton_->setHidden(true);
   progressBox_->addSubview(cancelButton_);
 

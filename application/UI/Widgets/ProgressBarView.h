@@ -16,6 +16,11 @@ class ProgressBarView : public kit::View {
   kit::Rect filledRect() const;
 
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
+  kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::ProgressBar; }
+  // The filled fraction.
+  std::optional<kit::AccessibilityRange> accessibilityRange() const override {
+    return kit::AccessibilityRange{progressMaxValue_, 0, 1};
+  }
 
   // The outline's colour and the gradient's stops.
   static kit::Color outlineColor() { return kit::Color::rgb(0.92, 0.51, 0.35); }

@@ -1,7 +1,7 @@
 // The real program on an X server of the test's own, used the ways desktop users use it: a
 // keyboard layout with dead keys (typed through GTK's input method), the keyboard alone for an
 // alert, a screen reader's view of it over an accessibility bus the test starts (AT-SPI), a
-// display at twice the scale and a laptop's 1366 x 768 screen. devhubd serves a simulated meter
+// display at twice the scale and a laptop's 1366 x 768 screen, also with a desktop's panels. devhubd serves a simulated meter
 // that is set up; pictures of the screen are kept as artefacts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -23,6 +24,10 @@
 #include "ScreenDriver.h"
 #include "VantrelBuildPaths.h"
 
+// Last: Xlib's macros would reach into the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 using namespace vantrel_test;
 namespace fs = std::filesystem;
 
@@ -32,6 +37,11 @@ constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this
 const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
 const std::string kProbe = VANTREL_SOURCE_DIR "/tests/e2e/acceptance/accessible_probe.py";
 const std::string kMainWindow = "Vantrel Obrixa";
+
+// A rectangle of the screen, from its top-left corner.
+struct ScreenArea {
+  long x, y, width, height;
+};
 
 class DesktopUserEndToEnd : public ::testing::Test {
  protected:
@@ -70,6 +80,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
 
   void TearDown() override {
     std::error_code ignored;
+    if (panels_) XCloseDisplay(panels_);
     if (HasFailure() && !artefacts_.empty() && !screen_.display().empty()) {
       shoot("failure");
       fs::copy_file(screen_.mapFile(), artefacts_ / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
@@ -117,6 +128,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
     std::string error;
     screen_.setScreenSize(size);
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
+    if (workArea_) ASSERT_NO_FATAL_FAILURE(reserveWorkArea(*workArea_));
     if (accessible) {
       // The registry watches the keyboard of the display: it starts once the display is there.
       accessibilityAddress_ = startAccessibilityBus();
@@ -138,6 +150,28 @@ class DesktopUserEndToEnd : public ::testing::Test {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(bus_, "meter1", (root_ / "scenario.json").string())) << meter_->output();
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
+  }
+
+  // What a desktop's panels leave of the screen, told on the root window as a window manager
+  // tells it (the manager's check window, its hints, the work area of the one desktop); the
+  // connection holding the check window stays open until the test ends.
+  void reserveWorkArea(const ScreenArea& area) {
+    panels_ = XOpenDisplay(screen_.display().c_str());
+    ASSERT_NE(panels_, nullptr);
+    const Window root = DefaultRootWindow(panels_);
+    auto atom = [&](const char* name) { return XInternAtom(panels_, name, False); };
+    auto set = [&](Window window, const char* name, Atom type, const auto& values) {
+      XChangeProperty(panels_, window, atom(name), type, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()),
+                      static_cast<int>(values.size()));
+    };
+    Window check = XCreateSimpleWindow(panels_, root, 0, 0, 1, 1, 0, 0, 0);
+    set(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, std::vector<Window>{check});
+    set(check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, std::vector<Window>{check});
+    set(root, "_NET_SUPPORTED", XA_ATOM, std::vector<Atom>{atom("_NET_WORKAREA"), atom("_NET_CURRENT_DESKTOP"), atom("_NET_NUMBER_OF_DESKTOPS")});
+    set(root, "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, std::vector<long>{1});
+    set(root, "_NET_CURRENT_DESKTOP", XA_CARDINAL, std::vector<long>{0});
+    set(root, "_NET_WORKAREA", XA_CARDINAL, std::vector<long>{area.x, area.y, area.width, area.height});
+    XSync(panels_, False);
   }
 
   void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name; }
@@ -164,6 +198,8 @@ class DesktopUserEndToEnd : public ::testing::Test {
 
   void everyControlOnTheScreen(int width, int height, const std::string& scale);
 
+  std::optional<ScreenArea> workArea_;
+  Display* panels_ = nullptr;
   fs::path root_, bus_, artefacts_;
   std::string accessibilityAddress_;
   DevhubdServer server_;
@@ -216,12 +252,41 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderFindsAndPressesViewOnScreenAndFindsPrin
   auto view = screen_.waitForText("View on Screen", "CustomButton", kWaitMs);
   ASSERT_TRUE(view);
   shoot("1-create-reports");
+  // Where the navigation panel shows its items before the viewer replaces the screen.
+  std::map<std::string, ScreenControl> items;
+  for (const char* item : {"Create Reports", "Report Set-up"}) {
+    auto label = screen_.waitForText(item, "kit::Label", kWaitMs);
+    ASSERT_TRUE(label) << item;
+    items.emplace(item, *label);
+  }
   std::string output;
-  const int status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:push button:View on Screen", "find:push button:Print"},
+  const int status = ChildProcess::run("/usr/bin/python3",
+                                       {kProbe, "90", "find:page tab:Reports", "find:page tab:Meter", "find:toggle button:Snapshot",
+                                        "find:list item:Create Reports", "find:list item:Report Set-up",
+                                        "press:push button:View on Screen", "find:push button:Print"},
                                        busEnvironment(bus), output);
   std::ofstream(artefacts_ / "probe.txt") << output;
   ASSERT_EQ(0, status) << output;
   std::smatch found;
+  // The mode on show is the selected tab and the chosen report's tile is on.
+  struct Expected {
+    const char* object;
+    bool on;
+    const char* state;
+  };
+  for (const Expected& e : {Expected{"page tab \"Reports\"", true, "selected"}, Expected{"page tab \"Meter\"", false, "selected"},
+                            Expected{"toggle button \"Snapshot\"", true, "checked"}}) {
+    ASSERT_TRUE(std::regex_search(output, found, std::regex(std::string("find ") + e.object + " -?\\d+ -?\\d+ \\d+ \\d+ (\\S+)")))
+        << e.object << "\n" << output;
+    const bool has = ("," + found[1].str() + ",").find("," + std::string(e.state) + ",") != std::string::npos;
+    EXPECT_EQ(has, e.on) << e.object << " " << e.state << "\n" << output;
+  }
+  // The navigation panel's items are a list's items, where the panel draws them.
+  for (const auto& [item, label] : items) {
+    ASSERT_TRUE(std::regex_search(output, found, std::regex(std::string("find list item \"") + item + "\" (-?\\d+) (-?\\d+)"))) << output;
+    EXPECT_EQ(std::stoi(found[1]), label.x) << item << "\n" << output;
+    EXPECT_EQ(std::stoi(found[2]), label.y) << item << "\n" << output;
+  }
   ASSERT_TRUE(std::regex_search(output, found, std::regex("press push button \"View on Screen\" (-?\\d+) (-?\\d+) (\\d+) (\\d+) (\\S+)"))) << output;
   EXPECT_EQ(std::stoi(found[1]), view->x) << output;
   EXPECT_EQ(std::stoi(found[2]), view->y) << output;
@@ -237,25 +302,30 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderFindsAndPressesViewOnScreenAndFindsPrin
 }
 
 // Create Reports and the viewer on a screen of `width` x `height` at GDK_SCALE `scale`: the
-// controls at the bottom of the window are on the screen and work.
+// controls at the bottom of the window are inside the work area (the screen, or what the panels
+// of workArea_ leave) and work.
 void DesktopUserEndToEnd::everyControlOnTheScreen(int width, int height, const std::string& scale) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   ASSERT_NO_FATAL_FAILURE(startProgram(size, {{"GDK_SCALE", scale}}));
+  const ScreenArea area = workArea_.value_or(ScreenArea{0, 0, width, height});
+  auto expectInside = [&](const ScreenControl& control, const std::string& text) {
+    EXPECT_GE(control.x, area.x) << text;
+    EXPECT_GE(control.y, area.y) << text;
+    EXPECT_LE(control.x + control.width, area.x + area.width) << text;
+    EXPECT_LE(control.y + control.height, area.y + area.height) << text;
+  };
   ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
-  const std::string picture = "create-reports-" + size + "-scale-" + scale;
+  const std::string picture = "create-reports-" + size + "-scale-" + scale + (workArea_ ? "-panels" : "");
   shoot(picture);
   for (const char* text : {"View on Screen", "Meter connected"}) {
     auto control = screen_.waitForText(text, "", kWaitMs);
     ASSERT_TRUE(control) << text;
-    EXPECT_GE(control->x, 0) << text;
-    EXPECT_GE(control->y, 0) << text;
-    EXPECT_LE(control->x + control->width, width) << text;
-    EXPECT_LE(control->y + control->height, height) << text;
+    expectInside(*control, text);
   }
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   auto print = screen_.waitForText("Print", "", kWaitMs);
   ASSERT_TRUE(print) << "the viewer did not open";
-  EXPECT_LE(print->y + print->height, height);
+  expectInside(*print, "Print");
   shoot(picture + "-viewer");
 }
 
@@ -264,5 +334,12 @@ TEST_F(DesktopUserEndToEnd, TwiceTheScaleShowsEveryControl) { everyControlOnTheS
 
 // On a laptop's 1366 x 768 screen the window is scaled to fit.
 TEST_F(DesktopUserEndToEnd, ASmallScreenShowsEveryControl) { everyControlOnTheScreen(1366, 768, "1"); }
+
+// The same screen with a desktop's top bar (27 points) and bottom panel (41 points): the window
+// keeps inside what they leave.
+TEST_F(DesktopUserEndToEnd, ASmallScreenWithPanelsShowsEveryControlInsideTheWorkArea) {
+  workArea_ = ScreenArea{0, 27, 1366, 768 - 27 - 41};
+  everyControlOnTheScreen(1366, 768, "1");
+}
 
 }  // namespace

@@ -2,6 +2,8 @@
 // rows fit, else on the side with more room with as many rows as fit there, the rest reached by
 // scrolling; every row it shows can be clicked.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ComboBox.h"
 #include "EventInjector.h"
@@ -59,3 +61,45 @@ TEST_F(ComboListPlacementTest, ListStaysInsideTheWindowAndEveryItemCanBePicked) 
 }
 
 }  // namespace
+
+// To assistive tools the open list is a list of its shown rows, the highlighted one selected, in
+// the places the rows are drawn; the rows follow a scroll; pressing one chooses its item.
+TEST_F(ComboListPlacementTest, TheShownRowsAreListItemsThatAToolCanPress) {
+  Window window(Rect(100, 100, 300, 400), Window::Titled);
+  auto combo = std::make_shared<ComboBox>(Rect(20, 360, 200, 28));
+  for (int i = 0; i < 8; ++i) combo->addItem("Item " + std::to_string(i + 1));
+  combo->setNumberOfVisibleItems(5);
+  combo->selectItemAtIndex(1);
+  std::vector<int> chosen;
+  combo->setAction([&](Control&) { chosen.push_back(combo->indexOfSelectedItem()); });
+  window.contentView().addSubview(combo);
+  window.makeKeyAndOrderFront();
+  combo->popUp();
+  ASSERT_TRUE(combo->isPoppedUp());
+  ASSERT_EQ(combo->popupWindow()->contentView().subviews().size(), 1u);
+  View& list = *combo->popupWindow()->contentView().subviews()[0];
+  EXPECT_EQ(list.accessibilityRole(), AccessibilityRole::List);
+  auto rows = list.accessibilityElements();
+  ASSERT_EQ(rows.size(), 5u);
+  const double row = combo->rowHeight();
+  const int first = combo->firstVisibleItem();
+  ASSERT_LE(first, 1) << "the selected item shows";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int item = first + static_cast<int>(i);
+    EXPECT_EQ(rows[i].role, AccessibilityRole::ListItem) << i;
+    EXPECT_EQ(rows[i].name, "Item " + std::to_string(item + 1)) << i;
+    EXPECT_EQ(rows[i].selected, item == 1) << i;
+    EXPECT_TRUE(rows[i].pressable) << i;
+    EXPECT_DOUBLE_EQ(rows[i].frame.y, static_cast<double>(i) * row) << i;  // the list is flipped: rows from the top
+  }
+  // Scrolled to the end, the rows are the last five.
+  for (int i = 0; i < 8; ++i) EventInjector::scroll(*combo->popupWindow(), {20, row}, -1);
+  rows = list.accessibilityElements();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].name, "Item 4");
+  EXPECT_EQ(rows[4].name, "Item 8");
+  EXPECT_FALSE(list.accessibilityPressElement(5)) << "no sixth shown row";
+  EXPECT_TRUE(list.accessibilityPressElement(3));
+  EXPECT_EQ(chosen, std::vector<int>{6});
+  EXPECT_FALSE(combo->isPoppedUp());
+}

@@ -5,6 +5,7 @@
 #include <atk/atk.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "BuildPaths.h"
 #include "GtkBackend.h"
 #include "KitTestWindow.h"
+#include "MonthCalendar.h"
 
 // After the kit's headers: X11 defines macros (None) that clash with its names.
 #include <X11/extensions/XTest.h>
@@ -315,6 +317,105 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeEveryControlAndItsChanges) {
   EXPECT_EQ(childNamed(canvas, ATK_ROLE_TOGGLE_BUTTON, "Day"), nullptr);
   g_signal_handler_disconnect(canvas, removed);
   g_signal_handlers_disconnect_by_data(check, &told);
+}
+
+// Parts a view draws itself are children of its object: a calendar's days (named, selected, in
+// their cells, picked by their action) follow the month shown; a value in a range is read through
+// AtkValue; a tab that is on is the selected one.
+TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
+  KitTestWindow w;
+  auto calendar = std::make_shared<kit::MonthCalendar>(kit::Rect(380, 20, 150, 150));
+  calendar->setDate({2026, 3, 10});
+  calendar->setMaxDate(kit::CalendarDate{2026, 4, 20});
+  std::vector<std::string> picked;
+  calendar->setAction([&](kit::Control&) { picked.push_back(std::to_string(calendar->date().day)); });
+  w.window->contentView().addSubview(calendar);
+  auto tabs = std::make_shared<kit::View>(kit::Rect(380, 200, 160, 24));
+  tabs->setAccessibilityRole(kit::AccessibilityRole::PageTabList);
+  auto meter = std::make_shared<kit::Button>(kit::Rect(0, 0, 80, 24), "Meter", kit::ButtonType::Toggle);
+  auto reports = std::make_shared<kit::Button>(kit::Rect(80, 0, 80, 24), "Reports", kit::ButtonType::Toggle);
+  for (const auto& tab : {meter, reports}) {
+    tab->setAccessibilityRole(kit::AccessibilityRole::PageTab);
+    tabs->addSubview(tab);
+  }
+  meter->setState(1);
+  w.window->contentView().addSubview(tabs);
+  w.window->setFrameOrigin({60, 300});
+  w.window->makeKeyAndOrderFront();
+  GdkPixbuf* shot = screenshot(*w.window);
+  if (shot) g_object_unref(shot);
+  GtkWidget* area = GtkBackend::drawingArea(*w.window);
+  AtkObject* canvas = gtk_widget_get_accessible(area);
+  ASSERT_NE(canvas, nullptr);
+
+  AtkObject* month = childNamed(canvas, ATK_ROLE_CALENDAR, "");
+  ASSERT_NE(month, nullptr);
+  EXPECT_EQ(atk_object_get_n_accessible_children(month), 31);
+  AtkObject* tenth = childNamed(month, ATK_ROLE_TABLE_CELL, "10 March 2026");
+  ASSERT_NE(tenth, nullptr);
+  EXPECT_TRUE(hasState(tenth, ATK_STATE_SELECTED));
+  EXPECT_EQ(atk_object_get_index_in_parent(tenth), 9);
+  EXPECT_EQ(atk_object_get_parent(tenth), month);
+  // The cell is where the calendar draws the day.
+  gint x = 0, y = 0, width = 0, height = 0, ox = 0, oy = 0;
+  atk_component_get_extents(ATK_COMPONENT(tenth), &x, &y, &width, &height, ATK_XY_SCREEN);
+  gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
+  const kit::Rect cell = calendar->convertRectToWindow(calendar->dayRect({2026, 3, 10}));
+  EXPECT_EQ(x, ox + std::lround(cell.x));
+  EXPECT_EQ(y, oy + std::lround(w.window->contentRect().height - cell.maxY()));
+  EXPECT_EQ(width, std::lround(cell.width));
+  EXPECT_EQ(height, std::lround(cell.height));
+  // Another day's action picks it; the selection follows.
+  AtkObject* twelfth = childNamed(month, ATK_ROLE_TABLE_CELL, "12 March 2026");
+  ASSERT_NE(twelfth, nullptr);
+  EXPECT_FALSE(hasState(twelfth, ATK_STATE_SELECTED));
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(twelfth)), 1);
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(twelfth), 0));
+  Application& app = Application::shared();
+  EXPECT_TRUE(app.runUntil([&] { return !picked.empty(); }, 10000));
+  EXPECT_EQ(picked, std::vector<std::string>{"12"});
+  EXPECT_TRUE(hasState(twelfth, ATK_STATE_SELECTED));
+  EXPECT_FALSE(hasState(tenth, ATK_STATE_SELECTED));
+  // Another month: the cells take its days and names; a day past the latest has no action.
+  std::vector<std::string> told;
+  auto onName = +[](GObject* object, GParamSpec*, gpointer data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(atk_object_get_name(ATK_OBJECT(object)));
+  };
+  g_signal_connect(tenth, "notify::accessible-name", G_CALLBACK(onName), &told);
+  AccessibleView::refresh(area);
+  calendar->showNextMonth();
+  EXPECT_TRUE(app.runUntil([&] { return !told.empty(); }, 10000));
+  EXPECT_EQ(told, std::vector<std::string>{"10 April 2026"});
+  EXPECT_EQ(atk_object_get_n_accessible_children(month), 30);
+  AtkObject* late = childNamed(month, ATK_ROLE_TABLE_CELL, "25 April 2026");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(atk_action_get_n_actions(ATK_ACTION(late)), 0);
+  EXPECT_FALSE(hasState(late, ATK_STATE_ENABLED));
+  g_signal_handlers_disconnect_by_data(tenth, &told);
+
+  // The slider's value within its range.
+  AtkObject* slider = childNamed(canvas, ATK_ROLE_SLIDER, "");
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(ATK_IS_VALUE(slider));
+  gdouble value = -1;
+  atk_value_get_value_and_text(ATK_VALUE(slider), &value, nullptr);
+  EXPECT_DOUBLE_EQ(value, 20);
+  AtkRange* range = atk_value_get_range(ATK_VALUE(slider));
+  ASSERT_NE(range, nullptr);
+  EXPECT_DOUBLE_EQ(atk_range_get_upper_limit(range), 100);
+  atk_range_free(range);
+  EXPECT_FALSE(ATK_IS_VALUE(childNamed(canvas, ATK_ROLE_PUSH_BUTTON, "Save")));
+
+  // Tabs: a list of page tabs, the one that is on selected (not checked).
+  AtkObject* list = childNamed(canvas, ATK_ROLE_PAGE_TAB_LIST, "");
+  ASSERT_NE(list, nullptr);
+  AtkObject* meterTab = childNamed(list, ATK_ROLE_PAGE_TAB, "Meter");
+  AtkObject* reportsTab = childNamed(list, ATK_ROLE_PAGE_TAB, "Reports");
+  ASSERT_NE(meterTab, nullptr);
+  ASSERT_NE(reportsTab, nullptr);
+  EXPECT_TRUE(hasState(meterTab, ATK_STATE_SELECTED));
+  EXPECT_FALSE(hasState(meterTab, ATK_STATE_CHECKED));
+  EXPECT_FALSE(hasState(reportsTab, ATK_STATE_SELECTED));
 }
 
 }  // namespace

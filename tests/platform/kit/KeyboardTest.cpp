@@ -2,6 +2,8 @@
 // every control in one loop, Space and Return act on the control that has the keyboard, Return
 // and Escape reach a window's default and cancel buttons, and text an input method composes
 // shows as pre-edit and commits through the fields' own limits.
+#include <functional>
+
 #include "EventInjector.h"
 #include "HeadlessBackend.h"
 #include "KitTestWindow.h"
@@ -142,6 +144,50 @@ TEST_F(KeyboardTest, ReturnAndEscapeReachTheDefaultAndCancelButtons) {
   EventInjector::pressKey(win(), Key::Return);
   EventInjector::pressKey(win(), Key::Escape);
   EXPECT_EQ(w.actions, (std::vector<std::string>{"check 1"}));
+}
+
+// Sheets and modal windows mark their buttons where they build them: the window finds the one
+// that shows and is enabled when Return or Escape reaches it, also after a panel of the window
+// was swapped for another.
+TEST_F(KeyboardTest, ButtonsMarkedWithReturnOrEscapeAnswerThoseKeysWhileTheyShow) {
+  auto button = [&](const std::string& title, Key key, double x) {
+    auto b = std::make_shared<Button>(Rect(x, 20, 80, 30), title);
+    b->setAction([&, title](Control&) { w.actions.push_back(title); });
+    b->setKeyEquivalent(key);
+    win().contentView().addSubview(b);
+    return b;
+  };
+  auto install = button("Install", Key::Return, 160);
+  auto cancel = button("Cancel", Key::Escape, 250);
+  auto done = button("Done", Key::Return, 340);
+  done->setHidden(true);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"both shown", [] {}, {"Install", "Cancel"}},
+      // The first panel hides, the second shows its own default button; no cancel button left.
+      {"panel swapped", [&] { install->setHidden(true), cancel->setHidden(true), done->setHidden(false); }, {"Done"}},
+      {"default disabled", [&] { done->setEnabled(false); }, {}},
+      // A default button set on the window wins over a marked one.
+      {"set default first", [&] { done->setEnabled(true), win().setDefaultButton(w.push); }, {"push"}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    w.actions.clear();
+    win().makeFirstResponder(nullptr);
+    EventInjector::pressKey(win(), Key::Return);
+    EventInjector::pressKey(win(), Key::Escape);
+    EXPECT_EQ(w.actions, c.expected) << c.what;
+  }
+  // A focused field keeps Return for itself.
+  w.actions.clear();
+  win().setDefaultButton(nullptr);
+  win().makeFirstResponder(w.name.get());
+  EventInjector::pressKey(win(), Key::Return);
+  EXPECT_EQ(w.actions, std::vector<std::string>{}) << "Return in a field";
 }
 
 TEST_F(KeyboardTest, InputMethodPreEditShowsInTheFieldAndItsCommitIsTyped) {

@@ -225,6 +225,14 @@ TEST_F(CreateReportsScreenTest, CalendarsPickDatesAndLockTheListWhileOpen) {
   EXPECT_TRUE(chooser.comboBoxTimeFrame().isEnabled());
   EXPECT_TRUE(state().bViewCanChange());
   EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(3, 10)));
+  // So does Escape in the calendar itself, which has the keyboard.
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton1()));
+  ASSERT_NE(chooser.calendarWindow(), nullptr);
+  AppHarness::pressKey(*chooser.calendarWindow(), kit::Key::Escape);
+  EXPECT_EQ(chooser.calendarWindow(), nullptr);
+  EXPECT_TRUE(chooser.comboBoxTimeFrame().isEnabled());
+  EXPECT_TRUE(state().bViewCanChange());
+  EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(3, 10)));
 
   // A calendar open when the screen goes is torn down with it.
   ASSERT_TRUE(AppHarness::click(chooser.calenderButton2()));

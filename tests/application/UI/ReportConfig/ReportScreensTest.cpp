@@ -286,6 +286,22 @@ TEST_F(ReportScreensTest, EscapeInTheMealPopupRestoresTheEarlierSelection) {
   EXPECT_TRUE(state().bViewCanChange());
 }
 
+// Return, with no field taking it, is the popup's Done.
+TEST_F(ReportScreensTest, ReturnInTheMealPopupConfirmsItAsDoneDoes) {
+  ReportSelectionView& panel = openReportSet().objReportSelection();
+  inPopup([&] {
+    GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
+    ASSERT_NE(meal, nullptr);
+    ASSERT_TRUE(AppHarness::replaceText(meal->glucoseTargetMinField(), "80"));
+    ASSERT_TRUE(meal->makeFirstResponder(nullptr));
+    kit::EventInjector::pressKey(*meal, kit::Key::Return);
+  });
+  ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
+  EXPECT_TRUE(panel.icon(ReportType::MealEventAverages)->reportSelected());
+  EXPECT_NE(reportSetInMemory().find("6114\t80\t"), std::string::npos) << reportSetInMemory();
+  EXPECT_TRUE(state().bViewCanChange());
+}
+
 TEST_F(ReportScreensTest, MealPopupHoldsAFieldInRangeErrorUntilItIsMended) {
   ReportSelectionView& panel = openReportSet().objReportSelection();
   inPopup([&] {

@@ -164,6 +164,33 @@ TEST_F(NavigationControllerTest, SelectionOfItemsAndSubItems) {
   AppHarness::writePNG(app_.mainWindow(), "meter-menu-insulin-settings");
 }
 
+// To assistive tools the panel is a list of its items, top first, the current one selected;
+// pressing one is a click on it.
+TEST_F(NavigationControllerTest, ThePanelIsAListOfItsItemsForAssistiveTools) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  Controller::sharedController().execute(2, 8);
+  gv.setIApplicationMode(1);
+  NavigationController* nav = currentPanel();
+  ASSERT_NE(nav, nullptr);
+  EXPECT_EQ(nav->panel().accessibilityRole(), kit::AccessibilityRole::List);
+  auto items = nav->panel().accessibilityElements();
+  ASSERT_EQ(items.size(), 2u);
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].role, kit::AccessibilityRole::ListItem) << i;
+    EXPECT_EQ(items[i].name, nav->labelSet()[i]->stringValue()) << i;
+    EXPECT_EQ(items[i].frame, nav->labelSet()[i]->frame()) << i;
+    EXPECT_EQ(items[i].selected, i == 0) << i;
+    EXPECT_TRUE(items[i].pressable) << i;
+  }
+  EXPECT_FALSE(nav->panel().accessibilityPressElement(2)) << "no third item";
+  ASSERT_TRUE(nav->panel().accessibilityPressElement(1));
+  EXPECT_EQ(Controller::sharedController().lastAction().first, 2);
+  items = currentPanel()->panel().accessibilityElements();
+  ASSERT_GT(items.size(), 2u) << "the second item's sub-items show";
+  EXPECT_FALSE(items[0].selected);
+  EXPECT_TRUE(items[1].selected);
+}
+
 TEST_F(NavigationControllerTest, ClicksLeadToTheirScreensInBothModes) {
   GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
   Controller::sharedController().execute(2, 8);

@@ -127,20 +127,46 @@ TEST_F(ProgressBarTest, CompletionShowsItsTextForFiftyTurnsThenEnds) {
   EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
 }
 
+// Cancel by a click or by Escape, the window's cancel key.
 TEST_F(ProgressBarTest, CancelSetsTheCancelStatusAndEndsTheWindowWithoutDone) {
-  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
-  state.setCancelStatus(0);
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Escape" : "click");
+    GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+    state.setCancelStatus(0);
+    ProgressBar bar(kit::Rect(0, 0, 650, 210));
+    bar.setCancelButtonAction(nullptr);
+    EXPECT_FALSE(bar.cancelButton().isHidden());
+    bar.startProgressBar();
+    app_.advance(100);  // a few turns
+    EXPECT_GT(bar.progressValue(), 0.0);
+    if (byKey) {
+      kit::EventInjector::pressKey(bar.progressWindow(), kit::Key::Escape);
+    } else {
+      EXPECT_TRUE(kit::EventInjector::click(bar.cancelButton()));
+    }
+    EXPECT_EQ(state.cancelStatus(), 1);
+    EXPECT_FALSE(bar.isRunning());
+    EXPECT_FALSE(bar.progressDone());
+    EXPECT_FALSE(bar.progressWindow().isVisible());
+  }
+}
+
+// Without its Cancel button the window ignores Escape; assistive tools read the bar as a progress
+// bar whose value is the filled fraction.
+TEST_F(ProgressBarTest, EscapeWithoutCancelKeepsTheWindowAndTheBarTellsItsValue) {
   ProgressBar bar(kit::Rect(0, 0, 650, 210));
-  bar.setCancelButtonAction(nullptr);
-  EXPECT_FALSE(bar.cancelButton().isHidden());
+  bar.setDeterminate(true);
   bar.startProgressBar();
-  app_.advance(100);  // a few turns
-  EXPECT_GT(bar.progressValue(), 0.0);
-  EXPECT_TRUE(kit::EventInjector::click(bar.cancelButton()));
-  EXPECT_EQ(state.cancelStatus(), 1);
-  EXPECT_FALSE(bar.isRunning());
-  EXPECT_FALSE(bar.progressDone());
-  EXPECT_FALSE(bar.progressWindow().isVisible());
+  bar.setProgressValue(0.25f);
+  kit::EventInjector::pressKey(bar.progressWindow(), kit::Key::Escape);
+  EXPECT_TRUE(bar.isRunning());
+  EXPECT_EQ(bar.objProgressBarView().accessibilityRole(), kit::AccessibilityRole::ProgressBar);
+  auto range = bar.objProgressBarView().accessibilityRange();
+  ASSERT_TRUE(range);
+  EXPECT_NEAR(range->value, 0.25, kTolerance);
+  EXPECT_EQ(range->minimum, 0);
+  EXPECT_EQ(range->maximum, 1);
+  bar.closeProgressBar();
 }
 
 TEST_F(ProgressBarTest, AnAbortedSessionEndsAtTheNextTurnAndTurnsRunInsideOtherModalLoops) {

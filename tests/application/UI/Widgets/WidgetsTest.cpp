@@ -202,6 +202,10 @@ TEST_F(WidgetsTest, TabsSwitchOnClickAndTellTheDelegateWithoutKeepingIt) {
   tabs->setDelegate(delegate);
   kit::Window& window = host(tabs, {0, 0, 500, 60});
   EXPECT_EQ(tabs->firstTab().state(), 1);
+  // To assistive tools: a list of page tabs.
+  EXPECT_EQ(tabs->accessibilityRole(), kit::AccessibilityRole::PageTabList);
+  EXPECT_EQ(tabs->firstTab().accessibilityRole(), kit::AccessibilityRole::PageTab);
+  EXPECT_EQ(tabs->secondTab().accessibilityRole(), kit::AccessibilityRole::PageTab);
 
   AppHarness::click(tabs->secondTab());
   EXPECT_EQ(tabs->firstTab().state(), 0);
