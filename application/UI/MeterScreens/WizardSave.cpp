@@ -4,9 +4,9 @@
 #include <iterator>
 #include <mutex>
 
+#include "DefaultNotes.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
-#include "MeterWatch.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -56,7 +56,7 @@ int WizardSave::saveToMeter(bool withClock) {
     withNotes = priv.m_bSetDefaultNotes != 0;
     if (withNotes) {
       for (int command : kNoteCommands) priv.nCommandNumberToBeSent[count++] = command;
-      MeterWatch::fillDefaultNotes(priv, MeterWatch::defaultNoteStringIds(priv.nLanguageID_$lang, 0));
+      DefaultNotes::fill(priv, DefaultNotes::stringIds(priv.nLanguageID_$lang, 0));
     }
     priv.nNumberOfCommands = count;
     priv.m_eFlag = kDevFlagWriteRequested;

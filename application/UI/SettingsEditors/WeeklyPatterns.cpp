@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "BundleImages.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
@@ -11,6 +10,7 @@
 #include "LocalizedFormat.h"
 #include "MeterNavigationID.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -178,7 +178,7 @@ void WeeklyPatterns::controlTextDidEndEditing(kit::TextField& field) {
   if (refocusing_) return;
   if (validation()) {
     objAlertView_->setHidden(true);
-    if (gAppDel != nullptr) gAppDel->setExportDataMenuEnableState(true);
+    if (ScreenShell* shell = ScreenShell::shared()) shell->setExportDataMenuEnableState(true);
     return;
   }
   objAlertView_->setHidden(false);
@@ -188,7 +188,7 @@ void WeeklyPatterns::controlTextDidEndEditing(kit::TextField& field) {
   refocusing_ = true;
   if (&field == targetRangeEnd_.get()) {
     w->makeFirstResponder(targetRangeEnd_.get());
-    if (gAppDel != nullptr) gAppDel->setExportDataMenuEnableState(false);
+    if (ScreenShell* shell = ScreenShell::shared()) shell->setExportDataMenuEnableState(false);
   } else {
     w->makeFirstResponder(targetRangeBegin_.get());
     targetRangeBegin_->selectAll();

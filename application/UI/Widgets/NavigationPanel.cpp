@@ -1,6 +1,5 @@
 #include "NavigationPanel.h"
 
-#include "NavigationController.h"
 #include "fileio.h"
 
 namespace {

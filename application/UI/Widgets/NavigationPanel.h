@@ -6,14 +6,24 @@
 
 #include "CustomBox.h"
 
-class NavigationController;
-
 class NavigationPanel : public kit::View {
  public:
+  // What the panel asks of the controller that owns it (NavigationController).
+  class Owner {
+   public:
+    // Selects the label of `tag` as a click would; true when the click may navigate.
+    virtual bool navigationPanelWithTagObjectClicked(int tag) = 0;
+    // Starts the navigation of a clicked label (null: the panel itself).
+    virtual void actionForNavigationControllerWithLabel(kit::View* label) = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
   explicit NavigationPanel(const kit::Rect& frame);
 
-  NavigationController* controller() const { return controller_; }
-  void setController(NavigationController* controller) { controller_ = controller; }
+  Owner* controller() const { return controller_; }
+  void setController(Owner* controller) { controller_ = controller; }
 
   // The panel takes the clicks of its labels and boxes.
   kit::View* hitTest(kit::Point point) override;
@@ -22,6 +32,6 @@ class NavigationPanel : public kit::View {
  private:
   void initializeWithFrame(const kit::Rect& frame);
 
-  NavigationController* controller_ = nullptr;  // the owner; not kept
+  Owner* controller_ = nullptr;  // the owner; not kept
   std::shared_ptr<CustomBox> background_, separator_;
 };
