@@ -3,10 +3,9 @@
 #include <mutex>
 #include <time.h>
 
-#include "MalRunLoop.h"
-
 namespace {
 std::mutex clockMutex;
+std::atomic<void (*)()> changeListener{nullptr};
 std::shared_ptr<MalClock>& clockSlot() {
   static std::shared_ptr<MalClock> clock = std::make_shared<MalRealClock>();
   return clock;
@@ -23,7 +22,13 @@ void MalClock::setInstance(std::shared_ptr<MalClock> clock) {
     std::lock_guard<std::mutex> guard(clockMutex);
     clockSlot() = clock ? std::move(clock) : std::make_shared<MalRealClock>();
   }
-  MalRunLoop::wakeAll();
+  notifyChange();
+}
+
+void MalClock::setChangeListener(void (*listener)()) { changeListener = listener; }
+
+void MalClock::notifyChange() {
+  if (void (*listener)() = changeListener.load()) listener();
 }
 
 int64_t MalRealClock::nowMs() const {
@@ -36,5 +41,5 @@ int64_t MalVirtualClock::nowMs() const { return now_.load(); }
 
 void MalVirtualClock::advance(int64_t ms) {
   now_ += ms;
-  MalRunLoop::wakeAll();
+  notifyChange();
 }

@@ -17,6 +17,10 @@ class MalClock {
   static std::shared_ptr<MalClock> instance();
   // Installs `clock` (null: back to the real clock) and wakes every loop.
   static void setInstance(std::shared_ptr<MalClock> clock);
+  // Called whenever the clock in force is replaced or moved: the run loops install their waking
+  // here, so that the clock needs nothing of them.
+  static void setChangeListener(void (*listener)());
+  static void notifyChange();
 };
 
 class MalRealClock : public MalClock {

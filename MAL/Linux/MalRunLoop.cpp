@@ -26,6 +26,7 @@ MalRunLoop::MalRunLoop(GMainContext* context)
       shared_(std::make_shared<Shared>(g_main_context_ref(context_))) {
   static GSourceFuncs funcs = {&MalRunLoop::prepare, &MalRunLoop::check, &MalRunLoop::dispatch,
                                nullptr, nullptr, nullptr};
+  MalClock::setChangeListener(&MalRunLoop::wakeAll);
   source_ = g_source_new(&funcs, sizeof(LoopSource));
   reinterpret_cast<LoopSource*>(source_)->loop = this;
   // Work and timers may run nested loops (a modal window opened from a timer or posted task).

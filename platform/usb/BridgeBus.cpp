@@ -1,21 +1,6 @@
 #include "BridgeBus.h"
 
-#include <cstdlib>
-
-#include "LinuxBridgeBus.h"
-#include "SocketBridgeBus.h"
-#include "fileio.h"
-
 namespace vantrel::usb {
-
-std::unique_ptr<BridgeBus> BridgeBus::create(GMainContext* context) {
-  const char* folder = getenv("VANTREL_USB_BUS");
-  if (folder != nullptr && folder[0] != '\0') {
-    eprintf(0, "bridge bus: socket bus in %s\n", folder);
-    return std::make_unique<SocketBridgeBus>(folder, context);
-  }
-  return std::make_unique<LinuxBridgeBus>(context);
-}
 
 std::vector<BridgePipe> BridgeBus::chipPipes(bool bootMode) {
   if (bootMode) return {{1, 0x01, PipeDirection::Out, PipeType::Bulk, 64, 0}};

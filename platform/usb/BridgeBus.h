@@ -117,10 +117,6 @@ class BridgeBus {
 
   GMainContext* context() const { return context_; }
 
-  // The bus of this computer: the socket bus in the folder named by VANTREL_USB_BUS when that
-  // is set, else the Linux bus.
-  static std::unique_ptr<BridgeBus> create(GMainContext* context = nullptr);
-
   static bool matches(const std::vector<BridgeMatch>& rows, uint16_t vendorId, uint16_t productId);
   // The pipes of a bridge chip in its boot mode or running its firmware (for the simulated buses).
   static std::vector<BridgePipe> chipPipes(bool bootMode);

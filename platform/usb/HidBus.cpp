@@ -2,20 +2,9 @@
 
 #include <cstdlib>
 
-#include "LinuxHidBus.h"
-#include "SocketHidBus.h"
 #include "fileio.h"
 
 namespace vantrel::usb {
-
-std::unique_ptr<HidBus> HidBus::create(GMainContext* context) {
-  const char* folder = getenv("VANTREL_USB_BUS");
-  if (folder != nullptr && folder[0] != '\0') {
-    eprintf(0, "HID bus: socket bus in %s\n", folder);
-    return std::make_unique<SocketHidBus>(folder, context);
-  }
-  return std::make_unique<LinuxHidBus>(context);
-}
 
 bool HidBus::matches(const std::vector<HidMatch>& rows, uint16_t vendorId, uint16_t productId) {
   for (const HidMatch& row : rows) {

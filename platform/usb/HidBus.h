@@ -71,10 +71,6 @@ class HidBus {
 
   GMainContext* context() const { return context_; }
 
-  // The bus of this computer: the socket bus in the folder named by VANTREL_USB_BUS when that is
-  // set, else the Linux bus.
-  static std::unique_ptr<HidBus> create(GMainContext* context = nullptr);
-
   static bool matches(const std::vector<HidMatch>& rows, uint16_t vendorId, uint16_t productId);
 
  private:

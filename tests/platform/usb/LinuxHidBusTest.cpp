@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BusChoice.h"
 #include "HidBus.h"
 #include "LinuxHidBus.h"
 #include "MalRunLoop.h"
@@ -100,9 +101,9 @@ TEST(HidBusSettings, MeterVendorIdComesFromTheEnvironmentWhenValid) {
 
 TEST(HidBusSettings, BusKindFollowsTheEnvironment) {
   unsetenv("VANTREL_USB_BUS");
-  EXPECT_STREQ("linux", vantrel::usb::HidBus::create()->kind());
+  EXPECT_STREQ("linux", vantrel::usb::BusChoice::hidBus()->kind());
   setenv("VANTREL_USB_BUS", "/nonexistent-bus-folder", 1);
-  EXPECT_STREQ("socket", vantrel::usb::HidBus::create()->kind());
+  EXPECT_STREQ("socket", vantrel::usb::BusChoice::hidBus()->kind());
   unsetenv("VANTREL_USB_BUS");
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BusChoice.h"
 #include "MalLoopCall.h"
 #include "MalRunLoop.h"
 #include "SerialSession.h"
@@ -37,7 +38,7 @@ void MALTransLegacySerial::setCallbacks(MALTransportCallback callback) { callbac
 void MALTransLegacySerial::start(const matchTable* table) {
   loop_ = &MalRunLoop::current();
   loopThread_ = std::this_thread::get_id();
-  if (userClient_->bus() == nullptr) userClient_->setBus(vantrel::usb::BridgeBus::create(loop_->context()));
+  if (userClient_->bus() == nullptr) userClient_->setBus(vantrel::usb::BusChoice::bridgeBus(loop_->context()));
   started_ = true;
   SerialSession::enableNotify(this);
   userClient_->setMatchTable(table);

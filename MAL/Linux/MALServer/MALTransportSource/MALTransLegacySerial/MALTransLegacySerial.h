@@ -8,7 +8,7 @@
 //     transport->setCallbacks(handler);
 //     transport->start(&table);                           // on the main run loop
 // create() takes its bus from the factory set with setBusFactory() (tests give a fake bus), else
-// from vantrel::usb::BridgeBus::create(), which picks the socket bus of metersim when
+// from vantrel::usb::BusChoice::bridgeBus(), which picks the socket bus of metersim when
 // VANTREL_USB_BUS names a folder (as the HID transport does) and the Linux bus otherwise.
 // A transport can also be made directly on a bus: MALTransLegacySerial(std::move(bus)).
 //

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "BusChoice.h"
 #include "MALTAppConfig.h"
 #include "MALTdeviceaccess.h"
 #include "MALThidaccess.h"
@@ -70,7 +71,7 @@ int MALTprogaccess::startAccess() {
     eprintf(1, "progaccess: startAccess - No devices defined(%8x %8x)\n", 0u, 0u);
     return 5;
   }
-  if (!bus_) bus_ = vantrel::usb::HidBus::create(MalRunLoop::current().context());
+  if (!bus_) bus_ = vantrel::usb::BusChoice::hidBus(MalRunLoop::current().context());
   uint32_t error = MALTdeviceaccess::initDeviceAccess(rows_);
   if (error != 0) {
     eprintf(1, "progaccess: startAccess - Initializing failed(%8x %8x)\n", error, 0u);
