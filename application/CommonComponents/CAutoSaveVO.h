@@ -2,6 +2,8 @@
 // Automatic saving of the report PDF.
 #include <string>
 
+#include "AutoSaveEditor.h"
+
 class CAutoSaveVO {
  public:
   unsigned char isEnabled() const { return enabled_; }
@@ -19,10 +21,10 @@ class CAutoSaveVO {
   void setConfigured(unsigned char configured) { configured_ = configured; }
 
   // The editor view that currently edits this value (not owned).
-  void* getAuto() const { return editor_; }
-  void setAuto(void* editor) { editor_ = editor; }
+  AutoSaveEditor* getAuto() const { return editor_; }
+  void setAuto(AutoSaveEditor* editor) { editor_ = editor; }
   // Forgets the editor only when it is `editor`.
-  void clearAuto(const void* editor) {
+  void clearAuto(const AutoSaveEditor* editor) {
     if (editor_ == editor) editor_ = nullptr;
   }
 
@@ -32,6 +34,6 @@ class CAutoSaveVO {
   std::string path_;
   std::string strFileNameFormat_;
   unsigned char error_ = 0;
-  void* editor_ = nullptr;
+  AutoSaveEditor* editor_ = nullptr;
   unsigned char configured_ = 0;
 };

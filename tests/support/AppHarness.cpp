@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ActionMap.h"
 #include "AppSettings.h"
 #include "Application.h"
 #include "BuildPaths.h"
@@ -203,6 +204,8 @@ void AppHarness::resetApplicationState() {
   if (auto timer = ScreenOperations::timerForstatusBar()) timer->invalidate();
   UIRenderer::sharedUIRenderer().reset();
   Controller::sharedController().reset();
+  // Screens are built from the program's registry, as at the program's start.
+  ActionMap::install();
   MeterNavigationID::sharedManager().reset();
   NavigationController::setRepeatBlock(0);
   SplashScreen::resetFirstInstanceForTesting();

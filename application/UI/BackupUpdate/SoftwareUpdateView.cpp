@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 #include "Timer.h"
 #include "UpdateDescriptionText.h"
 #include "UpdateManager.h"
@@ -219,7 +219,7 @@ void SoftwareUpdateView::finished(const SoftwareUpdateInstall::Result& result) {
             localizedFormat(screen::text(SoftwareUpdateInstall::kPackageSavedText), {result.savedPackagePath}),
             screen::text(kOkText));
       }
-      if (result.firmwareReady && gAppDel != nullptr) gAppDel->checkForFirmwareUpdate();
+      if (ScreenShell* shell = ScreenShell::shared(); result.firmwareReady && shell != nullptr) shell->checkForFirmwareUpdate();
       break;
     case Outcome::Offline:
       alert_ = UpdateNotice::show(result.alertMessageId);

@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "Controller.h"
 #include "DeviceDataMutex.h"
 #include "DeviceDataWriteLink.h"
@@ -15,6 +14,7 @@
 #include "NavigationController.h"
 #include "ScreenContext.h"
 #include "ScreenOperations.h"
+#include "ScreenShell.h"
 #include "WallClock.h"
 #include "UIRenderer.h"
 #include "WriteBackEditor.h"
@@ -52,9 +52,9 @@ MeterOutOfSyncView::MeterOutOfSyncView(const kit::Rect& frame)
 void MeterOutOfSyncView::createMeterOutOfSyncView() {
   GlobalVariableClass& gv = screen::state();
   const double w = rect_.width, h = rect_.height, tw = gv.twentyPixelMeasure();
-  if (gAppDel != nullptr) {
-    gAppDel->setExportDataMenuEnableState(true);
-    gAppDel->setSaveBackUpDataMenuEnableState(true);
+  if (ScreenShell* shell = ScreenShell::shared()) {
+    shell->setExportDataMenuEnableState(true);
+    shell->setSaveBackUpDataMenuEnableState(true);
   }
   makeCommonParts();
   addHeaderAndLine();

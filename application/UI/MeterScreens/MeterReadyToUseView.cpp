@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -46,9 +46,9 @@ void MeterReadyToUseView::markSetUp() {
 }
 
 void MeterReadyToUseView::initialiseAllComponent(const kit::Rect& frame) {
-  if (gAppDel != nullptr) {
-    gAppDel->setExportDataMenuEnableState(true);
-    gAppDel->setSaveBackUpDataMenuEnableState(true);
+  if (ScreenShell* shell = ScreenShell::shared()) {
+    shell->setExportDataMenuEnableState(true);
+    shell->setSaveBackUpDataMenuEnableState(true);
   }
   makeCommonParts();
   const double w = frame.width, h = frame.height;

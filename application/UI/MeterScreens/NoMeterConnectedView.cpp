@@ -1,11 +1,11 @@
 #include "NoMeterConnectedView.h"
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 
 namespace {
 constexpr int kHeaderText = 1328;
@@ -24,9 +24,9 @@ NoMeterConnectedView::NoMeterConnectedView(const kit::Rect& frame)
 }
 
 void NoMeterConnectedView::setUpView(const kit::Rect&) {
-  if (gAppDel != nullptr) {
-    gAppDel->setExportDataMenuEnableState(false);
-    gAppDel->setSaveBackUpDataMenuEnableState(false);
+  if (ScreenShell* shell = ScreenShell::shared()) {
+    shell->setExportDataMenuEnableState(false);
+    shell->setSaveBackUpDataMenuEnableState(false);
   }
   GlobalVariableClass& gv = screen::state();
   const double tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();

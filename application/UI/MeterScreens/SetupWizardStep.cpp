@@ -3,15 +3,14 @@
 #include <mutex>
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "Controller.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "Graphics.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
-#include "PelloraView.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 #include "UIRenderer.h"
 #include "WizardSave.h"
 #include "stDeviceObject.h"
@@ -192,7 +191,7 @@ bool SetupWizardStep::save() {
 
 void SetupWizardStep::showReportsHome() {
   GlobalVariableClass& gv = screen::state();
-  if (gAppDel != nullptr && gAppDel->pelloraView() != nullptr) gAppDel->pelloraView()->reDrawTabs(2);
+  if (ScreenShell* shell = ScreenShell::shared()) shell->reDrawTabs(2);
   gv.setBCanChangeLeftNavigation(true);
   gv.setIApplicationMode(1);
   Controller::sharedController().execute(kReportCategory, kReportsHomeTag);

@@ -1,11 +1,11 @@
 #include "WelcomeView.h"
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 
 namespace {
 constexpr int kMeterCategory = 1;
@@ -24,9 +24,9 @@ WelcomeView::WelcomeView(const kit::Rect& frame)
 void WelcomeView::initialiseAllComponent(const kit::Rect& frame) {
   GlobalVariableClass& gv = screen::state();
   const double w = frame.width, h = frame.height, tw = gv.twentyPixelMeasure();
-  if (gAppDel != nullptr) {
-    gAppDel->setExportDataMenuEnableState(true);
-    gAppDel->setSaveBackUpDataMenuEnableState(true);
+  if (ScreenShell* shell = ScreenShell::shared()) {
+    shell->setExportDataMenuEnableState(true);
+    shell->setSaveBackUpDataMenuEnableState(true);
   }
   makeCommonParts();
   addHeaderAndLine();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "DefaultNotes.h"
 #include "GlobalVariableClass.h"
-#include "MeterWatch.h"
 #include "MeterWriteStage.h"
 #include "stDeviceObject.h"
 
@@ -49,7 +49,7 @@ int WizardSave::saveToMeter(bool withClock) {
     withNotes = priv.m_bSetDefaultNotes != 0;
     if (withNotes) {
       stage.addCommands({kMeterCmmdSetNotes, kMeterCmmdSetNotesTable});
-      MeterWatch::fillDefaultNotes(priv, MeterWatch::defaultNoteStringIds(priv.nLanguageID_$lang, 0));
+      DefaultNotes::fill(priv, DefaultNotes::stringIds(priv.nLanguageID_$lang, 0));
     }
     stage.request(MeterWriteStage::UiCopy::Kept);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AlertView.h"
+#include "AutoSaveEditor.h"
 #include "CustomBox.h"
 #include "CustomButton.h"
 #include "CustomComboBox.h"
@@ -18,7 +19,7 @@
 #include "MyCheckBox.h"
 #include "View.h"
 
-class AutoSaveView : public kit::View {
+class AutoSaveView : public kit::View, public AutoSaveEditor {
  public:
   explicit AutoSaveView(const kit::Rect& frame);
   ~AutoSaveView() override;
@@ -35,7 +36,7 @@ class AutoSaveView : public kit::View {
   void createFileNameFormat(int format);
   void storeAllData();
   // The small editor after a name edit: the sample is composed again from the stored name.
-  void updateAutoSave();
+  void updateAutoSave() override;
   bool bLargeSizeMode() const { return bLargeSizeMode_; }
 
   MyCheckBox& autoSaveCheckBox() const { return *autoSaveCheckBox_; }

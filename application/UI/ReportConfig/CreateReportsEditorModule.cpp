@@ -22,8 +22,8 @@ void CreateReportsEditorModule<Editor>::updateReportObject() {
 template class CreateReportsEditorModule<GlucoseTargetView>;
 template class CreateReportsEditorModule<AutoSaveView>;
 
-CreateReportsView::ModuleMakers createReportsEditorMakers() {
-  CreateReportsView::ModuleMakers makers;
+CreateReportsModuleMakers createReportsEditorMakers() {
+  CreateReportsModuleMakers makers;
   makers.glucoseTargets = [](const kit::Rect& frame, CreateReportsView&) {
     // A meter in mmol/L: values left as shown keep their exact stored mg/dL.
     UpdateReportObject().keepShownGlucoseTargets();

@@ -4,7 +4,7 @@
 // start and copies them into the report settings before reports are made.
 #include <memory>
 
-#include "CreateReportsView.h"
+#include "CreateReportsModule.h"
 
 template <class Editor>
 class CreateReportsEditorModule : public CreateReportsModule {
@@ -24,4 +24,4 @@ class CreateReportsEditorModule : public CreateReportsModule {
 };
 
 // The makers the create-reports screen uses for its glucose-target and auto-save modules.
-CreateReportsView::ModuleMakers createReportsEditorMakers();
+CreateReportsModuleMakers createReportsEditorMakers();

@@ -1,7 +1,6 @@
 #include "CreateReportsView.h"
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "CReportSettingVO.h"
 #include "CreateReportsEditorModule.h"
 #include "GlobalVariableClass.h"
@@ -10,6 +9,7 @@
 #include "MyStatusBar.h"
 #include "ReportType.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 #include "UIRenderer.h"
 #include "UpdateReportObject.h"
 
@@ -66,9 +66,9 @@ void CreateReportsView::createReports() {
   for (CreateReportsModule* module : otherModules()) addSubview(module->moduleView().shared_from_this());
 
   // Print belongs to the viewer: it stays off while this screen shows.
-  if (gAppDel) {
-    gAppDel->setPrintAction(false);
-    gAppDel->setExportDataMenuEnableState(true);
+  if (ScreenShell* shell = ScreenShell::shared()) {
+    shell->setPrintAction(false);
+    shell->setExportDataMenuEnableState(true);
   }
 }
 

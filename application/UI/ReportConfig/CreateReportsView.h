@@ -22,10 +22,7 @@ class CreateReportsView : public ScreenMainView,
                           public CreateReportTimeFrameDelegate,
                           public ReportSelectionDelegate {
  public:
-  struct ModuleMakers {
-    std::function<std::shared_ptr<CreateReportsModule>(const kit::Rect&, CreateReportsView&)> glucoseTargets;
-    std::function<std::shared_ptr<CreateReportsModule>(const kit::Rect&, CreateReportsView&)> autoSave;
-  };
+  using ModuleMakers = CreateReportsModuleMakers;
   static ModuleMakers& moduleMakers();
 
   explicit CreateReportsView(const kit::Rect& frame);

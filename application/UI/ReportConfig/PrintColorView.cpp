@@ -2,11 +2,11 @@
 
 #include "AppConfig.h"
 #include "CReportSettingVO.h"
-#include "AppDelegate.h"
 #include "CommonButtonActionClass.h"
 #include "CustomPrintingObject.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "ScreenShell.h"
 #include "UpdateReportObject.h"
 
 PrintColorView::PrintColorView(const kit::Rect& frame) : PreferenceView(frame) {
@@ -56,8 +56,12 @@ void PrintColorView::mouseClickedInReport(MyReportImageView& tile) {
   selectBnW_->setReportSelected(!colour);
   selectColored_->setReportSelected(colour);
   // The print dialog's choice follows the preference.
-  if (gAppDel) gAppDel->customPrintObject().selectColour(colour);
+  if (ScreenShell* shell = ScreenShell::shared()) shell->customPrintObject().selectColour(colour);
   updateReportObject();
+}
+
+void PrintColorView::applyToReportSettings(CReportSettingVO& settings) {
+  settings.setColorPrint(selectColored().reportSelected() ? 1 : 0);
 }
 
 bool PrintColorView::updateReportObject() {

@@ -7,8 +7,9 @@
 #include "CustomBox.h"
 #include "MyReportImageView.h"
 #include "PreferenceScreen.h"
+#include "ReportSettingsEditor.h"
 
-class PrintColorView : public PreferenceView, public MyReportImageViewDelegate {
+class PrintColorView : public PreferenceView, public MyReportImageViewDelegate, public ReportSettingsEditor {
  public:
   explicit PrintColorView(const kit::Rect& frame);
 
@@ -22,6 +23,8 @@ class PrintColorView : public PreferenceView, public MyReportImageViewDelegate {
 
   void mouseClickedInReport(MyReportImageView& tile) override;
   bool updateReportObject() override;
+  // The colour-print choice.
+  void applyToReportSettings(CReportSettingVO& settings) override;
   bool cleanUpViews() override;
   void viewOnScreenAction() override;
   std::string screenModelName() const override { return "PrintColorModel"; }

@@ -32,6 +32,10 @@ QuickPrintView::QuickPrintView(const kit::Rect& frame) : PreferenceView(frame) {
 
 void QuickPrintView::setActionForcheckBoxButton() { updateReportObject(); }
 
+void QuickPrintView::applyToReportSettings(CReportSettingVO& settings) {
+  settings.setQuickPrint(checkBoxButton().state() != 0 ? 1 : 0);
+}
+
 bool QuickPrintView::updateReportObject() {
   UpdateReportObject store;
   store.applyEditor(*this);

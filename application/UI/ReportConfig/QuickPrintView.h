@@ -6,8 +6,9 @@
 #include "CustomBox.h"
 #include "MyCheckBox.h"
 #include "PreferenceScreen.h"
+#include "ReportSettingsEditor.h"
 
-class QuickPrintView : public PreferenceView {
+class QuickPrintView : public PreferenceView, public ReportSettingsEditor {
  public:
   explicit QuickPrintView(const kit::Rect& frame);
 
@@ -19,6 +20,8 @@ class QuickPrintView : public PreferenceView {
   void setActionForcheckBoxButton();
   // Applies the check box and writes the file (also when the screen goes, meter or not).
   bool updateReportObject() override;
+  // The quick-print choice.
+  void applyToReportSettings(CReportSettingVO& settings) override;
   bool cleanUpViews() override;
   void viewOnScreenAction() override;
   std::string screenModelName() const override { return "QuickPrintModel"; }

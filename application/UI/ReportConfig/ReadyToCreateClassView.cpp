@@ -1,13 +1,13 @@
 #include "ReadyToCreateClassView.h"
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "PrintController.h"
 #include "ReportViewerScreenModel.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 #include "UpdateReportObject.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr int kTitle = 1225, kInstructionOne = 1356, kInstructionTwo = 1137, kPrintText = 1216, kViewText = 1323;
 
 void setPrintAction(bool on) {
-  if (gAppDel) gAppDel->setPrintAction(on);
+  if (ScreenShell* shell = ScreenShell::shared()) shell->setPrintAction(on);
 }
 
 }  // namespace

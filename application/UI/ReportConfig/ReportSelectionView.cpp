@@ -1,13 +1,13 @@
 #include "ReportSelectionView.h"
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "Application.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MyStatusBar.h"
 #include "ScreenContext.h"
 #include "ScreenOperations.h"
+#include "ScreenShell.h"
 #include "UIRenderer.h"
 #include "Utf8Text.h"
 
@@ -38,7 +38,7 @@ ReportType typeAt(size_t i) { return static_cast<ReportType>(kFirstReportType + 
 ReportSelectionView::ReportSelectionView(const kit::Rect& frame) : kit::View(frame) {
   ReportSelectionModel::Hooks& hooks = model_.hooks();
   hooks.viewOnScreenButtonState = [](int count) {
-    if (gAppDel != nullptr) gAppDel->setViewOnScreenButtonState(count);
+    if (ScreenShell* shell = ScreenShell::shared()) shell->setViewOnScreenButtonState(count);
   };
   hooks.printMenuEnabled = [](bool enabled) { ScreenOperations::setPrintMenuEnabled(enabled); };
   hooks.disableStatusBarButtons = [] {

@@ -17,6 +17,7 @@
 #include "MyReportImageView.h"
 #include "PopUpWindow.h"
 #include "ReportSelectionModel.h"
+#include "ReportSettingsEditor.h"
 #include "View.h"
 
 // The host of a panel: told when a popup is about to run and when it ended (the sender is the
@@ -27,7 +28,7 @@ class ReportSelectionDelegate {
   virtual void delegateMethod(kit::View& sender) = 0;
 };
 
-class ReportSelectionView : public kit::View, public MyReportImageViewDelegate {
+class ReportSelectionView : public kit::View, public MyReportImageViewDelegate, public ReportSettingsEditor {
  public:
   explicit ReportSelectionView(const kit::Rect& frame);
   ~ReportSelectionView() override;
@@ -47,6 +48,8 @@ class ReportSelectionView : public kit::View, public MyReportImageViewDelegate {
   void setReportSelected(ReportType type, bool selected);
 
   void setTimeFrameForAllReports();
+  // The chosen reports take the settings' time frame.
+  void applyToReportSettings(CReportSettingVO&) override { setTimeFrameForAllReports(); }
   // YES when no popup is on screen (the host may leave the screen).
   bool closePopUp() const { return model_.closePopUp(); }
   // Closes the popups without their values; each icon returns to its earlier selection.

@@ -17,9 +17,7 @@
 #include "GlucoseTargetView.h"
 #include "NameModule.h"
 #include "ShortDateFormat.h"
-#include "PrintColorView.h"
-#include "QuickPrintView.h"
-#include "ReportSelectionView.h"
+#include "ReportSettingsEditor.h"
 #include "stDeviceObject.h"
 
 UpdateReportObject::UpdateReportObject()
@@ -124,12 +122,8 @@ bool UpdateReportObject::applyEditor(kit::View& editor) {
       saved->setFileNameFormat(static_cast<unsigned>(std::max(0, autoSave->comboBoxInAutoSave().indexOfSelectedItem())));
       saved->setStrFileNameFormat(autoSave->fileNameFormatLabelUserInputLabelString());
     }
-  } else if (auto* panel = dynamic_cast<ReportSelectionView*>(&editor)) {
-    panel->setTimeFrameForAllReports();
-  } else if (auto* quick = dynamic_cast<QuickPrintView*>(&editor)) {
-    settings_.setQuickPrint(quick->checkBoxButton().state() != 0 ? 1 : 0);
-  } else if (auto* colour = dynamic_cast<PrintColorView*>(&editor)) {
-    settings_.setColorPrint(colour->selectColored().reportSelected() ? 1 : 0);
+  } else if (auto* own = dynamic_cast<ReportSettingsEditor*>(&editor)) {
+    own->applyToReportSettings(settings_);
   }
   return true;
 }

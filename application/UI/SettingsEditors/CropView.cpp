@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include "AttributedString.h"
-#include "CropViewController.h"
 #include "CustomThemeFiles.h"
 #include "GlobalVariableClass.h"
 #include "Graphics.h"

@@ -11,10 +11,18 @@
 #include "Image.h"
 #include "View.h"
 
-class CropViewController;
-
 class CropView : public kit::View {
  public:
+  // The one request the crop area makes of its controller (CropViewController).
+  class Owner {
+   public:
+    // Opens a file panel for a picture.
+    virtual void openPanel() = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
   static constexpr double kFrameWidth = 160;
   static constexpr double kFrameHeight = 165;
   static constexpr double kMinZoom = 1.0;
@@ -22,7 +30,7 @@ class CropView : public kit::View {
 
   explicit CropView(const kit::Rect& frame);
 
-  void setAnObject(CropViewController* controller) { anObject_ = controller; }
+  void setAnObject(Owner* controller) { anObject_ = controller; }
   void setImagePath(const std::string& path) { imagePath_ = path; }
   const std::string& imagePath() const { return imagePath_; }
   // Loads the picture at imagePath (PNG or JPEG) at zoom 1.0, keeping the offset; false when it
@@ -57,7 +65,7 @@ class CropView : public kit::View {
   cairo_surface_t* framedPicture();
   bool strictlyInsideFrame(kit::Point p) const;
 
-  CropViewController* anObject_ = nullptr;
+  Owner* anObject_ = nullptr;
   kit::Rect selectedArea_;
   kit::Point centerPoint_;
   std::shared_ptr<kit::Image> image_;

@@ -24,7 +24,7 @@ class CropViewCaller {
   virtual void setMyPictureImage(std::shared_ptr<kit::Image> picture) = 0;
 };
 
-class CropViewController : public kit::WindowDelegate {
+class CropViewController : public kit::WindowDelegate, public CropView::Owner {
  public:
   static constexpr double kWindowWidth = 400;
   static constexpr double kWindowHeight = 570;
@@ -43,7 +43,7 @@ class CropViewController : public kit::WindowDelegate {
   bool isOpen() const { return modalRunning_; }
 
   // The open panel (files of a picture type, in the home folder) as a sheet on the window.
-  void openPanel();
+  void openPanel() override;
 
   kit::Window* cropWindow() const { return cropWindow_.get(); }
   CropView& cropView() const { return *objCropView_; }

@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "BundleImages.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
@@ -12,6 +11,7 @@
 #include "MeterNavigationID.h"
 #include "MeterWriteStage.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -179,7 +179,7 @@ void WeeklyPatterns::controlTextDidEndEditing(kit::TextField& field) {
   if (refocusing_) return;
   if (validation()) {
     objAlertView_->setHidden(true);
-    if (gAppDel != nullptr) gAppDel->setExportDataMenuEnableState(true);
+    if (ScreenShell* shell = ScreenShell::shared()) shell->setExportDataMenuEnableState(true);
     return;
   }
   objAlertView_->setHidden(false);
@@ -189,7 +189,7 @@ void WeeklyPatterns::controlTextDidEndEditing(kit::TextField& field) {
   refocusing_ = true;
   if (&field == targetRangeEnd_.get()) {
     w->makeFirstResponder(targetRangeEnd_.get());
-    if (gAppDel != nullptr) gAppDel->setExportDataMenuEnableState(false);
+    if (ScreenShell* shell = ScreenShell::shared()) shell->setExportDataMenuEnableState(false);
   } else {
     w->makeFirstResponder(targetRangeBegin_.get());
     targetRangeBegin_->selectAll();

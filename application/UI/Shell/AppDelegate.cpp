@@ -7,6 +7,7 @@
 #include "CReportSettingVO.h"
 #include "ComputerDetails.h"
 #include "Controller.h"
+#include "CustomTabFromButton.h"
 #include "DataExportCommand.h"
 #include "GlobalVariableClass.h"
 #include "Menu.h"
@@ -30,10 +31,14 @@ AppDelegate::AppDelegate(Options options) : options_(options) {}
 AppDelegate::~AppDelegate() {
   if (timer_) timer_->invalidate();
   if (gAppDel == this) gAppDel = nullptr;
+  if (ScreenShell::shared() == this) ScreenShell::setShared(nullptr);
+  if (MeterWatch::host() == this) MeterWatch::setHost(nullptr);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
   gAppDel = this;
+  ScreenShell::setShared(this);
+  MeterWatch::setHost(this);
   if (options_.handleTerminationSignal) installTerminationHandler();
   pathForClf_ = UpdateWorkFiles::path(UpdateWorkFiles::kUpdateMarker);
   pathForSWUpdate_ = UpdateWorkFiles::path(UpdateWorkFiles::kSoftwareUpdate);
@@ -114,4 +119,15 @@ void AppDelegate::aboutApplication() {
   about.setAutoCloseEnabled(false);
   about.setStyleMask(2);
   about.createSlpashScreen(true);
+}
+
+void AppDelegate::reDrawTabs(int mode) {
+  if (pelloraView_) pelloraView_->reDrawTabs(mode);
+}
+
+void AppDelegate::selectTabs(bool meterTabSelected) {
+  if (!pelloraView_ || !pelloraView_->newBar()) return;
+  CustomTabFromButton& tabs = pelloraView_->newBar()->objCustomTabFromButton();
+  tabs.firstTab().setState(meterTabSelected ? 1 : 0);
+  tabs.secondTab().setState(meterTabSelected ? 0 : 1);
 }

@@ -13,12 +13,13 @@
 #include "FirmwareUpdateProgress.h"
 #include "MeterWatch.h"
 #include "PelloraView.h"
+#include "ScreenShell.h"
 #include "SplashScreen.h"
 #include "Timer.h"
 
 class stDeviceObject;
 
-class AppDelegate : public kit::ApplicationDelegate {
+class AppDelegate : public kit::ApplicationDelegate, public ScreenShell, public MeterWatch::Host {
  public:
   struct Options {
     // The program ends at once with status 0 on SIGTERM (tests in a shared process say no).
@@ -37,12 +38,13 @@ class AppDelegate : public kit::ApplicationDelegate {
   void handleTimer();
   void setSystemDetails();
   // Loads the report preferences and makes the report dates end today.
-  void settingReportObject();
+  void settingReportObject() override;
   // Starts the meter watch, whose first tick shows the first screen.
   void showProgress();
 
   PelloraView* pelloraView() const { return pelloraView_.get(); }
   SplashScreen* newSplashScreen() const { return newSplashScreen_.get(); }
+  bool splashShowing() const override { return newSplashScreen_ != nullptr; }
   int iTime() const { return iTime_; }
   const std::string& pathForClf() const { return pathForClf_; }
   const std::string& pathForSWUpdate() const { return pathForSWUpdate_; }
@@ -54,15 +56,15 @@ class AppDelegate : public kit::ApplicationDelegate {
   ApplicationMenus& menus() { return menus_; }
   // Menu states the screens switch: check marks of the meter and report mode items, enabling
   // of Save backup, Export data and Print.
-  void setReportMenuState(int state) { menus_.setReportMenuState(state); }
-  void setMeterMenuState(int state) { menus_.setMeterMenuState(state); }
-  void setSaveBackUpDataMenuEnableState(bool state) { menus_.setSaveBackUpDataMenuEnableState(state); }
-  void setExportDataMenuEnableState(bool state) { menus_.setExportDataMenuEnableState(state); }
-  void setPrintAction(bool state) { menus_.setPrintAction(state); }
-  void setViewOnScreenButtonState(int state) { menus_.setViewOnScreenButtonState(state); }
-  void checkUpdateMenu() { menus_.checkUpdateMenu(); }
-  void enableAutoLaunchItem() { menus_.enableAutoLaunchItem(); }
-  void print() { menus_.print(); }
+  void setReportMenuState(int state) override { menus_.setReportMenuState(state); }
+  void setMeterMenuState(int state) override { menus_.setMeterMenuState(state); }
+  void setSaveBackUpDataMenuEnableState(bool state) override { menus_.setSaveBackUpDataMenuEnableState(state); }
+  void setExportDataMenuEnableState(bool state) override { menus_.setExportDataMenuEnableState(state); }
+  void setPrintAction(bool state) override { menus_.setPrintAction(state); }
+  void setViewOnScreenButtonState(int state) override { menus_.setViewOnScreenButtonState(state); }
+  void checkUpdateMenu() override { menus_.checkUpdateMenu(); }
+  void enableAutoLaunchItem() override { menus_.enableAutoLaunchItem(); }
+  void print() override { menus_.print(); }
   int reportMenuState() const { return menus_.reportMenuItem() ? menus_.reportMenuItem()->state() : 0; }
   int meterMenuState() const { return menus_.meterMenuItem() ? menus_.meterMenuItem()->state() : 0; }
   bool saveBackUpDataMenuEnabled() const { return menus_.saveBackUpMenuItem() && menus_.saveBackUpMenuItem()->isEnabled(); }
@@ -70,15 +72,19 @@ class AppDelegate : public kit::ApplicationDelegate {
   bool printEnabled() const { return menus_.printMenuItem() && menus_.printMenuItem()->isEnabled(); }
 
   // The print dialog's black-and-white / colour choice, kept for the whole run.
-  CustomPrintingObject& customPrintObject() { return customPrintObject_; }
+  CustomPrintingObject& customPrintObject() override { return customPrintObject_; }
 
   // The meter watch and screen state machine (started by showProgress).
   MeterWatch& meterWatch() { return meterWatch_; }
 
+  // ---- header tabs
+  void reDrawTabs(int mode) override;
+  void selectTabs(bool meterTabSelected) override;
+
   // ---- updates
   // Starts the meter firmware update of a verified package, with its progress window (the
   // screen state machine and the software update window call it).
-  void checkForFirmwareUpdate() { firmwareUpdate_.checkForFirmwareUpdate(); }
+  void checkForFirmwareUpdate() override { firmwareUpdate_.checkForFirmwareUpdate(); }
   FirmwareUpdateProgress& firmwareUpdate() { return firmwareUpdate_; }
   CheckForUpdateCommand& checkForUpdateCommand() { return checkForUpdate_; }
 

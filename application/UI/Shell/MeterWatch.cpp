@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "CBaseTransfrmr.h"
 #include "CReportSettingVO.h"
 #include "CSaveBackup.h"
 #include "CSaveReportPreferences.h"
 #include "Controller.h"
+#include "DefaultNotes.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -23,6 +23,7 @@
 #include "MyStatusBar.h"
 #include "OQMALClient.h"
 #include "ReportPreferencesPath.h"
+#include "ScreenShell.h"
 #include "ScreenOperations.h"
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
@@ -63,9 +64,10 @@ void flagReset(bool withMode) {
 }
 
 void modeMenus(bool meterMode) {
-  if (gAppDel == nullptr) return;
-  gAppDel->setMeterMenuState(meterMode ? 1 : 0);
-  gAppDel->setReportMenuState(meterMode ? 0 : 1);
+  ScreenShell* shell = ScreenShell::shared();
+  if (shell == nullptr) return;
+  shell->setMeterMenuState(meterMode ? 1 : 0);
+  shell->setReportMenuState(meterMode ? 0 : 1);
 }
 
 kit::Window* mainWindow() { return UIRenderer::sharedUIRenderer().applicationWindowInUIRenderer(); }
@@ -244,12 +246,12 @@ void MeterWatch::step(const Snapshot& s) {
 
 void MeterWatch::endOfTick() {
   createBackupFolder();
-  if (gAppDel != nullptr) gAppDel->enableAutoLaunchItem();
+  if (Host* h = host()) h->enableAutoLaunchItem();
   tellKeyFileProblem();
 }
 
 void MeterWatch::tellKeyFileProblem() {
-  if (keyFileProblemTold_ || (gAppDel != nullptr && gAppDel->newSplashScreen() != nullptr)) return;
+  if (keyFileProblemTold_ || (host() != nullptr && host()->splashShowing())) return;
   const OQMALClient* client = state().malClient();
   const std::string problem = client != nullptr ? client->keyProblem() : std::string();
   if (problem.empty()) return;
@@ -292,7 +294,7 @@ void MeterWatch::continueConnected(uint64_t generation) {
   firstCopyMade();
   placeReportPreferences();
   ScreenOperations::deleteCustomImage();
-  if (gAppDel != nullptr) gAppDel->settingReportObject();
+  if (Host* h = host()) h->settingReportObject();
   std::weak_ptr<bool> alive = alive_;
   auto done = [this, alive, generation] {
     if (alive.lock()) finishConnected(generation);
@@ -323,7 +325,7 @@ void MeterWatch::finishConnected(uint64_t generation) {
   closeFirmwareProgressBar();
   applyChoice(chooseConnectedScreen(gatherFacts()));
   ++connectionsHandled_;
-  if (gAppDel != nullptr) gAppDel->checkUpdateMenu();
+  if (Host* h = host()) h->checkUpdateMenu();
 }
 
 void MeterWatch::placeReportPreferences() {
@@ -441,13 +443,13 @@ void MeterWatch::applyChoice(const Choice& choice) {
       break;
     case Row::QuickPrint:
       ScreenOperations::setTabsState(false);
-      if (gAppDel != nullptr && gAppDel->pelloraView() != nullptr) gAppDel->pelloraView()->reDrawTabs(2);
+      if (ScreenShell* shell = ScreenShell::shared()) shell->reDrawTabs(2);
       show(kReportScreen, 8);
       gv.setIApplicationMode(1);
       modeMenus(false);
       gv.setBViewCanChange(true);
       show(kReportScreen, 7);
-      if (gAppDel != nullptr) gAppDel->print();
+      if (Host* h = host()) h->print();
       gv.setBViewCanChange(true);
       break;
     case Row::QuickPrintHome:
@@ -509,7 +511,7 @@ void MeterWatch::disconnectedBranch(const Snapshot& s) {
   closeFirmwareProgressBar();
   if (pbFirstTime_) {
     handleProgressBar();
-    if (gAppDel != nullptr) gAppDel->checkUpdateMenu();
+    if (Host* h = host()) h->checkUpdateMenu();
   } else {
     isDeviceConnected_ = s.plugged;
     // Once the splash has gone the window is not held back for the delay timer: a short read
@@ -569,10 +571,10 @@ void MeterWatch::closeFirmwareProgressBar() {
 // ---- the reading progress window
 
 void MeterWatch::progressBardeley() {
-  if (pbFirstTime_ || (gAppDel != nullptr && gAppDel->newSplashScreen() != nullptr)) return;
+  if (pbFirstTime_ || (host() != nullptr && host()->splashShowing())) return;
   pbFirstTime_ = true;
   handleProgressBar();
-  if (gAppDel != nullptr) gAppDel->checkUpdateMenu();
+  if (Host* h = host()) h->checkUpdateMenu();
   if (timerForProgressBar_) timerForProgressBar_->invalidate();
   timerForProgressBar_.reset();
 }
@@ -619,36 +621,21 @@ void MeterWatch::createBackupFolder() { CSaveBackup::backupFolder(); }
 
 // ---- default notes
 
+namespace {
+MeterWatch::Host*& currentHost() {
+  static MeterWatch::Host* host = nullptr;
+  return host;
+}
+}  // namespace
+
+MeterWatch::Host* MeterWatch::host() { return currentHost(); }
+void MeterWatch::setHost(Host* host) { currentHost() = host; }
+
 std::vector<int> MeterWatch::defaultNoteStringIds(int languageId, int firstSupportedLanguage) {
-  const int language = languageId == 255 ? firstSupportedLanguage : languageId;
-  int first;
-  switch (language) {
-    case 1: first = 1799; break;  // en_GB
-    case 2: first = 1807; break;  // fr_FR
-    case 3: first = 1803; break;  // fr_CA
-    case 4: first = 1819; break;  // de_DE
-    case 5: first = 1827; break;  // nl_NL
-    case 6: first = 1823; break;  // it_IT
-    case 7: first = 1815; break;  // es_ES
-    case 8: first = 1811; break;  // es_MX
-    default: first = 1795; break;  // en_US
-  }
-  return {first, first + 1, first + 2, first + 3};
+  return DefaultNotes::stringIds(languageId, firstSupportedLanguage);
 }
 
-void MeterWatch::fillDefaultNotes(stDeviceObject& p, const std::vector<int>& ids) {
-  p.nTagStatus_$tagsenbl = 0;
-  std::fill(std::begin(p.nSmartTagOrder_$tagorder), std::end(p.nSmartTagOrder_$tagorder), 0);
-  std::memset(p.szNotes, 0, sizeof p.szNotes);
-  for (int i = 0; i < 4; ++i) {
-    p.nSmartTagOrder_$tagorder[i] = i;
-    p.nIndexModifiedArray[i] = i;
-    // A note is cut to its row; a character the meter cannot show becomes '?'.
-    GlobalVariableClass::storeMeterText(p.szNotes[i], stDeviceObject::kNoteSize, text(ids[i]));
-  }
-  p.nSmartTagNumber_$tagorder = 4;
-  p.nNumberTagsModified = 4;
-}
+void MeterWatch::fillDefaultNotes(stDeviceObject& p, const std::vector<int>& ids) { DefaultNotes::fill(p, ids); }
 
 void MeterWatch::SaveDefaultNotes(std::function<void()> then) {
   GlobalVariableClass& gv = state();

@@ -30,6 +30,24 @@ enum class MeterLinkEvent;
 
 class MeterWatch {
  public:
+  // What the watch asks of the application delegate that runs it; set while it runs (null
+  // before launching finishes and in tests without one).
+  class Host {
+   public:
+    // The splash window is still up.
+    virtual bool splashShowing() const = 0;
+    virtual void enableAutoLaunchItem() = 0;
+    // Loads the report preferences and makes the report dates end today.
+    virtual void settingReportObject() = 0;
+    virtual void checkUpdateMenu() = 0;
+    virtual void print() = 0;
+
+   protected:
+    ~Host() = default;
+  };
+  static Host* host();
+  static void setHost(Host* host);
+
   // What the connected branch knows when it chooses the screen.
   struct ConnectionFacts {
     bool updateStarted = false;   // the markers "Update.clf" and "installDone.clf" are both there
@@ -103,10 +121,8 @@ class MeterWatch {
   static void createBackupFolder();
   // The meter asks for its default notes: four texts of its language, written at once.
   void SaveDefaultNotes(std::function<void()> then);
-  // The string ids of the four default notes of a meter language (255: the first supported).
+  // The default notes of a meter language and their placing (DefaultNotes.h).
   static std::vector<int> defaultNoteStringIds(int languageId, int firstSupportedLanguage);
-  // Puts the four notes `ids` in rows 0-3 of `p` (the other rows empty) in tag order 0-3, marked
-  // as changed; the meter's note texts are at most 20 bytes.
   static void fillDefaultNotes(stDeviceObject& p, const std::vector<int>& ids);
 
   void setUpdateCheck(UpdateCheck check) { updateCheck_ = std::move(check); }

@@ -1,6 +1,5 @@
 #include "TabBarView.h"
 
-#include "AppDelegate.h"
 #include "BundleImages.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
@@ -9,6 +8,7 @@
 #include "NavigationController.h"
 #include "ScreenContext.h"
 #include "ScreenOperations.h"
+#include "ScreenShell.h"
 #include "CReportSettingVO.h"
 #include "CSaveReportPreferences.h"
 #include "ReportPreferencesPath.h"
@@ -93,9 +93,9 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     s.readMeterData();
     const int reportTag = (s.bGuidedReportCompleted() || !s.isLegacy()) ? 8 : 13;
     Controller::sharedController().execute(2, reportTag);
-    if (gAppDel) {
-      gAppDel->setReportMenuState(1);
-      gAppDel->setMeterMenuState(0);
+    if (ScreenShell* shell = ScreenShell::shared()) {
+      shell->setReportMenuState(1);
+      shell->setMeterMenuState(0);
     }
   } else {
     pending.setExecuteID(1);
@@ -107,9 +107,9 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     s.setIApplicationMode(0);
     newMode = 0;
     Controller::sharedController().execute(0, 1);
-    if (gAppDel) {
-      gAppDel->setReportMenuState(0);
-      gAppDel->setMeterMenuState(1);
+    if (ScreenShell* shell = ScreenShell::shared()) {
+      shell->setReportMenuState(0);
+      shell->setMeterMenuState(1);
     }
   }
   ScreenOperations::setAllMenuState(newMode);

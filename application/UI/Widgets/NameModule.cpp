@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include "AppConfig.h"
-#include "AutoSaveView.h"
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -266,7 +265,7 @@ void NameModule::updateSettings(int which) {
   name.setHideName(hideNameIdCheckBox_->state() == 1 ? 1 : 0);
   // The auto-save editor beside it shows the file name the new name gives.
   if (const auto& autoSave = CReportSettingVO::Instance().getAutoSave(); autoSave && autoSave->getAuto())
-    static_cast<AutoSaveView*>(autoSave->getAuto())->updateAutoSave();
+    autoSave->getAuto()->updateAutoSave();
 }
 
 bool NameModule::present(Field which) const {

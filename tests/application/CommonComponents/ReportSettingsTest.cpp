@@ -113,8 +113,11 @@ TEST(CReportSettingVO, DefaultSettingReplacesThePartsOnly) {
 }
 
 TEST(CAutoSaveVO, ClearAutoForgetsOnlyItsOwnEditor) {
+  struct Editor : AutoSaveEditor {
+    void updateAutoSave() override {}
+  };
   CAutoSaveVO autoSave;
-  int editor = 0, other = 0;
+  Editor editor, other;
   autoSave.setAuto(&editor);
   autoSave.clearAuto(&other);
   EXPECT_EQ(autoSave.getAuto(), &editor);

@@ -2,16 +2,13 @@
 
 #include <cstdio>
 
-#include "AppDelegate.h"
 #include "Controller.h"
-#include "CustomTabFromButton.h"
 #include "CustomThemeFiles.h"
 #include "GlobalVariableClass.h"
 #include "MeterNavigationID.h"
 #include "MyStatusBar.h"
-#include "PelloraView.h"
 #include "ScreenContext.h"
-#include "TabBarView.h"
+#include "ScreenShell.h"
 #include "UIRenderer.h"
 #include "stDeviceObject.h"
 
@@ -83,14 +80,14 @@ void ScreenOperations::removeCalenderAndGlucoseTargetWindows() {
 }
 
 void ScreenOperations::setPrintMenuEnabled(bool enabled) {
-  if (gAppDel) gAppDel->setPrintAction(enabled);
+  if (ScreenShell* shell = ScreenShell::shared()) shell->setPrintAction(enabled);
 }
 
 void ScreenOperations::setAllMenuState(int mode) {
   if (mode != 0) {
-    if (gAppDel) {
-      gAppDel->setSaveBackUpDataMenuEnableState(false);
-      gAppDel->setExportDataMenuEnableState(true);
+    if (ScreenShell* shell = ScreenShell::shared()) {
+      shell->setSaveBackUpDataMenuEnableState(false);
+      shell->setExportDataMenuEnableState(true);
     }
   } else {
     setPrintMenuEnabled(false);
@@ -98,11 +95,7 @@ void ScreenOperations::setAllMenuState(int mode) {
 }
 
 void ScreenOperations::setTabsState(bool meterTabSelected) {
-  if (gAppDel && gAppDel->pelloraView() && gAppDel->pelloraView()->newBar()) {
-    CustomTabFromButton& tabs = gAppDel->pelloraView()->newBar()->objCustomTabFromButton();
-    tabs.firstTab().setState(meterTabSelected ? 1 : 0);
-    tabs.secondTab().setState(meterTabSelected ? 0 : 1);
-  }
+  if (ScreenShell* shell = ScreenShell::shared()) shell->selectTabs(meterTabSelected);
   screen::state().setIApplicationMode(meterTabSelected ? 0 : 1);
 }
 

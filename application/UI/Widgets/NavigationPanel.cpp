@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "NavigationController.h"
 #include "fileio.h"
 
 namespace {
@@ -60,7 +59,7 @@ std::vector<kit::Label*> NavigationPanel::itemLabels() const {
 std::vector<kit::AccessibilityElement> NavigationPanel::accessibilityElements() const {
   std::vector<kit::AccessibilityElement> items;
   for (kit::Label* label : itemLabels()) {
-    items.push_back({kit::AccessibilityRole::ListItem, label->stringValue(), label->frame(), NavigationController::isSelected(*label), true,
+    items.push_back({kit::AccessibilityRole::ListItem, label->stringValue(), label->frame(), controller_ != nullptr && controller_->isItemSelected(*label), true,
                      controller_ != nullptr});
   }
   return items;

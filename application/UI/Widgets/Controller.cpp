@@ -1,6 +1,5 @@
 #include "Controller.h"
 
-#include "ActionMap.h"
 #include "UIRenderer.h"
 #include "stDeviceObject.h"
 
@@ -26,8 +25,6 @@ void Controller::execute(int category, int tag) {
   }
   renderer.currentViewsInWindowArray().clear();
   ++executed_;
-  BaseAction* action = ActionMap::sharedActionMap().getAction(category);
-  if (action == nullptr) return;
-  action->doAction(tag);
+  if (!screenBuilder_ || !screenBuilder_(category, tag)) return;
   lastAction_ = {category, tag};
 }

@@ -8,14 +8,26 @@
 #include "CustomBox.h"
 #include "Label.h"
 
-class NavigationController;
-
 class NavigationPanel : public kit::View {
  public:
+  // What the panel asks of the controller that owns it (NavigationController).
+  class Owner {
+   public:
+    // Selects the label of `tag` as a click would; true when the click may navigate.
+    virtual bool navigationPanelWithTagObjectClicked(int tag) = 0;
+    // Starts the navigation of a clicked label (null: the panel itself).
+    virtual void actionForNavigationControllerWithLabel(kit::View* label) = 0;
+    // True for the label of the item now selected.
+    virtual bool isItemSelected(const kit::Label& label) const = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
   explicit NavigationPanel(const kit::Rect& frame);
 
-  NavigationController* controller() const { return controller_; }
-  void setController(NavigationController* controller) { controller_ = controller; }
+  Owner* controller() const { return controller_; }
+  void setController(Owner* controller) { controller_ = controller; }
 
   // The panel takes the clicks of its labels and boxes.
   kit::View* hitTest(kit::Point point) override;
@@ -32,6 +44,6 @@ class NavigationPanel : public kit::View {
   // Selects the item clicked and goes to its screen; false when it is no item.
   bool clickItem(kit::View& clicked);
 
-  NavigationController* controller_ = nullptr;  // the owner; not kept
+  Owner* controller_ = nullptr;  // the owner; not kept
   std::shared_ptr<CustomBox> background_, separator_;
 };

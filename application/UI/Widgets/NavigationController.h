@@ -20,7 +20,9 @@
 #include "NavigationPanel.h"
 #include "ScreenView.h"
 
-class NavigationController : public ScreenView, public std::enable_shared_from_this<NavigationController> {
+class NavigationController : public ScreenView,
+                             public NavigationPanel::Owner,
+                             public std::enable_shared_from_this<NavigationController> {
  public:
   // The menus of the application's screens.
   enum class Menu { None, Meter, Report };
@@ -54,9 +56,10 @@ class NavigationController : public ScreenView, public std::enable_shared_from_t
 
   // ---- selection and navigation
   // Selects the label of `tag` as a click would; true when the click may navigate.
-  bool navigationPanelWithTagObjectClicked(int tag);
+  bool navigationPanelWithTagObjectClicked(int tag) override;
   // Starts the navigation of a clicked label (null: tag 0).
-  void actionForNavigationControllerWithLabel(kit::View* label);
+  void actionForNavigationControllerWithLabel(kit::View* label) override;
+  bool isItemSelected(const kit::Label& label) const override { return isSelected(label); }
   // The tags of the labels shown selected, items first and each followed by its sub-items.
   std::vector<int> selectedTags() const;
 

@@ -1,12 +1,12 @@
 #include "PrintController.h"
 
-#include "AppDelegate.h"
 #include "AutoSavePath.h"
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
 #include "LogBook_TimeStrip.h"
 #include "ReportMessageWindow.h"
 #include "ReportView.h"
+#include "ScreenShell.h"
 
 PrintController::PrintController(const kit::Rect& frame) : ScreenMainView(frame) {
   const GlobalVariableClass& app = GlobalVariableClass::sharedGlobalVariableClass();
@@ -28,7 +28,7 @@ PrintController::PrintController(const kit::Rect& frame) : ScreenMainView(frame)
   reportsContainer_->setDrawsBackground(true);
   reportsContainerView();
   addSubview(reportsContainer_);
-  if (gAppDel) gAppDel->setPrintAction(true);
+  if (ScreenShell* shell = ScreenShell::shared()) shell->setPrintAction(true);
 }
 
 void PrintController::reportsContainerView() {

@@ -11,6 +11,8 @@ class ActionMap {
   static constexpr int kReport = 2;
 
   static ActionMap& sharedActionMap();
+  // Makes this registry the one the Controller builds screens from.
+  static void install();
   ActionMap();
 
   // The category's action, or null for any category but 0, 1 and 2.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ActionMap.h"
 #include "AppBundle.h"
 #include "AppDelegate.h"
 #include "AppSettings.h"
@@ -68,6 +69,7 @@ int runVantrelObrixa(int argc, char** argv) {
   application.setBackend(std::move(backend));
   // The desktop's print dialog and CUPS.
   kit::PrintService::setShared(std::make_unique<kit::GtkPrintService>());
+  ActionMap::install();
   AppDelegate delegate;
   application.setDelegate(&delegate);
   application.run();

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "AlertBox.h"
-#include "AppDelegate.h"
 #include "AutoSavePath.h"
 #include "BundleImages.h"
 #include "CustomCombinationButtonCell.h"
@@ -16,6 +15,7 @@
 #include "ReportMessageWindow.h"
 #include "ReportView.h"
 #include "ScreenContext.h"
+#include "ScreenShell.h"
 #include "Window.h"
 #include "stDeviceObject.h"
 
@@ -153,7 +153,8 @@ void ReportViewerComponent::tell(int messageId, const std::string& detail) {
 
 void ReportViewerComponent::printAction() {
   std::string error;
-  CustomPrintingObject* accessory = gAppDel ? &gAppDel->customPrintObject() : nullptr;
+  ScreenShell* shell = ScreenShell::shared();
+  CustomPrintingObject* accessory = shell != nullptr ? &shell->customPrintObject() : nullptr;
   switch (reportView_->printStartsWithDefaultPrintOption(window(), error, accessory)) {
     case ReportView::PrintOutcome::Printed:
     case ReportView::PrintOutcome::Cancelled: break;
@@ -210,7 +211,7 @@ void ReportViewerComponent::modifyAction() {
 
 void ReportViewerComponent::closeAction() {
   modifyAction();
-  if (gAppDel) gAppDel->setPrintAction(false);
+  if (ScreenShell* shell = ScreenShell::shared()) shell->setPrintAction(false);
 }
 
 void ReportViewerComponent::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), rgb255(218, 240, 180)); }

@@ -1,5 +1,6 @@
 #include "ActionMap.h"
 
+#include "Controller.h"
 #include "MeterAction.h"
 #include "ReportAction.h"
 #include "WelcomeAction.h"
@@ -7,6 +8,15 @@
 ActionMap& ActionMap::sharedActionMap() {
   static ActionMap* map = new ActionMap;
   return *map;
+}
+
+void ActionMap::install() {
+  Controller::sharedController().setScreenBuilder([](int category, int tag) {
+    BaseAction* action = sharedActionMap().getAction(category);
+    if (action == nullptr) return false;
+    action->doAction(tag);
+    return true;
+  });
 }
 
 ActionMap::ActionMap() {

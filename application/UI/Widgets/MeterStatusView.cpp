@@ -1,7 +1,6 @@
 #include "MeterStatusView.h"
 
 #include "AppConfig.h"
-#include "AppDelegate.h"
 #include "Application.h"
 #include "BundleImages.h"
 #include "Controller.h"
@@ -11,6 +10,7 @@
 #include "MeterNavigationID.h"
 #include "ScreenContext.h"
 #include "ScreenOperations.h"
+#include "ScreenShell.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -79,9 +79,9 @@ void MeterStatusView::showMeterScreenInMeterMode(int tag) {
   MeterNavigationID::sharedManager().setActionTagID(tag);
   Controller::sharedController().execute(1, tag);
   ScreenOperations::setTabsState(true);
-  if (gAppDel != nullptr) {
-    gAppDel->setReportMenuState(0);
-    gAppDel->setMeterMenuState(1);
+  if (ScreenShell* shell = ScreenShell::shared()) {
+    shell->setReportMenuState(0);
+    shell->setMeterMenuState(1);
   }
 }
 
