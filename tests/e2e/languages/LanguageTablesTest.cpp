@@ -119,7 +119,7 @@ LanguageTexts fromFragments(const std::string& code) {
                        {text(1601), text(1146)},
                        text(1062), text(1216), text(1323),
                        {text(1307)},
-                       {text(1276), text(1834), text(1310), text(1074), text(1123), text(1121), text(1373), text(1335)},
+                       {text(1276), text(1834), text(1310), text(1074), text(1123), text(1121), text(1009), text(1335)},
                        {text(1170), text(1239)},
                        {text(1102), text(1030)}};
 }
