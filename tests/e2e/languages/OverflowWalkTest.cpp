@@ -29,8 +29,10 @@
 #include "MealEventAverages_ReportModel.h"
 #include "MeterSettingsReportModel.h"
 #include "ModalDay_ReportModel.h"
+#include "MyStatusBar.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
+#include "ReportViewerScreenModel.h"
 #include "ScenarioMeterReading.h"
 #include "Snapshot_ReportModel.h"
 #include "TextOverflow.h"
@@ -87,7 +89,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // The screens a user reaches, by the shell's category and tag: the welcome and meter screens
-// (set-up wizard, the meter's editors, backup, no meter, meter updated) and the report screens.
+// (set-up wizard, the meter's editors, backup, no meter, meter updated) and the report screens;
+// the report viewer follows.
 struct Screen {
   int category, tag;
   const char* name;
@@ -131,6 +134,18 @@ TEST(OverflowWalk, EveryScreenFitsItsTexts) {
     AppHarness::writePNG(app.mainWindow(), file);
     for (const std::string& line : recorder.take(screen.name)) overflows.push_back(line);
   }
+  // The report viewer with the snapshot, from the create-reports screen's View on Screen.
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  CReportSettingVO::Instance().Reset();
+  UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  Controller::sharedController().execute(2, 8);
+  MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(AppHarness::click(bar->cancelChanges_button()));
+  AppHarness::runPending();
+  EXPECT_NE(ReportViewerScreenModel::currentViewer(), nullptr) << "no report viewer";
+  AppHarness::writePNG(app.mainWindow(), "report-viewer-" + language);
+  for (const std::string& line : recorder.take("report viewer")) overflows.push_back(line);
   EXPECT_TRUE(overflows.empty()) << overflows.size() << " text(s) do not fit:\n" << joined(overflows);
 }
 
