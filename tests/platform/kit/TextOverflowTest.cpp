@@ -43,6 +43,8 @@ class TextOverflowTest : public KitTest {
 
 const std::string kLong = "Umbral de hipoglucemia de las lecturas";
 
+std::string className(const View& view) { return dynamic_cast<const CheckBox*>(&view) ? "check box" : "button"; }
+
 struct Case {
   const char* name;
   std::function<std::shared_ptr<View>()> make;
@@ -84,6 +86,22 @@ TEST_F(TextOverflowTest, TextsTooBigForTheirFrameAreReportedWithTheirView) {
     EXPECT_EQ(reports[0].text, kLong) << c.name;
     EXPECT_TRUE(reports[0].needed.width > reports[0].frame.width || reports[0].needed.height > reports[0].frame.height)
         << c.name;
+  }
+}
+
+// A button as wide as its fitting width shows its whole title; two points less cut it.
+TEST_F(TextOverflowTest, AButtonOfItsFittingWidthShowsItsWholeTitle) {
+  for (const auto& make : std::vector<std::function<std::shared_ptr<Button>()>>{
+           [] { return std::make_shared<Button>(Rect(10, 10, 40, 30), kLong); },
+           [] { return std::make_shared<CheckBox>(Rect(10, 10, 40, 20), kLong); }}) {
+    std::shared_ptr<Button> button = make();
+    const double fitting = button->fittingWidth();
+    EXPECT_GT(fitting, 40);
+    button->setFrameSize({fitting, button->frame().height});
+    EXPECT_TRUE(drawAlone(button).empty()) << className(*button) << " at " << fitting;
+    std::shared_ptr<Button> narrower = make();
+    narrower->setFrameSize({fitting - 2, narrower->frame().height});
+    EXPECT_EQ(drawAlone(narrower).size(), 1u) << className(*narrower) << " at " << fitting - 2;
   }
 }
 
