@@ -101,8 +101,12 @@ const Screen kScreens[] = {
     {1, 5, "profile"},            {1, 6, "settings"},               {1, 7, "insulin"},
     {1, 8, "notes"},              {1, 9, "reminders"},              {1, 11, "weekly pattern"},
     {1, 12, "insulin calculator"}, {1, 13, "backup and restore"},   {1, 14, "personalisation"},
-    {1, 16, "meter has been updated"}, {2, 0, "reports home"},      {2, 8, "create reports"},
-    {1, 15, "no meter connected"},
+    {1, 16, "meter has been updated"}, {2, 0, "ready to create reports"},
+    {2, 1, "report set-up step 1"}, {2, 2, "report set-up step 2"}, {2, 3, "report set-up step 3"},
+    {2, 4, "report set-up step 4"}, {2, 5, "report set-up step 5"}, {2, 6, "report set-up step 6"},
+    {2, 13, "reports home"},      {2, 9, "report set"},             {2, 10, "time frame preference"},
+    {2, 11, "glucose targets preference"}, {2, 14, "auto-save preference"}, {2, 15, "print colour preference"},
+    {2, 16, "quick print preference"}, {2, 8, "create reports"},    {1, 15, "no meter connected"},
 };
 
 TEST(OverflowWalk, EveryScreenFitsItsTexts) {
