@@ -1,5 +1,7 @@
 #include "Button.h"
 
+#include <cmath>
+
 #include <typeinfo>
 
 #include "Application.h"
@@ -63,6 +65,12 @@ void Button::setCell(std::shared_ptr<ButtonCell> cell) {
 void Button::advanceState() {
   if (type_ == ButtonType::Toggle || type_ == ButtonType::Switch) setState(!state_);
   if (type_ == ButtonType::Radio) setState(1);
+}
+
+double Button::fittingWidth() const {
+  TextStyle style;
+  style.font = font();
+  return std::ceil(Graphics::measureText(title_, style, 0).width + ButtonCell::titleMargin(*this));
 }
 
 void Button::performClick() {

@@ -48,6 +48,10 @@ class Button : public Control {
   ButtonCell& cell() const { return *cell_; }
   void setCell(std::shared_ptr<ButtonCell> cell);
 
+  // The width that shows the whole title on one line beside the cell's margins and picture
+  // (labels of a language longer than the English need it).
+  double fittingWidth() const;
+
   // A click made in code: flips the state as a click would and runs the action.
   void performClick();
   // The key of its window that clicks it when no view takes that key: Return makes it the

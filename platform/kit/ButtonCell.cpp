@@ -21,6 +21,11 @@ Rect titleRect(const Rect& frame, const Button& b) {
 }
 }  // namespace
 
+double ButtonCell::titleMargin(const Button& button) {
+  const Rect frame = button.bounds();
+  return frame.width - titleRect(frame, button).width;
+}
+
 void ButtonCell::draw(Graphics& g, const Rect& frame, const Button& button) {
   drawBezel(g, frame, button);
   drawInterior(g, frame, button);

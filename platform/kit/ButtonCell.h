@@ -18,6 +18,8 @@ class ButtonCell {
   virtual void drawInterior(Graphics& g, const Rect& frame, const Button& button);
   virtual void drawImage(Graphics& g, const Rect& frame, const Button& button);
   virtual void drawTitle(Graphics& g, const Rect& frame, const Button& button);
+  // What the frame gives beyond the title's room (margins, indicator, picture).
+  static double titleMargin(const Button& button);
 
  protected:
   // The title colour of a disabled button (a cell with a dark face gives a darker one).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "TextLayoutCache.h"
+#include "TextOverflow.h"
 
 namespace kit {
 namespace {
@@ -87,6 +88,20 @@ void Graphics::beginUpright(const Rect& r) const {
   }
 }
 
+namespace {
+// Half a point of slack: the layout's logical box rounds to Pango units.
+constexpr double kFitSlack = 0.5;
+
+// Tells the reporter when `text` does not fit `rect` whole: a line text wider than the rectangle
+// (ellipsised or clipped), or a wrapped text taller than it (its last lines cut).
+void reportOverflow(const AttributedString& text, const Rect& rect, const TextStyle& style, Size laidOut) {
+  const bool wraps = style.lineBreak == LineBreak::WordWrap || style.lineBreak == LineBreak::CharWrap;
+  Size needed = wraps ? laidOut : Graphics::measureText(text, style, 0);
+  if (needed.width <= rect.width + kFitSlack && needed.height <= rect.height + kFitSlack) return;
+  TextOverflow::report({TextOverflow::drawingView(), text.text(), rect.size(), needed});
+}
+}  // namespace
+
 Size Graphics::drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) const {
   if (text.empty()) return {};
   cairo_save(cr_);
@@ -95,6 +110,7 @@ Size Graphics::drawText(const AttributedString& text, const Rect& rect, const Te
   beginUpright(rect);
   PangoLayout* layout = TextLayoutCache::layout(cr_, text, style, rect.width, true);
   Size size = layoutSize(layout);
+  if (TextOverflow::reporting()) reportOverflow(text, rect, style, size);
   double y = 0;
   if (style.vertical == VerticalAlignment::Center) y = (rect.height - size.height) / 2;
   if (style.vertical == VerticalAlignment::Bottom) y = rect.height - size.height;

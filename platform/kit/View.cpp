@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DrawingCache.h"
+#include "TextOverflow.h"
 #include "Window.h"
 
 namespace kit {
@@ -191,6 +192,7 @@ bool View::paintKeptDrawing(cairo_t* cr) {
   return drawingCache_->paint(cr, b, [this, b](cairo_t* c) {
     cairo_rectangle(c, b.x, b.y, b.width, b.height);
     cairo_clip(c);
+    TextOverflow::Drawing drawing(this);
     Graphics g(c, isFlipped());
     draw(g, b);
   });
@@ -216,6 +218,7 @@ void View::drawTree(cairo_t* cr, bool parentFlipped) {
   }
   if (alpha_ < 1) cairo_push_group(cr);
   if (!kept) {
+    TextOverflow::Drawing drawing(this);
     Graphics g(cr, isFlipped());
     cairo_save(cr);
     draw(g, bounds());

@@ -233,4 +233,23 @@ long countPixels(const std::string& pngPath, int x, int y, int width, int height
   return count;
 }
 
+std::vector<std::string> PdfInspector::crossingWords(int page, double lineGap) const {
+  constexpr double kPoint = 1;
+  const auto cross = [lineGap](const PdfWord& a, const PdfWord& b) {
+    return a.xMin < b.xMax + kPoint && b.xMin < a.xMax + kPoint && a.yMin < b.yMax + lineGap && b.yMin < a.yMax + lineGap;
+  };
+  std::vector<PdfWord> upright;
+  for (const PdfWord& w : words()) {
+    // The side panel's turned texts have boxes taller than wide.
+    if (w.page == page && w.xMax - w.xMin >= 0.5 * (w.yMax - w.yMin)) upright.push_back(w);
+  }
+  std::vector<std::string> crossing;
+  for (size_t i = 0; i < upright.size(); ++i) {
+    for (size_t j = i + 1; j < upright.size(); ++j) {
+      if (cross(upright[i], upright[j])) crossing.push_back(upright[i].text + " / " + upright[j].text);
+    }
+  }
+  return crossing;
+}
+
 }  // namespace vantrel_test

@@ -50,6 +50,12 @@ class PdfInspector {
   // box around them.
   std::optional<PdfWord> findPhrase(const std::string& phrase, int page = 0) const;
 
+  // Every pair of upright words of page `page` whose boxes come closer than a point side by side
+  // and closer than `lineGap` one above the other, as "a / b" texts: on one line the blank
+  // between two words of a phrase is wider than a point, so such words run into each other.
+  // Lines set as tightly as their font size keep boxes that touch: a lineGap of 0 lets them be.
+  std::vector<std::string> crossingWords(int page, double lineGap = 1) const;
+
   // Renders page `page` as a PNG at `dpi` to `pngPath`; false when pdftoppm failed.
   bool renderPage(int page, const std::string& pngPath, int dpi = 72) const;
 

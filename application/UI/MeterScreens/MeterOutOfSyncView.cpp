@@ -112,6 +112,7 @@ void MeterOutOfSyncView::setupOutOfSyncBox(const kit::Rect& box) {
   syncButton_->setTitle(screen::text(kSyncText));
   syncButton_->setBrownButton(false);
   syncButton_->setAction([this](kit::Control&) { syncButtonAction(); });
+  syncButton_->widenToTitle();
   outOfSyncCustomBox_->addSubview(syncButton_);
 }
 

@@ -146,6 +146,8 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   separatorBox_->initializeUnicolor(kit::Color::grey(0.67));
   box_->addSubview(separatorBox_);
   thresholdLabel_ = label({272, choiceY, w - 280, 20}, " " + screen::text(1124), small);
+  // A threshold text longer than the English takes a second line, as the range titles do.
+  deepenToText(*thresholdLabel_);
   thresholdUnit_ = label({335, rowY + 5, w - 340, 18}, unit, toKitFont(gv.textFontWithSize14()));
   widenToText(*thresholdUnit_);
   // Kept for the large panel's members; the small panel shows no such texts.
@@ -199,6 +201,15 @@ void GlucoseTargetView::setCustomTargetRangeStatus(bool editable) {
   unit.x = (editable ? fields_[1]->frame().maxX() : customRangeGlucoseValuesLabel_->frame().maxX()) + 10;
   customUnit_->setFrame(unit);
   if (!bLargeSizeMode_) placeMeterRange();
+}
+
+void GlucoseTargetView::deepenToText(CustomLabel& label) {
+  const double needed = std::ceil(label.textSize().height);
+  kit::Rect frame = label.frame();
+  if (needed <= frame.height) return;
+  frame.y = frame.maxY() - needed;
+  frame.height = needed;
+  label.setFrame(frame);
 }
 
 // Labels are as wide as their texts in the font they are drawn in (mmol/L texts are wider

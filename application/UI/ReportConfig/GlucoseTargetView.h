@@ -73,6 +73,8 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   void setMeterSelectedState(bool meter);
   void setCustomTargetRangeStatus(bool editable);
   static void widenToText(CustomLabel& label);
+  // Makes a wrapping label as tall as its text at its width, keeping its top edge.
+  static void deepenToText(CustomLabel& label);
   void placeMeterRange();
   std::string rangeText(double low, double high) const;
   // A label in the panel's box, in the informative colour.

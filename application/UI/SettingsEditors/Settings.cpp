@@ -167,12 +167,13 @@ void Settings::addSyncPart(CustomBox& box, double valueX, double y) {
   syncButton_->setBrownButton(false);
   syncButton_->setTitle(screen::text(2003));
   syncButton_->setAction([this](kit::Control&) { syncButtonAction(); });
+  syncButton_->widenToTitle();
   holder->addSubview(syncButton_);
   if (!boutOfSync_) {
     const int layout = gv.iRealApplicationLanguage();
     const bool wide = layout == 3 || layout == 6 || layout == 7 || layout == 9;
     auto instruction = std::make_shared<CustomLabel>(
-        kit::Rect{valueX + 95 + 10, wide ? y - 13 : y - 33, wide ? 433.0 : 333.0, wide ? 43.0 : 63.0},
+        kit::Rect{valueX + syncButton_->frame().width + 10, wide ? y - 13 : y - 33, wide ? 433.0 : 333.0, wide ? 43.0 : 63.0},
         screen::text(2015));
     instruction->setFont(toKitFont(gv.instructionTextFont()));
     instruction->setLineBreak(kit::LineBreak::WordWrap);

@@ -22,6 +22,11 @@ void CustomButton::setTitle(const std::string& title) {
 
 void CustomButton::setFont(const kit::Font& font) { kit::Control::setFont(font); }
 
+void CustomButton::widenToTitle() {
+  const double needed = fittingWidth();
+  if (needed > frame().width) setFrameSize({needed, frame().height});
+}
+
 void CustomButton::setBrownButton(bool brown) {
   if (brown) buttonCell_->setBrownButton(); else buttonCell_->setNonBrownButton();
   setNeedsDisplay();

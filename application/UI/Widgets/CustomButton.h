@@ -18,6 +18,8 @@ class CustomButton : public kit::Button {
   void setFont(const kit::Font& font);
   // YES: the grey colour set; NO: the blue one.
   void setBrownButton(bool brown);
+  // Grows to the right where the title (a translation longer than the English) needs more room.
+  void widenToTitle();
 
   void setFrame(const kit::Rect& frame) override;
   void mouseEntered(const kit::Event& e) override;

@@ -1,5 +1,7 @@
 #include "GuidedStepPanel.h"
 
+#include <cmath>
+
 #include "BezierPathAdditions.h"
 #include "GlobalVariableClass.h"
 #include "Graphics.h"
@@ -30,6 +32,12 @@ GuidedStepPanel::GuidedStepPanel(const kit::Rect& frame, int currentStep, Style 
     const bool current = static_cast<int>(k) == currentStep_;
     caption->setFont(toKitFont(current ? gv.instructionBoldTextFont() : gv.instructionTextFont()));
     caption->setTextColor(current ? kCurrentCaption : style_.captionColor);
+    // A caption longer than its language's height allows grows about its centre.
+    const double needed = std::ceil(caption->textSize().height);
+    if (needed > captionFrames[k].height) {
+      const kit::Rect f = captionFrames[k];
+      caption->setFrame({f.x, f.midY() - needed / 2, f.width, needed});
+    }
     addSubview(caption);
     captions_.push_back(caption);
   }

@@ -1,5 +1,8 @@
 #include "MeterStatusView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "AppConfig.h"
 #include "Application.h"
 #include "BundleImages.h"
@@ -33,6 +36,11 @@ MeterStatusView::MeterStatusView(const kit::Rect& frame, const std::string& head
   addSubview(backGroundBox_);
 
   headerPosition_ = toKitRect(gv.mainHeaderFrameSize());
+  // A sub-header longer than its language's measure allows takes the lines it needs; what lies
+  // below it is placed from its frame.
+  const kit::TextStyle subHeaderStyle{toKitFont(gv.textFontBoldWithSize16())};
+  subHeaderHeight_ = std::max(subHeaderHeight_, std::ceil(kit::Graphics::measureText(
+      kit::AttributedString(subHeaderString_), subHeaderStyle, 480 - 2 * kit::Label::kTextInset).height));
   subHeaderPosition_ = {tw, headerPosition_.y - tn - subHeaderHeight_, 480, subHeaderHeight_};
   placeLineAndHelp({tw, 166.0 / 646 * h, 472.0 / 846 * w, 2}, 472.0 / 846 * w);
   setAutoresizingMask(kFollowSuperview);

@@ -174,8 +174,17 @@ void NameModule::buildLabels() {
   patientIDInDoneModeLabel_->setHidden(true);
   mainContainer_->addSubview(patientIDInDoneModeLabel_);
 
-  const kit::Rect checkFrame{m.optionalX, 8, bounds().width - 2 * m.optionalX, 25};
-  std::string checkTitle = screen::text(1119);
+  // The check box's two sentences go on two lines where the translation is longer than the
+  // English: every other language on the small panel, Canadian French on the large one.
+  const int layoutLanguage = gv.iApplicationLanguage();
+  const bool twoLines = bLargeMode_ ? layoutLanguage == 8 : layoutLanguage != 6 && layoutLanguage != 9;
+  const std::string sentences = screen::text(1119);
+  const size_t firstEnd = sentences.find('.');
+  const bool split = twoLines && firstEnd != std::string::npos && firstEnd + 1 < sentences.size();
+  const std::string second = split ? sentences.substr(firstEnd + 1, sentences.find('.', firstEnd + 1) - firstEnd - 1) : "";
+  const std::string checkTitle = split ? " " + sentences.substr(0, firstEnd) + ".\n" + second + "." : sentences;
+  kit::Rect checkFrame{m.optionalX, 8, bounds().width - 2 * m.optionalX, 25};
+  if (split && bLargeMode_) checkFrame = {checkFrame.x, checkFrame.y - 10, checkFrame.width, checkFrame.height + 10};
   hideNameIdCheckBox_ = std::make_shared<MyCheckBox>(checkFrame, checkTitle);
   hideNameIdCheckBox_->setFont(toKitFont(gv.instructionTextFont()).withSize(m.hideFontSize));
   hideNameIdCheckBox_->setTitleColor(toKitColor(gv.informativeTextColor()));

@@ -1,6 +1,7 @@
 #include "NavigationController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "AppConfig.h"
@@ -215,7 +216,7 @@ void NavigationController::rePopulateLabels() {
   for (size_t i = 0; i < labelSet_.size(); ++i) {
     kit::Label& label = *labelSet_[i];
     const std::string name = i < labelNames_.size() ? labelNames_[i] : label.stringValue();
-    const int lines = lineCount(name);
+    const int lines = linesShown(name, w - startPosition_.x + (shifted ? 10 : 0));
     currentPosition_.y -= spaceBwLabels_ + lines * LabelHeight_;
     label.setFrame({positionOf(i).x + currentPosition_.x - (shifted ? 10 : 0), currentPosition_.y + spaceBwLabels_,
                     w - startPosition_.x + (shifted ? 10 : 0), lines * LabelHeight_});
@@ -229,9 +230,17 @@ void NavigationController::rePopulateLabels() {
   }
 }
 
+int NavigationController::linesShown(const std::string& text, double width) const {
+  const kit::TextStyle style{toKitFont(screen::state().instructionBoldTextFont())};
+  const double line = kit::Graphics::measureText(kit::AttributedString("X"), style, 0).height;
+  const double wrapped = kit::Graphics::measureText(kit::AttributedString(text), style, width - 2 * kit::Label::kTextInset).height;
+  const int measured = line > 0 ? static_cast<int>(std::lround(wrapped / line)) : 1;
+  return std::max(lineCount(text), measured);
+}
+
 void NavigationController::placeSubItems(const std::vector<std::shared_ptr<kit::Label>>& subItems, bool shifted, double w) {
   for (const auto& sub : subItems) {
-    const int lines = lineCount(sub->stringValue());
+    const int lines = linesShown(sub->stringValue(), w - startPosition_.x);
     const int extraLines = lines == 1 ? 0 : lines;
     const double x = currentPosition_.x + (shifted ? 10 : 20);
     currentPosition_.y -= spaceBwLabels_ + LabelHeight_;

@@ -2,13 +2,18 @@
 // screens (in process, through the harness) and a report PDF (a simulated meter read through the
 // real device server) show that table's texts and none of another's. The same cases run once per
 // language, each in a process of its own (the table is chosen once per process); pictures of
-// the create-reports screen and the snapshot page are kept per language.
+// the create-reports screen and the snapshot page are kept per language. The US tables' texts
+// are written out by hand; the European tables' are read by id from their fragments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,14 +41,15 @@ namespace {
 using vantrel::testing::AppHarness;
 using vantrel_test::PdfInspector;
 
-// What a person reads, written out by hand for each shipped table.
+// What a person reads, written out by hand for the tables of the build for the United States.
 struct LanguageTexts {
-  const char* name;  // the artefacts' suffix
+  std::string name;  // the artefacts' suffix
   std::vector<std::string> noMeterScreen;
   std::string createReportsHeader, printButton, viewOnScreenButton;
   std::vector<std::string> createReportsScreen;
   std::vector<std::string> snapshotPage;
   std::vector<std::string> tabs;
+  std::vector<std::string> meterNavigation;
 };
 
 const LanguageTexts kEnglish{
@@ -54,6 +60,7 @@ const LanguageTexts kEnglish{
     {"Snapshot", "Nov 30, 2026 - Dec 13, 2026 (14 days)", "Standard deviation", "Number of readings",
      "Days without readings", "Readings below hypo threshold", "Historical Trends", "Above target", "Within target"},
     {"Meter", "Reports"},
+    {"Personalization", "Backup and Restore"},
 };
 
 const LanguageTexts kSpanish{
@@ -65,15 +72,85 @@ const LanguageTexts kSpanish{
      "Días sin lecturas", "Lecturas en hipoglucemia", "Tendencias históricas",
      "Sobre el objetivo", "En el objetivo"},
     {"Medidor", "Informes"},
+    {"Personalización", "Copia de seguridad y restauración"},
 };
 
-// The table the test's locale asks for, and the other one, whose texts must not show.
-bool spanishUser() {
+// The table the test's locale must choose: VANTREL_TEST_TABLE, else the US table of its language.
+std::string tableUnderTest() {
+  if (const char* table = std::getenv("VANTREL_TEST_TABLE")) return table;
   const char* language = std::getenv("LANGUAGE");
-  return language != nullptr && std::strncmp(language, "es", 2) == 0;
+  return language != nullptr && std::strncmp(language, "es", 2) == 0 ? "ES_US" : "EN_US";
 }
-const LanguageTexts& expected() { return spanishUser() ? kSpanish : kEnglish; }
-const LanguageTexts& other() { return spanishUser() ? kEnglish : kSpanish; }
+
+// The texts of a table by id, read from its fragments in the source tree (one <String> a line).
+std::map<int, std::string> fragmentTexts(const std::string& code) {
+  static const std::regex line("<String><Id>([0-9]+)</Id><Value>(.*)</Value></String>");
+  static const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  std::map<int, std::string> texts;
+  for (const auto& entry : std::filesystem::directory_iterator(vantrel_test::sourceDir() + "/resources/strings/" + code)) {
+    std::ifstream in(entry.path());
+    for (std::string text; std::getline(in, text);) {
+      std::smatch m;
+      if (!std::regex_search(text, m, line)) continue;
+      std::string value = m[2];
+      for (const auto& [entity, character] : entities) {
+        for (size_t at = value.find(entity); at != std::string::npos; at = value.find(entity, at + 1)) {
+          value.replace(at, std::strlen(entity), character);
+        }
+      }
+      texts[std::stoi(m[1])] = value;
+    }
+  }
+  return texts;
+}
+
+// The same places as the hand-written texts, from a table's fragments; the snapshot's period
+// line is made from the locale's dates and left out.
+LanguageTexts fromFragments(const std::string& code) {
+  const std::map<int, std::string> t = fragmentTexts(code);
+  const auto text = [&](int id) {
+    const auto found = t.find(id);
+    return found == t.end() ? "<no text " + std::to_string(id) + " in " + code + ">" : found->second;
+  };
+  std::string name = code;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return LanguageTexts{name,
+                       {text(1601), text(1146)},
+                       text(1062), text(1216), text(1323),
+                       {text(1307)},
+                       {text(1276), text(1834), text(1310), text(1074), text(1123), text(1121), text(1009), text(1335)},
+                       {text(1170), text(1239)},
+                       {text(1102), text(1030)}};
+}
+
+const LanguageTexts& expected() {
+  static const LanguageTexts texts = tableUnderTest() == "EN_US"   ? kEnglish
+                                     : tableUnderTest() == "ES_US" ? kSpanish
+                                                                   : fromFragments(tableUnderTest());
+  return texts;
+}
+
+// Texts of another table that must not show: the other US table's; for the European tables the
+// US English texts where the table's own differ.
+const LanguageTexts& other() {
+  static const LanguageTexts texts = [] {
+    if (tableUnderTest() == "EN_US") return kSpanish;
+    if (tableUnderTest() == "ES_US") return kEnglish;
+    LanguageTexts english = fromFragments("EN_US");
+    const LanguageTexts& own = expected();
+    const auto differing = [](std::vector<std::string>& theirs, const std::vector<std::string>& ours) {
+      std::erase_if(theirs, [&](const std::string& t) { return std::find(ours.begin(), ours.end(), t) != ours.end(); });
+    };
+    differing(english.noMeterScreen, own.noMeterScreen);
+    differing(english.createReportsScreen, own.createReportsScreen);
+    differing(english.snapshotPage, own.snapshotPage);
+    differing(english.tabs, own.tabs);
+    differing(english.meterNavigation, own.meterNavigation);
+    return english;
+  }();
+  return texts;
+}
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
   for (const std::string& t : texts) {
@@ -109,13 +186,20 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   EXPECT_TRUE(showsAll(noMeter, expected().noMeterScreen));
   EXPECT_TRUE(showsNone(noMeter, other().noMeterScreen));
 
-  // The create-reports screen of a meter that was read.
+  // A meter that was read: its profile screen's navigation panel.
   stDeviceObject& u = stDeviceObject::sharedDevObj();
   u.nGluUnits_$gunits = 1;
   u.nFrstStrtUpSeq_$frststrt = 1;
   std::strcpy(u.sz_FirstName_$ptname, "Ada");
   AppHarness::setMeterClock();
   GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  Controller::sharedController().execute(1, 5);
+  std::vector<std::string> navigation = AppHarness::labelTexts(app.mainWindow().contentView());
+  for (std::string& text : navigation) std::replace(text.begin(), text.end(), '\n', ' ');  // wrapped labels
+  EXPECT_TRUE(showsAll(navigation, expected().meterNavigation));
+  EXPECT_TRUE(showsNone(navigation, other().meterNavigation));
+
+  // The create-reports screen.
   CReportSettingVO::Instance().Reset();
   UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
   Controller::sharedController().execute(2, 8);

@@ -31,29 +31,6 @@ using reporttest::dayFromToday;
 using vantrel_test::PdfInspector;
 using vantrel_test::PdfWord;
 
-// Words whose boxes come closer than a point run into each other: on one line the blank between
-// two words of a phrase is wider than that, and stacked lines keep a gap.
-bool cross(const PdfWord& a, const PdfWord& b) {
-  constexpr double kPoint = 1;
-  return a.xMin < b.xMax + kPoint && b.xMin < a.xMax + kPoint && a.yMin < b.yMax + kPoint && b.yMin < a.yMax + kPoint;
-}
-
-// Every pair of crossing words of page `page`, as "a / b" texts.
-std::vector<std::string> crossingWords(const PdfInspector& pdf, int page) {
-  std::vector<PdfWord> words;
-  for (const PdfWord& w : pdf.words()) {
-    // Upright words only: the side panel's turned texts have boxes taller than wide.
-    if (w.page == page && w.xMax - w.xMin >= 0.5 * (w.yMax - w.yMin)) words.push_back(w);
-  }
-  std::vector<std::string> crossing;
-  for (size_t i = 0; i < words.size(); ++i) {
-    for (size_t j = i + 1; j < words.size(); ++j) {
-      if (cross(words[i], words[j])) crossing.push_back(words[i].text + " / " + words[j].text);
-    }
-  }
-  return crossing;
-}
-
 // A fortnight with readings of the given spread and doses of the given kinds.
 struct SnapshotCase {
   const char* name;
@@ -118,7 +95,7 @@ class PageTextLayoutTest : public ::testing::Test {
     const PdfInspector pdf(vantrel_test::writeReportPdf(page, folder_, name + ".pdf", PageOutput::SavedPdf, false));
     EXPECT_TRUE(pdf.ok()) << pdf.error();
     EXPECT_TRUE(pdf.renderPage(1, folder_ + "/" + name + ".png", 144));
-    return crossingWords(pdf, 1);
+    return pdf.crossingWords(1);
   }
 
   std::string folder_;

@@ -122,3 +122,27 @@ TEST_F(NameModuleTest, TheStateSwitchFollowsWhatIsEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The check box's two sentences go on two lines on the small panel for every language but
+// English, and on the large panel for Canadian French alone (the layout language decides).
+TEST_F(NameModuleTest, CheckBoxTitleTakesTwoLinesWhereTheLanguageAsks) {
+  const std::string sentences = text(1119);
+  const size_t stop = sentences.find('.');
+  ASSERT_NE(stop, std::string::npos) << sentences;
+  const std::string twoLines = " " + sentences.substr(0, stop) + ".\n" + sentences.substr(stop + 1);
+  const struct {
+    const char* code;
+    bool large;
+    bool split;
+  } cases[] = {{"EN_US", false, false}, {"EN_GB", false, false}, {"DE_DE", false, true}, {"ES_US", false, true},
+               {"FR_CA", false, true},  {"DE_DE", true, false},  {"FR_FR", true, false}, {"FR_CA", true, true}};
+  for (const auto& c : cases) {
+    GlobalVariableClass::sharedGlobalVariableClass().stringFileforLanguage(c.code);
+    NameModule& panel = make(c.large);
+    EXPECT_EQ(panel.hideNameIdCheckBox().title(), c.split ? twoLines : sentences) << c.code << (c.large ? " large" : " small");
+  }
+}
+
+}  // namespace

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr const char* kEnglishTable = "EN_US_App_Strings";
+// The English of a European build, which ships no US English table.
+constexpr const char* kBritishTable = "EN_GB_App_Strings";
 constexpr const char* kInstalledBundle = "/Applications/Vantrel Obrixa/Vantrel Obrixa.app";
 
 // The string tables by the user's first preferred language, compared whole.
@@ -129,7 +131,8 @@ MALTAppConfig::MALTAppConfig(const std::string& bundlePath, const std::string& p
   // English first, so that a language without a table of its own, or a text its table lacks,
   // shows in English as everywhere else in the suite.
   Dictionary texts;
-  bool found = mergeTable(tablePath(bundlePath, kEnglishTable), texts);
+  bool found = mergeTable(tablePath(bundlePath, kBritishTable), texts);
+  found = mergeTable(tablePath(bundlePath, kEnglishTable), texts) || found;
   if (table != kEnglishTable) found = mergeTable(tablePath(bundlePath, table), texts) || found;
   if (found) configValuesDictionary_ = std::move(texts);
 }

@@ -130,6 +130,22 @@ TEST(MALTAppConfigTest, TextOf1853ComesFromTheUsersTableOrElseInEnglish) {
   EXPECT_FALSE(french.getValueOfKey("9999")) << "an id no table has gives nothing, not a placeholder";
 }
 
+// A European bundle ships British English and no US English table: a language without a table
+// of its own reads the British texts rather than none.
+TEST(MALTAppConfigTest, EuropeanBundleFallsBackToBritishEnglish) {
+  auto tables = fullTables();
+  tables.erase("EN_US_App_Strings");
+  TestBundle bundle(tables);
+  const struct {
+    const char* language;
+    const std::string& text;
+  } cases[] = {{"en", kGb}, {"es", kGb}, {"nl", kGb}, {"pt", kGb}, {"en-GB", kGb}, {"de", kDe}, {"fr-CA", kFrCa}};
+  for (const auto& c : cases) {
+    MALTAppConfig config(bundle.path(), c.language);
+    EXPECT_EQ(c.text, config.getValueOfKey("1853").value_or("<none>")) << c.language;
+  }
+}
+
 TEST(MALTAppConfigTest, WithoutTextsEveryKeyGivesNothing) {
   TestBundle empty({});
   TestBundle only1000({{"EN_US_App_Strings", {{"1000", "EN_US"}}}, {"DE_DE_App_Strings", {{"1001", "x"}}}});

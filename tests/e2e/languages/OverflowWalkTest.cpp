@@ -1,0 +1,222 @@
+// Texts fit where they are drawn, in the language of the table in use: the program's screens
+// (in process, through the harness) are drawn one after another with the window kit reporting
+// every text wider or taller than its frame, and the report pages of a simulated meter's data are
+// read back from their PDFs for words that run into each other or off the page. A failure names
+// the screen or page, the control, the language and the text. Pictures of every screen and page
+// are kept per language.
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "CReportSettingVO.h"
+#include "ControlMap.h"
+#include "Controller.h"
+#include "DailyStatisticsReportModel.h"
+#include "DevhubdServer.h"
+#include "DosaltoSimMeter.h"
+#include "GlobalVariableClass.h"
+#include "LogBook_ReportModel.h"
+#include "MealEventAverages_ReportModel.h"
+#include "MeterSettingsReportModel.h"
+#include "ModalDay_ReportModel.h"
+#include "MyStatusBar.h"
+#include "PdfInspector.h"
+#include "ReportPageTestSupport.h"
+#include "ReportViewerScreenModel.h"
+#include "ScenarioMeterReading.h"
+#include "Snapshot_ReportModel.h"
+#include "TextOverflow.h"
+#include "UpdateReportObject.h"
+#include "View.h"
+#include "stDeviceObject.h"
+
+namespace {
+
+using vantrel::testing::AppHarness;
+using vantrel_test::PdfInspector;
+
+// The language code of the table in use (its own text of string 1000).
+std::string tableLanguage() { return AppConfig::sharedConfigFile().getValueOfKey(1000); }
+
+std::string className(const kit::View& view) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status),
+                                                   &std::free);
+  return status == 0 && name ? name.get() : typeid(view).name();
+}
+
+// Collects the kit's reports of texts that do not fit while it is installed.
+class OverflowRecorder {
+ public:
+  OverflowRecorder() {
+    kit::TextOverflow::setReporter([this](const kit::TextOverflowReport& r) { reports_.push_back(r); });
+  }
+  ~OverflowRecorder() { kit::TextOverflow::setReporter({}); }
+  // The reports since the last call, one line each, naming `screen`; a text told twice once.
+  std::vector<std::string> take(const std::string& screen) {
+    std::vector<std::string> lines;
+    std::set<std::string> seen;
+    for (const kit::TextOverflowReport& r : reports_) {
+      std::ostringstream line;
+      line << screen << ": " << (r.view ? className(*r.view) : std::string("(no view)"));
+      if (r.view && r.view->tag() != 0) line << " tag " << r.view->tag();
+      line << " in " << tableLanguage() << ": \"" << r.text << "\" needs " << r.needed.width << " x "
+           << r.needed.height << ", has " << r.frame.width << " x " << r.frame.height;
+      if (seen.insert(line.str()).second) lines.push_back(line.str());
+    }
+    reports_.clear();
+    return lines;
+  }
+
+ private:
+  std::vector<kit::TextOverflowReport> reports_;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+// The screens a user reaches, by the shell's category and tag: the welcome and meter screens
+// (set-up wizard, the meter's editors, backup, no meter, meter updated) and the report screens;
+// the report viewer follows.
+struct Screen {
+  int category, tag;
+  const char* name;
+};
+const Screen kScreens[] = {
+    {0, 1, "meter ready"},        {0, 2, "meter clock out of sync"}, {1, 1, "set-up: your name"},
+    {1, 2, "set-up: time, date, language"}, {1, 3, "set-up: ready to save"}, {1, 4, "meter"},
+    {1, 5, "profile"},            {1, 6, "settings"},               {1, 7, "insulin"},
+    {1, 8, "notes"},              {1, 9, "reminders"},              {1, 11, "weekly pattern"},
+    {1, 12, "insulin calculator"}, {1, 13, "backup and restore"},   {1, 14, "personalisation"},
+    {1, 16, "meter has been updated"}, {2, 0, "ready to create reports"},
+    {2, 1, "report set-up step 1"}, {2, 2, "report set-up step 2"}, {2, 3, "report set-up step 3"},
+    {2, 4, "report set-up step 4"}, {2, 5, "report set-up step 5"}, {2, 6, "report set-up step 6"},
+    {2, 13, "reports home"},      {2, 9, "report set"},             {2, 10, "time frame preference"},
+    {2, 11, "glucose targets preference"}, {2, 14, "auto-save preference"}, {2, 15, "print colour preference"},
+    {2, 16, "quick print preference"}, {2, 8, "create reports"},    {1, 15, "no meter connected"},
+};
+
+TEST(OverflowWalk, EveryScreenFitsItsTexts) {
+  AppHarness app;
+  OverflowRecorder recorder;
+  app.launch();
+  app.skipSplash();
+  std::vector<std::string> overflows;
+  const std::string language = tableLanguage();
+  AppHarness::writePNG(app.mainWindow(), "no-meter-" + language);
+  for (const std::string& line : recorder.take("no meter connected (start)")) overflows.push_back(line);
+
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nGluUnits_$gunits = 1;
+  u.nFrstStrtUpSeq_$frststrt = 1;
+  std::strcpy(u.sz_FirstName_$ptname, "Ada");
+  AppHarness::setMeterClock();
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  CReportSettingVO::Instance().Reset();
+  UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  for (const Screen& screen : kScreens) {
+    GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
+    Controller::sharedController().execute(screen.category, screen.tag);
+    AppHarness::runPending();
+    std::string file = std::string(screen.name) + "-" + language;
+    for (char& c : file) {
+      if (c == ' ' || c == ':' || c == ',') c = '-';
+    }
+    AppHarness::writePNG(app.mainWindow(), file);
+    for (const std::string& line : recorder.take(screen.name)) overflows.push_back(line);
+  }
+  // The report viewer with the snapshot, from the create-reports screen's View on Screen.
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  CReportSettingVO::Instance().Reset();
+  UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  Controller::sharedController().execute(2, 8);
+  MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(AppHarness::click(bar->cancelChanges_button()));
+  AppHarness::runPending();
+  EXPECT_NE(ReportViewerScreenModel::currentViewer(), nullptr) << "no report viewer";
+  AppHarness::writePNG(app.mainWindow(), "report-viewer-" + language);
+  for (const std::string& line : recorder.take("report viewer")) overflows.push_back(line);
+  EXPECT_TRUE(overflows.empty()) << overflows.size() << " text(s) do not fit:\n" << joined(overflows);
+}
+
+class OverflowWalkPages : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    sim_.quit();
+    if (server_.running()) {
+      EXPECT_EQ(0, server_.stop()) << server_.log();
+    }
+    unsetenv("VANTREL_ROOT");
+    unsetenv("VANTREL_USB_BUS");
+  }
+  vantrel_test::DevhubdServer server_;
+  vantrel_test::DosaltoSimMeter sim_;
+};
+
+// Words of `page` outside the page or closer to its edges than a point.
+std::vector<std::string> wordsOffThePage(const PdfInspector& pdf, int page) {
+  const vantrel_test::PdfPageSize size = pdf.pageSize(page);
+  std::vector<std::string> off;
+  for (const vantrel_test::PdfWord& w : pdf.words()) {
+    if (w.page == page && (w.xMin < 1 || w.yMin < 1 || w.xMax > size.width - 1 || w.yMax > size.height - 1)) {
+      off.push_back(w.text);
+    }
+  }
+  return off;
+}
+
+TEST_F(OverflowWalkPages, EveryReportPageFitsItsTexts) {
+  vantrel_test::setReportToday(2026, 12, 13);
+  ASSERT_TRUE(vantrel_test::readScenarioMeter(server_, sim_, vantrel_test::defaultDosaltoScenario()));
+  CReportSettingVO& settings = CReportSettingVO::Instance();
+  settings.getGlucoseTargets()->setCustomRange(70, 180);
+  settings.getGlucoseTargets()->setHypoThreshold(70);
+  settings.getGlucoseTargets()->setTargetRangeType(0);
+  GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
+
+  struct Page {
+    const char* name;
+    std::unique_ptr<ReportPageModel> model;
+  };
+  std::vector<Page> pages;
+  pages.push_back({"snapshot", std::make_unique<Snapshot_ReportModel>()});
+  pages.push_back({"daily-statistics", std::make_unique<DailyStatisticsReportModel>()});
+  pages.push_back({"modal-day", std::make_unique<ModalDay_ReportModel>()});
+  pages.push_back({"logbook", std::make_unique<LogBook_ReportModel>()});
+  pages.push_back({"meal-event-averages", std::make_unique<MealEventAverages_ReportModel>()});
+  pages.push_back({"meter-settings", std::make_unique<MeterSettingsReportModel>()});
+
+  const std::string language = tableLanguage();
+  const std::string folder = PdfInspector::artefactFolder("OverflowWalk");
+  std::vector<std::string> overflows;
+  for (Page& page : pages) {
+    page.model->setTargets({70, 180, 70});
+    page.model->setPeriod(CMRXDate(11, 30, 2026), CMRXDate(12, 13, 2026));
+    const std::string name = std::string(page.name) + "-" + language;
+    const PdfInspector pdf(vantrel_test::writeReportPdf(*page.model, folder, name + ".pdf", PageOutput::SavedPdf, false));
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    for (int n = 1; n <= pdf.pageCount(); ++n) {
+      const std::string where = std::string(page.name) + " page " + std::to_string(n) + " in " + language;
+      for (const std::string& pair : pdf.crossingWords(n, -1)) overflows.push_back(where + ": words run into each other: " + pair);
+      for (const std::string& word : wordsOffThePage(pdf, n)) overflows.push_back(where + ": word off the page: " + word);
+    }
+    EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
+  }
+  EXPECT_TRUE(overflows.empty()) << overflows.size() << " overflow(s):\n" << joined(overflows);
+}
+
+}  // namespace
