@@ -56,7 +56,7 @@ int unusedPort() {
 AppHarness::AppHarness() : AppHarness(Options{}) {}
 
 AppHarness::AppHarness(Options options) : options_(options) {
-  setenv("VANTREL_BUNDLE", (vantrel_test::buildDir() + "/Vantrel Obrixa.app").c_str(), 1);
+  setenv("VANTREL_BUNDLE", vantrel_test::bundleDir().c_str(), 1);
   setenv("FONTCONFIG_FILE", (vantrel_test::sourceDir() + "/resources/fonts/fonts.conf").c_str(), 0);
   setWallClockForTesting(options_.wallClock);
   if (options_.virtualClock) {

@@ -17,7 +17,7 @@
 namespace vantrel_test {
 
 void useBuiltReportBundle() {
-  setenv("VANTREL_BUNDLE", (vantrel_test::buildDir() + "/Vantrel Obrixa.app").c_str(), 1);
+  setenv("VANTREL_BUNDLE", vantrel_test::bundleDir().c_str(), 1);
   setenv("FONTCONFIG_FILE", (vantrel_test::sourceDir() + "/resources/fonts/fonts.conf").c_str(), 0);
   setenv("LANGUAGE", "en_US", 1);
   UErrorCode status = U_ZERO_ERROR;

@@ -11,6 +11,14 @@ const std::string& buildDir() {
   return dir;
 }
 
+const std::string& bundleDir() {
+  static const std::string dir = [] {
+    const char* chosen = std::getenv("VANTREL_TEST_BUNDLE");
+    return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : buildDir() + "/Vantrel Obrixa.app";
+  }();
+  return dir;
+}
+
 const std::string& artefactsDir() {
   static const std::string dir = [] {
     const char* chosen = std::getenv("VANTREL_TEST_ARTEFACTS");

@@ -8,6 +8,9 @@ namespace vantrel_test {
 
 // The build folder: the programs under bin/, the application bundle, artefacts/.
 const std::string& buildDir();
+// The application bundle tests run the program with: $VANTREL_TEST_BUNDLE when set (a bundle of
+// the other region's string tables), else the build's own.
+const std::string& bundleDir();
 // Where tests keep what they drew and saved: $VANTREL_TEST_ARTEFACTS when set (runs of one build
 // side by side each keep their own), else <build>/artefacts.
 const std::string& artefactsDir();
