@@ -352,6 +352,18 @@ gint viewGetIndexInParent(AtkObject* object) {
   return it == siblings.end() ? -1 : static_cast<gint>(it - siblings.begin());
 }
 
+// The states a view and each of its parts share.
+void addEnabledAndShowing(AtkStateSet* set, unsigned bits) {
+  if (bits & Enabled) {
+    atk_state_set_add_state(set, ATK_STATE_ENABLED);
+    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+  }
+  if (bits & Showing) {
+    atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+    atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  }
+}
+
 AtkStateSet* viewRefStateSet(AtkObject* object) {
   AtkStateSet* set = atk_state_set_new();
   auto view = viewOf(object);
@@ -367,24 +379,10 @@ AtkStateSet* viewRefStateSet(AtkObject* object) {
     } else {
       atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
     }
-    if (bits & Enabled) {
-      atk_state_set_add_state(set, ATK_STATE_ENABLED);
-      atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
-    }
-    if (bits & Showing) {
-      atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-      atk_state_set_add_state(set, ATK_STATE_SHOWING);
-    }
+    addEnabledAndShowing(set, bits);
     return set;
   }
-  if (bits & Enabled) {
-    atk_state_set_add_state(set, ATK_STATE_ENABLED);
-    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
-  }
-  if (bits & Showing) {
-    atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-    atk_state_set_add_state(set, ATK_STATE_SHOWING);
-  }
+  addEnabledAndShowing(set, bits);
   if (view->acceptsKeyboardFocus()) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
   if (bits & Focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
   if (bits & Checked) atk_state_set_add_state(set, ATK_STATE_CHECKED);

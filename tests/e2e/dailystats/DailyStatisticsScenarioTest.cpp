@@ -17,6 +17,7 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
+#include "MeterRigStop.h"
 #include "PdfInspector.h"
 #include "ReportMeterRig.h"
 #include "ReportPageTestSupport.h"
@@ -65,10 +66,7 @@ class DailyStatisticsScenario : public ::testing::Test {
     folder_ = vantrel_test::testArtefactFolder("DailyStatisticsScenario");
   }
   void TearDown() override {
-    sim_.quit();
-    if (server_.running()) EXPECT_EQ(0, server_.stop()) << server_.log();
-    unsetenv("VANTREL_ROOT");
-    unsetenv("VANTREL_USB_BUS");
+    vantrel_test::stopMeterRig(sim_, server_);
   }
   std::string write(DailyStatisticsReportModel& page, PageOutput output, bool blackAndWhite, const std::string& name) {
     return vantrel_test::writeReportPdf(page, folder_, name, output, blackAndWhite);

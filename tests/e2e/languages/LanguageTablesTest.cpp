@@ -27,6 +27,7 @@
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
 #include "Label.h"
+#include "MeterRigStop.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
@@ -219,12 +220,7 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
 class LanguageReport : public ::testing::Test {
  protected:
   void TearDown() override {
-    sim_.quit();
-    if (server_.running()) {
-      EXPECT_EQ(0, server_.stop()) << server_.log();
-    }
-    unsetenv("VANTREL_ROOT");
-    unsetenv("VANTREL_USB_BUS");
+    vantrel_test::stopMeterRig(sim_, server_);
   }
   vantrel_test::DevhubdServer server_;
   vantrel_test::DosaltoSimMeter sim_;

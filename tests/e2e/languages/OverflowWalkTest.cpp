@@ -27,6 +27,7 @@
 #include "GlobalVariableClass.h"
 #include "LogBook_ReportModel.h"
 #include "MealEventAverages_ReportModel.h"
+#include "MeterRigStop.h"
 #include "MeterSettingsReportModel.h"
 #include "ModalDay_ReportModel.h"
 #include "MyStatusBar.h"
@@ -156,12 +157,7 @@ TEST(OverflowWalk, EveryScreenFitsItsTexts) {
 class OverflowWalkPages : public ::testing::Test {
  protected:
   void TearDown() override {
-    sim_.quit();
-    if (server_.running()) {
-      EXPECT_EQ(0, server_.stop()) << server_.log();
-    }
-    unsetenv("VANTREL_ROOT");
-    unsetenv("VANTREL_USB_BUS");
+    vantrel_test::stopMeterRig(sim_, server_);
   }
   vantrel_test::DevhubdServer server_;
   vantrel_test::DosaltoSimMeter sim_;

@@ -14,6 +14,7 @@
 #include "DosaltoSimMeter.h"
 #include "MealEventAverages_ReportModel.h"
 #include "CMealEventTrnsFrmrRpt.h"
+#include "MeterRigStop.h"
 #include "MeterSettingsReportCheck.h"
 #include "MeterSettingsReportModel.h"
 #include "PdfInspector.h"
@@ -43,12 +44,7 @@ class ReportPagesScenario : public ::testing::Test {
     settings.getGlucoseTargets()->setTargetRangeType(0);
   }
   void TearDown() override {
-    sim_.quit();
-    if (server_.running()) {
-      EXPECT_EQ(0, server_.stop()) << server_.log();
-    }
-    unsetenv("VANTREL_ROOT");
-    unsetenv("VANTREL_USB_BUS");
+    vantrel_test::stopMeterRig(sim_, server_);
   }
   std::string write(ReportPageModel& page, PageOutput output, bool blackAndWhite, const std::string& name) {
     return vantrel_test::writeReportPdf(page, folder_, name, output, blackAndWhite);

@@ -15,6 +15,7 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
+#include "MeterRigStop.h"
 #include "Notes.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
@@ -78,12 +79,7 @@ class SnapshotScenario : public ::testing::Test {
   }
 
   void TearDown() override {
-    sim_.quit();
-    if (server_.running()) {
-      EXPECT_EQ(0, server_.stop()) << server_.log();
-    }
-    unsetenv("VANTREL_ROOT");
-    unsetenv("VANTREL_USB_BUS");
+    vantrel_test::stopMeterRig(sim_, server_);
   }
 
   std::string write(Snapshot_ReportModel& page, PageOutput output, bool blackAndWhite, const std::string& name) {

@@ -106,6 +106,8 @@ class MeterDriver {
   static int parsePrefsFile(const uint8_t* text, int length, char* launchPath, bool* readMeter, bool* disable);
   static char* createPrefsFile(const char* launchPath, bool readMeter, int* length);
   static uint16_t findMeterFamily(const meterSerial* table, const char* serialNumber);
+  // The same, logged: the family found, or that the meter is not supported (0).
+  static uint16_t logMeterFamily(const meterSerial* table, const char* serialNumber);
   // The start of a family: its driver prefs `name` fill launchPath and readMeter (by default ""
   // and true; both logged). True when the prefs switch the family off.
   static bool readFamilyPrefs(const char* name, char* launchPath, bool* readMeter);

@@ -79,6 +79,13 @@ uint16_t MeterDriver::findMeterFamily(const meterSerial* table, const char* seri
   return 0;
 }
 
+uint16_t MeterDriver::logMeterFamily(const meterSerial* table, const char* serialNumber) {
+  const uint16_t family = findMeterFamily(table, serialNumber);
+  eprintf(0, "  Meter Family %d\n", family);
+  if (family == 0) eprintf(0, "Meter Not Supported\n\n");
+  return family;
+}
+
 bool MeterDriver::readFamilyPrefs(const char* name, char* launchPath, bool* readMeter) {
   launchPath[0] = '\0';
   *readMeter = true;

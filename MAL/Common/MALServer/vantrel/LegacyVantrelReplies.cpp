@@ -160,10 +160,8 @@ void LegacyVantrelDriver::memResponse(char* text, bool ok) {
   memset(top->serialNumber, 0, sizeof top->serialNumber);
   memcpy(top->serialNumber, serial.data(), serial.size());
   bool xSerial = serial[0] == 'X';
-  uint16_t family = findMeterFamily(vantrelMeterTypes, top->serialNumber);
-  eprintf(0, "  Meter Family %d\n", family);
+  uint16_t family = logMeterFamily(vantrelMeterTypes, top->serialNumber);
   if (family == 0) {
-    eprintf(0, "Meter Not Supported\n\n");
     giveUp("model not supported", true);
     return;
   }

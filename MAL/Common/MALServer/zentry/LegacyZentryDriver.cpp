@@ -321,10 +321,8 @@ void LegacyZentryDriver::idResponse(char* reply, bool ok) {
   stripTrailingBlanks(fields.text[1]);
   strncpy_t(top->serialNumber, fields.text[1], sizeof top->serialNumber);
   eprintf(0, "Serial Number: [%s]\n", top->serialNumber);
-  uint16_t family = findMeterFamily(zentryMeterTypes, top->serialNumber);
-  eprintf(0, "  Meter Family %d\n", family);
+  uint16_t family = logMeterFamily(zentryMeterTypes, top->serialNumber);
   if (family == 0) {
-    eprintf(0, "Meter Not Supported\n\n");
     giveUp("model not supported", true);
     return;
   }
