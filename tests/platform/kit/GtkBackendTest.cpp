@@ -223,6 +223,16 @@ AtkObject* childNamed(AtkObject* parent, AtkRole role, const std::string& name) 
   return nullptr;
 }
 
+// Shows `window` and waits until it has been drawn once; its drawing area, whose accessible
+// object is the window's canvas for assistive tools.
+GtkWidget* showForAssistiveTools(kit::Window& window) {
+  window.setFrameOrigin({60, 300});
+  window.makeKeyAndOrderFront();
+  GdkPixbuf* shot = screenshot(window);
+  if (shot) g_object_unref(shot);
+  return GtkBackend::drawingArea(window);
+}
+
 bool hasState(AtkObject* object, AtkStateType state) {
   AtkStateSet* set = atk_object_ref_state_set(object);
   const bool has = atk_state_set_contains_state(set, state);
@@ -234,11 +244,7 @@ bool hasState(AtkObject* object, AtkStateType state) {
 // place and text; its default action works; the tree follows the window's changes.
 TEST_F(GtkBackendTest, AssistiveToolsSeeEveryControlAndItsChanges) {
   KitTestWindow w;
-  w.window->setFrameOrigin({60, 300});
-  w.window->makeKeyAndOrderFront();
-  GdkPixbuf* shot = screenshot(*w.window);
-  if (shot) g_object_unref(shot);
-  GtkWidget* area = GtkBackend::drawingArea(*w.window);
+  GtkWidget* area = showForAssistiveTools(*w.window);
   AtkObject* canvas = gtk_widget_get_accessible(area);
   ASSERT_NE(canvas, nullptr);
   struct Case {
@@ -340,11 +346,7 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
   }
   meter->setState(1);
   w.window->contentView().addSubview(tabs);
-  w.window->setFrameOrigin({60, 300});
-  w.window->makeKeyAndOrderFront();
-  GdkPixbuf* shot = screenshot(*w.window);
-  if (shot) g_object_unref(shot);
-  GtkWidget* area = GtkBackend::drawingArea(*w.window);
+  GtkWidget* area = showForAssistiveTools(*w.window);
   AtkObject* canvas = gtk_widget_get_accessible(area);
   ASSERT_NE(canvas, nullptr);
 
