@@ -10,14 +10,22 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "AlertBox.h"
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "BackUpScreenView.h"
+#include "BackUpScreenWindow.h"
+#include "CropViewController.h"
+#include "CustomButton.h"
 #include "CReportSettingVO.h"
 #include "ControlMap.h"
 #include "Controller.h"
@@ -25,18 +33,23 @@
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
 #include "LogBook_ReportModel.h"
 #include "MealEventAverages_ReportModel.h"
 #include "MeterRigStop.h"
+#include "Menu.h"
 #include "MeterSettingsReportModel.h"
 #include "ModalDay_ReportModel.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
+#include "PersonalizationView.h"
 #include "ReportPageTestSupport.h"
 #include "ReportViewerScreenModel.h"
 #include "ScenarioMeterReading.h"
+#include "ShellScreens.h"
 #include "Snapshot_ReportModel.h"
 #include "TextOverflow.h"
+#include "Timer.h"
 #include "UpdateReportObject.h"
 #include "View.h"
 #include "stDeviceObject.h"
@@ -110,6 +123,30 @@ const Screen kScreens[] = {
     {2, 16, "quick print preference"}, {2, 8, "create reports"},    {1, 15, "no meter connected"},
 };
 
+// The meter the walk's screens show: set up, in mg/dL, its owner named, its clock right.
+void giveTheWalkAMeter() {
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nGluUnits_$gunits = 1;
+  u.nFrstStrtUpSeq_$frststrt = 1;
+  std::strcpy(u.sz_FirstName_$ptname, "Ada");
+  AppHarness::setMeterClock();
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  CReportSettingVO::Instance().Reset();
+  UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+}
+
+// A picture of `window` named after `name` in the table's language, and the recorder's lines of
+// what it drew, naming it.
+void recordWindow(kit::Window& window, const std::string& name, OverflowRecorder& recorder,
+                  std::vector<std::string>& overflows) {
+  std::string file = name + "-" + tableLanguage();
+  for (char& c : file) {
+    if (c == ' ' || c == ':' || c == ',') c = '-';
+  }
+  AppHarness::writePNG(window, file);
+  for (const std::string& line : recorder.take(name)) overflows.push_back(line);
+}
+
 TEST(OverflowWalk, EveryScreenFitsItsTexts) {
   AppHarness app;
   OverflowRecorder recorder;
@@ -120,24 +157,12 @@ TEST(OverflowWalk, EveryScreenFitsItsTexts) {
   AppHarness::writePNG(app.mainWindow(), "no-meter-" + language);
   for (const std::string& line : recorder.take("no meter connected (start)")) overflows.push_back(line);
 
-  stDeviceObject& u = stDeviceObject::sharedDevObj();
-  u.nGluUnits_$gunits = 1;
-  u.nFrstStrtUpSeq_$frststrt = 1;
-  std::strcpy(u.sz_FirstName_$ptname, "Ada");
-  AppHarness::setMeterClock();
-  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
-  CReportSettingVO::Instance().Reset();
-  UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  giveTheWalkAMeter();
   for (const Screen& screen : kScreens) {
     GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
     Controller::sharedController().execute(screen.category, screen.tag);
     AppHarness::runPending();
-    std::string file = std::string(screen.name) + "-" + language;
-    for (char& c : file) {
-      if (c == ' ' || c == ':' || c == ',') c = '-';
-    }
-    AppHarness::writePNG(app.mainWindow(), file);
-    for (const std::string& line : recorder.take(screen.name)) overflows.push_back(line);
+    recordWindow(app.mainWindow(), screen.name, recorder, overflows);
   }
   // The report viewer with the snapshot, from the create-reports screen's View on Screen.
   GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
@@ -151,6 +176,135 @@ TEST(OverflowWalk, EveryScreenFitsItsTexts) {
   EXPECT_NE(ReportViewerScreenModel::currentViewer(), nullptr) << "no report viewer";
   AppHarness::writePNG(app.mainWindow(), "report-viewer-" + language);
   for (const std::string& line : recorder.take("report viewer")) overflows.push_back(line);
+  EXPECT_TRUE(overflows.empty()) << overflows.size() << " text(s) do not fit:\n" << joined(overflows);
+}
+
+// The separate windows a step opens, answered from inside their modal loops as a person would:
+// a look every 20 ms (in every run-loop mode) records the next one once it is open (picture and
+// overflows) and closes it. The windows recorded are kept by name.
+class SeparateWindows {
+ public:
+  struct Step {
+    std::string name;
+    std::function<kit::Window*()> open;  // the window while it is open, null otherwise
+    std::function<void()> close;
+  };
+  SeparateWindows(std::vector<Step> steps, OverflowRecorder& recorder, std::vector<std::string>& overflows)
+      : steps_(std::move(steps)), recorder_(recorder), overflows_(overflows) {
+    timer_ = kit::Timer::scheduled(0.02, true, [this](kit::Timer&) { look(); }, kit::CommonRunLoopModes);
+  }
+  ~SeparateWindows() { timer_->invalidate(); }
+  SeparateWindows(const SeparateWindows&) = delete;
+  SeparateWindows& operator=(const SeparateWindows&) = delete;
+  std::vector<std::string> seen() const { return seen_; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const Step& step : steps_) all.push_back(step.name);
+    return all;
+  }
+
+ private:
+  void look() {
+    if (seen_.size() == steps_.size()) return;
+    const Step& step = steps_[seen_.size()];
+    kit::Window* window = step.open();
+    if (window == nullptr) return;
+    seen_.push_back(step.name);
+    recordWindow(*window, step.name, recorder_, overflows_);
+    step.close();
+  }
+
+  std::vector<Step> steps_;
+  OverflowRecorder& recorder_;
+  std::vector<std::string>& overflows_;
+  std::vector<std::string> seen_;
+  std::shared_ptr<kit::Timer> timer_;
+};
+
+kit::Window* openAlert(AlertBox* alert) { return alert != nullptr && alert->isOpen() ? alert->alertWindow() : nullptr; }
+
+// The windows of the user's day beside the main one: the backup screen's restore preview, its
+// confirmation, its refusal of a file that is no backup and its save error; the My Picture crop
+// window; About; and the set-up wizard's welcome screen.
+TEST(OverflowWalk, EverySeparateWindowFitsItsTexts) {
+  AppHarness::Options options;
+  options.virtualClock = false;  // the looks into the modal loops run on timers
+  AppHarness app(options);
+  OverflowRecorder recorder;
+  app.launch();
+  ASSERT_TRUE(AppHarness::waitUntil([&app] { return app.splashWindow() == nullptr; }, 30000));
+  giveTheWalkAMeter();
+  std::vector<std::string> overflows;
+  std::string panelAnswer;
+  auto& backend = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
+  backend.setPanelHandler([&panelAnswer](const kit::FilePanelRequest&) {
+    kit::FilePanelResult result;
+    result.ok = !panelAnswer.empty();
+    if (result.ok) result.paths = {panelAnswer};
+    return result;
+  });
+  // Runs `step` (a click that opens the windows) and checks every window of `windows` came up.
+  auto walk = [&](std::vector<SeparateWindows::Step> windows, const std::function<void()>& step) {
+    SeparateWindows driver(std::move(windows), recorder, overflows);
+    step();
+    AppHarness::runPending();
+    EXPECT_TRUE(AppHarness::waitUntil([&] { return driver.seen() == driver.names(); }))
+        << ::testing::PrintToString(driver.seen());
+  };
+
+  Controller::sharedController().execute(1, 13);
+  AppHarness::runPending();
+  BackUpScreenView* backup = AppHarness::currentPiece<BackUpScreenView>();
+  ASSERT_NE(backup, nullptr);
+  const std::string file = app.root().path() + "/Ada.mrx";
+  panelAnswer = file;
+  AppHarness::click(backup->saveBackUpFileButton());
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // The preview's Restore asks for the confirmation, whose Cancel writes nothing.
+  walk({{"restore preview",
+         [backup] {
+           BackUpScreenWindow* preview = backup->meterSettingsWindow();
+           return preview != nullptr && preview->isOpen() ? &preview->window() : nullptr;
+         },
+         [backup] { AppHarness::click(backup->meterSettingsWindow()->restoreButton()); }},
+        {"restore confirmation", [backup] { return openAlert(backup->alert()); },
+         [backup] { AppHarness::click(*backup->alert()->secondButton()); }}},
+       [backup] { AppHarness::click(backup->restoreSettingsButton()); });
+  panelAnswer = app.root().path() + "/Not a backup.mrx";
+  std::ofstream(panelAnswer) << "no backup";
+  walk({{"restore refused alert", [backup] { return openAlert(backup->alertN()); },
+         [backup] { AppHarness::click(*backup->alertN()->firstButton()); }}},
+       [backup] { AppHarness::click(backup->restoreSettingsButton()); });
+  panelAnswer = app.root().path() + "/missing-folder/Ada.mrx";
+  walk({{"backup save error alert", [backup] { return openAlert(backup->saveErrorAlert()); },
+         [backup] { AppHarness::click(*backup->saveErrorAlert()->firstButton()); }}},
+       [backup] { AppHarness::click(backup->saveBackUpFileButton()); });
+  backend.setPanelHandler(nullptr);
+
+  GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
+  Controller::sharedController().execute(1, 14);
+  AppHarness::runPending();
+  PersonalizationView* personalisation = AppHarness::currentPiece<PersonalizationView>();
+  ASSERT_NE(personalisation, nullptr);
+  walk({{"my picture crop window",
+         [personalisation] {
+           CropViewController* crop = personalisation->cropViewController();
+           return crop != nullptr && crop->isOpen() ? crop->cropWindow() : nullptr;
+         },
+         [personalisation] { AppHarness::click(personalisation->cropViewController()->cancelButton()); }}},
+       [personalisation] { AppHarness::click(personalisation->tile(PersonalizationView::kMyPictureTheme)); });
+
+  walk({{"about", [] { return kit::Application::shared().modalWindow(); },
+         [] {
+           kit::Window* about = kit::Application::shared().modalWindow();
+           if (auto* close = AppHarness::findView<CustomButton>(about->contentView())) AppHarness::click(*close);
+         }}},
+       [] { kit::Application::shared().mainMenu()->findItemWithTag(AppDelegate::kAboutItemTag)->performAction(); });
+
+  GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
+  ShellScreens::meterGuidedWelcome();
+  AppHarness::runPending();
+  recordWindow(app.mainWindow(), "set-up welcome", recorder, overflows);
   EXPECT_TRUE(overflows.empty()) << overflows.size() << " text(s) do not fit:\n" << joined(overflows);
 }
 
