@@ -27,10 +27,10 @@
 #include "DosaltoSimMeter.h"
 #include "GlobalVariableClass.h"
 #include "Label.h"
-#include "MeterRigStop.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
+#include "ReportedFortnight.h"
 #include "ScenarioMeterReading.h"
 #include "ScreenDriver.h"
 #include "Snapshot_ReportModel.h"
@@ -217,23 +217,10 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   AppHarness::writePNG(app.mainWindow(), std::string("create-reports-") + expected().name);
 }
 
-class LanguageReport : public ::testing::Test {
- protected:
-  void TearDown() override {
-    vantrel_test::stopMeterRig(sim_, server_);
-  }
-  vantrel_test::DevhubdServer server_;
-  vantrel_test::DosaltoSimMeter sim_;
-};
+class LanguageReport : public ReportedFortnight {};
 
 TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
-  vantrel_test::setReportToday(2026, 12, 13);
-  ASSERT_TRUE(vantrel_test::readScenarioMeter(server_, sim_, vantrel_test::defaultDosaltoScenario()));
-  CReportSettingVO& settings = CReportSettingVO::Instance();
-  settings.getGlucoseTargets()->setCustomRange(70, 180);
-  settings.getGlucoseTargets()->setHypoThreshold(70);
-  settings.getGlucoseTargets()->setTargetRangeType(0);
-  GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
+  ASSERT_TRUE(readTheMeter());
   Snapshot_ReportModel page;
   page.setTargets({70, 180, 70});
   page.setPeriod(CMRXDate(11, 30, 2026), CMRXDate(12, 13, 2026));

@@ -36,7 +36,6 @@
 #include "HeadlessBackend.h"
 #include "LogBook_ReportModel.h"
 #include "MealEventAverages_ReportModel.h"
-#include "MeterRigStop.h"
 #include "Menu.h"
 #include "MeterSettingsReportModel.h"
 #include "ModalDay_ReportModel.h"
@@ -45,6 +44,7 @@
 #include "PersonalizationView.h"
 #include "ReportPageTestSupport.h"
 #include "ReportViewerScreenModel.h"
+#include "ReportedFortnight.h"
 #include "ScenarioMeterReading.h"
 #include "ShellScreens.h"
 #include "Snapshot_ReportModel.h"
@@ -308,14 +308,7 @@ TEST(OverflowWalk, EverySeparateWindowFitsItsTexts) {
   EXPECT_TRUE(overflows.empty()) << overflows.size() << " text(s) do not fit:\n" << joined(overflows);
 }
 
-class OverflowWalkPages : public ::testing::Test {
- protected:
-  void TearDown() override {
-    vantrel_test::stopMeterRig(sim_, server_);
-  }
-  vantrel_test::DevhubdServer server_;
-  vantrel_test::DosaltoSimMeter sim_;
-};
+class OverflowWalkPages : public ReportedFortnight {};
 
 // Words of `page` outside the page or closer to its edges than a point.
 std::vector<std::string> wordsOffThePage(const PdfInspector& pdf, int page) {
@@ -330,13 +323,7 @@ std::vector<std::string> wordsOffThePage(const PdfInspector& pdf, int page) {
 }
 
 TEST_F(OverflowWalkPages, EveryReportPageFitsItsTexts) {
-  vantrel_test::setReportToday(2026, 12, 13);
-  ASSERT_TRUE(vantrel_test::readScenarioMeter(server_, sim_, vantrel_test::defaultDosaltoScenario()));
-  CReportSettingVO& settings = CReportSettingVO::Instance();
-  settings.getGlucoseTargets()->setCustomRange(70, 180);
-  settings.getGlucoseTargets()->setHypoThreshold(70);
-  settings.getGlucoseTargets()->setTargetRangeType(0);
-  GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(true);
+  ASSERT_TRUE(readTheMeter());
 
   struct Page {
     const char* name;
