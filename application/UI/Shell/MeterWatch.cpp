@@ -631,18 +631,12 @@ MeterWatch::Host*& currentHost() {
 MeterWatch::Host* MeterWatch::host() { return currentHost(); }
 void MeterWatch::setHost(Host* host) { currentHost() = host; }
 
-std::vector<int> MeterWatch::defaultNoteStringIds(int languageId, int firstSupportedLanguage) {
-  return DefaultNotes::stringIds(languageId, firstSupportedLanguage);
-}
-
-void MeterWatch::fillDefaultNotes(stDeviceObject& p, const std::vector<int>& ids) { DefaultNotes::fill(p, ids); }
-
 void MeterWatch::SaveDefaultNotes(std::function<void()> then) {
   GlobalVariableClass& gv = state();
   {
     MeterWriteStage stage({kMeterCmmdDefaultNotes, kMeterCmmdSetNotes, kMeterCmmdSetNotesTable, kMeterCmmdSetLanguage});
     stDeviceObject& p = stage.device();
-    fillDefaultNotes(p, defaultNoteStringIds(p.nLanguageID_$lang, p.nLangSupported_$alllang[0]));
+    DefaultNotes::fill(p, DefaultNotes::stringIds(p.nLanguageID_$lang, p.nLangSupported_$alllang[0]));
     p.m_bSetDefaultNotes = 0;
     stage.request(MeterWriteStage::UiCopy::Kept);
     gv.writeNotes(true);

@@ -121,9 +121,6 @@ class MeterWatch {
   static void createBackupFolder();
   // The meter asks for its default notes: four texts of its language, written at once.
   void SaveDefaultNotes(std::function<void()> then);
-  // The default notes of a meter language and their placing (DefaultNotes.h).
-  static std::vector<int> defaultNoteStringIds(int languageId, int firstSupportedLanguage);
-  static void fillDefaultNotes(stDeviceObject& p, const std::vector<int>& ids);
 
   void setUpdateCheck(UpdateCheck check) { updateCheck_ = std::move(check); }
   void setFirmwareUpdateStart(FirmwareUpdateStart start) { firmwareUpdateStart_ = std::move(start); }

@@ -17,6 +17,7 @@
 #include "CBaseTransfrmr.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
+#include "DefaultNotes.h"
 #include "DeviceDataMutex.h"
 #include "EventInjector.h"
 #include "GlobalVariableClass.h"
@@ -94,7 +95,7 @@ TEST(MeterWatchRows, DefaultNotesFollowTheMetersLanguage) {
   const Case cases[] = {{1, 0, 1799}, {2, 0, 1807}, {3, 0, 1803}, {4, 0, 1819}, {5, 0, 1827}, {6, 0, 1823},
                         {7, 0, 1815}, {8, 0, 1811}, {0, 0, 1795}, {42, 0, 1795}, {255, 7, 1815}, {255, 1, 1799}};
   for (const Case& c : cases) {
-    EXPECT_EQ(MeterWatch::defaultNoteStringIds(c.language, c.firstSupported),
+    EXPECT_EQ(DefaultNotes::stringIds(c.language, c.firstSupported),
               (std::vector<int>{c.firstId, c.firstId + 1, c.firstId + 2, c.firstId + 3}))
         << c.language << " / " << c.firstSupported;
   }
