@@ -37,6 +37,8 @@ function(vantrel_add_test name)
   add_executable(${name} ${T_SOURCES})
   add_dependencies(vantrel_checks ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Every test may use the shared test support.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   vantrel_link_build_paths(${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -1,19 +1,17 @@
 #include "SystemLogWriter.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-// Datagrams handed to the kernel in one call.
-constexpr size_t kBatchDatagrams = 256;
+// Messages handed to the kernel in one call.
+constexpr size_t kBatchMessages = 256;
 
 // The time stamp of the traditional syslog head, in the C locale whatever the program's.
 std::string stamp(time_t when) {
@@ -26,10 +24,73 @@ std::string stamp(time_t when) {
            local.tm_min, local.tm_sec);
   return text;
 }
+
+// One message: the entry it begins with (its priority and time make the head) and its text.
+struct Message {
+  const LogEntry* entry;
+  size_t offset, length;
+};
+
+// Cuts the lines of entries [first, last) of a batch into messages: a line alone, or joinable
+// lines of one priority and one second together, up to the most a message holds.
+class MessageCutter {
+ public:
+  MessageCutter(const LogBatch& batch, size_t first, size_t last) : batch_(batch), entry_(first), last_(last) {
+    skipEmpty();
+  }
+
+  bool next(Message& message) {
+    if (entry_ >= last_) return false;
+    const LogEntry& entry = batch_.entries[entry_];
+    const size_t start = position_;
+    size_t end = takeLine();
+    while (entry.joinable && entry_ < last_ && batch_.texts[end - 1] == '\n') {
+      const LogEntry& following = batch_.entries[entry_];
+      if (!following.joinable || following.priority != entry.priority || following.when != entry.when) break;
+      if (lineEnd() - start > SystemLogWriter::kMaxMessageBytes) break;
+      end = takeLine();
+    }
+    message = Message{&entry, start, end - start};
+    return true;
+  }
+
+ private:
+  // The end of the line at the position, within its entry.
+  size_t lineEnd() const {
+    const LogEntry& entry = batch_.entries[entry_];
+    const size_t end = entry.offset + entry.length;
+    const char* at = batch_.texts.data();
+    const void* feed = memchr(at + position_, '\n', end - position_);
+    return feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - at) + 1 : end;
+  }
+  // Moves past the line at the position; its end.
+  size_t takeLine() {
+    const size_t end = lineEnd();
+    position_ = end;
+    const LogEntry& entry = batch_.entries[entry_];
+    if (end == entry.offset + entry.length) {
+      ++entry_;
+      skipEmpty();
+    }
+    return end;
+  }
+  void skipEmpty() {
+    while (entry_ < last_ && batch_.entries[entry_].length == 0) ++entry_;
+    if (entry_ < last_) position_ = batch_.entries[entry_].offset;
+  }
+
+  const LogBatch& batch_;
+  size_t entry_, last_;
+  size_t position_ = 0;
+};
 }  // namespace
 
-SystemLogWriter::SystemLogWriter(std::string socketPath, std::string ident, int facility, Fallback fallback)
-    : socketPath_(std::move(socketPath)), ident_(std::move(ident)), facility_(facility), fallback_(std::move(fallback)) {}
+SystemLogWriter::SystemLogWriter(std::string socketPath, std::string ident, int facility)
+    : socketPath_(std::move(socketPath)), ident_(std::move(ident)), facility_(facility) {}
+
+SystemLogWriter::~SystemLogWriter() {
+  if (socket_ >= 0) close(socket_);
+}
 
 std::string SystemLogWriter::head(int priority, int facility, time_t when, const std::string& ident, int pid) {
   const int value = (priority & LOG_FACMASK) != 0 ? priority : (priority & LOG_PRIMASK) | facility;
@@ -40,61 +101,13 @@ std::string SystemLogWriter::head(int priority, int facility, time_t when, const
 
 bool SystemLogWriter::available() {
   if (found_) return true;
-  std::lock_guard<std::mutex> guard(mutex_);
+  std::lock_guard<std::mutex> guard(lookLock_);
   if (!looked_) {
     looked_ = true;
-    // Before the writer thread starts, which alone uses the socket from then on.
+    // Before any line is queued for the writer, which alone uses the socket from then on.
     found_ = connectSocket();
   }
   return found_;
-}
-
-void SystemLogWriter::queue(int priority, const char* text, size_t length) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!started_) {
-    started_ = true;
-    // Never joined: it lives as long as the program and is drained at exit.
-    std::thread([this] { run(); }).detach();
-  }
-  changed_.wait(lock, [this] { return queued_.texts.size() <= kMaxQueuedBytes || socketMissing_; });
-  const bool wasIdle = queued_.lines.empty() && !writing_;
-  queued_.lines.push_back(Line{priority, time(nullptr), queued_.texts.size(), length});
-  queued_.texts.append(text, length);
-  lock.unlock();
-  // A busy writer looks at the queue again on its own.
-  if (wasIdle) changed_.notify_all();
-}
-
-void SystemLogWriter::drain(std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, limit, [this] { return queued_.lines.empty() && !writing_; });
-}
-
-void SystemLogWriter::run() {
-  pthread_setname_np(pthread_self(), "log-syslog");
-  Batch batch;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      writing_ = false;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return !queued_.lines.empty(); });
-      batch.clear();
-      std::swap(batch, queued_);
-      writing_ = true;
-    }
-    changed_.notify_all();
-    const size_t sent = socketMissing_ ? 0 : send(batch, 0);
-    if (sent < batch.lines.size()) {
-      {
-        // Under the lock, so that no sender misses the news between its look and its wait.
-        std::lock_guard<std::mutex> guard(mutex_);
-      }
-      changed_.notify_all();
-      const size_t from = batch.lines[sent].offset;
-      fallback_(batch.texts.data() + from, batch.texts.size() - from);
-    }
-  }
 }
 
 bool SystemLogWriter::connectSocket() {
@@ -109,50 +122,55 @@ bool SystemLogWriter::connectSocket() {
   return false;
 }
 
-size_t SystemLogWriter::send(const Batch& batch, size_t first) {
-  if (socket_ < 0 && !connectSocket()) {
-    socketMissing_ = true;
-    return first;
+size_t SystemLogWriter::send(const LogBatch& batch, size_t first, size_t last) {
+  if (first >= last) return first < batch.entries.size() ? batch.entries[first].offset : batch.texts.size();
+  const size_t start = batch.entries[first].offset;
+  const size_t end = batch.entries[last - 1].offset + batch.entries[last - 1].length;
+  if (missing_ || (socket_ < 0 && !connectSocket())) {
+    missing_ = true;
+    return start;
   }
   const int pid = static_cast<int>(getpid());
-  // Lines of one second share their head (and most lines of a batch are of one second).
-  std::vector<std::string> heads(kBatchDatagrams);
-  std::vector<struct iovec> pieces(2 * kBatchDatagrams);
-  std::vector<struct mmsghdr> messages(kBatchDatagrams);
+  MessageCutter cutter(batch, first, last);
+  std::vector<Message> messages(kBatchMessages);
+  // Messages of one second and priority share their head (most of a batch is of one second).
+  std::vector<std::string> heads(kBatchMessages);
+  std::vector<struct iovec> pieces(2 * kBatchMessages);
+  std::vector<struct mmsghdr> headers(kBatchMessages);
   bool reconnected = false;
-  while (first < batch.lines.size()) {
-    const size_t count = std::min(kBatchDatagrams, batch.lines.size() - first);
-    for (size_t k = 0; k < count; ++k) {
-      const Line& line = batch.lines[first + k];
-      const Line* before = k > 0 ? &batch.lines[first + k - 1] : nullptr;
-      if (before == nullptr || before->when != line.when || before->priority != line.priority) {
-        heads[k] = head(line.priority, facility_, line.when, ident_, pid);
-        pieces[2 * k] = iovec{heads[k].data(), heads[k].size()};
+  for (;;) {
+    size_t count = 0;
+    while (count < kBatchMessages && cutter.next(messages[count])) {
+      const Message& message = messages[count];
+      const LogEntry* before = count > 0 ? messages[count - 1].entry : nullptr;
+      if (before == nullptr || before->when != message.entry->when || before->priority != message.entry->priority) {
+        heads[count] = head(message.entry->priority, facility_, message.entry->when, ident_, pid);
+        pieces[2 * count] = iovec{heads[count].data(), heads[count].size()};
       } else {
-        pieces[2 * k] = pieces[2 * k - 2];
+        pieces[2 * count] = pieces[2 * count - 2];
       }
-      pieces[2 * k + 1] = iovec{const_cast<char*>(batch.texts.data() + line.offset), line.length};
-      messages[k] = mmsghdr{};
-      messages[k].msg_hdr.msg_iov = &pieces[2 * k];
-      messages[k].msg_hdr.msg_iovlen = 2;
+      pieces[2 * count + 1] = iovec{const_cast<char*>(batch.texts.data() + message.offset), message.length};
+      headers[count] = mmsghdr{};
+      headers[count].msg_hdr.msg_iov = &pieces[2 * count];
+      headers[count].msg_hdr.msg_iovlen = 2;
+      ++count;
     }
+    if (count == 0) return end;
     for (size_t sent = 0; sent < count;) {
-      int done = sendmmsg(socket_, messages.data() + sent, static_cast<unsigned>(count - sent), MSG_NOSIGNAL);
+      int done = sendmmsg(socket_, headers.data() + sent, static_cast<unsigned>(count - sent), MSG_NOSIGNAL);
       if (done > 0) {
         sent += static_cast<size_t>(done);
         continue;
       }
       if (errno == EINTR) continue;
-      // The log daemon restarted: one new connection, else the rest goes to the fallback.
+      // The log daemon restarted: one new connection, else the rest goes elsewhere.
       close(socket_);
       socket_ = -1;
       if (reconnected || !connectSocket()) {
-        socketMissing_ = true;
-        return first + sent;
+        missing_ = true;
+        return messages[sent].offset;
       }
       reconnected = true;
     }
-    first += count;
   }
-  return first;
 }

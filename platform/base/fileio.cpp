@@ -1,8 +1,8 @@
 #include "fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <thread>
@@ -24,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LogQueue.h"
 #include "SystemLogWriter.h"
 #include "VantrelPath.h"
 
@@ -33,75 +33,13 @@ int eprintfDebugLevel = 0;
 int detach = 0;
 
 namespace {
-// Never destroyed: the flushing thread may still take it while the program ends.
-std::mutex& logLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
-}
-std::condition_variable& linesWaiting() {
-  static std::condition_variable* waiting = new std::condition_variable;
-  return *waiting;
-}
 constexpr size_t kLogBufferSize = 64 * 1024;
-// How long a line may wait in standard output's buffer before it is written out.
-constexpr auto kLogFlushDelay = std::chrono::milliseconds(100);
-bool logPending = false;  // lines written to stdout's buffer since its last flush (under logLock)
-
-// Standard output keeps the lines in its buffer (written out whole when it is full, and at exit).
-// This thread sleeps until a line waits, then writes out what waits 100 ms later (the lines of
-// that moment ride along), so a log file is never far behind and an idle program is never woken.
-void flushLogWhenLinesWait() {
-  pthread_setname_np(pthread_self(), "log-flush");
-  std::unique_lock<std::mutex> lock(logLock());
-  for (;;) {
-    linesWaiting().wait(lock, [] { return logPending; });
-    const auto due = std::chrono::steady_clock::now() + kLogFlushDelay;
-    while (logPending && linesWaiting().wait_until(lock, due) == std::cv_status::no_timeout) {
-    }
-    if (logPending) {
-      fflush(stdout);
-      logPending = false;
-    }
-  }
-}
-
-// A crash writes out the lines that wait (when the failing thread is not in the middle of
-// writing them), then ends the program as the signal would have.
-void flushLogOnFatalSignal(int number) {
-  if (ftrylockfile(stdout) == 0) {
-    fflush_unlocked(stdout);
-    funlockfile(stdout);
-  }
-  signal(number, SIG_DFL);
-  raise(number);
-}
-
-void startLogFlushing() {
-  std::thread(flushLogWhenLinesWait).detach();
-  // Only where nobody else (a sanitizer, the program itself) handles the signal.
-  for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-    struct sigaction current {};
-    if (sigaction(number, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-        current.sa_handler != SIG_DFL)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = flushLogOnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(number, &action, nullptr);
-  }
-}
-
-// Standard output's end of the log; under the log lock.
-void writeOut(const char* text, size_t length) {
-  static std::once_flag flushing;
-  std::call_once(flushing, startLogFlushing);
-  fwrite(text, 1, length, stdout);
-  if (!logPending) {
-    logPending = true;
-    linesWaiting().notify_one();
-  }
-}
+// Lines formatted on the stack up to this length; longer ones (up to 64 KB) on the heap.
+constexpr size_t kLogLineRoom = 1024;
+// The most the log's queue holds while its reader is behind.
+constexpr size_t kLogQueueBytes = 1024 * 1024;
+// What waits at the program's end is written for at most this long (the reader may be stalled).
+constexpr auto kLogEndLimit = std::chrono::seconds(2);
 
 std::string& systemLogIdent() {
   static std::string* ident = new std::string(program_invocation_short_name);
@@ -109,71 +47,128 @@ std::string& systemLogIdent() {
 }
 int systemLogFacility = LOG_USER;
 
-// Lines of a detached program that cannot reach the system log go where they would otherwise
-// (from the writer thread: the lines that waited when the log daemon went away).
-void writeOutLocked(const char* text, size_t length) {
-  std::lock_guard<std::mutex> guard(logLock());
-  writeOut(text, length);
+void endLog();
+
+// A crash writes out the lines that wait (unless another thread holds the queue), then ends the
+// program as the signal would have.
+void writeOutOnFatalSignal(int number);
+
+void catchFatalSignals() {
+  // Only where nobody else (a sanitizer, the program itself) handles the signal.
+  for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = writeOutOnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(number, &action, nullptr);
+  }
 }
 
-void drainSystemLog();
+// The one log queue of the program; never destroyed (its writer runs until the program ends),
+// given what waits at exit.
+LogQueue& logQueue() {
+  static LogQueue* queue = [] {
+    auto* made = new LogQueue(STDOUT_FILENO, kLogQueueBytes);
+    catchFatalSignals();
+    atexit(endLog);
+    return made;
+  }();
+  return *queue;
+}
 
-// The writer of the system log, made at the first detached line; never destroyed (its thread
-// runs until the program ends) and drained at exit.
+void endLog() { logQueue().end(kLogEndLimit); }
+
+void writeOutOnFatalSignal(int number) {
+  logQueue().writeOutFromSignal();
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+// The writer of the system log, made at its first line with the name and facility of that
+// moment; never destroyed.
 SystemLogWriter& systemLog() {
   static SystemLogWriter* writer = [] {
-    auto* made = new SystemLogWriter(vantrel::rootPath("/dev/log"), systemLogIdent(), systemLogFacility,
-                                     writeOutLocked);
-    atexit(drainSystemLog);
+    auto* made = new SystemLogWriter(vantrel::rootPath("/dev/log"), systemLogIdent(), systemLogFacility);
+    logQueue().setSystemLog(made);
     return made;
   }();
   return *writer;
 }
 
-// At exit: what waits is sent, unless the log daemon has stopped reading.
-void drainSystemLog() { systemLog().drain(std::chrono::seconds(5)); }
-
 int systemLogPriority(int level) { return level > 0 ? LOG_ERR : LOG_NOTICE; }
+
+// Where a line of the log goes now.
+LogSink logSink() { return detach && systemLog().available() ? LogSink::kSystemLog : LogSink::kStandardOutput; }
+
+// Formats into `room` when the text fits, else into `text`; the text, or null.
+const char* formatLine(char (&room)[kLogLineRoom], std::string& text, size_t& length, const char* format,
+                       va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(room, sizeof room, format, args);
+  if (n < 0) {
+    va_end(again);
+    return nullptr;
+  }
+  length = static_cast<size_t>(n);
+  if (length < sizeof room) {
+    va_end(again);
+    return room;
+  }
+  // Longer messages are cut at the log buffer's size.
+  length = std::min(length, kLogBufferSize - 1);
+  text.resize(length + 1);
+  vsnprintf(text.data(), length + 1, format, again);
+  va_end(again);
+  return text.data();
+}
 }  // namespace
 
 void openSystemLog(const char* ident, int facility) {
-  openlog(ident, LOG_PID, facility);
   systemLogIdent() = ident;
   systemLogFacility = facility;
 }
 
+bool eprintfWrites(int level) { return level >= eprintfDebugLevel; }
+
 void eprintf(int level, const char* format, ...) {
   if (level < eprintfDebugLevel || format == nullptr) return;
-  std::lock_guard<std::mutex> guard(logLock());
-  static char buffer[kLogBufferSize];
+  char room[kLogLineRoom];
+  std::string longer;
+  size_t length = 0;
   va_list args;
   va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
+  const char* text = formatLine(room, longer, length, format, args);
   va_end(args);
-  const size_t size = strlen(buffer);
-  if (detach && systemLog().available()) {
-    // Queued under the log lock, so lines keep the order they were logged in.
-    systemLog().queue(systemLogPriority(level), buffer, size);
-  } else {
-    writeOut(buffer, size);
-  }
+  if (text != nullptr) logQueue().add(level, systemLogPriority(level), logSink(), text, length);
 }
 
 void eprintLines(int level, const char* lines, size_t length) {
   if (level < eprintfDebugLevel || lines == nullptr || length == 0) return;
-  std::lock_guard<std::mutex> guard(logLock());
-  if (detach && systemLog().available()) {
-    // The system log takes one line per message.
-    for (const char* at = lines; at < lines + length;) {
-      const char* end = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(lines + length - at)));
-      const char* next = end != nullptr ? end + 1 : lines + length;
-      systemLog().queue(systemLogPriority(level), at, static_cast<size_t>(next - at));
-      at = next;
-    }
-    return;
-  }
-  writeOut(lines, length);
+  logQueue().add(level, systemLogPriority(level), logSink(), lines, length);
 }
+
+void eprintfSystemLog(int priority, const char* format, ...) {
+  if (format == nullptr || !systemLog().available()) return;
+  char room[kLogLineRoom];
+  std::string longer;
+  size_t length = 0;
+  va_list args;
+  va_start(args, format);
+  const char* text = formatLine(room, longer, length, format, args);
+  va_end(args);
+  if (text != nullptr) logQueue().add(1, priority, LogSink::kSystemLog, text, length);
+}
+
+void eprintfLimitRate(int level, size_t bytesPerSecond, size_t burstBytes) {
+  logQueue().setRate(level, bytesPerSecond, burstBytes);
+}
+
+bool eprintfDrain(unsigned timeoutMs) { return logQueue().drain(std::chrono::milliseconds(timeoutMs)); }
 
 const char* MalTimestamp() {
   static thread_local char stamp[32];

@@ -7,23 +7,36 @@
 
 #include "malTime.h"
 
-// Messages below this level are dropped (0: everything is written).
+// Messages below this level are dropped (0: everything is written). Levels: 0 ordinary, the
+// detail of every frame and reply; 1 errors and important events. The device server writes
+// level 0 only when its administrator asks for it.
 extern int eprintfDebugLevel;
 // Set by -x of the device server and the launch client: the log goes to the system log.
 extern int detach;
 
 // printf-style log line; level 0 ordinary, 1 errors and important events. The message carries
-// its own line end. Formatted under the log lock into a 64 KB buffer (longer ones are cut).
-// Standard output is not flushed for each line: what waits is written out 100 ms after the
-// first waiting line, when the buffer is full, at exit and when the program crashes. Detached,
-// the lines are queued for a writer thread that sends them to the system log in batches.
+// its own line end; longer than 64 KB it is cut. The line is only queued: one writer thread
+// writes what waits to standard output, or detached to the system log (standard output when
+// there is no log socket), so that no thread that logs ever waits for the log's reader. A queue
+// that is full drops lines (and a line says how many once the reader caught up); what waits at
+// exit is written for at most 2 seconds.
 void eprintf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The name and facility a detached program's lines carry in the system log (also for its own
-// syslog calls); without it, the program's short name and the user facility.
+// Whether lines of `level` are written (so that a caller can skip building them).
+bool eprintfWrites(int level);
+// The name and facility a detached program's lines carry in the system log; without it, the
+// program's short name and the user facility.
 void openSystemLog(const char* ident, int facility);
 // Writes `length` bytes of lines already formatted (each with its line end) as eprintf would
-// write them one by one, under one hold of the log lock.
+// write them one by one.
 void eprintLines(int level, const char* lines, size_t length);
+// A line with a syslog priority for the system log, whether or not the program runs detached
+// and at every level (as the system's own log call); nothing without a log socket.
+void eprintfSystemLog(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Bounds the bytes a second written of lines of `level` (0, or 1 for every level above): lines
+// beyond are held back, counted, and said in a line at most once a second.
+void eprintfLimitRate(int level, size_t bytesPerSecond, size_t burstBytes);
+// Waits until every line logged before the call has been written (true), or `timeoutMs` (false).
+bool eprintfDrain(unsigned timeoutMs);
 
 // The local wall-clock time as "hh:mm:ss.mmm", in a per-thread buffer.
 const char* MalTimestamp();

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "CapturedLog.h"
 #include "../../support/TempRoot.h"
 #include "fileio.h"
 #include "malprefs.h"
@@ -157,9 +158,9 @@ TEST_F(MalPrefsFileTest, UnreadableFilesGiveNullAndSizeMinusOne) {
   }
   for (const char* name : {"missing", "folder", "big", "a/b", ""}) {
     long size = 7;
-    testing::internal::CaptureStdout();
+    vantrel_test::captureLog();
     char* prefs = getMalPrefsFile(name, &size);
-    testing::internal::GetCapturedStdout();
+    vantrel_test::capturedLog();
     EXPECT_EQ(prefs, nullptr) << name;
     EXPECT_EQ(size, -1) << name;
     MalFree(prefs);
@@ -174,9 +175,9 @@ TEST_F(MalPrefsFileTest, WriteFailuresAreReportedWithTheirCode) {
 
   // A folder stands where the file should go: it cannot be created.
   std::filesystem::create_directories(prefsPath("vantrel"));
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   EXPECT_EQ(saveMalPrefsFile("vantrel", "readMeter 1\r\n", 13), -2);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = vantrel_test::capturedLog();
   EXPECT_NE(log.find("Unable to open ["), std::string::npos) << log;
   EXPECT_TRUE(std::filesystem::is_directory(prefsPath("vantrel")));
 }

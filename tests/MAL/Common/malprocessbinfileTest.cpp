@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CapturedLog.h"
 #include "../../support/TempRoot.h"
 #include "../../support/TestMeterData.h"
 #include "MALMeterData.h"
@@ -166,9 +167,9 @@ TEST_F(MalBinFileTest, WriteFailuresAreReportedAndLeaveNoFile) {
   // The folder cannot be made: a plain file stands where it should be.
   std::filesystem::create_directories(root / "/Library/Logs");
   writeFile(folder(), "not a folder");
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   EXPECT_FALSE(saveMeterCollection(collection, "SN1"));
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = vantrel_test::capturedLog();
   EXPECT_NE(log.find("Unable to Create ["), std::string::npos) << log;
   freeMeterCollection(collection);
 }
@@ -287,9 +288,9 @@ TEST_P(MalformedFileTest, IsRefusedOrReadWithinItsBytes) {
   std::unique_ptr<char[]> exact(new char[bytes.size() + 1]);
   std::memcpy(exact.get(), bytes.data(), bytes.size());
 
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   MeterCollection* read = processBinFile(exact.get(), static_cast<long>(bytes.size()), 1);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = vantrel_test::capturedLog();
   if (c.logs != nullptr) {
     EXPECT_NE(log.find(c.logs), std::string::npos) << log;
   }
@@ -320,9 +321,9 @@ TEST(MalBinFileRecordsTest, ShortSecondIsPaddedWithZerosNotTheNextRecord) {
   std::string bytes = SmallFile::bytes();
   bytes.erase(SmallFile::kSecond + 14000, 240);
   setHead(bytes, SmallFile::kSecond, 14000, kMeterSecondRecord);
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   MeterCollection* read = processBinFile(bytes.data(), static_cast<long>(bytes.size()), 0);
-  testing::internal::GetCapturedStdout();
+  vantrel_test::capturedLog();
   ASSERT_NE(read, nullptr);
   ASSERT_NE(read->meterSecond, nullptr);
   EXPECT_EQ(read->meterSecond->head.size, 14240);
@@ -355,9 +356,9 @@ TEST_F(MalBinFileTest, ReadsOneAfterAnotherHoldOnlyTheirOwnBytes) {
     expectSameRecords(full, readFull);
     freeMeterCollection(readFull);
 
-    testing::internal::CaptureStdout();
+    vantrel_test::captureLog();
     MeterCollection* readSmall = getBinFile(smallPath.c_str());
-    testing::internal::GetCapturedStdout();
+    vantrel_test::capturedLog();
     ASSERT_NE(readSmall, nullptr);
     const auto* second = reinterpret_cast<const uint8_t*>(readSmall->meterSecond);
     EXPECT_EQ(std::memcmp(second + 6, small.data() + SmallFile::kSecond + 6, 14000 - 6), 0);
@@ -376,9 +377,9 @@ TEST(MalBinFileRecordsTest, LastTopAndSecondCountResultsInFileOrder) {
   std::string laterTop = bytes.substr(0, 288);
   setField<uint16_t>(laterTop, 76, 4);  // meterType of the second MeterTop
   bytes += laterTop;
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   MeterCollection* read = processBinFile(bytes.data(), static_cast<long>(bytes.size()), 0);
-  testing::internal::GetCapturedStdout();
+  vantrel_test::capturedLog();
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->meterTop->meterType, 4);
   for (int i = 0; i < 3; ++i) {
@@ -414,9 +415,9 @@ TEST(MalBinFileRecordsTest, SummaryNamesEveryRecordAndBoundsItsTexts) {
   std::string bytes = meterCollectionBytes(collection);
   freeMeterCollection(collection);
 
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   MeterCollection* read = processBinFile(bytes.data(), static_cast<long>(bytes.size()), 1);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = vantrel_test::capturedLog();
   ASSERT_NE(read, nullptr);
   freeMeterCollection(read);
   for (const char* line : {
@@ -437,13 +438,13 @@ TEST_F(MalBinFileTest, ReaderRefusesWhatIsNotASmallRegularFile) {
   writeFile(big, SmallFile::bytes());
   ASSERT_EQ(truncate(big.c_str(), kMaxMalBinFileSize + 1), 0);
 
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   EXPECT_EQ(getBinFile((folder() + "/missing.mal").c_str()), nullptr);
   EXPECT_EQ(getBinFile(folder().c_str()), nullptr) << "a folder";
   EXPECT_EQ(getBinFile(fifo.c_str()), nullptr) << "a FIFO must neither block nor read";
   EXPECT_EQ(getBinFile(big.c_str()), nullptr) << "too large";
   EXPECT_EQ(getBinFile(nullptr), nullptr);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = vantrel_test::capturedLog();
   EXPECT_NE(log.find("Unable to open ["), std::string::npos) << log;
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "CapturedLog.h"
 #include "MALClient.h"
 #include "MalClientTestKit.h"
 #include "MalClock.h"
@@ -709,10 +710,10 @@ TEST(MalClientStartTest, WaitsForTheServerAndFollowsThePrefsPort) {
 TEST(MalClientStartTest, TheDefaultLoginKeyComesFromTheInstallationsKeyFile) {
   TempRoot root;
   FakeMalServer server;
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   RecordingClient client;
   client.useInstallationKey(&MalLoginKeys::readWrite);
-  std::string said = testing::internal::GetCapturedStdout();
+  std::string said = vantrel_test::capturedLog();
   EXPECT_NE(said.find("cannot log in to the device server: the key file [" + malKeyFilePath() + "]"),
             std::string::npos)
       << said;
@@ -744,7 +745,7 @@ TEST(MalClientStartTest, TheDefaultLoginKeyComesFromTheInstallationsKeyFile) {
 // cannot be used is a problem the application tells its user, with the reason.
 TEST(MalClientStartTest, OnlyAKeyFileThatIsThereButRefusedIsAKeyProblem) {
   TempRoot root;
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   RecordingClient client;
   client.useInstallationKey(&MalLoginKeys::readWrite);
   EXPECT_EQ(client.keyProblem(), "") << "missing";
@@ -764,7 +765,7 @@ TEST(MalClientStartTest, OnlyAKeyFileThatIsThereButRefusedIsAKeyProblem) {
   ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(installed)));
   client.useInstallationKey(&MalLoginKeys::readWrite);
   EXPECT_EQ(client.keyProblem(), "") << "read";
-  testing::internal::GetCapturedStdout();
+  vantrel_test::capturedLog();
 }
 
 TEST(MalClientStartTest, PrefsWithoutATcpPortLineGiveZero) {

@@ -28,6 +28,7 @@
 #include "Eventually.h"
 #include "MalClientTestKit.h"
 #include "MalRawClient.h"
+#include "ProcessStatus.h"
 #include "malKeys.h"
 
 namespace {
@@ -37,6 +38,7 @@ using maltest::RecordingClient;
 using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 using vantrel_test::MalRawClient;
+using vantrel_test::processStatusKb;
 
 constexpr int kGoodClients = 5;
 constexpr int kChurn = 200;
@@ -51,14 +53,6 @@ constexpr int kWaitMs = 30000;
 // that alone has taken over 30 s.
 constexpr int kCrowdGoneMs = 180000;
 
-// A field of /proc/<pid>/status in kB (0 when it cannot be read).
-long statusKb(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return 0;
-}
 
 size_t openDescriptors(pid_t pid) {
   std::error_code error;
@@ -156,7 +150,7 @@ class DevhubdSoak : public ::testing::Test {
     return all;
   }
 
-  long residentKb() const { return statusKb(server_.pid(), "VmRSS"); }
+  long residentKb() const { return processStatusKb(server_.pid(), "VmRSS"); }
 
   // The bytes in use on the server's heap, from the report it writes on SIGUSR1 (-1 when none
   // came).

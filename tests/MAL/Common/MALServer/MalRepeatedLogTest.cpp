@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "CapturedLog.h"
 #include "MalClock.h"
 #include "MalRepeatedLog.h"
 
@@ -26,7 +27,7 @@ class MalRepeatedLogTest : public ::testing::Test {
 TEST_F(MalRepeatedLogTest, EachKindIsWrittenOnceThenCountedUntilTheReport) {
   static const char kRefused[] = "%d: refused\n";
   static const char kBadLength[] = "%d: bad length %d\n";
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   {
     MalRepeatedLog log("3: ");
     for (int i = 0; i < 1000; ++i) log.note(0, kRefused, "3: refused\n");
@@ -40,7 +41,7 @@ TEST_F(MalRepeatedLogTest, EachKindIsWrittenOnceThenCountedUntilTheReport) {
     log.note(0, kRefused, "3: refused\n");
     log.note(0, kRefused, "3: refused\n");
   }  // the log's end writes what it still held
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = vantrel_test::capturedLog();
   std::string lines = "\n" + out;  // every line starts after a line end
   EXPECT_EQ(occurrences(lines, "\n3: refused\n"), 1u) << out;
   EXPECT_EQ(occurrences(lines, "\n3: bad length 0\n"), 1u) << out;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CapturedLog.h"
 #include "../../../support/RunningProcesses.h"
 #include "MALlaunchClient.h"
 #include "MalLaunchAllowList.h"
@@ -99,9 +100,9 @@ TEST_F(RecordingLaunchClient, EachCallbackPrintsItsOneLine) {
       {[&] { deliver(kClientPrivTermRsp, "x"); }, "MALlaunchClient::MALPrivDataMsg clientRef 0\n"},
   };
   for (const auto& c : cases) {
-    testing::internal::CaptureStdout();
+    vantrel_test::captureLog();
     c.call();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(vantrel_test::capturedLog(), c.line);
   }
   EXPECT_TRUE(launched_.empty()) << "listening only";
 }
@@ -186,12 +187,12 @@ TEST_F(LaunchAllowListTest, OnlyListedExecutableFilesAreStarted) {
   fs::create_directories(root_ / "folderapp");
   writePrefs("vantrel", "launchPathname \"" + (root_ / "folderapp").string() + "\"\r\n");
 
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   MalLaunchAllowList allowed = MalLaunchAllowList::load();
   EXPECT_FALSE(MALlaunchClient::launchAllowedPath(program.c_str(), allowed));
   EXPECT_FALSE(MALlaunchClient::launchAllowedPath((root_ / "folderapp").c_str(), allowed));
   EXPECT_FALSE(MALlaunchClient::launchAllowedPath("", allowed));
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = vantrel_test::capturedLog();
   EXPECT_NE(log.find("[" + program.string() + "] refused"), std::string::npos) << log;
   EXPECT_NE(log.find("No app at [" + (root_ / "folderapp").string() + "]"), std::string::npos) << log;
   // A started program would be running as soon as the start returned.

@@ -16,18 +16,13 @@
 
 #include "DevhubdTestBase.h"
 #include "Eventually.h"
+#include "ProcessStatus.h"
 
 namespace vantrel_test {
 namespace {
 
 // The server's resident memory in kB.
-long residentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
+long residentKb(pid_t pid) { return processStatusKb(pid, "VmRSS"); }
 
 // True when some process runs as `uid`.
 bool anyProcessOf(uid_t uid) {

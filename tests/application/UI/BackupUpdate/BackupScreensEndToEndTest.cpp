@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedLog.h"
 #include "AlertBox.h"
 #include "AppConfig.h"
 #include "AppHarness.h"
@@ -250,9 +251,9 @@ TEST_F(BackupScreensEndToEnd, FilesThatDoNotFitTheMeterAreRefusedBeforeAnythingI
     SCOPED_TRACE(path);
     WindowWatcher watcher(view);
     panelAnswer_ = path;
-    testing::internal::CaptureStdout();
+    vantrel_test::captureLog();
     AppHarness::click(view->restoreSettingsButton());
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = vantrel_test::capturedLog();
     EXPECT_EQ(watcher.refusals, (std::vector<std::string>{text(1240), text(1300)}));
     EXPECT_NE(log.find(std::string("Restore refused: ") + logged), std::string::npos) << log;
     EXPECT_EQ(view->restoreWindows(), nullptr) << "nothing written";

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "CapturedLog.h"
 #include "UpdateChecker.h"
 #include "UpdateHttps.h"
 #include "UpdateRequestDetails.h"
@@ -144,14 +145,14 @@ TEST_F(UpdateCheckerTest, AServiceWhoseCertificateIsNotTrustedGivesNoAnswer) {
 
 TEST_F(UpdateCheckerTest, RequestKeyStaysOutOfTheLog) {
   offerUpdate(kFirmwareOnly);
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   testing::internal::CaptureStderr();
   UpdateChecker checker;
   checker.webserviceRequest(true);
   server_->serve("/USSFinal2/CheckConfigServlet", Reply{500, "broken"});
   UpdateChecker failing;
   failing.webserviceRequest(false);
-  std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  std::string log = vantrel_test::capturedLog() + testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("Post request:appID=0002&frmVersion="), std::string::npos) << log;
   EXPECT_NE(log.find("GetURLServlet Request: https://"), std::string::npos) << log;
   EXPECT_EQ(log.find(kKey), std::string::npos) << log;

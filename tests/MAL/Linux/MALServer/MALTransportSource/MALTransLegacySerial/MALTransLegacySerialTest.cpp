@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "CapturedLog.h"
 #include "Bridge3410.h"
 #include "FakeBridgeBus.h"
 #include "MALTransLegacySerial.h"
@@ -174,13 +175,13 @@ TEST_F(LegacyTransportTest, UnknownDeviceIdsAreRefused) {
 
 TEST_F(LegacyTransportTest, GetPidOutsideTheTableIsSilentAndOfAFreeRecordIsLogged) {
   start();
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   EXPECT_EQ(transport_->getPid(0), 0xFFFF);
   EXPECT_EQ(transport_->getPid(17), 0xFFFF);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  testing::internal::CaptureStdout();
+  EXPECT_EQ(vantrel_test::capturedLog(), "");
+  vantrel_test::captureLog();
   EXPECT_EQ(transport_->getPid(3), 0xFFFF);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("getPid for device(3) with location==0"), std::string::npos);
+  EXPECT_NE(vantrel_test::capturedLog().find("getPid for device(3) with location==0"), std::string::npos);
 }
 
 TEST_F(LegacyTransportTest, TheSameBridgeReportedTwiceIsTakenOnOnce) {
@@ -235,9 +236,9 @@ TEST_F(LegacyTransportTest, ABootModeChipWithoutAUsableFirmwareFileGetsNothing) 
     unlink(firmwarePath_.c_str());
     if (c.size > 0) writeFirmware(std::vector<uint8_t>(c.size, 0xAA));
     transport_->start(&table_);
-    testing::internal::CaptureStdout();
+    vantrel_test::captureLog();
     plug(kLocation, 0x3410, true);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = vantrel_test::capturedLog();
     EXPECT_NE(log.find(c.log), std::string::npos) << log;
     EXPECT_TRUE(bus_->writes(kLocation, 1).empty());
     EXPECT_EQ(bus_->reenumerations(kLocation), 0);
@@ -281,9 +282,9 @@ TEST_F(LegacyTransportTest, AFullRingDropsTheRestAndSaysSo) {
   plug(kLocation, 0x3420);
   std::vector<uint8_t> chunk(256, 0x55);
   for (int i = 0; i < kSessionRingSize / 256 + 2; ++i) bus_->sendIn(kLocation, 1, chunk);
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   run();
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = vantrel_test::capturedLog();
   EXPECT_NE(log.find("receive ring full, 256 bytes dropped"), std::string::npos);
   EXPECT_EQ(events_.back(), (Event{1, kTMCharAvail, static_cast<uint32_t>(kSessionRingSize)}));
   std::vector<uint8_t> all(kSessionRingSize + 512);
@@ -292,10 +293,10 @@ TEST_F(LegacyTransportTest, AFullRingDropsTheRestAndSaysSo) {
 
 TEST_F(LegacyTransportTest, BytesForABridgeWithoutASessionAreLoggedAndDropped) {
   start();
-  testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   uint8_t bytes[] = {1, 2, 3};
   SerialSession::processDeviceRead(7, bytes, 3);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("processDeviceRead: no session found devid:7"),
+  EXPECT_NE(vantrel_test::capturedLog().find("processDeviceRead: no session found devid:7"),
             std::string::npos);
   EXPECT_TRUE(events_.empty());
 }

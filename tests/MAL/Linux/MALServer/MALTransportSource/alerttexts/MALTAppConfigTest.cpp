@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+#include "CapturedLog.h"
 #include "FakeHidBus.h"
 #include "MALTAppConfig.h"
 #include "MALTprogaccess.h"
@@ -149,9 +150,9 @@ TEST(MALTAppConfigTest, EuropeanBundleFallsBackToBritishEnglish) {
 TEST(MALTAppConfigTest, WithoutTextsEveryKeyGivesNothing) {
   TestBundle empty({});
   TestBundle only1000({{"EN_US_App_Strings", {{"1000", "EN_US"}}}, {"DE_DE_App_Strings", {{"1001", "x"}}}});
-  ::testing::internal::CaptureStdout();
+  vantrel_test::captureLog();
   MALTAppConfig noBundle(empty.path() + "-missing", "en");
-  std::string log = ::testing::internal::GetCapturedStdout();
+  std::string log = vantrel_test::capturedLog();
   EXPECT_NE(std::string::npos, log.find("Could not find the application bundle")) << log;
   EXPECT_FALSE(noBundle.configValuesDictionary());
   EXPECT_FALSE(noBundle.getValueOfKey("1853"));
@@ -192,9 +193,9 @@ TEST(MALTAppConfigTest, DisplayErrorLogsTheTextAsItStands) {
       {"Title", nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    ::testing::internal::CaptureStdout();
+    vantrel_test::captureLog();
     displayError(c.title, c.message);
-    std::string log = ::testing::internal::GetCapturedStdout();
+    std::string log = vantrel_test::capturedLog();
     if (c.logged == nullptr) {
       EXPECT_EQ("", log) << "an empty message raises nothing";
     } else {
@@ -245,7 +246,7 @@ class RemovalAlertTest : public ::testing::Test {
   // Plugs a meter, opens it, lets `replies` of an update arrive and pulls it out; the log of it
   // all once every alert asked for has been raised.
   std::string plugUpdateAndPull(std::vector<uint8_t> replies) {
-    ::testing::internal::CaptureStdout();
+    vantrel_test::captureLog();
     bus_->plug(HidDeviceInfo{kLocation, kVid, 0x3450, 0x0100}, 0xFFA7, true);
     run();
     input(report(0x35, {1, 0, 0, 0, 'V', '1', 2}));
@@ -254,7 +255,7 @@ class RemovalAlertTest : public ::testing::Test {
     bus_->unplug(kLocation);
     run();
     waitForRemovalAlerts();
-    return ::testing::internal::GetCapturedStdout();
+    return vantrel_test::capturedLog();
   }
 
   std::shared_ptr<MalVirtualClock> clock_;
