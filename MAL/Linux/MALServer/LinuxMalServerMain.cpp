@@ -18,6 +18,7 @@
 #include "MalHeapTrim.h"
 #include "MalDosaltoDriver.h"
 #include "MalRunLoop.h"
+#include "MalServerLog.h"
 #include "MeterDriverServerLink.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
@@ -33,6 +34,7 @@ struct Options {
   bool detached = false;
   bool sensorTester = false;
   bool saveAfterRead = false;
+  bool debugLog = false;
 };
 
 void printUsage() {
@@ -43,7 +45,8 @@ void printUsage() {
         "  -s          Use Quillon SensorTest driver\n"
         "  -d          Save Attached Meter's Data in Mal File\n"
         "  -C          load ZENTRY driver\n"
-        "  -z          load composite ZENTRY/Vantrel driver\n",
+        "  -z          load composite ZENTRY/Vantrel driver\n"
+        "  -v          debug log: every frame and reply, the meters' data among it\n",
         stdout);
   printf("Files: %s* (settings, login keys, lock), %s (saved meter data)\n",
          vantrel::rootPath("/Library/Preferences/com.merinth.mal.").c_str(), vantrel::rootPath(kMalBinFolder).c_str());
@@ -83,6 +86,7 @@ int parseOptions(int argc, char** argv, Options& options) {
       case 'x': options.detached = true; break;
       case 's': options.sensorTester = true; break;
       case 'd': options.saveAfterRead = true; break;
+      case 'v': options.debugLog = true; break;
       case 'C': printf("Loading ZENTRY Driver\n"); break;
       case 'z': printf("Loading Composite Driver\n"); break;
       default: printf("Unknown [%d]   [%s]\n", i, argument); break;
@@ -93,7 +97,7 @@ int parseOptions(int argc, char** argv, Options& options) {
 }
 
 gboolean onSignal(gpointer number) {
-  eprintf(0, "signalHandler %d\n", GPOINTER_TO_INT(number));
+  eprintf(1, "signalHandler %d\n", GPOINTER_TO_INT(number));
   linuxMalNetwork::shared().shutdownServer();
   malServerLoop().stop();
   return G_SOURCE_CONTINUE;
@@ -120,6 +124,8 @@ int main(int argc, char** argv) {
   Options options;
   int status = parseOptions(argc, argv, options);
   if (status >= 0) return status;
+  // Before the first line: the default level carries no patient data.
+  malServerSetLogLevel(options.debugLog);
 
   watchSignal(SIGTERM);
   watchSignal(SIGUSR1, onMemoryReport);
@@ -132,7 +138,8 @@ int main(int argc, char** argv) {
   } else {
     watchSignal(SIGINT);
   }
-  syslog(LOG_NOTICE, "Start Meter Driver");
+  eprintfSystemLog(LOG_NOTICE, "Start Meter Driver\n");
+  if (options.debugLog) eprintf(1, "Log: debug level\n");
 
   MalServerSettings& settings = malServerSettings();
   settings.tcpPort = options.port;

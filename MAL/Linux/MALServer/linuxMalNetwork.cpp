@@ -79,7 +79,7 @@ int bindListener(int& port) {
       close(listener);
       return kMalNetworkFatal;
     }
-    eprintf(0, " -- Server Can't use port %d\n", port);
+    eprintf(1, " -- Server Can't use port %d\n", port);
     ++port;
   }
   struct sockaddr_in bound {};
@@ -106,8 +106,8 @@ MalRepeatedLog& closings() {
 void endOnLoop(linuxMalServerMsg* client, linuxMalNetwork::End why, uint32_t value) {
   int index = client->clientIndex();
   switch (why) {
-    case linuxMalNetwork::End::kDisconnected: eprintf(0, "%d: Client Disconnected\n", index); break;
-    case linuxMalNetwork::End::kReceiveFailed: eprintf(0, "recv failure (errno %u)\n", value); break;
+    case linuxMalNetwork::End::kDisconnected: eprintf(1, "%d: Client Disconnected\n", index); break;
+    case linuxMalNetwork::End::kReceiveFailed: eprintf(1, "%d: recv failure (errno %u)\n", index, value); break;
     case linuxMalNetwork::End::kBadFrame:
       closings().note(1, "frame", std::to_string(index) + ": frame length " + std::to_string(value) +
                                     " refused, connection closed\n");

@@ -102,7 +102,8 @@ class MeterwakeEndToEnd : public ::testing::Test {
   }
 
   void startServer() {
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    // At the debug level: the drivers' launch lines are its detail.
+    ASSERT_TRUE(server_.start({"-v", "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     ASSERT_TRUE(server_.waitForLog("launch [" + apps_[0].string() + ";")) << server_.log();
   }
 

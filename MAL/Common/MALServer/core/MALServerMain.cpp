@@ -7,6 +7,7 @@
 
 #include "MalServerFiles.h"
 #include "MalServerKeys.h"
+#include "MalServerLog.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
 #include "malprefs.h"
@@ -46,6 +47,7 @@ constexpr OptionalPref kLimitPrefs[] = {
     {"loginTimeout", [](MalServerSettings& s, long v) { s.limits.loginTimeoutMs = static_cast<int>(v * 1000); }},
     {"maxMalFiles", [](MalServerSettings& s, long v) { s.limits.maxMalFiles = static_cast<int>(v); }},
     {"maxMalFileBytes", [](MalServerSettings& s, long v) { s.limits.maxMalFileBytes = v; }},
+    {"debugLog", [](MalServerSettings& s, long v) { s.debugLog = v == 1; }},
 };
 constexpr long kMaxLimitValue = 1000000000;
 
@@ -75,6 +77,10 @@ int prepareInstallation() {
   int prefsPort = readMalPrefs();
   if (prefsPort == kMalPrefsRefused) return kMalNetworkFatal;
   MalServerSettings& settings = malServerSettings();
+  if (settings.debugLog) {
+    malServerSetLogLevel(true);
+    eprintf(1, "Log: debug level (server prefs)\n");
+  }
   settings.keysLoaded = malServerLoginKeys(settings.keys, settings.keyGroup);
   if (!settings.keysLoaded) return kMalNetworkFatal;
   return prefsPort;

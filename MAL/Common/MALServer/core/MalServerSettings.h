@@ -41,6 +41,7 @@ struct MalServerSettings {
   std::string keyGroup;     // prefs "keyGroup": the group that may read the key file
   MalServerLimits limits;
   std::string keptPrefs;    // the optional prefs lines as read, written back unchanged
+  bool debugLog = false;    // prefs "debugLog 1": the log's debug level (as devhubd -v)
 };
 MalServerSettings& malServerSettings();
 

@@ -95,14 +95,14 @@ void MeterAdded(MalServerDriver* driver, bool added, const char* launchPath) {
   if (driver == nullptr) return;
   malDeviceTable& table = malDeviceTable::shared();
   if (!added) {
-    eprintf(0, "Meter Removed.\n");
+    eprintf(1, "Meter Removed.\n");
     malDevice* device = table.findDriver(driver);
     if (device == nullptr) return;
     tellDetached(*device);
     table.clearEntry(*device);  // write access ends with the meter
     return;
   }
-  eprintf(0, "MeterAdded.\n");
+  eprintf(1, "MeterAdded.\n");
   eprintf(0, "Read all data...\n");
   malDevice* device = table.takeFreeEntry();
   if (device == nullptr) return;

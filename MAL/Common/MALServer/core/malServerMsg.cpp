@@ -87,7 +87,8 @@ void MalServerMsg::refuse(int level, const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  refusals_.note(level, format, text);
+  // Every refusal is an event the administrator sees, whatever level the caller names.
+  refusals_.note(std::max(level, 1), format, text);
 }
 
 int MalServerMsg::sendCmmdPayloadToClient(uint16_t command, const void* payload, size_t length) {
@@ -193,15 +194,15 @@ void MalServerMsg::handleLogin(const MalFrame& frame) {
   if (known && key == keys.readWrite) {
     privilege_ = kPrivReadWrite;
     readWriteLogin_ = true;
-    eprintf(0, "%d: Login Read/Write\n", clientIndex_);
+    eprintf(1, "%d: Login Read/Write\n", clientIndex_);
   } else if (known && key == keys.readOnly) {
     privilege_ = kPrivReadOnly;
     readWriteLogin_ = false;
-    eprintf(0, "%d: Login Read Only \n", clientIndex_);
+    eprintf(1, "%d: Login Read Only \n", clientIndex_);
   } else if (known && key == keys.launch) {
     privilege_ = kPrivLaunch;
     readWriteLogin_ = false;
-    eprintf(0, "%d: Login Launch client \n", clientIndex_);
+    eprintf(1, "%d: Login Launch client \n", clientIndex_);
   } else {
     // The key itself is never logged: it may be a near miss of a real one.
     refuse(0, "%d: vLogin unknown key\n", clientIndex_);
@@ -408,10 +409,10 @@ void MalServerMsg::handleOther(const MalFrame& frame) {
     refuse(0, "%d: processMalMsgFromClient msg %d  len %d\n", clientIndex_, frame.command, length);
     return;
   }
-  // The text is the client's: bounded in the log.
+  refuse(0, "%d: processMalMsgFromClient msg %d  len %d\n", clientIndex_, frame.command, length);
+  // The text is the client's: bounded, and only in the debug detail.
   std::string text = malPayloadText(frame.payload.data(), frame.payload.size());
-  refuse(0, "%d: processMalMsgFromClient msg %d  len %d\n[%.200s]\n", clientIndex_, frame.command, length,
-         text.c_str());
+  eprintf(0, "[%.200s]\n", text.c_str());
 }
 
 // ---- The client's state ----
@@ -540,8 +541,9 @@ void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* rec
       eprintf(0, format, clientIndex_, serverRef, records[0], records[1], records[2], records[3], records[4],
               records[5], records[6], records[7]);
     } else {
-      refuse(0, format, clientIndex_, serverRef, records[0], records[1], records[2], records[3], records[4],
-             records[5], records[6], records[7]);
+      // The refusal shows the record's head only: the bytes after it may be a patient's name.
+      refuse(0, "%d: kServerCmmdWriteMeterData serverRef %x [%02x %02x %02x %02x %02x %02x]\n", clientIndex_,
+             serverRef, records[0], records[1], records[2], records[3], records[4], records[5]);
     }
   }
   // A refusal answers every type the frame held.

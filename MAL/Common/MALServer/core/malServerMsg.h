@@ -82,7 +82,7 @@ class MalServerMsg {
   bool maySend(bool evenBeforeLogin);
   int send(std::vector<uint8_t> frame, bool evenBeforeLogin = false);
   // A refused or broken request: logged once per kind (its format), later ones counted, so
-  // that a client cannot flood the log.
+  // that a client cannot flood the log. Written at the default level (1) at least.
   void refuse(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
   bool mayWrite() const;
   bool mayManage() const;

@@ -426,7 +426,9 @@ int DosaltoDriver::OnVerifyRsp(char* reply, int length) {
 void DosaltoDriver::handleReply(const std::string& query, char* reply, bool ok) {
   const Setting* setting = findSetting(query);
   if (setting == nullptr) {
-    eprintf(1, "DosaltoDriver: no reply handler for [%s]\n", printSafe(query.c_str()));
+    // A written setting follows its command word: only the word is an event.
+    eprintf(1, "DosaltoDriver: no reply handler for [%s]\n",
+            printSafe(query.substr(0, query.find_first_of(",\r\n")).c_str()));
     return;
   }
   if (!replyUsable(*this, setting->title, reply, ok)) return;

@@ -69,8 +69,7 @@ int SensorTesterDriver::EventHandlerSensorTester(uint32_t transportID, eventCode
 SensorTesterDriver::SensorTesterDriver(uint32_t transportID, MALTransportManager* transport,
                                        MeterAttachCallback attachCallback)
     : MeterDriver(transportID, transport, std::move(attachCallback)) {
-  printf("SensorTesterDriver::SensorTesterDriver()\n");
-  fflush(stdout);
+  eprintf(0, "SensorTesterDriver::SensorTesterDriver()\n");
   meterData = allocMeterCollection(0, 0, 0, 0, 0, 0);
   if (meterData != nullptr && meterData->meterTop != nullptr) {
     meterData->meterTop->meterType = kMeterTypeSensorTester;
@@ -103,8 +102,7 @@ int SensorTesterDriver::sendPrivDataToMeter(MalClientId client, uint16_t subCode
 
 int SensorTesterDriver::termSend(MalClientId client, uint16_t subCode, const uint8_t* data, uint16_t length) {
   if (subCode != kServerPrivTermSend) {
-    printf("SensorTester::sendPrivDataToMeter unknown cmmd %x  len %d\n", subCode, length);
-    fflush(stdout);
+    eprintf(1, "SensorTester::sendPrivDataToMeter unknown cmmd %x  len %d\n", subCode, length);
     return -1;
   }
   const char* text = termSendText(data, length, 1);

@@ -226,7 +226,11 @@ void LegacyVantrelDriver::storeResult(const char* line, int index, bool xSerial)
   result.kind = kResultKindTest;
   int month = monthNumber(monthText);
   bool dateRead = fields >= 6 && dateInRange(year, month, day, hour, minute);
-  if (fields < 6) eprintf(1, "  unreadable result line %d [%s]\n", index + 1, line);
+  if (fields < 6) {
+    // The line's text is the patient's result: only in the debug detail.
+    eprintf(1, "  unreadable result line %d\n", index + 1);
+    eprintf(0, "  [%s]\n", line);
+  }
   result.hour = static_cast<uint8_t>(dateRead ? hour : 0);
   result.minute = static_cast<uint8_t>(dateRead ? minute : 0);
   result.year = static_cast<uint16_t>(dateRead ? year - 2000 : 0);

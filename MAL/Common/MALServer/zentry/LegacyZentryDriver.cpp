@@ -446,7 +446,9 @@ void LegacyZentryDriver::getEventsResponse(char* reply, bool ok) {
     }
     if (!storeEvent(text)) {
       // The results before it are kept and the read ends normally.
-      eprintf(1, "Invalid Event [%s]\n", text);
+      // The event's text is the patient's result: only in the debug detail.
+      eprintf(1, "Invalid Event\n");
+      eprintf(0, "Invalid Event [%s]\n", text);
       break;
     }
   }

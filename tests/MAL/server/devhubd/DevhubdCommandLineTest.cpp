@@ -30,6 +30,7 @@ TEST(DevhubdCommandLine, HelpPrintsTheUsageAndEnds) {
             "  -d          Save Attached Meter's Data in Mal File\n"
             "  -C          load ZENTRY driver\n"
             "  -z          load composite ZENTRY/Vantrel driver\n"
+            "  -v          debug log: every frame and reply, the meters' data among it\n"
             "Files: " + server.root() + "/Library/Preferences/com.merinth.mal.* (settings, login keys, lock), " +
                 server.root() + "/Library/Logs/MRXMAL/ (saved meter data)\n")
       << "the usage ends with where the server's files are, below its root";

@@ -1,5 +1,6 @@
 #pragma once
-// A devhubd serving one MAL Binary fixture, for the protocol tests of the running program.
+// A devhubd serving one MAL Binary fixture, for the protocol tests of the running program: at
+// its debug level, so that the line of every frame it handles and sends is in its log.
 #include <gtest/gtest.h>
 
 #include "DevhubdServer.h"
@@ -15,7 +16,7 @@ class DevhubdFileTest : public ::testing::Test {
   void SetUp() override {
     fixture_ = server_.root() + "/fixture.mal";
     ASSERT_TRUE(writeMalFile(fixture_, shape_));
-    ASSERT_TRUE(server_.start({"-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())}))
+    ASSERT_TRUE(server_.start({"-v", "-f", fixture_, "-p", std::to_string(DevhubdServer::freePort())}))
         << server_.log();
     keys_ = server_.keys();
   }

@@ -170,7 +170,7 @@ void displayError(const char* title, const char* message) {
   if (message == nullptr || *message == '\0') return;
   const std::string heading = oneLine(title);
   const std::string text = isBlank(heading) ? oneLine(message) : heading + ": " + oneLine(message);
-  if (!detach) syslog(LOG_WARNING, "Alert: %s", text.c_str());
+  if (!detach) eprintfSystemLog(LOG_WARNING, "Alert: %s\n", text.c_str());
   eprintf(1, "Alert: %s\n", text.c_str());
 }
 
