@@ -46,7 +46,8 @@ class MeterRigFixture : public ::testing::Test {
     bus_ = server_.root() + "/usb-bus";
     ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
     setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    // At its debug level: the tests follow the frames and replies, and a failure shows them.
+    ASSERT_TRUE(server_.start({"-v", "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     app_.useDeviceServer(server_.root(), server_.port());
   }
 

@@ -106,7 +106,8 @@ class UserDayEndToEnd : public ::testing::Test {
     std::ofstream(root_ / "Library/Preferences/com.merinth.mal.dosalto", std::ios::binary)
         << "readMeter 1\r\nlaunchPathname \"" << launchPath_.string() << "\"\r\n";
 
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    // At its debug level: the drivers' launch lines are its detail.
+    ASSERT_TRUE(server_.start({"-v", "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     ASSERT_TRUE(server_.waitForLog("launch [" + launchPath_.string())) << server_.log();
     startMeterwake();
   }

@@ -202,7 +202,7 @@ void MalDriverOnOffSM() {
   const MalServerSettings& settings = malServerSettings();
   if (legacyDriversRunning || (settings.disableStrip && settings.disableStereo)) return;
   if (!driverStarters.legacyProbe) return;
-  eprintf(0, "** Starting up Legacy drivers\n");
+  eprintf(1, "** Starting up Legacy drivers\n");
   legacyDriversRunning = true;
   driverStarters.legacyProbe(settings.disableStereo, settings.disableStrip);
 }

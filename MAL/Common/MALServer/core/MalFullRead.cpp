@@ -85,6 +85,8 @@ void MalFullRead::makeFrames(std::vector<uint8_t>& bytes) const {
 }
 
 void MalFullRead::logFrames() const {
+  // The frames' lines are the debug level's: at the default level they are not even made.
+  if (!eprintfWrites(0)) return;
   // Thousands of lines that repeat by record type: each is formatted once and copied.
   static thread_local std::string lines;
   lines.clear();

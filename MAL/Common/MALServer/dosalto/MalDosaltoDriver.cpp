@@ -244,7 +244,8 @@ void DosaltoDriver::checkReadEnd() {
 
 void DosaltoDriver::ReadCompletion(bool ok) {
   eprintf(0, "DosaltoDriver::ReadCompletion: %s\n", MalTimestamp());
-  eprintf(0, "  read qfx %s\n", ok ? "Good" : "Fail");
+  // A query that failed is a fault the administrator sees.
+  eprintf(ok ? 0 : 1, "  read qfx %s\n", ok ? "Good" : "Fail");
   fullReadActive_ = false;
   if (clockTimer == nullptr) {
     clockTimer = MalCreateTimer(kClockRefreshMs, true, &DosaltoDriver::ClockUpdateTimer,
