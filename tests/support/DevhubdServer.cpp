@@ -61,6 +61,7 @@ DevhubdServer::DevhubdServer(const std::string& sharedRoot) : root_(sharedRoot),
 
 DevhubdServer::~DevhubdServer() {
   if (pid_ > 0) stop(SIGKILL, 5000);
+  if (outputPipe_ >= 0) close(outputPipe_);
   if (ownsRoot_ && !root_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
@@ -108,10 +109,23 @@ bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
   if (uid_ != static_cast<uid_t>(-1)) return spawnAs(args, env, logPath);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int output[2] = {-1, -1};
+  if (unreadOutput_) {
+    if (outputPipe_ >= 0) close(outputPipe_);
+    outputPipe_ = -1;
+    if (pipe2(output, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   int result = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (unreadOutput_) {
+    close(output[1]);
+    outputPipe_ = output[0];
+    fcntl(outputPipe_, F_SETFL, O_NONBLOCK);
+  }
   if (result != 0) pid_ = -1;
   return result == 0;
 }
@@ -208,7 +222,19 @@ bool DevhubdServer::running() {
   return true;
 }
 
-std::string DevhubdServer::log() const { return readFile(root_ + "/devhubd.log"); }
+void DevhubdServer::setUnreadOutput() { unreadOutput_ = true; }
+
+void DevhubdServer::readOutput() const {
+  if (outputPipe_ < 0) return;
+  std::ofstream file(root_ + "/devhubd.log", std::ios::binary | std::ios::app);
+  char chunk[65536];
+  for (ssize_t got; (got = read(outputPipe_, chunk, sizeof chunk)) > 0;) file.write(chunk, got);
+}
+
+std::string DevhubdServer::log() const {
+  readOutput();
+  return readFile(root_ + "/devhubd.log");
+}
 
 bool DevhubdServer::waitForLog(const std::string& text, int timeoutMs) const {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -35,7 +35,10 @@ class DevhubdServer {
   int stop(int signal = 15, int timeoutMs = 30000);
   bool running();
 
-  // Everything the server logged so far.
+  // Standard output (and error) of the next start go to a pipe that nobody reads, as the output
+  // of a service whose journal has stalled, until log() reads it (the reader catching up).
+  void setUnreadOutput();
+  // Everything the server logged so far (with unread output: what waited is read first).
   std::string log() const;
   // Waits until the log holds `text`.
   bool waitForLog(const std::string& text, int timeoutMs = 30000) const;
@@ -69,8 +72,13 @@ class DevhubdServer {
   uid_t uid_ = static_cast<uid_t>(-1);
   gid_t gid_ = static_cast<gid_t>(-1);
   long threadLimit_ = 0;
+  // Reads what waits in the unread output's pipe into the log file.
+  void readOutput() const;
+
   pid_t pid_ = -1;
   int port_ = -1;
+  bool unreadOutput_ = false;
+  int outputPipe_ = -1;  // the reading end, when the output goes to a pipe
 };
 
 }  // namespace vantrel_test
