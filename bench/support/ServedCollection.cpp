@@ -1,6 +1,7 @@
 #include "ServedCollection.h"
 
 #include "MalFixtures.h"
+#include "RoundThreads.h"
 #include "malProtocol.h"
 
 namespace {
@@ -48,6 +49,24 @@ size_t ServedCollection::readOnce(benchmal::MalStream& reader) {
   static const std::vector<uint8_t> request = malBuildFrameU16(kServerCmmdReadMeterData, kFileRef, nullptr, 0);
   if (!benchmal::sendAll(reader.socket(), request)) return 0;
   return reader.receiveUntil(kClientCmmdReadComplete);
+}
+
+double ServedCollection::timeReads(benchmark::State& state) {
+  if (!error_.empty()) {
+    state.SkipWithError(error_.c_str());
+    return 0;
+  }
+  bool failed = false;
+  RoundThreads threads(clients(), [&](int k) {
+    if (readOnce(reader(k)) != streamBytes_) failed = true;
+  });
+  for (auto _ : state) {
+    threads.runRound();
+  }
+  if (failed) state.SkipWithError("a read brought other bytes than the first ones");
+  const double reads = static_cast<double>(state.iterations()) * clients();
+  state.SetBytesProcessed(static_cast<int64_t>(reads) * static_cast<int64_t>(streamBytes_));
+  return reads;
 }
 
 size_t ServedCollection::oneReadBytes() {

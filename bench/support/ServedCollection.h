@@ -3,6 +3,8 @@
 // with `clients` logged-in readers that have each read it twice: the bytes of one read are
 // known, the server's buffers are warm. Where its log goes: standard output (its log file), the
 // system log with a stand-in log daemon reading it, or -x without any log socket.
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +32,9 @@ class ServedCollection {
 
   // One full read by `reader`: the bytes that came, or 0 when it failed.
   size_t readOnce(benchmal::MalStream& reader);
+  // Times rounds of one full read by every client at once (threads started once); the reads
+  // made. The benchmark is skipped when the server did not come up or a read went wrong.
+  double timeReads(benchmark::State& state);
 
   // The bytes of one full read, measured once from a devhubd of its own.
   static size_t oneReadBytes();

@@ -104,27 +104,21 @@ int systemLogPriority(int level) { return level > 0 ? LOG_ERR : LOG_NOTICE; }
 // Where a line of the log goes now.
 LogSink logSink() { return detach && systemLog().available() ? LogSink::kSystemLog : LogSink::kStandardOutput; }
 
-// Formats into `room` when the text fits, else into `text`; the text, or null.
-const char* formatLine(char (&room)[kLogLineRoom], std::string& text, size_t& length, const char* format,
-                       va_list args) {
+// Formats a line (on the stack when it fits, else on the heap, cut at the log buffer's size)
+// and queues it.
+void queueFormatted(int level, int priority, LogSink sink, const char* format, va_list args) {
+  char room[kLogLineRoom];
   va_list again;
   va_copy(again, args);
   int n = vsnprintf(room, sizeof room, format, args);
-  if (n < 0) {
-    va_end(again);
-    return nullptr;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof room) {
+    logQueue().add(level, priority, sink, room, static_cast<size_t>(n));
+  } else if (n >= 0) {
+    std::string text(std::min(static_cast<size_t>(n), kLogBufferSize - 1) + 1, '\0');
+    vsnprintf(text.data(), text.size(), format, again);
+    logQueue().add(level, priority, sink, text.data(), text.size() - 1);
   }
-  length = static_cast<size_t>(n);
-  if (length < sizeof room) {
-    va_end(again);
-    return room;
-  }
-  // Longer messages are cut at the log buffer's size.
-  length = std::min(length, kLogBufferSize - 1);
-  text.resize(length + 1);
-  vsnprintf(text.data(), length + 1, format, again);
   va_end(again);
-  return text.data();
 }
 }  // namespace
 
@@ -137,14 +131,10 @@ bool eprintfWrites(int level) { return level >= eprintfDebugLevel; }
 
 void eprintf(int level, const char* format, ...) {
   if (level < eprintfDebugLevel || format == nullptr) return;
-  char room[kLogLineRoom];
-  std::string longer;
-  size_t length = 0;
   va_list args;
   va_start(args, format);
-  const char* text = formatLine(room, longer, length, format, args);
+  queueFormatted(level, systemLogPriority(level), logSink(), format, args);
   va_end(args);
-  if (text != nullptr) logQueue().add(level, systemLogPriority(level), logSink(), text, length);
 }
 
 void eprintLines(int level, const char* lines, size_t length) {
@@ -154,14 +144,10 @@ void eprintLines(int level, const char* lines, size_t length) {
 
 void eprintfSystemLog(int priority, const char* format, ...) {
   if (format == nullptr || !systemLog().available()) return;
-  char room[kLogLineRoom];
-  std::string longer;
-  size_t length = 0;
   va_list args;
   va_start(args, format);
-  const char* text = formatLine(room, longer, length, format, args);
+  queueFormatted(1, priority, LogSink::kSystemLog, format, args);
   va_end(args);
-  if (text != nullptr) logQueue().add(1, priority, LogSink::kSystemLog, text, length);
 }
 
 void eprintfLimitRate(int level, size_t bytesPerSecond, size_t burstBytes) {

@@ -11,31 +11,16 @@
 
 #include "BenchRatios.h"
 #include "LoopbackBaseline.h"
-#include "RoundThreads.h"
 #include "ServedCollection.h"
 
 namespace {
 
 void clientsRead(benchmark::State& state, ServerLogging logging, const std::vector<std::string>& arguments) {
-  const int clients = static_cast<int>(state.range(0));
-  ServedCollection served(clients, logging, arguments);
-  if (!served.error().empty()) {
-    state.SkipWithError(served.error().c_str());
-    return;
-  }
-  bool failed = false;
-  RoundThreads threads(clients, [&](int k) {
-    if (served.readOnce(served.reader(k)) != served.streamBytes()) failed = true;
-  });
+  ServedCollection served(static_cast<int>(state.range(0)), logging, arguments);
   const StandInLogDaemon* daemon = served.logDaemon();
   const size_t messagesBefore = daemon != nullptr ? daemon->messages() : 0;
   const size_t bytesBefore = daemon != nullptr ? daemon->bytes() : 0;
-  for (auto _ : state) {
-    threads.runRound();
-  }
-  if (failed) state.SkipWithError("a read brought other bytes than the first ones");
-  const double reads = static_cast<double>(state.iterations()) * clients;
-  state.SetBytesProcessed(static_cast<int64_t>(reads) * static_cast<int64_t>(served.streamBytes()));
+  const double reads = served.timeReads(state);
   if (daemon != nullptr && reads > 0) {
     state.counters["log msgs/read"] = static_cast<double>(daemon->messages() - messagesBefore) / reads;
     state.counters["log bytes/read"] = static_cast<double>(daemon->bytes() - bytesBefore) / reads;

@@ -8,27 +8,13 @@
 
 #include "BenchRatios.h"
 #include "LoopbackBaseline.h"
-#include "RoundThreads.h"
 #include "ServedCollection.h"
 
 namespace {
 
 void clientsReadFullCollection(benchmark::State& state, ServerLogging logging) {
-  const int clients = static_cast<int>(state.range(0));
-  ServedCollection served(clients, logging);
-  if (!served.error().empty()) {
-    state.SkipWithError(served.error().c_str());
-    return;
-  }
-  bool failed = false;
-  RoundThreads threads(clients, [&](int k) {
-    if (served.readOnce(served.reader(k)) != served.streamBytes()) failed = true;
-  });
-  for (auto _ : state) {
-    threads.runRound();
-  }
-  if (failed) state.SkipWithError("a read brought other bytes than the first ones");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * clients * static_cast<int64_t>(served.streamBytes()));
+  ServedCollection served(static_cast<int>(state.range(0)), logging);
+  served.timeReads(state);
 }
 
 void BM_DevhubdClientsReadFullCollection(benchmark::State& state) {
