@@ -176,5 +176,6 @@ int main(int argc, char** argv) {
   LegacySerial_stop();
   Dosalto_stop();
   malDeviceTable::shared().reset();
+  eprintf(1, "devhubd stopped\n");
   return 0;
 }

@@ -132,7 +132,7 @@ TEST(DevhubdLogTest, AMeterReadAtTheDefaultLevelLeavesNoPatientDataInTheLog) {
     EXPECT_EQ(log.find("Result Rsp") != std::string::npos, c.debug) << "the results' reply line";
     // The default level still says what an administrator looks for.
     for (const char* event : {"MALServer started on port", "MeterAdded.", ": Login Read Only", ": Client Disconnected",
-                              "signalHandler 15"}) {
+                              "signalHandler 15", "devhubd stopped"}) {
       EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
     }
   }
