@@ -246,11 +246,36 @@ TEST_F(DevhubdFloodTest, ReadRequestsWithoutPauseWriteNoMoreThanTheBudget) {
                                       << server_.log().substr(before, 4000);
 }
 
-TEST_F(DevhubdFloodTest, LoginsWithoutPauseWriteNoMoreThanTheBudgetAndWhatWasHeldBackIsSaid) {
+// Requests a read-only client may not make, or that name no meter, each one refused in a line,
+// sent at once; the last, a connect request, is answered once all have been handled.
+bool refusedRequestsAnswered(MalRawClient& client, const MalKey& key) {
+  constexpr uint16_t kNoMeter = 0x1234;
+  const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> requests = {
+      {kServerCmmdSaveMalFile, {1}},
+      {kServerCmmdLoadMalFile, {'x', '.', 'm', 'a', 'l', 0}},
+      {kServerCmmdDetachMalFile, u16Payload(kFileRef)},
+      {kServerCmmdSetAutoLaunch, {1}},
+      {kServerCmmdReadMeterData, u16Payload(kNoMeter)},
+      {kServerCmmdPrivData, {0x34, 0x12, 1, 0}},
+      {kServerCmmdUnused7, {}},
+  };
+  std::vector<uint8_t> bytes;
+  for (const auto& [command, payload] : requests) {
+    std::vector<uint8_t> frame = malBuildFrame(command, payload.data(), payload.size());
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  std::vector<uint8_t> connect = malBuildFrameU16(kServerCmmdConnectReq, kNoMeter, key.bytes, kMalKeyLength);
+  bytes.insert(bytes.end(), connect.begin(), connect.end());
+  if (!client.sendBytes(bytes.data(), bytes.size())) return false;
+  std::optional<MalFrame> answer = client.receiveCommand(kClientCmmdConnectRsp, kWaitMs);
+  return answer && payloadU16(*answer, 2) == static_cast<uint16_t>(kMalConnectNoMeter);
+}
+
+TEST_F(DevhubdFloodTest, LoginsAndRefusedRequestsWithoutPauseWriteNoMoreThanTheBudgetAndWhatWasHeldBackIsSaid) {
   const size_t before = server_.log().size();
   const auto start = std::chrono::steady_clock::now();
-  // Each connection logs in and leaves: two lines of the default level, from several clients at
-  // once, until their budget is spent and lines are held back.
+  // Each connection logs in, makes requests that are refused and leaves: ten lines of the default
+  // level, from several clients at once, until their budget is spent and lines are held back.
   std::atomic<bool> flooding{true};
   std::atomic<int> logins{0}, failures{0};
   std::vector<std::thread> clients;
@@ -258,7 +283,11 @@ TEST_F(DevhubdFloodTest, LoginsWithoutPauseWriteNoMoreThanTheBudgetAndWhatWasHel
     clients.emplace_back([&] {
       while (flooding) {
         MalRawClient client;
-        if (client.connect(server_.port()) && client.login(server_.keys().readOnly) == 0) {
+        if (!client.connect(server_.port()) || client.login(server_.keys().readOnly) != 0) {
+          ++failures;
+          continue;
+        }
+        if (refusedRequestsAnswered(client, server_.keys().readOnly)) {
           ++logins;
         } else {
           ++failures;
@@ -274,10 +303,11 @@ TEST_F(DevhubdFloodTest, LoginsWithoutPauseWriteNoMoreThanTheBudgetAndWhatWasHel
   EXPECT_EQ(failures, 0);
   const double seconds = secondsSince(start);
   ASSERT_EQ(server_.stop(SIGTERM), 0);
-  const size_t grown = server_.log().size() - before;
-  EXPECT_LE(grown, logBound(seconds)) << logins << " logins in " << seconds << " s";
-  EXPECT_NE(server_.log().find("more than " + std::to_string(kMalServerLogEventBytesPerSecond) + " bytes a second"),
+  const std::string log = server_.log();
+  EXPECT_LE(log.size() - before, logBound(seconds)) << logins << " logins in " << seconds << " s";
+  EXPECT_NE(log.find("more than " + std::to_string(kMalServerLogEventBytesPerSecond) + " bytes a second"),
             std::string::npos);
+  EXPECT_NE(log.find("kServerCmmdSetAutoLaunch refused"), std::string::npos) << "refusals are default-level lines";
 }
 
 }  // namespace
