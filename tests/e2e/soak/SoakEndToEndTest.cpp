@@ -38,6 +38,7 @@ using maltest::RecordingClient;
 using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 using vantrel_test::MalRawClient;
+using vantrel_test::kSanitized;
 using vantrel_test::processStatusKb;
 
 constexpr int kGoodClients = 5;
@@ -89,12 +90,6 @@ struct GoodClient {
     return done.a == 0;
   }
 };
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 std::unique_ptr<MalRawClient> connectTo(int port) {
   auto c = std::make_unique<MalRawClient>();

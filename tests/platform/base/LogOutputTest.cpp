@@ -131,6 +131,11 @@ class LogOutputTest : public ::testing::Test {
     return vantrel_test::eventually([&] { return stat(mark.c_str(), &st) == 0; }, kWaitMs);
   }
   long residentKb() { return vantrel_test::processStatusKb(probe_.pid(), "VmRSS"); }
+  // The probe's resident memory grew by less than the queue of old held (not checked in a
+  // sanitized build).
+  void expectBoundedSince(long beforeKb) {
+    if (!vantrel_test::kSanitized) EXPECT_LT(residentKb() - beforeKb, 16 * 1024) << "the queue is bounded";
+  }
 
   vantrel::testing::TempRoot root_;
   ChildProcess probe_;
@@ -237,7 +242,7 @@ TEST_F(LogOutputTest, ALogSocketNobodyReadsNeverHoldsTheLoggingThreadAndWhatItDr
   const long before = residentKb();
   // Nobody reads the socket: the logging thread gets through every line all the same.
   ASSERT_TRUE(done(kFlood)) << "the logging thread waited for the log";
-  EXPECT_LT(residentKb() - before, 16 * 1024) << "the queue is bounded";
+  expectBoundedSince(before);
   // Once the reader catches up, a line says how many were dropped; with the lines that came,
   // that is every line.
   const std::vector<std::string>& caughtUp = log.receiveUntil(" log lines dropped (", kWaitMs);
@@ -254,7 +259,7 @@ TEST_F(LogOutputTest, AStandardOutputNobodyReadsNeverHoldsTheLoggingThreadAndWha
   const long before = residentKb();
   // The test reads none of the probe's output until the flood is through.
   ASSERT_TRUE(done(kFlood)) << "the logging thread waited for the log";
-  EXPECT_LT(residentKb() - before, 16 * 1024) << "the queue is bounded";
+  expectBoundedSince(before);
   ASSERT_TRUE(probe_.waitForOutput(" log lines dropped (", kWaitMs)) << probe_.output().substr(0, 1000);
   ASSERT_EQ(0, finish("err last\n"));
   const size_t dropped = reported(probe_.output(), "dropped");

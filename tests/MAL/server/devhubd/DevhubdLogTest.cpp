@@ -2,6 +2,7 @@
 // nobody reads holds up no client and no shutdown, its memory stays bounded and what was dropped
 // is said once the reader catches up; no client can make the default level write more than its
 // budget; and the default level carries none of the patient's data that a meter read brings.
+// (Resident memory is checked outside sanitized builds.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -163,19 +164,21 @@ TEST_P(DevhubdStalledLogTest, NoClientAndNoShutdownWaitsForIt) {
   ASSERT_FALSE(reader.readMeter(serverRef, kWaitMs).empty());
   const long warmKb = processStatusKb(server.pid(), "VmRSS");
 
-  // Each read is a thousand lines at this level. Reads for 3 seconds (and 40 reads at least)
+  // Each read is a thousand lines at this level. Reads for 3 seconds (and 60 reads at least)
   // bring more lines than the queue and the reader's buffer hold, even through the level's
   // budget of bytes a second.
   auto readMany = [&] {
     const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < 40 || secondsSince(start) < 3; ++k) {
+    for (int k = 0; k < 60 || secondsSince(start) < 3; ++k) {
       ASSERT_FALSE(reader.readMeter(serverRef, kWaitMs).empty()) << "read " << k;
     }
   };
   readMany();
   // Another client still logs in and reads the meter in the time any read is given here.
   EXPECT_TRUE(served.newClientReads());
-  EXPECT_LT(processStatusKb(server.pid(), "VmRSS") - warmKb, 16 * 1024) << "the log's queue is bounded";
+  if (!kSanitized) {
+    EXPECT_LT(processStatusKb(server.pid(), "VmRSS") - warmKb, 16 * 1024) << "the log's queue is bounded";
+  }
 
   // The reader catches up: a line says how many lines were dropped meanwhile.
   const std::string dropped = " log lines dropped (";
