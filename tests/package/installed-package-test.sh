@@ -145,23 +145,27 @@ application_of() {
 # ---- the meters' group against every other local user
 
 as_bob() { setpriv --reuid=bob --regid=bob --init-groups env -i HOME=/home/bob PATH=/usr/bin:/bin "$@"; }
+# Conditions wait_for looks at afresh each time (an argument such as "$(...)" is worked out once).
 count_lines() { grep -c "^$1\$" "$2" || true; }
+count_above() { local floor=$1; shift; [ "$("$@")" -gt "$floor" ]; }
+application_runs() { [ -n "$(application_of "$1")" ]; }
+application_gone() { [ -z "$(application_of "$1")" ]; }
 recorded_port() { sed -n 's/^tcpPort \([0-9]*\).*/\1/p' "$prefs/com.merinth.mal.mal"; }
 recorded_port_is_not() { local now; now=$(recorded_port); [ -n "$now" ] && [ "$now" != "$1" ]; }
 plug_meter() {
   local before; before=$(count_lines plugged "$meter_out")
   echo plug >&7
-  wait_for "the meter plugged in" test "$(count_lines plugged "$meter_out")" -gt "$before"
+  wait_for "the meter plugged in" count_above "$before" count_lines plugged "$meter_out"
 }
 unplug_meter() {
   local before; before=$(count_lines unplugged "$meter_out")
   echo unplug >&7
-  wait_for "the meter unplugged" test "$(count_lines unplugged "$meter_out")" -gt "$before"
+  wait_for "the meter unplugged" count_above "$before" count_lines unplugged "$meter_out"
 }
 stop_application_of() {
   local pid
   for pid in $(application_of "$1"); do kill -TERM "$pid"; done
-  wait_for "$1's application ended" test -z "$(application_of "$1")"
+  wait_for "$1's application ended" application_gone "$1"
 }
 
 # meterwake counts only the person's own programs: bob's copy of the application, or any
@@ -181,9 +185,9 @@ meterwake_starts_though_others_run() {
       as_bob /tmp/bob/vantrel-obrixa 600 &
       other_pid=$!
     fi
-    wait_for "$other runs" pgrep -u "$bob_uid" -x vantrel-obrixa
+    wait_for "$other runs" pgrep -u "$bob_uid" -x vantrel-obrixa >/dev/null
     plug_meter
-    wait_for "meterwake started ann's application while $other runs" test -n "$(application_of ann)"
+    wait_for "meterwake started ann's application while $other runs" application_runs ann
     ! grep -q "already running" "$artefacts/ann-meterwake.log" || fail "meterwake took $other for ann's"
     stop_application_of ann
     unplug_meter
@@ -208,13 +212,12 @@ outsider_holds_the_port() {
   as_bob python3 /tmp/bob/outsider.py hold "$port" "$folder" > "$artefacts/outsider-hold.log" 2>&1 &
   holder=$!
   wait_for "bob holds the port" test -e "$folder/listening"
-  for log in ann-application ann-meterwake; do
-    wait_for "$log tells who holds the port" grep -q "port $port is held by a program of the user bob (uid $bob_uid)" \
-      "$artefacts/$log.log"
-  done
+  # The application meterwake started writes where meterwake does: both say it, once each.
+  wait_for "meterwake and the application tell who holds the port" count_above 1 \
+    grep -c "port $port is held by a program of the user bob (uid $bob_uid)" "$artefacts/ann-meterwake.log"
   python3 "$here/drive-installed-app.py" port-held "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" "$port" bob \
-    || fail "ann's application did not tell who holds the port: $(tail -n 20 "$artefacts/ann-application.log")"
-  wait_for "ann's programs came to bob's port again and again" test "$(wc -l < "$folder/connections")" -ge 4
+    || fail "ann's application did not tell who holds the port: $(tail -n 20 "$artefacts/ann-meterwake.log")"
+  wait_for "ann's programs came to bob's port again and again" count_above 3 grep -c . "$folder/connections"
   [ ! -s "$folder/received" ] || fail "bob received $(stat -c %s "$folder/received") bytes from ann's programs"
   echo "   bob held port $port: $(wc -l < "$folder/connections") connections, 0 bytes received"
 
@@ -242,8 +245,8 @@ outsider_holds_the_port() {
 
   step "ann's programs come back to devhubd by themselves"
   python3 "$here/drive-installed-app.py" reconnected "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" \
-    || fail "ann's application did not come back: $(tail -n 20 "$artefacts/ann-application.log")"
-  wait_for "meterwake logged in again" test "$(grep -c "Login Launch client" "$artefacts/devhubd.log")" -gt "$logins"
+    || fail "ann's application did not come back: $(tail -n 20 "$artefacts/ann-meterwake.log")"
+  wait_for "meterwake logged in again" count_above "$logins" grep -c "Login Launch client" "$artefacts/devhubd.log"
   [ ! -s "$folder/received" ] || fail "bob received bytes after all"
   kill -TERM $holder; wait $holder || true
 }
@@ -263,7 +266,7 @@ program_off_the_list_is_not_started() {
   stop_application_of ann
   unplug_meter
   plug_meter
-  wait_for "meterwake started ann's application" test -n "$(application_of ann)"
+  wait_for "meterwake started ann's application" application_runs ann
   wait_for "meterwake says why it refused the other" grep -q \
     "\[$state/off-the-list\] refused: not in the list of programs \[/etc/vantrel-obrixa/launch-programs\]" "$artefacts/ann-meterwake.log"
   [ ! -e /tmp/off-the-list-ran ] || fail "meterwake started a program that is not on the list"
@@ -289,7 +292,7 @@ wait_for "meterwake logged in" grep -q "Login Launch client" "$artefacts/devhubd
 [ -z "$(application_of ann)" ] || fail "the application runs before the meter is plugged in"
 meterwake_starts_though_others_run
 plug_meter
-wait_for "meterwake started the application" test -n "$(application_of ann)"
+wait_for "meterwake started the application" application_runs ann
 outsider_holds_the_port
 program_off_the_list_is_not_started
 for pid in $(application_of ann); do kill -TERM "$pid"; done
