@@ -26,14 +26,6 @@ int msLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-sockaddr_in loopback(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 // In the child: become `who` for good (and end with the test). False when it cannot.
 bool become(Identity who) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -57,7 +49,7 @@ void report(int fd, char kind, const void* data = nullptr, size_t length = 0) {
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   int on = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address = loopback(port);
+  sockaddr_in address = loopbackAddress(port);
   socklen_t length = sizeof address;
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 16) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -97,7 +89,7 @@ void report(int fd, char kind, const void* data = nullptr, size_t length = 0) {
                            size_t answerBytes, int timeoutMs) {
   if (!become(who)) _exit(1);
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = loopback(port);
+  sockaddr_in address = loopbackAddress(port);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
   for (size_t sent = 0; sent < request.size();) {
     ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -119,6 +111,14 @@ void report(int fd, char kind, const void* data = nullptr, size_t length = 0) {
   _exit(0);
 }
 }  // namespace
+
+sockaddr_in loopbackAddress(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
 
 Identity otherUserIdentity() { return {OtherUser::id(), static_cast<gid_t>(OtherUser::id())}; }
 

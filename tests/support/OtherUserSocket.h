@@ -5,6 +5,7 @@
 //     is away, accepting every connection and counting the bytes that reach it;
 //   - one exchange as a client: connect, send, read the answer.
 #include <cstdint>
+#include <netinet/in.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -15,6 +16,9 @@ struct Identity {
   uid_t uid;
   gid_t gid;
 };
+
+// 127.0.0.1:`port`.
+sockaddr_in loopbackAddress(uint16_t port);
 
 // The user of OtherUser: an id no account has.
 Identity otherUserIdentity();

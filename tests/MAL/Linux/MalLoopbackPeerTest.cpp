@@ -19,18 +19,10 @@ using vantrel_test::OtherUser;
 using vantrel_test::OtherUserListener;
 using Source = MalLoopbackPeer::Source;
 
-sockaddr_in loopback(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 // A listening socket of this test's user on a free loopback port.
 struct OwnListener {
   OwnListener() {
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = vantrel_test::loopbackAddress(0);
     socklen_t length = sizeof address;
     EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(listen(fd, 8), 0);
@@ -48,7 +40,7 @@ struct OwnListener {
 
 int connectTo(uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = loopback(port);
+  sockaddr_in address = vantrel_test::loopbackAddress(port);
   EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   return fd;
 }

@@ -555,9 +555,7 @@ TEST_F(MeterWatchTest, AProgramOfAnotherUserOnTheServersPortIsToldUntilTheServer
   // The device server comes back on another port: the alert goes by itself. (A server takes
   // its connections in: one that a listener of root's has not taken is nobody's yet.)
   int server = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   socklen_t length = sizeof address;
   ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(server, 4), 0);
