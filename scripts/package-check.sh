@@ -34,5 +34,10 @@ desktop-file-validate "$contents"/usr/share/applications/*.desktop "$contents"/e
 echo "-- appstreamcli validate"
 appstreamcli validate --no-net "$contents"/usr/share/metainfo/*.metainfo.xml
 
+echo "-- hardening-check"
+# Every program the package installs has the distribution's hardening. Debian 12's own start
+# files carry no control-flow protection marks, so no program built there can show them.
+hardening-check --nocfprotection "$contents"/usr/bin/* "$contents"/usr/sbin/*
+
 echo "-- installed into a throwaway system"
 tests/package/installed-package-test.sh "$deb" "$build/artefacts/installed-package"

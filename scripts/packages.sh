@@ -9,7 +9,7 @@ VANTREL_PACKAGES=(
   libxml2-dev libplist-dev libicu-dev libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev
   libudev-dev libusb-1.0-0-dev libxtst-dev
   fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
-  lintian desktop-file-utils appstream systemd dpkg-dev util-linux iproute2 passwd procps
+  lintian desktop-file-utils appstream devscripts systemd dpkg-dev util-linux iproute2 passwd procps
   cups-daemon cups-client cups-bsd cups-filters
 )
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "MalClock.h"
+#include "MalLoopbackPeer.h"
 #include "fileio.h"
 #include "malKeys.h"
 #include "malNetworkClient.h"
@@ -132,6 +134,38 @@ void MALClient::setAnswerTimeout(unsigned ms) {
 std::string MALClient::keyProblem() const {
   Lock guard(slotsLock_);
   return keyRefused_ ? keyProblem_ : std::string();
+}
+
+std::optional<MALClient::PortHolder> MALClient::portHolder() const {
+  Lock guard(slotsLock_);
+  return portHolder_;
+}
+
+bool MALClient::trustListener(uint16_t port, std::optional<uint32_t> owner) {
+  const std::optional<uint32_t> server = malKeyFileOwner();
+  const bool trusted = owner && (*owner == 0 || *owner == getuid() || (server && *owner == *server));
+  PortHolder holder;
+  holder.port = port;
+  holder.uid = owner;
+  if (!trusted && owner) holder.user = MalLoopbackPeer::userName(*owner);
+  Lock guard(slotsLock_);
+  if (trusted) {
+    if (portHolder_) eprintf(1, "MALClient: the device server holds port %d again\n", port);
+    portHolder_.reset();
+    return true;
+  }
+  // Said once while the same program holds the port, not at every attempt.
+  if (!portHolder_ || !(*portHolder_ == holder)) {
+    const std::string serverUser = server ? MalLoopbackPeer::userName(*server) : std::string("unknown");
+    if (owner) {
+      eprintf(1, "MALClient: port %d is held by a program of the user %s (uid %u), not by the device server's "
+                 "user %s: nothing is sent to it\n", port, holder.user.c_str(), *owner, serverUser.c_str());
+    } else {
+      eprintf(1, "MALClient: the kernel cannot tell who holds port %d: nothing is sent to it\n", port);
+    }
+  }
+  portHolder_ = holder;
+  return false;
 }
 
 MalKey MALClient::loginKey() const {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "MALClientDevice.h"
@@ -74,6 +75,16 @@ class MALClient : public MalClientNetworkEvents {
   // Why the installation's key file was refused at the last attempt: it is there but cannot be
   // read or used ("" when it was read, or is missing as before the server's first start).
   std::string keyProblem() const;
+  // A program that held the server's port at the last attempt to connect and is not the
+  // device server's: the client sent it nothing and goes on looking for the device server.
+  struct PortHolder {
+    uint16_t port = 0;
+    std::optional<uint32_t> uid;  // empty: the kernel could not tell who listens there
+    std::string user;             // the user's name ("" when unknown)
+    bool operator==(const PortHolder& other) const { return port == other.port && uid == other.uid; }
+  };
+  // Empty once the device server answers on the port again.
+  std::optional<PortHolder> portHolder() const;
   // Starts the network thread on `port` (0: 5327; the server prefs' tcpPort, when present,
   // is taken before every attempt). Returns 0.
   int initMAL(int port);
@@ -161,6 +172,10 @@ class MALClient : public MalClientNetworkEvents {
 
   // ---- Called by the network thread ----
   uint16_t serverTcpPort() override { return getTcpPort(); }
+  // The device server's listener belongs to the user that owns the key file; root and this
+  // client's own user, who can read the key anyway, are trusted too. Any other listener is told
+  // in the log (once while it stays) and gets nothing.
+  bool trustListener(uint16_t port, std::optional<uint32_t> owner) override;
   // A new connection: slots freed, login sent.
   void startSessionFromServer() override;
   // One whole server frame.
@@ -212,6 +227,7 @@ class MALClient : public MalClientNetworkEvents {
   MalKey MalLoginKeys::*installationKey_ = nullptr;  // set: key_ follows the key file
   std::string keyProblem_;                            // why the key file was last not read
   bool keyRefused_ = false;                           // ... and it is there, but refused
+  std::optional<PortHolder> portHolder_;
   void refreshInstallationKey();
   MALClientDevice devices_[kClientDeviceSlots];
   unsigned answerTimeoutMs_ = kDefaultAnswerTimeoutMs;

@@ -128,6 +128,12 @@ std::string malLoginKeysText(const MalLoginKeys& keys) {
   return text;
 }
 
+std::optional<uint32_t> malKeyFileOwner() {
+  struct stat st {};
+  if (lstat(malKeyFilePath().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uint32_t>(st.st_uid);
+}
+
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason) {
   std::string text;
   if (!readKeyFile(text, reason)) {

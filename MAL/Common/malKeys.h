@@ -3,6 +3,8 @@
 // the key file beside the MAL prefs files: the device server makes it with random keys when it
 // is missing, readable only by its owner and one group; clients read it. There are no built-in
 // keys. Keys are never logged.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "malProtocol.h"
@@ -28,6 +30,10 @@ enum class MalKeyFileStatus { kRead, kMissing, kRefused };
 // it is a link, not a regular file, cannot be read, is larger than kMalKeyFileMaxBytes or is
 // malformed (then `keys` is left alone).
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason);
+
+// The user that owns the key file (the device server's user, who made it), or empty when there
+// is no key file (or it is not a regular file).
+std::optional<uint32_t> malKeyFileOwner();
 
 // Parses key-file text: each of the three keys exactly once, 16 hex digits, all three
 // different; anything else is malformed (the reason names the line, never its value).

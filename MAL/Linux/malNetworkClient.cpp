@@ -14,6 +14,7 @@
 
 #include "MalClientNetworkEvents.h"
 #include "MalClock.h"
+#include "MalLoopbackPeer.h"
 #include "fileio.h"
 #include "malProtocol.h"
 
@@ -152,6 +153,12 @@ void MalNetworkClient::run() {
 bool MalNetworkClient::serveOneConnection(int fd, uint16_t port) {
   if (connectLoopback(fd, port) != 0) {
     eprintf(0, "Waiting on MalServer (%d)...\n", errno);
+    close(fd);
+    return false;
+  }
+  // Nothing, the login key least of all, goes to a listener that is not the device server's:
+  // while the server is away (a restart, an upgrade) any local user may take its port.
+  if (!client_.trustListener(port, MalLoopbackPeer::listenerOwner(fd))) {
     close(fd);
     return false;
   }

@@ -46,7 +46,8 @@ class MalNetworkClient : public MalClientNetwork {
 
  private:
   void run();
-  // One connection: connect, log in, read until it ends. False when the server did not answer.
+  // One connection: connect, check who listens, log in, read until it ends. False when the
+  // server did not answer or the listener is not the device server's.
   bool serveOneConnection(int fd, uint16_t port);
   void readFrames(int fd);
   // Waits out the retry interval; false when asked to stop meanwhile.

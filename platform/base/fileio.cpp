@@ -262,6 +262,24 @@ bool hasEnded(const std::string& procDir) {
   return state == 'Z' || state == 'X';
 }
 
+// True when the process runs for this process's own user (its real user id): another user's
+// program, whatever its name, is not ours and never stands in for ours.
+bool runsForThisUser(const std::string& procDir) {
+  FILE* file = fopen((procDir + "/status").c_str(), "re");
+  if (file == nullptr) return false;
+  char line[256];
+  bool ours = false;
+  while (fgets(line, sizeof line, file) != nullptr) {
+    unsigned long real = 0;
+    if (sscanf(line, "Uid: %lu", &real) == 1) {
+      ours = real == static_cast<unsigned long>(getuid());
+      break;
+    }
+  }
+  fclose(file);
+  return ours;
+}
+
 // The process's command line, one entry per argument (the first 4 KB of it).
 std::vector<std::string> readCommandLine(const std::string& procDir) {
   std::vector<std::string> arguments;
@@ -312,7 +330,8 @@ bool lookupProcess(const char* name, pid_t* pid) {
     char* end = nullptr;
     long id = strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || id <= 0 || id == *pid) continue;
-    if (processNamed(std::string("/proc/") + entry->d_name, name)) {
+    const std::string procDir = std::string("/proc/") + entry->d_name;
+    if (processNamed(procDir, name) && runsForThisUser(procDir)) {
       *pid = static_cast<pid_t>(id);
       found = true;
       break;

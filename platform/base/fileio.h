@@ -63,13 +63,15 @@ void getMalTime(malTime* time);
 // A new random UUID's 16 bytes in a per-thread buffer, or null.
 const unsigned char* createNewMalUUID();
 
-// True when a process whose short command name is `name` runs with an id other than *pid;
-// that id is then stored in *pid.
+// True when a process of this user (its real user id) whose short command name is `name` runs
+// with an id other than *pid; that id is then stored in *pid. Other users' processes never
+// count: each person runs programs of their own.
 bool lookupProcess(const char* name, pid_t* pid);
 
-// Starts the program at the full path `path` unless a process of its name already runs
-// (then true); true when it runs or was started. Only an executable regular file is started,
-// with posix_spawn (never through a shell), in a session of its own with input from /dev/null.
+// Starts the program at the full path `path` unless a process of its name already runs for
+// this user (then true); true when it runs or was started. Only an executable regular file is
+// started, with posix_spawn (never through a shell), in a session of its own with input from
+// /dev/null.
 bool launchPathname(const char* path);
 
 bool fileExists(const char* path);

@@ -7,6 +7,11 @@
   drive-installed-app.py outsider DISPLAY MAP FRAMEBUFFER ARTEFACTS LOG
       a user outside the group: the application never connects to the meter, and its log says
       why and which group may.
+  drive-installed-app.py port-held DISPLAY MAP FRAMEBUFFER ARTEFACTS PORT USER
+      the device server is away and USER holds its port: the member's application shows no
+      meter and an alert that names the port and the user.
+  drive-installed-app.py reconnected DISPLAY MAP FRAMEBUFFER ARTEFACTS
+      the device server is back: the alert has gone by itself and the meter shows again.
 """
 import json
 import os
@@ -80,11 +85,33 @@ def outsider(screen, framebuffer, artefacts, log):
     wait_until(lambda: not any(c.kind == "view" and expected in c.text for c in screen.controls()), "the alert closes")
 
 
+PORT_HELD = "where the device server listens"
+
+
+def port_held(screen, framebuffer, artefacts, port, user):
+    alert = screen.wait_for(lambda c: c.kind == "view" and PORT_HELD in c.text, "the alert about the port")
+    assert ("Port %s," % port) in alert.text and ("the user %s." % user) in alert.text, alert.text
+    screen.wait_for_text("Vantrel Obrixa cannot use the meters.")
+    wait_until(lambda: not any(c.text == "Meter connected" for c in screen.controls()), "the meter goes from the screen")
+    screen.screenshot(framebuffer, os.path.join(artefacts, "member-3-port-held.png"))
+
+
+def reconnected(screen, framebuffer, artefacts):
+    wait_until(lambda: not any(c.kind == "view" and PORT_HELD in c.text for c in screen.controls()),
+               "the alert about the port goes by itself")
+    screen.wait_for_text("Meter connected", "kit::Label")
+    screen.screenshot(framebuffer, os.path.join(artefacts, "member-4-reconnected.png"))
+
+
 def main(argv):
     role, display, map_file, framebuffer, artefacts = argv[1:6]
     screen = Screen(display, map_file)
     if role == "member":
         member(screen, framebuffer, artefacts, *argv[6:8])
+    elif role == "port-held":
+        port_held(screen, framebuffer, artefacts, *argv[6:8])
+    elif role == "reconnected":
+        reconnected(screen, framebuffer, artefacts)
     else:
         outsider(screen, framebuffer, artefacts, argv[6])
     print("%s: passed" % role)

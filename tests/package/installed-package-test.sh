@@ -142,6 +142,136 @@ application_of() {
   return 0
 }
 
+# ---- the meters' group against every other local user
+
+as_bob() { setpriv --reuid=bob --regid=bob --init-groups env -i HOME=/home/bob PATH=/usr/bin:/bin "$@"; }
+# Conditions wait_for looks at afresh each time (an argument such as "$(...)" is worked out once).
+count_lines() { grep -c "^$1\$" "$2" || true; }
+count_above() { local floor=$1; shift; [ "$("$@")" -gt "$floor" ]; }
+application_runs() { [ -n "$(application_of "$1")" ]; }
+application_gone() { [ -z "$(application_of "$1")" ]; }
+recorded_port() { sed -n 's/^tcpPort \([0-9]*\).*/\1/p' "$prefs/com.merinth.mal.mal"; }
+recorded_port_is_not() { local now; now=$(recorded_port); [ -n "$now" ] && [ "$now" != "$1" ]; }
+plug_meter() {
+  local before; before=$(count_lines plugged "$meter_out")
+  echo plug >&7
+  wait_for "the meter plugged in" count_above "$before" count_lines plugged "$meter_out"
+}
+unplug_meter() {
+  local before; before=$(count_lines unplugged "$meter_out")
+  echo unplug >&7
+  wait_for "the meter unplugged" count_above "$before" count_lines unplugged "$meter_out"
+}
+stop_application_of() {
+  local pid
+  for pid in $(application_of "$1"); do kill -TERM "$pid"; done
+  wait_for "$1's application ended" application_gone "$1"
+}
+
+# meterwake counts only the person's own programs: bob's copy of the application, or any
+# program of bob's named like it, does not keep ann's from starting. The meter is unplugged
+# and meterwake runs when this is called.
+meterwake_starts_though_others_run() {
+  local other bob_uid
+  bob_uid=$(id -u bob)
+  install -d -m 0755 -o bob -g bob /tmp/bob
+  install -m 0755 -o bob -g bob /bin/sleep /tmp/bob/vantrel-obrixa
+  for other in "bob's application" "bob's program named vantrel-obrixa"; do
+    step "meterwake starts ann's application while $other runs"
+    if [ "$other" = "bob's application" ]; then
+      launch_as bob "$desktop" "$artefacts/bob-copy.log"
+      other_pid=$launched
+    else
+      as_bob /tmp/bob/vantrel-obrixa 600 &
+      other_pid=$!
+    fi
+    wait_for "$other runs" pgrep -u "$bob_uid" -x vantrel-obrixa >/dev/null
+    plug_meter
+    wait_for "meterwake started ann's application while $other runs" application_runs ann
+    ! grep -q "already running" "$artefacts/ann-meterwake.log" || fail "meterwake took $other for ann's"
+    stop_application_of ann
+    unplug_meter
+    kill -TERM "$other_pid"; wait "$other_pid" || true
+  done
+}
+
+# While ann's application and meterwake run, the device server stops and bob takes its port:
+# he gets nothing, not one byte. The server comes back on the next port; nothing bob has seen
+# opens it, and even the right key, which root copies to him here, is refused because of who he
+# is. Ann's programs come back to the server by themselves and the application shows the meter.
+outsider_holds_the_port() {
+  local port new_port folder=/tmp/bob/outsider bob_uid logins
+  bob_uid=$(id -u bob)
+  port=$(recorded_port)
+  install -d -m 0700 -o bob -g bob "$folder"
+  install -m 0644 "$here/outsider.py" /tmp/bob/outsider.py
+  logins=$(grep -c "Login Launch client" "$artefacts/devhubd.log")
+
+  step "devhubd stops and bob takes its port $port"
+  kill -TERM $devhubd; wait $devhubd || true
+  as_bob python3 /tmp/bob/outsider.py hold "$port" "$folder" > "$artefacts/outsider-hold.log" 2>&1 &
+  holder=$!
+  wait_for "bob holds the port" test -e "$folder/listening"
+  # The application meterwake started writes where meterwake does: both say it, once each.
+  wait_for "meterwake and the application tell who holds the port" count_above 1 \
+    grep -c "port $port is held by a program of the user bob (uid $bob_uid)" "$artefacts/ann-meterwake.log"
+  python3 "$here/drive-installed-app.py" port-held "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" "$port" bob \
+    || fail "ann's application did not tell who holds the port: $(tail -n 20 "$artefacts/ann-meterwake.log")"
+  wait_for "ann's programs came to bob's port again and again" count_above 3 grep -c . "$folder/connections"
+  [ ! -s "$folder/received" ] || fail "bob received $(stat -c %s "$folder/received") bytes from ann's programs"
+  echo "   bob held port $port: $(wc -l < "$folder/connections") connections, 0 bytes received"
+
+  step "devhubd comes back; bob cannot log in, not even with the right key"
+  # The driver prefs name a program of the service's own now, as a server that is not what it
+  # should be could (see program_off_the_list_is_not_started).
+  as_service_write_prefs
+  echo "-- restarted" >> "$artefacts/devhubd.log"
+  # shellcheck disable=SC2086 # ExecStart is a command line: split it as systemd does
+  as_service env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin VANTREL_USB_BUS="$bus" $exec_start >> "$artefacts/devhubd.log" 2>&1 &
+  devhubd=$!
+  wait_for "devhubd on another port" grep -q "Server Can't use port $port" "$artefacts/devhubd.log"
+  wait_for "devhubd records its new port" recorded_port_is_not "$port"
+  new_port=$(recorded_port)
+  as_bob python3 /tmp/bob/outsider.py try-seen "$new_port" "$folder" > "$artefacts/outsider-seen.log" 2>&1 \
+    || fail "bob's tries: $(cat "$artefacts/outsider-seen.log")"
+  install -m 0600 -o bob -g bob "$keys" "$folder/keys"
+  as_bob python3 /tmp/bob/outsider.py login "$new_port" "$folder/keys" > "$artefacts/outsider-login.log" 2>&1 \
+    || fail "bob's logins: $(cat "$artefacts/outsider-login.log")"
+  [ "$(grep -c " refused$" "$artefacts/outsider-login.log")" -eq 3 ] || fail "bob with the keys: $(cat "$artefacts/outsider-login.log")"
+  ! grep -qv " refused$" "$artefacts/outsider-seen.log" || fail "bob with what he saw: $(cat "$artefacts/outsider-seen.log")"
+  grep -q "Login refused: uid $bob_uid is not a member of the group vantrel-obrixa" "$artefacts/devhubd.log" \
+    || fail "devhubd does not say whose login it refused"
+  sed 's/^/   bob: /' "$artefacts/outsider-login.log"
+
+  step "ann's programs come back to devhubd by themselves"
+  python3 "$here/drive-installed-app.py" reconnected "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" \
+    || fail "ann's application did not come back: $(tail -n 20 "$artefacts/ann-meterwake.log")"
+  wait_for "meterwake logged in again" count_above "$logins" grep -c "Login Launch client" "$artefacts/devhubd.log"
+  [ ! -s "$folder/received" ] || fail "bob received bytes after all"
+  kill -TERM $holder; wait $holder || true
+}
+
+# The driver prefs (a file the service can write) name, besides the application, a program of
+# the service's own that the installed list does not name.
+as_service_write_prefs() {
+  as_service_run sh -c "printf '#!/bin/sh\ntouch /tmp/off-the-list-ran\n' > $state/off-the-list && chmod 0755 $state/off-the-list"
+  as_service_run sh -c "printf 'readMeter 1\r\nlaunchPathname \"/usr/bin/vantrel-obrixa;$state/off-the-list\"\r\n' > $prefs/com.merinth.mal.dosalto"
+}
+as_service_run() { setpriv --reuid="$service_user" --regid="$service_group" --init-groups "$@"; }
+
+# meterwake starts only programs of the list the package installs: the program the service
+# named is refused (and said so); ann's application, on the list, is started as ever.
+program_off_the_list_is_not_started() {
+  step "meterwake refuses a program the driver prefs name but the installed list does not"
+  stop_application_of ann
+  unplug_meter
+  plug_meter
+  wait_for "meterwake started ann's application" application_runs ann
+  wait_for "meterwake says why it refused the other" grep -q \
+    "\[$state/off-the-list\] refused: not in the list of programs \[/etc/vantrel-obrixa/launch-programs\]" "$artefacts/ann-meterwake.log"
+  [ ! -e /tmp/off-the-list-ran ] || fail "meterwake started a program that is not on the list"
+}
+
 step "ann reads the meter and writes a change back through the installed application"
 launch_as ann "$desktop" "$artefacts/ann-application.log"
 ann_app=$launched
@@ -160,8 +290,11 @@ launch_as ann /etc/xdg/autostart/com.merinth.VantrelObrixa.meterwake.desktop "$a
 meterwake=$launched
 wait_for "meterwake logged in" grep -q "Login Launch client" "$artefacts/devhubd.log"
 [ -z "$(application_of ann)" ] || fail "the application runs before the meter is plugged in"
-echo plug >&7
-wait_for "meterwake started the application" test -n "$(application_of ann)"
+meterwake_starts_though_others_run
+plug_meter
+wait_for "meterwake started the application" application_runs ann
+outsider_holds_the_port
+program_off_the_list_is_not_started
 for pid in $(application_of ann); do kill -TERM "$pid"; done
 kill -TERM $meterwake; wait $meterwake || true
 

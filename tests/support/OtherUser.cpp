@@ -1,6 +1,9 @@
 #include "OtherUser.h"
 
+#include <csignal>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,19 @@ bool OtherUser::give(const std::string& path, unsigned mode) {
   if (lstat(path.c_str(), &info) != 0) return false;
   if (!S_ISLNK(info.st_mode) && chmod(path.c_str(), mode) != 0) return false;
   return lchown(path.c_str(), id(), id()) == 0;
+}
+
+pid_t OtherUser::start(const std::string& program, const std::string& name, const std::string& argument) {
+  if (!available()) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (setgroups(0, nullptr) == 0 && setgid(id()) == 0 && setuid(id()) == 0) {
+      execl(program.c_str(), name.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  return child;
 }
 
 }  // namespace vantrel_test

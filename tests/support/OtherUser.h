@@ -15,6 +15,9 @@ class OtherUser {
   static uid_t id();
   // Gives `path` (not following a link) to the other user with `mode`; false when it cannot.
   static bool give(const std::string& path, unsigned mode);
+  // Starts `program` as the other user, its process named `name` (argv[0]) and handed
+  // `argument`; its id, or -1. The caller ends it.
+  static pid_t start(const std::string& program, const std::string& name, const std::string& argument);
 };
 
 }  // namespace vantrel_test

@@ -31,6 +31,7 @@ namespace {
 struct Options {
   const char* file = nullptr;
   int port = kMalDefaultTcpPort;
+  bool portGiven = false;
   bool detached = false;
   bool sensorTester = false;
   bool saveAfterRead = false;
@@ -76,6 +77,7 @@ int parseOptions(int argc, char** argv, Options& options) {
       case 'p': {
         const char* text = argument[2] != '\0' ? argument + 2 : (i + 1 < argc ? argv[++i] : nullptr);
         options.port = parsePort(text);
+        options.portGiven = true;
         if (options.port < 0) {
           printf("Bad port [%s]\n", text != nullptr ? text : "");
           printUsage();
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
 
   MalServerSettings& settings = malServerSettings();
   settings.tcpPort = options.port;
+  settings.portGiven = options.portGiven;
   settings.saveAfterRead = options.saveAfterRead ? 1 : 0;
   settings.sensorTester = options.sensorTester ? 1 : 0;
   MALTupdate::registerEngine();

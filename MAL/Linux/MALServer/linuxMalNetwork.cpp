@@ -16,6 +16,7 @@
 
 #include "MALServerMain.h"
 #include "MalHeapTrim.h"
+#include "MalLoopbackPeer.h"
 #include "MalRunLoop.h"
 #include "fileio.h"
 #include "linuxMalNetworkServer.h"
@@ -295,6 +296,8 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
   } catch (const std::bad_alloc&) {
     close(socket);  // not the client's yet
   }
+  // Who connects, as the kernel knows it: a login is judged by the user as well as by the key.
+  if (client) client->setPeerUser(MalLoopbackPeer::connectorOwner(socket));
   if (!client || !watchClient(client, peer)) {
     // Only this client is lost; nothing of it stays entered (its destructor closes its socket).
     turnedAway_.note(1, "setup", "new client: out of memory, client dropped\n");

@@ -55,6 +55,12 @@ int malDefaultKeyGroup() {
   return group >= 0 ? group : static_cast<int>(getegid());
 }
 
+int malKeyFileGroup() {
+  struct stat st {};
+  if (lstat(malKeyFilePath().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int>(st.st_gid);
+}
+
 bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName) {
   std::string path = malKeyFilePath();
   std::string reason;

@@ -14,3 +14,6 @@ bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName);
 // The group the key file is given when the server prefs name none: the group of the meters'
 // device nodes (the simulated bus folder, or the first hidraw node), else the server's own.
 int malDefaultKeyGroup();
+
+// The key file's group (whose members may use the meters), or -1 when there is no key file.
+int malKeyFileGroup();

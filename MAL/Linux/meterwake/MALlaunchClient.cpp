@@ -8,7 +8,7 @@
 #include "malProtocol.h"
 
 MALlaunchClient::MALlaunchClient()
-    : launcher_([this](const char* path) { return launchAllowedPath(path, allowed_); }) {}
+    : launcher_([this](const char* path) { return launchAllowedPath(path, allowed_, programs_); }) {}
 
 MALlaunchClient::~MALlaunchClient() { stopMAL(); }
 
@@ -42,8 +42,19 @@ void MALlaunchClient::MALPrivDataMsg(unsigned short clientRef, unsigned char* da
   launchPaths(text.c_str());
 }
 
-void MALlaunchClient::launchPaths(const char* text) {
+void MALlaunchClient::loadLists() {
   allowed_ = MalLaunchAllowList::load();
+  std::string problem;
+  programs_ = MalLaunchProgramList::load(&problem);
+  if (!problem.empty() && problem != programsProblem_) {
+    eprintf(1, "launchPathname - the list of programs [%s] %s: no program is started\n",
+            MalLaunchProgramList::path().c_str(), problem.c_str());
+  }
+  programsProblem_ = problem;
+}
+
+void MALlaunchClient::launchPaths(const char* text) {
+  loadLists();
   strncpy_t(pathBuffer_, text, sizeof pathBuffer_);
   char* piece = pathBuffer_;
   if (strchr(piece, ';') == nullptr) {
@@ -60,10 +71,16 @@ void MALlaunchClient::launchPaths(const char* text) {
   }
 }
 
-bool MALlaunchClient::launchAllowedPath(const char* path, const MalLaunchAllowList& allowed) {
+bool MALlaunchClient::launchAllowedPath(const char* path, const MalLaunchAllowList& allowed,
+                                        const MalLaunchProgramList& programs) {
   if (path == nullptr) return false;
   if (*path != '\0' && !allowed.allows(path)) {
     eprintf(1, "launchPathname - [%s] refused: no meter driver names it as its launchPathname\n", path);
+    return false;
+  }
+  if (*path != '\0' && !programs.names(path)) {
+    eprintf(1, "launchPathname - [%s] refused: not in the list of programs [%s]\n", path,
+            MalLaunchProgramList::path().c_str());
     return false;
   }
   return launchPathname(path);

@@ -4,9 +4,11 @@
 // with one application path, or several separated by ';'). It never asks for a meter's data.
 // Every callback runs on the meter link's network thread; each prints one line.
 #include <functional>
+#include <string>
 
 #include "MALClient.h"
 #include "MalLaunchAllowList.h"
+#include "MalLaunchProgramList.h"
 
 class MALlaunchClient : public MALClient {
  public:
@@ -27,14 +29,22 @@ class MALlaunchClient : public MALClient {
   void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
 
   // The default launcher: starts `path` only when a driver prefs file names it as its
-  // launchPathname (`allowed`); any other path is refused with a log line. An empty path
-  // starts nothing.
-  static bool launchAllowedPath(const char* path, const MalLaunchAllowList& allowed);
+  // launchPathname (`allowed`) and the installed list of programs names it too (`programs`);
+  // any other path is refused with a log line. An empty path starts nothing.
+  static bool launchAllowedPath(const char* path, const MalLaunchAllowList& allowed,
+                                const MalLaunchProgramList& programs);
 
  private:
+  // Reads the driver prefs' paths and the list of programs for one list of paths; a list of
+  // programs that cannot be used is told once for each reason.
+  void loadLists();
+
   // Used only on the network thread: the buffer to split a list of paths, and the driver
-  // prefs' paths, read once for each list (they may change while the client runs).
+  // prefs' paths and the programs' list, read once for each list (they may change while the
+  // client runs).
   char pathBuffer_[1024] = {};
   MalLaunchAllowList allowed_;
+  MalLaunchProgramList programs_;
+  std::string programsProblem_;
   Launcher launcher_;
 };

@@ -11,6 +11,7 @@
 
 #include "MALlaunchClient.h"
 #include "MalLaunchConsole.h"
+#include "MalLaunchProgramList.h"
 #include "MalRunLoop.h"
 #include "MalSignalPipe.h"
 #include "fileio.h"
@@ -43,8 +44,9 @@ bool readCommandLine(int argc, char** argv) {
     if (strcmp(argv[i], "-h") == 0) {
       printf("  -h          this message\n");
       printf("  -x          run detached\n");
-      printf("Files: %s (the device server's login keys), %s (the application a meter driver names)\n",
-             malKeyFilePath().c_str(), malPrefsPath("dosalto").c_str());
+      printf("Files: %s (the device server's login keys), %s (the application a meter driver names),\n"
+             "  %s (the programs that may be started)\n",
+             malKeyFilePath().c_str(), malPrefsPath("dosalto").c_str(), MalLaunchProgramList::path().c_str());
       return false;
     }
     if (strcmp(argv[i], "-x") == 0) detach = 1;
@@ -70,21 +72,22 @@ void runConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The options come first: -h prints the help and nothing else (no client is made, no key
+  // file is read).
+  if (!readCommandLine(argc, argv)) return 0;
   std::unique_ptr<MALlaunchClient> client(new (std::nothrow) MALlaunchClient);
   if (!client) {
     printf("MALlaunchClient initializer failed\n");
     return 1;
   }
   if (!MalSignalPipe::route(SIGTERM)) eprintf(1, "meterwake: SIGTERM cannot be handled\n");
-  if (readCommandLine(argc, argv)) {
-    // The installation's launch-client key, from the key file the device server makes; a key
-    // file that cannot be read is told in the log at every change of the reason.
-    client->useInstallationKey(&MalLoginKeys::launch);
-    client->initMAL(tcpPort);
-    fflush(stdout);
-    if (detach) waitDetached();
-    else runConsole();
-  }
+  // The installation's launch-client key, from the key file the device server makes; a key
+  // file that cannot be read is told in the log at every change of the reason.
+  client->useInstallationKey(&MalLoginKeys::launch);
+  client->initMAL(tcpPort);
+  fflush(stdout);
+  if (detach) waitDetached();
+  else runConsole();
   fflush(stdout);
   client.reset();
   return 0;

@@ -16,6 +16,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "LocalizedFormat.h"
 #include "MRXDate.h"
 #include "MalClock.h"
 #include "MeterNavigationID.h"
@@ -42,6 +43,7 @@ constexpr int kReadingHeaderText = 1547;
 constexpr int kFirmwareFailedText = 1552;
 constexpr int kOkText = 1202;
 constexpr int kMetersRefusedText = 9511;
+constexpr int kPortHeldText = 9512;
 constexpr unsigned kReportMealEvents = 6114;
 constexpr unsigned kReportMeterSettings = 6115;
 constexpr int kMeterScreen = 1, kWelcomeScreen = 0, kReportScreen = 2;
@@ -248,6 +250,7 @@ void MeterWatch::endOfTick() {
   createBackupFolder();
   if (Host* h = host()) h->enableAutoLaunchItem();
   tellKeyFileProblem();
+  tellPortHolder();
 }
 
 void MeterWatch::tellKeyFileProblem() {
@@ -264,6 +267,33 @@ void MeterWatch::tellKeyFileProblem() {
     if (auto alert = weak.lock()) alert->closeAlertBox();
   });
   keyFileAlert_->beginAlertBox();
+}
+
+void MeterWatch::tellPortHolder() {
+  if (host() != nullptr && host()->splashShowing()) return;
+  const OQMALClient* client = state().malClient();
+  const std::optional<MALClient::PortHolder> holder = client != nullptr ? client->portHolder() : std::nullopt;
+  if (!holder) {
+    // The device server answers again: what was told no longer holds.
+    if (portHolderAlert_ && portHolderAlert_->isOpen()) portHolderAlert_->closeAlertBox();
+    portHolderAlert_.reset();
+    portHolderTold_.clear();
+    return;
+  }
+  // A holder the kernel could not name is only logged.
+  if (!holder->uid) return;
+  const std::string told = std::to_string(holder->port) + " " + std::to_string(*holder->uid);
+  if (told == portHolderTold_) return;
+  portHolderTold_ = told;
+  portHolderAlert_ = std::make_shared<AlertBox>(kit::Rect(300, 50, 520, 240));
+  portHolderAlert_->createMyAlertBoxWithButton(
+      1, text(kMetersRefusedText), localizedFormat(text(kPortHeldText), {std::to_string(holder->port), holder->user}),
+      text(kOkText), "", "", false);
+  std::weak_ptr<AlertBox> weak = portHolderAlert_;
+  portHolderAlert_->setAction_FirstButton([weak] {
+    if (auto alert = weak.lock()) alert->closeAlertBox();
+  });
+  portHolderAlert_->beginAlertBox();
 }
 
 void MeterWatch::connectedBranch(const Snapshot& s) {

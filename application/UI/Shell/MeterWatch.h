@@ -128,6 +128,8 @@ class MeterWatch {
   // ---- state, for the shell and for tests
   ProgressBar* firmwareProgressBar() const { return firmwareProgressBar_.get(); }
   AlertBox* alert2() const { return alert2_.get(); }
+  // The alert about a program of another user on the device server's port, while it is told.
+  AlertBox* portHolderAlert() const { return portHolderAlert_.get(); }
   bool commandFlag() const { return commandFlag_; }
   int intialValue() const { return intialValue_; }
   int intialNometer() const { return intialNometer_; }
@@ -175,6 +177,10 @@ class MeterWatch {
   // A person who may not read the device server's key file never reaches a meter: told once,
   // after the splash, with the reason the meter link gives (the group that may).
   void tellKeyFileProblem();
+  // A program of another user on the device server's port (the server is away): the person is
+  // told once while it holds the port, with the port and the user; the alert goes by itself
+  // once the device server answers again.
+  void tellPortHolder();
   // The first copy of the private object is over the UI copy: the 1-second timer makes no other,
   // and the software clock starts (once).
   void firstCopyMade();
@@ -185,6 +191,8 @@ class MeterWatch {
   std::shared_ptr<AlertBox> alert2_;
   std::shared_ptr<AlertBox> keyFileAlert_;
   bool keyFileProblemTold_ = false;
+  std::shared_ptr<AlertBox> portHolderAlert_;
+  std::string portHolderTold_;  // "port uid" of the holder last told; empty: none
   UpdateCheck updateCheck_;
   std::unique_ptr<UpdateChecker> updateChecker_;
   FirmwareUpdateStart firmwareUpdateStart_;

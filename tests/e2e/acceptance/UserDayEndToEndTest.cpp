@@ -28,6 +28,7 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "Eventually.h"
+#include "LaunchProgramList.h"
 #include "PictureBombs.h"
 #include "ScreenDriver.h"
 #include "BuildPaths.h"
@@ -105,6 +106,7 @@ class UserDayEndToEnd : public ::testing::Test {
     fs::create_symlink(kProgram, launchPath_);
     std::ofstream(root_ / "Library/Preferences/com.merinth.mal.dosalto", std::ios::binary)
         << "readMeter 1\r\nlaunchPathname \"" << launchPath_.string() << "\"\r\n";
+    vantrel_test::writeLaunchProgramList(root_, {launchPath_.string()});
 
     // At its debug level: the drivers' launch lines are its detail.
     ASSERT_TRUE(server_.start({"-v", "-p", std::to_string(DevhubdServer::freePort())})) << server_.log();

@@ -37,9 +37,11 @@
 #include "LogBook_ReportModel.h"
 #include "MealEventAverages_ReportModel.h"
 #include "Menu.h"
+#include "MeterWatch.h"
 #include "MeterSettingsReportModel.h"
 #include "ModalDay_ReportModel.h"
 #include "MyStatusBar.h"
+#include "OQMALClient.h"
 #include "PdfInspector.h"
 #include "PersonalizationView.h"
 #include "ReportPageTestSupport.h"
@@ -225,7 +227,8 @@ kit::Window* openAlert(AlertBox* alert) { return alert != nullptr && alert->isOp
 
 // The windows of the user's day beside the main one: the backup screen's restore preview, its
 // confirmation, its refusal of a file that is no backup and its save error; the My Picture crop
-// window; About; and the set-up wizard's welcome screen.
+// window; About; the alert about another user's program on the device server's port; and the
+// set-up wizard's welcome screen.
 TEST(OverflowWalk, EverySeparateWindowFitsItsTexts) {
   AppHarness::Options options;
   options.virtualClock = false;  // the looks into the modal loops run on timers
@@ -300,6 +303,16 @@ TEST(OverflowWalk, EverySeparateWindowFitsItsTexts) {
            if (auto* close = AppHarness::findView<CustomButton>(about->contentView())) AppHarness::click(*close);
          }}},
        [] { kit::Application::shared().mainMenu()->findItemWithTag(AppDelegate::kAboutItemTag)->performAction(); });
+
+  // The alert about a program of another user on the device server's port (the meter link is
+  // told of one, as its network would be), its user named by a long id.
+  OQMALClient* link = GlobalVariableClass::sharedGlobalVariableClass().malClient();
+  ASSERT_NE(link, nullptr);
+  link->trustListener(65535, 4000000000u);
+  MeterWatch& watch = app.delegate().meterWatch();
+  walk({{"port held alert", [&watch] { return openAlert(watch.portHolderAlert()); },
+         [&watch] { AppHarness::click(*watch.portHolderAlert()->firstButton()); }}},
+       [&watch] { watch.handleUIScreen(); });
 
   GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
   ShellScreens::meterGuidedWelcome();

@@ -16,6 +16,7 @@
 
 #include "ChildProcess.h"
 #include "DevhubdServer.h"
+#include "LaunchProgramList.h"
 #include "MalRawClient.h"
 #include "malKeys.h"
 #include "VantrelBuildPaths.h"
@@ -63,6 +64,7 @@ class MeterwakeEndToEnd : public ::testing::Test {
     apps_.push_back(makeApplication("mwA" + tag));
     apps_.push_back(makeApplication("mwB" + tag + "-assistant"));
     writeDriverPrefs(apps_[0].string() + ";" + apps_[1].string());
+    writeLaunchProgramList(root_, {apps_[0].string(), apps_[1].string()});
   }
 
   void TearDown() override {

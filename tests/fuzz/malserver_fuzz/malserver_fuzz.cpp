@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   malDeviceTable::shared().reset();
   MeterAdded(driver, true, nullptr);
   auto* client = new DiscardingClient;
+  client->setPeerUser(static_cast<uint32_t>(geteuid()));  // the server's own user: may log in
   MalServerMsg::addClient(client);
   // The first byte picks how the client logs in, so that most inputs reach the logged-in paths.
   if (size > 0) {

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <string>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "../../support/Eventually.h"
+#include "../../support/OtherUser.h"
 #include "../../support/RunningProcesses.h"
 #include "fileio.h"
 
@@ -120,6 +124,56 @@ TEST(fileioTest, LookupProcessFindsAnotherProcessByNameOnly) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   (void)name;
+}
+
+// The program name a process runs under (argv[0], as lookupProcess reads it), or "".
+std::string runningName(pid_t pid) {
+  std::string arguments = fileText("/proc/" + std::to_string(pid) + "/cmdline");
+  return arguments.substr(0, arguments.find('\0'));
+}
+
+TEST(fileioTest, AProcessOfAnotherUserNeverCountsAsRunning) {
+  // Each person runs programs of their own: another user's copy of a program, or anything of
+  // theirs with its name, is not this user's.
+  std::string name = "other" + std::to_string(getpid() % 100000000);
+  pid_t other = -1;
+  if (vantrel_test::OtherUser::available()) {
+    other = vantrel_test::OtherUser::start("/bin/sleep", name, "600");
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(eventually([&] { return runningName(other) == name; })) << "the other user's process runs";
+  } else {
+    // Without root: a program only other users run on this system (root's, at least).
+    std::set<std::string> theirs, ours;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string pid = entry.path().filename();
+      struct stat owner {};
+      if (pid.find_first_not_of("0123456789") != std::string::npos || stat(entry.path().c_str(), &owner) != 0) continue;
+      std::string program = runningName(static_cast<pid_t>(std::stol(pid)));
+      program = program.substr(program.rfind('/') + 1);
+      if (program.empty() || program.size() > 15) continue;
+      (owner.st_uid == getuid() ? ours : theirs).insert(program);
+    }
+    auto only = std::find_if(theirs.begin(), theirs.end(), [&](const std::string& p) { return ours.count(p) == 0; });
+    if (only == theirs.end()) GTEST_SKIP() << "no program only another user runs is visible";
+    name = *only;
+  }
+  pid_t found = 0;
+  EXPECT_FALSE(lookupProcess(name.c_str(), &found)) << "found " << found;
+
+  // The same name run by this user counts.
+  pid_t own = fork();
+  if (own == 0) {
+    execl("/bin/sleep", name.c_str(), "600", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(own, 0);
+  found = 0;
+  EXPECT_TRUE(eventually([&] { return lookupProcess(name.c_str(), &found) && found == own; })) << "found " << found;
+  for (pid_t pid : {own, other}) {
+    if (pid <= 0) continue;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST(fileioTest, AnEndedProcessNotYetCollectedDoesNotCountAsRunning) {

@@ -83,7 +83,21 @@ int prepareInstallation() {
   }
   settings.keysLoaded = malServerLoginKeys(settings.keys, settings.keyGroup);
   if (!settings.keysLoaded) return kMalNetworkFatal;
+  settings.meterGroup = malKeyFileGroup();
   return prefsPort;
+}
+
+// The port recorded as initialTcpPort: a port given with -p wins over the recorded one for this
+// start and is recorded in its place (a person who passes it means it); else the recorded one.
+void chooseInitialPort(int prefsPort) {
+  MalServerSettings& settings = malServerSettings();
+  if (settings.portGiven) {
+    if (prefsPort != 0 && prefsPort != settings.tcpPort)
+      eprintf(1, "Port %d given: used and recorded in place of %d\n", settings.tcpPort, prefsPort);
+    settings.initialTcpPort = settings.tcpPort;
+  } else {
+    settings.initialTcpPort = prefsPort != 0 ? prefsPort : kMalDefaultTcpPort;
+  }
 }
 
 // Listens on `port` and records the port in the prefs; kMalNetworkFatal ends the server.
@@ -99,7 +113,8 @@ int startListening(int port) {
 int startNetwork(int port) {
   int prefsPort = prepareInstallation();
   if (prefsPort == kMalNetworkFatal) return prefsPort;
-  return startListening(prefsPort != 0 ? prefsPort : port);
+  chooseInitialPort(prefsPort);
+  return startListening(malServerSettings().portGiven || prefsPort == 0 ? port : prefsPort);
 }
 }  // namespace
 
@@ -145,7 +160,7 @@ int writeMalPrefs() {
   int length = snprintf(text, sizeof text,
                         "initialTcpPort %d\r\ntcpPort %d\r\ndisableStereo %d\r\ndisableStrip %d\r\n"
                         "Flags %x\r\nMalUUID %s\r\n%s",
-                        kMalDefaultTcpPort, settings.actualPort, settings.disableStereo,
+                        settings.initialTcpPort, settings.actualPort, settings.disableStereo,
                         settings.disableStrip, settings.Flags, settings.uuid.c_str(),
                         settings.keptPrefs.c_str());
   if (length < 0 || static_cast<size_t>(length) >= sizeof text) return -1;
@@ -175,7 +190,9 @@ int startMalServerWithFile(int port, const char* path) {
 
 int startMalServerST(int port) {
   // The prefs port is not used in this mode.
-  if (prepareInstallation() == kMalNetworkFatal) return kMalNetworkFatal;
+  int prefsPort = prepareInstallation();
+  if (prefsPort == kMalNetworkFatal) return kMalNetworkFatal;
+  chooseInitialPort(prefsPort);
   int actual = startListening(port);
   if (actual == kMalNetworkFatal) return actual;
   if (driverStarters.sensorTester) {

@@ -28,7 +28,9 @@ struct MalServerLimits {
 
 // Process-wide settings; read and changed on the server's run loop only (after start-up).
 struct MalServerSettings {
-  int tcpPort = kMalDefaultTcpPort;  // asked for when the prefs hold no initialTcpPort (-p)
+  int tcpPort = kMalDefaultTcpPort;  // -p, or the default when no initialTcpPort is recorded
+  bool portGiven = false;            // -p was given: it wins over the recorded port, and is recorded
+  int initialTcpPort = kMalDefaultTcpPort;  // the prefs' initialTcpPort, written back
   int actualPort = 0;                // the port the server listens on
   int saveAfterRead = 0;             // -d, or bit 1 of kServerCmmdSaveMalFile
   int sensorTester = 0;              // -s
@@ -39,6 +41,7 @@ struct MalServerSettings {
   MalLoginKeys keys;
   bool keysLoaded = false;  // false: every login is refused
   std::string keyGroup;     // prefs "keyGroup": the group that may read the key file
+  int meterGroup = -1;      // the key file's group: its members may log in (-1: none)
   MalServerLimits limits;
   std::string keptPrefs;    // the optional prefs lines as read, written back unchanged
   bool debugLog = false;    // prefs "debugLog 1": the log's debug level (as devhubd -v)

@@ -11,6 +11,7 @@
 #include "MALServerMain.h"
 #include "MalFullRead.h"
 #include "MalServerDriver.h"
+#include "MalServerPeers.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
 
@@ -186,6 +187,9 @@ void MalServerMsg::handleLogin(const MalFrame& frame) {
     refuse(0, "%d: Login bad length %d\n", clientIndex_, static_cast<int>(length));
     return;
   }
+  // Who connects counts before what key they bring: a key seen or taken by someone outside
+  // the meters' group opens nothing.
+  if (!peerMayLogIn()) return answerLoginRefused();
   MalKey key{};
   memcpy(key.bytes, frame.payload.data(), kMalKeyLength);
   const MalLoginKeys& keys = malServerSettings().keys;
@@ -206,10 +210,7 @@ void MalServerMsg::handleLogin(const MalFrame& frame) {
   } else {
     // The key itself is never logged: it may be a near miss of a real one.
     refuse(0, "%d: vLogin unknown key\n", clientIndex_);
-    uint8_t refused[2];
-    malPutU16(refused, 1);
-    send(malBuildFrame(kClientCmmdLoginRsp, refused, sizeof refused), true);
-    return;
+    return answerLoginRefused();
   }
   // A client that logs in again with lesser rights gives up the write access it held.
   if (!mayWrite()) dropWriterRoles();
@@ -223,6 +224,24 @@ void MalServerMsg::handleLogin(const MalFrame& frame) {
       (malServerSettings().Flags & kMalFlagAutoLaunchDisabled) ? 0 : 1;
   send(malBuildFrame(kClientCmmdLoginRsp, answer, sizeof answer), true);
   if (privilege_ == kPrivLaunch) newLaunchClient();
+}
+
+bool MalServerMsg::peerMayLogIn() {
+  const int group = malServerSettings().meterGroup;
+  if (!peerUser_) {
+    refuse(1, "%d: Login refused: the kernel cannot tell which user connects\n", clientIndex_);
+    return false;
+  }
+  if (malUserMayLogIn(*peerUser_, group)) return true;
+  refuse(1, "%d: Login refused: uid %u is not a member of the group %s\n", clientIndex_, *peerUser_,
+         malGroupName(group).c_str());
+  return false;
+}
+
+void MalServerMsg::answerLoginRefused() {
+  uint8_t refused[2];
+  malPutU16(refused, 1);
+  send(malBuildFrame(kClientCmmdLoginRsp, refused, sizeof refused), true);
 }
 
 void MalServerMsg::handleConnect(const MalFrame& frame) {

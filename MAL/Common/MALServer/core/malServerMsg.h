@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -54,6 +55,10 @@ class MalServerMsg {
   MalClientId connectionId() const { return connectionId_; }
   int state() const { return state_; }
   int privilege() const { return privilege_; }
+  // The user the kernel names for the client's socket, set as the connection is made; empty
+  // when it could not tell (such a client never logs in).
+  void setPeerUser(std::optional<uint32_t> uid) { peerUser_ = uid; }
+  std::optional<uint32_t> peerUser() const { return peerUser_; }
   bool isConnectedTo(uint16_t serverRef) const { return connected_.count(serverRef) != 0; }
 
   // ---- The client table (run loop only) ----
@@ -90,6 +95,9 @@ class MalServerMsg {
   void dropWriterRoles();
 
   void handleLogin(const MalFrame& frame);
+  // False (the refusal logged with the user's id) when the user may not log in at all.
+  bool peerMayLogIn();
+  void answerLoginRefused();
   void handleConnect(const MalFrame& frame);
   void handleRead(const MalFrame& frame);
   void handleUpdate(const MalFrame& frame, bool iso);
@@ -106,6 +114,7 @@ class MalServerMsg {
   MalClientId connectionId_ = kMalNoClient;
   int state_ = kClientConnected;
   int privilege_ = kPrivNone;
+  std::optional<uint32_t> peerUser_;
   bool readWriteLogin_ = false;  // logged in with the read-write key (kept through LaunchSignon)
   std::set<uint16_t> connected_;
   // Reads that wait for their meter's read to end: serverRef -> requests not yet answered.

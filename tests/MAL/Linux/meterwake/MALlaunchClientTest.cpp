@@ -9,10 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../../../support/LaunchProgramList.h"
 #include "CapturedLog.h"
 #include "../../../support/RunningProcesses.h"
 #include "MALlaunchClient.h"
 #include "MalLaunchAllowList.h"
+#include "MalLaunchProgramList.h"
 #include "MalLaunchConsole.h"
 #include "malProtocol.h"
 
@@ -178,28 +180,72 @@ TEST_F(LaunchAllowListTest, RelativeAndEmptyPiecesAreNeverListed) {
   EXPECT_EQ(list.paths(), std::vector<std::string>{"/opt/ok"});
 }
 
-TEST_F(LaunchAllowListTest, OnlyListedExecutableFilesAreStarted) {
+TEST_F(LaunchAllowListTest, OnlyExecutableFilesBothListsNameAreStarted) {
   fs::path marker = root_ / "ran";
   fs::path program = root_ / "notlisted";
-  // Were it started, it would keep running until the test ends it.
-  std::ofstream(program) << "#!/bin/sh\necho x >> '" << marker.string() << "'\nwhile :; do sleep 1; done\n";
-  fs::permissions(program, fs::perms::owner_all);
+  fs::path offList = root_ / "offlist";
+  // Were one started, it would keep running until the test ends it.
+  for (const fs::path& path : {program, offList}) {
+    std::ofstream(path) << "#!/bin/sh\necho x >> '" << marker.string() << "'\nwhile :; do sleep 1; done\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
   fs::create_directories(root_ / "folderapp");
-  writePrefs("vantrel", "launchPathname \"" + (root_ / "folderapp").string() + "\"\r\n");
+  writePrefs("vantrel", "launchPathname \"" + (root_ / "folderapp").string() + ";" + offList.string() + "\"\r\n");
+  // The installed list names the folder and the program no driver names, not the other one.
+  MalLaunchProgramList programs = MalLaunchProgramList::parse("# programs\n" + (root_ / "folderapp").string() + "\n" +
+                                                              program.string() + "\r\n  \nrelative/app\n");
+  EXPECT_EQ(programs.paths(), (std::vector<std::string>{(root_ / "folderapp").string(), program.string()}));
 
   vantrel_test::captureLog();
   MalLaunchAllowList allowed = MalLaunchAllowList::load();
-  EXPECT_FALSE(MALlaunchClient::launchAllowedPath(program.c_str(), allowed));
-  EXPECT_FALSE(MALlaunchClient::launchAllowedPath((root_ / "folderapp").c_str(), allowed));
-  EXPECT_FALSE(MALlaunchClient::launchAllowedPath("", allowed));
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath(program.c_str(), allowed, programs));
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath(offList.c_str(), allowed, programs));
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath((root_ / "folderapp").c_str(), allowed, programs));
+  EXPECT_FALSE(MALlaunchClient::launchAllowedPath("", allowed, programs));
   std::string log = vantrel_test::capturedLog();
-  EXPECT_NE(log.find("[" + program.string() + "] refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("[" + program.string() + "] refused: no meter driver names it"), std::string::npos) << log;
+  EXPECT_NE(log.find("[" + offList.string() + "] refused: not in the list of programs"), std::string::npos) << log;
   EXPECT_NE(log.find("No app at [" + (root_ / "folderapp").string() + "]"), std::string::npos) << log;
   // A started program would be running as soon as the start returned.
-  std::vector<pid_t> running = vantrel_test::processesRunning(program.string());
-  EXPECT_TRUE(running.empty()) << "the refused program was started";
-  for (pid_t pid : running) kill(pid, SIGKILL);
+  for (const fs::path& path : {program, offList}) {
+    std::vector<pid_t> running = vantrel_test::processesRunning(path.string());
+    EXPECT_TRUE(running.empty()) << path << " was started";
+    for (pid_t pid : running) kill(pid, SIGKILL);
+  }
   EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(LaunchAllowListTest, AListOfProgramsThatOthersCouldChangeNamesNothing) {
+  struct ListCase {
+    const char* what;
+    std::function<void(const fs::path& list)> spoil;
+    std::string reason;
+  };
+  const ListCase cases[] = {
+      {"as installed", [](const fs::path&) {}, ""},
+      {"writable by others", [](const fs::path& list) { fs::permissions(list, fs::perms(0666)); },
+       "can be changed by other users"},
+      {"in a folder others may change",
+       [](const fs::path& list) { fs::permissions(list.parent_path(), fs::perms(0777)); },
+       "is in a folder other users can change"},
+      {"a link", [](const fs::path& list) {
+         fs::rename(list, list.string() + ".real");
+         fs::create_symlink(list.string() + ".real", list);
+       }, "is a link"},
+      {"missing", [](const fs::path& list) { fs::remove(list); }, "is missing"},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "etc");
+    vantrel_test::writeLaunchProgramList(root_, {"/opt/app/one", "/opt/app/two"});
+    c.spoil(vantrel_test::launchProgramListPath(root_));
+    std::string reason;
+    MalLaunchProgramList list = MalLaunchProgramList::load(&reason);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(list.names("/opt/app/two"), c.reason.empty());
+    EXPECT_FALSE(list.names("/opt/app"));
+  }
+  EXPECT_EQ(MalLaunchProgramList::path(), vantrel_test::launchProgramListPath(root_).string());
 }
 
 struct ConsoleRun {

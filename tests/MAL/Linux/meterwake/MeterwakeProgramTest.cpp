@@ -5,10 +5,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "../../../support/ChildProcess.h"
+#include "../../../support/LaunchProgramList.h"
+#include "../../../support/OtherUser.h"
 #include "FakeMalServer.h"
 #include "fileio.h"
 #include "malKeys.h"
@@ -52,15 +55,17 @@ class MeterwakeProgramTest : public ::testing::Test {
     fs::create_directories(root_ / "apps");
     // Names unique to this run, so that parallel tests never see each other's programs.
     std::string tag = root_.filename().string().substr(std::string("meterwake-test-").size());
-    for (const char* letter : {"A", "B", "C"}) {
+    for (const char* letter : {"A", "B", "C", "D"}) {
       fs::path app = root_ / "apps" / ("wake" + std::string(letter) + tag);
       fs::copy_file(VANTREL_BINARY_DIR "/bin/launch_probe", app);
       apps_.push_back(app);
     }
     writePrefs("mal", "tcpPort " + std::to_string(server_.port()) + "\r\n");
     writePrefs("keys", malLoginKeysText(kInstalled));
-    // Two applications of the Dosalto driver; the third program is named by no driver.
+    // Two applications of the Dosalto driver; the third program is named by no driver. The
+    // installed list names the first three; the fourth is on no list.
     writePrefs("dosalto", "readMeter 1\r\nlaunchPathname \"" + apps_[0].string() + ";" + apps_[1].string() + "\"\r\n");
+    vantrel_test::writeLaunchProgramList(root_, {apps_[0].string(), apps_[1].string(), apps_[2].string()});
   }
 
   void TearDown() override {
@@ -203,24 +208,77 @@ TEST_F(MeterwakeProgramTest, WithoutTheKeyFileItSaysWhyAndHasNoKeyToOffer) {
   EXPECT_EQ(meterwake.wait(), 0);
 }
 
-TEST_F(MeterwakeProgramTest, HelpPrintsTheUsageAndEndsBeforeAnyWaiting) {
+TEST_F(MeterwakeProgramTest, HelpPrintsTheUsageAndNothingElse) {
   struct HelpCase {
     std::vector<std::string> arguments;
-    std::string expected;
+    std::string before;
   };
-  const std::string usage = "  -h          this message\n  -x          run detached\n";
+  // No key file can be read: that must not come before (or instead of) the help.
+  fs::remove(root_ / "Library/Preferences/com.merinth.mal.keys");
+  const std::string usage = "  -h          this message\n  -x          run detached\n"
+                            "Files: " + (root_ / "Library/Preferences/com.merinth.mal.keys").string() +
+                            " (the device server's login keys), " +
+                            (root_ / "Library/Preferences/com.merinth.mal.dosalto").string() +
+                            " (the application a meter driver names),\n  " +
+                            vantrel_test::launchProgramListPath(root_).string() + " (the programs that may be started)\n";
   const HelpCase cases[] = {
-      {{"-h", "-x"}, usage},
-      {{"plain", "-q", "-h"}, "Found [2]   [-q]\n" + usage},
+      {{"-h", "-x"}, ""},
+      {{"plain", "-q", "-h"}, "Found [2]   [-q]\n"},
   };
   for (const auto& c : cases) {
     ChildProcess meterwake;
     ASSERT_TRUE(meterwake.start(kMeterwake, c.arguments, environment()));
     EXPECT_EQ(meterwake.wait(), 0);
-    EXPECT_NE(meterwake.output().find(c.expected), std::string::npos) << meterwake.output();
-    EXPECT_EQ(meterwake.output().find("-> "), std::string::npos);
+    EXPECT_EQ(meterwake.output(), c.before + usage);
   }
   EXPECT_TRUE(started().empty());
+}
+
+TEST_F(MeterwakeProgramTest, APathADriverNamesIsStartedOnlyWhenTheInstalledListNamesIt) {
+  // The device server can write the drivers' prefs: a program of its own there starts nothing.
+  writePrefs("dosalto", "readMeter 1\r\nlaunchPathname \"" + launchList({3, 0}) + "\"\r\n");
+  ChildProcess meterwake;
+  startLoggedIn(meterwake, {});
+  ASSERT_TRUE(meterwake.waitForOutput("MALCOnAttach"));
+  server_.sendPrivData(kServerRef, kClientPrivLaunchApp, launchList({3, 0}) + '\0');
+  ASSERT_TRUE(meterwake.waitForOutput("[" + apps_[3].string() + "] refused: not in the list of programs [" +
+                                      vantrel_test::launchProgramListPath(root_).string() + "]"))
+      << meterwake.output();
+  ASSERT_TRUE(waitForStarts(1));
+  EXPECT_EQ(started(), std::multiset<std::string>{name(0)});
+
+  // A list that others could have changed names nothing: nothing is started, and that is said.
+  fs::permissions(vantrel_test::launchProgramListPath(root_), fs::perms(0666));
+  for (pid_t pid = 0; lookupProcess(name(0).c_str(), &pid); pid = 0) kill(pid, SIGKILL);
+  server_.sendPrivData(kServerRef, kClientPrivLaunchApp, launchList({0}) + '\0');
+  ASSERT_TRUE(meterwake.waitForOutput("the list of programs [" + vantrel_test::launchProgramListPath(root_).string() +
+                                      "] can be changed by other users: no program is started"))
+      << meterwake.output();
+  ASSERT_TRUE(meterwake.waitForOutput("[" + apps_[0].string() + "] refused: not in the list"));
+  EXPECT_EQ(started(), std::multiset<std::string>{name(0)});
+  meterwake.writeInput("q\n");
+  EXPECT_EQ(meterwake.wait(), 0);
+}
+
+TEST_F(MeterwakeProgramTest, AnotherUsersProgramOfTheSameNameDoesNotStopTheStart) {
+  if (!vantrel_test::OtherUser::available()) GTEST_SKIP() << "needs root, to run a program as another user";
+  // Another person's copy of the application, under its name.
+  pid_t theirs = vantrel_test::OtherUser::start("/bin/sleep", name(0), "600");
+  ASSERT_GT(theirs, 0);
+  for (int i = 0; i < 3000 && readFile("/proc/" + std::to_string(theirs) + "/cmdline").rfind(name(0), 0) != 0; ++i)
+    usleep(10000);
+  ASSERT_EQ(readFile("/proc/" + std::to_string(theirs) + "/cmdline").rfind(name(0), 0), 0u);
+  ChildProcess meterwake;
+  startLoggedIn(meterwake, {});
+  ASSERT_TRUE(meterwake.waitForOutput("MALCOnAttach"));
+  server_.sendPrivData(kServerRef, kClientPrivLaunchApp, apps_[0].string() + '\0');
+  ASSERT_TRUE(waitForStarts(1)) << meterwake.output();
+  EXPECT_EQ(started(), std::multiset<std::string>{name(0)});
+  EXPECT_EQ(meterwake.output().find("already running"), std::string::npos) << meterwake.output();
+  kill(theirs, SIGKILL);
+  waitpid(theirs, nullptr, 0);
+  meterwake.writeInput("q\n");
+  EXPECT_EQ(meterwake.wait(), 0);
 }
 
 }  // namespace

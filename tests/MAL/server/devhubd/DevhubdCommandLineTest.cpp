@@ -93,12 +93,13 @@ TEST(DevhubdCommandLine, ShutdownIsQuiet) {
 }
 
 TEST(DevhubdCommandLine, FirstStartWritesTheServerPrefs) {
+  // The port given is recorded as the one to ask for at the next start.
   DevhubdServer server;
   std::string port = portArgument();
   ASSERT_TRUE(server.start({"-p", port}));
   std::string prefs = server.prefs();
   std::regex layout(
-      "initialTcpPort 5327\r\ntcpPort " + port +
+      "initialTcpPort " + port + "\r\ntcpPort " + port +
       "\r\ndisableStereo 0\r\ndisableStrip 0\r\nFlags 0\r\n"
       "MalUUID [0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\r\n");
   ASSERT_FALSE(prefs.empty());
@@ -122,8 +123,8 @@ TEST(DevhubdCommandLine, PrefsPortUuidAndFlagsAreKept) {
     std::string uuid = "0123abcd-0000-4000-8000-00000000cafe";
     server.writePrefs("initialTcpPort " + port + "\r\ntcpPort 1\r\ndisableStereo 1\r\ndisableStrip 1\r\nFlags " +
                       c.flags + "\r\nMalUUID " + uuid + "\r\n");
-    ASSERT_TRUE(server.start({"-p", portArgument()}));
-    EXPECT_EQ(std::to_string(server.port()), port) << "initialTcpPort wins over -p";
+    ASSERT_TRUE(server.start({}));
+    EXPECT_EQ(std::to_string(server.port()), port) << "without -p the recorded port is asked for";
     MalRawClient client;
     ASSERT_TRUE(client.connect(server.port()));
     ASSERT_TRUE(client.sendFrame(kServerCmmdLogin, keyPayload(server.keys().readWrite)));
@@ -139,6 +140,28 @@ TEST(DevhubdCommandLine, PrefsPortUuidAndFlagsAreKept) {
     // The whole log is in the file once the server has ended.
     EXPECT_EQ(server.log().find("  -- Auto Launch disabled") != std::string::npos, c.disabledLogged);
   }
+}
+
+TEST(DevhubdCommandLine, APortGivenAfterTheFirstStartWinsAndIsRecorded) {
+  DevhubdServer server;
+  const std::string first = portArgument();
+  ASSERT_TRUE(server.start({"-p", first}));
+  EXPECT_EQ(std::to_string(server.port()), first);
+  EXPECT_EQ(server.stop(), 0);
+
+  std::string second = portArgument();
+  while (second == first) second = portArgument();
+  ASSERT_TRUE(server.start({"-p" + second}));
+  EXPECT_EQ(std::to_string(server.port()), second) << "-p wins over the recorded port";
+  EXPECT_TRUE(server.waitForLog("Port " + second + " given: used and recorded in place of " + first));
+  EXPECT_NE(server.prefs().find("initialTcpPort " + second + "\r\ntcpPort " + second + "\r\n"), std::string::npos)
+      << server.prefs();
+  EXPECT_EQ(server.stop(), 0);
+
+  // The next start without -p asks for the port given last.
+  ASSERT_TRUE(server.start({}));
+  EXPECT_EQ(std::to_string(server.port()), second);
+  EXPECT_EQ(server.stop(), 0);
 }
 
 TEST(DevhubdCommandLine, ATakenPortMovesTheServerToTheNextFreeOne) {

@@ -81,8 +81,8 @@ TEST(DevhubdInstallation, PrefsThatCannotBeReadWholeAreLeftAsTheyAreAndTheServer
     text.replace(text.find("6123"), 4, std::to_string(port));
     server.writePrefs(text);
     if (c.served) {
-      ASSERT_TRUE(server.start({"-p", portArgument()})) << server.log();
-      EXPECT_EQ(server.port(), port);
+      ASSERT_TRUE(server.start({})) << server.log();
+      EXPECT_EQ(server.port(), port) << "the recorded port was read";
       EXPECT_NE(server.prefs().find("MalUUID 0123abcd-0000-4000-8000-00000000cafe\r\n"), std::string::npos);
       EXPECT_EQ(server.stop(), 0);
     } else {

@@ -10,7 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "AppConfig.h"
 #include "AppHarness.h"
@@ -28,7 +34,9 @@
 #include "ReportPreferencesPath.h"
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
+#include "Eventually.h"
 #include "OtherUser.h"
+#include "OtherUserSocket.h"
 #include "VantrelPath.h"
 #include "stDeviceObject.h"
 
@@ -517,6 +525,54 @@ TEST_F(MeterWatchTest, TheFirmwareFailureIsToldOnceAfterTheDetach) {
   tick();
   EXPECT_EQ(watch().alert2(), told);
   EXPECT_FALSE(told->isOpen());
+}
+
+TEST_F(MeterWatchTest, AProgramOfAnotherUserOnTheServersPortIsToldUntilTheServerIsBack) {
+  vantrel_test::OtherUserListener impostor;
+  if (!impostor.start()) GTEST_SKIP() << "needs root, to hold the port as another user";
+  app_.skipSplash();
+  app_.writeServerPort(impostor.port());
+  tick();
+  OQMALClient* client = GlobalVariableClass::sharedGlobalVariableClass().malClient();
+  ASSERT_NE(client, nullptr);
+  client->setRetryInterval(20);
+  ASSERT_TRUE(vantrel_test::eventually([&] { return client->portHolder().has_value(); }));
+  tick();
+  AlertBox* alert = watch().portHolderAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isOpen());
+  EXPECT_EQ(alert->alertMessageLabel()->stringValue(), AppConfig::sharedConfigFile().getValueOfKey(9511));
+  EXPECT_EQ(alert->customMessageLabel()->stringValue(),
+            "Port " + std::to_string(impostor.port()) + ", where the device server listens, is held by a program of the "
+            "user uid " + std::to_string(vantrel_test::OtherUser::id()) +
+                ". Vantrel Obrixa sends it nothing and connects again as soon as the device server is back.");
+  AppHarness::writePNG(*alert->alertWindow(), "port-held");
+  tick();
+  tick();
+  EXPECT_EQ(watch().portHolderAlert(), alert) << "told once while the program holds the port";
+  EXPECT_EQ(impostor.bytesReceived(), 0u);
+
+  // The device server comes back on another port: the alert goes by itself. (A server takes
+  // its connections in: one that a listener of root's has not taken is nobody's yet.)
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+  int accepted = -1;
+  std::thread taker([&] {
+    pollfd ready{server, POLLIN, 0};
+    if (poll(&ready, 1, 30000) == 1) accepted = accept(server, nullptr, nullptr);
+  });
+  app_.writeServerPort(ntohs(address.sin_port));
+  EXPECT_TRUE(vantrel_test::eventually([&] { return !client->portHolder().has_value(); }));
+  taker.join();
+  tick();
+  EXPECT_EQ(watch().portHolderAlert(), nullptr);
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr) << "no alert is left up";
+  close(accepted);
+  close(server);
 }
 
 TEST_F(MeterWatchTest, SoftwareClockCountsMinutesAndMidnightMovesTheDate) {

@@ -1,0 +1,179 @@
+#include "MalLoopbackPeer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The kernel's TCP states, as its diagnostics and its socket table give them.
+constexpr unsigned kStateSynReceived = 3;
+constexpr unsigned kStateTimeWait = 6;
+constexpr unsigned kStateClose = 7;
+constexpr unsigned kStateListen = 10;
+constexpr unsigned kStateNewSynReceived = 12;
+// A connection the other end is still taking in is asked again this often, this many times.
+constexpr int kRetryPauseMs = 2;
+constexpr int kAttempts = 500;
+constexpr int kReplyWaitMs = 2000;
+
+struct Endpoints {
+  sockaddr_in self{};
+  sockaddr_in other{};
+};
+
+enum class Answer { kOwner, kNotYet, kGone, kUnavailable };
+
+struct Outcome {
+  Answer answer;
+  uint32_t uid = 0;
+};
+
+bool isLoopback(const sockaddr_in& address) { return (ntohl(address.sin_addr.s_addr) >> 24) == 127; }
+
+bool endpointsOf(int fd, Endpoints& ends) {
+  socklen_t length = sizeof ends.self;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ends.self), &length) != 0 || ends.self.sin_family != AF_INET)
+    return false;
+  length = sizeof ends.other;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&ends.other), &length) != 0 || ends.other.sin_family != AF_INET)
+    return false;
+  return isLoopback(ends.self) && isLoopback(ends.other);
+}
+
+// Only a full socket carries its user: a half-made connection, one that is ending in
+// TIME_WAIT, a listener or a closed socket say user 0 or nothing about this connection. A
+// connection no process holds (inode 0) that says user 0 may be one whose process has closed it
+// (the kernel keeps such an end without a user) or one a listener of root's has not yet
+// accepted: asked again, it becomes one or the other.
+Outcome ownerInState(unsigned state, uint32_t uid, unsigned long inode) {
+  if (state == kStateNewSynReceived || state == kStateSynReceived) return {Answer::kNotYet};
+  if (state == kStateTimeWait || state == kStateClose || state == kStateListen) return {Answer::kGone};
+  if (uid == 0 && inode == 0) return {Answer::kNotYet};
+  return {Answer::kOwner, uid};
+}
+
+// The socket whose own address is the other end's and whose remote address is ours.
+Outcome askSocketDiagnostics(const Endpoints& ends) {
+  int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (diag < 0) return {Answer::kUnavailable};
+  struct {
+    nlmsghdr head;
+    inet_diag_req_v2 request;
+  } message{};
+  message.head.nlmsg_len = sizeof message;
+  message.head.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.head.nlmsg_flags = NLM_F_REQUEST;
+  message.head.nlmsg_seq = 1;
+  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0u;
+  inet_diag_sockid& id = message.request.id;
+  id.idiag_sport = ends.other.sin_port;
+  id.idiag_dport = ends.self.sin_port;
+  id.idiag_src[0] = ends.other.sin_addr.s_addr;
+  id.idiag_dst[0] = ends.self.sin_addr.s_addr;
+  id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  std::vector<uint8_t> reply(8192);
+  pollfd ready{diag, POLLIN, 0};
+  ssize_t got = -1;
+  if (sendto(diag, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
+          static_cast<ssize_t>(sizeof message) &&
+      poll(&ready, 1, kReplyWaitMs) == 1) {
+    got = recv(diag, reply.data(), reply.size(), 0);
+  }
+  close(diag);
+  for (auto* head = reinterpret_cast<nlmsghdr*>(reply.data()); got > 0 && NLMSG_OK(head, static_cast<size_t>(got));
+       head = NLMSG_NEXT(head, got)) {
+    if (head->nlmsg_type == NLMSG_ERROR) {
+      const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(head));
+      // No such socket: the other end has gone. Anything else: this way cannot be used.
+      return {error->error == -ENOENT ? Answer::kGone : Answer::kUnavailable};
+    }
+    if (head->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+    const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(head));
+    // A lookup that finds no connection falls back to a listener on the port: that is not
+    // the socket this connection reached.
+    const inet_diag_sockid& is = found->id;
+    if (is.idiag_sport != id.idiag_sport || is.idiag_dport != id.idiag_dport || is.idiag_src[0] != id.idiag_src[0] ||
+        is.idiag_dst[0] != id.idiag_dst[0]) {
+      return {Answer::kGone};
+    }
+    return ownerInState(found->idiag_state, found->idiag_uid, found->idiag_inode);
+  }
+  return {Answer::kUnavailable};
+}
+
+// The same question to the kernel's socket table: one line per socket, addresses as the
+// kernel holds them (hexadecimal, in the machine's byte order) and ports in hexadecimal.
+Outcome askProcTable(const Endpoints& ends) {
+  FILE* table = fopen("/proc/net/tcp", "re");
+  if (table == nullptr) return {Answer::kUnavailable};
+  Outcome outcome{Answer::kGone};
+  char line[512];
+  if (fgets(line, sizeof line, table) == nullptr) outcome = {Answer::kUnavailable};  // the heading
+  while (outcome.answer == Answer::kGone && fgets(line, sizeof line, table) != nullptr) {
+    unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0, uid = 0;
+    unsigned long inode = 0;
+    if (sscanf(line, " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %u %*d %lu", &localAddress, &localPort,
+               &remoteAddress, &remotePort, &state, &uid, &inode) != 7) {
+      continue;
+    }
+    if (localAddress == ends.other.sin_addr.s_addr && localPort == ntohs(ends.other.sin_port) &&
+        remoteAddress == ends.self.sin_addr.s_addr && remotePort == ntohs(ends.self.sin_port)) {
+      outcome = ownerInState(state, uid, inode);
+    }
+  }
+  fclose(table);
+  return outcome;
+}
+
+Outcome ask(const Endpoints& ends, MalLoopbackPeer::Source source) {
+  if (source == MalLoopbackPeer::Source::kProcTable) return askProcTable(ends);
+  Outcome outcome = askSocketDiagnostics(ends);
+  if (outcome.answer == Answer::kUnavailable && source == MalLoopbackPeer::Source::kAny) outcome = askProcTable(ends);
+  return outcome;
+}
+
+std::optional<uint32_t> ownerOfOtherEnd(int fd, MalLoopbackPeer::Source source, int attempts) {
+  Endpoints ends;
+  if (!endpointsOf(fd, ends)) return std::nullopt;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (attempt > 0) poll(nullptr, 0, kRetryPauseMs);
+    Outcome outcome = ask(ends, source);
+    if (outcome.answer == Answer::kOwner) return outcome.uid;
+    if (outcome.answer != Answer::kNotYet) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Loopback finishes a handshake at once; only a machine under load takes a moment.
+std::optional<uint32_t> MalLoopbackPeer::listenerOwner(int fd, Source source) {
+  return ownerOfOtherEnd(fd, source, kAttempts);
+}
+
+std::optional<uint32_t> MalLoopbackPeer::connectorOwner(int fd, Source source) {
+  return ownerOfOtherEnd(fd, source, 1);
+}
+
+std::string MalLoopbackPeer::userName(uint32_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+  return "uid " + std::to_string(uid);
+}

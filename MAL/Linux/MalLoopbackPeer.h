@@ -1,0 +1,30 @@
+#pragma once
+// Who is at the other end of a TCP connection on this machine's loopback interface. TCP carries
+// no user, but the kernel knows which user made every socket: a listening socket's user stays
+// with each connection it accepts (whichever process later holds it), and a connecting socket
+// keeps the user of the process that made it. Asked with the connection's own four addresses,
+// the answer cannot come from another socket that took the port meanwhile.
+//
+// The kernel is asked through its socket diagnostics (netlink); where those cannot be used, its
+// socket table in /proc/net/tcp answers the same question.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class MalLoopbackPeer {
+ public:
+  enum class Source { kAny, kSocketDiagnostics, kProcTable };
+
+  // For a client: the user that owns the listener whose connection `fd` (a connected IPv4 TCP
+  // socket between two loopback addresses) reached. Empty when it is not such a socket, when
+  // the other end is gone or no process holds it any more, or when the kernel cannot tell. A
+  // connection the listener's side has not yet taken in full (its handshake still being
+  // finished) is asked again for a short while.
+  static std::optional<uint32_t> listenerOwner(int fd, Source source = Source::kAny);
+  // For a server: the user that owns the socket that connected to `fd` (accepted). One look:
+  // a connecting socket is whole before it is accepted, and a server never waits on a client.
+  static std::optional<uint32_t> connectorOwner(int fd, Source source = Source::kAny);
+
+  // The user's login name, or "uid N" when the user has none.
+  static std::string userName(uint32_t uid);
+};
