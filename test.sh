@@ -5,7 +5,7 @@
 # program and benchmark and runs every test under address and undefined-behaviour sanitizers (GUI
 # tests under a virtual X server).
 #   ./test.sh          everything, as root or as a person with sudo rights
-#   ./test.sh STEP     one step only (fuzz, tsan, package or asan), nothing installed
+#   ./test.sh STEP     one step only: fuzz, tsan, package or asan
 # Run as root in a person's checkout, the builds run as that person, so the checkout stays theirs.
 set -euo pipefail
 cd "$(dirname "$0")"
