@@ -6,8 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 vantrel_install_packages
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(vantrel_jobs)"
+vantrel_use_ccache
+# Built as the checkout's owner (run by root in a person's checkout, the build stays theirs).
+vantrel_as_owner cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
+vantrel_as_owner cmake --build build/release -j "$(vantrel_jobs)"
 bin="$PWD/build/release/bin"
 
 # Everything lives under a temporary root: preferences, logs, the simulated USB bus.

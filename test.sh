@@ -1,45 +1,74 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the fuzz targets briefly,
-# the thread-sanitizer stress tests, the Debian package (built, checked, installed into a throwaway
-# system and purged), then builds every program and benchmark and runs every test under address
-# and undefined-behaviour sanitizers (GUI tests under a virtual X server).
+# Installs what is missing, checks that the package list brings everything the tree uses, builds
+# everything and runs every test: the fuzz targets briefly, the thread-sanitizer stress tests, the
+# Debian package (built, checked, installed into a throwaway system and purged), then builds every
+# program and benchmark and runs every test under address and undefined-behaviour sanitizers (GUI
+# tests under a virtual X server).
+#   ./test.sh          everything, as root or as a person with sudo rights
+#   ./test.sh STEP     one step only: fuzz, tsan, package or asan
+# Run as root in a person's checkout, the builds run as that person, so the checkout stays theirs.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-vantrel_install_packages
+vantrel_use_ccache
 jobs=$(vantrel_jobs)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export FONTCONFIG_FILE="$PWD/resources/fonts/fonts.conf"
 
-echo "== fuzz targets (clang, libFuzzer)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVANTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/fuzz -j "$jobs" --target vantrel_checks
-# Each target lives in tests/fuzz/<name>/ and runs a few seconds, from its seeds in corpus/ when any.
-while read -r fuzzer; do
-  [ -n "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
-  work="build/fuzz/corpus/$name"
-  mkdir -p "$work"
-  seeds="tests/fuzz/$name/corpus"
-  [ -d "$seeds" ] || seeds=""
-  echo "-- $name"
-  "$fuzzer" -max_total_time=5 -timeout=10 "$work" $seeds > "build/fuzz/$name.log" 2>&1 \
-    || { tail -n 40 "build/fuzz/$name.log"; exit 1; }
-  tail -n 1 "build/fuzz/$name.log"
-done < build/fuzz/fuzzers.txt
+fuzz() {
+  echo "== fuzz targets (clang, libFuzzer)"
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVANTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build/fuzz -j "$jobs" --target vantrel_checks
+  # Each target lives in tests/fuzz/<name>/ and runs a few seconds, from its seeds in corpus/ when any.
+  while read -r fuzzer; do
+    [ -n "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
+    work="build/fuzz/corpus/$name"
+    mkdir -p "$work"
+    seeds="tests/fuzz/$name/corpus"
+    [ -d "$seeds" ] || seeds=""
+    echo "-- $name"
+    "$fuzzer" -max_total_time=5 -timeout=10 "$work" $seeds > "build/fuzz/$name.log" 2>&1 \
+      || { tail -n 40 "build/fuzz/$name.log"; exit 1; }
+    tail -n 1 "build/fuzz/$name.log"
+  done < build/fuzz/fuzzers.txt
+}
 
-echo "== thread-sanitizer tests"
-cmake -S . -B build/tsan -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/tsan -j "$jobs" --target vantrel_checks
-(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure)
+tsan() {
+  echo "== thread-sanitizer tests"
+  cmake -S . -B build/tsan -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build/tsan -j "$jobs" --target vantrel_checks
+  (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure)
+}
 
-echo "== Debian package"
-scripts/package-check.sh build/release
+package() {
+  echo "== Debian package"
+  scripts/package-check.sh build/release
+}
 
-echo "== all tests (address and undefined-behaviour sanitizers)"
-cmake -S . -B build/asan -DVANTREL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build/asan -j "$jobs"
-cd build/asan
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --output-on-failure
+asan() {
+  echo "== all tests (address and undefined-behaviour sanitizers)"
+  cmake -S . -B build/asan -DVANTREL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build build/asan -j "$jobs"
+  cd build/asan
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --output-on-failure
+}
+
+if [ $# -gt 0 ]; then
+  case "$1" in
+    fuzz|tsan|package|asan) "$1"; exit ;;
+    *) echo "usage: ./test.sh [fuzz|tsan|package|asan]" >&2; exit 2 ;;
+  esac
+fi
+
+vantrel_install_packages
+vantrel_keep_sudo
+trap '[ -z "$VANTREL_SUDO_KEEPER" ] || kill "$VANTREL_SUDO_KEEPER" 2>/dev/null || true' EXIT
+echo "== the package list brings every program and module the tree uses"
+python3 scripts/check_packages.py
+vantrel_as_owner ./test.sh fuzz
+vantrel_as_owner ./test.sh tsan
+package  # it builds as the checkout's owner itself, and installs the package as root
+vantrel_as_owner ./test.sh asan

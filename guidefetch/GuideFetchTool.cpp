@@ -1,5 +1,6 @@
 #include "GuideFetchTool.h"
 
+#include <cstring>
 #include <string>
 #include <syslog.h>
 
@@ -9,8 +10,26 @@
 #include "GuideTarget.h"
 
 int GuideFetchTool::run(int argc, const char* const* argv, FILE* out) {
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) return printHelp(out);
   if (argc < 3) return printLocaleCode(out);
   return fetchInto(argv[1], argv[2], out);
+}
+
+int GuideFetchTool::printHelp(FILE* out) {
+  fprintf(out,
+          "usage: guidefetch URL FOLDER\n"
+          "       guidefetch\n"
+          "       guidefetch -h|--help\n"
+          "Saves the document at URL (http or https) into FOLDER under the address's last path\n"
+          "component and prints \"OK PATH\", or \" FAIL REASON\" and ends with status 1. FOLDER is\n"
+          "joined to the name as given, so it ends with \"/\"; a leading \"~\" is the home folder.\n"
+          "A download that has not ended after %ld s is given up (the environment variable %s\n"
+          "sets another limit, in whole seconds).\n"
+          "With no arguments it prints the user's language and region code (as EN_US) and ends\n"
+          "with status 1.\n",
+          GuideDownload::kTimeLimitSeconds, GuideDownload::kTimeLimitVariable);
+  fflush(out);
+  return kSuccess;
 }
 
 int GuideFetchTool::printLocaleCode(FILE* out) {

@@ -1,7 +1,7 @@
 #pragma once
 // guidefetch [address folder]: saves the document at the address into the folder and prints
 // "OK <path>", or prints the user's language and region code when fewer arguments are given.
-// Callers read the one output line and the exit status.
+// Callers read the one output line and the exit status. "-h" or "--help" alone prints the help.
 #include <cstdio>
 
 class GuideFetchTool {
@@ -12,6 +12,7 @@ class GuideFetchTool {
   static int run(int argc, const char* const* argv, FILE* out);
 
  private:
+  static int printHelp(FILE* out);
   static int printLocaleCode(FILE* out);
   static int fetchInto(const char* addressText, const char* folder, FILE* out);
   // Prints " FAIL <word>" and logs `sentence` to the system log.

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the suite needs, once: nothing is fetched when all are present.
-# Sourced by run.sh and test.sh.
+# The one list of Debian packages that the build, the tests, the scripts and the benchmarks use,
+# and the helpers that run.sh, test.sh and package-check.sh share. Sourced by them.
+# scripts/check_packages.py fails when the tree uses a program, Python module, pkg-config module
+# or system file that no package on this list brings.
 VANTREL_PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libglib2.0-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libpoppler-glib-dev libcups2-dev
-  libxml2-dev libplist-dev libicu-dev libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev
+  libxml2-dev libplist-dev libicu-dev libcurl4-openssl-dev libssl-dev libarchive-dev nlohmann-json3-dev
   libudev-dev libusb-1.0-0-dev libxtst-dev
   fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
+  at-spi2-core python3-pyatspi man-db
   lintian desktop-file-utils appstream devscripts systemd dpkg-dev util-linux iproute2 passwd procps
   cups-daemon cups-client cups-bsd cups-filters
 )
 
+# Runs a command as root: directly when root already, else through sudo.
+vantrel_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs what is missing, once: nothing is fetched when all are present.
 vantrel_install_packages() {
   local missing=()
   for package in "${VANTREL_PACKAGES[@]}"; do
@@ -20,10 +29,43 @@ vantrel_install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  vantrel_as_root apt-get update -qq
+  vantrel_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# Runs a command as the owner of the checkout (the current folder): run by root, or with sudo, in
+# a person's checkout, everything it builds stays the person's. As anyone else it runs as is.
+vantrel_as_owner() {
+  local owner entry
+  owner=$(stat -c %u .)
+  if [ "$(id -u)" -ne 0 ] || [ "$owner" -eq 0 ]; then
+    "$@"
+    return
+  fi
+  entry=$(getent passwd "$owner") || { echo "The checkout's owner (user id $owner) is no user here" >&2; return 1; }
+  local name=${entry%%:*} home
+  home=$(echo "$entry" | cut -d: -f6)
+  # The owner's own home and groups, and no root session's runtime folder or bus.
+  setpriv --reuid="$owner" --regid="$(id -g "$name")" --init-groups \
+    env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS HOME="$home" USER="$name" LOGNAME="$name" "$@"
+}
+
+# Keeps sudo's ticket fresh while a long run goes on, for a person with sudo rights: asked once
+# at the start, not again in the middle. Nothing to do as root. The caller ends the keeper
+# (its process id is in VANTREL_SUDO_KEEPER) when it ends.
+VANTREL_SUDO_KEEPER=""
+vantrel_keep_sudo() {
+  [ "$(id -u)" -ne 0 ] || return 0
+  sudo -v
+  ( while sleep 50; do sudo -n -v || exit 0; done ) > /dev/null 2>&1 &
+  VANTREL_SUDO_KEEPER=$!
+}
+
+# Compilers run through ccache, so a second build of the same sources is quick (a setting the
+# caller made stays).
+vantrel_use_ccache() {
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER-ccache}
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
 }
 
 vantrel_jobs() { nproc 2>/dev/null || echo 2; }

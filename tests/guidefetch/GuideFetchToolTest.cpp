@@ -79,6 +79,18 @@ class GuideFetchToolTest : public ::testing::Test {
   TestHttpServer server_;
 };
 
+// The help names both uses and the download's time limit with its setting; -h alone is not a
+// language code request.
+TEST_F(GuideFetchToolTest, HelpSaysEveryUseAndTheTimeLimit) {
+  for (const char* option : {"-h", "--help"}) {
+    std::string output;
+    EXPECT_EQ(run({option}, output), 0) << option;
+    for (const char* part : {"usage: guidefetch URL FOLDER", "180 s", "GUIDEFETCH_TIME_LIMIT", "language and region code"}) {
+      EXPECT_NE(output.find(part), std::string::npos) << option << " lacks " << part << ":\n" << output;
+    }
+  }
+}
+
 TEST_F(GuideFetchToolTest, SavesTheDocumentUnderItsLastPathComponent) {
   std::string output;
   EXPECT_EQ(run({server_.url("/en/User_Guide.pdf"), folder_.string() + "/"}, output), 0);

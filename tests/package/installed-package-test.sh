@@ -4,7 +4,10 @@
 # The throwaway system is a mount, PID and network namespace of this test: /etc, /usr, /var,
 # /home and /root are overlays whose changes live in a tmpfs, /run and /tmp are empty, and
 # nothing runs as init (no systemd, no udev), so the machine's own system, services and users
-# are never touched and everything the test starts ends with it. Needs root.
+# are never touched and everything the test starts ends with it. Needs root. The checkout and the
+# artefacts folder may lie anywhere, below those folders too: the package and this test's files
+# go in, and the artefacts come out, through a folder of the test's own that stays reachable
+# inside (/run/vantrel-carry); the artefacts get the owner of the folder they are kept in.
 set -euo pipefail
 deb=$(realpath "$1")
 artefacts=$(realpath -m "$2")
@@ -12,14 +15,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${VANTREL_THROWAWAY_INSIDE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || { echo "installed-package-test: needs root to make a throwaway system"; exit 1; }
-  case "$artefacts/" in
-    /tmp/*|/run/*|/etc/*|/usr/*|/var/*|/home/*|/root/*)
-      echo "installed-package-test: the artefacts folder must lie outside the throwaway system's folders"; exit 1 ;;
-  esac
   rm -rf "$artefacts"
   mkdir -p "$artefacts"
-  exec env VANTREL_THROWAWAY_INSIDE=1 unshare --mount --propagation private --pid --fork --kill-child --mount-proc --net --uts \
-    "$0" "$deb" "$artefacts"
+  carry=$(mktemp -d)
+  trap 'rm -rf "$carry"' EXIT
+  mkdir "$carry/test" "$carry/artefacts"
+  cp "$deb" "$carry/"
+  cp -r "$here/." "$carry/test/"
+  status=0
+  env VANTREL_THROWAWAY_INSIDE=1 unshare --mount --propagation private --pid --fork --kill-child --mount-proc --net --uts \
+    "$carry/test/$(basename "$0")" "$carry/$(basename "$deb")" "$carry/artefacts" || status=$?
+  cp -r "$carry/artefacts/." "$artefacts/"
+  chown -R --reference="$(dirname "$artefacts")" "$artefacts"
+  exit $status
 fi
 
 fail() { echo "installed-package-test: FAILED: $*" >&2; exit 1; }
@@ -35,10 +43,21 @@ wait_for() {
 }
 
 # ---- the throwaway system
+cd /
+# The folder that carries the package in and the artefacts out, held open while /tmp, /run and
+# the rest are covered, then put where the test finds it.
+exec 9< "$(dirname "$deb")"
 ip link set lo up
 hostname throwaway
 mount -t tmpfs -o mode=1777 tmpfs /tmp
 mount -t tmpfs -o mode=0755 tmpfs /run
+carried=/run/vantrel-carry
+mkdir -m 0700 "$carried"
+mount --no-canonicalize --bind /proc/self/fd/9 "$carried"
+exec 9<&-
+deb="$carried/$(basename "$deb")"
+artefacts="$carried/artefacts"
+here="$carried/test"
 layers=/tmp/.layers
 mkdir -m 0700 "$layers"
 mount -t tmpfs -o mode=0700 tmpfs "$layers"

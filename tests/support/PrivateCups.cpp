@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Eventually.h"
+#include "RequiredTools.h"
 
 namespace vantrel_test {
 namespace {
@@ -30,12 +31,9 @@ std::string readAll(const std::string& path) {
 
 PrivateCups::~PrivateCups() { stop(); }
 
-bool PrivateCups::available() {
-  for (const char* needed : {kDaemon, "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/sbin/cupsaccept", "/usr/bin/lpstat", "/usr/bin/lp",
-                             kPdfDriver, "/usr/lib/cups/filter/pdftopdf"}) {
-    if (access(needed, R_OK) != 0) return false;
-  }
-  return true;
+::testing::AssertionResult PrivateCups::available() {
+  return toolsPresent({kDaemon, "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/sbin/cupsaccept", "/usr/bin/lpstat", "/usr/bin/lp",
+                       kPdfDriver, "/usr/lib/cups/filter/pdftopdf"});
 }
 
 bool PrivateCups::start(std::string& error) {

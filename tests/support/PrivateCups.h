@@ -3,6 +3,8 @@
 // spool, logs and socket in a temporary folder, never the machine's. Queues print through
 // cups-filters' PDF driver to a file of the test's folder, so what a printer would have got is
 // read back as a PDF.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -17,8 +19,8 @@ class PrivateCups {
   PrivateCups& operator=(const PrivateCups&) = delete;
   ~PrivateCups();
 
-  // True when the machine has the scheduler, its tools and the PDF driver.
-  static bool available();
+  // Success when the machine has the scheduler, its tools and the PDF driver; else what it lacks.
+  static ::testing::AssertionResult available();
   // Starts the scheduler; false with the reason in `error`.
   bool start(std::string& error);
   void stop();

@@ -141,6 +141,7 @@ bool wantsHelp(int argc, char** argv) {
 int help() {
   printf("metersim plays a meter on the socket bus (the folder --bus or VANTREL_USB_BUS) for the device\n"
          "server: a HID meter, or with --bridge-pid a USB-serial bridge with a serial meter behind it.\n"
+         "Its vendor id is --vid, else VANTREL_METER_VENDOR_ID, else 0x3A5E.\n"
          "Lines on standard input control it (plug, unplug, dump, quit, ...); what happens is written to\n"
          "standard output, one line each. Installed, example scenarios are in\n"
          "/usr/share/vantrel-obrixa/scenarios/.\n\n");

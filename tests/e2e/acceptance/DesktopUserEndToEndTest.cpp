@@ -21,6 +21,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "RequiredTools.h"
 #include "ScreenDriver.h"
 #include "VantrelBuildPaths.h"
 
@@ -46,10 +47,8 @@ struct ScreenArea {
 class DesktopUserEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/setxkbmap", "/usr/bin/dbus-daemon",
-                             "/usr/libexec/at-spi2-registryd", "/usr/bin/python3"}) {
-      if (!fs::exists(tool)) GTEST_SKIP() << "needs " << tool;
-    }
+    ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/setxkbmap", "/usr/bin/dbus-daemon",
+                              "/usr/libexec/at-spi2-registryd", "/usr/bin/python3"}));
     root_ = server_.root();
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     artefacts_ = fs::path(artefactsDir()) / (std::string(test->test_suite_name()) + "." + test->name());

@@ -11,10 +11,12 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "RequiredTools.h"
 #include "ScreenDriver.h"
 
 using vantrel_test::ChildProcess;
 using vantrel_test::ScreenDriver;
+using vantrel_test::toolsPresent;
 
 namespace {
 
@@ -31,7 +33,7 @@ bool traceless(int number) {
 }
 
 TEST(ScreenDriverTest, ADisplayHeldUnseenOrByAnotherDriverIsPassedOver) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb"}));
   // A server on the first display the drivers try, listening on its abstract socket only: the
   // display looks free, but a server started there finds its sockets in use and ends.
   // (A display another test takes at the same moment makes it end: the next one is tried.)

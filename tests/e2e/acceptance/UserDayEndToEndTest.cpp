@@ -30,6 +30,7 @@
 #include "Eventually.h"
 #include "LaunchProgramList.h"
 #include "PictureBombs.h"
+#include "RequiredTools.h"
 #include "ScreenDriver.h"
 #include "BuildPaths.h"
 #include "VantrelBuildPaths.h"
@@ -75,7 +76,7 @@ pid_t childRunning(pid_t parent, const std::string& program) {
 class UserDayEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/pdfinfo", "/usr/bin/pdftotext"}));
     // The program is meterwake's child; once meterwake has ended it becomes this process's,
     // so that its exit status can be collected here.
     ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));

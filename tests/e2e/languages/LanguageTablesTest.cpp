@@ -31,6 +31,7 @@
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
 #include "ReportedFortnight.h"
+#include "RequiredTools.h"
 #include "ScenarioMeterReading.h"
 #include "ScreenDriver.h"
 #include "Snapshot_ReportModel.h"
@@ -241,7 +242,7 @@ TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
 // header tabs in the user's language.
 TEST(LanguageTables, RealProgramShowsTheTableOfTheUsersLanguage) {
   namespace fs = std::filesystem;
-  if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  ASSERT_TRUE(vantrel_test::toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool"}));
   vantrel::testing::TempRoot root;
   vantrel_test::ScreenDriver screen;
   std::string error;

@@ -21,6 +21,7 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "PrivateCups.h"
+#include "RequiredTools.h"
 #include "ScreenDriver.h"
 #include "VantrelBuildPaths.h"
 
@@ -100,9 +101,8 @@ std::string pageText(const fs::path& pdf, int page) {
 class PrintEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/pdftoppm"))
-      GTEST_SKIP() << "needs Xvfb, xdotool and poppler's tools";
-    if (!PrivateCups::available()) GTEST_SKIP() << "needs cupsd, the CUPS tools and cups-filters";
+    ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo", "/usr/bin/pdftotext"}));
+    ASSERT_TRUE(PrivateCups::available());
     std::string error;
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
     ASSERT_TRUE(cups_.start(error)) << error;

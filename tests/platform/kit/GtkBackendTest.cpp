@@ -39,7 +39,7 @@ class GtkBackendTest : public ::testing::Test {
     if (backend) Application::shared().setBackend(std::move(backend));
   }
   void SetUp() override {
-    if (!available_) GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_TRUE(available_) << "no display (run under xvfb-run, as test.sh does)";
   }
   static bool available_;
 };

@@ -170,7 +170,7 @@ class GtkModalTest : public ::testing::Test {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (!available_) GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_TRUE(available_) << "GTK found no display";
     folder_ = fs::temp_directory_path() / ("kit-modal-" + std::to_string(getpid()));
     fs::create_directories(folder_);
     std::ofstream(folder_ / "backup.txt") << "kept";

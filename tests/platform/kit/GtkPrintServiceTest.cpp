@@ -20,6 +20,7 @@
 #include "Eventually.h"
 #include "PrintService.h"
 #include "PrivateCups.h"
+#include "RequiredTools.h"
 
 namespace fs = std::filesystem;
 using vantrel_test::ChildProcess;
@@ -30,7 +31,8 @@ namespace {
 class GtkPrintServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!PrivateCups::available() || !fs::exists("/usr/bin/pdfinfo")) GTEST_SKIP() << "needs cupsd, the CUPS tools and poppler's tools";
+    ASSERT_TRUE(PrivateCups::available());
+    ASSERT_TRUE(vantrel_test::toolsPresent({"/usr/bin/pdfinfo", "/usr/bin/pdftotext"}));
     std::string error;
     ASSERT_TRUE(cups_.start(error)) << error;
     setenv("CUPS_SERVER", cups_.server().c_str(), 1);

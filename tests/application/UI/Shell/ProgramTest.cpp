@@ -46,7 +46,7 @@ const Probe kProbes[] = {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the tests run under xvfb-run)";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (run under xvfb-run, as test.sh does)";
     runtime_ = app_.root() / "/run-user";
     std::filesystem::create_directories(runtime_);
     chmod(runtime_.c_str(), 0700);
