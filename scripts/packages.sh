@@ -11,6 +11,7 @@ VANTREL_PACKAGES=(
   fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
   lintian desktop-file-utils appstream systemd dpkg-dev util-linux iproute2 passwd procps
   cups-daemon cups-client cups-bsd cups-filters
+  tzdata
 )
 
 vantrel_install_packages() {
