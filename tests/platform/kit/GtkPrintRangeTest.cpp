@@ -23,7 +23,7 @@
 
 #include "Application.h"
 #include "Eventually.h"
-#include "GtkBackend.h"
+#include "GtkTestDisplay.h"
 #include "PdfInspector.h"
 #include "PrintService.h"
 #include "PrivateCups.h"
@@ -88,21 +88,9 @@ class DialogWatch {
 
 class GtkPrintRangeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!gdk_display_get_default() && fs::exists("/usr/bin/Xvfb")) {
-      screen_ = new vantrel_test::ScreenDriver();
-      std::string error;
-      if (!screen_->startDisplay(error)) ADD_FAILURE() << error;
-    }
-    auto backend = kit::GtkBackend::create();
-    available_ = backend != nullptr;
-    if (backend) kit::Application::shared().setBackend(std::move(backend));
-  }
+  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(server_); }
   // The server ends with the suite; nothing of GTK runs after that.
-  static void TearDownTestSuite() {
-    delete screen_;
-    screen_ = nullptr;
-  }
+  static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
     if (!available_) GTEST_SKIP() << "no display (run under xvfb-run)";
@@ -185,13 +173,13 @@ class GtkPrintRangeTest : public ::testing::Test {
   }
 
   static bool available_;
-  static vantrel_test::ScreenDriver* screen_;
+  static std::unique_ptr<vantrel_test::ScreenDriver> server_;
   PrivateCups cups_;
   fs::path folder_;
   std::string pdf_, artefacts_;
 };
 bool GtkPrintRangeTest::available_ = false;
-vantrel_test::ScreenDriver* GtkPrintRangeTest::screen_ = nullptr;
+std::unique_ptr<vantrel_test::ScreenDriver> GtkPrintRangeTest::server_;
 
 TEST_F(GtkPrintRangeTest, EveryPageOfEachRangeReachesThePrinterAndNoOther) {
   struct Case {
