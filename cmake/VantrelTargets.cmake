@@ -25,9 +25,37 @@ if(NOT TARGET vantrel_checks)
   add_custom_target(vantrel_checks)
 endif()
 
-# vantrel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TSAN] [LABELS l ...] [ENV K=V ...])
+# The time zones the date and time tests run in besides their own: one east and one west of
+# UTC, each with a daylight-saving change in the year the tests' data lie in.
+set(VANTREL_TEST_ZONES Europe/Berlin America/New_York)
+
+# Sets the list-valued properties (LABELS, ENVIRONMENT) on the tests that one discovery of
+# gtest_discover_tests found and named in the variable `list`. Discovery passes its PROPERTIES
+# on as a flat list, so a second variable or label would become a property name of its own; a
+# file that CTest reads after the discovered tests sets them whole instead.
+function(vantrel_set_discovered_properties list labels environment)
+  set(properties "")
+  if(labels)
+    string(APPEND properties " LABELS [==[${labels}]==]")
+  endif()
+  if(environment)
+    string(APPEND properties " ENVIRONMENT [==[${environment}]==]")
+  endif()
+  if(properties STREQUAL "")
+    return()
+  endif()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake")
+  file(WRITE "${file}" "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES${properties})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# vantrel_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TSAN] [TIMEOUT s] [LABELS l ...] [ENV K=V ...]
+#                  [ZONE_TESTS filter])
+# Every discovered test gets every ENV variable. ZONE_TESTS (a GoogleTest filter such as
+# "Clock*:*.Midnight*") names the date and time tests: they run once more in each zone of
+# VANTREL_TEST_ZONES, with TZ set to it, as "<test>@<zone>", keeping their artefacts apart.
 function(vantrel_add_test name)
-  cmake_parse_arguments(T "TSAN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "TIMEOUT;ZONE_TESTS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(VANTREL_FUZZ)
     return()
   endif()
@@ -43,14 +71,21 @@ function(vantrel_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(props TIMEOUT ${T_TIMEOUT})
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS PROPERTIES TIMEOUT ${T_TIMEOUT})
+  vantrel_set_discovered_properties(${name}_TESTS "${T_LABELS}" "${T_ENV}")
+  if(NOT T_ZONE_TESTS)
+    return()
   endif()
-  if(T_ENV)
-    list(APPEND props ENVIRONMENT "${T_ENV}")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  set(environment ${T_ENV})
+  list(FILTER environment EXCLUDE REGEX "^TZ=")
+  foreach(zone IN LISTS VANTREL_TEST_ZONES)
+    string(MAKE_C_IDENTIFIER "${zone}" zone_id)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${T_ZONE_TESTS}" TEST_SUFFIX "@${zone}"
+                         TEST_LIST ${name}_${zone_id}_TESTS PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # Beside the same tests in their own zone: artefacts of their own.
+    set(zone_environment ${environment} TZ=${zone} "VANTREL_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${zone_id}")
+    vantrel_set_discovered_properties(${name}_${zone_id}_TESTS "${T_LABELS}" "${zone_environment}")
+  endforeach()
 endfunction()
 
 # vantrel_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ...): built only in the fuzz build.

@@ -18,8 +18,9 @@ bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& mode
 bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error) {
   if (!loadDosaltoScenario(defaultDosaltoScenario(), model, error)) return false;
   model.firstStart = firstStart;
+  // A meter shows the wall clock of the computer's zone.
   struct tm t {};
-  gmtime_r(&clock, &t);
+  localtime_r(&clock, &t);
   model.month = t.tm_mon + 1, model.day = t.tm_mday, model.year = t.tm_year % 100;
   model.hour = t.tm_hour, model.minute = t.tm_min;
   return true;
@@ -27,7 +28,7 @@ bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart,
 
 bool writeSetUpDosaltoScenario(const std::string& path, std::string& error) {
   DosaltoMeterModel model;
-  const time_t fixedNow = 1363262400;  // 12:00, 14 March 2013 UTC
+  const time_t fixedNow = 1363262400;  // 12:00, 14 March 2013 UTC: the harness's clock
   if (!defaultDosaltoMeter(model, fixedNow, 1, error)) return false;
   model.clockType = 0;
   if (writeDosaltoScenario(path, model)) return true;

@@ -14,8 +14,8 @@ namespace vantrel_test {
 std::string defaultDosaltoScenario();
 // Writes `model` as a scenario file; false when it cannot be written.
 bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& model);
-// The default scenario's meter with first start `firstStart` and its clock at `clock` (UTC, the
-// tests' time zone); false (with the reason) when the scenario cannot be read.
+// The default scenario's meter with first start `firstStart` and its clock showing `clock` as the
+// computer's zone shows it; false (with the reason) when the scenario cannot be read.
 bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error);
 // Writes the default scenario as a meter that is set up, with a 24-hour clock at the screen
 // tests' fixed "now" (12:00, 14 March 2013 UTC); false (with the reason) when it cannot.

@@ -65,7 +65,8 @@ long MeterEditorRig::meterClockOffset() {
   const DosaltoMeterModel m = meterModel();
   struct tm t {};
   t.tm_year = 100 + m.year, t.tm_mon = m.month - 1, t.tm_mday = m.day, t.tm_hour = m.hour, t.tm_min = m.minute;
-  return static_cast<long>(timegm(&t) - wallClockNow());
+  t.tm_isdst = -1;  // the meter shows the computer's wall clock
+  return static_cast<long>(mktime(&t) - wallClockNow());
 }
 
 void MeterEditorRig::navigate(const std::string& label) {

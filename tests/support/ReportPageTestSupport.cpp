@@ -98,9 +98,27 @@ std::string testArtefactFolder(const std::string& prefix) {
 ::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
                                     std::initializer_list<std::string> values) {
   std::string pattern = label;
-  for (const std::string& value : values) pattern += "\\s+" + std::regex_replace(value, std::regex(R"([.])"), "\\.");
+  for (const std::string& value : values) pattern += "[ \\t]+" + std::regex_replace(value, std::regex(R"([.])"), "\\.");
   if (std::regex_search(text, std::regex(pattern + "(\\s|$)"))) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no row /" << pattern << "/ in:\n" << text;
+}
+
+std::string linesBetween(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t first = text.find(from);
+  if (first == std::string::npos) return "";
+  const size_t lineEnd = text.rfind('\n', first);
+  const size_t start = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+  const size_t next = text.find('\n', first);
+  const size_t last = next == std::string::npos ? std::string::npos : text.find(to, next);
+  if (last == std::string::npos) return text.substr(start);
+  const size_t end = text.rfind('\n', last);
+  return text.substr(start, end - start + 1);
+}
+
+std::string snapshotGlucoseRows(const std::string& page) { return linesBetween(page, "Glucose (", "Historical Trends"); }
+
+std::string snapshotTrendRows(const std::string& page) {
+  return linesBetween(page, "Historical Trends", "Insulin and Carbohydrate");
 }
 
 ::testing::AssertionResult segmentShows(const PdfInspector& pdf, const std::string& share, const std::string& label) {

@@ -36,10 +36,19 @@ std::string writeReportPdf(ReportPageModel& model, const std::string& folder, co
 // The artefact folder of the running test: <build>/artefacts/<prefix><test name>.
 std::string testArtefactFolder(const std::string& prefix);
 
-// True when `text` (a page as pdftotext lays it out) has `label` followed on its line by the
+// True when `text` (a page as pdftotext lays it out) has `label` followed on its own line by the
 // given values, each in a column of its own.
 ::testing::AssertionResult showsRow(const std::string& text, const std::string& label,
                                     std::initializer_list<std::string> values);
+
+// The whole lines of `text` from the first that holds `from` up to the next that holds `to` (not
+// included; to the end when no later line holds it): one table of a page whose tables share
+// row labels.
+std::string linesBetween(const std::string& text, const std::string& from, const std::string& to);
+
+// The snapshot page's glucose table and its trend table, whose rows have the same names.
+std::string snapshotGlucoseRows(const std::string& page);
+std::string snapshotTrendRows(const std::string& page);
 
 // True when a segment of the snapshot's target-range bar on page 1 shows `share` (as "14%")
 // right above its `label`, at the same x.

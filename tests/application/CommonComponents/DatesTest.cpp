@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "DateFormatUtil.h"
+#include "LocalMoment.h"
 #include "MRXDate.h"
 #include "WallClock.h"
 #include "ZoneScope.h"
@@ -136,6 +137,31 @@ TEST(CMRXDate, LastWeeksEndingToday) {
   CMRXDate::getDayRangeFromCurrentDate(1, from, to);
   EXPECT_EQ(to.Compare(CMRXDate(2, 15, 2013)), 0);
   EXPECT_EQ(from.Compare(CMRXDate(2, 2, 2013)), 0);
+  setWallClockForTesting(std::nullopt);
+}
+
+// The report time frames end on the computer's day: just after its midnight and just before
+// the next, on the days Europe and North America change their clocks in 2026 and right after,
+// where a day is 23 or 25 hours long. The cases hold in every zone.
+TEST(CMRXDate, TimeFramesEndOnTheComputersDayAcrossAChangeOfTheClocks) {
+  struct Case {
+    int month, day, hour, minute;
+    int weeks;  // the time frame: the last weeks + 1 ending today
+    int fromMonth, fromDay;
+  } cases[] = {
+      {3, 29, 0, 30, 0, 3, 23},  {3, 29, 23, 30, 0, 3, 23}, {3, 30, 0, 30, 1, 3, 17},
+      {3, 8, 0, 30, 0, 3, 2},    {3, 9, 0, 1, 1, 2, 24},    {3, 9, 23, 59, 3, 2, 10},
+      {10, 25, 23, 59, 0, 10, 19}, {10, 26, 0, 0, 1, 10, 13}, {11, 1, 1, 30, 0, 10, 26},
+      {11, 2, 0, 30, 1, 10, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.month << "/" << c.day << " " << c.hour << ":" << c.minute);
+    setWallClockForTesting(vantrel_test::localMoment(2026, c.month, c.day, c.hour, c.minute, 0, true));
+    CMRXDate from, to;
+    CMRXDate::getDayRangeFromCurrentDate(c.weeks, from, to);
+    EXPECT_EQ(to.Compare(CMRXDate(c.month, c.day, 2026)), 0) << to.m_imonth << "/" << to.m_iday;
+    EXPECT_EQ(from.Compare(CMRXDate(c.fromMonth, c.fromDay, 2026)), 0) << from.m_imonth << "/" << from.m_iday;
+  }
   setWallClockForTesting(std::nullopt);
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "AppConfig.h"
 #include "AppConfiguration.h"
@@ -89,6 +92,48 @@ TEST(AppConfig, ChoosesTheTableForLanguageAndRegion) {
     const auto exists = [&](const std::string& name) { return c.files->count(name) > 0; };
     EXPECT_EQ(AppConfig::chooseStringTable(c.language, c.country, exists), c.table) << c.language << "_" << c.country;
   }
+}
+
+// The tables the two builds ship, each chosen through the shipped files for every language and
+// region it serves and for the neighbours that it does not (the same language in another region,
+// another language in the region): the language and the region in their order, so that Canadian
+// French is not French of France, and each build's fallback. The text with id 1000 names the
+// table it comes from.
+TEST(AppConfig, EveryLanguageAndRegionOfBothBuildsReadsItsTable) {
+  struct Case {
+    const char *language, *region, *table;
+  };
+  const std::map<std::string, std::vector<Case>> builds = {
+      {"US",
+       {{"en", "US", "EN_US"}, {"es", "US", "ES_US"}, {"en", "GB", "EN_US"}, {"es", "ES", "ES_US"}, {"es", "MX", "ES_US"},
+        {"fr", "CA", "EN_US"}, {"fr", "FR", "EN_US"}, {"de", "DE", "EN_US"}, {"nl", "NL", "EN_US"}, {"it", "IT", "EN_US"}}},
+      {"EUROPE",
+       {{"en", "GB", "EN_GB"}, {"de", "DE", "DE_DE"}, {"fr", "FR", "FR_FR"}, {"fr", "CA", "FR_CA"}, {"nl", "NL", "NL_NL"},
+        {"it", "IT", "IT_IT"}, {"es", "ES", "ES_ES"}, {"en", "US", "EN_GB"}, {"es", "US", "ES_ES"}, {"es", "MX", "ES_ES"},
+        {"fr", "BE", "EN_GB"}, {"de", "AT", "EN_GB"}, {"nl", "BE", "EN_GB"}, {"it", "CH", "EN_GB"}, {"en", "CA", "EN_GB"},
+        {"de", "FR", "EN_GB"}}},
+  };
+  std::set<std::string> regionsFound;
+  for (const char* variable : {"VANTREL_BUNDLE", "VANTREL_OTHER_REGION_BUNDLE"}) {
+    const char* bundle = std::getenv(variable);
+    ASSERT_NE(bundle, nullptr) << variable;
+    const std::string lang = std::string(bundle) + "/Contents/Resources/lang/";
+    const std::string region = fs::exists(lang + "EN_US_App_Strings.xml") ? "US" : "EUROPE";
+    regionsFound.insert(region);
+    SCOPED_TRACE(region);
+    std::set<std::string> shipped, chosen;
+    for (const auto& entry : fs::directory_iterator(lang)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 16 && name.substr(5) == "_App_Strings.xml") shipped.insert(name.substr(0, 5));
+    }
+    for (const Case& c : builds.at(region)) {
+      const AppConfig strings(lang, c.language, c.region);
+      EXPECT_EQ(strings.getValueOfKey(1000), c.table) << c.language << "_" << c.region;
+      chosen.insert(c.table);
+    }
+    EXPECT_EQ(chosen, shipped) << "every table the build ships is chosen by a case, and only those";
+  }
+  EXPECT_EQ(regionsFound, (std::set<std::string>{"US", "EUROPE"})) << "the tests see both builds' tables";
 }
 
 // The language is the first of the user's preferred languages, the region the locale's, as the

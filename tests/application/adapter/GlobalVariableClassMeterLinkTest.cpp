@@ -7,6 +7,7 @@
 
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
+#include "LocalMoment.h"
 #include "MalClientTestKit.h"
 #include "OQMALClient.h"
 #include "VantrelPath.h"
@@ -17,37 +18,49 @@ namespace {
 
 using namespace maltest;
 
-// 2026-03-10 12:00:00 local time (seconds 0).
-time_t localNoon() {
-  struct tm t {};
-  t.tm_year = 126, t.tm_mon = 2, t.tm_mday = 10, t.tm_hour = 12, t.tm_isdst = -1;
-  return mktime(&t);
-}
-
-void setMeterClock(int hour, int minute) {
+void setMeterClock(int month, int day, int hour, int minute) {
   stDeviceObject& ui = stDeviceObject::sharedDevObj();
-  ui.nYear_$date = 26, ui.nMonth_$date = 3, ui.nDate_$date = 10;
+  ui.nYear_$date = 26, ui.nMonth_$date = month, ui.nDate_$date = day;
   ui.nHour_$time = hour, ui.nMinutes_$time = minute;
 }
 
+// The meter shows the computer's wall clock or it does not, whatever the zone: the cases hold in
+// every zone, and the days of 2026 on which Europe (29 March, 25 October) and North America
+// (8 March, 1 November) change their clocks put a change inside the data of either side. A
+// meter left on the old time after a change shows another hour than the computer.
 TEST(GlobalVariableClassMeterLinkTest, MeterClockMoreThanFiveMinutesOffIsOutOfStep) {
   GlobalVariableClass state;  // no adapter: the checks read the UI copy only
   struct Case {
-    int secondsBeforeNoon;
-    int hour, minute;
+    const char* what;
+    int month, day, hour, minute, second;  // the computer's wall clock
+    bool later;                            // the second of two alike
+    int meterHour, meterMinute;
     bool outOfStep;
   } cases[] = {
-      {0, 12, 5, false},    // 300 s ahead
-      {0, 11, 55, false},   // 300 s behind
-      {1, 12, 5, true},     // 301 s ahead
-      {0, 11, 54, true},    // 360 s behind
-      {0, 12, 0, false},
-      {0, 13, 0, true},
+      {"300 s ahead", 3, 10, 12, 0, 0, false, 12, 5, false},
+      {"300 s behind", 3, 10, 12, 0, 0, false, 11, 55, false},
+      {"301 s ahead", 3, 10, 11, 59, 59, false, 12, 5, true},
+      {"360 s behind", 3, 10, 12, 0, 0, false, 11, 54, true},
+      {"the same minute", 3, 10, 12, 0, 0, false, 12, 0, false},
+      {"an hour ahead", 3, 10, 12, 0, 0, false, 13, 0, true},
+      {"Europe's spring change: in step", 3, 29, 3, 30, 0, false, 3, 30, false},
+      {"Europe's spring change: the meter not moved on", 3, 29, 3, 30, 0, false, 2, 30, true},
+      {"Europe's autumn change: in step before it", 10, 25, 2, 30, 0, false, 2, 30, false},
+      {"Europe's autumn change: in step after it", 10, 25, 2, 30, 0, true, 2, 30, false},
+      {"Europe's autumn change: the meter an hour behind", 10, 25, 2, 30, 0, true, 1, 30, true},
+      {"America's spring change: in step", 3, 8, 3, 30, 0, false, 3, 30, false},
+      {"America's spring change: the meter not moved on", 3, 8, 3, 30, 0, false, 2, 30, true},
+      {"America's autumn change: in step before it", 11, 1, 1, 30, 0, false, 1, 30, false},
+      {"America's autumn change: in step after it", 11, 1, 1, 30, 0, true, 1, 30, false},
+      {"America's autumn change: the meter an hour behind", 11, 1, 1, 30, 0, true, 0, 30, true},
   };
   for (const Case& c : cases) {
-    setWallClockForTesting(localNoon() - c.secondsBeforeNoon);
-    setMeterClock(c.hour, c.minute);
-    EXPECT_EQ(state.TimeDifferenceOfSystem_Meter(), c.outOfStep) << c.hour << ":" << c.minute << " -" << c.secondsBeforeNoon;
+    SCOPED_TRACE(c.what);
+    const time_t now = vantrel_test::localMoment(2026, c.month, c.day, c.hour, c.minute, c.second, c.later);
+    ASSERT_NE(now, -1);
+    setWallClockForTesting(now);
+    setMeterClock(c.month, c.day, c.meterHour, c.meterMinute);
+    EXPECT_EQ(state.TimeDifferenceOfSystem_Meter(), c.outOfStep);
   }
   setWallClockForTesting(std::nullopt);
 }

@@ -61,17 +61,11 @@ class GuidedReportScenario : public ::testing::Test {
     setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     app_.useDeviceServer(server_.root(), server_.port());
-    // The default scenario's meter, set up, its clock at the computer's (the test runs in UTC).
+    // The default scenario's meter, set up, its clock at the computer's.
     DosaltoMeterModel model;
     std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) << error;
-    model.firstStart = 1;
+    ASSERT_TRUE(vantrel_test::defaultDosaltoMeter(model, wallClockNow(), 1, error)) << error;
     model.clockType = 0;
-    const time_t now = wallClockNow();
-    struct tm t {};
-    gmtime_r(&now, &t);
-    model.month = t.tm_mon + 1, model.day = t.tm_mday, model.year = t.tm_year % 100;
-    model.hour = t.tm_hour, model.minute = t.tm_min;
     const std::string scenario = server_.root() + "/scenario.json";
     ASSERT_TRUE(vantrel_test::writeDosaltoScenario(scenario, model));
     app_.launch();
@@ -173,7 +167,7 @@ TEST_F(GuidedReportScenario, MeterWithoutPreferencesIsSetUpStepByStepFromCreateR
 
   const time_t now = wallClockNow();
   struct tm t {};
-  gmtime_r(&now, &t);
+  localtime_r(&now, &t);  // the computer's day names the file
   char day[40];
   std::snprintf(day, sizeof day, "%02d%02d%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
   const std::vector<std::string> file = records(prefs);

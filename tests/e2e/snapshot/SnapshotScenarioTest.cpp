@@ -126,25 +126,26 @@ TEST_F(SnapshotScenario, DefaultScenarioSnapshotAsSavedPrintAndBlackAndWhitePdf)
   ASSERT_GT(expected.count, 40);
   EXPECT_EQ(figures.at(0, 10), expected.count);
   EXPECT_NEAR(figures.at(0, 6), expected.mean, 0.01);
-  EXPECT_TRUE(showsRow(text, "Number of readings", {std::to_string(expected.count)}));
-  EXPECT_TRUE(showsRow(text, "Average", {number(expected.mean, 0), "mg/dL"}));
-  EXPECT_TRUE(showsRow(text, "Standard deviation", {number(figures.at(0, 9), 1)}));
-  EXPECT_TRUE(showsRow(text, "Highest", {number(figures.at(0, 7), 0), "mg/dL"}));
-  EXPECT_TRUE(showsRow(text, "Lowest", {number(figures.at(0, 8), 0), "mg/dL"}));
-  EXPECT_TRUE(showsRow(text, "Highest", {std::to_string(expected.highest), "mg/dL"}));
-  EXPECT_TRUE(showsRow(text, "Lowest", {std::to_string(expected.lowest), "mg/dL"}));
-  EXPECT_TRUE(showsRow(text, "Readings below hypo threshold", {std::to_string(expected.below)}));
+  const std::string glucose = vantrel_test::snapshotGlucoseRows(text), trends = vantrel_test::snapshotTrendRows(text);
+  EXPECT_TRUE(showsRow(glucose, "Number of readings", {std::to_string(expected.count)}));
+  EXPECT_TRUE(showsRow(glucose, "Average", {number(expected.mean, 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(glucose, "Standard deviation", {number(figures.at(0, 9), 1)}));
+  EXPECT_TRUE(showsRow(glucose, "Highest", {number(figures.at(0, 7), 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(glucose, "Lowest", {number(figures.at(0, 8), 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(glucose, "Highest", {std::to_string(expected.highest), "mg/dL"}));
+  EXPECT_TRUE(showsRow(glucose, "Lowest", {std::to_string(expected.lowest), "mg/dL"}));
+  EXPECT_TRUE(showsRow(glucose, "Readings below hypo threshold", {std::to_string(expected.below)}));
   // The shares of the target-range bar: above and below rounded, inside what they leave.
   ASSERT_GT(expected.above + expected.below, 0);
   const int above = expected.percent(expected.above), below = expected.percent(expected.below);
   EXPECT_TRUE(vantrel_test::segmentShows(saved, std::to_string(above) + "%", "Above target"));
   EXPECT_TRUE(vantrel_test::segmentShows(saved, std::to_string(100 - above - below) + "%", "Within target"));
   EXPECT_TRUE(vantrel_test::segmentShows(saved, std::to_string(below) + "%", "Below target"));
-  EXPECT_TRUE(showsRow(text, "Readings per day", {number(figures.at(0, 11), 1)}));
+  EXPECT_TRUE(showsRow(glucose, "Readings per day", {number(figures.at(0, 11), 1)}));
   // The trend figures, the last 30 days against the last 90.
-  EXPECT_TRUE(showsRow(text, "Average", {number(figures.at(4, 0), 0), number(figures.at(5, 0), 0)}));
-  EXPECT_TRUE(showsRow(text, "Number of readings", {number(figures.at(4, 4), 0), number(figures.at(5, 4), 0)}));
-  EXPECT_TRUE(showsRow(text, "Readings per day", {number(figures.at(4, 5), 1), number(figures.at(5, 5), 1)}));
+  EXPECT_TRUE(showsRow(trends, "Average", {number(figures.at(4, 0), 0), number(figures.at(5, 0), 0)}));
+  EXPECT_TRUE(showsRow(trends, "Number of readings", {number(figures.at(4, 4), 0), number(figures.at(5, 4), 0)}));
+  EXPECT_TRUE(showsRow(trends, "Readings per day", {number(figures.at(4, 5), 1), number(figures.at(5, 5), 1)}));
   // The observations, as wrapped in the box.
   ASSERT_FALSE(page.notes().observations().empty());
   for (const std::string& note : page.notes().observations()) {

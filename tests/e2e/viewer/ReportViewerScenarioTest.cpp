@@ -107,9 +107,7 @@ class ReportViewerScenario : public vantrel_test::MeterRigFixture {
 
   // The default scenario, set up, its clock at the computer's "now"; plugged and read.
   void plugDefaultMeter() {
-    ASSERT_TRUE(loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), scenario_, error_)) << error_;
-    scenario_.firstStart = 1;
-    scenario_.month = 12, scenario_.day = 13, scenario_.year = 26, scenario_.hour = 12, scenario_.minute = 0;
+    ASSERT_TRUE(vantrel_test::defaultDosaltoMeter(scenario_, kScenarioNow, 1, error_)) << error_;
     const std::string path = server_.root() + "/scenario.json";
     ASSERT_TRUE(vantrel_test::writeDosaltoScenario(path, scenario_));
     const int before = readsDone();

@@ -38,6 +38,9 @@ TEST(PrivateFolderTest, OnlyARealFolderOfTheUsersOwnPasses) {
   } const cases[] = {
       {"missing: made 0700", [](const std::string&, const std::string&) {}, true, ""},
       {"the user's own, open to all: narrowed", [](const std::string& f, const std::string&) { fs::create_directory(f); chmod(f.c_str(), 0777); }, true, ""},
+      {"the user's own, readable by the group: narrowed", [](const std::string& f, const std::string&) { fs::create_directory(f); chmod(f.c_str(), 0750); }, true, ""},
+      {"the user's own, open to the group: narrowed", [](const std::string& f, const std::string&) { fs::create_directory(f); chmod(f.c_str(), 0770); }, true, ""},
+      {"the user's own, readable by all: narrowed", [](const std::string& f, const std::string&) { fs::create_directory(f); chmod(f.c_str(), 0705); }, true, ""},
       {"a link to a folder", [](const std::string& f, const std::string& b) { fs::create_directory_symlink(b + "/elsewhere", f); }, false, "is not a folder of its own"},
       {"a file", [](const std::string& f, const std::string&) { std::ofstream(f) << "x"; }, false, "is not a folder of its own"},
       {"another user's", [](const std::string& f, const std::string&) { fs::create_directory(f); OtherUser::give(f, 0777); }, false, "belongs to another user"},

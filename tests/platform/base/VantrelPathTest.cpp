@@ -1,12 +1,40 @@
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TempRoot.h"
 #include "VantrelPath.h"
 
 namespace {
+
+// The device server's folders: a private one that its group or others could enter is narrowed
+// to its owner, whatever the bits; a shared one keeps the mode it was given.
+TEST(VantrelPathTest, TrustedPrivateFoldersAreNarrowedToTheirOwner) {
+  vantrel::testing::TempRoot root;
+  struct Case {
+    unsigned mode;
+    bool keepPrivate;
+    unsigned after;
+  } cases[] = {
+      {0700, true, 0700}, {0750, true, 0700}, {0770, true, 0700}, {0705, true, 0700},
+      {0777, true, 0700}, {0755, false, 0755}, {0700, false, 0700},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.keepPrivate ? " private" : " shared"));
+    const std::string folder = root / ("/f" + std::to_string(n++));
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    std::string reason;
+    EXPECT_TRUE(vantrel::trustedFolder(folder, c.keepPrivate, &reason)) << reason;
+    struct stat info {};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after);
+  }
+}
 
 TEST(VantrelPathTest, AbsolutePathsGoUnderTheRoot) {
   setenv("VANTREL_ROOT", "/tmp/root/", 1);

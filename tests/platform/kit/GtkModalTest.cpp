@@ -22,6 +22,7 @@
 #include "Button.h"
 #include "FilePanel.h"
 #include "GtkBackend.h"
+#include "GtkTestDisplay.h"
 #include "KitTestSupport.h"
 #include "ScreenDriver.h"
 
@@ -154,21 +155,9 @@ class XUser {
 
 class GtkModalTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!gdk_display_get_default() && fs::exists("/usr/bin/Xvfb")) {
-      server_ = new vantrel_test::ScreenDriver();
-      std::string error;
-      if (!server_->startDisplay(error)) ADD_FAILURE() << error;
-    }
-    auto backend = GtkBackend::create();
-    available_ = backend != nullptr;
-    if (backend) Application::shared().setBackend(std::move(backend));
-  }
+  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(server_); }
   // The server ends with the suite; nothing of GTK runs after that.
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void TearDownTestSuite() { server_.reset(); }
   void SetUp() override {
     ASSERT_TRUE(available_) << "GTK found no display";
     folder_ = fs::temp_directory_path() / ("kit-modal-" + std::to_string(getpid()));
@@ -180,11 +169,11 @@ class GtkModalTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
   static bool available_;
-  static vantrel_test::ScreenDriver* server_;
+  static std::unique_ptr<vantrel_test::ScreenDriver> server_;
   fs::path folder_;
 };
 bool GtkModalTest::available_ = false;
-vantrel_test::ScreenDriver* GtkModalTest::server_ = nullptr;
+std::unique_ptr<vantrel_test::ScreenDriver> GtkModalTest::server_;
 
 // What the main thread saw, read by the user's thread.
 struct Seen {

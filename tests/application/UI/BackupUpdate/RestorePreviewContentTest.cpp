@@ -10,6 +10,7 @@
 
 #include "AppConfig.h"
 #include "BackupTestDevice.h"
+#include "LocalMoment.h"
 #include "RestorePreviewContent.h"
 #include "TempRoot.h"
 #include "stBackupDeviceObject.h"
@@ -197,12 +198,13 @@ TEST(RestorePreviewTexts, FileNameAndCreationDate) {
   EXPECT_EQ(RestorePreviewContent::fileNameText("/a/b/short.mrx"), "short.mrx");
   EXPECT_EQ(RestorePreviewContent::fileNameText("/a/" + std::string(32, 'x')), std::string(32, 'x'));
   EXPECT_EQ(RestorePreviewContent::fileNameText("/a/" + std::string(40, 'x')), std::string(33, 'x') + "...");
-  // The last day of 2012 lies in the first week of 2013: the year shown is still 12.
-  struct tm t {};
-  t.tm_year = 112, t.tm_mon = 11, t.tm_mday = 31, t.tm_hour = 15, t.tm_min = 7;
-  EXPECT_EQ(RestorePreviewContent::creationDateText(timegm(&t)), "12/31/12 3:07PM");
-  t.tm_year = 113, t.tm_mon = 0, t.tm_mday = 1, t.tm_hour = 0, t.tm_min = 5;
-  EXPECT_EQ(RestorePreviewContent::creationDateText(timegm(&t)), "01/1/13 12:05AM");
+  // The last day of 2012 lies in the first week of 2013: the year shown is still 12. The date is
+  // the computer's wall clock, also on the night its clocks go back.
+  using vantrel_test::localMoment;
+  EXPECT_EQ(RestorePreviewContent::creationDateText(localMoment(2012, 12, 31, 15, 7)), "12/31/12 3:07PM");
+  EXPECT_EQ(RestorePreviewContent::creationDateText(localMoment(2013, 1, 1, 0, 5)), "01/1/13 12:05AM");
+  EXPECT_EQ(RestorePreviewContent::creationDateText(localMoment(2026, 10, 25, 2, 30, 0, true)), "10/25/26 2:30AM");
+  EXPECT_EQ(RestorePreviewContent::creationDateText(localMoment(2026, 11, 1, 1, 30, 0, true)), "11/1/26 1:30AM");
 }
 
 }  // namespace

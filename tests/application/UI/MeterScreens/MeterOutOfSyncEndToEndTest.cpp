@@ -30,7 +30,7 @@ namespace {
 std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 
-// A set-up meter whose clock is ten minutes behind the computer's (the test runs in UTC).
+// A set-up meter whose clock is ten minutes behind the computer's.
 class MeterOutOfSyncEndToEnd : public vantrel_test::MeterEditorRig {
  protected:
   bool writeScenario(const std::string& path, std::string& error) override {

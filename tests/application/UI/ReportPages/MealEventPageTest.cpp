@@ -250,6 +250,21 @@ TEST_F(MealEventPageTest, BreakfastRowsAreTheDaysCountedByHand) {
   EXPECT_TRUE(showsRow(text, "Averages", {"92", "45", "5.0", "1.0", "141", "110", "200", "60", "420"}));
 }
 
+// The breakfast of `buildBreakfastOnTheHours` as the table shows it: 110 before the meal, 50 g,
+// 7.0 units of bolus (4.0 from the calculator, 2.5 and 0.5 logged in half units) and 1.0 of
+// correction; after the meal the mean of its three hours 160, 175 and 140, so 158.
+TEST_F(MealEventPageTest, LoggedDosesAndReadingsOnTheHoursCountedByHand) {
+  DeviceBuilder builder;
+  reporttest::buildBreakfastOnTheHours(builder, dayFromToday(0));
+  setPeriod(1);
+  const PdfInspector pdf(write(PageOutput::SavedPdf, false, "on-the-hours.pdf"));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  ASSERT_TRUE(pdf.renderPage(1, folder_ + "/on-the-hours.png"));
+  const std::string text = pdf.text(1);
+  EXPECT_TRUE(showsRow(text, dayText(0), {"110", "50", "7.0", "1.0", "158"}));
+  EXPECT_TRUE(showsRow(text, "Averages", {"110", "50", "7.0", "1.0", "158"}));
+}
+
 TEST_F(MealEventPageTest, CarbohydrateColumnFollowsTheCalculatorAndHiddenInsulinShowsDashes) {
   // Calculator status, insulin texts shown, and what each window's heading holds.
   const struct {

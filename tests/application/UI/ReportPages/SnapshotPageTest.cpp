@@ -80,22 +80,25 @@ TEST_F(SnapshotPageTest, SavedPdfShowsTheEnginesFiguresAndTheObservations) {
 
   // The glucose statistics are the engine's figures of the period.
   ASSERT_GT(figure(0, 10), 0);
-  EXPECT_TRUE(showsRow(text, "Average", {number(figure(0, 6), 0), "mg/dL"}));
-  EXPECT_TRUE(showsRow(text, "Highest", {number(figure(0, 7), 0), "mg/dL"}));
-  EXPECT_TRUE(showsRow(text, "Lowest", {number(figure(0, 8), 0), "mg/dL"}));
-  EXPECT_TRUE(showsRow(text, "Standard deviation", {number(figure(0, 9), 1)}));
-  EXPECT_TRUE(showsRow(text, "Number of readings", {number(figure(0, 10), 0)}));
-  EXPECT_TRUE(showsRow(text, "Readings per day", {number(figure(0, 11), 1)}));
-  EXPECT_TRUE(showsRow(text, "Days without readings", {number(figure(0, 12), 0)}));
-  EXPECT_TRUE(showsRow(text, "Readings below hypo threshold", {number(figure(0, 13), 0)}));
+  const std::string glucose = vantrel_test::snapshotGlucoseRows(text);
+  EXPECT_TRUE(showsRow(glucose, "Average", {number(figure(0, 6), 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(glucose, "Highest", {number(figure(0, 7), 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(glucose, "Lowest", {number(figure(0, 8), 0), "mg/dL"}));
+  EXPECT_TRUE(showsRow(glucose, "Standard deviation", {number(figure(0, 9), 1)}));
+  EXPECT_TRUE(showsRow(glucose, "Number of readings", {number(figure(0, 10), 0)}));
+  EXPECT_TRUE(showsRow(glucose, "Readings per day", {number(figure(0, 11), 1)}));
+  EXPECT_TRUE(showsRow(glucose, "Days without readings", {number(figure(0, 12), 0)}));
+  EXPECT_TRUE(showsRow(glucose, "Readings below hypo threshold", {number(figure(0, 13), 0)}));
   EXPECT_NE(text.find("Target range: 70 - 180 mg/dL"), std::string::npos);
   EXPECT_NE(text.find("Hypo threshold: 70 mg/dL"), std::string::npos);
 
   // The trend table sets the last 30 days against the last 90.
-  EXPECT_TRUE(showsRow(text, "30 days", {"90 days"}));
-  EXPECT_TRUE(showsRow(text, "Average", {number(figure(4, 0), 0), number(figure(5, 0), 0)}));
-  EXPECT_TRUE(showsRow(text, "Number of readings", {number(figure(4, 4), 0), number(figure(5, 4), 0)}));
-  EXPECT_TRUE(showsRow(text, "Days without readings", {number(figure(4, 6), 0), number(figure(5, 6), 0)}));
+  const std::string trends = vantrel_test::snapshotTrendRows(text);
+  EXPECT_TRUE(showsRow(trends, "30 days", {"90 days"}));
+  EXPECT_TRUE(showsRow(trends, "Average", {number(figure(4, 0), 0), number(figure(5, 0), 0)}));
+  EXPECT_TRUE(showsRow(trends, "Number of readings", {number(figure(4, 4), 0), number(figure(5, 4), 0)}));
+  EXPECT_TRUE(showsRow(trends, "Days without readings", {number(figure(4, 6), 0), number(figure(5, 6), 0)}));
+  EXPECT_TRUE(showsRow(trends, "Readings below hypo threshold", {number(figure(4, 7), 0), number(figure(5, 7), 0)}));
 
   // Insulin: the daily averages and the pie's shares.
   EXPECT_TRUE(showsRow(text, "Total insulin", {number(figure(6, 0), 1), "units"}));
@@ -151,13 +154,14 @@ TEST_F(SnapshotPageTest, GlucoseFiguresAreTheFortnightsCountedByHand) {
     const PdfInspector pdf(write(PageOutput::SavedPdf, false, "counted.pdf"));
     ASSERT_TRUE(pdf.ok()) << pdf.error();
     const std::string text = pdf.text(1);
-    EXPECT_TRUE(showsRow(text, "Average", {"146", "mg/dL"}));
-    EXPECT_TRUE(showsRow(text, "Highest", {"223", "mg/dL"}));
-    EXPECT_TRUE(showsRow(text, "Lowest", {"62", "mg/dL"}));
-    EXPECT_TRUE(showsRow(text, "Number of readings", {"42"}));
-    EXPECT_TRUE(showsRow(text, "Readings per day", {"3.0"}));
-    EXPECT_TRUE(showsRow(text, "Days without readings", {"0"}));
-    EXPECT_TRUE(showsRow(text, "Readings below hypo threshold", {c.hypos}));
+    const std::string glucose = vantrel_test::snapshotGlucoseRows(text);
+    EXPECT_TRUE(showsRow(glucose, "Average", {"146", "mg/dL"}));
+    EXPECT_TRUE(showsRow(glucose, "Highest", {"223", "mg/dL"}));
+    EXPECT_TRUE(showsRow(glucose, "Lowest", {"62", "mg/dL"}));
+    EXPECT_TRUE(showsRow(glucose, "Number of readings", {"42"}));
+    EXPECT_TRUE(showsRow(glucose, "Readings per day", {"3.0"}));
+    EXPECT_TRUE(showsRow(glucose, "Days without readings", {"0"}));
+    EXPECT_TRUE(showsRow(glucose, "Readings below hypo threshold", {c.hypos}));
     EXPECT_TRUE(segmentShows(pdf, c.above, "Above target"));
     EXPECT_TRUE(segmentShows(pdf, c.inside, "Within target"));
     EXPECT_TRUE(segmentShows(pdf, c.below, "Below target"));
@@ -170,9 +174,9 @@ TEST_F(SnapshotPageTest, GlucoseFiguresAreTheFortnightsCountedByHand) {
   // The trends count back from today: the fortnight within the last 30 days, and within the
   // last 90 the 20 readings every third day from 89 to 32 days back as well. Days with
   // readings: 14 of 30, and 14 + 20 of 90.
-  const std::string text = PdfInspector(write(PageOutput::SavedPdf, false, "counted.pdf")).text(1);
-  EXPECT_TRUE(showsRow(text, "Number of readings", {"42", "62"})) << text;
-  EXPECT_TRUE(showsRow(text, "Days without readings", {"16", "56"})) << text;
+  const std::string trends = vantrel_test::snapshotTrendRows(PdfInspector(write(PageOutput::SavedPdf, false, "counted.pdf")).text(1));
+  EXPECT_TRUE(showsRow(trends, "Number of readings", {"42", "62"}));
+  EXPECT_TRUE(showsRow(trends, "Days without readings", {"16", "56"}));
 }
 
 TEST_F(SnapshotPageTest, TitleSectionsAndNotesSitAtTheirPlaces) {
@@ -264,10 +268,12 @@ TEST_F(SnapshotPageTest, APeriodWithoutReadingsDrawsPlaceholders) {
   page_.setPeriod(reporttest::reportDate(-13), reporttest::reportDate(0));
   const PdfInspector pdf(write(PageOutput::SavedPdf, false, "empty.pdf"));
   const std::string text = pdf.text(1);
-  EXPECT_TRUE(showsRow(text, "Lowest", {"_"}));
-  EXPECT_TRUE(showsRow(text, "Number of readings", {"_", "_"}));
-  EXPECT_TRUE(showsRow(text, "Days without readings", {"14"}));
-  EXPECT_TRUE(showsRow(text, "Days without readings", {"30", "90"}));
+  const std::string glucose = vantrel_test::snapshotGlucoseRows(text), trends = vantrel_test::snapshotTrendRows(text);
+  EXPECT_TRUE(showsRow(glucose, "Lowest", {"_"}));
+  EXPECT_TRUE(showsRow(glucose, "Number of readings", {"_"}));
+  EXPECT_TRUE(showsRow(trends, "Number of readings", {"_", "_"}));
+  EXPECT_TRUE(showsRow(glucose, "Days without readings", {"14"}));
+  EXPECT_TRUE(showsRow(trends, "Days without readings", {"30", "90"}));
   EXPECT_TRUE(showsRow(text, "Total insulin", {"_"}));
   EXPECT_EQ(text.find("ID:"), std::string::npos);
 }

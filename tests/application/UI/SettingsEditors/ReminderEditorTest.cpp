@@ -32,10 +32,8 @@ class ReminderEditor : public vantrel_test::MeterEditorRig {
  protected:
   bool writeScenario(const std::string& path, std::string& error) override {
     DosaltoMeterModel model;
-    if (!loadDosaltoScenario(vantrel_test::defaultDosaltoScenario(), model, error)) return false;
-    model.firstStart = 1;
+    if (!vantrel_test::defaultDosaltoMeter(model, AppHarness::kFixedNow, 1, error)) return false;
     model.clockType = 1;
-    model.month = 3, model.day = 14, model.year = 13, model.hour = 12, model.minute = 0;
     model.reminderTexts[6].text = "Stretch";
     meterAtStart_ = model;
     return vantrel_test::writeDosaltoScenario(path, model);

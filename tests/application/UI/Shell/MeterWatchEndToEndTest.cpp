@@ -4,7 +4,9 @@
 // question a second meter raises and its answer, auto launch and the mode menus.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -139,7 +141,13 @@ TEST_F(MeterWatchEndToEnd, NoMeterReadReadyToUseUnplugAndPlugAgain) {
   EXPECT_EQ(box->label_PatientName()->stringValue(), "Maria E Lindqvist");
   EXPECT_EQ(box->label_PatientID()->stringValue(), text(1209) + "#: PT-20451");
   EXPECT_EQ(box->label_Serial()->stringValue(), text(1262) + " DOS4812073365");
-  EXPECT_EQ(box->label_MeterTime()->stringValue(), text(1178) + ": 12:00");
+  // The meter's clock is the computer's at the harness's "now".
+  const time_t now = AppHarness::kFixedNow;
+  struct tm shown {};
+  localtime_r(&now, &shown);
+  char clock[8];
+  std::snprintf(clock, sizeof clock, "%02d:%02d", shown.tm_hour, shown.tm_min);
+  EXPECT_EQ(box->label_MeterTime()->stringValue(), text(1178) + ": " + clock);
   EXPECT_EQ(box->label_MeterDate()->stringValue(), text(1173) + ": " + text(1700) + " 14, 2013");
   EXPECT_EQ(box->meter_Status()->stringValue(), text(1171));
   AppHarness::writePNG(app_.mainWindow(), "4-ready-to-use");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CLogBookTrnsFrmrRpt.h"
+#include "MRXDate.h"
 #include "ReportTestSupport.h"
 
 using reporttest::DeviceBuilder;
@@ -15,6 +16,12 @@ namespace {
 
 CLogBookTrnsFrmrRpt build(int fromDay, int toDay) {
   return CLogBookTrnsFrmrRpt(reportDate(fromDay), reportDate(toDay), 70, 140, 60);
+}
+
+reporttest::Day shifted(reporttest::Day day, int days) {
+  int year = 0, month = 0, date = 0;
+  CMRXDate::civilFromDays(CMRXDate::civilDays(day.year, day.month, day.day) + days, year, month, date);
+  return {year, month, date};
 }
 
 void setTag(stDeviceObject& d, int table, int bit, const char* text) {
@@ -120,6 +127,43 @@ TEST(LogBookTest, WeeksCountFromTheStartDate) {
   const CLogBookTrnsFrmrRpt l = build(-20, 0);
   EXPECT_EQ(l.GetTotalWeeksWithData(), 3);
   EXPECT_EQ(l.GetMaxRows(), 2);
+}
+
+// The meter's clock knows no daylight-saving time: on the days the clocks change (Europe on
+// 29 March and 25 October 2026, North America on 8 March and 1 November) each reading stays in
+// the hour and on the day the meter gave it, midnight splits the days, and the hour a change
+// skips or shows twice holds what the meter put there.
+TEST(LogBookTest, DaysOfAChangeOfTheClocksSplitAtTheMetersMidnight) {
+  const reporttest::Day changes[] = {{2026, 3, 29}, {2026, 10, 25}, {2026, 3, 8}, {2026, 11, 1}};
+  for (const reporttest::Day& day : changes) {
+    SCOPED_TRACE(testing::Message() << day.month << "/" << day.day);
+    const reporttest::Day before = shifted(day, -1), after = shifted(day, 1);
+    DeviceBuilder b;
+    b.glucose(before, 23, 59, 101)
+        .glucose(day, 0, 0, 102)
+        .glucose(day, 1, 30, 103)
+        .glucose(day, 2, 30, 104)
+        .glucose(day, 2, 45, 105)
+        .glucose(day, 3, 30, 106)
+        .glucose(day, 23, 59, 107)
+        .glucose(after, 0, 0, 108);
+    const CLogBookTrnsFrmrRpt l(CMRXDate(before.month, before.day, before.year),
+                                CMRXDate(after.month, after.day, after.year), 70, 140, 60);
+    ASSERT_EQ(l.GetTotalDaysWithData(), 3);
+    const CReportTable& r = l.m_ppdDayRows;
+    // Day k's block starts at row 1 + 151 k with its date; hour h is the row after it plus h.
+    expectRow(r, 1, {static_cast<double>(before.month), static_cast<double>(before.day), 2026});
+    expectRow(r, 2 + 23, {101, 0});
+    expectRow(r, 152, {static_cast<double>(day.month), static_cast<double>(day.day), 2026});
+    expectRow(r, 153 + 0, {102, 0});
+    expectRow(r, 153 + 1, {103, 0});
+    expectRow(r, 153 + 2, {104, 105, 0});
+    expectRow(r, 153 + 3, {106, 0});
+    expectRow(r, 153 + 23, {107, 0});
+    expectRow(r, 152 + 25, {(102 + 103 + 104 + 105 + 106 + 107) / 6.0});
+    expectRow(r, 303, {static_cast<double>(after.month), static_cast<double>(after.day), 2026});
+    expectRow(r, 304 + 0, {108, 0});
+  }
 }
 
 // A reading names its tag table by index: index t is row t of the device data's tag tables.

@@ -93,6 +93,19 @@ TEST(MealEventTest, PreMealSpanAndLateReadings) {
   expectRow(m.m_dResultTable, 3, {-45, 110, 30, 3, 0, 0, 0, 0, 0, 0, 0});
 }
 
+// The breakfast of `buildBreakfastOnTheHours`, counted by hand: logged doses count in half
+// units with the meal up to 15 minutes after it, and a reading on a whole hour after the meal
+// ends that hour.
+TEST(MealEventTest, LoggedDosesAndReadingsOnTheHoursCountedByHand) {
+  DeviceBuilder b;
+  reporttest::buildBreakfastOnTheHours(b, dayFromToday(0));
+  const CMealEventTrnsFrmrRpt m = build(300, 660, 0, 0);
+  ASSERT_EQ(m.GetNumberOfDaysCount(), 1);
+  expectRow(m.m_dResultTable, 3, {-30, 110, 50, 7.0, 1.0, 45, 160, 90.5, 175, 180, 140});
+  expectRow(m.m_dResultTable, 4, {110, 50, 7.0, 1.0, (160 + 175 + 140) / 3.0});
+  expectRow(m.m_dResultTable, 5, {0, 110, (45 + 90.5 + 180) / 3.0, (160 + 175 + 140) / 3.0});
+}
+
 // A late evening meal: readings of the first hours after midnight belong to it; the first one
 // past three hours ends the next day's part.
 TEST(MealEventTest, EveningMealAcrossMidnight) {

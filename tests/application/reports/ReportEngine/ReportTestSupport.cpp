@@ -168,6 +168,20 @@ void buildF1(DeviceBuilder& b) {
   b.device().nTargetRatio_$bgtrgt[0] = 120;
 }
 
+void buildBreakfastOnTheHours(DeviceBuilder& b, Day day) {
+  b.glucose(day, 6, 30, 110, 1)
+      .calcDose(day, 7, 0, 10, 8, 2, 0, 0, 50)
+      .logged(day, 7, 10, 0, 5)
+      .logged(day, 7, 15, 0, 1)
+      .logged(day, 7, 16, 0, 3)
+      .glucose(day, 7, 30, 150)
+      .glucose(day, 8, 0, 170)
+      .glucose(day, 8, 1, 190)
+      .glucose(day, 9, 0, 160)
+      .glucose(day, 10, 0, 140)
+      .glucose(day, 10, 1, 300);
+}
+
 }  // namespace reporttest
 
 namespace reporttest {

@@ -46,6 +46,15 @@ class DeviceBuilder {
 // one calculator dose, one long-acting and one rapid-acting dose over 1 and 2 March 2024.
 void buildF1(DeviceBuilder& builder);
 
+// One breakfast counted by hand: a reading of 110 before it at 06:30 (marked before meal); the
+// meal at 07:00, a calculator dose of 4.0 units meal and 1.0 correction insulin with 50 g;
+// logged rapid-acting doses of 2.5 units at 07:10 and 0.5 at 07:15 (the last minute that counts
+// with the meal) and 1.5 at 07:16 (too late); readings 30, 60, 61, 120, 180 and 181 minutes
+// after the meal: 150, 170, 190, 160, 140 and 300. The first hour after it holds 150 and 170
+// (mean 160 at 45 minutes), the second 190 and 160 (175 at 90.5), the third 140 (at 180); the
+// bolus is 4.0 + 2.5 + 0.5 = 7.0 units.
+void buildBreakfastOnTheHours(DeviceBuilder& builder, Day day);
+
 }  // namespace reporttest
 
 #include <initializer_list>

@@ -73,18 +73,20 @@ TEST(SnapshotTest, RemainderSharesNeverNegative) {
 TEST(SnapshotTest, ReadingBoundaries) {
   struct Case {
     int mgdl;
+    float threshold;
     double readings, above, below, hypo;
   };
-  // Target 70-180, hypoglycaemia threshold 80 (above the lower target on purpose).
+  // Target 70-180; a hypoglycaemia threshold of 80 lies above the lower target on purpose, one
+  // of 60 below it: a reading on the threshold is no hypoglycaemia.
   const Case cases[] = {
-      {600, 1, 100, 0, 0}, {601, 0, 0, 0, 0}, {180, 1, 0, 0, 0},
-      {70, 1, 0, 0, 0},    {75, 1, 0, 0, 0},  {69, 1, 0, 100, 1},
+      {600, 80, 1, 100, 0, 0}, {601, 80, 0, 0, 0, 0}, {180, 80, 1, 0, 0, 0},  {70, 80, 1, 0, 0, 0},
+      {75, 80, 1, 0, 0, 0},    {69, 80, 1, 0, 100, 1}, {60, 60, 1, 0, 100, 0}, {59, 60, 1, 0, 100, 1},
   };
   for (const Case& c : cases) {
     DeviceBuilder b;
     b.glucose(dayFromToday(-1), 8, 0, c.mgdl);
-    CSnapshotTransformer s(date(-1), date(-1), 70, 180, 80, 0, 0, 0, 0);
-    SCOPED_TRACE(c.mgdl);
+    CSnapshotTransformer s(date(-1), date(-1), 70, 180, c.threshold, 0, 0, 0, 0);
+    SCOPED_TRACE(testing::Message() << c.mgdl << " with threshold " << c.threshold);
     EXPECT_EQ(s.m_dResultTable.at(0, 10), c.readings);
     EXPECT_EQ(s.m_dResultTable.at(0, 0), c.above);
     EXPECT_EQ(s.m_dResultTable.at(0, 2), c.below);

@@ -1,0 +1,221 @@
+// Page ranges chosen in GTK's print dialog as a person types them, counted in what reaches the
+// printer: a CUPS scheduler of the test's own whose queue writes each job to a file. Every page
+// of the five-page file names itself, so the pages that arrived are read back by their text,
+// whatever way the service hands the job to CUPS. A thread of its own plays the user through the
+// X server while the main thread sits in the dialog; the test starts an X server of its own when
+// GTK has not opened one yet, so that its keys reach no window of another test.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+#include <cups/cups.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Application.h"
+#include "Eventually.h"
+#include "GtkTestDisplay.h"
+#include "PdfInspector.h"
+#include "PrintService.h"
+#include "PrivateCups.h"
+#include "ScreenDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel_test::PdfInspector;
+using vantrel_test::PrivateCups;
+
+constexpr int kWaitMs = 90000;  // generous: a loaded machine under the sanitizers
+const std::string kQueue = "Ward";
+const char* const kSheetNames[] = {"Sheet-one", "Sheet-two", "Sheet-three", "Sheet-four", "Sheet-five"};
+
+// What the print dialog holds, read on the main thread while the dialog runs, as an assistive
+// tool would: whether its printer's details have come, and the pages (from 1) of its range.
+class DialogWatch {
+ public:
+  DialogWatch() : source_(g_timeout_add(50, &DialogWatch::look, this)) {}
+  ~DialogWatch() { g_source_remove(source_); }
+  DialogWatch(const DialogWatch&) = delete;
+  DialogWatch& operator=(const DialogWatch&) = delete;
+
+  std::vector<int> pages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pages_;
+  }
+  std::atomic<bool> printerReady{false};
+
+ private:
+  static gboolean look(gpointer data) {
+    auto* watch = static_cast<DialogWatch*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      if (!GTK_IS_PRINT_UNIX_DIALOG(item->data)) continue;
+      GtkPrintUnixDialog* dialog = GTK_PRINT_UNIX_DIALOG(item->data);
+      GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+      watch->printerReady = printer != nullptr && gtk_printer_has_details(printer);
+      GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(dialog);
+      std::vector<int> pages;
+      if (gtk_print_settings_get_print_pages(settings) == GTK_PRINT_PAGES_RANGES) {
+        gint count = 0;
+        GtkPageRange* ranges = gtk_print_settings_get_page_ranges(settings, &count);
+        for (gint i = 0; i < count; ++i) {
+          for (int page = ranges[i].start; page <= ranges[i].end; ++page) pages.push_back(page + 1);
+        }
+        g_free(ranges);
+      }
+      g_object_unref(settings);
+      std::lock_guard<std::mutex> lock(watch->mutex_);
+      watch->pages_ = pages;
+    }
+    g_list_free(windows);
+    return G_SOURCE_CONTINUE;
+  }
+
+  guint source_;
+  mutable std::mutex mutex_;
+  std::vector<int> pages_;
+};
+
+class GtkPrintRangeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(server_); }
+  // The server ends with the suite; nothing of GTK runs after that.
+  static void TearDownTestSuite() { server_.reset(); }
+
+  void SetUp() override {
+    if (!available_) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!PrivateCups::available() || !fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/pdftotext"))
+      GTEST_SKIP() << "needs cupsd, the CUPS tools, xdotool and poppler's tools";
+    std::string error;
+    ASSERT_TRUE(cups_.start(error)) << error;
+    ASSERT_TRUE(cups_.addQueue(kQueue, true, error)) << error;
+    setenv("CUPS_SERVER", cups_.server().c_str(), 1);
+    cupsSetServer(nullptr);  // libcups keeps the server it read first
+    folder_ = fs::path(cups_.folder()) / "private";
+    fs::create_directories(folder_);
+    fs::permissions(folder_, fs::perms::owner_all);
+    artefacts_ = PdfInspector::artefactFolder("GtkPrintRangeTest");
+    pdf_ = (folder_ / "five-sheets.pdf").string();
+    cairo_surface_t* surface = cairo_pdf_surface_create(pdf_.c_str(), 843, 597);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_font_size(cr, 24);
+    for (const char* name : kSheetNames) {
+      cairo_move_to(cr, 100, 100);
+      cairo_show_text(cr, name);
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+
+  void TearDown() override {
+    unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+  }
+
+  // The user at the dialog: once it shows the printer's details, chooses the page range, types
+  // `range` and, once the dialog holds `pages`, prints. Empty, or what went wrong (the dialog is
+  // then cancelled, so that the main thread comes back).
+  static std::string chooseRange(vantrel_test::ScreenDriver& user, const DialogWatch& watch, const std::string& range,
+                                 const std::vector<int>& pages, const std::string& picture) {
+    std::vector<unsigned long> dialogs;
+    if (!user.waitUntil([&] { return !(dialogs = user.windowsTitled("^Print$")).empty(); }, kWaitMs)) return "no print dialog";
+    auto cancel = [&](const std::string& why) {
+      user.screenshot(picture);
+      user.focus(dialogs.front());
+      user.key("Escape");
+      return why;
+    };
+    if (!user.waitUntil([&] { return watch.printerReady.load(); }, kWaitMs)) return cancel("the printer's details never came");
+    const bool typed = user.waitUntil([&] {
+      user.focus(dialogs.front());
+      user.key("alt+e");
+      user.key("ctrl+a");
+      user.type(range);
+      return user.waitUntil([&] { return watch.pages() == pages; }, 5000);
+    }, kWaitMs);
+    if (!typed) return cancel("the dialog never held the range");
+    user.screenshot(picture);
+    const bool printed = user.waitUntil([&] {
+      user.focus(dialogs.front());
+      user.key("alt+p");
+      return user.waitUntil([&] { return user.windowsTitled("^Print$").empty(); }, 10000);
+    }, kWaitMs);
+    return printed ? "" : cancel("the print dialog stays");
+  }
+
+  // The sheets of the queue's last job, by the name each page shows.
+  std::vector<std::string> sheetsPrinted(const std::string& keptAs) const {
+    const std::string kept = artefacts_ + "/" + keptAs + ".pdf";
+    std::error_code ignored;
+    fs::copy_file(cups_.outputOf(kQueue), kept, fs::copy_options::overwrite_existing, ignored);
+    const PdfInspector pdf(kept);
+    std::vector<std::string> sheets;
+    if (!pdf.ok()) return {"unreadable: " + pdf.error()};
+    for (const std::string& text : pdf.pageTexts()) {
+      std::string shown = "a page naming no sheet";
+      for (const char* name : kSheetNames) {
+        if (text.find(name) != std::string::npos) shown = name;
+      }
+      sheets.push_back(shown);
+    }
+    return sheets;
+  }
+
+  static bool available_;
+  static std::unique_ptr<vantrel_test::ScreenDriver> server_;
+  PrivateCups cups_;
+  fs::path folder_;
+  std::string pdf_, artefacts_;
+};
+bool GtkPrintRangeTest::available_ = false;
+std::unique_ptr<vantrel_test::ScreenDriver> GtkPrintRangeTest::server_;
+
+TEST_F(GtkPrintRangeTest, EveryPageOfEachRangeReachesThePrinterAndNoOther) {
+  struct Case {
+    const char* range;
+    const char* name;  // of the artefacts
+    std::vector<int> pages;
+    std::vector<std::string> sheets;
+  } cases[] = {
+      {"2", "page-2", {2}, {"Sheet-two"}},
+      {"1-2", "pages-1-2", {1, 2}, {"Sheet-one", "Sheet-two"}},
+      {"2-3,5", "pages-2-3-and-5", {2, 3, 5}, {"Sheet-two", "Sheet-three", "Sheet-five"}},
+  };
+  kit::GtkPrintService service;
+  kit::PrintOptions options;
+  vantrel_test::ScreenDriver user;  // xdotool on the display GTK uses
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    const int before = cups_.completedJobs(kQueue);
+    std::string failure;
+    std::atomic<bool> done{false};
+    DialogWatch watch;
+    std::thread person([&] {
+      failure = chooseRange(user, watch, c.range, c.pages, artefacts_ + "/" + c.name + "-dialog.png");
+      done = true;
+    });
+    const kit::PrintResult result = service.printPDF(pdf_, options, nullptr);
+    // The loop takes the dialog off the screen, which the user waits to see.
+    kit::Application::shared().runUntil([&] { return done.load(); }, kWaitMs);
+    person.join();
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(result, kit::PrintResult::Printed) << service.lastError();
+    if (result != kit::PrintResult::Printed) continue;
+    ASSERT_TRUE(vantrel_test::eventually([&] { return cups_.completedJobs(kQueue) > before; }, kWaitMs, 50))
+        << "no job completed: " << cups_.log();
+    EXPECT_EQ(sheetsPrinted(c.name), c.sheets);
+  }
+}
+
+}  // namespace
