@@ -10,7 +10,7 @@ VANTREL_PACKAGES=(
   libudev-dev libusb-1.0-0-dev libxtst-dev
   fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
   lintian desktop-file-utils appstream systemd dpkg-dev util-linux iproute2 passwd procps
-  cups-daemon cups-client cups-bsd cups-filters
+  cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils
 )
 
 vantrel_install_packages() {
