@@ -8,6 +8,13 @@
 #include <string>
 #include <thread>
 
+// The place of X window `window` on the screen of `display` (top-left corner) and its size; false
+// when it cannot be measured. (Here, where the X headers are kept apart from the rest.)
+bool windowOrigin(const std::string& display, unsigned long window, int& x, int& y, int& width, int& height);
+// Moves the pointer to (x, y) of the screen of `display` and clicks the first button there, at
+// once (XTest); false when the display cannot be opened.
+bool clickAt(const std::string& display, int x, int y);
+
 class MainLoopPing {
  public:
   // Pings `window` on the X display `display` (":99") until stop().
@@ -21,6 +28,8 @@ class MainLoopPing {
 
   // The longest wait for an answer, in milliseconds; the pings answered; "" or why pinging failed.
   double longestMs() const { return longestUs_.load() / 1000.0; }
+  // True when every ping of the last `ms` milliseconds was answered within 50 ms.
+  bool quietFor(int ms) const;
   int answered() const { return answered_.load(); }
   const std::string& error() const { return error_; }
 
@@ -31,6 +40,7 @@ class MainLoopPing {
   unsigned long window_;
   std::atomic<bool> stop_{false};
   std::atomic<long long> longestUs_{0};
+  std::atomic<long long> startedUs_{0}, lastSlowUs_{0};
   std::atomic<int> answered_{0};
   std::string error_;
   std::thread thread_;

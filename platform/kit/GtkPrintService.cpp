@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "Application.h"
@@ -55,7 +56,8 @@ GtkWidget* accessoryTab(PrintAccessory& accessory) {
   if (accessory.selected >= 0 && accessory.selected < static_cast<int>(buttons.size()))
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(buttons[static_cast<size_t>(accessory.selected)]), TRUE);
   auto toggled = +[](GtkToggleButton* button, gpointer data) {
-    if (!gtk_toggle_button_get_active(button)) return;
+    // A dialog taken apart after the print tells nothing.
+    if (!gtk_toggle_button_get_active(button) || !gtk_widget_get_mapped(GTK_WIDGET(button))) return;
     auto* chosen = static_cast<PrintAccessory*>(data);
     const int row = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "kit-row"));
     if (row == chosen->selected) return;
@@ -106,7 +108,12 @@ bool askUser(Window* parent, const PrintOptions& options, DialogAnswer& answer) 
     answer.settings = gtk_print_unix_dialog_get_settings(print);
     answer.pageSetup = GTK_PAGE_SETUP(g_object_ref(gtk_print_unix_dialog_get_page_setup(print)));
   }
-  gtk_widget_destroy(dialog);
+  // Gone from the screen now; taken apart once the print is on its way.
+  gtk_widget_hide(dialog);
+  g_idle_add(+[](gpointer widget) {
+    gtk_widget_destroy(GTK_WIDGET(widget));
+    return G_SOURCE_REMOVE;
+  }, dialog);
   return ok;
 }
 
@@ -180,15 +187,20 @@ std::string pageRanges(const std::vector<std::pair<int, int>>& ranges, int count
   return text.empty() ? "-" : text;
 }
 
-// Whether the queue says it prints `value` for the IPP attribute `name` (asked of the scheduler).
-bool queueSupports(const std::string& printer, const char* name, const char* value) {
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
-  if (!dest) return false;
-  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-  const bool supported = info && cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, name, value);
-  if (info) cupsFreeDestInfo(info);
-  cupsFreeDests(1, dest);
-  return supported;
+// Whether the queue `dest` says it prints `value` for the IPP attribute `name` (asked of the
+// scheduler for that attribute alone).
+bool queueSupports(cups_dest_t* dest, const char* name, const char* value) {
+  const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+  if (!uri) return false;
+  const std::string supported = std::string(name) + "-supported";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, supported.c_str());
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  ipp_attribute_t* values = response ? ippFindAttribute(response, supported.c_str(), IPP_TAG_ZERO) : nullptr;
+  const bool found = values && ippContainsString(values, value);
+  ippDelete(response);
+  return found;
 }
 
 // Follows a job CUPS took until it ends; one that ends without printing is told.
@@ -260,8 +272,9 @@ PrintResult GtkPrintService::submit(const std::string& path, const PrintChoice& 
     return PrintResult::Failed;
   };
   // Only the queues of CUPS are printed to (GTK's dialog also offers printing to a file).
-  const std::vector<std::string> all = printers();
-  if (std::find(all.begin(), all.end(), choice.printer) == all.end()) return fail("\"" + choice.printer + "\" is no printer");
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, choice.printer.c_str(), nullptr);
+  if (!dest) return fail("\"" + choice.printer + "\" is no printer");
+  std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> destination(dest, [](cups_dest_t* d) { cupsFreeDests(1, d); });
   std::string why;
   const int count = pageCount(path, why);
   if (count < 0) return fail(why);
@@ -276,7 +289,7 @@ PrintResult GtkPrintService::submit(const std::string& path, const PrintChoice& 
   // A queue that can print in black only is asked to for black and white, and for colour where
   // it could otherwise print in greys by default.
   const char* colourMode = choice.monochrome ? "monochrome" : "color";
-  if (queueSupports(choice.printer, "print-color-mode", colourMode)) n = cupsAddOption("print-color-mode", colourMode, n, &cupsOptions);
+  if (queueSupports(dest, "print-color-mode", colourMode)) n = cupsAddOption("print-color-mode", colourMode, n, &cupsOptions);
   const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, choice.printer.c_str(), path.c_str(), options.jobName.c_str(), n, cupsOptions);
   cupsFreeOptions(n, cupsOptions);
   if (job == 0) return fail(cupsLastErrorString());

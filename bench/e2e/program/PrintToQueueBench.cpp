@@ -1,9 +1,10 @@
 // Printing a report set from the real program to a CUPS queue of the bench's own, beside `lp`
 // handing the same PDF to the same queue: each timed from the moment it is asked (the print
 // dialog's Print; lp started) until the scheduler holds the job. The dialog is confirmed once the
-// program has its print files ready, as by a person who looks at the dialog for a moment. All the
-// while (from the viewer's Print to the job queued) the program's main loop is pinged: the
-// longest time it left a ping unanswered is printed with its goal.
+// program has its print files ready and the dialog has settled, as by a person who looks at it
+// for a moment. All the while the program's main loop is pinged: the longest time it left a ping
+// unanswered is printed, from the dialog's Print to the print's end (with its goal) and while
+// GTK's print dialog comes up.
 #include <benchmark/benchmark.h>
 #include <cups/cups.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "MainLoopPing.h"
 #include "PrivateCups.h"
 #include "ProgramScene.h"
+#include "VantrelBuildPaths.h"
 
 namespace {
 
@@ -66,7 +69,8 @@ bool complete(const fs::path& pdf) {
   return tail.find("%%EOF") != std::string::npos;
 }
 
-// The program in the report viewer with a report set of several pages, a queue of its own.
+// The program in the report viewer with all six reports over the default time frame, a queue of
+// its own.
 struct PrintScene {
   ProgramScene program;
   PrivateCups cups;
@@ -74,7 +78,7 @@ struct PrintScene {
   int pages = 0;
   std::string error;
   fs::path folder, samePdf;
-  double longestUnansweredMs = 0;
+  double longestWhileDialogComesUpMs = 0, longestAfterDialogMs = 0;
   int pingsAnswered = 0;
 
   bool start() {
@@ -98,12 +102,15 @@ struct PrintScene {
         }, kWaitMs)) {
       return fail("no create reports screen");
     }
-    auto logbook = screen.waitForText("Logbook", "CustomLabel", kWaitMs);
-    if (!logbook) return fail("no logbook tile");
-    auto tile = screen.waitFor([&](const ScreenControl& c) {
-      return c.type == "MyReportImageView" && logbook->centreX() >= c.x && logbook->centreX() < c.x + c.width;
-    });
-    if (!tile || !screen.click(*tile)) return fail("the logbook tile cannot be chosen");
+    // The snapshot is in the set already; the other five reports join it (the daily statistics
+    // and the meal events ask for their days or targets in a popover, closed with Done).
+    for (const char* report : {"Modal Day", "Logbook", "Meal Event Averages", "Meter Settings", "Daily Statistics"}) {
+      if (!choose(report)) return fail(std::string("the tile \"") + report + "\" cannot be chosen");
+      if (auto done = screen.waitForText("Done", "", 2000)) {
+        screen.click(*done);
+        if (!screen.waitUntil([&] { return !screen.find("Done"); }, kWaitMs)) return fail("a popover stays");
+      }
+    }
     if (!click("View on Screen")) return false;
     const std::regex firstOfPages("1 / ([0-9]+)");
     auto counter = screen.waitFor([&](const ScreenControl& c) { return std::regex_match(c.text, firstOfPages); }, kWaitMs);
@@ -114,6 +121,31 @@ struct PrintScene {
     return true;
   }
 
+  // Clicks the tile above the caption `report` until it shows as chosen (the caption is looked
+  // for again each time: the screen may still be settling into its place).
+  bool choose(const std::string& report) {
+    vantrel_test::ScreenDriver& screen = program.screen();
+    const auto tileState = [&]() -> std::optional<ScreenControl> {
+      auto label = screen.find(report, "CustomLabel");
+      if (!label) return std::nullopt;
+      const auto tiles = screen.all([&](const ScreenControl& c) {
+        return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width &&
+               label->y >= c.y && label->y < c.y + c.height + 20;
+      });
+      return tiles.empty() ? std::nullopt : std::optional<ScreenControl>(tiles.front());
+    };
+    return screen.waitUntil([&] {
+      auto tile = tileState();
+      if (!tile) return false;
+      if (tile->state == "selected") return true;
+      screen.click(*tile);
+      return screen.waitUntil([&] {
+        auto now = tileState();
+        return now && now->state == "selected";
+      }, 3000);
+    }, kWaitMs);
+  }
+
   bool click(const std::string& text) {
     auto control = program.screen().waitForText(text, "CustomButton", kWaitMs);
     if (!control || !program.screen().click(*control)) return fail("no button \"" + text + "\"");
@@ -122,6 +154,7 @@ struct PrintScene {
 
   bool fail(const std::string& why) {
     error = why;
+    program.screen().screenshot(VANTREL_BINARY_DIR "/artefacts/print_to_queue_bench-failure.png");
     return false;
   }
   double failed(const std::string& why) {
@@ -130,32 +163,71 @@ struct PrintScene {
   }
 
   // One print from the viewer; the seconds from the dialog's Print to the job held by the
-  // scheduler, or a negative number when a step did not come.
+  // scheduler, or a negative number when a step did not come. The main loop is pinged from the
+  // viewer's Print until the dialog has settled (GTK builds and fills it), and from the dialog's
+  // Print until the program is done with the print.
   double printOnce() {
     vantrel_test::ScreenDriver& screen = program.screen();
-    MainLoopPing ping(screen.display(), mainWindow);
-    ping.start();
     const int before = jobsHeld();
+    MainLoopPing dialogUp(screen.display(), mainWindow);
+    dialogUp.start();
     if (!click("Print")) return -1;
     std::vector<unsigned long> dialogs;
     if (!screen.waitUntil([&] { return !(dialogs = screen.windowsTitled("^Print$")).empty(); }, kWaitMs)) return failed("no print dialog");
     if (!screen.waitUntil([&] { return complete(folder / "color.pdf") && complete(folder / "blackAndWhite.pdf"); }, kWaitMs)) {
       return failed("the print files were not written");
     }
+    // A person looks at the dialog for a moment: it has settled (filled in the printer's options).
+    screen.waitUntil([&] { return dialogUp.quietFor(500); }, kWaitMs);
+    dialogUp.stop();
     // The file the dialog prints as it comes up (the colour preference is black and white).
     if (!fs::exists(samePdf)) fs::copy_file(folder / "blackAndWhite.pdf", samePdf);
-    screen.focus(dialogs.front());
+    // Clicked with the mouse: a key would hold the button down a quarter of a second first.
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!windowOrigin(screen.display(), dialogs.front(), x, y, width, height)) return failed("the print dialog cannot be measured");
+    // GTK puts it in the dialog's bottom right-hand corner.
+    x += width - 55;
+    y += height - 30;
+    MainLoopPing printing(screen.display(), mainWindow);
+    printing.start();
     const auto asked = std::chrono::steady_clock::now();
-    screen.key("alt+p");
+    clickAt(screen.display(), x, y);
     if (!waitForJob(before)) return failed("no job reached the queue: " + cups.log());
     const double seconds = secondsSince(asked);
     // The program is done with the print once its files are gone.
     screen.waitUntil([&] { return !fs::exists(folder / "color.pdf") && !fs::exists(folder / "blackAndWhite.pdf"); }, kWaitMs);
-    ping.stop();
-    if (!ping.error().empty()) return failed(ping.error());
-    longestUnansweredMs = std::max(longestUnansweredMs, ping.longestMs());
-    pingsAnswered += ping.answered();
+    printing.stop();
+    for (const MainLoopPing* ping : {&dialogUp, &printing}) {
+      if (!ping->error().empty()) return failed(ping->error());
+    }
+    longestWhileDialogComesUpMs = std::max(longestWhileDialogComesUpMs, dialogUp.longestMs());
+    longestAfterDialogMs = std::max(longestAfterDialogMs, printing.longestMs());
+    pingsAnswered += dialogUp.answered() + printing.answered();
     return seconds;
+  }
+
+  // GTK's print dialog in a bare GTK program on the same display and queues: the longest time
+  // its main loop left a ping unanswered while the dialog came up and settled; negative when a
+  // step did not come.
+  double bareDialogOnce() {
+    vantrel_test::ScreenDriver& screen = program.screen();
+    ChildProcess bare;
+    if (!bare.start(VANTREL_BINARY_DIR "/bin/bare_print_dialog", {}, {{"CUPS_SERVER", cups.server()}, {"NO_AT_BRIDGE", "1"}}) ||
+        !bare.waitForOutput("shown\n", kWaitMs)) {
+      return failed("the bare print dialog did not start: " + bare.output());
+    }
+    const auto windows = screen.windowsTitled("^bare print dialog$");
+    if (windows.empty()) return failed("no bare print dialog window");
+    MainLoopPing ping(screen.display(), windows.front());
+    ping.start();
+    const size_t shownAt = bare.output().size();
+    bare.writeInput("print\n");
+    if (!bare.waitForOutput("dialog shown\n", kWaitMs, shownAt)) return failed("GTK's print dialog did not show");
+    screen.waitUntil([&] { return ping.quietFor(500); }, kWaitMs);
+    ping.stop();
+    bare.closeInput();
+    bare.wait();
+    return ping.longestMs();
   }
 
   // `lp` with the same file; the seconds from its start to the job held by the scheduler.
@@ -217,11 +289,19 @@ void BM_MainLoopLongestUnanswered(benchmark::State& state) {
   if (!s) return;
   for (auto _ : state) {
   }
-  char line[160];
-  std::snprintf(line, sizeof line, "main loop's longest unanswered ping during the prints: %.0f ms (%d pings answered; goal <= 100 ms)",
-                s->longestUnansweredMs, s->pingsAnswered);
+  // GTK's own dialog, for comparison with the time the dialog takes to come up in the program.
+  double bareDialogMs = 0;
+  for (int run = 0; run < 5; ++run) bareDialogMs = std::max(bareDialogMs, s->bareDialogOnce());
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "main loop's longest unanswered ping (%d pings): from the dialog's Print to the print's end %.0f ms "
+                "(goal <= 100 ms); from the viewer's Print until GTK's print dialog has settled %.0f ms "
+                "(GTK's print dialog coming up in a bare GTK program: %.0f ms)",
+                s->pingsAnswered, s->longestAfterDialogMs, s->longestWhileDialogComesUpMs, bareDialogMs);
   benchratios::addLine(line);
-  state.counters["longest_unanswered_ms"] = s->longestUnansweredMs;
+  state.counters["after_dialog_ms"] = s->longestAfterDialogMs;
+  state.counters["dialog_coming_up_ms"] = s->longestWhileDialogComesUpMs;
+  state.counters["bare_gtk_dialog_ms"] = bareDialogMs;
   delete s;
   scene() = nullptr;
 }
