@@ -128,10 +128,12 @@ void BM_FileSizes(benchmark::State& state) {
   }
   const double ownBytes = static_cast<double>(std::filesystem::file_size(own));
   const double cairoBytes = static_cast<double>(std::filesystem::file_size(cairo));
+  static bool told = false;  // once, however many repetitions
   char line[200];
-  std::snprintf(line, sizeof line, "file of the six reports (%d pages) / the same pages by cairo: %.0f / %.0f bytes = %.2f (goal <= 1.2)",
+  if (!told) std::snprintf(line, sizeof line, "file of the six reports (%d pages) / the same pages by cairo: %.0f / %.0f bytes = %.2f (goal <= 1.2)",
                 reports.document.pageCount(), ownBytes, cairoBytes, ownBytes / cairoBytes);
-  benchratios::addLine(line);
+  if (!told) benchratios::addLine(line);
+  told = true;
   std::filesystem::remove(own);
   std::filesystem::remove(cairo);
 }
