@@ -35,6 +35,14 @@ bool ProgramScene::start(bool withMeter, const ChildProcess::Environment& enviro
     setenv("FONTCONFIG_FILE", (vantrel_test::sourceDir() + "/resources/fonts/fonts.conf").c_str(), 1);
   }
   if (!screen_.startDisplay(error_)) return false;
+  // As on a desktop, a GTK program has run on the display before: the first one probes the
+  // display's GL visuals (loading the GL driver) and GDK keeps what it found on the root window.
+  ChildProcess first;
+  if (!first.start(VANTREL_BINARY_DIR "/bin/bare_gtk_window", {}, {{"NO_AT_BRIDGE", "1"}}) || !first.waitForOutput("shown\n", kWaitMs)) {
+    return fail("no GTK program shows on the display");
+  }
+  first.signal(SIGTERM);
+  first.wait();
   const fs::path root = server_.root();
   screen_.setMapFile(root / "control-map.txt");
   const fs::path bus = root / "usb-bus", scenario = root / "scenario.json";

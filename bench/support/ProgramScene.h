@@ -1,8 +1,9 @@
 #pragma once
 // The real program as a person starts it, for the benchmarks that measure it from outside: an X
-// server of its own, a temporary root, devhubd with (or without) a simulated meter set up with
-// its clock at this moment, and the built program with the built bundle and the suite's fonts.
-// The program's output goes to a log file in the root.
+// server of its own where a GTK program has run before (as on a desktop), a temporary root,
+// devhubd with (or without) a simulated meter set up with its clock at this moment, and the
+// built program with the built bundle and the suite's fonts. The program's output goes to a log
+// file in the root.
 #include <filesystem>
 #include <memory>
 #include <string>

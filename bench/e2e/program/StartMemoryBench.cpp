@@ -60,7 +60,10 @@ void BM_MemoryAtStart(benchmark::State& state) {
     std::this_thread::sleep_for(kSettle);
     const double program = residentBytes(scene.program().pid());
     vantrel_test::ChildProcess window;
-    if (!window.start(VANTREL_BINARY_DIR "/bin/bare_gtk_window", {}, {{"NO_AT_BRIDGE", "1"}}) ||
+    const fs::path root = scene.root();
+    if (!window.start(VANTREL_BINARY_DIR "/bin/bare_gtk_window", {},
+                      {{"NO_AT_BRIDGE", "1"}, {"HOME", (root / "home").string()}, {"XDG_RUNTIME_DIR", (root / "run-user").string()},
+                       {"TMPDIR", (root / "tmp").string()}, {"LANG", "en_US.UTF-8"}, {"TZ", "UTC"}}) ||
         !window.waitForOutput("shown\n", kWaitMs)) {
       state.SkipWithError("the bare GTK window did not show");
       return;
