@@ -128,11 +128,15 @@ int DateFormatUtil::weekdayOf(int year, int month, int day) {
 
 std::string DateFormatUtil::weekdayName(int weekday, bool abbreviated) {
   if (weekday < 1 || weekday > 7) return "";
-  UErrorCode status = U_ZERO_ERROR;
-  icu::DateFormatSymbols symbols(icu::Locale::getDefault(), status);
-  if (U_FAILURE(status)) return "";
+  const icu::DateFormatSymbols* symbols = keptForDefaultLocale<icu::DateFormatSymbols>([](const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto made = std::make_unique<icu::DateFormatSymbols>(locale, status);
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  });
+  if (!symbols) return "";
   int32_t count = 0;
-  const icu::UnicodeString* names = abbreviated ? symbols.getShortWeekdays(count) : symbols.getWeekdays(count);
+  const icu::UnicodeString* names = abbreviated ? symbols->getShortWeekdays(count) : symbols->getWeekdays(count);
   // ICU's lists start at index 1 = Sunday.
   return weekday < count ? utf8(names[weekday]) : "";
 }

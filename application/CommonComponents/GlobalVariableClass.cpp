@@ -359,11 +359,17 @@ void GlobalVariableClass::setDateFormatIndex(const std::string& pattern) {
 }
 
 std::string GlobalVariableClass::dateFormatterToString(time_t moment) const {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(dateFormatPattern_), icu::Locale::getDefault(), status);
-  if (U_FAILURE(status)) return "";
+  const icu::SimpleDateFormat* format = keptForDefaultLocale<icu::SimpleDateFormat>(
+      [this](const icu::Locale& locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(dateFormatPattern_), locale, status);
+        if (U_FAILURE(status)) made.reset();
+        return made;
+      },
+      dateFormatPattern_);
+  if (!format) return "";
   icu::UnicodeString text;
-  format.format(static_cast<UDate>(moment) * 1000.0, text);
+  format->format(static_cast<UDate>(moment) * 1000.0, text);
   std::vector<std::string> parts = dateParts(utf8(text));
   const std::vector<std::string> formatParts = dateParts(dateFormatPattern_);
   struct tm local {};

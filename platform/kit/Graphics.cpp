@@ -144,9 +144,11 @@ void Graphics::drawImage(const Image& image, const Rect& rect, double alpha) con
   cairo_user_to_device_distance(cr_, &dx, &dy);
   cairo_surface_get_device_scale(cairo_get_target(cr_), &deviceX, &deviceY);
   cairo_surface_t* source = image.surface();
-  if (image.doubleSurface() && std::hypot(dx, dy) * deviceX > 1.5) {
+  // The twin is asked for (and decoded) only where it is drawn.
+  cairo_surface_t* twin = std::hypot(dx, dy) * deviceX > 1.5 ? image.doubleSurface() : nullptr;
+  if (twin) {
     cairo_scale(cr_, 0.5, 0.5);
-    source = image.doubleSurface();
+    source = twin;
   }
   cairo_set_source_surface(cr_, source, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);

@@ -1,17 +1,14 @@
-#include <cairo-pdf.h>
 #include <cups/cups.h>
-#include <fcntl.h>
+#include <cups/pwg.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 #include <poppler.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <set>
 
 #include "Application.h"
@@ -20,30 +17,28 @@
 #include "Window.h"
 
 // The dialog is GTK's; the job is sent with libcups rather than through GTK's print job, which
-// reports a job CUPS refused (a quota, a user not allowed) as printed.
+// reports a job CUPS refused (a quota, a user not allowed) as printed. The file goes as it is:
+// CUPS picks the pages, makes the copies, fits the pages to the paper and turns them.
 namespace kit {
 namespace {
 
 constexpr int kFollowSeconds = 2;
 constexpr int kFollowLimitSeconds = 3600;
 
-// The file's bytes as a poppler document (the file may be removed once this returns).
-PopplerDocument* loadDocument(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "the print file cannot be read";
-    return nullptr;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+// The page count of the PDF at `path`; -1 with `error` when it is not one that can be read.
+int pageCount(const std::string& path, std::string& error) {
   GError* failure = nullptr;
-  PopplerDocument* document = poppler_document_new_from_bytes(data, nullptr, &failure);
-  g_bytes_unref(data);
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &failure);
+  PopplerDocument* document = uri ? poppler_document_new_from_file(uri, nullptr, &failure) : nullptr;
+  g_free(uri);
   if (!document) {
     error = failure ? failure->message : "the print file is not a PDF";
     if (failure) g_error_free(failure);
+    return -1;
   }
-  return document;
+  const int count = poppler_document_get_n_pages(document);
+  g_object_unref(document);
+  return count;
 }
 
 // The accessory's tab: one radio button per choice; a toggle tells the accessory at once.
@@ -61,7 +56,8 @@ GtkWidget* accessoryTab(PrintAccessory& accessory) {
   if (accessory.selected >= 0 && accessory.selected < static_cast<int>(buttons.size()))
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(buttons[static_cast<size_t>(accessory.selected)]), TRUE);
   auto toggled = +[](GtkToggleButton* button, gpointer data) {
-    if (!gtk_toggle_button_get_active(button)) return;
+    // A dialog taken apart after the print tells nothing.
+    if (!gtk_toggle_button_get_active(button) || !gtk_widget_get_mapped(GTK_WIDGET(button))) return;
     auto* chosen = static_cast<PrintAccessory*>(data);
     const int row = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "kit-row"));
     if (row == chosen->selected) return;
@@ -77,18 +73,18 @@ GtkWidget* accessoryTab(PrintAccessory& accessory) {
 }
 
 // What the user chose in the dialog.
-struct Choice {
+struct DialogAnswer {
   std::string printer;
   GtkPrintSettings* settings = nullptr;
   GtkPageSetup* pageSetup = nullptr;
-  ~Choice() {
+  ~DialogAnswer() {
     if (settings) g_object_unref(settings);
     if (pageSetup) g_object_unref(pageSetup);
   }
 };
 
 // False when the dialog was cancelled.
-bool askUser(Window* parent, const PrintOptions& options, Choice& choice) {
+bool askUser(Window* parent, const PrintOptions& options, DialogAnswer& answer) {
   GtkWidget* top = parent ? GtkBackend::toplevel(*parent) : nullptr;
   GtkWidget* dialog = gtk_print_unix_dialog_new("Print", top ? GTK_WINDOW(top) : nullptr);
   GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
@@ -108,111 +104,103 @@ bool askUser(Window* parent, const PrintOptions& options, Choice& choice) {
   GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(print);
   ok = ok && printer;
   if (ok) {
-    choice.printer = gtk_printer_get_name(printer);
-    choice.settings = gtk_print_unix_dialog_get_settings(print);
-    choice.pageSetup = GTK_PAGE_SETUP(g_object_ref(gtk_print_unix_dialog_get_page_setup(print)));
+    answer.printer = gtk_printer_get_name(printer);
+    answer.settings = gtk_print_unix_dialog_get_settings(print);
+    answer.pageSetup = GTK_PAGE_SETUP(g_object_ref(gtk_print_unix_dialog_get_page_setup(print)));
   }
-  gtk_widget_destroy(dialog);
+  // Gone from the screen now; taken apart once the print is on its way.
+  gtk_widget_hide(dialog);
+  g_idle_add(+[](gpointer widget) {
+    gtk_widget_destroy(GTK_WIDGET(widget));
+    return G_SOURCE_REMOVE;
+  }, dialog);
   return ok;
 }
 
-// The pages (0-based) the settings ask for, of `count`.
-std::vector<int> chosenPages(GtkPrintSettings* settings, int count) {
-  std::set<int> pages;
-  if (gtk_print_settings_get_print_pages(settings) == GTK_PRINT_PAGES_RANGES) {
-    gint ranges = 0;
-    GtkPageRange* range = gtk_print_settings_get_page_ranges(settings, &ranges);
-    for (gint i = 0; i < ranges; ++i) {
-      for (int page = std::max(0, range[i].start); page <= std::min(count - 1, range[i].end); ++page) pages.insert(page);
-    }
-    g_free(range);
-  } else {
-    for (int page = 0; page < count; ++page) pages.insert(page);
-  }
-  return {pages.begin(), pages.end()};
+// The ranges of pages the settings ask for (none: all pages).
+std::vector<std::pair<int, int>> chosenRanges(GtkPrintSettings* settings) {
+  std::vector<std::pair<int, int>> ranges;
+  if (gtk_print_settings_get_print_pages(settings) != GTK_PRINT_PAGES_RANGES) return ranges;
+  gint count = 0;
+  GtkPageRange* range = gtk_print_settings_get_page_ranges(settings, &count);
+  for (gint i = 0; i < count; ++i) ranges.emplace_back(range[i].start, range[i].end);
+  g_free(range);
+  return ranges;
 }
 
-cairo_status_t writeTo(void* fd, const unsigned char* data, unsigned length) {
-  while (length > 0) {
-    const ssize_t written = write(*static_cast<int*>(fd), data, length);
-    if (written <= 0) return CAIRO_STATUS_WRITE_ERROR;
-    data += written;
-    length -= static_cast<unsigned>(written);
-  }
-  return CAIRO_STATUS_SUCCESS;
+// The paper as CUPS names it ("iso_a4_210x297mm"), or "" when it has no such name.
+std::string mediaName(GtkPageSetup* pageSetup) {
+  GtkPaperSize* paper = gtk_page_setup_get_paper_size(pageSetup);
+  if (!paper) return "";
+  const int width = static_cast<int>(std::lround(gtk_paper_size_get_width(paper, GTK_UNIT_MM) * 100));
+  const int length = static_cast<int>(std::lround(gtk_paper_size_get_height(paper, GTK_UNIT_MM) * 100));
+  pwg_media_t* media = pwgMediaForSize(width, length);
+  return media && media->pwg ? media->pwg : "";
 }
 
-// Draws one page on the paper: turned when the page and the paper lie differently, fitted,
-// scaled and centred.
-void drawPage(cairo_t* cr, PopplerPage* page, double paperWidth, double paperHeight, const PrintOptions& options) {
-  double width = 0, height = 0;
-  poppler_page_get_size(page, &width, &height);
-  const bool turn = options.autoRotate && (width > height) != (paperWidth > paperHeight);
-  const double drawnWidth = turn ? height : width, drawnHeight = turn ? width : height;
-  double scale = options.scale;
-  if (options.fitToPage && drawnWidth > 0 && drawnHeight > 0)
-    scale *= std::min(paperWidth / drawnWidth, paperHeight / drawnHeight);
-  cairo_save(cr);
-  cairo_translate(cr, (paperWidth - drawnWidth * scale) / 2, (paperHeight - drawnHeight * scale) / 2);
-  cairo_scale(cr, scale, scale);
-  if (turn) {
-    cairo_translate(cr, height, 0);
-    cairo_rotate(cr, M_PI / 2);
+// IPP's orientation-requested for the page setup's orientation.
+const char* orientationRequested(GtkPageSetup* pageSetup) {
+  switch (gtk_page_setup_get_orientation(pageSetup)) {
+    case GTK_PAGE_ORIENTATION_LANDSCAPE: return "4";
+    case GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE: return "5";
+    case GTK_PAGE_ORIENTATION_REVERSE_PORTRAIT: return "6";
+    default: return "3";
   }
-  poppler_page_render_for_printing(page, cr);
-  cairo_restore(cr);
-  cairo_show_page(cr);
 }
 
-// Writes the chosen pages of `document` on the chosen paper into a new file at `path`, readable
-// by its owner only; false with `error`.
-bool writeJobFile(PopplerDocument* document, const Choice& choice, const PrintOptions& options, const std::string& path,
-                  std::string& error) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = std::string("the job file cannot be written: ") + std::strerror(errno);
-    return false;
-  }
-  const double paperWidth = gtk_page_setup_get_page_width(choice.pageSetup, GTK_UNIT_POINTS) +
-                            gtk_page_setup_get_left_margin(choice.pageSetup, GTK_UNIT_POINTS) +
-                            gtk_page_setup_get_right_margin(choice.pageSetup, GTK_UNIT_POINTS);
-  const double paperHeight = gtk_page_setup_get_page_height(choice.pageSetup, GTK_UNIT_POINTS) +
-                             gtk_page_setup_get_top_margin(choice.pageSetup, GTK_UNIT_POINTS) +
-                             gtk_page_setup_get_bottom_margin(choice.pageSetup, GTK_UNIT_POINTS);
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(writeTo, &fd, paperWidth, paperHeight);
-  cairo_t* cr = cairo_create(surface);
-  const std::vector<int> pages = chosenPages(choice.settings, poppler_document_get_n_pages(document));
-  for (int number : pages) {
-    PopplerPage* page = poppler_document_get_page(document, number);
-    if (!page) continue;
-    drawPage(cr, page, paperWidth, paperHeight, options);
-    g_object_unref(page);
-  }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && !pages.empty();
-  cairo_surface_destroy(surface);
-  close(fd);
-  if (!ok) error = pages.empty() ? "no page in the chosen range" : "the job file cannot be written";
-  return ok;
+// The dialog's answer as CUPS options: every printer option of its printer tabs (GTK keeps them
+// as "cups-" settings), then copies, collation, order, the pages per sheet and sides asked for,
+// the paper and its orientation.
+std::vector<std::pair<std::string, std::string>> settingsOf(const DialogAnswer& answer) {
+  std::vector<std::pair<std::string, std::string>> settings;
+  gtk_print_settings_foreach(answer.settings, +[](const gchar* key, const gchar* value, gpointer data) {
+    auto* into = static_cast<std::vector<std::pair<std::string, std::string>>*>(data);
+    if (std::strncmp(key, "cups-", 5) == 0 && value) into->emplace_back(key + 5, value);
+  }, &settings);
+  GtkPrintSettings* s = answer.settings;
+  settings.emplace_back("copies", std::to_string(std::max(1, gtk_print_settings_get_n_copies(s))));
+  settings.emplace_back("collate", gtk_print_settings_get_collate(s) ? "true" : "false");
+  if (gtk_print_settings_get_reverse(s)) settings.emplace_back("outputorder", "reverse");
+  if (gtk_print_settings_get_number_up(s) > 1) settings.emplace_back("number-up", std::to_string(gtk_print_settings_get_number_up(s)));
+  const GtkPageSet pageSet = gtk_print_settings_get_page_set(s);
+  if (pageSet != GTK_PAGE_SET_ALL) settings.emplace_back("page-set", pageSet == GTK_PAGE_SET_EVEN ? "even" : "odd");
+  const std::string media = mediaName(answer.pageSetup);
+  if (!media.empty()) settings.emplace_back("media", media);
+  settings.emplace_back("orientation-requested", orientationRequested(answer.pageSetup));
+  return settings;
 }
 
-// The job's options: copies, collation and order as asked, and every printer option of the
-// dialog's printer tabs (GTK keeps them as "cups-" settings).
-int jobOptions(GtkPrintSettings* settings, cups_option_t** options) {
-  struct Collected {
-    int count = 0;
-    cups_option_t** options;
-  } collected{0, options};
-  gtk_print_settings_foreach(settings, +[](const gchar* key, const gchar* value, gpointer data) {
-    auto* into = static_cast<Collected*>(data);
-    if (std::strncmp(key, "cups-", 5) == 0 && value) into->count = cupsAddOption(key + 5, value, into->count, into->options);
-  }, &collected);
-  int count = collected.count;
-  count = cupsAddOption("copies", std::to_string(std::max(1, gtk_print_settings_get_n_copies(settings))).c_str(), count, options);
-  count = cupsAddOption("collate", gtk_print_settings_get_collate(settings) ? "true" : "false", count, options);
-  if (gtk_print_settings_get_reverse(settings)) count = cupsAddOption("outputorder", "reverse", count, options);
-  return count;
+// CUPS's page-ranges ("1-3,5") of `ranges` (from 0) within `count` pages; "" for all pages,
+// "-" when none of the ranges holds a page.
+std::string pageRanges(const std::vector<std::pair<int, int>>& ranges, int count) {
+  if (ranges.empty()) return "";
+  std::set<std::pair<int, int>> kept;
+  for (const auto& [start, end] : ranges) {
+    const int first = std::max(0, start), last = std::min(count - 1, end);
+    if (first <= last) kept.emplace(first + 1, last + 1);
+  }
+  std::string text;
+  for (const auto& [first, last] : kept) {
+    if (!text.empty()) text += ",";
+    text += first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+  }
+  return text.empty() ? "-" : text;
+}
+
+// Whether the queue `dest` says it prints `value` for the IPP attribute `name` (asked of the
+// scheduler for that attribute alone).
+bool queueSupports(cups_dest_t* dest, const char* name, const char* value) {
+  const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+  if (!uri) return false;
+  const std::string supported = std::string(name) + "-supported";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, supported.c_str());
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  ipp_attribute_t* values = response ? ippFindAttribute(response, supported.c_str(), IPP_TAG_ZERO) : nullptr;
+  const bool found = values && ippContainsString(values, value);
+  ippDelete(response);
+  return found;
 }
 
 // Follows a job CUPS took until it ends; one that ends without printing is told.
@@ -257,46 +245,53 @@ std::vector<std::string> GtkPrintService::printers() {
   return names;
 }
 
-PrintResult GtkPrintService::printPDF(const std::string& path, const PrintOptions& options, Window* parent) {
-  lastError_.clear();
+PrintResult GtkPrintService::choose(const PrintOptions& options, Window* parent, PrintChoice& choice) {
   const std::vector<std::string> all = printers();
   if (all.empty()) return PrintResult::NoPrinter;
-  if (!std::ifstream(path, std::ios::binary)) return PrintResult::Failed;
-  Choice choice;
+  choice = PrintChoice{};
   if (options.showDialog) {
-    if (!askUser(parent, options, choice)) return PrintResult::Cancelled;
+    DialogAnswer answer;
+    if (!askUser(parent, options, answer)) return PrintResult::Cancelled;
+    choice.printer = answer.printer;
+    choice.pageRanges = chosenRanges(answer.settings);
+    choice.settings = settingsOf(answer);
   } else {
     const char* preferred = cupsGetDefault();
     choice.printer = preferred ? preferred : all.front();
-    choice.settings = gtk_print_settings_new();
-    choice.pageSetup = gtk_page_setup_new();
+    choice.settings.emplace_back("copies", std::to_string(std::max(1, options.copies)));
   }
+  choice.monochrome = options.accessory && options.accessory->monochromeChosen();
+  return PrintResult::Printed;
+}
+
+PrintResult GtkPrintService::submit(const std::string& path, const PrintChoice& choice, const PrintOptions& options,
+                                    std::string& error) {
   auto fail = [&](const std::string& reason) {
-    lastError_ = reason;
+    error = reason;
     std::fprintf(stderr, "kit: printing failed: %s\n", reason.c_str());
     return PrintResult::Failed;
   };
   // Only the queues of CUPS are printed to (GTK's dialog also offers printing to a file).
-  if (std::find(all.begin(), all.end(), choice.printer) == all.end()) return fail("\"" + choice.printer + "\" is no printer");
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, choice.printer.c_str(), nullptr);
+  if (!dest) return fail("\"" + choice.printer + "\" is no printer");
+  std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> destination(dest, [](cups_dest_t* d) { cupsFreeDests(1, d); });
+  std::string why;
+  const int count = pageCount(path, why);
+  if (count < 0) return fail(why);
+  const std::string ranges = pageRanges(choice.pageRanges, count);
+  if (ranges == "-" || count == 0) return fail("no page in the chosen range");
 
-  const std::string& file = options.accessory ? options.accessory->fileFor(path) : path;
-  std::string error;
-  PopplerDocument* document = loadDocument(file, error);
-  if (!document) return fail(error);
-  // The job's file lies beside the file printed (a private folder) and goes once CUPS has it.
-  const std::string jobFile = path.substr(0, path.rfind('/') + 1) + "job-" + std::to_string(getpid()) + ".pdf";
-  unlink(jobFile.c_str());
-  const bool written = writeJobFile(document, choice, options, jobFile, error);
-  g_object_unref(document);
-  if (!written) {
-    unlink(jobFile.c_str());
-    return fail(error);
-  }
   cups_option_t* cupsOptions = nullptr;
-  const int count = jobOptions(choice.settings, &cupsOptions);
-  const int job = cupsPrintFile(choice.printer.c_str(), jobFile.c_str(), options.jobName.c_str(), count, cupsOptions);
-  cupsFreeOptions(count, cupsOptions);
-  unlink(jobFile.c_str());
+  int n = 0;
+  for (const auto& [name, value] : choice.settings) n = cupsAddOption(name.c_str(), value.c_str(), n, &cupsOptions);
+  if (!ranges.empty()) n = cupsAddOption("page-ranges", ranges.c_str(), n, &cupsOptions);
+  if (options.fitToPage) n = cupsAddOption("print-scaling", "fit", n, &cupsOptions);
+  // A queue that can print in black only is asked to for black and white, and for colour where
+  // it could otherwise print in greys by default.
+  const char* colourMode = choice.monochrome ? "monochrome" : "color";
+  if (queueSupports(dest, "print-color-mode", colourMode)) n = cupsAddOption("print-color-mode", colourMode, n, &cupsOptions);
+  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, choice.printer.c_str(), path.c_str(), options.jobName.c_str(), n, cupsOptions);
+  cupsFreeOptions(n, cupsOptions);
   if (job == 0) return fail(cupsLastErrorString());
   g_timeout_add_seconds(kFollowSeconds, followJob, new FollowedJob{choice.printer, job, kFollowLimitSeconds, options.onJobFailed});
   return PrintResult::Printed;

@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "VantrelPath.h"
@@ -109,8 +111,11 @@ cairo_surface_t* decode(const std::string& bytes, std::string& reason) {
   return surface;
 }
 
+std::atomic<int> decodedFiles{0};
+
 // Reads and decodes the file at `path`; null with the reason.
 cairo_surface_t* decodeFile(const std::string& path, std::string& why) {
+  ++decodedFiles;
   std::string bytes;
   if (!vantrel::readSmallFile(path, bytes, Image::kMaxFileBytes, &why)) return nullptr;
   return decode(bytes, why);
@@ -133,19 +138,29 @@ std::shared_ptr<Image> Image::load(const std::string& path, std::string* reason)
     return nullptr;
   }
   auto image = std::make_shared<Image>(surface);
-  std::string ignored;
-  if (cairo_surface_t* larger = decodeFile(doubleSizePath(path), ignored)) {
-    const Size size = image->size();
+  image->doublePath_ = doubleSizePath(path);
+  return image;
+}
+
+cairo_surface_t* Image::doubleSurface() const {
+  std::call_once(doubleDecoded_, [this] {
+    std::string ignored;
+    if (doublePath_.empty() || access(doublePath_.c_str(), F_OK) != 0) return;
+    cairo_surface_t* larger = decodeFile(doublePath_, ignored);
+    if (larger == nullptr) return;
+    const Size size = this->size();
     // Only a picture of exactly twice the size stands in for this one.
     if (cairo_image_surface_get_width(larger) == 2 * static_cast<int>(size.width) &&
         cairo_image_surface_get_height(larger) == 2 * static_cast<int>(size.height)) {
-      image->double_ = larger;
+      double_ = larger;
     } else {
       cairo_surface_destroy(larger);
     }
-  }
-  return image;
+  });
+  return double_;
 }
+
+int Image::filesDecoded() { return decodedFiles.load(); }
 
 Image::Image(cairo_surface_t* surface) : surface_(surface) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 // A decoded picture (PNG or JPEG) held as a cairo image surface.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Geometry.h"
@@ -20,8 +21,8 @@ class Image {
 
   // Decodes a PNG or JPEG file (or another kind the system reads); null when the file is
   // missing, not a regular file, not a picture or too large, with `reason` (when given) saying
-  // which. A picture of twice the size beside it ("name@2x.png") is kept for screens drawn at
-  // twice the scale.
+  // which. A picture of twice the size beside it ("name@2x.png") stands in on screens drawn at
+  // twice the scale: it is decoded the first time such a screen draws the picture.
   static std::shared_ptr<Image> load(const std::string& path, std::string* reason = nullptr);
   // Takes over a reference to an image surface.
   explicit Image(cairo_surface_t* surface);
@@ -32,14 +33,19 @@ class Image {
   // Pixel size.
   Size size() const;
   cairo_surface_t* surface() const { return surface_; }
-  // The picture at twice the size, or null.
-  cairo_surface_t* doubleSurface() const { return double_; }
+  // The picture at twice the size, or null; decoded on the first call.
+  cairo_surface_t* doubleSurface() const;
   // Writes the picture as PNG; false on failure.
   bool writePNG(const std::string& path) const;
 
+  // Picture files decoded so far in this process (a picture's twin counts as a file of its own).
+  static int filesDecoded();
+
  private:
   cairo_surface_t* surface_;
-  cairo_surface_t* double_ = nullptr;
+  std::string doublePath_;  // where the twin would be; "" when none is looked for
+  mutable std::once_flag doubleDecoded_;
+  mutable cairo_surface_t* double_ = nullptr;
 };
 
 }  // namespace kit

@@ -85,6 +85,20 @@ std::string PdfInspector::text(int page) const {
   return readFile(out);
 }
 
+std::vector<PdfImageUse> PdfInspector::imageUses() const {
+  std::string output;
+  std::vector<PdfImageUse> uses;
+  if (ChildProcess::run("/usr/bin/pdfimages", {"-list", path_}, {}, output) != 0) return uses;
+  // page num type width height color comp bpc enc interp object ID ...
+  const std::regex row(R"(^\s*(\d+)\s+\d+\s+(\S+)\s+(\d+)\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\S+\s+\S+\s+(\d+)\s+\d+)");
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, row)) uses.push_back({std::stoi(m[1]), m[2], std::stoi(m[5]), std::stoi(m[3]), std::stoi(m[4])});
+  }
+  return uses;
+}
+
 std::vector<std::string> PdfInspector::pageTexts() const {
   // pdftotext ends every page with a form feed.
   std::vector<std::string> pages;

@@ -27,6 +27,15 @@ struct PdfPageSize {
   double width = 0, height = 0;
 };
 
+// A picture drawn on a page (pdfimages -list): the PDF object that holds it, so that a picture
+// embedded once and drawn on every page shows the same object on each.
+struct PdfImageUse {
+  int page = 0;      // from 1
+  std::string type;  // "image", or "smask" for a picture's transparency
+  int object = 0;
+  int width = 0, height = 0;
+};
+
 class PdfInspector {
  public:
   explicit PdfInspector(std::string path);
@@ -55,6 +64,9 @@ class PdfInspector {
   // between two words of a phrase is wider than a point, so such words run into each other.
   // Lines set as tightly as their font size keep boxes that touch: a lineGap of 0 lets them be.
   std::vector<std::string> crossingWords(int page, double lineGap = 1) const;
+
+  // Every picture drawn on every page, in page order.
+  std::vector<PdfImageUse> imageUses() const;
 
   // Renders page `page` as a PNG at `dpi` to `pngPath`; false when pdftoppm failed.
   bool renderPage(int page, const std::string& pngPath, int dpi = 72) const;

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "Eventually.h"
@@ -33,7 +35,7 @@ PrivateCups::~PrivateCups() { stop(); }
 
 ::testing::AssertionResult PrivateCups::available() {
   return toolsPresent({kDaemon, "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/sbin/cupsaccept", "/usr/bin/lpstat", "/usr/bin/lp",
-                       kPdfDriver, "/usr/lib/cups/filter/pdftopdf"});
+                       "/usr/bin/ipptool", kPdfDriver, "/usr/lib/cups/filter/pdftopdf"});
 }
 
 bool PrivateCups::start(std::string& error) {
@@ -143,6 +145,34 @@ bool PrivateCups::busy(const std::string& name) const {
   std::string output;
   tool("/usr/bin/lpstat", {"-W", "not-completed", "-o", name}, output);
   return output.find(name + "-") != std::string::npos;
+}
+
+int PrivateCups::lastJob(const std::string& name) const {
+  std::string output;
+  if (tool("/usr/bin/lpstat", {"-W", "all", "-o", name}, output) != 0) return 0;
+  int newest = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(name + "-", 0) == 0) newest = std::max(newest, std::atoi(line.c_str() + name.size() + 1));
+  }
+  return newest;
+}
+
+std::map<std::string, std::string> PrivateCups::jobAttributes(int id) const {
+  // The scheduler's socket in an ipp URI: its path with every '/' written %2F.
+  std::string host;
+  for (char c : socket_) host += c == '/' ? std::string("%2F") : std::string(1, c);
+  std::string output;
+  std::map<std::string, std::string> attributes;
+  if (tool("/usr/bin/ipptool", {"-tv", "ipp://" + host + "/jobs/" + std::to_string(id), "get-job-attributes.test"}, output) != 0)
+    return attributes;
+  const std::regex line("^\\s+([a-z0-9-]+) \\([^)]*\\) = (.*)$");
+  std::istringstream lines(output);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch m;
+    if (std::regex_match(text, m, line)) attributes.emplace(m[1], m[2]);
+  }
+  return attributes;
 }
 
 std::string PrivateCups::log() const { return readAll(folder_ + "/log/error_log"); }

@@ -5,6 +5,7 @@
 // read back as a PDF.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,11 @@ class PrivateCups {
   int completedJobs(const std::string& name) const;
   // True while a job of the queue waits or prints.
   bool busy(const std::string& name) const;
+  // The id of the queue's newest job, whatever its state; 0 when it has none.
+  int lastJob(const std::string& name) const;
+  // What the scheduler keeps of job `id`: each attribute's value as ipptool shows it
+  // ("print-color-mode" -> "monochrome", "page-ranges" -> "2-3,5-5").
+  std::map<std::string, std::string> jobAttributes(int id) const;
   // The scheduler's log, for failure messages.
   std::string log() const;
 

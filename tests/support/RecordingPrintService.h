@@ -1,12 +1,15 @@
 #pragma once
 // The tests' print service: keeps every job instead of printing; the dialog's answer and the
 // printers the machine has are set by the test. Header only, so that every test with the
-// application harness has it without a build change.
+// application harness has it without a build change. Jobs may be handed over on another thread
+// (as the application does); the test reads them once the print is over.
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PrintService.h"
@@ -20,12 +23,15 @@ class RecordingPrintService : public PrintService {
     std::string printer;
     std::string contents;  // the file's bytes when printed
     PrintOptions options;
+    PrintChoice choice;
     // The accessory as the dialog showed it: its rows' titles and the row printed with (-1:
     // no accessory).
     std::vector<std::string> accessoryChoices;
     int accessoryChoice = -1;
     // The file's permissions and its folder's when it was handed over.
     unsigned fileMode = 0, folderMode = 0;
+    // Whether it was handed over on the main thread (the thread that showed the dialog).
+    bool onDialogThread = false;
   };
 
   std::vector<std::string> printers() override { return printers_; }
@@ -34,9 +40,18 @@ class RecordingPrintService : public PrintService {
   void setDialogAnswer(bool print) { answer_ = print; }
   // The accessory row the user picks in the dialog before answering (-1: leaves it as shown).
   void setAccessoryAnswer(int row) { accessoryAnswer_ = row; }
+  // The pages the user asks for in the dialog (from 0, both ends included; empty: all).
+  void setPageRangesAnswer(std::vector<std::pair<int, int>> ranges) { rangesAnswer_ = std::move(ranges); }
+  // Told while the dialog is up, before the user answers (a test looks at the program then).
+  void setWhileDialogShows(std::function<void()> look) { whileDialogShows_ = std::move(look); }
   // The printer refuses the next jobs with `reason` ("" takes them again).
-  void setRefusal(std::string reason) { refusal_ = std::move(reason); }
-  inline PrintResult printPDF(const std::string& pdfPath, const PrintOptions& options, Window* parent) override;
+  void setRefusal(std::string reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refusal_ = std::move(reason);
+  }
+  inline PrintResult choose(const PrintOptions& options, Window* parent, PrintChoice& choice) override;
+  inline PrintResult submit(const std::string& pdfPath, const PrintChoice& choice, const PrintOptions& options,
+                            std::string& error) override;
   const std::vector<Job>& jobs() const { return jobs_; }
   int dialogsShown() const { return dialogs_; }
 
@@ -44,9 +59,13 @@ class RecordingPrintService : public PrintService {
   std::vector<std::string> printers_;
   bool answer_ = true;
   int accessoryAnswer_ = -1;
+  std::vector<std::pair<int, int>> rangesAnswer_;
+  std::function<void()> whileDialogShows_;
+  std::mutex mutex_;
   std::string refusal_;
   std::vector<Job> jobs_;
   int dialogs_ = 0;
+  std::thread::id dialogThread_;
 
   static unsigned modeOf(const std::string& path) {
     struct stat info {};
@@ -54,13 +73,13 @@ class RecordingPrintService : public PrintService {
   }
 };
 
-PrintResult RecordingPrintService::printPDF(const std::string& pdfPath, const PrintOptions& options, Window*) {
-  lastError_.clear();
+PrintResult RecordingPrintService::choose(const PrintOptions& options, Window*, PrintChoice& choice) {
   if (printers_.empty()) return PrintResult::NoPrinter;
-  if (!std::ifstream(pdfPath, std::ios::binary)) return PrintResult::Failed;
   PrintAccessory* accessory = options.accessory.get();
+  dialogThread_ = std::this_thread::get_id();
   if (options.showDialog) {
     ++dialogs_;
+    if (whileDialogShows_) whileDialogShows_();
     if (accessory && accessoryAnswer_ != accessory->selected) {
       const int before = accessory->selected;
       accessory->select(accessoryAnswer_);
@@ -68,17 +87,27 @@ PrintResult RecordingPrintService::printPDF(const std::string& pdfPath, const Pr
     }
     if (!answer_) return PrintResult::Cancelled;
   }
+  choice = PrintChoice{};
+  choice.printer = printers_.front();
+  choice.pageRanges = options.showDialog ? rangesAnswer_ : std::vector<std::pair<int, int>>{};
+  choice.monochrome = accessory && accessory->monochromeChosen();
+  return PrintResult::Printed;
+}
+
+PrintResult RecordingPrintService::submit(const std::string& path, const PrintChoice& choice, const PrintOptions& options,
+                                          std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!refusal_.empty()) {
-    lastError_ = refusal_;
+    error = refusal_;
     return PrintResult::Failed;
   }
-  const std::string path = accessory ? accessory->fileFor(pdfPath) : pdfPath;
   std::ifstream in(path, std::ios::binary);
   if (!in) return PrintResult::Failed;
-  Job job{path, printers_.front(), std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-          options, {}, -1, modeOf(path), modeOf(path.substr(0, path.rfind('/')))};
-  if (accessory) {
-    for (const PrintAccessory::Choice& choice : accessory->choices) job.accessoryChoices.push_back(choice.title);
+  Job job{path, choice.printer, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+          options, choice, {}, -1, modeOf(path), modeOf(path.substr(0, path.rfind('/'))),
+          std::this_thread::get_id() == dialogThread_};
+  if (PrintAccessory* accessory = options.accessory.get()) {
+    for (const PrintAccessory::Choice& row : accessory->choices) job.accessoryChoices.push_back(row.title);
     job.accessoryChoice = accessory->selected;
   }
   jobs_.push_back(std::move(job));

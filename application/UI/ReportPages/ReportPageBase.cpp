@@ -8,6 +8,7 @@
 #include "CairoHandles.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
+#include "ReportPictures.h"
 #include "ReportsSideViewVO.h"
 #include "SideView.h"
 #include "TextMeasurer.h"
@@ -115,14 +116,13 @@ void ReportPageBase::drawSidePanel(const PageRequest& request, const SidePanelLa
 }
 
 bool ReportPageBase::drawBanner(cairo_t* cr, bool blackAndWhite, double x, double y) {
-  const std::string path = GlobalVariableClass::sharedGlobalVariableClass().imageFolderPath() +
-                           (blackAndWhite ? "Report_Banner_Logo_BW.png" : "Report_Banner_Logo_Color.png");
-  CairoSurfacePtr image(cairo_image_surface_create_from_png(path.c_str()));
-  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_surface_t* image =
+      ReportPictures::picture(cr, blackAndWhite ? "Report_Banner_Logo_BW.png" : "Report_Banner_Logo_Color.png");
+  if (image == nullptr) return false;
   cairo_save(cr);
   cairo_rectangle(cr, x, y, kBannerWidth, kBannerHeight);
   cairo_clip(cr);
-  cairo_set_source_surface(cr, image.get(), x, y);
+  cairo_set_source_surface(cr, image, x, y);
   cairo_paint(cr);
   cairo_restore(cr);
   return true;

@@ -5,6 +5,7 @@
 // number in the whole document.
 #include <memory>
 
+#include "CairoHandles.h"
 #include "ReportPageModel.h"
 #include "View.h"
 
@@ -24,13 +25,23 @@ class ReportPageView : public kit::View {
   // the plan; the view was left white).
   bool lastDrawShowedPage() const { return lastDrawShowedPage_; }
 
+  // While held, the view shows the page as drawn when it was held, without asking its model
+  // again: the model may draw for a file on another thread meanwhile. Release shows it live.
+  void holdPage();
+  void releasePage();
+  bool pageHeld() const { return held_ != nullptr; }
+
   bool isFlipped() const override { return true; }
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
 
  private:
+  // The page on `cr` over `area`; true when the model drew it.
+  bool drawPageOn(cairo_t* cr, const kit::Rect& area);
+
   std::shared_ptr<ReportPageModel> model_;
   int page_ = 0;
   int documentPage_ = 1;
   int documentPages_ = 1;
   bool lastDrawShowedPage_ = false;
+  CairoSurfacePtr held_;  // the page recorded when it was held
 };

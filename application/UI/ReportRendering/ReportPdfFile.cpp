@@ -2,6 +2,8 @@
 
 #include <cairo-pdf.h>
 
+#include "ReportPictures.h"
+
 namespace {
 bool isPrint(PageOutput output) { return output == PageOutput::PrintPdf; }
 double sheetWidth(PageOutput output) { return isPrint(output) ? kPrintSheetWidth : kReportPageWidth; }
@@ -13,7 +15,7 @@ ReportPdfFile::ReportPdfFile(const std::string& path, PageOutput output) : outpu
   checkOutput();
 }
 
-ReportPdfFile::ReportPdfFile(std::FILE* stream, PageOutput output) : output_(output) {
+ReportPdfFile::ReportPdfFile(std::FILE* stream, PageOutput output, double scale) : output_(output), scale_(scale) {
   surface_.reset(cairo_pdf_surface_create_for_stream(&ReportPdfFile::writeToStream, stream, sheetWidth(output),
                                                      sheetHeight(output)));
   checkOutput();
@@ -21,6 +23,7 @@ ReportPdfFile::ReportPdfFile(std::FILE* stream, PageOutput output) : output_(out
 
 void ReportPdfFile::checkOutput() {
   noteStatus(cairo_surface_status(surface_.get()));
+  if (error_.empty()) ReportPictures::keepPerFile(surface_.get());
   if (output_ == PageOutput::Screen && error_.empty()) error_ = "a PDF file takes saved or print pages";
 }
 
@@ -42,6 +45,10 @@ bool ReportPdfFile::addPage(ReportPageModel& model, int page, bool blackAndWhite
                             int documentPages) {
   if (!ok() || finished_) return false;
   CairoContextPtr cr(cairo_create(surface_.get()));
+  if (scale_ != 1) {
+    cairo_translate(cr.get(), sheetWidth(output_) * (1 - scale_) / 2, sheetHeight(output_) * (1 - scale_) / 2);
+    cairo_scale(cr.get(), scale_, scale_);
+  }
   PageRequest request;
   request.cr = cr.get();
   request.page = page;

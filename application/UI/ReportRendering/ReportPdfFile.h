@@ -1,8 +1,8 @@
 #pragma once
 // A PDF file of report pages: a saved report (843 x 597 point landscape pages) or a print file
-// (597 x 843 point portrait sheets, each page model turning its content). Every page is drawn on
-// a context of its own and ended by the file, so a page whose drawing failed still takes its
-// place and never runs into the next one.
+// (597 x 843 point portrait sheets, each page model turning its content). Every page is drawn on a context of its own and ended by the file, so a page
+// whose drawing failed still takes its place and never runs into the next one. The file embeds
+// each picture once (ReportPictures).
 #include <cairo.h>
 
 #include <cstdio>
@@ -16,8 +16,9 @@ class ReportPdfFile {
   // `output` is SavedPdf or PrintPdf; the file is created at once (see ok()).
   ReportPdfFile(const std::string& path, PageOutput output);
   // The same into an open stream the caller made (and closes after finish()), for files that
-  // must be created with particular rights or under a temporary name.
-  ReportPdfFile(std::FILE* stream, PageOutput output);
+  // must be created with particular rights or under a temporary name; each page drawn at
+  // `scale` about the sheet's centre.
+  ReportPdfFile(std::FILE* stream, PageOutput output, double scale = 1);
   // Finishes the file when finish() was not called.
   ~ReportPdfFile();
   ReportPdfFile(const ReportPdfFile&) = delete;
@@ -44,6 +45,7 @@ class ReportPdfFile {
   static cairo_status_t writeToStream(void* stream, const unsigned char* data, unsigned int length);
 
   PageOutput output_;
+  double scale_ = 1;
   CairoSurfacePtr surface_;
   std::string error_;
   int pages_ = 0;

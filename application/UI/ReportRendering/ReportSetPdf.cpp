@@ -16,6 +16,10 @@
 namespace ReportSetPdf {
 namespace {
 
+// A print sheet holds its page at this scale about its centre: the printing system fits the
+// sheet to the paper's printable area, and the page keeps a margin within it.
+constexpr double kPrintScale = 0.95;
+
 struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -25,12 +29,18 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 
 // Every page of the document into `stream`; the stream is flushed and closed here.
 bool writePages(const ReportDocument& document, FilePtr stream, PageOutput output, bool blackAndWhite,
-                std::string& error) {
-  ReportPdfFile file(stream.get(), output);
+                std::string& error, const std::function<bool()>& stopped) {
+  ReportPdfFile file(stream.get(), output, output == PageOutput::PrintPdf ? kPrintScale : 1);
   for (const ReportDocument::Report& report : document.reports()) {
-    // A page the model refused still takes its place, so the numbering holds; cairo failures
-    // show in the file's status.
-    file.addReport(*report.model, blackAndWhite, report.firstPage, document.pageCount());
+    for (int page = 0; page < report.model->pagePlan().pageCount(); ++page) {
+      if (stopped && stopped()) {
+        error = "the file was no longer needed";
+        return false;
+      }
+      // A page the model refused still takes its place, so the numbering holds; cairo failures
+      // show in the file's status.
+      file.addPage(*report.model, page, blackAndWhite, report.firstPage + page, document.pageCount());
+    }
   }
   if (!file.finish()) {
     error = file.error();
@@ -47,12 +57,12 @@ bool writePages(const ReportDocument& document, FilePtr stream, PageOutput outpu
 // Every page into the file open at `fd` (named `path`); the descriptor is closed here, and the
 // file removed when it could not be written completely.
 bool writeToFile(const ReportDocument& document, int fd, const std::string& path, PageOutput output,
-                 bool blackAndWhite, std::string& error) {
+                 bool blackAndWhite, std::string& error, const std::function<bool()>& stopped = {}) {
   FilePtr stream(fdopen(fd, "wb"));
   if (!stream) {
     error = systemError("the file cannot be written");
     close(fd);
-  } else if (writePages(document, std::move(stream), output, blackAndWhite, error)) {
+  } else if (writePages(document, std::move(stream), output, blackAndWhite, error, stopped)) {
     return true;
   }
   unlink(path.c_str());
@@ -99,7 +109,8 @@ bool writeSaved(const ReportDocument& document, const std::string& path, bool bl
   return true;
 }
 
-bool writePrintFile(const ReportDocument& document, const std::string& path, bool blackAndWhite, std::string& error) {
+bool writePrintFile(const ReportDocument& document, const std::string& path, bool blackAndWhite, std::string& error,
+                    const std::function<bool()>& stopped) {
   if (refuseEmpty(document, error)) return false;
   // A file left from an earlier print goes first: the new one is always made afresh.
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -111,7 +122,7 @@ bool writePrintFile(const ReportDocument& document, const std::string& path, boo
     error = systemError("the print file cannot be made");
     return false;
   }
-  return writeToFile(document, fd, path, PageOutput::PrintPdf, blackAndWhite, error);
+  return writeToFile(document, fd, path, PageOutput::PrintPdf, blackAndWhite, error, stopped);
 }
 
 }  // namespace ReportSetPdf

@@ -2,16 +2,21 @@
 
 #include <unistd.h>
 
+#include "Application.h"
 #include "CReportSettingVO.h"
 #include "CustomPrintingObject.h"
 #include "GlobalVariableClass.h"
+#include "KitBridge.h"
 #include "LogBook_TimeStrip.h"
 #include "PrintService.h"
-#include "ReportMessageWindow.h"
 #include "PrivateFolder.h"
+#include "ProgressBar.h"
+#include "ReportMessageWindow.h"
 #include "ReportPageModels.h"
+#include "ReportPrintJob.h"
 #include "ReportSetPdf.h"
 #include "ReportTargets.h"
+#include "ScreenContext.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -114,50 +119,77 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
     error = "No Printer Connected";
     return PrintOutcome::NoPrinter;
   }
-  loadTransformerObjectForReports();
-  const bool colour = colourPrint();
-  // The print files hold patient data: whatever comes of the print, none is left behind (the
-  // job has the bytes by then).
-  std::vector<std::string> written;
-  struct Cleanup {
-    std::vector<std::string>& files;
+  // One print at a time: the models are the running job's.
+  if (printing_) return PrintOutcome::Cancelled;
+  printing_ = true;
+  struct Ended {
+    ReportView& view;
     CustomPrintingObject* accessory;
-    ~Cleanup() {
-      for (const std::string& file : files) unlink(file.c_str());
+    ~Ended() {
       if (accessory) accessory->setPrintFiles("", "");
+      view.releasePage();
+      view.printing_ = false;
     }
-  } cleanup{written, customPrintObject};
-  const auto write = [&](bool inColour) {
-    const std::string path = printFilePath(inColour, error);
-    if (path.empty() || !ReportSetPdf::writePrintFile(document_, path, !inColour, error)) return false;
-    written.push_back(path);
-    return true;
-  };
-  if (!write(colour)) return PrintOutcome::Failed;
+  } ended{*this, customPrintObject};
+
+  loadTransformerObjectForReports();
+  if (document_.empty()) {
+    error = "the report set has no pages";
+    return PrintOutcome::Failed;
+  }
+  const bool colour = colourPrint();
+  const std::string colourFile = printFilePath(true, error);
+  const std::string blackAndWhiteFile = printFilePath(false, error);
+  if (colourFile.empty() || blackAndWhiteFile.empty()) return PrintOutcome::Failed;
+  // The preference's file first; the other one too when the dialog offers the choice.
+  std::vector<ReportPrintJob::File> files{{colour ? colourFile : blackAndWhiteFile, !colour}};
+  if (customPrintObject) files.push_back({colour ? blackAndWhiteFile : colourFile, colour});
+  // The page on screen is shown as it is while the job's thread draws with the same models.
+  holdPage();
+  // Its files hold patient data: whatever comes of the print, none is left behind.
+  ReportPrintJob job(document_, files);
+
   kit::PrintOptions options;
-  options.marginPoints = 0;
   options.fitToPage = true;
-  options.scale = 0.95;
-  options.autoRotate = true;
   // A job the printer drops after taking it is told when CUPS reports it.
   options.onJobFailed = [](const std::string& reason) {
     ReportMessageWindow::show(ReportMessageWindow::kNotPrintedText, reason);
   };
   if (customPrintObject) {
-    if (!write(!colour)) return PrintOutcome::Failed;
-    const std::string& colourFile = colour ? written[0] : written[1];
-    const std::string& blackAndWhiteFile = colour ? written[1] : written[0];
     customPrintObject->setPrintFiles(blackAndWhiteFile, colourFile);
     customPrintObject->selectColour(colour);
     options.accessory = customPrintObject->customPrintView();
   }
-  const kit::PrintResult result = service.printPDF(written[0], options, parent);
-  switch (result) {
-    case kit::PrintResult::Printed: return PrintOutcome::Printed;
-    case kit::PrintResult::Cancelled: return PrintOutcome::Cancelled;
+  kit::PrintChoice choice;
+  switch (service.choose(options, parent, choice)) {
+    case kit::PrintResult::Printed: break;
     case kit::PrintResult::NoPrinter: error = "No Printer Connected"; return PrintOutcome::NoPrinter;
-    case kit::PrintResult::Failed: break;
+    case kit::PrintResult::Cancelled: return PrintOutcome::Cancelled;
+    case kit::PrintResult::Failed: error = "the printer did not take the report"; return PrintOutcome::Failed;
   }
-  error = service.lastError().empty() ? "the printer did not take the report" : service.lastError();
+  const bool chosenColour = customPrintObject ? customPrintObject->colourSelected() : colour;
+  choice.monochrome = !chosenColour;
+  job.print(chosenColour == colour ? 0 : 1, service, choice, options);
+  waitWithProgress(job);
+  switch (job.outcome()) {
+    case ReportPrintJob::Outcome::Printed: return PrintOutcome::Printed;
+    case ReportPrintJob::Outcome::Cancelled: return PrintOutcome::Cancelled;
+    case ReportPrintJob::Outcome::Failed: break;
+  }
+  error = job.error().empty() ? "the printer did not take the report" : job.error();
   return PrintOutcome::Failed;
+}
+
+void ReportView::waitWithProgress(ReportPrintJob& job) {
+  if (job.finished()) return;
+  ProgressBar progress(toKitRect(screen::state().progressBarViewRectGlobal()));
+  progress.setDeterminate(false);
+  progress.objHeaderLabel().setStringValue(screen::text(kPreparingPrintText));
+  progress.setCancelButtonAction([&job] { job.cancel(); });
+  progress.startProgressBar();
+  // Until the job's thread is done, whatever else ends the window (a meter that went): the
+  // thread uses the models, and the files go only once it has ended.
+  kit::Application& application = kit::Application::shared();
+  while (!job.finished()) application.runOnce(true);
+  progress.closeProgressBar();
 }

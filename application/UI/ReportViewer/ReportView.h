@@ -19,6 +19,7 @@ class Window;
 }
 
 class CustomPrintingObject;
+class ReportPrintJob;
 
 class ReportView : public ReportPageView {
  public:
@@ -49,19 +50,27 @@ class ReportView : public ReportPageView {
   bool fileNameforPDF(const std::string& path, std::string& error);
 
   enum class PrintOutcome { Printed, Cancelled, NoPrinter, Failed };
-  // Loads the set afresh, writes the print file of the colour preference into the application's
-  // private folder, prints it (the print dialog first) and removes it whatever came of it.
-  // With `customPrintObject` the other colour's file is written too, the dialog shows the
-  // choice between them (the preference's row selected) and the chosen one is printed.
+  // Loads the set afresh and prints it: the print file of the colour preference is written into
+  // the application's private folder on a thread of its own while the print dialog is up, then
+  // handed to the printer there too (the progress window up while the program waits for it), and
+  // removed whatever came of it. With `customPrintObject` the other colour's file is written
+  // too, the dialog shows the choice between them (the preference's row selected) and the
+  // chosen one is printed. Returns when the print came to its end; the windows draw meanwhile.
   PrintOutcome printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error,
                                                  CustomPrintingObject* customPrintObject = nullptr);
+  // The progress window's header while a print is prepared.
+  static constexpr int kPreparingPrintText = 2676;
   // The print file's path for the colour preference (in the private folder); "" with `error`
   // when the folder cannot be used.
   static std::string printFilePath(bool colour, std::string& error);
 
  private:
+  // Turns the main loop until `job` came to its end, the progress window up while it takes.
+  static void waitWithProgress(ReportPrintJob& job);
+
   std::map<ReportType, std::shared_ptr<ReportPageModel>> models_;
   std::vector<ReportPageModel*> loaded_;  // the set's reports with a model, in set order
   ReportDocument document_;
   int documentPage_ = 0;
+  bool printing_ = false;
 };

@@ -6,6 +6,7 @@
 #include "AlertBox.h"
 #include "AppConfig.h"
 #include "Application.h"
+#include "BundleImages.h"
 #include "CustomBox.h"
 #include "CustomLabel.h"
 #include "CustomThemeFiles.h"
@@ -108,7 +109,7 @@ void CropViewController::addAllSubViews() {
   const double zoomY = zoomLabel->frame().maxY() + ten;
   auto zoomButton = [&](double x, const char* picture, double step) {
     auto b = std::make_shared<kit::Button>(kit::Rect{x, zoomY, kZoomButtonSize, kZoomButtonSize});
-    b->setImage(kit::Image::load(gv.imageFolderPath() + "/" + picture));
+    b->setImage(loadBundleImage(picture));
     b->setImagePosition(kit::ImagePosition::ImageOnly);
     b->setBordered(false);
     b->setContinuous(true);

@@ -24,6 +24,7 @@
 #include "MyStatusBar.h"
 #include "OQMALClient.h"
 #include "ReportPreferencesPath.h"
+#include "ReportPrintJob.h"
 #include "ScreenShell.h"
 #include "ScreenOperations.h"
 #include "ShellUpdateState.h"
@@ -151,7 +152,7 @@ MeterWatch::Snapshot MeterWatch::takeSnapshot() const {
 // ---- the first copy and the software clock
 
 void MeterWatch::handleSharedMemory() {
-  if (pxuFlag_) return;
+  if (pxuFlag_ || ReportPrintJob::drawingInBackground()) return;
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     const stDeviceObject* p = state().readMeterData();
@@ -191,8 +192,9 @@ void MeterWatch::pxuClock() {
 
 void MeterWatch::handleUIScreen() {
   // A tick that waits in a modal loop (an alert a screen shows while it is built) is not entered
-  // again; the next tick takes over what changed meanwhile.
-  if (inTick_) return;
+  // again; the next tick takes over what changed meanwhile. Nor does one start while a print
+  // draws the reports on another thread: a meter's read would change what they read.
+  if (inTick_ || ReportPrintJob::drawingInBackground()) return;
   inTick_ = true;
   tick();
   inTick_ = false;

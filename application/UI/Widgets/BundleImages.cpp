@@ -1,9 +1,18 @@
 #include "BundleImages.h"
 
 #include "GlobalVariableClass.h"
+#include "ImageCache.h"
 
 std::shared_ptr<kit::Image> loadBundleImage(const std::string& name) {
-  return kit::Image::load(GlobalVariableClass::sharedGlobalVariableClass().imageFolderPath() + name);
+  return kit::ImageCache::image(GlobalVariableClass::sharedGlobalVariableClass().imageFolderPath() + name);
+}
+
+std::shared_ptr<kit::Image> loadPicture(const std::string& path) {
+  const std::string& folder = GlobalVariableClass::sharedGlobalVariableClass().imageFolderPath();
+  if (!folder.empty() && path.compare(0, folder.size(), folder) == 0 && path.find("/..") == std::string::npos) {
+    return kit::ImageCache::image(path);
+  }
+  return kit::Image::load(path);
 }
 
 namespace {

@@ -3,11 +3,6 @@
 #include "AppConfig.h"
 #include "ScreenContext.h"
 
-namespace {
-
-
-}  // namespace
-
 CustomPrintingObject::CustomPrintingObject() : customPrintView_(std::make_shared<kit::PrintAccessory>()) {
   customPrintView_->choices.resize(2);
 }
@@ -15,8 +10,9 @@ CustomPrintingObject::CustomPrintingObject() : customPrintView_(std::make_shared
 void CustomPrintingObject::setPrintFiles(const std::string& blackAndWhite, const std::string& colour) {
   // The texts are read when printing: the string table is not loaded yet when this is made.
   customPrintView_->title = screen::text(1217);
-  customPrintView_->choices[kBlackAndWhiteRow] = {blackAndWhiteTitle(), blackAndWhite};
-  customPrintView_->choices[kColourRow] = {screen::text(1053), colour};
+  // Black and white is drawn in greys and printed in black only where the printer can.
+  customPrintView_->choices[kBlackAndWhiteRow] = {blackAndWhiteTitle(), blackAndWhite, true};
+  customPrintView_->choices[kColourRow] = {screen::text(1053), colour, false};
 }
 
 std::string CustomPrintingObject::blackAndWhiteTitle() {

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "AppConfig.h"
+#include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "Window.h"
@@ -57,7 +58,7 @@ MyReportImageView::MyReportImageView(const kit::Rect& frame) : kit::View(frame) 
   editButtonString_ = strings.getValueOfKey(1090);
 
   myFrameRect_ = {6, 6, fw - 12, fh - 12};
-  selectMarkImage_ = kit::Image::load(gv.imageFolderPath() + "/psok_Mac.png");
+  selectMarkImage_ = loadBundleImage("psok_Mac.png");
 
   kit::Rect infoFrame = gv.iApplicationLanguage() == 4 ? kit::Rect{5, fh / 2 - 25, 80, 45} : kit::Rect{5, fh / 2 - 15, 80, 30};
   infoText_ = std::make_shared<CustomLabel>(infoFrame);
@@ -65,9 +66,9 @@ MyReportImageView::MyReportImageView(const kit::Rect& frame) : kit::View(frame) 
   addSubview(infoText_);
 }
 
-void MyReportImageView::setImageForSelected(const std::string& path) { imageUnselected_ = kit::Image::load(path); }
+void MyReportImageView::setImageForSelected(const std::string& path) { imageUnselected_ = loadPicture(path); }
 
-void MyReportImageView::setImageForUnSelected(const std::string& path) { imageUnselected_ = kit::Image::load(path); }
+void MyReportImageView::setImageForUnSelected(const std::string& path) { imageUnselected_ = loadPicture(path); }
 
 void MyReportImageView::setEnabled(bool enabled) {
   bSetDisabled_ = !enabled;

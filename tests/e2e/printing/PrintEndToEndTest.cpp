@@ -1,7 +1,8 @@
 // Printing from the real program on an X server of the test's own, through the desktop's print
 // dialog, to a CUPS scheduler of the test's own whose queues write what they print to files:
-// the pages chosen, each naming the meter, in the colour the user chose reach the paper; a job CUPS
-// refuses is told to the user; no print file is left behind. devhubd serves a simulated meter.
+// the pages chosen, each naming the meter, in the colour the user chose reach the paper (CUPS
+// picks the pages and is asked for black only in black and white); a job CUPS refuses is told to
+// the user; no print file is left behind. devhubd serves a simulated meter.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -237,6 +239,13 @@ class PrintEndToEnd : public ::testing::Test {
     return kept;
   }
 
+  // An attribute of the printer's newest job as CUPS keeps it ("" when it has none).
+  std::string jobAttribute(const std::string& name) const {
+    const std::map<std::string, std::string> job = cups_.jobAttributes(cups_.lastJob(kPrinter));
+    const auto found = job.find(name);
+    return found == job.end() ? "" : found->second;
+  }
+
   ScreenDriver screen_;
   PrivateCups cups_;
   DevhubdServer server_;
@@ -259,9 +268,12 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
   clickText("Print", "CustomButton");
   unsigned long dialog = waitForDialog("1-print-dialog");
   ASSERT_NE(0u, dialog);
-  // While the dialog is up, the print files wait in the private folder.
+  // While the dialog is up, the print files are written into the private folder, readable by
+  // the user only.
   EXPECT_EQ(0700u, modeOf(printFolder()));
-  for (const char* file : {"color.pdf", "blackAndWhite.pdf"}) EXPECT_EQ(0600u, modeOf(printFolder() / file)) << file;
+  for (const char* file : {"color.pdf", "blackAndWhite.pdf"}) {
+    EXPECT_TRUE(screen_.waitUntil([&] { return modeOf(printFolder() / file) == 0600u; }, kWaitMs)) << file;
+  }
   // The colour tab is the dialog's third; its rows: black and white, colour.
   for (const char* key : {"ctrl+Next", "ctrl+Next", "Tab", "Down"}) screen_.key(key);
   shoot("1-colour-tab");
@@ -277,6 +289,7 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
   std::vector<PageLook> looks = lookAtPages(pdf, artefacts_);
   ASSERT_EQ(1u, looks.size());
   EXPECT_GT(looks[0].coloured, looks[0].pixels / 50) << "the colour page printed grey";
+  EXPECT_EQ(jobAttribute("print-color-mode"), "color");
   EXPECT_TRUE(printFilesLeft().empty()) << ::testing::PrintToString(printFilesLeft());
   shoot("1-printed");
 
@@ -315,6 +328,9 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
     EXPECT_EQ(0, looks[page - 1].coloured) << "page " << page << " of black and white has colour";
   }
   EXPECT_NE(pageText(pdf, 1).find("Logbook"), std::string::npos) << "the range starts after the snapshot";
+  // CUPS picked the pages from the whole set and was asked for black only.
+  EXPECT_EQ(jobAttribute("page-ranges"), "2-" + std::to_string(pages));
+  EXPECT_EQ(jobAttribute("print-color-mode"), "monochrome");
   EXPECT_TRUE(printFilesLeft().empty()) << ::testing::PrintToString(printFilesLeft());
 
   // 3. A queue that refuses the job: the user is told why, nothing is left.

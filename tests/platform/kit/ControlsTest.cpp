@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "ControlMap.h"
 #include "EventInjector.h"
 #include "HeadlessBackend.h"
+#include "ImageCache.h"
 #include "KitTestWindow.h"
 #include "Menu.h"
 
@@ -363,30 +365,63 @@ void writeFilledPng(const std::string& path, int width, int height, double r, do
 }
 
 // A picture with a double-size one beside it: drawn at twice the scale, the larger one shows;
-// at the plain scale the picture itself; a companion of the wrong size is not taken.
+// at the plain scale the picture itself; a companion of the wrong size is not taken. The larger
+// one is decoded only when a drawing at twice the scale first needs it, and only once.
 TEST_F(ControlsTest, DoubleSizePicturesShowWhereAPointCoversTwoPixels) {
   const std::string plain = tempPath("tile.png"), twice = tempPath("tile@2x.png");
   writeFilledPng(plain, 10, 8, 1, 0, 0);
   writeFilledPng(twice, 20, 16, 0, 0, 1);
+  const int before = Image::filesDecoded();
   auto image = Image::load(plain);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), (Size{10, 8}));
-  ASSERT_NE(image->doubleSurface(), nullptr);
-  for (double scale : {1.0, 2.0}) {
-    SCOPED_TRACE(scale);
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(10 * scale), static_cast<int>(8 * scale));
-    cairo_surface_set_device_scale(target, scale, scale);
+  EXPECT_EQ(Image::filesDecoded(), before + 1) << "the twin was decoded before any drawing needed it";
+  struct Draw {
+    double scale;
+    uint32_t pixel;
+    int decoded;  // files decoded since the load, after this drawing
+  } const draws[] = {{1, 0xffff0000u, 1}, {2, 0xff0000ffu, 2}, {2, 0xff0000ffu, 2}, {1, 0xffff0000u, 2}};
+  for (const Draw& d : draws) {
+    SCOPED_TRACE(d.scale);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(10 * d.scale), static_cast<int>(8 * d.scale));
+    cairo_surface_set_device_scale(target, d.scale, d.scale);
     cairo_t* cr = cairo_create(target);
     Graphics(cr, true).drawImage(*image, {0, 0, 10, 8});
     cairo_destroy(cr);
     cairo_surface_flush(target);
     const auto* pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(target));
-    EXPECT_EQ(pixel[0], scale > 1 ? 0xff0000ffu : 0xffff0000u);
+    EXPECT_EQ(pixel[0], d.pixel);
+    EXPECT_EQ(Image::filesDecoded(), before + d.decoded);
     cairo_surface_destroy(target);
   }
   writeFilledPng(twice, 19, 16, 0, 0, 1);
   EXPECT_EQ(Image::load(plain)->doubleSurface(), nullptr);
   for (auto& p : {plain, twice}) std::filesystem::remove(p);
+}
+
+// A picture of the cache is decoded on its first use only and shared: another view, another
+// spelling of its path or another thread gets the same one; a file that cannot be read is tried
+// again next time.
+TEST_F(ControlsTest, CachedPicturesAreDecodedOnceAndShared) {
+  const std::string plain = tempPath("cached.png"), missing = tempPath("not-yet.png");
+  writeFilledPng(plain, 12, 6, 0, 1, 0);
+  std::filesystem::remove(missing);
+  const int before = Image::filesDecoded();
+  const std::shared_ptr<Image> first = ImageCache::image(plain);
+  ASSERT_TRUE(first);
+  std::shared_ptr<Image> onAnotherThread;
+  std::thread([&] { onAnotherThread = ImageCache::image(plain); }).join();
+  const std::string folder = plain.substr(0, plain.rfind('/')), name = plain.substr(plain.rfind('/'));
+  for (const std::shared_ptr<Image>& again :
+       {ImageCache::image(plain), ImageCache::image(folder + "/" + name), ImageCache::image(folder + "/." + name), onAnotherThread}) {
+    EXPECT_EQ(again, first);
+  }
+  EXPECT_EQ(Image::filesDecoded(), before + 1);
+  EXPECT_EQ(ImageCache::image(missing), nullptr);
+  writeFilledPng(missing, 4, 4, 0, 0, 0);
+  ASSERT_TRUE(ImageCache::image(missing));
+  EXPECT_EQ(ImageCache::image(missing)->size(), (Size{4, 4}));
+  for (auto& p : {plain, missing}) std::filesystem::remove(p);
 }
 
 TEST_F(ControlsTest, ImagesLoadFromPngAndJpegAndMissingFilesGiveNull) {

@@ -1,14 +1,19 @@
 // The GTK print service against a CUPS scheduler of the test's own (no dialog: the dialog is
 // driven in the end-to-end print test): the printer list is the scheduler's, a job reaches the
-// queue's file on the queue's paper, a refused job fails with CUPS's reason, and the job file
-// made beside the printed file is gone in every case; a job the printer drops later is told.
+// queue's file on the queue's paper, a refused job fails with CUPS's reason, and nothing is left
+// beside the printed file; a job the printer drops later is told. The file goes to CUPS as it is,
+// with options for what CUPS does itself: the pages chosen, copies, fitting to the paper and
+// black and white, handed over from any thread.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include <cups/cups.h>
 #include <glib.h>
@@ -52,6 +57,25 @@ class GtkPrintServiceTest : public ::testing::Test {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     options_.showDialog = false;
+  }
+
+  // A PDF of `pages` landscape pages, "page 1" ... on each, with a red block.
+  std::string pagesFile(int pages) const {
+    const std::string path = (folder_ / ("pages-" + std::to_string(pages) + ".pdf")).string();
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 843, 597);
+    cairo_t* cr = cairo_create(surface);
+    for (int page = 1; page <= pages; ++page) {
+      cairo_set_source_rgb(cr, 0.9, 0.1, 0.1);
+      cairo_rectangle(cr, 100, 150, 300, 200);
+      cairo_fill(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_move_to(cr, 100, 100);
+      cairo_show_text(cr, ("page " + std::to_string(page)).c_str());
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return path;
   }
 
   void TearDown() override {
@@ -115,6 +139,67 @@ TEST_F(GtkPrintServiceTest, PrintsToTheSchedulersQueuesAndTellsARefusal) {
   EXPECT_FALSE(service.lastError().empty());
   EXPECT_TRUE(leftBeside().empty()) << ::testing::PrintToString(leftBeside());
   EXPECT_EQ(cups_.completedJobs("Ward"), 1);
+}
+
+TEST_F(GtkPrintServiceTest, TheJobAsksCupsForThePagesCopiesFitAndColourChosen) {
+  std::string error;
+  ASSERT_TRUE(cups_.addQueue("Ward", true, error)) << error;
+  const std::string file = pagesFile(5);
+  kit::GtkPrintService service;
+  kit::PrintChoice base;
+  ASSERT_EQ(service.choose(options_, nullptr, base), kit::PrintResult::Printed);
+  EXPECT_EQ(base.printer, "Ward");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> ranges;  // from 0, as the dialog gives them
+    bool monochrome;
+    std::vector<int> pages;  // the pages that reach the paper, from 1
+    const char* pageRanges;  // what CUPS was asked for ("" none)
+  } const cases[] = {
+      {"all pages in colour", {}, false, {1, 2, 3, 4, 5}, ""},
+      {"page 2", {{1, 1}}, false, {2}, "2-2"},
+      {"pages 1-2", {{0, 1}}, true, {1, 2}, "1-2"},
+      {"pages 2-3 and 5", {{1, 2}, {4, 4}}, true, {2, 3, 5}, "2-3,5-5"},
+      {"a range past the end", {{3, 9}}, false, {4, 5}, "4-5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::PrintChoice choice = base;
+    choice.pageRanges = c.ranges;
+    choice.monochrome = c.monochrome;
+    const int completed = cups_.completedJobs("Ward");
+    // Handed over on a thread of its own, as the application does.
+    kit::PrintResult result = kit::PrintResult::Failed;
+    std::thread([&] { result = service.submit(file, choice, options_, error); }).join();
+    ASSERT_EQ(result, kit::PrintResult::Printed) << error;
+    ASSERT_TRUE(vantrel_test::eventually([&] { return cups_.completedJobs("Ward") == completed + 1; }, 60000, 50)) << cups_.log();
+    std::string info, text;
+    ASSERT_EQ(0, ChildProcess::run("/usr/bin/pdfinfo", {cups_.outputOf("Ward")}, {}, info)) << info;
+    EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages.size()) + "\n"), std::string::npos) << info;
+    ChildProcess::run("/usr/bin/pdftotext", {cups_.outputOf("Ward"), "-"}, {}, text);
+    for (int page = 1; page <= 5; ++page) {
+      const bool chosen = std::find(c.pages.begin(), c.pages.end(), page) != c.pages.end();
+      EXPECT_EQ(text.find("page " + std::to_string(page)) != std::string::npos, chosen) << "page " << page << ": " << text;
+    }
+    const std::map<std::string, std::string> job = cups_.jobAttributes(cups_.lastJob("Ward"));
+    EXPECT_EQ(job.count("page-ranges") ? job.at("page-ranges") : "", c.pageRanges);
+    EXPECT_EQ(job.count("print-color-mode") ? job.at("print-color-mode") : "", c.monochrome ? "monochrome" : "color");
+    EXPECT_EQ(job.count("print-scaling") ? job.at("print-scaling") : "", "fit");
+  }
+
+  // Copies as chosen; a range with no page of the file fails before anything is sent.
+  kit::PrintChoice copies = base;
+  copies.settings = {{"copies", "2"}};
+  ASSERT_EQ(service.submit(file, copies, options_, error), kit::PrintResult::Printed) << error;
+  const std::map<std::string, std::string> job = cups_.jobAttributes(cups_.lastJob("Ward"));
+  EXPECT_EQ(job.count("copies") ? job.at("copies") : "", "2");
+  const int jobs = cups_.lastJob("Ward");
+  kit::PrintChoice outside = base;
+  outside.pageRanges = {{7, 9}};
+  EXPECT_EQ(service.submit(file, outside, options_, error), kit::PrintResult::Failed);
+  EXPECT_EQ(error, "no page in the chosen range");
+  EXPECT_EQ(cups_.lastJob("Ward"), jobs);
+  EXPECT_TRUE(fs::exists(file)) << "the caller's file is the caller's";
 }
 
 TEST_F(GtkPrintServiceTest, AJobThePrinterDropsLaterIsTold) {

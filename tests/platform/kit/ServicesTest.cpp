@@ -131,7 +131,7 @@ TEST_F(ServicesTest, RecordingPrintServiceKeepsJobsAndReportsEachOutcome) {
   ASSERT_EQ(service.jobs().size(), 1u);
   EXPECT_EQ(service.jobs()[0].printer, "Office");
   EXPECT_EQ(service.jobs()[0].contents, "%PDF-1.4 test");  // read before the caller deletes it
-  EXPECT_DOUBLE_EQ(service.jobs()[0].options.scale, 0.95);
+  EXPECT_TRUE(service.jobs()[0].options.fitToPage);
   EXPECT_EQ(service.dialogsShown(), 2);
 }
 

@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
+#include "Image.h"
 #include "PdfInspector.h"
 #include "ReportPageBase.h"
 #include "ReportPageTestSupport.h"
@@ -135,6 +137,36 @@ TEST_F(ReportPageBaseTest, BlackAndWhitePagesHaveNoColourAndColourPagesShowTheBa
   EXPECT_GT(inColour.colouredPixels, 1000);
   EXPECT_EQ(inGrey.largestSpread, 0);
   EXPECT_GT(inGrey.inkedPixels, 1000);  // the black-and-white banner is there
+}
+
+// The banner shows on every page of a file and is embedded once: each page draws the same
+// picture object, whatever the output, and its picture is decoded once for the whole run.
+TEST_F(ReportPageBaseTest, TheBannerOfEveryPageIsOnePictureOfTheFile) {
+  write(PageOutput::SavedPdf, false, "warm.pdf");  // the banner decoded here, if not before
+  const int decoded = kit::Image::filesDecoded();
+  struct Case {
+    PageOutput output;
+    bool blackAndWhite;
+    const char* name;
+  } const cases[] = {{PageOutput::SavedPdf, false, "banner-saved.pdf"},
+                     {PageOutput::PrintPdf, false, "banner-print.pdf"},
+                     {PageOutput::SavedPdf, true, "banner-bw.pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PdfInspector pdf(write(c.output, c.blackAndWhite, c.name));
+    ASSERT_EQ(pdf.pageCount(), 3);
+    std::set<int> pages, objects;
+    for (const vantrel_test::PdfImageUse& use : pdf.imageUses()) {
+      if (use.type != "image") continue;
+      pages.insert(use.page);
+      objects.insert(use.object);
+      EXPECT_EQ(use.width, 214);
+    }
+    EXPECT_EQ(pages, (std::set<int>{1, 2, 3})) << "a page without its banner";
+    EXPECT_EQ(objects.size(), 1u) << "the banner is embedded more than once";
+  }
+  // The black-and-white banner was decoded for its first file; nothing since.
+  EXPECT_LE(kit::Image::filesDecoded(), decoded + 1);
 }
 
 TEST_F(ReportPageBaseTest, AMissingBannerLeavesThePageWholeWithoutIt) {

@@ -104,6 +104,13 @@ TEST_F(ReportSetPdfTest, SavedAndPrintFilesHoldEveryPlannedPageInSetOrder) {
           EXPECT_NE(pages[page - 1].find(markers[page - 1]), std::string::npos)
               << "page " << page << " shows: " << pages[page - 1];
         }
+        // A print sheet holds its page at 95 % about the sheet's centre (the fakes write their
+        // marker at (40, 80) in 24 points): the printing system fits the sheet to the paper.
+        ASSERT_FALSE(pdf.words().empty());
+        const vantrel_test::PdfWord& first = pdf.words().front();
+        const double scale = print ? 0.95 : 1;
+        EXPECT_NEAR(first.xMin, (print ? 597 * 0.025 : 0) + 40 * scale, 1);
+        EXPECT_NEAR(first.fontSize(), 24 * scale, 0.5);
         if (print) {
           struct stat info {};
           ASSERT_EQ(stat(path.c_str(), &info), 0);

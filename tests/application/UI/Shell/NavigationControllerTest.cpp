@@ -14,6 +14,7 @@
 #include "EventInjector.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseTargetPreferenceView.h"
+#include "Image.h"
 #include "InsulinSettingView.h"
 #include "MeterNavigationID.h"
 #include "NavigationController.h"
@@ -238,6 +239,28 @@ TEST_F(NavigationControllerTest, ClicksLeadToTheirScreensInBothModes) {
   // Another item: its screen.
   ASSERT_TRUE(AppHarness::click(*currentPanel()->labelSet()[5]));
   EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(1, 13));
+}
+
+// Pictures are decoded once for the run: screens shown and drawn again decode none.
+TEST_F(NavigationControllerTest, ScreensShownAgainDecodeNoPicture) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  // Create reports, auto-save preferences, the meter's profile and reminders.
+  const std::pair<int, int> screens[] = {{2, 8}, {2, 14}, {1, 5}, {1, 9}};
+  const auto showEach = [&] {
+    for (const auto& [category, tag] : screens) {
+      gv.setIApplicationMode(category == 2 ? 1 : 0);
+      if (category == 1) MeterNavigationID::sharedManager().setActionTagID(tag);
+      Controller::sharedController().execute(category, tag);
+      AppHarness::runPending();
+      EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(category, tag));
+      app_.mainWindow().snapshot();
+    }
+  };
+  showEach();
+  const int decoded = kit::Image::filesDecoded();
+  showEach();
+  showEach();
+  EXPECT_EQ(kit::Image::filesDecoded(), decoded);
 }
 
 // After an editor, the Meter menu leaves no screen pending: a save on the screen it shows does

@@ -14,6 +14,7 @@
 
 #include "AppHarness.h"
 #include "EventInjector.h"
+#include "Eventually.h"
 #include "Button.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
@@ -465,13 +466,28 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
   EXPECT_TRUE(printing_->jobs().empty());
   EXPECT_FALSE(fs::exists(appFolder + "blackAndWhite.pdf"));
 
+  // Printed, pages 2 and 3 asked for: the file is written on a thread of its own while the
+  // dialog is up (the page on screen held meanwhile), the whole set goes to the printing system
+  // with the pages and black and white asked of it, handed over off the main thread.
   printing_->setDialogAnswer(true);
+  printing_->setPageRangesAnswer({{1, 2}});
+  bool heldDuringDialog = false, writtenDuringDialog = false;
+  printing_->setWhileDialogShows([&] {
+    heldDuringDialog = ReportView::sharedReportView({})->pageHeld();
+    writtenDuringDialog = vantrel_test::eventually([&] { return fs::exists(appFolder + "blackAndWhite.pdf"); }, 60000, 5);
+  });
   ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  printing_->setWhileDialogShows(nullptr);
+  EXPECT_TRUE(heldDuringDialog);
+  EXPECT_TRUE(writtenDuringDialog) << "the print file is not written while the dialog is up";
+  EXPECT_FALSE(ReportView::sharedReportView({})->pageHeld());
   ASSERT_EQ(printing_->jobs().size(), 1u);
   const kit::RecordingPrintService::Job& job = printing_->jobs()[0];
   EXPECT_EQ(job.path, appFolder + "blackAndWhite.pdf");
-  EXPECT_DOUBLE_EQ(job.options.marginPoints, 0);
-  EXPECT_DOUBLE_EQ(job.options.scale, 0.95);
+  EXPECT_TRUE(job.options.fitToPage);
+  EXPECT_FALSE(job.onDialogThread) << "the file was handed over on the main thread";
+  EXPECT_EQ(job.choice.pageRanges, (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_TRUE(job.choice.monochrome);
   EXPECT_FALSE(fs::exists(job.path)) << "the print file goes once the job has it";
   EXPECT_EQ(job.fileMode, 0600u) << "the print file holds patient data";
   EXPECT_EQ(job.folderMode, 0700u);
