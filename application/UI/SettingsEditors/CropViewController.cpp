@@ -12,6 +12,7 @@
 #include "FilePanel.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "PanelTexts.h"
 #include "ScreenContext.h"
 
 namespace {
@@ -164,7 +165,7 @@ void CropViewController::openPanel() {
   request.allowsMultipleSelection = false;
   // Both spellings name the same picture type.
   request.allowedTypes = {"jpg", "jpeg"};
-  request.prompt = screen::text(kPanelPromptText);
+  panelTexts::apply(request, kTitleText, kPanelPromptText);
   request.directory = homeFolder();
   std::weak_ptr<int> alive = alive_;
   panel.beginSheetModalForWindow(*cropWindow_, [this, alive](const kit::FilePanelResult& result) {
