@@ -147,3 +147,10 @@ std::string LocaleDateText::reading(const char* usTime, const char* timeSkeleton
   // The language joins the date and the time in its own order and words ("... 2026 à 08:56").
   return format("", (std::string(date.skeleton) + timeSkeleton).c_str(), moment);
 }
+
+std::string LocaleDateText::shortDateTime(time_t moment) const {
+  struct tm local {};
+  localtime_r(&moment, &local);
+  return format("MM/d/yy h:mma", "yyMdjmm",
+                utcMoment(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min));
+}

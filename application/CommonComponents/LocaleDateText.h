@@ -3,6 +3,7 @@
 // order, month and weekday names, capitals and punctuation, through ICU. US English keeps the
 // forms the program has always written ("Dec 05, 2026", "Wednesday, December 16, 2026",
 // "08:56 AM"). Every text is made from calendar fields, so no time zone can move a date.
+#include <ctime>
 #include <string>
 
 #include <unicode/locid.h>
@@ -41,6 +42,10 @@ class LocaleDateText {
   // The same with the seconds ("08:56:10 AM Wednesday, December 16, 2026").
   std::string clockReadingWithSeconds(int hour, int minute, int second, int year, int month, int day,
                                       Clock clock) const;
+
+  // A moment in the computer's time zone as a short date and time, the hours as the language
+  // counts them ("12/31/12 3:07PM" in US English, "31.12.12, 15:07" in German).
+  std::string shortDateTime(time_t moment) const;
 
   const icu::Locale& locale() const { return locale_; }
   bool usEnglish() const;

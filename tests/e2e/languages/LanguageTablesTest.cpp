@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -22,14 +23,19 @@
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "AutoSaveView.h"
+#include "BackUpScreenView.h"
 #include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
+#include "CustomComboBox.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
+#include "FilePanel.h"
 #include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
 #include "Label.h"
 #include "LogBook_ReportModel.h"
 #include "MyStatusBar.h"
@@ -37,10 +43,10 @@
 #include "ReportHomeView.h"
 #include "ReportPageTestSupport.h"
 #include "ReportedFortnight.h"
+#include "ReportViewerComponent.h"
 #include "ScenarioMeterReading.h"
 #include "ScreenDriver.h"
 #include "Settings.h"
-#include "CustomComboBox.h"
 #include "Snapshot_ReportModel.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
@@ -307,6 +313,72 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   EXPECT_TRUE(showsAll(reports, expected().createReportsScreen));
   EXPECT_TRUE(showsNone(reports, other().createReportsScreen));
   AppHarness::writePNG(app.mainWindow(), std::string("create-reports-") + expected().name);
+}
+
+// The open and save panels the program shows: their titles and both buttons are the table's
+// texts (what GTK draws inside a panel is GTK's own, translated by the system).
+TEST(LanguageTables, PanelsCarryTheTablesTexts) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nGluUnits_$gunits = 1;
+  u.nFrstStrtUpSeq_$frststrt = 1;
+  std::strcpy(u.sz_FirstName_$ptname, "Ada");
+  AppHarness::setMeterClock();
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  std::vector<kit::FilePanelRequest> asked;
+  auto& backend = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
+  backend.setPanelHandler([&asked](const kit::FilePanelRequest& request) {
+    asked.push_back(request);
+    return kit::FilePanelResult{};  // cancelled
+  });
+  const auto text = [](int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); };
+  struct Panel {
+    const char* name;
+    std::function<void()> open;
+    int title, accept;
+  };
+  const Panel panels[] = {
+      {"save a backup",
+       [] {
+         Controller::sharedController().execute(1, 13);
+         AppHarness::click(AppHarness::currentPiece<BackUpScreenView>()->saveBackUpFileButton());
+       },
+       1248, 1245},
+      {"restore a backup", [] { AppHarness::click(AppHarness::currentPiece<BackUpScreenView>()->restoreSettingsButton()); },
+       1241, 1253},
+      {"the folder for saved reports",
+       [&app] {
+         CReportSettingVO::Instance().Reset();
+         UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+         Controller::sharedController().execute(2, 8);
+         AutoSaveView* autoSave = AppHarness::findView<AutoSaveView>(app.mainWindow().contentView());
+         AppHarness::click(autoSave->autoSaveCheckBox());  // the folder is chosen once saving is on
+         AppHarness::click(autoSave->chooseButton());
+         AppHarness::click(autoSave->autoSaveCheckBox());
+       },
+       1786, 1253},
+      {"save the reports",
+       [&app] {
+         AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->cancelChanges_button());  // View on Screen
+         AppHarness::runPending();
+         AppHarness::click(AppHarness::findView<ReportViewerComponent>(app.mainWindow().contentView())->saveButton());
+       },
+       1245, 1245},
+  };
+  for (const Panel& panel : panels) {
+    SCOPED_TRACE(panel.name);
+    const size_t before = asked.size();
+    panel.open();
+    AppHarness::runPending();
+    ASSERT_EQ(asked.size(), before + 1) << "no panel";
+    const kit::FilePanelRequest& request = asked.back();
+    EXPECT_EQ(request.title, text(panel.title));
+    EXPECT_EQ(request.prompt, text(panel.accept));
+    EXPECT_EQ(request.cancelTitle, text(1042));
+  }
+  backend.setPanelHandler(nullptr);
 }
 
 class LanguageReport : public ReportedFortnight {};
