@@ -87,7 +87,9 @@ icu::Locale LocaleDateText::localeFor(const AppConfig& strings) {
   const std::string code = strings.getValueOfKey(kTableLanguageText);
   if (code.size() != 5 || code[2] != '_') return user;
   const std::string language = lower(code.substr(0, 2));
-  if (language == user.getLanguage()) return user;
+  // The C locale ("en_US_POSIX" to ICU) names no language the user chose.
+  const bool chosen = std::string(user.getVariant()) != "POSIX";
+  if (chosen && language == user.getLanguage()) return user;
   return icu::Locale(language.c_str(), code.substr(3).c_str());
 }
 

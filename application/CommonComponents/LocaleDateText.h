@@ -2,7 +2,7 @@
 // Dates and clock times in words, written in the language of the string table in use: its own
 // order, month and weekday names, capitals and punctuation, through ICU. US English keeps the
 // forms the program has always written ("Dec 05, 2026", "Wednesday, December 16, 2026",
-// "08:56 AM"). Every text is made from calendar fields, so no time zone can move a date.
+// "08:56 AM"). Texts are made from calendar fields, so no time zone can move a date.
 #include <ctime>
 #include <string>
 
@@ -24,11 +24,9 @@ class LocaleDateText {
   };
   enum class Clock { TwelveHour, TwentyFourHour };
 
+  // Dates are written in the user's own locale when it speaks the table's language (its
+  // region's forms), else in the table's language and region.
   explicit LocaleDateText(const AppConfig& strings);
-
-  // The locale dates are written in: the user's own when it speaks the table's language (its
-  // region's forms), else the table's language and region.
-  static icu::Locale localeFor(const AppConfig& strings);
 
   std::string date(Form form, int year, int month, int day) const;
   // "08:56 AM", "08:56", "8 h 56 a.m."; the US 12-hour form keeps two hour digits unless
@@ -47,10 +45,9 @@ class LocaleDateText {
   // counts them ("12/31/12 3:07PM" in US English, "31.12.12, 15:07" in German).
   std::string shortDateTime(time_t moment) const;
 
-  const icu::Locale& locale() const { return locale_; }
-  bool usEnglish() const;
-
  private:
+  static icu::Locale localeFor(const AppConfig& strings);
+  bool usEnglish() const;
   std::string format(const char* usPattern, const char* skeleton, double moment) const;
   std::string reading(const char* usTime, const char* timeSkeleton, double moment) const;
 

@@ -162,7 +162,7 @@ void BackUpScreenView::setAction_RestoreSettings() {
   const std::string folder = CSaveBackup::backupFolder();
   kit::FilePanel panel = kit::FilePanel::openPanel();
   kit::FilePanelRequest& request = panel.request();
-  panelTexts::apply(request, kRestoreTitleText, kSelectText);
+  panelTexts::apply(request, kHeaderText, kSelectText);  // the preview window that follows is "Restore Settings"
   request.directory = folder;
   request.allowedTypes = {"mrx"};
   request.canChooseFiles = true;

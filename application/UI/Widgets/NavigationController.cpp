@@ -245,12 +245,19 @@ std::string NavigationController::nameOf(const kit::Label& label) const {
 std::string NavigationController::brokenAsSelected(const std::string& text, double width) const {
   const kit::TextStyle style{toKitFont(screen::state().instructionBoldTextFont())};
   const double room = width - 2 * kit::Label::kTextInset;
+  const auto fits = [&](const std::string& line) {
+    return kit::Graphics::measureText(kit::AttributedString(line), style, 0).width <= room;
+  };
   std::vector<std::string> lines;
   for (const std::string& given : split(text, '\n')) {
+    if (fits(given)) {
+      lines.push_back(given);
+      continue;
+    }
     lines.emplace_back();
     for (const std::string& word : split(given, ' ')) {
       const std::string longer = lines.back().empty() ? word : lines.back() + " " + word;
-      if (!lines.back().empty() && kit::Graphics::measureText(kit::AttributedString(longer), style, 0).width > room) {
+      if (!lines.back().empty() && !fits(longer)) {
         lines.push_back(word);
       } else {
         lines.back() = longer;
@@ -258,7 +265,7 @@ std::string NavigationController::brokenAsSelected(const std::string& text, doub
     }
   }
   std::string broken;
-  for (const std::string& line : lines) broken += (broken.empty() && &line == &lines.front() ? "" : "\n") + line;
+  for (size_t i = 0; i < lines.size(); ++i) broken += (i == 0 ? "" : "\n") + lines[i];
   return broken;
 }
 

@@ -218,6 +218,7 @@ TEST_F(DateTexts, DatesInWordsFollowTheTablesLanguage) {
       {"NL_NL", "en_GB", Form::WeekdayMonthDay, "woensdag 2 december"},
       {"EN_GB", "de_DE", Form::MonthDayYear, "2 December 2026"},
       {"EN_GB", "en_US", Form::MonthDayYear, "December 2, 2026"},  // the user's own English
+      {"EN_GB", "en_US_POSIX", Form::MonthDayYear, "2 December 2026"},  // the C locale chose none
       {"DE_DE", "de_AT", Form::MonthDayYear, "2. Dezember 2026"},
   };
   for (const Case& c : cases) {

@@ -46,6 +46,7 @@
 #include "ReportViewerComponent.h"
 #include "ScenarioMeterReading.h"
 #include "ScreenDriver.h"
+#include "ScreenMeter.h"
 #include "Settings.h"
 #include "Snapshot_ReportModel.h"
 #include "UpdateReportObject.h"
@@ -253,12 +254,8 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   EXPECT_TRUE(showsNone(noMeter, other().noMeterScreen));
 
   // A meter that was read: its profile screen's navigation panel.
+  giveTheScreensAMeter();
   stDeviceObject& u = stDeviceObject::sharedDevObj();
-  u.nGluUnits_$gunits = 1;
-  u.nFrstStrtUpSeq_$frststrt = 1;
-  std::strcpy(u.sz_FirstName_$ptname, "Ada");
-  AppHarness::setMeterClock();
-  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
   Controller::sharedController().execute(1, 5);
   std::vector<std::string> navigation = AppHarness::labelTexts(app.mainWindow().contentView());
   for (std::string& text : navigation) std::replace(text.begin(), text.end(), '\n', ' ');  // wrapped labels
@@ -321,12 +318,7 @@ TEST(LanguageTables, PanelsCarryTheTablesTexts) {
   AppHarness app;
   app.launch();
   app.skipSplash();
-  stDeviceObject& u = stDeviceObject::sharedDevObj();
-  u.nGluUnits_$gunits = 1;
-  u.nFrstStrtUpSeq_$frststrt = 1;
-  std::strcpy(u.sz_FirstName_$ptname, "Ada");
-  AppHarness::setMeterClock();
-  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  giveTheScreensAMeter();
   std::vector<kit::FilePanelRequest> asked;
   auto& backend = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
   backend.setPanelHandler([&asked](const kit::FilePanelRequest& request) {
@@ -347,7 +339,7 @@ TEST(LanguageTables, PanelsCarryTheTablesTexts) {
        },
        1248, 1245},
       {"restore a backup", [] { AppHarness::click(AppHarness::currentPiece<BackUpScreenView>()->restoreSettingsButton()); },
-       1241, 1253},
+       1030, 1253},
       {"the folder for saved reports",
        [&app] {
          CReportSettingVO::Instance().Reset();

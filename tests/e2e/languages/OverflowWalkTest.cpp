@@ -46,6 +46,7 @@
 #include "ReportViewerScreenModel.h"
 #include "ReportedFortnight.h"
 #include "ScenarioMeterReading.h"
+#include "ScreenMeter.h"
 #include "ShellScreens.h"
 #include "Snapshot_ReportModel.h"
 #include "TextOverflow.h"
@@ -125,12 +126,7 @@ const Screen kScreens[] = {
 
 // The meter the walk's screens show: set up, in mg/dL, its owner named, its clock right.
 void giveTheWalkAMeter() {
-  stDeviceObject& u = stDeviceObject::sharedDevObj();
-  u.nGluUnits_$gunits = 1;
-  u.nFrstStrtUpSeq_$frststrt = 1;
-  std::strcpy(u.sz_FirstName_$ptname, "Ada");
-  AppHarness::setMeterClock();
-  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  giveTheScreensAMeter();
   CReportSettingVO::Instance().Reset();
   UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
 }
