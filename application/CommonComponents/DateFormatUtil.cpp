@@ -1,14 +1,6 @@
 #include "DateFormatUtil.h"
 
-#include <memory>
-
-#include <unicode/dtfmtsym.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
-
 #include "AppConfig.h"
-#include "DefaultLocaleCache.h"
 #include "GlobalVariableClass.h"
 #include "LocalizedFormat.h"
 #include "WallClock.h"
@@ -16,25 +8,7 @@
 
 namespace {
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string result;
-  text.toUTF8String(result);
-  return result;
-}
-
 std::string twoDigits(int value) { return paddedNumber(value, 2); }
-
-// "Weekday, Month d, yyyy" of the default locale in UTC; null when ICU cannot make it.
-const icu::SimpleDateFormat* dateInWordsFormat() {
-  return keptForDefaultLocale<icu::SimpleDateFormat>([](const icu::Locale& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8("EEEE, MMMM d, yyyy"), locale,
-                                                          status);
-    if (U_FAILURE(status)) return std::unique_ptr<icu::SimpleDateFormat>();
-    format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-    return format;
-  });
-}
 
 }  // namespace
 
@@ -76,37 +50,34 @@ int DateFormatUtil::daysBetweenFromDate(const CMRXDate& from, const CMRXDate& to
   return static_cast<int>(days) + 1;
 }
 
+std::string DateFormatUtil::inWords(LocaleDateText::Form form, const CMRXDate& date) const {
+  // A month outside 1-12 has no name: no text rather than a made-up date.
+  if (date.m_imonth < 1 || date.m_imonth > 12) return "";
+  return LocaleDateText(strings_).date(form, date.m_iyear, date.m_imonth, date.m_iday);
+}
+
 std::string DateFormatUtil::longDateFormat(const CMRXDate& date) const {
-  return getMonthName(date.m_imonth) + " " + std::to_string(date.m_iday) + ", " + std::to_string(date.m_iyear);
+  return inWords(LocaleDateText::Form::MonthDayYear, date);
 }
 
 std::string DateFormatUtil::longDateFormatWithMonthShortNameFirst(const CMRXDate& date) const {
-  return getMonthShortName(date.m_imonth) + " " + twoDigits(date.m_iday) + ", " + std::to_string(date.m_iyear);
+  return inWords(LocaleDateText::Form::ShortMonthDayYear, date);
 }
 
 std::string DateFormatUtil::longDateFormatWithShortDayNameFirst(const CMRXDate& date) const {
-  return weekdayName(weekdayOf(date.m_iyear, date.m_imonth, date.m_iday), true) + " " +
-         getMonthShortName(date.m_imonth) + " " + std::to_string(date.m_iday);
+  return inWords(LocaleDateText::Form::ShortWeekdayMonthDay, date);
 }
 
 std::string DateFormatUtil::longDateFormatWithDayNameFirst(const CMRXDate& date) const {
-  return longDateFormatWithDayNameFirstNoYear(date) + ", " + std::to_string(date.m_iyear);
+  return inWords(LocaleDateText::Form::WeekdayMonthTwoDigitDayYear, date);
 }
 
 std::string DateFormatUtil::longDateFormatWithDayNameFirstNoYear(const CMRXDate& date) const {
-  return weekdayName(weekdayOf(date.m_iyear, date.m_imonth, date.m_iday), false) + ", " +
-         getMonthName(date.m_imonth) + " " + twoDigits(date.m_iday);
+  return inWords(LocaleDateText::Form::WeekdayMonthTwoDigitDay, date);
 }
 
 std::string DateFormatUtil::meterDateInWords(int year2, int month, int day) const {
-  // The calendar date is formatted in UTC from a UTC moment, so no time zone can move it.
-  const icu::SimpleDateFormat* format = dateInWordsFormat();
-  if (!format) return "";
-  const int64_t days = CMRXDate::civilDays(2000 + year2, month, day);
-  const UDate moment = static_cast<UDate>(days) * 86400000.0;
-  icu::UnicodeString text;
-  format->format(moment, text);
-  return utf8(text);
+  return inWords(LocaleDateText::Form::WeekdayMonthDayYear, CMRXDate(month, day, 2000 + year2));
 }
 
 std::string DateFormatUtil::longDateFormatWithDayNameFirstAsPerLocale() const {
@@ -124,19 +95,4 @@ int DateFormatUtil::weekdayOf(int year, int month, int day) {
   const int64_t days = CMRXDate::civilDays(year, month, day);
   const int64_t index = ((days % 7) + 7 + 4) % 7;  // 0 = Sunday
   return static_cast<int>(index) + 1;
-}
-
-std::string DateFormatUtil::weekdayName(int weekday, bool abbreviated) {
-  if (weekday < 1 || weekday > 7) return "";
-  const icu::DateFormatSymbols* symbols = keptForDefaultLocale<icu::DateFormatSymbols>([](const icu::Locale& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto made = std::make_unique<icu::DateFormatSymbols>(locale, status);
-    if (U_FAILURE(status)) made.reset();
-    return made;
-  });
-  if (!symbols) return "";
-  int32_t count = 0;
-  const icu::UnicodeString* names = abbreviated ? symbols->getShortWeekdays(count) : symbols->getWeekdays(count);
-  // ICU's lists start at index 1 = Sunday.
-  return weekday < count ? utf8(names[weekday]) : "";
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The application's date texts. Month names come from the string table; weekday names from the
-// user's locale. Every operation works on calendar dates, so that a date never moves to the day
-// before or after in time zones far from UTC.
+// The application's date texts. Month names alone come from the string table; dates in words
+// are written in the table's language (LocaleDateText). Every operation works on calendar dates,
+// so that a date never moves to the day before or after in time zones far from UTC.
 #include <ctime>
 #include <string>
 
+#include "LocaleDateText.h"
 #include "MRXDate.h"
 
 class AppConfig;
@@ -31,6 +32,7 @@ class DateFormatUtil {
   // Days from `from` to `to`, both counted (a date and the next day: 2).
   int daysBetweenFromDate(const CMRXDate& from, const CMRXDate& to) const;
 
+  // Dates in words, in US English as shown; empty for a month outside 1-12.
   // "Month d, yyyy"
   std::string longDateFormat(const CMRXDate& date) const;
   // "Mon dd, yyyy"
@@ -41,7 +43,7 @@ class DateFormatUtil {
   std::string longDateFormatWithDayNameFirst(const CMRXDate& date) const;
   // "Weekday, Month dd"
   std::string longDateFormatWithDayNameFirstNoYear(const CMRXDate& date) const;
-  // The meter's date of the UI device data in words in the user's language: "Tuesday, January 15, 2013".
+  // The meter's date of the UI device data in words in the table's language: "Tuesday, January 15, 2013".
   std::string longDateFormatWithDayNameFirstAsPerLocale() const;
   // The same for any meter clock (two-digit year).
   std::string meterDateInWords(int year2, int month, int day) const;
@@ -49,11 +51,11 @@ class DateFormatUtil {
   // Sets `weekday` to 0 (Sunday) - 6 (Saturday) and returns 1.
   int dayOfTheWeek(const CMRXDate& date, int& weekday) const;
 
-  // Weekday names of the user's locale, 1 (Sunday) to 7 (Saturday).
-  static std::string weekdayName(int weekday, bool abbreviated);
   // 1 (Sunday) to 7 (Saturday) of any Gregorian date.
   static int weekdayOf(int year, int month, int day);
 
  private:
+  std::string inWords(LocaleDateText::Form form, const CMRXDate& date) const;
+
   const AppConfig& strings_;
 };

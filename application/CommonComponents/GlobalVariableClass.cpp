@@ -20,8 +20,8 @@
 #include "CReportSettingVO.h"
 #include "DefaultLocaleCache.h"
 #include "DeviceDataMutex.h"
+#include "LocaleDateText.h"
 #include "LocalizedFormat.h"
-#include "MRXDate.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -326,6 +326,11 @@ std::string GlobalVariableClass::annotatedLabelText(const std::string& text) {
   return utf8(unicode.tempSubString(0, unicode.moveIndex32(0, 28))) + "...";
 }
 
+std::string GlobalVariableClass::labelWithColon(const std::string& label) {
+  const bool french = AppConfig::sharedConfigFile().getValueOfKey(1000).rfind("FR_", 0) == 0;
+  return label + (french ? "\u202F:" : ":");
+}
+
 // ---- Dates ----
 
 void GlobalVariableClass::setDateFormatIndex() {
@@ -394,18 +399,11 @@ std::vector<std::string> GlobalVariableClass::getDtFormatForAllLanguage(const st
 
 std::string GlobalVariableClass::currentDateTime(int hour, int minute, int second, int day, int month, int year,
                                                  bool twelveHour) {
-  // Written from the given clock fields in UTC, so the time zone cannot move them; the year is
-  // the calendar year ("yyyy"), not the week-based one.
-  UErrorCode status = U_ZERO_ERROR;
-  const char* pattern = twelveHour ? "hh:mm:ss a EEEE, MMMM d, yyyy" : "HH:mm:ss EEEE, MMMM d, yyyy";
-  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale::getDefault(), status);
-  if (U_FAILURE(status)) return "";
-  format.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-  const int64_t days = CMRXDate::civilDays(2000 + year, month, day);
-  const double seconds = static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
-  icu::UnicodeString text;
-  format.format(seconds * 1000.0, text);
-  return utf8(text);
+  // Written from the given clock fields, so the time zone cannot move them; the year is the
+  // calendar year, not the week-based one.
+  return LocaleDateText(AppConfig::sharedConfigFile())
+      .clockReadingWithSeconds(hour, minute, second, 2000 + year, month, day,
+                               twelveHour ? LocaleDateText::Clock::TwelveHour : LocaleDateText::Clock::TwentyFourHour);
 }
 
 // ---- Languages ----

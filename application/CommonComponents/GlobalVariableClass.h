@@ -298,6 +298,9 @@ class GlobalVariableClass {
   std::string wrapLables(const std::string& text) const;
   // The text a label of limited width shows: 28 characters and "..." when longer than 29.
   static std::string annotatedLabelText(const std::string& text);
+  // A label with its colon as the table's language writes it: French puts a narrow no-break
+  // space before it ("Heure du lecteur :").
+  static std::string labelWithColon(const std::string& label);
   // The text a text field of the given frame shows: the whole text when it fits (measured with
   // `measureWidth` at 0.65 x the field height, plus 10 points of margin), else its start and
   // "...". `measureWidth(text, fontSize)` gives the width of one line in Helvetica.
@@ -320,7 +323,7 @@ class GlobalVariableClass {
   std::string dateFormatterToString(time_t moment) const;
   // Year, month and day texts of a text made by dateFormatterToString.
   std::vector<std::string> getDtFormatForAllLanguage(const std::string& text) const;
-  // A long date-time text of the given clock fields (two-digit year).
+  // A long date-time text of the given clock fields (two-digit year) in the table's language.
   static std::string currentDateTime(int hour, int minute, int second, int day, int month, int year,
                                      bool twelveHour);
 

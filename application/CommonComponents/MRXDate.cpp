@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "AppConfig.h"
+#include "LocaleDateText.h"
 #include "LocalizedFormat.h"
 #include "WallClock.h"
 
@@ -62,10 +63,8 @@ int CMRXDate::DayOfWeek() const {
 }
 
 std::string CMRXDate::GetDayMonthName() const {
-  const AppConfig& strings = AppConfig::sharedConfigFile();
-  const std::string weekday = strings.getValueOfKey(1410 + DayOfWeek());
-  const std::string month = m_imonth >= 1 && m_imonth <= 12 ? strings.getValueOfKey(1398 + m_imonth) : "";
-  return weekday + ", " + month + " " + std::to_string(m_iday);
+  if (m_imonth < 1 || m_imonth > 12) return "";
+  return LocaleDateText(AppConfig::sharedConfigFile()).date(LocaleDateText::Form::WeekdayMonthDay, m_iyear, m_imonth, m_iday);
 }
 
 int CMRXDate::NumberWeeks(const CMRXDate& from, const CMRXDate& to) {

@@ -29,7 +29,7 @@ class CMRXDate {
   // 1 (Sunday) to 7 (Saturday).
   int DayOfWeek() const;
 
-  // "Weekday, Month day" with the names of the string table.
+  // "Weekday, Month day" in the string table's language; empty for a month outside 1-12.
   std::string GetDayMonthName() const;
 
   // A month outside 1-12 counts as 1 or as the whole year; a day outside the month runs on into

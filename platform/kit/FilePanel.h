@@ -13,8 +13,11 @@ class Window;
 struct FilePanelRequest {
   enum class Kind { Open, Save };
   Kind kind = Kind::Open;
+  // The panel's own texts. The program gives them in its user's language; any it leaves empty
+  // are the back end's (GTK's own button texts, in the system's translation of GTK).
   std::string title;
   std::string prompt;            // title of the accepting button
+  std::string cancelTitle;       // title of the cancelling button
   std::string message;
   std::string directory;         // folder shown first ("" the current one)
   std::string nameFieldString;   // save panel: suggested file name

@@ -582,6 +582,20 @@ void writeControlMap() {
   ControlMap::write(text);
 }
 
+// GTK's own translations of its texts.
+constexpr const char* kGtkTextDomain = "gtk30";
+
+// A dialog button's label of a text the program gives: GTK reads "_" as the mark of the
+// button's access key, so the program's own underscores are doubled.
+std::string buttonLabel(const std::string& text) {
+  std::string label;
+  for (char c : text) {
+    label += c;
+    if (c == '_') label += '_';
+  }
+  return label;
+}
+
 }  // namespace
 
 std::unique_ptr<GtkBackend> GtkBackend::create() {
@@ -605,11 +619,16 @@ FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window
   GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                      : (request.canChooseDirectories && !request.canChooseFiles ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                                                                 : GTK_FILE_CHOOSER_ACTION_OPEN);
-  std::string accept = request.prompt.empty() ? (save ? "_Save" : "_Open") : request.prompt;
+  // Button texts the program gives none for are GTK's own, which the system translates when the
+  // user's locale and GTK's translations are installed.
+  const std::string accept = !request.prompt.empty() ? buttonLabel(request.prompt)
+                                                     : g_dgettext(kGtkTextDomain, save ? "_Save" : "_Open");
+  const std::string cancel =
+      !request.cancelTitle.empty() ? buttonLabel(request.cancelTitle) : g_dgettext(kGtkTextDomain, "_Cancel");
   GtkWidget* top = parent ? toplevel(*parent) : nullptr;
   // A panel always has a title: the window is found and told apart by it.
   const std::string title = !request.title.empty() ? request.title : save ? "Save" : "Open";
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), top ? GTK_WINDOW(top) : nullptr, action, "_Cancel",
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), top ? GTK_WINDOW(top) : nullptr, action, cancel.c_str(),
                                                   GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

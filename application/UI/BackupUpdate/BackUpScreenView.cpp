@@ -11,6 +11,7 @@
 #include "MeterRestore.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
+#include "PanelTexts.h"
 #include "RestorePreviewContent.h"
 #include "RestoreWriteLink.h"
 #include "SavePathChooser.h"
@@ -30,6 +31,7 @@ constexpr int kSaveTitleText = 1246;
 constexpr int kSaveText = 1247;
 constexpr int kSaveButtonText = 1248;
 constexpr int kRestoreTitleText = 1241;
+constexpr int kSelectText = 1253;
 constexpr int kRestoreText = 1207;
 constexpr int kRestoreNoteText = 1541;
 constexpr int kRestoreButtonText = 1242;
@@ -127,7 +129,7 @@ std::shared_ptr<CustomButton> BackUpScreenView::makeButton(CustomBox& box, doubl
 // ---- save
 
 void BackUpScreenView::setAction_SaveBackUpFile() {
-  CSaveBackup save(savePanelChooser("Save Backup", "mrx"));
+  CSaveBackup save(savePanelChooser(kSaveButtonText, "mrx"));
   if (save.SaveBackup() == CSaveBackup::kFailed) showSaveError(save.backupFilePath());
 }
 
@@ -160,6 +162,7 @@ void BackUpScreenView::setAction_RestoreSettings() {
   const std::string folder = CSaveBackup::backupFolder();
   kit::FilePanel panel = kit::FilePanel::openPanel();
   kit::FilePanelRequest& request = panel.request();
+  panelTexts::apply(request, kHeaderText, kSelectText);  // the preview window that follows is "Restore Settings"
   request.directory = folder;
   request.allowedTypes = {"mrx"};
   request.canChooseFiles = true;

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kExportFailedText = 2611;
+constexpr int kExportTitleText = 1245;  // "Save"
 constexpr int kOkText = 1202;
 
 std::unique_ptr<AlertBox>& lastAlert() {
@@ -22,7 +23,7 @@ std::unique_ptr<AlertBox>& lastAlert() {
 }  // namespace
 
 int DataExportCommand::exportMeterData() {
-  CDataExport exporter(savePanelChooser("", "txt"));
+  CDataExport exporter(savePanelChooser(kExportTitleText, "txt"));
   const int result = exporter.ExportMeterData();
   if (result != CDataExport::kFailed) return result;
   GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();

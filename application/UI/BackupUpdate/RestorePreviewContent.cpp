@@ -1,6 +1,5 @@
 #include "RestorePreviewContent.h"
 
-#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "AppConfig.h"
 #include "GlobalVariableClass.h"
+#include "LocaleDateText.h"
 #include "LocalizedFormat.h"
 #include "fileio.h"
 #include "stBackupDeviceObject.h"
@@ -70,14 +70,7 @@ std::string RestorePreviewContent::fileNameText(const std::string& path) {
 }
 
 std::string RestorePreviewContent::creationDateText(time_t created) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8("MM/d/yy h:mma"), icu::Locale::getDefault(), status);
-  if (U_FAILURE(status)) return "";
-  icu::UnicodeString formatted;
-  format.format(static_cast<UDate>(created) * 1000.0, formatted);
-  std::string result;
-  formatted.toUTF8String(result);
-  return result;
+  return LocaleDateText(AppConfig::sharedConfigFile()).shortDateTime(created);
 }
 
 std::string RestorePreviewContent::getReminderText(int index) const {

@@ -37,8 +37,8 @@ class RestorePreviewContent {
 
   // The file name as the first row shows it: the last path component, cut after 33 characters.
   static std::string fileNameText(const std::string& path);
-  // When the file was made, "MM/d/yy h:mma" in local time (the calendar year, never the year of
-  // the week).
+  // When the file was made, in local time and the table's language: "MM/d/yy h:mma" in US
+  // English (the calendar year, never the year of the week).
   static std::string creationDateText(time_t created);
 
  private:

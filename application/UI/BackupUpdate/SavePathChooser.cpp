@@ -1,8 +1,13 @@
 #include "SavePathChooser.h"
 
 #include "FilePanel.h"
+#include "PanelTexts.h"
 #include "VantrelPath.h"
 #include "fileio.h"
+
+namespace {
+constexpr int kSaveText = 1245;
+}  // namespace
 
 std::optional<std::string> askForSavePath(const SavePathChooser& chooser, const std::string& folder,
                                           const std::string& suggestedName) {
@@ -12,11 +17,11 @@ std::optional<std::string> askForSavePath(const SavePathChooser& chooser, const 
   return chosen;
 }
 
-SavePathChooser savePanelChooser(const std::string& title, const std::string& fileType) {
-  return [title, fileType](const std::string& folder, const std::string& suggestedName) -> std::optional<std::string> {
+SavePathChooser savePanelChooser(int titleText, const std::string& fileType) {
+  return [titleText, fileType](const std::string& folder, const std::string& suggestedName) -> std::optional<std::string> {
     kit::FilePanel panel = kit::FilePanel::savePanel();
     kit::FilePanelRequest& request = panel.request();
-    request.title = title;
+    panelTexts::apply(request, titleText, kSaveText);
     request.directory = folder;
     request.nameFieldString = suggestedName;
     request.allowedTypes = {fileType};

@@ -14,6 +14,6 @@ using SavePathChooser =
 std::optional<std::string> askForSavePath(const SavePathChooser& chooser, const std::string& folder,
                                           const std::string& suggestedName);
 
-// The save panel of the running application: `title`, files of type `fileType` only, the
-// extension shown.
-SavePathChooser savePanelChooser(const std::string& title, const std::string& fileType);
+// The save panel of the running application: its title the text of string id `titleText`, files
+// of type `fileType` only, the extension shown.
+SavePathChooser savePanelChooser(int titleText, const std::string& fileType);

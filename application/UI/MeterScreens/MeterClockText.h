@@ -1,6 +1,7 @@
 #pragma once
-// The clock texts of the clock out-of-sync screen and the set-up wizard: "hh:mm [AM/PM ]Weekday,
-// Month d, yyyy", with the weekday and month names and the AM/PM symbol of the computer's locale.
+// The clock texts of the clock out-of-sync screen and the set-up wizard: the time and the date in
+// words, in the string table's language ("08:56 AM Wednesday, December 16, 2026" in US English,
+// "mercredi 16 décembre 2026 à 08:56" in French).
 #include <ctime>
 #include <string>
 
@@ -11,8 +12,8 @@ class MeterClockText {
   static std::string meterTime(int hour, int minute, int day, int month, int year, bool twelveHour);
   // The computer's clock at `now`.
   static std::string systemTime(time_t now, bool twelveHour);
-  // The set-up wizard's live clock: "h:mm AM Weekday, Month d, yyyy" (no leading zero) or
-  // "HH:mm Weekday, Month d, yyyy".
+  // The set-up wizard's live clock: in US English "h:mm AM Weekday, Month d, yyyy" (no leading
+  // zero) or "HH:mm Weekday, Month d, yyyy".
   static std::string wizardClock(time_t now, bool twelveHour);
 
  private:

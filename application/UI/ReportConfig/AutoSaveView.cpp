@@ -8,6 +8,7 @@
 #include "FilePanel.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "PanelTexts.h"
 #include "ReportStatusBarButtons.h"
 #include "ScreenContext.h"
 #include "stDeviceObject.h"
@@ -209,8 +210,7 @@ void AutoSaveView::comboBoxAction() {
 
 void AutoSaveView::chooseButtonClicked() {
   kit::FilePanel panel = kit::FilePanel::openPanel();
-  panel.request().title = screen::text(1786);
-  panel.request().prompt = screen::text(1253);
+  panelTexts::apply(panel.request(), 1786, 1253);
   panel.request().canChooseFiles = false;
   panel.request().canChooseDirectories = true;
   const kit::FilePanelResult answer = panel.runModal();

@@ -37,6 +37,17 @@ size_t balancedBreak(const std::vector<std::string>& words) {
   return best;
 }
 
+// A compound word on two lines, broken after the hyphen nearest its middle ("Messgerät-" and
+// "Bereich"); "" for a word without an inner hyphen.
+std::string afterHyphen(const std::string& word) {
+  size_t best = std::string::npos;
+  for (size_t at = word.find('-', 1); at != std::string::npos && at + 1 < word.size(); at = word.find('-', at + 1)) {
+    const auto distance = [&](size_t i) { return i * 2 > word.size() ? i * 2 - word.size() : word.size() - i * 2; };
+    if (best == std::string::npos || distance(at + 1) < distance(best + 1)) best = at;
+  }
+  return best == std::string::npos ? "" : word.substr(0, best + 1) + "\n" + word.substr(best + 1);
+}
+
 // Splits a title of `minLength` characters or more; three words break after `threeWordBreak`.
 // "" for a title that stays on one line.
 std::string split(const std::string& text, size_t minLength, size_t threeWordBreak) {
@@ -44,8 +55,9 @@ std::string split(const std::string& text, size_t minLength, size_t threeWordBre
   const std::vector<std::string> words = wordsOf(text);
   switch (words.size()) {
     case 0:
+      return "";
     case 1:
-      return "";  // one word is never cut
+      return afterHyphen(words[0]);  // one word is never cut, a compound breaks after its hyphen
     case 2:
       return twoLines(words, 1);
     case 3:

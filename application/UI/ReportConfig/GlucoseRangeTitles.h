@@ -1,7 +1,7 @@
 #pragma once
 // The titles of the small glucose-target panel's two range choices. A long title goes on two
-// lines, split at a blank so that no word is cut (the cells truncate what does not fit); a short
-// one stays on one line.
+// lines, split at a blank so that no word is cut (the cells truncate what does not fit), or a
+// long compound word after its hyphen; a short one stays on one line.
 #include <string>
 
 namespace GlucoseRangeTitles {

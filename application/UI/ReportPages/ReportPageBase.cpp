@@ -27,12 +27,13 @@ void selectReportFont(cairo_t* cr) {
   cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 
-// The first two blank-separated pieces of the date-printed text, joined by one blank.
-std::string firstTwoPieces(const std::string& text) {
-  const size_t first = text.find(' ');
-  if (first == std::string::npos) return text;
-  const size_t second = text.find(' ', first + 1);
-  return text.substr(0, second);
+// The date-printed caption: the label, however many words its translation has ("Imprimé le :"),
+// and the date's first blank-separated piece after it.
+std::string datePrintedCaption(const std::string& text, const std::string& label) {
+  const size_t labelEnd = !label.empty() && text.compare(0, label.size(), label) == 0 ? label.size() : 0;
+  const size_t date = text.find_first_not_of(' ', labelEnd);
+  if (date == std::string::npos) return text;
+  return text.substr(0, text.find(' ', date));
 }
 
 }  // namespace
@@ -112,7 +113,8 @@ void ReportPageBase::drawSidePanel(const PageRequest& request, const SidePanelLa
           {layout.serial.x, layout.serial.y - shift}, layout.serialSize);
   caption(texts.getApplicationName(), {layout.application.x, layout.application.y - shift}, 7);
   caption(texts.getNumberOfPages(request.documentPage, request.documentPages), layout.pages, 7);
-  caption(firstTwoPieces(texts.getDatePrinted()), layout.datePrinted, 7);
+  caption(datePrintedCaption(texts.getDatePrinted(), AppConfig::sharedConfigFile().getValueOfKey(1843)),
+          layout.datePrinted, 7);
 }
 
 bool ReportPageBase::drawBanner(cairo_t* cr, bool blackAndWhite, double x, double y) {

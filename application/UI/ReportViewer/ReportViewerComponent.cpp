@@ -12,6 +12,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "NavigationController.h"
+#include "PanelTexts.h"
 #include "ReportMessageWindow.h"
 #include "ReportView.h"
 #include "ScreenContext.h"
@@ -169,6 +170,7 @@ void ReportViewerComponent::printAction() {
 
 void ReportViewerComponent::saveActionWithOutAutoSave() {
   kit::FilePanel panel = kit::FilePanel::savePanel();
+  panelTexts::apply(panel.request(), kSaveText, kSaveText);
   panel.request().allowedTypes = {"pdf"};
   // The folder the panel opens in is set before it runs.
   const CAutoSaveVO& autoSave = *CReportSettingVO::Instance().getAutoSave();

@@ -13,6 +13,7 @@
 #include "FilePanel.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "PanelTexts.h"
 #include "ScreenContext.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr int kCancelText = 1042;
 constexpr int kZoomText = 1539;
 constexpr int kDragText = 1087;
 constexpr int kNoPictureText = 1538;
+constexpr int kPanelTitleText = 1538;  // "My Picture": the crop window has a title of its own
 constexpr int kPanelPromptText = 1253;
 constexpr int kOkText = 1202;
 constexpr const char* kPictureRefusedText = "This picture cannot be used.";
@@ -165,7 +167,7 @@ void CropViewController::openPanel() {
   request.allowsMultipleSelection = false;
   // Both spellings name the same picture type.
   request.allowedTypes = {"jpg", "jpeg"};
-  request.prompt = screen::text(kPanelPromptText);
+  panelTexts::apply(request, kPanelTitleText, kPanelPromptText);
   request.directory = homeFolder();
   std::weak_ptr<int> alive = alive_;
   panel.beginSheetModalForWindow(*cropWindow_, [this, alive](const kit::FilePanelResult& result) {

@@ -7,10 +7,10 @@
 #include "AppConfig.h"
 #include "AppConfiguration.h"
 #include "Controller.h"
-#include "DateFormatUtil.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "LocaleDateText.h"
 #include "MeterWriteStage.h"
 #include "ScreenContext.h"
 #include "WallClock.h"
@@ -28,19 +28,16 @@ bool isCalendarDate(int year, int month, int day) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-// "HH:MM[ AM] Weekday, Month d, yyyy"; the date part is left out when it is no calendar date.
+LocaleDateText::Clock clockOf(bool twelveHour) {
+  return twelveHour ? LocaleDateText::Clock::TwelveHour : LocaleDateText::Clock::TwentyFourHour;
+}
+
+// The time and the date in words in the table's language; the date is left out when it is no
+// calendar date.
 std::string clockText(int hour, int minute, int day, int month, int year, bool twelveHour) {
-  char time[32];
-  if (twelveHour) {
-    const int h12 = hour % 12 == 0 ? 12 : hour % 12;
-    std::snprintf(time, sizeof time, "%02d:%02d %s", h12, minute, hour < 12 ? "AM" : "PM");
-  } else {
-    std::snprintf(time, sizeof time, "%02d:%02d", hour, minute);
-  }
-  if (!isCalendarDate(year, month, day)) return time;
-  DateFormatUtil dates;
-  return std::string(time) + " " + DateFormatUtil::weekdayName(DateFormatUtil::weekdayOf(year, month, day), false) +
-         ", " + dates.getMonthName(month) + " " + std::to_string(day) + ", " + std::to_string(year);
+  const LocaleDateText dates(AppConfig::sharedConfigFile());
+  if (!isCalendarDate(year, month, day)) return dates.time(hour, minute, clockOf(twelveHour));
+  return dates.clockReading(hour, minute, year, month, day, clockOf(twelveHour));
 }
 
 }  // namespace
@@ -249,11 +246,11 @@ std::string Settings::systemTimeText(time_t moment, bool twelveHour) {
 
 std::string Settings::getMeterTimeNoSecs() {
   const bool twelve = radioStatus_ != 0;
-  iTimeAM_PMLength_ = twelve ? 8 : 5;
+  iTimeAM_PMLength_ = static_cast<int>(LocaleDateText(AppConfig::sharedConfigFile()).time(hour_, min_, clockOf(twelve)).size());
   return currentDateTimeNoSecs(hour_, min_, deviceDate_, deviceMonth_, deviceYear_, twelve);
 }
 
-// An out-of-sync meter's time is marked on a yellow ground.
+// An out-of-sync meter's time of day is marked on a yellow ground, wherever the language puts it.
 void Settings::showClockTexts() {
   computerTimeText_->setStringValue(systemTimeText(wallClockNow(), radioStatus_ != 0));
   const std::string meter = getMeterTimeNoSecs();
@@ -261,13 +258,18 @@ void Settings::showClockTexts() {
     meterTimeText_->setStringValue(meter);
     return;
   }
-  const size_t cut = std::min(meter.size(), static_cast<size_t>(iTimeAM_PMLength_));
+  const std::string timeOfDay =
+      LocaleDateText(AppConfig::sharedConfigFile()).time(hour_, min_, clockOf(radioStatus_ != 0));
+  const size_t found = meter.find(timeOfDay);
+  const size_t from = found == std::string::npos ? 0 : found;
+  const size_t length = std::min(meter.size() - from, static_cast<size_t>(iTimeAM_PMLength_));
   kit::TextAttributes marked;
   marked.font = toKitFont(screen::state().textFontWithSize21());
   marked.background = kit::Color{245 / 255.0, 220 / 255.0, 64 / 255.0, 1};
   kit::AttributedString shown;
-  shown.append(meter.substr(0, cut), marked);
-  shown.append(meter.substr(cut), kit::TextAttributes{});
+  shown.append(meter.substr(0, from), kit::TextAttributes{});
+  shown.append(meter.substr(from, length), marked);
+  shown.append(meter.substr(from + length), kit::TextAttributes{});
   meterTimeText_->setAttributedStringValue(shown);
 }
 

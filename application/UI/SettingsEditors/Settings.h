@@ -24,8 +24,9 @@ class Settings : public WriteBackEditor {
   explicit Settings(const kit::Rect& frame);
   ~Settings() override;
 
-  // The meter time text: "15:07 Tuesday, March 5, 2013" (24-hour) or "03:07 PM Tuesday, March 5,
-  // 2013" (12-hour); a date the meter holds that is no calendar date shows the time alone.
+  // The meter time text in the table's language; in US English "15:07 Tuesday, March 5, 2013"
+  // (24-hour) or "03:07 PM Tuesday, March 5, 2013" (12-hour). A date the meter holds that is no
+  // calendar date shows the time alone.
   static std::string currentDateTimeNoSecs(int hour, int minute, int date, int month, int year2, bool twelveHour);
   // The computer's time text for `moment` in the same form.
   static std::string systemTimeText(time_t moment, bool twelveHour);

@@ -11,6 +11,8 @@
 #include "GlobalVariableClass.h"
 #include "Graphics.h"
 #include "KitBridge.h"
+#include "LocaleDateText.h"
+#include "MRXDate.h"
 #include "ScreenContext.h"
 #include "stDeviceObject.h"
 
@@ -75,6 +77,10 @@ std::string MeterControl::clockText(int hour, int minute, bool twelveHour) {
 }
 
 std::string MeterControl::dateText(int month, int day, int year) {
+  if (month >= 1 && month <= 12 && day >= 1 && day <= CMRXDate::daysInMonth(month, 2000 + year)) {
+    return LocaleDateText(AppConfig::sharedConfigFile())
+        .date(LocaleDateText::Form::ShortMonthDayYearPlain, 2000 + year, month, day);
+  }
   // Only months 1-12 have a name; a meter's bad value is shown as it stands.
   std::string name = month >= 1 && month <= 12 ? screen::text(kFirstShortMonth + month - 1) : std::to_string(month);
   char rest[48];
@@ -159,7 +165,7 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
   label_PatientName_->setLineBreak(kit::LineBreak::CharWrap);
 
   const kit::AttributedString idRow =
-      labelled(screen::text(kPatientIdText) + "#: ",
+      labelled(GlobalVariableClass::labelWithColon(screen::text(kPatientIdText) + "#") + " ",
                GlobalVariableClass::convertCharToString(d.sz_PatientID_$ptid, sizeof d.sz_PatientID_$ptid));
   const double idHeight = 15.0 * linesFor(textWidth(idRow, toKitFont(gv.textFontBoldWithSize11())), kIdPiece);
   label_PatientID_ = makeRow({tw, label_PatientName_->frame().y - step - idHeight, inner + 20, idHeight});
@@ -173,7 +179,7 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
 
   label_MeterDate_ = makeRow({tw, label_MeterTime_->frame().y - step, inner, 15});
   label_MeterDate_->setAttributedStringValue(
-      labelled(screen::text(kMeterDateText) + ": ", dateText(d.nMonth_$date, d.nDate_$date, d.nYear_$date)));
+      labelled(GlobalVariableClass::labelWithColon(screen::text(kMeterDateText)) + " ", dateText(d.nMonth_$date, d.nDate_$date, d.nYear_$date)));
 
   const std::string family = gv.getMeterFamilyName();
   const std::string modelLabel = screen::text(kModelText) + " ";
@@ -246,7 +252,7 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
 void MeterControl::fillClockRow() {
   const stDeviceObject& d = *devObject_;
   label_MeterTime_->setAttributedStringValue(labelled(
-      screen::text(kMeterTimeText) + ": ", clockText(d.nHour_$time, d.nMinutes_$time, d.nClockType_$clktyp != 0)));
+      GlobalVariableClass::labelWithColon(screen::text(kMeterTimeText)) + " ", clockText(d.nHour_$time, d.nMinutes_$time, d.nClockType_$clktyp != 0)));
 }
 
 void MeterControl::handleTimer() {

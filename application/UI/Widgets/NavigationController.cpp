@@ -216,7 +216,11 @@ void NavigationController::rePopulateLabels() {
   for (size_t i = 0; i < labelSet_.size(); ++i) {
     kit::Label& label = *labelSet_[i];
     const std::string name = i < labelNames_.size() ? labelNames_[i] : label.stringValue();
-    const int lines = linesShown(name, w - startPosition_.x + (shifted ? 10 : 0));
+    const double width = w - startPosition_.x + (shifted ? 10 : 0);
+    // The item breaks where its selected (bold) form breaks, so that it keeps its lines, and
+    // the room they take, whether it is selected or not.
+    if (i < labelNames_.size()) label.setStringValue(brokenAsSelected(name, width));
+    const int lines = linesShown(label.stringValue(), width);
     currentPosition_.y -= spaceBwLabels_ + lines * LabelHeight_;
     label.setFrame({positionOf(i).x + currentPosition_.x - (shifted ? 10 : 0), currentPosition_.y + spaceBwLabels_,
                     w - startPosition_.x + (shifted ? 10 : 0), lines * LabelHeight_});
@@ -228,6 +232,41 @@ void NavigationController::rePopulateLabels() {
       for (const auto& sub : subItems) sub->removeFromSuperview();
     }
   }
+}
+
+// The name an item was given (its label may show it with more line breaks); the label's tag is
+// its place in the list.
+std::string NavigationController::nameOf(const kit::Label& label) const {
+  const int index = label.tag();
+  return index >= 0 && index < static_cast<int>(labelNames_.size()) ? labelNames_[static_cast<size_t>(index)]
+                                                                    : label.stringValue();
+}
+
+std::string NavigationController::brokenAsSelected(const std::string& text, double width) const {
+  const kit::TextStyle style{toKitFont(screen::state().instructionBoldTextFont())};
+  const double room = width - 2 * kit::Label::kTextInset;
+  const auto fits = [&](const std::string& line) {
+    return kit::Graphics::measureText(kit::AttributedString(line), style, 0).width <= room;
+  };
+  std::vector<std::string> lines;
+  for (const std::string& given : split(text, '\n')) {
+    if (fits(given)) {
+      lines.push_back(given);
+      continue;
+    }
+    lines.emplace_back();
+    for (const std::string& word : split(given, ' ')) {
+      const std::string longer = lines.back().empty() ? word : lines.back() + " " + word;
+      if (!lines.back().empty() && !fits(longer)) {
+        lines.push_back(word);
+      } else {
+        lines.back() = longer;
+      }
+    }
+  }
+  std::string broken;
+  for (size_t i = 0; i < lines.size(); ++i) broken += (i == 0 ? "" : "\n") + lines[i];
+  return broken;
 }
 
 int NavigationController::linesShown(const std::string& text, double width) const {
@@ -292,7 +331,7 @@ bool NavigationController::navigationPanelWithTagObjectClicked(int tag) {
     for (const auto& label : labelSet_) {
       if (label->tag() == tag) {
         setSelected(*label, true);
-        const auto subItems = subLevel(label->stringValue());
+        const auto subItems = subLevel(nameOf(*label));
         for (size_t k = 0; k < subItems.size(); ++k) setSelected(*subItems[k], k == 0);
         result = true;
       } else {
@@ -303,7 +342,7 @@ bool NavigationController::navigationPanelWithTagObjectClicked(int tag) {
     // its normal look.
     if (legacyMeterItem) {
       for (const auto& label : labelSet_) {
-        if (label->tag() == 0 && label->stringValue() == screen::text(kCreateReportsText)) {
+        if (label->tag() == 0 && nameOf(*label) == screen::text(kCreateReportsText)) {
           setSelected(*label, false);
           break;
         }

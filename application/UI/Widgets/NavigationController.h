@@ -85,6 +85,9 @@ class NavigationController : public ScreenView,
   // Lines `text` takes in a label `width` wide: its own line breaks, or more where a line does
   // not fit (a translation longer than the English); measured in the selected (bold) font.
   int linesShown(const std::string& text, double width) const;
+  // `text` with a line break wherever the bold font of a selected item breaks it in `width`.
+  std::string brokenAsSelected(const std::string& text, double width) const;
+  std::string nameOf(const kit::Label& label) const;
   std::shared_ptr<kit::Label> makeLabel(const std::string& name) const;
   void setSelected(kit::Label& label, bool selected) const;
   kit::Point positionOf(size_t index) const;

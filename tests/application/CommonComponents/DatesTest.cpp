@@ -2,11 +2,16 @@
 #include <unicode/locid.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
+#include "AppConfig.h"
 #include "DateFormatUtil.h"
 #include "LocalMoment.h"
+#include "LocaleDateText.h"
 #include "MRXDate.h"
 #include "WallClock.h"
+#include "TempRoot.h"
 #include "ZoneScope.h"
 #include "stDeviceObject.h"
 
@@ -202,17 +207,90 @@ TEST_F(DateTexts, WeekdaysDoNotShiftInFarTimeZones) {
   }
 }
 
-// The meter's date in words follows the default locale from one call to the next, also back.
-TEST_F(DateTexts, MeterDateInWordsFollowsTheLocale) {
-  const auto inLocale = [this](const char* name) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale(name), status);
-    return util.meterDateInWords(13, 1, 1);
+// A string table that holds only its own language code, in a folder of its own.
+class TableOf {
+ public:
+  explicit TableOf(const std::string& code) {
+    std::ofstream(root_.path() + "/" + code + "_App_Strings.xml")
+        << "<Strings>\n  <String><Id>1000</Id><Value>" << code << "</Value></String>\n</Strings>\n";
+    strings_ = AppConfig(root_.path(), code.substr(0, 2), code.substr(3));
+  }
+  const AppConfig& strings() const { return strings_; }
+
+ private:
+  vantrel::testing::TempRoot root_;
+  AppConfig strings_;
+};
+
+// Dates follow the table's language, whatever the user's locale: its order, names, capitals and
+// punctuation; a user whose locale speaks the table's language gets the region's own forms.
+TEST_F(DateTexts, DatesInWordsFollowTheTablesLanguage) {
+  using Form = LocaleDateText::Form;
+  struct Case {
+    const char* table;
+    const char* userLocale;
+    Form form;
+    const char* expected;
+  } cases[] = {
+      {"EN_US", "de_DE", Form::WeekdayMonthTwoDigitDayYear, "Wednesday, December 02, 2026"},
+      {"EN_US", "en_US", Form::ShortMonthDayYear, "Dec 02, 2026"},
+      {"EN_US", "fr_FR", Form::ShortWeekdayMonthDay, "Wed Dec 2"},
+      {"DE_DE", "en_US", Form::WeekdayMonthTwoDigitDayYear, "Mittwoch, 2. Dezember 2026"},
+      {"DE_DE", "en_US", Form::ShortMonthDayYear, "2. Dez. 2026"},
+      {"FR_FR", "en_US", Form::WeekdayMonthDayYear, "mercredi 2 décembre 2026"},
+      {"FR_CA", "en_US", Form::WeekdayMonthTwoDigitDay, "mercredi 2 décembre"},
+      {"ES_ES", "en_US", Form::MonthDayYear, "2 de diciembre de 2026"},
+      {"IT_IT", "it_IT", Form::ShortWeekdayMonthDay, "mer 2 dic"},
+      {"NL_NL", "en_GB", Form::WeekdayMonthDay, "woensdag 2 december"},
+      {"EN_GB", "de_DE", Form::MonthDayYear, "2 December 2026"},
+      {"EN_GB", "en_US", Form::MonthDayYear, "December 2, 2026"},  // the user's own English
+      {"EN_GB", "en_US_POSIX", Form::MonthDayYear, "2 December 2026"},  // the C locale chose none
+      {"DE_DE", "de_AT", Form::MonthDayYear, "2. Dezember 2026"},
   };
-  EXPECT_EQ(inLocale("en_US"), "Tuesday, January 1, 2013");
-  EXPECT_EQ(inLocale("de_DE"), "Dienstag, Januar 1, 2013");
-  EXPECT_EQ(inLocale("fr_FR"), "mardi, janvier 1, 2013");
-  EXPECT_EQ(inLocale("en_US"), "Tuesday, January 1, 2013");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " for a user in " + c.userLocale);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(c.userLocale), status);
+    const TableOf table(c.table);
+    EXPECT_EQ(LocaleDateText(table.strings()).date(c.form, 2026, 12, 2), c.expected);
+  }
+  // The region's own names where the user's locale speaks the table's language.
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("de_AT"), status);
+  EXPECT_EQ(LocaleDateText(TableOf("DE_DE").strings()).date(Form::MonthDayYear, 2027, 1, 5), "5. Jänner 2027");
+  // A table without its code: the user's locale.
+  icu::Locale::setDefault(icu::Locale("fr_FR"), status);
+  EXPECT_EQ(LocaleDateText(AppConfig()).date(Form::MonthDayYear, 2026, 12, 2), "2 décembre 2026");
+}
+
+// Clock readings: the US form keeps its time first; other languages join date and time in their
+// own order and words, with their own hours, on either clock.
+TEST_F(DateTexts, ClockReadingsFollowTheTablesLanguage) {
+  using Clock = LocaleDateText::Clock;
+  struct Case {
+    const char* table;
+    Clock clock;
+    const char* expected;
+  } cases[] = {
+      {"EN_US", Clock::TwelveHour, "08:56 AM Wednesday, December 16, 2026"},
+      {"EN_US", Clock::TwentyFourHour, "08:56 Wednesday, December 16, 2026"},
+      {"DE_DE", Clock::TwentyFourHour, "Mittwoch, 16. Dezember 2026 um 08:56"},
+      {"FR_CA", Clock::TwentyFourHour, "mercredi 16 décembre 2026 à 08 h 56"},
+      {"ES_ES", Clock::TwentyFourHour, "miércoles, 16 de diciembre de 2026, 8:56"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const TableOf table(c.table);
+    EXPECT_EQ(LocaleDateText(table.strings()).clockReading(8, 56, 2026, 12, 16, c.clock), c.expected);
+  }
+  // On the 12-hour clock the language's own marker, wherever it puts it.
+  const LocaleDateText spanish(TableOf("ES_ES").strings());
+  const std::string reading = spanish.clockReading(20, 5, 2026, 12, 16, Clock::TwelveHour);
+  const std::string time = spanish.time(20, 5, Clock::TwelveHour);
+  EXPECT_NE(time.find("8:05"), std::string::npos) << time;
+  EXPECT_NE(time.find("p."), std::string::npos) << time;
+  EXPECT_NE(reading.find(time), std::string::npos) << reading;
+  EXPECT_EQ(LocaleDateText(TableOf("EN_US").strings()).time(20, 5, Clock::TwelveHour, false), "8:05 PM");
 }
 
 TEST_F(DateTexts, DayCountsAndOffsets) {

@@ -550,7 +550,7 @@ class UserDayEndToEnd : public ::testing::Test {
     // Backup and Restore -> Restore Settings: the file, its preview, the confirmation.
     clickText("Backup and Restore", "kit::Label");
     clickText("Restore Settings", "CustomButton");
-    ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Open$", backup, "5-open-panel"));
+    ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Backup and Restore$", backup, "5-open-panel"));
     ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == "Restore Settings"; }, kWaitMs))
         << "no preview of the backup";
     auto inPreview = [&](const std::string& text) {
@@ -719,7 +719,7 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
   clickText("Meter", "kit::Button");
   clickText("Backup and Restore", "kit::Label");
   clickText("Restore Settings", "CustomButton");
-  ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Open$", fifo, "7-open-panel-fifo"));
+  ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Backup and Restore$", fifo, "7-open-panel-fifo"));
   ASSERT_NO_FATAL_FAILURE(refusedAtOnce(
       "This backup file cannot be restored to the meter. The file is damaged, or it was made on a meter with another "
       "glucose unit, language or insulin calculator setting. Nothing was changed.",
@@ -744,8 +744,8 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
     ASSERT_TRUE(clickUntil(myPicture, cropWindowUp)) << "no crop window";
     auto choose = screen_.waitFor([](const ScreenControl& c) { return c.window == "Choose Your Picture" && c.text == "Choose"; }, kWaitMs);
     ASSERT_TRUE(choose);
-    ASSERT_TRUE(clickUntil(*choose, [&] { return !screen_.windowsTitled("^Open$").empty(); })) << "no open panel";
-    ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Open$", picture, "8-open-panel-" + picture.stem().string()));
+    ASSERT_TRUE(clickUntil(*choose, [&] { return !screen_.windowsTitled("^My Picture$").empty(); })) << "no open panel";
+    ASSERT_NO_FATAL_FAILURE(answerFilePanel("^My Picture$", picture, "8-open-panel-" + picture.stem().string()));
     if (refused) {
       ASSERT_NO_FATAL_FAILURE(refusedAtOnce("This picture cannot be used.", "8-" + picture.stem().string() + "-refused"));
     } else {

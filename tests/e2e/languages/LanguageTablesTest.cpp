@@ -1,10 +1,13 @@
 // The program speaks the user's language: started with the locale of a shipped string table, its
-// screens (in process, through the harness) and a report PDF (a simulated meter read through the
-// real device server) show that table's texts and none of another's. The same cases run once per
+// screens (in process, through the harness) and report PDFs (a simulated meter read through the
+// real device server) show that table's texts and none of another's, and write dates in words,
+// times and the print date as that language does. The same cases run once per
 // language, each in a process of its own (the table is chosen once per process); pictures of
 // the create-reports screen and the snapshot page are kept per language. The US tables' texts
 // are written out by hand; the European tables' are read by id from their fragments.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,28 +15,40 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "AppConfig.h"
 #include "AppHarness.h"
+#include "AutoSaveView.h"
+#include "BackUpScreenView.h"
 #include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
+#include "CustomComboBox.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
+#include "FilePanel.h"
 #include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
 #include "Label.h"
+#include "LogBook_ReportModel.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
+#include "ReportHomeView.h"
 #include "ReportPageTestSupport.h"
 #include "ReportedFortnight.h"
+#include "ReportViewerComponent.h"
 #include "RequiredTools.h"
 #include "ScenarioMeterReading.h"
 #include "ScreenDriver.h"
+#include "ScreenMeter.h"
+#include "Settings.h"
 #include "Snapshot_ReportModel.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
@@ -59,7 +74,7 @@ const LanguageTexts kEnglish{
     {"Connect your meter", "Connect your meter to see its settings and to create reports."},
     "Create Reports", "Print", "View on Screen",
     {"Time Frame"},
-    {"Snapshot", "Nov 30, 2026 - Dec 13, 2026 (14 days)", "Standard deviation", "Number of readings",
+    {"Snapshot", "Standard deviation", "Number of readings",
      "Days without readings", "Readings below hypo threshold", "Historical Trends", "Above target", "Within target"},
     {"Meter", "Reports"},
     {"Personalization", "Backup and Restore"},
@@ -70,7 +85,7 @@ const LanguageTexts kSpanish{
     {"Conecte su medidor", "Conecte su medidor para ver su configuración y crear informes."},
     "Crear informes", "Imprimir", "Ver en pantalla",
     {"Período de tiempo"},
-    {"Resumen", "Nov 30, 2026 - Dic 13, 2026 (14 días)", "Desviación estándar", "Número de lecturas",
+    {"Resumen", "Desviación estándar", "Número de lecturas",
      "Días sin lecturas", "Lecturas en hipoglucemia", "Tendencias históricas",
      "Sobre el objetivo", "En el objetivo"},
     {"Medidor", "Informes"},
@@ -107,8 +122,7 @@ std::map<int, std::string> fragmentTexts(const std::string& code) {
   return texts;
 }
 
-// The same places as the hand-written texts, from a table's fragments; the snapshot's period
-// line is made from the locale's dates and left out.
+// The same places as the hand-written texts, from a table's fragments.
 LanguageTexts fromFragments(const std::string& code) {
   const std::map<int, std::string> t = fragmentTexts(code);
   const auto text = [&](int id) {
@@ -154,6 +168,58 @@ const LanguageTexts& other() {
   return texts;
 }
 
+// Dates as each table's language writes them, checked by hand: the meter's clock of 16 December
+// 2026, 08:56, on the 24-hour clock, as the meter settings screen shows it, and the meter box's
+// date row (its label's colon set as the language sets it); the snapshot's period of 30 November
+// to 13 December 2026; the logbook's caption of its first day. The US English forms are those the
+// program has always written. Beside them the names of three meter languages (English, German,
+// Spanish) in the table's language.
+struct TableDates {
+  const char* table;
+  const char* meterClock;
+  const char* meterBoxDate;
+  const char* period;
+  const char* firstDay;
+  std::vector<std::string> meterLanguages;
+};
+const TableDates kTableDates[] = {
+    {"EN_US", "08:56 Wednesday, December 16, 2026", "Meter date: Dec 16, 2026", "Nov 30, 2026 - Dec 13, 2026",
+     "Monday, November 30, 2026", {"English", "German", "Spanish"}},
+    {"ES_US", "miércoles, 16 de diciembre de 2026, 08:56", "Fecha del medidor: 16 dic 2026", "30 nov 2026 - 13 dic 2026",
+     "lunes, 30 de noviembre de 2026", {"Inglés", "Alemán", "Español"}},
+    {"EN_GB", "Wednesday, 16 December 2026 at 08:56", "Meter date: 16 Dec 2026", "30 Nov 2026 - 13 Dec 2026",
+     "Monday, 30 November 2026", {"English", "German", "Spanish"}},
+    {"DE_DE", "Mittwoch, 16. Dezember 2026 um 08:56", "Messgerät-Datum: 16. Dez. 2026", "30. Nov. 2026 - 13. Dez. 2026",
+     "Montag, 30. November 2026", {"Englisch", "Deutsch", "Spanisch"}},
+    {"FR_FR", "mercredi 16 décembre 2026 à 08:56", "Date du lecteur\u202F: 16 déc. 2026", "30 nov. 2026 - 13 déc. 2026",
+     "lundi 30 novembre 2026", {"Anglais", "Allemand", "Espagnol"}},
+    {"FR_CA", "mercredi 16 décembre 2026 à 08 h 56", "Date du lecteur\u202F: 16 déc. 2026", "30 nov. 2026 - 13 déc. 2026",
+     "lundi 30 novembre 2026", {"Anglais", "Allemand", "Espagnol"}},
+    {"NL_NL", "woensdag 16 december 2026 om 08:56", "Meterdatum: 16 dec 2026", "30 nov 2026 - 13 dec 2026",
+     "maandag 30 november 2026", {"Engels", "Duits", "Spaans"}},
+    {"IT_IT", "mercoledì 16 dicembre 2026 alle ore 08:56", "Data misuratore: 16 dic 2026", "30 nov 2026 - 13 dic 2026",
+     "lunedì 30 novembre 2026", {"Inglese", "Tedesco", "Spagnolo"}},
+    {"ES_ES", "miércoles, 16 de diciembre de 2026, 8:56", "Fecha del medidor: 16 dic 2026", "30 nov 2026 - 13 dic 2026",
+     "lunes, 30 de noviembre de 2026", {"Inglés", "Alemán", "Español"}},
+};
+
+const TableDates& expectedDates() {
+  for (const TableDates& dates : kTableDates) {
+    if (tableUnderTest() == dates.table) return dates;
+  }
+  ADD_FAILURE() << "no dates written out for " << tableUnderTest();
+  return kTableDates[0];
+}
+
+// A text in capitals by the rules of the table's language, as a side-margin label is printed.
+std::string inCapitals(const std::string& text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+  unicode.toUpper(icu::Locale(tableUnderTest().substr(0, 2).c_str()));
+  std::string capitals;
+  unicode.toUTF8String(capitals);
+  return capitals;
+}
+
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
   for (const std::string& t : texts) {
     if (t == text) return true;
@@ -189,17 +255,46 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   EXPECT_TRUE(showsNone(noMeter, other().noMeterScreen));
 
   // A meter that was read: its profile screen's navigation panel.
+  giveTheScreensAMeter();
   stDeviceObject& u = stDeviceObject::sharedDevObj();
-  u.nGluUnits_$gunits = 1;
-  u.nFrstStrtUpSeq_$frststrt = 1;
-  std::strcpy(u.sz_FirstName_$ptname, "Ada");
-  AppHarness::setMeterClock();
-  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
   Controller::sharedController().execute(1, 5);
   std::vector<std::string> navigation = AppHarness::labelTexts(app.mainWindow().contentView());
   for (std::string& text : navigation) std::replace(text.begin(), text.end(), '\n', ' ');  // wrapped labels
   EXPECT_TRUE(showsAll(navigation, expected().meterNavigation));
   EXPECT_TRUE(showsNone(navigation, other().meterNavigation));
+
+  // The meter, as the meter link read it (the editors open with the link's copy): set up, its
+  // clock at 16 December 2026, 08:56, on the 24-hour clock, offering three languages.
+  u.nFrstStrtUpSeq_$frststrt = 1;
+  u.nClockType_$clktyp = 0;
+  u.nYear_$date = 26;
+  u.nMonth_$date = 12;
+  u.nDate_$date = 16;
+  u.nHour_$time = 8;
+  u.nMinutes_$time = 56;
+  u.nNumOfLangEnabled_$alllang = 3;
+  u.nLangSupported_$alllang[0] = 0;
+  u.nLangSupported_$alllang[1] = 4;
+  u.nLangSupported_$alllang[2] = 7;
+  u.nLanguageID_$lang = 4;
+  GlobalVariableClass::sharedGlobalVariableClass().readMeterData()->copyFrom(u);
+
+  // The reports home screen's meter box: the meter's date.
+  GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
+  Controller::sharedController().execute(2, 13);
+  ASSERT_NE(AppHarness::currentPiece<ReportHomeView>(), nullptr);
+  const std::vector<std::string> home = AppHarness::labelTexts(app.mainWindow().contentView());
+  EXPECT_TRUE(showsAll(home, {expectedDates().meterBoxDate})) << ::testing::PrintToString(home);
+  AppHarness::writePNG(app.mainWindow(), std::string("reports-home-") + expected().name);
+
+  // The meter settings screen: the meter's clock with its date in words, and its languages.
+  GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
+  Controller::sharedController().execute(1, 6);
+  Settings* settings = AppHarness::currentPiece<Settings>();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->meterTimeText().stringValue(), expectedDates().meterClock);
+  EXPECT_EQ(settings->myLanguageComboBox()->items(), expectedDates().meterLanguages);
+  AppHarness::writePNG(app.mainWindow(), std::string("meter-settings-") + expected().name);
 
   // The create-reports screen.
   CReportSettingVO::Instance().Reset();
@@ -218,6 +313,67 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   AppHarness::writePNG(app.mainWindow(), std::string("create-reports-") + expected().name);
 }
 
+// The open and save panels the program shows: their titles and both buttons are the table's
+// texts (what GTK draws inside a panel is GTK's own, translated by the system).
+TEST(LanguageTables, PanelsCarryTheTablesTexts) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  giveTheScreensAMeter();
+  std::vector<kit::FilePanelRequest> asked;
+  auto& backend = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
+  backend.setPanelHandler([&asked](const kit::FilePanelRequest& request) {
+    asked.push_back(request);
+    return kit::FilePanelResult{};  // cancelled
+  });
+  const auto text = [](int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); };
+  struct Panel {
+    const char* name;
+    std::function<void()> open;
+    int title, accept;
+  };
+  const Panel panels[] = {
+      {"save a backup",
+       [] {
+         Controller::sharedController().execute(1, 13);
+         AppHarness::click(AppHarness::currentPiece<BackUpScreenView>()->saveBackUpFileButton());
+       },
+       1248, 1245},
+      {"restore a backup", [] { AppHarness::click(AppHarness::currentPiece<BackUpScreenView>()->restoreSettingsButton()); },
+       1030, 1253},
+      {"the folder for saved reports",
+       [&app] {
+         CReportSettingVO::Instance().Reset();
+         UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+         Controller::sharedController().execute(2, 8);
+         AutoSaveView* autoSave = AppHarness::findView<AutoSaveView>(app.mainWindow().contentView());
+         AppHarness::click(autoSave->autoSaveCheckBox());  // the folder is chosen once saving is on
+         AppHarness::click(autoSave->chooseButton());
+         AppHarness::click(autoSave->autoSaveCheckBox());
+       },
+       1786, 1253},
+      {"save the reports",
+       [&app] {
+         AppHarness::click(AppHarness::currentPiece<MyStatusBar>()->cancelChanges_button());  // View on Screen
+         AppHarness::runPending();
+         AppHarness::click(AppHarness::findView<ReportViewerComponent>(app.mainWindow().contentView())->saveButton());
+       },
+       1245, 1245},
+  };
+  for (const Panel& panel : panels) {
+    SCOPED_TRACE(panel.name);
+    const size_t before = asked.size();
+    panel.open();
+    AppHarness::runPending();
+    ASSERT_EQ(asked.size(), before + 1) << "no panel";
+    const kit::FilePanelRequest& request = asked.back();
+    EXPECT_EQ(request.title, text(panel.title));
+    EXPECT_EQ(request.prompt, text(panel.accept));
+    EXPECT_EQ(request.cancelTitle, text(1042));
+  }
+  backend.setPanelHandler(nullptr);
+}
+
 class LanguageReport : public ReportedFortnight {};
 
 TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
@@ -234,6 +390,29 @@ TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
   for (const std::string& wanted : expected().snapshotPage) EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
   for (const std::string& unwanted : other().snapshotPage) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
   EXPECT_EQ(text.find("ID:"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(expectedDates().period) + " ("), std::string::npos) << expectedDates().period << "\n" << text;
+  // The side margin's print date: the label, however many words it has, then the date.
+  const std::string printed = inCapitals(AppConfig::sharedConfigFile().getValueOfKey(1843)) + " ";
+  const size_t label = text.find(printed);
+  ASSERT_NE(label, std::string::npos) << printed << "\n" << text;
+  const std::string after = text.substr(label + printed.size(), text.find('\n', label) - label - printed.size());
+  EXPECT_TRUE(std::regex_search(after, std::regex("^[0-9]+[/.-][0-9]+[/.-][0-9]+"))) << "no date after \"" << printed << "\"";
+  EXPECT_NE(after.find("2026"), std::string::npos) << after;
+  EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
+}
+
+// The logbook writes each day's caption as a date in words in the table's language.
+TEST_F(LanguageReport, LogbookPdfWritesItsDaysInTheTablesLanguage) {
+  ASSERT_TRUE(readTheMeter());
+  LogBook_ReportModel page;
+  page.setTargets({70, 180, 70});
+  page.setPeriod(CMRXDate(11, 30, 2026), CMRXDate(12, 13, 2026));
+  const std::string folder = PdfInspector::artefactFolder("LanguageTables");
+  const std::string name = std::string("logbook-") + expected().name;
+  const PdfInspector pdf(vantrel_test::writeReportPdf(page, folder, name + ".pdf", PageOutput::SavedPdf, false));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const std::string text = pdf.text(1);
+  EXPECT_NE(text.find(expectedDates().firstDay), std::string::npos) << expectedDates().firstDay << "\n" << text;
   EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
 }
 

@@ -48,6 +48,7 @@
 #include "ReportViewerScreenModel.h"
 #include "ReportedFortnight.h"
 #include "ScenarioMeterReading.h"
+#include "ScreenMeter.h"
 #include "ShellScreens.h"
 #include "Snapshot_ReportModel.h"
 #include "TextOverflow.h"
@@ -127,12 +128,7 @@ const Screen kScreens[] = {
 
 // The meter the walk's screens show: set up, in mg/dL, its owner named, its clock right.
 void giveTheWalkAMeter() {
-  stDeviceObject& u = stDeviceObject::sharedDevObj();
-  u.nGluUnits_$gunits = 1;
-  u.nFrstStrtUpSeq_$frststrt = 1;
-  std::strcpy(u.sz_FirstName_$ptname, "Ada");
-  AppHarness::setMeterClock();
-  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+  giveTheScreensAMeter();
   CReportSettingVO::Instance().Reset();
   UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
 }
@@ -166,6 +162,21 @@ TEST(OverflowWalk, EveryScreenFitsItsTexts) {
     AppHarness::runPending();
     recordWindow(app.mainWindow(), screen.name, recorder, overflows);
   }
+  // A meter that keeps a weekly pattern offers its own range beside the custom one wherever the
+  // report screens show the glucose targets: they are walked again with it.
+  const auto keepsAWeeklyPattern = [](int on) {
+    stDeviceObject::sharedDevObj().nStatus_$wktrend = on;
+    GlobalVariableClass::sharedGlobalVariableClass().readMeterData()->nStatus_$wktrend = on;
+  };
+  keepsAWeeklyPattern(1);
+  for (const Screen& screen : kScreens) {
+    if (screen.category != 2) continue;
+    GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
+    Controller::sharedController().execute(screen.category, screen.tag);
+    AppHarness::runPending();
+    recordWindow(app.mainWindow(), std::string(screen.name) + " with a weekly pattern", recorder, overflows);
+  }
+  keepsAWeeklyPattern(0);
   // The report viewer with the snapshot, from the create-reports screen's View on Screen.
   GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
   CReportSettingVO::Instance().Reset();

@@ -281,4 +281,74 @@ INSTANTIATE_TEST_SUITE_P(Answers, GtkModalAfterPanelTest,
                          ::testing::Values(PanelAnswer{"FileNamedWithReturn", true}, PanelAnswer{"CancelledWithEscape", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a file panel showed: its title and the labels of its two buttons, read from GTK's own
+// dialog while it runs, which is then cancelled.
+struct PanelLabels {
+  std::string title, cancel, accept;
+  bool seen = false;
+};
+
+PanelLabels labelsOfPanel(const kit::FilePanelRequest& request) {
+  PanelLabels labels;
+  const auto deadline = Clock::now() + kDeadline;
+  struct Look {
+    PanelLabels* labels;
+    Clock::time_point deadline;
+  } look{&labels, deadline};
+  const guint timer = g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        Look& look = *static_cast<Look*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w != nullptr; w = w->next) {
+          if (!GTK_IS_FILE_CHOOSER_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+          GtkDialog* dialog = GTK_DIALOG(w->data);
+          const auto label = [dialog](int response) {
+            GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+            const char* text = button != nullptr ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+            return std::string(text != nullptr ? text : "");
+          };
+          look.labels->title = gtk_window_get_title(GTK_WINDOW(dialog));
+          look.labels->cancel = label(GTK_RESPONSE_CANCEL);
+          look.labels->accept = label(GTK_RESPONSE_ACCEPT);
+          look.labels->seen = true;
+          gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(windows);
+        return look.labels->seen || Clock::now() > look.deadline ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+      },
+      &look);
+  kit::FilePanel panel = request.kind == kit::FilePanelRequest::Kind::Save ? kit::FilePanel::savePanel()
+                                                                            : kit::FilePanel::openPanel();
+  panel.request() = request;
+  const kit::FilePanelResult answer = panel.runModal();
+  EXPECT_FALSE(answer.ok);
+  if (!labels.seen) g_source_remove(timer);
+  return labels;
+}
+
+// The title and button texts the program gives are the panel's, as given: a program's
+// underscore stays an underscore (GTK would take it for the mark of an access key). Buttons the
+// program gives no text for show GTK's own, in GTK's translation.
+TEST_F(GtkModalTest, PanelsShowTheTextsTheProgramGivesThem) {
+  kit::FilePanelRequest save;
+  save.kind = kit::FilePanelRequest::Kind::Save;
+  save.title = "Sicherung speichern";
+  save.prompt = "Speichern_2";
+  save.cancelTitle = "Abbrechen";
+  save.directory = folder_.string();
+  const PanelLabels given = labelsOfPanel(save);
+  ASSERT_TRUE(given.seen) << "no panel came up";
+  EXPECT_EQ(given.title, "Sicherung speichern");
+  EXPECT_EQ(given.accept, "Speichern__2");
+  EXPECT_EQ(given.cancel, "Abbrechen");
+
+  kit::FilePanelRequest open;
+  open.directory = folder_.string();
+  const PanelLabels gtkOwn = labelsOfPanel(open);
+  ASSERT_TRUE(gtkOwn.seen) << "no panel came up";
+  EXPECT_EQ(gtkOwn.accept, g_dgettext("gtk30", "_Open"));
+  EXPECT_EQ(gtkOwn.cancel, g_dgettext("gtk30", "_Cancel"));
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The small glucose panel's range titles: long ones on two lines, split at a blank, never inside
-// a word; short ones and single words on one line.
+// a word but after the hyphen of a compound; short ones and other single words on one line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,13 +38,18 @@ TEST(GlucoseRangeTitlesTest, LongTitlesGoOnTwoLinesBetweenWords) {
       {false, "Plage du lecteur ici", "Plage du\nlecteur ici"},
       {false, "Range set on the meter", "Range set\non the meter"},
       {false, "Messgerätebereich", "Messgerätebereich"},
+      {false, "Messgerät-Bereich", "Messgerät-\nBereich"},              // a compound after its hyphen
+      {true, "Ziel-Bereich-selbst-gewählt", "Ziel-Bereich-\nselbst-gewählt"},  // the hyphen nearest the middle
+      {false, "-Bereich", "-Bereich"},                                  // no hyphen inside the word
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const std::string shown = c.custom ? GlucoseRangeTitles::customRange(c.text) : GlucoseRangeTitles::meterRange(c.text);
     EXPECT_EQ(shown, c.shown);
     EXPECT_LE(std::count(shown.begin(), shown.end(), '\n'), 1);
-    EXPECT_EQ(words(shown), words(c.text)) << "every word whole and in its place";
+    std::string joined = shown;
+    for (size_t at = joined.find("-\n"); at != std::string::npos; at = joined.find("-\n")) joined.erase(at + 1, 1);
+    EXPECT_EQ(words(joined), words(c.text)) << "every word whole and in its place";
   }
 }
 

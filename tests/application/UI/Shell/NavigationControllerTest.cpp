@@ -2,6 +2,7 @@
 // where a click leads in report mode and in meter mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "AppConfig.h"
@@ -13,6 +14,7 @@
 #include "DoseIncreView.h"
 #include "EventInjector.h"
 #include "GlobalVariableClass.h"
+#include "Graphics.h"
 #include "GlucoseTargetPreferenceView.h"
 #include "Image.h"
 #include "InsulinSettingView.h"
@@ -106,6 +108,32 @@ TEST_F(NavigationControllerTest, LabelsStackDownFromTheTopMarginAndSubItemsShowU
   for (const auto& sub : subs) EXPECT_EQ(sub->superview(), nullptr);
   EXPECT_EQ(nav->selectedTags(), std::vector<int>{2});
   EXPECT_NEAR(labels[1]->frame().y, labels[0]->frame().y - 10 - 2 * lh, 1e-9);
+}
+
+// An item too long for one line in the selected (bold) font breaks where that font breaks it
+// whether it is selected or not: no gap under it when it is not, no extra line when it is.
+TEST_F(NavigationControllerTest, ALongItemKeepsItsLinesSelectedOrNot) {
+  auto nav = std::make_shared<NavigationController>(kit::Rect(0, 40, 178, 646));
+  nav->initialiseWithLabelNames({"Paciente", "Configuración del medidor", "Registro diario"}, {{0, 0}, {0, 0}, {0, 0}},
+                                kit::Font::helvetica(13), kit::Color::rgb(0.28, 0.64, 0.83), 20, 80, 10);
+  const double lh = nav->LabelHeight();
+  const auto& labels = nav->labelSet();
+  ASSERT_EQ(labels.size(), 3u);
+  for (int selected : {0, 1, 2}) {
+    SCOPED_TRACE(selected);
+    ASSERT_TRUE(nav->navigationPanelWithTagObjectClicked(selected));
+    const kit::Label& item = *labels[1];
+    EXPECT_EQ(item.stringValue(), "Configuración del\nmedidor");
+    EXPECT_EQ(item.frame().height, 2 * lh);
+    EXPECT_NEAR(labels[2]->frame().y, item.frame().y - 10 - lh, 1e-9) << "the next item follows without a gap";
+    // The text as drawn fills the item's two lines in its font of the moment.
+    kit::TextStyle style;
+    style.font = item.font();
+    const double drawn =
+        kit::Graphics::measureText(kit::AttributedString(item.stringValue()), style, item.frame().width - 2 * kit::Label::kTextInset).height;
+    const double oneLine = kit::Graphics::measureText(kit::AttributedString("X"), style, 0).height;
+    EXPECT_EQ(std::lround(drawn / oneLine), 2) << "selected: " << NavigationController::isSelected(item);
+  }
 }
 
 TEST_F(NavigationControllerTest, ShiftedLanguagesMoveLabelsLeftAndFewerPositionsThanNamesCountAsZero) {
