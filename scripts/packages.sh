@@ -5,10 +5,10 @@ VANTREL_PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libglib2.0-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libpoppler-glib-dev libcups2-dev
+  libglib2.0-dev libjpeg-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libpoppler-glib-dev libcups2-dev
   libxml2-dev libplist-dev libicu-dev libcurl4-openssl-dev libarchive-dev nlohmann-json3-dev
   libudev-dev libusb-1.0-0-dev libxtst-dev
-  fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
+  librsvg2-common fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
   lintian desktop-file-utils appstream systemd dpkg-dev util-linux iproute2 passwd procps
   cups-daemon cups-client cups-bsd cups-filters
 )
