@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include "Application.h"
+#include "PngBytes.h"
 #include "VantrelPath.h"
 
 namespace kit {
@@ -150,19 +151,6 @@ cairo_surface_t* decodeJpeg(const std::string& bytes, std::string& reason) {
 
 // ---- PNG, through cairo's reader
 
-struct PngReader {
-  const std::string& bytes;
-  size_t at = 0;
-};
-
-cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
-  PngReader& reader = *static_cast<PngReader*>(closure);
-  if (reader.bytes.size() - reader.at < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, reader.bytes.data() + reader.at, length);
-  reader.at += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
 uint32_t bigEndian32(const std::string& bytes, size_t at) {
   uint32_t value = 0;
   for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
@@ -182,8 +170,7 @@ cairo_surface_t* decodePng(const std::string& bytes, std::string& reason) {
     reason = sizeText(width, height) + ", larger than " + std::to_string(Image::kMaxSide) + " a side";
     return nullptr;
   }
-  PngReader reader{bytes};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
+  cairo_surface_t* surface = surfaceFromPngBytes(bytes);
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return surface;
   cairo_surface_destroy(surface);
   reason = "is a damaged PNG picture";

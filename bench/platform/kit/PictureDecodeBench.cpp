@@ -4,57 +4,33 @@
 // before it decoded chosen pictures by their type. The crop window decodes off its thread and
 // answers meanwhile; the times are how long a person waits for the picture to show.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <jpeglib.h>
 
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "BenchRatios.h"
+#include "JpegEncoder.h"
 #include "PictureFile.h"
 
 namespace {
 
 constexpr int kWidth = 8000, kHeight = 6000;
 
-// A photograph-like JPEG (smooth gradients with some texture, 4:2:0, quality 90).
+// A photograph-like JPEG (smooth gradients with some grain, 4:2:0, quality 90).
 std::string largestJpeg(bool progressive) {
-  jpeg_compress_struct encoder;
-  jpeg_error_mgr errors;
-  encoder.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&encoder);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&encoder, &buffer, &size);
-  encoder.image_width = kWidth;
-  encoder.image_height = kHeight;
-  encoder.input_components = 3;
-  encoder.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&encoder);
-  jpeg_set_quality(&encoder, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&encoder);
-  jpeg_start_compress(&encoder, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(kWidth) * 3);
   unsigned seed = 7;
-  while (encoder.next_scanline < encoder.image_height) {
-    const unsigned y = encoder.next_scanline;
-    for (unsigned x = 0; x < kWidth; ++x) {
+  vantrel_test::JpegEncoder::Settings settings;
+  settings.quality = 90;
+  if (progressive) settings.scans = vantrel_test::JpegEncoder::Scans::Progressive;
+  return vantrel_test::JpegEncoder::encode(kWidth, kHeight, settings, [&seed](int y, unsigned char* row) {
+    for (int x = 0; x < kWidth; ++x) {
       seed = seed * 1103515245 + 12345;
-      const unsigned grain = (seed >> 16) & 15;
+      const int grain = static_cast<int>((seed >> 16) & 15);
       row[x * 3] = static_cast<unsigned char>((x * 255 / kWidth + grain) & 0xFF);
       row[x * 3 + 1] = static_cast<unsigned char>((y * 255 / kHeight + grain) & 0xFF);
       row[x * 3 + 2] = static_cast<unsigned char>(((x + y) / 64 * 40 + grain) & 0xFF);
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&encoder, rows, 1);
-  }
-  jpeg_finish_compress(&encoder);
-  jpeg_destroy_compress(&encoder);
-  std::string bytes(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
+  });
 }
 
 const std::string& picture(bool progressive) {

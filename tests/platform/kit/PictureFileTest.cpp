@@ -4,15 +4,13 @@
 // than a picture may take is refused before its pixels are decoded, and real JPEGs and PNGs are
 // taken (a large JPEG scaled down, a CMYK one in its colours).
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cairo.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "JpegEncoder.h"
 #include "PictureBombs.h"
 #include "PictureFile.h"
 #include "TempRoot.h"
@@ -20,70 +18,18 @@
 namespace {
 
 using kit::PictureFile;
+using vantrel_test::JpegEncoder;
 using vantrel_test::PictureBombs;
 
-enum class Scans { One, Progressive, OnePerCoefficient };
+using Scans = JpegEncoder::Scans;
 
-// A progressive scan script of one scan per AC coefficient of each of three components: 190
-// scans, where a real picture has about ten.
-std::vector<jpeg_scan_info> oneScanPerCoefficient() {
-  std::vector<jpeg_scan_info> scans;
-  scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
-  for (int component = 0; component < 3; ++component)
-    for (int k = 1; k < 64; ++k) scans.push_back({1, {component, 0, 0, 0}, k, k, 0, 0});
-  return scans;
-}
-
-// A JPEG of `width` x `height` made by libjpeg: `components` 3 (RGB, every pixel `fill`) or 4
-// (Adobe CMYK, every pixel `fill`), with its sampling unreduced, in one scan or progressive.
-std::string encodeJpeg(int width, int height, int components, std::vector<unsigned char> fill,
-                       Scans kind = Scans::One) {
-  jpeg_compress_struct encoder;
-  jpeg_error_mgr errors;
-  encoder.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&encoder);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&encoder, &buffer, &size);
-  encoder.image_width = static_cast<JDIMENSION>(width);
-  encoder.image_height = static_cast<JDIMENSION>(height);
-  encoder.input_components = components;
-  encoder.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&encoder);
-  for (int c = 0; c < encoder.num_components; ++c) encoder.comp_info[c].h_samp_factor = encoder.comp_info[c].v_samp_factor = 1;
-  const std::vector<jpeg_scan_info> scans = oneScanPerCoefficient();
-  if (kind == Scans::Progressive) jpeg_simple_progression(&encoder);
-  if (kind == Scans::OnePerCoefficient) {
-    encoder.scan_info = scans.data();
-    encoder.num_scans = static_cast<int>(scans.size());
-  }
-  jpeg_start_compress(&encoder, TRUE);
-  std::vector<unsigned char> row;
-  for (int x = 0; x < width; ++x) row.insert(row.end(), fill.begin(), fill.end());
-  while (encoder.next_scanline < encoder.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&encoder, rows, 1);
-  }
-  jpeg_finish_compress(&encoder);
-  jpeg_destroy_compress(&encoder);
-  std::string bytes(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
-}
-
-// `bytes` with the frame header's (SOF0 or SOF2) size changed to `width` x `height`.
-std::string claiming(std::string bytes, int width, int height) {
-  for (size_t at = 2; at + 9 < bytes.size(); ++at) {
-    const auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (b(at) == 0xFF && (b(at + 1) == 0xC0 || b(at + 1) == 0xC2)) {
-      bytes[at + 5] = static_cast<char>(height >> 8);
-      bytes[at + 6] = static_cast<char>(height & 0xFF);
-      bytes[at + 7] = static_cast<char>(width >> 8);
-      bytes[at + 8] = static_cast<char>(width & 0xFF);
-      return bytes;
-    }
-  }
-  return {};
+// A 16 x 16 JPEG of one colour, its chroma at full resolution, made in one scan or progressive.
+std::string plain(std::initializer_list<unsigned char> pixel, Scans scans = Scans::One) {
+  JpegEncoder::Settings settings;
+  settings.components = static_cast<int>(pixel.size());
+  settings.scans = scans;
+  settings.fullChroma = true;
+  return JpegEncoder::filled(16, 16, settings, pixel);
 }
 
 constexpr const char* kDrawing =
@@ -92,7 +38,7 @@ constexpr const char* kDrawing =
 
 TEST(PictureFileTest, OnlyTheKindItsNameGivesIsDecodedAndOnlyWithinItsBounds) {
   vantrel::testing::TempRoot root;
-  const std::string rgb = encodeJpeg(16, 16, 3, {90, 90, 90});
+  const std::string rgb = plain({90, 90, 90});
   struct Case {
     const char* what;
     const char* name;
@@ -103,7 +49,7 @@ TEST(PictureFileTest, OnlyTheKindItsNameGivesIsDecodedAndOnlyWithinItsBounds) {
   } const cases[] = {
       {"a JPEG", "a.jpg", PictureFile::Kind::Jpeg, PictureBombs::jpeg(300, 200), 300, 200, ""},
       {"a JPEG named in capitals", "a.JPEG", PictureFile::Kind::Jpeg, PictureBombs::jpeg(30, 20), 30, 20, ""},
-      {"a progressive JPEG", "p.jpeg", PictureFile::Kind::Jpeg, encodeJpeg(64, 48, 3, {1, 2, 3}, Scans::Progressive), 64, 48, ""},
+      {"a progressive JPEG", "p.jpeg", PictureFile::Kind::Jpeg, JpegEncoder::filled(64, 48, {.scans = Scans::Progressive}, {1, 2, 3}), 64, 48, ""},
       {"a wide JPEG, decoded at a half", "w.jpg", PictureFile::Kind::Jpeg, PictureBombs::jpeg(6000, 40), 3000, 20, ""},
       {"a PNG", "p.png", PictureFile::Kind::Png, PictureBombs::png(400, 300), 400, 300, ""},
       {"a drawing named .jpg", "d.jpg", PictureFile::Kind::Jpeg, kDrawing, 0, 0, "the file is not a JPEG picture"},
@@ -117,11 +63,11 @@ TEST(PictureFileTest, OnlyTheKindItsNameGivesIsDecodedAndOnlyWithinItsBounds) {
        "the file is a picture of 8000 x 8000 pixels, more than 50 million"},
       {"a JPEG claiming 40000 a side", "c.jpg", PictureFile::Kind::Jpeg, PictureBombs::jpegClaiming(40000, 100), 0, 0,
        "the file is a picture of 40000 x 100 pixels, longer than 32768 a side"},
-      {"a progressive JPEG of 190 scans", "s.jpg", PictureFile::Kind::Jpeg, encodeJpeg(16, 16, 3, {1, 2, 3}, Scans::OnePerCoefficient),
+      {"a progressive JPEG of 190 scans", "s.jpg", PictureFile::Kind::Jpeg, plain({1, 2, 3}, Scans::OnePerCoefficient),
        0, 0, "the file is a JPEG picture of too many scans"},
       // Its coefficients, 7000 x 7000 x 3 x 2 bytes, are held whole before any scan is read.
       {"a progressive JPEG that needs 294 MB", "m.jpg", PictureFile::Kind::Jpeg,
-       claiming(encodeJpeg(16, 16, 3, {1, 2, 3}, Scans::Progressive), 7000, 7000), 0, 0,
+       PictureBombs::claiming(plain({1, 2, 3}, Scans::Progressive), 7000, 7000), 0, 0,
        "the file is a JPEG picture that needs more memory to decode than a picture may take"},
       {"a JPEG cut short in its header", "t.jpg", PictureFile::Kind::Jpeg, rgb.substr(0, 40), 0, 0,
        "the file is a damaged JPEG picture"},
@@ -165,9 +111,9 @@ TEST(PictureFileTest, JpegColoursComeThroughInRgbAndCmyk) {
     std::string bytes;
     int red, green, blue;
   } cases[] = {
-      {"RGB", encodeJpeg(16, 16, 3, {200, 40, 90}), 200, 40, 90},
-      {"CMYK magenta", encodeJpeg(16, 16, 4, {255, 0, 255, 255}), 255, 0, 255},
-      {"CMYK black", encodeJpeg(16, 16, 4, {255, 255, 255, 0}), 0, 0, 0},
+      {"RGB", plain({200, 40, 90}), 200, 40, 90},
+      {"CMYK magenta", plain({255, 0, 255, 255}), 255, 0, 255},
+      {"CMYK black", plain({255, 255, 255, 0}), 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
