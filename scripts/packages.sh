@@ -7,10 +7,10 @@ VANTREL_PACKAGES=(
   build-essential cmake pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libglib2.0-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libpoppler-glib-dev libcups2-dev
+  libglib2.0-dev libjpeg-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libpoppler-glib-dev libcups2-dev
   libxml2-dev libplist-dev libicu-dev libcurl4-openssl-dev libssl-dev libarchive-dev nlohmann-json3-dev
   libudev-dev libusb-1.0-0-dev libxtst-dev
-  fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
+  librsvg2-common fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
   at-spi2-core python3-pyatspi man-db
   lintian desktop-file-utils appstream devscripts systemd dpkg-dev util-linux iproute2 passwd procps
   cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils

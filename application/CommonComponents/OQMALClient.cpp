@@ -936,10 +936,9 @@ int OQMALClient::writePersonalization(int flags) {
 }
 
 // The meter's nine own texts (the three after them are built in) become those of the device
-// data, which the reminders editor fills with every text it keeps, used or not. Each text is
-// taken whatever reminder uses it, so none is left behind however many reminders share the
-// others, and a stored text no reminder uses stays on the meter; a text the device data holds
-// empty is cleared. True when a text changed.
+// data, which the reminders editor fills with the texts its reminders use. Each text is taken
+// whatever reminder uses it, so none is left behind however many reminders share the others; a
+// text the device data holds empty is cleared. True when a text changed.
 bool OQMALClient::takeReminderTexts(const stDeviceObject& d) {
   bool changed = false;
   for (int n = 1; n <= kReminderTextSlots; ++n) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "PngBytes.h"
 #include "VantrelPath.h"
 
 namespace kit {
@@ -72,19 +73,6 @@ void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
   gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-struct PngReader {
-  const std::string& bytes;
-  size_t at = 0;
-};
-
-cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
-  PngReader& reader = *static_cast<PngReader*>(closure);
-  if (reader.bytes.size() - reader.at < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, reader.bytes.data() + reader.at, length);
-  reader.at += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
 // Decodes `bytes` (the size read first, see sizePrepared); null with the reason.
 cairo_surface_t* decode(const std::string& bytes, std::string& reason) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
@@ -97,8 +85,7 @@ cairo_surface_t* decode(const std::string& bytes, std::string& reason) {
     reason = "is a picture of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
              " pixels, larger than " + std::to_string(Image::kMaxSide) + " a side";
   } else if (header.png) {
-    PngReader reader{bytes};
-    surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
+    surface = surfaceFromPngBytes(bytes);
   } else if (GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
     surface = surfaceFromPixbuf(pixbuf);
   }

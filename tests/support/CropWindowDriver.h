@@ -1,7 +1,10 @@
 #pragma once
 // Works the My Picture crop window as a person would while it runs in its modal loop: a look
 // every 20 ms (in every run-loop mode) runs the next step of a script once the step's condition
-// holds. The steps that ran are kept by name, so a test sees how far the script got.
+// holds. The steps that ran are kept by name, so a test sees how far the script got. A step whose
+// condition has not held for a minute ends the script: the window is closed (as its close button
+// would), so that the test goes on and tells what it did not see.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,15 +33,26 @@ class CropWindowDriver {
   CropWindowDriver(const CropWindowDriver&) = delete;
   CropWindowDriver& operator=(const CropWindowDriver&) = delete;
 
+  static constexpr std::chrono::seconds kStepDeadline{60};
+
   bool finished() const { return next_ == steps_.size(); }
   const std::vector<std::string>& done() const { return done_; }
 
  private:
   void look() {
     CropViewController* controller = controller_();
-    if (controller == nullptr || !controller->isOpen() || finished()) return;
+    if (controller == nullptr || !controller->isOpen() || finished() || gaveUp_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (waitingSince_ == std::chrono::steady_clock::time_point{}) waitingSince_ = now;
     Step& step = steps_[next_];
-    if (step.ready && !step.ready(*controller)) return;
+    if (step.ready && !step.ready(*controller)) {
+      if (now - waitingSince_ > kStepDeadline) {
+        gaveUp_ = true;
+        controller->cropWindow()->performClose();
+      }
+      return;
+    }
+    waitingSince_ = now;
     ++next_;
     done_.push_back(step.name);
     if (step.act) step.act(*controller);
@@ -47,6 +61,8 @@ class CropWindowDriver {
   std::function<CropViewController*()> controller_;
   std::vector<Step> steps_;
   size_t next_ = 0;
+  std::chrono::steady_clock::time_point waitingSince_{};
+  bool gaveUp_ = false;
   std::vector<std::string> done_;
   std::shared_ptr<kit::Timer> timer_;
 };

@@ -37,11 +37,14 @@ std::string PictureBombs::jpeg(int width, int height) {
   return bytes;
 }
 
-std::string PictureBombs::jpegClaiming(int width, int height) {
-  std::string bytes = jpeg(8, 8);
-  // The frame header (SOF0): FF C0, length, precision, then height and width, big-endian.
+std::string PictureBombs::jpegClaiming(int width, int height) { return claiming(jpeg(8, 8), width, height); }
+
+std::string PictureBombs::claiming(std::string bytes, int width, int height) {
+  // The frame header (SOF0, or SOF2 when progressive): FF C0 or FF C2, length, precision, then
+  // height and width, big-endian.
   for (size_t at = 2; at + 9 < bytes.size(); ++at) {
-    if (static_cast<unsigned char>(bytes[at]) == 0xFF && static_cast<unsigned char>(bytes[at + 1]) == 0xC0) {
+    const unsigned char marker = static_cast<unsigned char>(bytes[at + 1]);
+    if (static_cast<unsigned char>(bytes[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
       bytes[at + 5] = static_cast<char>(height >> 8);
       bytes[at + 6] = static_cast<char>(height & 0xFF);
       bytes[at + 7] = static_cast<char>(width >> 8);

@@ -11,6 +11,9 @@ class PictureBombs {
   static std::string jpeg(int width, int height);
   // A small JPEG whose header says `width` x `height` (its data cover a few pixels).
   static std::string jpegClaiming(int width, int height);
+  // `jpeg` with its frame header (baseline or progressive) saying `width` x `height`; empty when
+  // it has none.
+  static std::string claiming(std::string jpeg, int width, int height);
   // A complete PNG of `width` x `height` black RGB pixels: deflate squeezes the rows of zeros
   // to about a thousandth of their size.
   static std::string png(int width, int height);

@@ -22,6 +22,8 @@ constexpr double kBannerScale = 0.8;
 constexpr double kLegendGrey = 105.0 / 255;
 constexpr double kMarkHalfBase = 3.031088913245535;
 constexpr int kPointsOnFirstPage = 8;
+constexpr int kDateRangeText = 2006;
+constexpr const char* kDayRangeGap = "      ";
 
 void rgb255(cairo_t* cr, double r, double g, double b) { cairo_set_source_rgb(cr, r / 255, g / 255, b / 255); }
 
@@ -138,9 +140,14 @@ void DailyStatisticsReportModel::drawTitle(cairo_t* cr, const PagePlan::Page& pa
   std::string second;
   const CMRXDate& start = page.firstDay;
   if (start.m_imonth != 0 && start.m_iday != 0 && start.m_iyear != 0) {
-    // A legacy meter's pages name the report's whole range.
-    second = legacy_ ? periodLine(periodStart(), periodEnd())
-                     : DateFormatUtil().longDateFormatWithMonthShortNameFirst(start);
+    // A legacy meter's pages name the report's whole range; the others name their day and the
+    // range of the report, which is its own and may differ from the other reports' time frame.
+    if (legacy_) {
+      second = periodLine(periodStart(), periodEnd());
+    } else {
+      second = DateFormatUtil().longDateFormatWithMonthShortNameFirst(start);
+      second.append(kDayRangeGap).append(text(kDateRangeText)).append(": ").append(periodLine(periodStart(), periodEnd()));
+    }
   }
   const bool shifted = !pdf && legacy_;
   if (shifted) dbx += 27;

@@ -1,9 +1,9 @@
 #pragma once
 // The page model of the daily statistics report: the report's days, each on pages of its own
-// (a legacy meter: two days a page). The first page of a day shows the title with the day's
-// date, the day's glucose graph and row strip and its first table of time points; each further
-// page up to three more tables; every page ends with the legend and, on PDF pages, the side
-// panel and the banner.
+// (a legacy meter: two days a page). Every page's title names its day and the report's own date
+// range. The first page of a day shows the title, the day's glucose graph and row strip and its
+// first table of time points; each further page up to three more tables; every page ends with
+// the legend and, on PDF pages, the side panel and the banner.
 //
 // The plan: one list item per day with data, "<report name> : m/d/y". A day of n time points
 // takes one page when n is 8 or less, else max(2, ceil((n + 22) / 30)) pages: page 1 holds table

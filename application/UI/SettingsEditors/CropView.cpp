@@ -22,18 +22,23 @@ CropView::CropView(const kit::Rect& frame) : kit::View(frame) {
 
 bool CropView::imageAdd(std::string* reason) {
   std::string why;
-  image_ = kit::Image::load(imagePath_, &why);
+  std::shared_ptr<kit::Image> image = kit::PictureFile::load(imagePath_, imageKind_, &why);
+  if (image == nullptr && reason != nullptr) *reason = why;
+  imageDecoded(std::move(image), why);
+  return image_ != nullptr;
+}
+
+void CropView::imageDecoded(std::shared_ptr<kit::Image> image, const std::string& reason) {
+  image_ = std::move(image);
   stretchValue_ = kMinZoom;
   if (image_ == nullptr) {
-    eprintf(1, "The picture %s could not be read: %s\n", imagePath_.c_str(), why.c_str());
-    if (reason != nullptr) *reason = why;
+    eprintf(1, "The picture %s could not be read: %s\n", imagePath_.c_str(), reason.c_str());
     normalWidth_ = normalHeight_ = 0;
   } else {
     normalWidth_ = image_->size().width;
     normalHeight_ = image_->size().height;
   }
   setNeedsDisplay();
-  return image_ != nullptr;
 }
 
 void CropView::setZoomValue(double zoom) {

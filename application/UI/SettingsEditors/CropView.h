@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Image.h"
+#include "PictureFile.h"
 #include "View.h"
 
 class CropView : public kit::View {
@@ -31,12 +32,20 @@ class CropView : public kit::View {
   explicit CropView(const kit::Rect& frame);
 
   void setAnObject(Owner* controller) { anObject_ = controller; }
-  void setImagePath(const std::string& path) { imagePath_ = path; }
+  // The picture to load next and its kind: the file is decoded as that kind only.
+  void setImagePath(const std::string& path, kit::PictureFile::Kind kind) {
+    imagePath_ = path;
+    imageKind_ = kind;
+  }
   const std::string& imagePath() const { return imagePath_; }
-  // Loads the picture at imagePath (PNG or JPEG) at zoom 1.0, keeping the offset; false when it
-  // cannot be decoded or is refused (there is then no picture to draw), `reason` saying why.
+  // Loads the picture at imagePath at zoom 1.0, keeping the offset; false when it is not of its
+  // kind, cannot be decoded or is refused (there is then no picture to draw), `reason` saying why.
   bool imageAdd(std::string* reason = nullptr);
+  // Takes the picture decoded from imagePath as imageAdd does; null (with the reason) leaves no
+  // picture to draw.
+  void imageDecoded(std::shared_ptr<kit::Image> image, const std::string& reason);
   bool hasImage() const { return image_ != nullptr; }
+  const std::shared_ptr<kit::Image>& image() const { return image_; }
   void setZoomValue(double zoom);
   double stretchValue() const { return stretchValue_; }
   kit::Point mouseDraggingdiff() const { return mouseDraggingdiff_; }
@@ -70,6 +79,7 @@ class CropView : public kit::View {
   kit::Point centerPoint_;
   std::shared_ptr<kit::Image> image_;
   std::string imagePath_;
+  kit::PictureFile::Kind imageKind_ = kit::PictureFile::Kind::Png;
   double normalWidth_ = 0, normalHeight_ = 0;
   double stretchValue_ = kMinZoom;
   kit::Point mouseDraggingdiff_;

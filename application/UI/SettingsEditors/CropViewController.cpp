@@ -144,7 +144,7 @@ bool CropViewController::isImageConfigured() {
   const std::string preview = CustomThemeFiles::existingPreviewPath();
   bool configured = false;
   if (!preview.empty()) {
-    objCropView_->setImagePath(preview);
+    objCropView_->setImagePath(preview, kit::PictureFile::Kind::Png);
     configured = objCropView_->imageAdd();
   }
   setPictureButton_->setEnabled(configured);
@@ -165,25 +165,46 @@ void CropViewController::openPanel() {
   request.canChooseFiles = true;
   request.canChooseDirectories = false;
   request.allowsMultipleSelection = false;
-  // Both spellings name the same picture type.
+  // Both spellings name the same picture type, the only one taken from the panel.
   request.allowedTypes = {"jpg", "jpeg"};
   panelTexts::apply(request, kPanelTitleText, kPanelPromptText);
   request.directory = homeFolder();
   std::weak_ptr<int> alive = alive_;
   panel.beginSheetModalForWindow(*cropWindow_, [this, alive](const kit::FilePanelResult& result) {
     if (alive.expired() || !modalRunning_ || !result.ok || result.path().empty()) return;
-    objCropView_->setImagePath(result.path());
-    std::string reason;
-    if (objCropView_->imageAdd(&reason)) {
-      imageAddedToView();
-      return;
-    }
-    // A file that is no picture leaves nothing to set; the window stays usable.
-    enableZoom(false);
-    setPictureButton_->setEnabled(false);
-    objCropView_->setBDrawTextOnly(true);
-    showPictureRefused(reason);
+    decodeChosenPicture(result.path());
   });
+}
+
+void CropViewController::decodeChosenPicture(const std::string& path) {
+  objCropView_->setImagePath(path, kit::PictureFile::Kind::Jpeg);
+  // The picture shown before cannot be set or zoomed while it is being replaced.
+  enableZoom(false);
+  setPictureButton_->setEnabled(false);
+  decoding_ = true;
+  const unsigned ticket = ++decodeTicket_;
+  std::weak_ptr<int> alive = alive_;
+  kit::PictureFile::loadOffMainThread(
+      path, kit::PictureFile::Kind::Jpeg,
+      [this, alive, ticket](std::shared_ptr<kit::Image> picture, const std::string& reason) {
+        if (alive.expired() || ticket != decodeTicket_ || !modalRunning_) return;
+        chosenPictureDecoded(std::move(picture), reason);
+      });
+}
+
+void CropViewController::chosenPictureDecoded(std::shared_ptr<kit::Image> picture, const std::string& reason) {
+  decoding_ = false;
+  const bool taken = picture != nullptr;
+  objCropView_->imageDecoded(std::move(picture), reason);
+  if (taken) {
+    imageAddedToView();
+    return;
+  }
+  // A file that is no picture leaves nothing to set; the window stays usable.
+  enableZoom(false);
+  setPictureButton_->setEnabled(false);
+  objCropView_->setBDrawTextOnly(true);
+  showPictureRefused(reason);
 }
 
 void CropViewController::showPictureRefused(const std::string& reason) {
@@ -245,6 +266,9 @@ void CropViewController::end(std::shared_ptr<kit::Image> picture) {
 void CropViewController::finish(std::shared_ptr<kit::Image> picture) {
   if (!modalRunning_) return;
   modalRunning_ = false;
+  // A picture still decoding belongs to this run of the window only.
+  decoding_ = false;
+  ++decodeTicket_;
   closePictureRefused();
   cropWindow_->orderOut();
   if (callerObject_ != nullptr) callerObject_->setMyPictureImage(std::move(picture));

@@ -55,6 +55,8 @@ class CropViewController : public kit::WindowDelegate, public CropView::Owner {
   kit::Slider& slider() const { return *slider_; }
   // The alert that tells why a chosen file gave no picture (null before one was refused).
   AlertBox* pictureRefusedAlert() const { return refusedAlert_.get(); }
+  // A chosen file is being decoded; the window answers meanwhile, Set Picture and zoom are off.
+  bool isDecoding() const { return decoding_; }
 
   bool windowShouldClose(kit::Window& window) override;
   void windowWillClose(kit::Window& window) override;
@@ -67,6 +69,9 @@ class CropViewController : public kit::WindowDelegate, public CropView::Owner {
   void sliderMoved();
   void stepSlider(double by);
   void imageAddedToView();
+  // Starts decoding the chosen file off the main thread; the last choice made wins.
+  void decodeChosenPicture(const std::string& path);
+  void chosenPictureDecoded(std::shared_ptr<kit::Image> picture, const std::string& reason);
   void enableZoom(bool enabled);
   // Tells the user why the chosen file gave no picture.
   void showPictureRefused(const std::string& reason);
@@ -84,6 +89,9 @@ class CropViewController : public kit::WindowDelegate, public CropView::Owner {
   std::shared_ptr<CropView> objCropView_;
   std::unique_ptr<AlertBox> refusedAlert_;
   bool modalRunning_ = false;
+  bool decoding_ = false;
+  // Tells each decode apart: a decode that a later choice or the window's end overtook is dropped.
+  unsigned decodeTicket_ = 0;
   // Expires with the controller: a panel answered after the window went changes nothing.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

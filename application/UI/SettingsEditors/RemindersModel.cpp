@@ -31,7 +31,7 @@ void RemindersModel::load(const stDeviceObject& d) {
   }
   for (int s = 0; s < kCustomSlots; ++s) {
     std::string text = GlobalVariableClass::convertCharToString(d.sz_str_$rmndrstr[s], stDeviceObject::kNoteSize);
-    custom_[s] = isBlank(text) ? std::string() : text;
+    custom_[s] = isBlank(text) || !usedByRow(s) ? std::string() : text;
     if (!custom_[s].empty()) offeredCustom_.push_back(s);
   }
 }
@@ -148,24 +148,21 @@ void RemindersModel::freeSlotIfUnused(int slot) {
 }
 
 void RemindersModel::store(stDeviceObject& d, int meterLanguage) {
-  for (int i = size() - 1; i >= 0; --i) {
-    if (!rows_[i].marked) continue;
-    const int slot = rows_[i].slot;
-    rows_.erase(rows_.begin() + i);
-    freeSlotIfUnused(slot);
-  }
+  std::erase_if(rows_, [](const ReminderRow& r) { return r.marked; });
+  // A text left to no reminder, by a deletion or a row that took another text, goes now: its
+  // slot is written empty and the text order no longer lists it.
+  for (int s = 0; s < kCustomSlots; ++s) freeSlotIfUnused(s);
   const int n = size();
   d.nReminderCount$getrmndr = n;
   std::fill(std::begin(d.nLanguageID_$rmndrstr), std::end(d.nLanguageID_$rmndrstr), meterLanguage);
   std::memset(d.sz_str_$rmndrstr, 0, sizeof d.sz_str_$rmndrstr);
-  // Every custom text goes back, kept ones too; the count is that of reminders with a custom
-  // text, as the meter link scans it, bounded by the meter's twelve text slots.
+  // The count is that of reminders with a custom text, as the meter link scans it, bounded by
+  // the meter's twelve text slots.
   int withCustomText = 0;
-  for (int s = 0; s < kCustomSlots; ++s) {
-    if (!custom_[s].empty()) GlobalVariableClass::storeMeterText(d.sz_str_$rmndrstr[s], stDeviceObject::kNoteSize, custom_[s]);
-  }
   for (const ReminderRow& r : rows_) {
-    if (r.slot >= 0 && r.slot < kCustomSlots && d.sz_str_$rmndrstr[r.slot][0] != '\0') ++withCustomText;
+    if (r.slot < 0 || r.slot >= kCustomSlots || custom_[r.slot].empty()) continue;
+    GlobalVariableClass::storeMeterText(d.sz_str_$rmndrstr[r.slot], stDeviceObject::kNoteSize, custom_[r.slot]);
+    if (d.sz_str_$rmndrstr[r.slot][0] != '\0') ++withCustomText;
   }
   d.nReminderStrCount = std::min(3 + withCustomText, kTextSlots);
   d.inputVal_$rmndr = 0;

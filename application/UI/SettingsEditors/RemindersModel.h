@@ -3,8 +3,9 @@
 // text slot, on/off, time), the nine custom text slots beside the three texts the meter knows
 // itself, the texts the lists offer, and what a save hands the meter.
 //
-// Texts on the meter that no reminder uses are kept and offered; they give way only when a new
-// text needs a slot and no slot is empty. A reminder marked for deletion stays until the save.
+// A custom text on the meter that no reminder uses is neither offered nor kept: loading leaves
+// its slot free, and a save clears every slot no reminder uses then and leaves it out of the text
+// order. A reminder marked for deletion stays until the save.
 #include <array>
 #include <string>
 #include <vector>
@@ -33,8 +34,9 @@ class RemindersModel {
 
   // Takes the reminders and texts of the device data; counts and codes out of range are bounded.
   void load(const stDeviceObject& d);
-  // Removes the rows marked for deletion, then writes reminders, texts and text order into `d`
-  // with every text slot in language `meterLanguage`.
+  // Removes the rows marked for deletion and frees the texts no reminder uses any more, then
+  // writes reminders, texts and text order into `d` with every text slot in language
+  // `meterLanguage`.
   void store(stDeviceObject& d, int meterLanguage);
 
   const std::vector<ReminderRow>& rows() const { return rows_; }
@@ -70,7 +72,8 @@ class RemindersModel {
 
  private:
   bool usedByRow(int slot) const;
-  // The slot for a typed text: one holding it, an empty one, then one no reminder uses; -1 none.
+  // The slot for a typed text: one holding it, an empty one, then one whose text no reminder
+  // uses any more since loading; -1 none.
   int slotForText(const std::string& text, int offeredPosition);
   void freeSlotIfUnused(int slot);
   bool validRow(int row) const { return row >= 0 && row < size(); }

@@ -653,8 +653,9 @@ TEST_F(UserDayEndToEnd, ReadEditReportAndQuitThroughTheXServer) {
 }
 
 // Hostile files chosen in the real program: a FIFO in Restore Settings (no one will ever write
-// to it) and pictures that claim thousands of pixels a side in My Picture. Each is refused with
-// an alert at once, the window keeps drawing and the program's memory stays small.
+// to it) and, in My Picture, pictures that claim thousands of pixels a side and a drawing that
+// blurs a large sheet, saved as ".jpg". Each is refused with an alert at once, the window keeps
+// drawing and the program's memory stays small.
 // True when the screen's pixel at (x, y) is the blue of the program's default buttons.
 bool drawnBlue(int x, int y) {
   Display* display = XOpenDisplay(nullptr);
@@ -691,9 +692,16 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
   const fs::path fifo = root_ / "home" / "settings.mrx";
   const fs::path bomb = root_ / "home" / "bomb.jpg";
   const fs::path claims = root_ / "home" / "claims.jpg";
+  const fs::path drawing = root_ / "home" / "drawing.jpg";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   ASSERT_TRUE(PictureBombs::write(bomb, PictureBombs::png(8000, 8000)));
   ASSERT_TRUE(PictureBombs::write(claims, PictureBombs::jpegClaiming(30000, 30000)));
+  // A few hundred bytes that a renderer of drawings would take many seconds and much memory over.
+  ASSERT_TRUE(PictureBombs::write(
+      drawing, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"4000\">"
+               "<filter id=\"b\"><feGaussianBlur stdDeviation=\"400\"/></filter>"
+               "<g filter=\"url(#b)\"><rect width=\"4000\" height=\"4000\" fill=\"#c03020\"/>"
+               "<circle cx=\"2000\" cy=\"2000\" r=\"1500\" fill=\"#2050c0\"/></g></svg>"));
   ASSERT_NO_FATAL_FAILURE(plugMeterAndLaunch());
   const long peakBeforeKilobytes = programPeakKilobytes(program_);
 
@@ -726,10 +734,10 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
       "7-fifo-refused"));
 
   // Personalization -> My Picture -> Choose, each picture bomb; Cancel then ends the window.
+  // Only JPEGs are taken, and only up to a size: the PNG named ".jpg" and the drawing are no
+  // JPEGs, the JPEG's header claims 900 million pixels.
   clickText("Personalization", "kit::Label");
-  // The PNG bomb is refused; the JPEG's header is decoded at an eighth (a grey picture of 3750
-  // pixels a side), and the window goes on as with any picture.
-  for (const auto& [picture, refused] : {std::pair{bomb, true}, std::pair{claims, false}}) {
+  for (const fs::path& picture : {bomb, claims, drawing}) {
     SCOPED_TRACE(picture);
     std::vector<ScreenControl> tiles;
     ASSERT_TRUE(screen_.waitUntil([&] {
@@ -746,11 +754,7 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
     ASSERT_TRUE(choose);
     ASSERT_TRUE(clickUntil(*choose, [&] { return !screen_.windowsTitled("^My Picture$").empty(); })) << "no open panel";
     ASSERT_NO_FATAL_FAILURE(answerFilePanel("^My Picture$", picture, "8-open-panel-" + picture.stem().string()));
-    if (refused) {
-      ASSERT_NO_FATAL_FAILURE(refusedAtOnce("This picture cannot be used.", "8-" + picture.stem().string() + "-refused"));
-    } else {
-      shoot("8-" + picture.stem().string() + "-decoded-scaled");
-    }
+    ASSERT_NO_FATAL_FAILURE(refusedAtOnce("This picture cannot be used.", "8-" + picture.stem().string() + "-refused"));
     auto cancel = screen_.waitFor([](const ScreenControl& c) { return c.window == "Choose Your Picture" && c.text == "Cancel"; }, kWaitMs);
     ASSERT_TRUE(cancel);
     ASSERT_TRUE(clickUntil(*cancel, [&] { return !cropWindowUp(); })) << "the crop window stays";
@@ -763,7 +767,7 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
   EXPECT_GT(peakKilobytes, 0);
 #if defined(__SANITIZE_ADDRESS__)
   // Freed memory waits in the sanitizer's quarantine (256 MB) before it is reused; an unbounded
-  // decode of the 30000-pixel picture alone would take 2.7 GB.
+  // decode of the 30000-pixel picture alone would take 2.7 GB, the drawing's blur hundreds of MB.
   EXPECT_LT(peakKilobytes - peakBeforeKilobytes, 600 * 1024) << "kilobytes the pictures added";
 #else
   EXPECT_LT(peakKilobytes - peakBeforeKilobytes, 250 * 1024) << "kilobytes the pictures added";

@@ -46,6 +46,23 @@ std::string writeQuartersJpeg(const std::string& path) {
   return path;
 }
 
+// A photograph-sized JPEG of grain over gradients, which takes its decoder a while (a tenth of a
+// second or more on a fast computer at 6000 x 4000).
+std::string writeGrainJpeg(const std::string& path, int width, int height) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  unsigned seed = 11;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x) {
+      seed = seed * 1103515245 + 12345;
+      pixels[static_cast<size_t>(y) * stride + x] = static_cast<guchar>((x / 12 + y / 8 + (seed >> 27)) & 0xFF);
+    }
+  EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "95", nullptr));
+  g_object_unref(pixbuf);
+  return path;
+}
+
 // The grey level of the custom theme bitmap's pixel (x, y), y counted from the top.
 int levelAt(const std::string& bitmap, int x, int y) {
   const size_t row = static_cast<size_t>(CustomThemeBitmap::kHeight - 1 - y);  // rows are stored bottom up
@@ -54,6 +71,11 @@ int levelAt(const std::string& bitmap, int x, int y) {
 }
 
 kit::Point windowPointOf(kit::View& view, double x, double y) { return view.convertToWindow({x, y}); }
+
+// A small drawing (SVG), which a decoder that goes by the content would render as a picture.
+constexpr const char* kSmallDrawing =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">"
+    "<rect width=\"200\" height=\"200\" fill=\"#3070b0\"/></svg>";
 
 class PersonalizationEndToEnd : public MeterScreensEndToEnd {
  protected:
@@ -289,7 +311,7 @@ TEST_F(PersonalizationEndToEnd, TheEditControlStartsFromThePictureSetBeforeAndCl
   EXPECT_EQ(seen.slider, CropViewController::kSliderMin);
   EXPECT_FALSE(seen.setPictureAfterBadFile) << "nothing to set from a file that is no picture";
   EXPECT_TRUE(seen.infoTextAfterBadFile);
-  EXPECT_EQ(seen.badFileTold, "The file is not a picture that can be read.") << "the user is told; closing the window closes it";
+  EXPECT_EQ(seen.badFileTold, "The file is not a JPEG picture.") << "the user is told; closing the window closes it";
   EXPECT_FALSE(view.cropViewController()->pictureRefusedAlert()->isOpen());
   EXPECT_EQ(selectedThemes(view), std::vector<int>{5});
   EXPECT_EQ(view.iSelectedIconIndex(), 5);
@@ -297,20 +319,129 @@ TEST_F(PersonalizationEndToEnd, TheEditControlStartsFromThePictureSetBeforeAndCl
   EXPECT_EQ(backup_test::readFile(CustomThemeFiles::bitmapPath()), before);
 }
 
-// A chosen file that is too large a picture or no file at all (a FIFO, which no one will ever
-// write) is refused at once with an alert that says why; the window stays usable and still works.
+// A drawing saved as ".jpg" is refused as no JPEG with the program's alert, before anything
+// decodes it; a real JPEG chosen next in the same window is taken.
+TEST_F(PersonalizationEndToEnd, ADrawingNamedAsAJpegIsRefusedAndARealJpegIsTakenAfterIt) {
+  const std::string drawing = app_.root().path() + "/drawing.jpg";
+  backup_test::writeFile(drawing, kSmallDrawing);
+  const std::string jpeg = writeQuartersJpeg(app_.root().path() + "/quarters.jpg");
+  panelAnswer_ = drawing;
+  PersonalizationView& view = openPersonalization();
+  struct {
+    std::string told;
+    bool imageAfterDrawing = true, setPictureAfterDrawing = true, setPictureAfterJpeg = false;
+    kit::Size taken;
+  } seen;
+  CropWindowDriver driver(
+      [&view] { return view.cropViewController(); },
+      {{"chose the drawing", nullptr, [](CropViewController& crop) { AppHarness::click(crop.chooseButton()); }},
+       {"told", [](CropViewController& crop) { return crop.pictureRefusedAlert() && crop.pictureRefusedAlert()->isOpen(); },
+        [&](CropViewController& crop) {
+          AlertBox& alert = *crop.pictureRefusedAlert();
+          seen.told = alert.customMessageLabel()->stringValue();
+          seen.imageAfterDrawing = crop.cropView().hasImage();
+          seen.setPictureAfterDrawing = crop.setPictureButton().isEnabled();
+          AppHarness::writePNG(*alert.alertWindow(), "drawing-refused");
+          AppHarness::click(*alert.firstButton());
+          panelAnswer_ = jpeg;
+          AppHarness::click(crop.chooseButton());
+        }},
+       {"took the JPEG", [](CropViewController& crop) { return crop.cropView().hasImage(); },
+        [&](CropViewController& crop) {
+          seen.setPictureAfterJpeg = crop.setPictureButton().isEnabled();
+          seen.taken = crop.cropView().image()->size();
+          AppHarness::writePNG(*crop.cropWindow(), "jpeg-taken");
+          AppHarness::click(crop.cancelButton());
+        }}});
+  ASSERT_TRUE(waitFor([&] {
+    AppHarness::click(view.tile(PersonalizationView::kMyPictureTheme));
+    return !driver.done().empty();
+  }));
+  EXPECT_EQ(driver.done(), (std::vector<std::string>{"chose the drawing", "told", "took the JPEG"}));
+  EXPECT_EQ(seen.told, "The file is not a JPEG picture.");
+  EXPECT_FALSE(seen.imageAfterDrawing);
+  EXPECT_FALSE(seen.setPictureAfterDrawing);
+  EXPECT_TRUE(seen.setPictureAfterJpeg);
+  EXPECT_EQ(seen.taken, (kit::Size{200, 200}));
+}
+
+// A photograph decodes off the window's thread: meanwhile Set Picture and the zoom are off and
+// the window answers, so Cancel ends it at once and the picture decoded late changes nothing.
+// Left to finish, the same photograph is taken, at a half of its size.
+TEST_F(PersonalizationEndToEnd, TheWindowAnswersWhileAPhotographDecodesAndTakesItAfterwards) {
+  panelAnswer_ = writeGrainJpeg(app_.root().path() + "/photo.jpg", 6000, 4000);
+  PersonalizationView& view = openPersonalization();
+  MyReportImageView& myPicture = view.tile(PersonalizationView::kMyPictureTheme);
+  struct {
+    bool decoding = false, setPictureWhileDecoding = true, zoomWhileDecoding = true;
+    bool setPictureAfterwards = false;
+    kit::Size taken;
+  } seen;
+  {
+    CropWindowDriver driver(
+        [&view] { return view.cropViewController(); },
+        {{"chose", nullptr, [](CropViewController& crop) { AppHarness::click(crop.chooseButton()); }},
+         {"cancelled", [](CropViewController& crop) { return crop.isDecoding() || crop.cropView().hasImage(); },
+          [&](CropViewController& crop) {
+            seen.decoding = crop.isDecoding();
+            seen.setPictureWhileDecoding = crop.setPictureButton().isEnabled();
+            seen.zoomWhileDecoding = crop.slider().isEnabled();
+            AppHarness::click(crop.cancelButton());
+          }}});
+    ASSERT_TRUE(waitFor([&] {
+      AppHarness::click(myPicture);
+      return !driver.done().empty();
+    }));
+    EXPECT_EQ(driver.done(), (std::vector<std::string>{"chose", "cancelled"}));
+  }
+  EXPECT_TRUE(seen.decoding) << "the photograph was decoded before the window could answer";
+  EXPECT_FALSE(seen.setPictureWhileDecoding);
+  EXPECT_FALSE(seen.zoomWhileDecoding);
+  EXPECT_FALSE(view.cropViewController()->isOpen()) << "Cancel ended the window while the picture decoded";
+  EXPECT_TRUE(myPicture.bDrawTextOnly()) << "nothing was set";
+
+  CropWindowDriver driver(
+      [&view] { return view.cropViewController(); },
+      {{"chose", nullptr, [](CropViewController& crop) { AppHarness::click(crop.chooseButton()); }},
+       {"taken", [](CropViewController& crop) { return crop.cropView().hasImage(); },
+        [&](CropViewController& crop) {
+          seen.setPictureAfterwards = crop.setPictureButton().isEnabled();
+          seen.taken = crop.cropView().image()->size();
+          AppHarness::click(crop.cancelButton());
+        }}});
+  ASSERT_TRUE(waitFor([&] {
+    AppHarness::click(myPicture);
+    return !driver.done().empty();
+  }));
+  EXPECT_EQ(driver.done(), (std::vector<std::string>{"chose", "taken"}));
+  EXPECT_TRUE(seen.setPictureAfterwards);
+  EXPECT_EQ(seen.taken, (kit::Size{3000, 2000}));
+}
+
+// A chosen file that is not a JPEG (a drawing or a PNG named ".jpg", a JPEG under another name),
+// too large a picture or no file at all (a FIFO, which no one will ever write) is refused at once
+// with an alert that says why; the window stays usable and still works.
 TEST_F(PersonalizationEndToEnd, APictureBombOrAFifoIsRefusedWithAnAlertAndTheWindowStaysUsable) {
+  const std::string drawing = app_.root().path() + "/drawing.jpg";
   const std::string bomb = app_.root().path() + "/bomb.jpg";
+  const std::string renamed = app_.root().path() + "/photo.png";
   const std::string claims = app_.root().path() + "/claims.jpg";
+  const std::string many = app_.root().path() + "/many.jpeg";
   const std::string fifo = app_.root().path() + "/fifo.jpg";
+  backup_test::writeFile(drawing, kSmallDrawing);
   ASSERT_TRUE(vantrel_test::PictureBombs::write(bomb, vantrel_test::PictureBombs::png(8000, 8000)));
+  writeQuartersJpeg(renamed);
   ASSERT_TRUE(vantrel_test::PictureBombs::write(claims, vantrel_test::PictureBombs::jpegClaiming(40000, 40000)));
+  ASSERT_TRUE(vantrel_test::PictureBombs::write(many, vantrel_test::PictureBombs::jpegClaiming(8000, 8000)));
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string path;
     const char* told;
-  } cases[] = {{bomb, "The file is a picture of 8000 x 8000 pixels, larger than 4096 a side."},
-               {claims, "The file is a picture of 40000 x 40000 pixels, larger than 4096 a side."},
+  } cases[] = {{drawing, "The file is not a JPEG picture."},
+               {bomb, "The file is not a JPEG picture."},
+               {renamed, "The file's name does not end in .jpg or .jpeg."},
+               {claims, "The file is a picture of 40000 x 40000 pixels, longer than 32768 a side."},
+               {many, "The file is a picture of 8000 x 8000 pixels, more than 50 million."},
                {fifo, "The file is not a regular file."}};
   PersonalizationView& view = openPersonalization();
   MyReportImageView& myPicture = view.tile(PersonalizationView::kMyPictureTheme);

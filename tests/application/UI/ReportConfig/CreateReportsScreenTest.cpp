@@ -14,12 +14,15 @@
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
+#include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
 #include "MyStatusBar.h"
+#include "PdfInspector.h"
 #include "PrintController.h"
 #include "RecordingPrintService.h"
 #include "ReportView.h"
+#include "ReportType.h"
 #include "ReportViewerScreenModel.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
@@ -281,6 +284,62 @@ TEST_F(CreateReportsScreenTest, EntryRecountsAPresetKeepsACustomRangeAndTheViewe
   open();
   EXPECT_EQ(storedFrame().getType(), 1u);
   EXPECT_EQ(storedFrame().getStartDate().Compare(day(3, 1)), 0);
+}
+
+// The daily statistics report keeps a date range of its own, which it takes from the time frame
+// when the screen opens and which only its own tile's popup changes: a range typed afterwards
+// moves every other report. Its pages say which range they cover.
+TEST_F(CreateReportsScreenTest, ATypedRangeLeavesTheDailyStatisticsRangeWhichItsPagesName) {
+  auto set = std::make_shared<CReportSetVO>();
+  for (ReportType type : {ReportType::Snapshot, ReportType::DailyStatistics}) {
+    auto report = std::make_shared<CReportVO>();
+    report->setReportType(static_cast<unsigned>(type));
+    set->setReportSet(report, set->count());
+  }
+  settings().setReportSet(set);
+  CreateReportsView& view = open();
+  const ReportSelectionModel& panel = view.objReportSelectionView().model();
+  ASSERT_TRUE(panel.icon(ReportType::DailyStatistics).selected);
+  EXPECT_EQ(panel.icon(ReportType::DailyStatistics).settingsLabel, "14 days") << "1-14 March, from the time frame";
+
+  TimeFrameComponentCreateReports& chooser = view.objTimeFrameComponent();
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.comboBoxTimeFrame(), 4));
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforStartDate(), "3/2/2013"));
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforEndDate(), "3/13/2013"));
+  ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+  PrintController* viewer = ReportViewerScreenModel::currentViewer();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(AppHarness::clickListEntry(viewer->reportViewer().reportList(), 1));
+  AppHarness::writePNG(app_.mainWindow(), "daily-statistics-on-screen");
+  const CReportSetVO& shown = *settings().getReportSet();
+  const CTimeFrameVO& snapshot = *shown.getReportSet(0)->getTimeFrame();
+  const CTimeFrameVO& daily = *shown.getReportSet(1)->getTimeFrame();
+  ASSERT_EQ(shown.getReportSet(1)->getReportType(), static_cast<unsigned>(ReportType::DailyStatistics));
+  EXPECT_EQ(snapshot.getStartDate().Compare(day(3, 2)), 0);
+  EXPECT_EQ(snapshot.getEndDate().Compare(day(3, 13)), 0);
+  EXPECT_EQ(daily.getStartDate().Compare(day(3, 1)), 0) << "the daily statistics range is its own";
+  EXPECT_EQ(daily.getEndDate().Compare(kToday), 0);
+
+  // Every daily statistics page names its range beside its day; the snapshot names the typed one.
+  const std::string pdfPath = AppHarness::artefactFolder() + "/typed-range.pdf";
+  std::string error;
+  ASSERT_TRUE(ReportView::sharedReportView({})->fileNameforPDF(pdfPath, error)) << error;
+  const vantrel_test::PdfInspector pdf(pdfPath);
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const DateFormatUtil dates;
+  const auto range = [&](const CMRXDate& from, const CMRXDate& to, int days) {
+    return dates.longDateFormatWithMonthShortNameFirst(from) + " - " + dates.longDateFormatWithMonthShortNameFirst(to) +
+           " (" + std::to_string(days) + " " + text(1847) + ")";
+  };
+  const std::vector<std::string> pages = pdf.pageTexts();
+  int dailyPages = 0;
+  for (const std::string& page : pages) {
+    if (page.find(text(1071)) == std::string::npos) continue;
+    ++dailyPages;
+    EXPECT_NE(page.find(text(2006) + ": " + range(day(3, 1), kToday, 14)), std::string::npos) << page;
+  }
+  EXPECT_GT(dailyPages, 0);
+  EXPECT_NE(pages.at(0).find(range(day(3, 2), day(3, 13), 12)), std::string::npos) << pages.at(0);
 }
 
 TEST_F(CreateReportsScreenTest, NameModuleStateFollowsTheStoredName) {

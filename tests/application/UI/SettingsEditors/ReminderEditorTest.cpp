@@ -95,9 +95,9 @@ TEST_F(ReminderEditor, ANewReminderWalkAtHalfPastOnePmReachesTheMeterAs1330AndCo
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Breakfast", "Lunch", "Dinner", "Bedtime", "Check glucose"}));
   EXPECT_EQ(view->rows()[1].time->text(), "12:30 PM") << "the meter's 12-hour clock";
   EXPECT_EQ(view->rows()[0].text->items(),
-            (std::vector<std::string>{"Breakfast", "Lunch", "Dinner", "Bedtime", "Check glucose", "Insulin", "Stretch", "Doctor",
-                                      "Pharmacy", text(1582), text(1583), text(1584), text(1068)}))
-      << "the texts no reminder uses are kept and offered";
+            (std::vector<std::string>{"Breakfast", "Lunch", "Dinner", "Bedtime", "Check glucose", text(1582), text(1583),
+                                      text(1584), text(1068)}))
+      << "the texts no reminder uses are not offered";
   EXPECT_EQ(view->orderCaption().stringValue(), "ORDER");
   EXPECT_FALSE(state().dirty);
   AppHarness::writePNG(app_.mainWindow(), "1-opened");
@@ -138,7 +138,7 @@ TEST_F(ReminderEditor, ANewReminderWalkAtHalfPastOnePmReachesTheMeterAs1330AndCo
   EXPECT_EQ(held[5].minute, 30);
   EXPECT_EQ(meterText(meter, held[5].textIndex), "Walk");
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(sameReminder(held[i], meterAtStart_.reminders[i])) << "reminder " << i;
-  EXPECT_EQ(meter.reminderTexts[7].text, "Doctor") << "a text no reminder uses stays on the meter";
+  EXPECT_EQ(held[5].textIndex, 6) << "the first slot no reminder used";
   {
     std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
     const stDeviceObject& priv = *state().readMeterData();
@@ -196,8 +196,8 @@ TEST_F(ReminderEditor, CancelChangesDiscardsEveryEditSoALaterSaveWritesOnlyWhatC
   AppHarness::click(*view->rows()[0].toggle);     // off
   AppHarness::click(*view->rows()[1].remove);     // marked for deletion
   AppHarness::click(*view->rows()[2].down);       // moved below "Bedtime"
-  choose(*view->rows()[4].text, "Doctor");
-  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Breakfast", "Lunch", "Bedtime", "Dinner", "Doctor"}));
+  choose(*view->rows()[4].text, "Lunch");
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Breakfast", "Lunch", "Bedtime", "Dinner", "Lunch"}));
   EXPECT_EQ(view->rows()[1].remove->title(), text(1313));
   EXPECT_TRUE(state().dirty);
   AppHarness::writePNG(app_.mainWindow(), "1-edited");
@@ -251,8 +251,8 @@ TEST_F(ReminderEditor, DeletedAndMovedRemindersReachTheMeterAndFreeTheirText) {
   EXPECT_TRUE(sameReminder(held[1], meterAtStart_.reminders[0]));
   EXPECT_TRUE(sameReminder(held[2], meterAtStart_.reminders[2]));
   EXPECT_TRUE(sameReminder(held[3], meterAtStart_.reminders[3]));
-  EXPECT_EQ(std::count(meter.reminderOrder.begin(), meter.reminderOrder.end(), 5), 0) << "the freed text is no longer offered";
-  EXPECT_EQ(std::count(meter.reminderOrder.begin(), meter.reminderOrder.end(), 7), 1) << "an unused text stays offered";
+  EXPECT_EQ(meter.reminderOrder, (std::vector<int>{1, 2, 3, 4, 10, 11, 12})) << "the freed text is no longer in the order";
+  EXPECT_EQ(meter.reminderTexts[4].text, "");
   AppHarness::writePNG(app_.mainWindow(), "2-saved");
 }
 
@@ -287,22 +287,45 @@ TEST_F(ReminderEditor, ABlankTextAddsNothingAndLeavingWithEditsAsks) {
   EXPECT_EQ(heldReminders(meterModel())[2].status, 1) << "Don't save wrote nothing";
 }
 
-TEST_F(ReminderEditor, AMeterTextNoReminderUsesAnyMoreStaysOnTheMeterAndOnOffer) {
+// Custom texts on the meter that no reminder uses ("Insulin", "Stretch", "Doctor", "Pharmacy") are
+// not offered, and a save clears them on the meter and leaves them out of the text order; so is a
+// text the user leaves to no reminder. Each save, not only the first, writes that.
+TEST_F(ReminderEditor, TextsNoReminderUsesAreNeitherOfferedNorKeptAfterASave) {
   ReminderComponent* view = &openReminders();
-  choose(*view->rows()[2].text, "Doctor");  // "Dinner" (text 3) is left to no reminder
-  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Breakfast", "Lunch", "Doctor", "Bedtime", "Check glucose"}));
+  const std::vector<std::string> inUse{"Breakfast", "Lunch", "Dinner", "Bedtime", "Check glucose"};
+  for (const std::string& unused : {"Insulin", "Stretch", "Doctor", "Pharmacy"}) {
+    const std::vector<std::string> offered = view->rows()[0].text->items();
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), unused), offered.end()) << unused << " is offered";
+  }
+  const auto customTexts = [](const DosaltoMeterModel& meter) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 9; ++i) texts.push_back(meter.reminderTexts[i].text);
+    return texts;
+  };
+  AppHarness::click(*view->rows()[0].toggle);
   saveAndWaitForConnected();
-  const DosaltoMeterModel meter = meterModel();
-  const std::vector<DosaltoReminder> held = heldReminders(meter);
-  ASSERT_EQ(held.size(), 5u);
-  EXPECT_EQ(meterText(meter, held[2].textIndex), "Doctor");
-  EXPECT_EQ(meter.reminderTexts[2].text, "Dinner") << "the meter keeps the text the editor kept";
+  DosaltoMeterModel meter = meterModel();
+  EXPECT_EQ(customTexts(meter), (std::vector<std::string>{"Breakfast", "Lunch", "Dinner", "Bedtime", "Check glucose", "", "", "", ""}));
+  EXPECT_EQ(meter.reminderOrder, (std::vector<int>{1, 2, 3, 4, 5, 10, 11, 12}));
+  EXPECT_EQ(heldReminders(meter)[0].status, 0);
+
+  // "Dinner" is left to no reminder: the next save clears it too.
+  view = &editor();
+  choose(*view->rows()[2].text, text(1582));
+  saveAndWaitForConnected();
+  meter = meterModel();
+  EXPECT_EQ(customTexts(meter), (std::vector<std::string>{"Breakfast", "Lunch", "", "Bedtime", "Check glucose", "", "", "", ""}));
+  EXPECT_EQ(meter.reminderOrder, (std::vector<int>{1, 2, 4, 5, 10, 11, 12}));
+  EXPECT_EQ(heldReminders(meter)[2].textIndex, 10);
+  AppHarness::writePNG(app_.mainWindow(), "saved-twice");
 
   replugAndWaitForRead();
   Controller::sharedController().execute(1, ReminderComponent::kOwnTag);
   ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<ReminderComponent>() != nullptr; })) << AppHarness::screenModelName();
-  const std::vector<std::string> offered = editor().rows()[0].text->items();
-  EXPECT_NE(std::find(offered.begin(), offered.end(), "Dinner"), offered.end()) << "still offered after a fresh read";
+  EXPECT_EQ(editor().rows()[0].text->items(),
+            (std::vector<std::string>{"Breakfast", "Lunch", "Bedtime", "Check glucose", text(1582), text(1583), text(1584),
+                                      text(1068)}))
+      << "read again from the meter";
 }
 
 }  // namespace

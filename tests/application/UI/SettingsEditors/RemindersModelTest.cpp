@@ -59,7 +59,7 @@ TEST(RemindersModel, SavesCountsTextsAndOrderAsTheMeterReadsThem) {
       {"no reminders", {}, {}, 3, {10, 11, 12}, {"", "", ""}},
       {"two reminders share a text", {{1, 1, 1, 7, 0}, {2, 1, 0, 9, 15}}, {"Walk"}, 5, {1, 10, 11, 12}, {"Walk", "", ""}},
       {"a built-in text counts for nothing", {{1, 11, 1, 7, 0}}, {}, 3, {10, 11, 12}, {"", "", ""}},
-      {"a text no reminder uses is kept", {{1, 2, 1, 7, 0}}, {"Gym", "Walk"}, 4, {1, 2, 10, 11, 12}, {"Gym", "Walk", ""}},
+      {"a text no reminder uses is cleared", {{1, 2, 1, 7, 0}, {2, 2, 1, 8, 0}}, {"Gym", "Walk", "Swim"}, 5, {2, 10, 11, 12}, {"", "Walk", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +113,30 @@ TEST(RemindersModel, BadCountsAndCodesFromTheMeterAreBounded) {
 
   d->nReminderCount$getrmndr = -4;
   EXPECT_EQ(loaded(*d).size(), 0);
+}
+
+TEST(RemindersModel, ATextNoReminderUsesIsNotOffered) {
+  auto d = device({{1, 2, 1, 7, 0}, {1, 10, 1, 8, 0}}, {"Gym", "Walk", "Swim"});
+  RemindersModel m = loaded(*d);
+  EXPECT_EQ(m.offeredTexts(), (std::vector<std::string>{"Walk", kBuiltIn[0], kBuiltIn[1], kBuiltIn[2]}));
+  EXPECT_EQ(m.slotText(0), "");
+  EXPECT_EQ(m.offeredIndexOfRow(0), 0);
+  // Its slot is free for a new text.
+  ASSERT_TRUE(m.setTypedText(1, "Run", -1));
+  EXPECT_EQ(m.rows()[1].slot, 0);
+}
+
+TEST(RemindersModel, ATextLeftToNoReminderIsClearedAtTheSave) {
+  auto d = device({{1, 1, 1, 7, 0}, {1, 2, 1, 8, 0}, {1, 3, 1, 9, 0}}, {"Walk", "Gym", "Swim"});
+  RemindersModel m = loaded(*d);
+  ASSERT_TRUE(m.setText(2, 3)) << "the third reminder takes the first built-in text";
+  auto out = std::make_unique<stDeviceObject>();
+  m.store(*out, 0);
+  EXPECT_EQ(indexes(*out)[2], 10);
+  EXPECT_STREQ(out->sz_str_$rmndrstr[2], "") << "its old text is written empty";
+  EXPECT_EQ(order(*out), (std::vector<int>{1, 2, 10, 11, 12}));
+  EXPECT_EQ(out->nReminderStrCount, 5);
+  EXPECT_EQ(m.offeredTexts().size(), 5u) << "the copy that saved offers it no more";
 }
 
 TEST(RemindersModel, DeletingEveryUserOfATextFreesItsSlotAtTheSave) {
