@@ -405,4 +405,57 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   }
 }
 
+// The keyboard alone in the real program: Alt+V opens the View menu (not the program's own),
+// Tab reaches the navigation list of Create Reports, whose ring the arrows move, and Return goes
+// to the item's screen; Space chooses a report tile. What has the keyboard is read as a screen
+// reader reads it.
+TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUsesIt) {
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+  ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
+  auto focusedNow = [&] {
+    std::string output;
+    ChildProcess::run("/usr/bin/python3", {kProbe, "10", "focused::"}, busEnvironment(accessibilityAddress_), output);
+    return output;
+  };
+  // Alt+V: the View menu's items show.
+  ASSERT_TRUE(screen_.key("alt+v")) << screen_.lastOutput();
+  EXPECT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Report Mode"; }, kWaitMs))
+      << "Alt+V did not open the View menu";
+  shoot("1-view-menu");
+  ASSERT_TRUE(screen_.key("Escape"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("Report Mode"); }, kWaitMs)) << "the menu stays open";
+  // Tab until the navigation list has the keyboard: its ring is on this screen's item.
+  std::string focus;
+  for (int i = 0; i < 60 && focus.find("focused list item \"Create Reports\"") == std::string::npos; ++i) {
+    ASSERT_TRUE(screen_.key("Tab"));
+    focus = focusedNow();
+  }
+  ASSERT_NE(focus.find("focused list item \"Create Reports\""), std::string::npos) << "Tab never reached the navigation\n" << focus;
+  ASSERT_TRUE(screen_.key("Down"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs));
+  shoot("2-navigation-ring");
+  ASSERT_TRUE(screen_.key("Return"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("Time Frame", "CustomLabel"); }, kWaitMs)) << "Return left Create Reports as it was";
+  EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs))
+      << "the keyboard left the navigation";
+  shoot("3-report-set-up");
+  // Back on Create Reports from the keyboard, Tab to the Modal Day tile and choose it with Space.
+  ASSERT_TRUE(screen_.key("Up"));
+  ASSERT_TRUE(screen_.key("space"));
+  ASSERT_TRUE(screen_.waitForText("Time Frame", "CustomLabel", kWaitMs)) << "Space did not go back to Create Reports";
+  for (int i = 0; i < 60 && focus.find("focused toggle button \"Modal Day\"") == std::string::npos; ++i) {
+    ASSERT_TRUE(screen_.key("Tab"));
+    focus = focusedNow();
+  }
+  ASSERT_NE(focus.find("focused toggle button \"Modal Day\""), std::string::npos) << focus;
+  ASSERT_TRUE(screen_.key("space"));
+  auto caption = screen_.waitForText("Modal Day", "CustomLabel", kWaitMs);
+  ASSERT_TRUE(caption);
+  EXPECT_TRUE(screen_.waitFor([&](const ScreenControl& c) {
+    return c.type == "MyReportImageView" && c.state == "selected" && caption->centreX() >= c.x && caption->centreX() < c.x + c.width;
+  }, kWaitMs)) << "Space did not choose the tile";
+  shoot("4-modal-day-chosen");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@ usage: accessible_probe.py <seconds> <step>...
                         line of text ("line "<text>""), each table as "table <rows> x <columns>",
                         its column headers ("header <column> "<text>"") and its rows
                         ("row <row> "<cell>" | "<cell>"...")
+  focused::             the objects that have the keyboard now: one line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, lists and their items, tabs,
                         links, pictures, scrolled areas) has a name of its own: one line
                         "control <role> "<name>"" each, then "unnamed ..." or "twice ..." for faults
@@ -101,6 +102,19 @@ def names():
     return not faults
 
 
+def focused():
+    """Prints the objects of the program that have the keyboard."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for node in walk(app):
+            try:
+                if node.getState().contains(pyatspi.STATE_FOCUSED) and node.getRoleName() in CONTROL_ROLES | {"list"}:
+                    print('focused %s "%s"' % (node.getRoleName(), node.name))
+            except Exception:
+                continue
+
+
 def read(node):
     """Reads a document's parts out: its lines, and its tables with their headers."""
     for i in range(node.childCount):
@@ -131,6 +145,9 @@ def main():
         if verb == "names":
             if not names():
                 return 1
+            continue
+        if verb == "focused":
+            focused()
             continue
         deadline = time.monotonic() + seconds
         node = find(role, name)
