@@ -34,6 +34,7 @@ struct ViewData {
   std::vector<AtkObject*> shown;
   unsigned states = 0;
   double value = 0;
+  std::string description;  // a table's column description, as last asked
 };
 
 // The accessible objects of one window's views, each held once (one reference per entry).
@@ -70,6 +71,20 @@ struct KitRangeAccessibleClass {
   KitViewAccessibleClass parent_class;
 };
 
+// A table element (AtkTable) and a cell of one (AtkTableCell).
+struct KitTableAccessible {
+  KitViewAccessible parent;
+};
+struct KitTableAccessibleClass {
+  KitViewAccessibleClass parent_class;
+};
+struct KitCellAccessible {
+  KitViewAccessible parent;
+};
+struct KitCellAccessibleClass {
+  KitViewAccessibleClass parent_class;
+};
+
 struct KitCanvasAccessible {
   GtkWidgetAccessible parent;
 };
@@ -89,6 +104,8 @@ namespace {
 
 GType viewAccessibleType();
 GType rangeAccessibleType();
+GType tableAccessibleType();
+GType cellAccessibleType();
 
 CanvasData* canvasDataOf(GtkWidget* widget) {
   return widget ? static_cast<CanvasData*>(g_object_get_data(G_OBJECT(widget), "kit-accessible-canvas")) : nullptr;
@@ -157,39 +174,80 @@ AtkObject* parentObject(CanvasData& canvas, View& view) {
   return canvasObject(canvas);
 }
 
-// The object of `view`'s element `index`, made on first use.
-AtkObject* elementObjectOf(CanvasData& canvas, View& view, int index) {
+// The elements of `view` that hang from element `parent` (-1: from the view itself), by index.
+std::vector<int> elementChildren(const std::vector<AccessibilityElement>& elements, int parent) {
+  std::vector<int> out;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i].parent == parent) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+// The object type an element needs: tables and their cells answer for their structure.
+GType elementType(const AccessibilityElement& element) {
+  if (element.role == AccessibilityRole::Table) return tableAccessibleType();
+  if (element.parent >= 0 && element.row >= 0 && element.column >= 0) return cellAccessibleType();
+  return viewAccessibleType();
+}
+
+// The object of `view`'s element `index`, made on first use (made anew when what the index
+// stands for changed its kind or its parent).
+AtkObject* elementObjectOf(CanvasData& canvas, View& view, int index, const std::vector<AccessibilityElement>& elements) {
+  const AccessibilityElement& element = elements[static_cast<size_t>(index)];
+  const GType type = elementType(element);
+  const bool nested = element.parent >= 0 && element.parent < static_cast<int>(elements.size()) && element.parent != index;
+  AtkObject* parent = nested ? elementObjectOf(canvas, view, element.parent, elements) : objectOf(canvas, view);
   const auto key = std::make_pair(&view, index);
   auto it = canvas.elements.find(key);
   if (it != canvas.elements.end()) {
-    if (viewDataOf(it->second)->view.lock().get() == &view) return it->second;
+    const bool same = viewDataOf(it->second)->view.lock().get() == &view && G_OBJECT_TYPE(it->second) == type &&
+                      atk_object_get_parent(it->second) == parent;
+    if (same) return it->second;
     canvas.retire(it->second);
     canvas.elements.erase(it);
   }
-  auto* object = static_cast<AtkObject*>(g_object_new(viewAccessibleType(), nullptr));
+  auto* object = static_cast<AtkObject*>(g_object_new(type, nullptr));
   auto* data = new ViewData;
   data->view = view.weak_from_this();
   data->element = index;
   data->canvas = &canvas;
   reinterpret_cast<KitViewAccessible*>(object)->data = data;
-  atk_object_set_parent(object, objectOf(canvas, view));
+  atk_object_set_parent(object, parent);
   canvas.elements[key] = object;
   return object;
+}
+
+std::vector<AtkObject*> elementObjects(CanvasData& canvas, View& view, const std::vector<AccessibilityElement>& elements,
+                                       int parent) {
+  std::vector<AtkObject*> out;
+  for (int index : elementChildren(elements, parent)) out.push_back(elementObjectOf(canvas, view, index, elements));
+  return out;
 }
 
 // A view's children: its elements when it has some (they speak for what its subviews draw),
 // else its exposed subviews.
 std::vector<AtkObject*> childObjects(CanvasData& canvas, View& view) {
-  std::vector<AtkObject*> out;
   if (&view != &canvas.window->contentView()) {
-    const size_t count = view.accessibilityElements().size();
-    for (size_t i = 0; i < count; ++i) out.push_back(elementObjectOf(canvas, view, static_cast<int>(i)));
-    if (count > 0) return out;
+    const auto elements = view.accessibilityElements();
+    if (!elements.empty()) return elementObjects(canvas, view, elements, -1);
   }
+  std::vector<AtkObject*> out;
   std::vector<View*> views;
   collectExposed(view, views);
   for (View* v : views) out.push_back(objectOf(canvas, *v));
   return out;
+}
+
+// The children of an object: a view's (above), or the parts that hang from an element.
+std::vector<AtkObject*> childrenOf(gpointer object) {
+  auto view = viewOf(object);
+  if (!view) return {};
+  CanvasData& canvas = *viewDataOf(object)->canvas;
+  if (!isElement(object)) return childObjects(canvas, *view);
+  const auto elements = view->accessibilityElements();
+  const int index = viewDataOf(object)->element;
+  if (index >= static_cast<int>(elements.size())) return {};
+  return elementObjects(canvas, *view, elements, index);
 }
 
 void CanvasData::retire(AtkObject* object) {
@@ -225,6 +283,10 @@ AtkRole atkRole(AccessibilityRole role) {
     case AccessibilityRole::Calendar: return ATK_ROLE_CALENDAR;
     case AccessibilityRole::Alert: return ATK_ROLE_ALERT;
     case AccessibilityRole::Group: return ATK_ROLE_GROUPING;
+    case AccessibilityRole::Document: return ATK_ROLE_DOCUMENT_FRAME;
+    case AccessibilityRole::Table: return ATK_ROLE_TABLE;
+    case AccessibilityRole::ColumnHeader: return ATK_ROLE_COLUMN_HEADER;
+    case AccessibilityRole::ScrollPane: return ATK_ROLE_SCROLL_PANE;
     case AccessibilityRole::None: break;
   }
   return ATK_ROLE_PANEL;
@@ -294,6 +356,7 @@ unsigned elementStateBits(View& view, const AccessibilityElement& element) {
   unsigned bits = stateBits(view) & Showing;
   if (element.enabled && (stateBits(view) & Enabled)) bits |= Enabled;
   if (element.selected) bits |= Selected;
+  if (element.focused && view.isFirstResponder()) bits |= Focused;
   return bits;
 }
 
@@ -327,16 +390,11 @@ AtkRole viewGetRole(AtkObject* object) {
   return element ? atkRole(element->role) : ATK_ROLE_INVALID;
 }
 
-gint viewGetNChildren(AtkObject* object) {
-  auto view = viewOf(object);
-  return view && !isElement(object) ? static_cast<gint>(childObjects(*viewDataOf(object)->canvas, *view).size()) : 0;
-}
+gint viewGetNChildren(AtkObject* object) { return static_cast<gint>(childrenOf(object).size()); }
 
 AtkObject* viewRefChild(AtkObject* object, gint index) {
-  auto view = viewOf(object);
-  if (!view || index < 0 || isElement(object)) return nullptr;
-  auto children = childObjects(*viewDataOf(object)->canvas, *view);
-  if (static_cast<size_t>(index) >= children.size()) return nullptr;
+  auto children = childrenOf(object);
+  if (index < 0 || static_cast<size_t>(index) >= children.size()) return nullptr;
   return static_cast<AtkObject*>(g_object_ref(children[static_cast<size_t>(index)]));
 }
 
@@ -344,10 +402,14 @@ gint viewGetIndexInParent(AtkObject* object) {
   auto view = viewOf(object);
   if (!view) return -1;
   CanvasData& canvas = *viewDataOf(object)->canvas;
-  AtkObject* parent = isElement(object) ? objectOf(canvas, *view) : parentObject(canvas, *view);
-  View* parentView = parent == canvasObject(canvas) ? &canvas.window->contentView() : viewOf(parent).get();
-  if (!parentView) return -1;
-  auto siblings = childObjects(canvas, *parentView);
+  AtkObject* parent = isElement(object) ? atk_object_get_parent(object) : parentObject(canvas, *view);
+  if (!parent) return -1;
+  std::vector<AtkObject*> siblings;
+  if (parent == canvasObject(canvas)) {
+    siblings = childObjects(canvas, canvas.window->contentView());
+  } else {
+    siblings = childrenOf(parent);
+  }
   auto it = std::find(siblings.begin(), siblings.end(), object);
   return it == siblings.end() ? -1 : static_cast<gint>(it - siblings.begin());
 }
@@ -376,6 +438,8 @@ AtkStateSet* viewRefStateSet(AtkObject* object) {
     if (auto element = elementOf(object, *view)) {
       atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
       if (element->selected) atk_state_set_add_state(set, ATK_STATE_SELECTED);
+      if (element->pressable && view->acceptsKeyboardFocus()) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+      if (bits & Focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
     } else {
       atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
     }
@@ -457,6 +521,10 @@ const char* actionName(View& view) {
     case AccessibilityRole::Calendar:
     case AccessibilityRole::Alert:
     case AccessibilityRole::Group:
+    case AccessibilityRole::Document:
+    case AccessibilityRole::Table:
+    case AccessibilityRole::ColumnHeader:
+    case AccessibilityRole::ScrollPane:
     case AccessibilityRole::None: return nullptr;
     default: return "click";
   }
@@ -575,6 +643,139 @@ void valueInit(AtkValueIface* iface) {
   iface->get_range = valueGetRange;
 }
 
+// ---- AtkTable and AtkTableCell: a table element's cells by row and column, and their headers
+
+struct CellPlace {
+  AtkObject* object;
+  int row, column;
+  bool header;
+};
+
+// The cells of a table object: the elements that hang from it, with their places.
+std::vector<CellPlace> cellsOf(gpointer table) {
+  auto view = viewOf(table);
+  if (!view || !isElement(table)) return {};
+  const auto elements = view->accessibilityElements();
+  const int index = viewDataOf(table)->element;
+  if (index >= static_cast<int>(elements.size())) return {};
+  std::vector<CellPlace> out;
+  for (int i : elementChildren(elements, index)) {
+    const AccessibilityElement& cell = elements[static_cast<size_t>(i)];
+    out.push_back({elementObjectOf(*viewDataOf(table)->canvas, *view, i, elements), cell.row, cell.column,
+                   cell.role == AccessibilityRole::ColumnHeader});
+  }
+  return out;
+}
+
+gint tableGetNRows(AtkTable* table) {
+  int rows = 0;
+  for (const CellPlace& cell : cellsOf(table)) rows = std::max(rows, cell.row + 1);
+  return rows;
+}
+
+gint tableGetNColumns(AtkTable* table) {
+  int columns = 0;
+  for (const CellPlace& cell : cellsOf(table)) columns = std::max(columns, cell.column + 1);
+  return columns;
+}
+
+gint tableGetIndexAt(AtkTable* table, gint row, gint column) {
+  const auto cells = cellsOf(table);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].row == row && cells[i].column == column) return static_cast<gint>(i);
+  }
+  return -1;
+}
+
+AtkObject* tableRefAt(AtkTable* table, gint row, gint column) {
+  for (const CellPlace& cell : cellsOf(table)) {
+    if (cell.row == row && cell.column == column) return static_cast<AtkObject*>(g_object_ref(cell.object));
+  }
+  return nullptr;
+}
+
+gint tableGetRowAtIndex(AtkTable* table, gint index) {
+  const auto cells = cellsOf(table);
+  return index >= 0 && static_cast<size_t>(index) < cells.size() ? cells[static_cast<size_t>(index)].row : -1;
+}
+
+gint tableGetColumnAtIndex(AtkTable* table, gint index) {
+  const auto cells = cellsOf(table);
+  return index >= 0 && static_cast<size_t>(index) < cells.size() ? cells[static_cast<size_t>(index)].column : -1;
+}
+
+// The column's header: its first header cell.
+AtkObject* tableGetColumnHeader(AtkTable* table, gint column) {
+  for (const CellPlace& cell : cellsOf(table)) {
+    if (cell.header && cell.column == column) return cell.object;
+  }
+  return nullptr;
+}
+
+const gchar* tableGetColumnDescription(AtkTable* table, gint column) {
+  AtkObject* header = tableGetColumnHeader(table, column);
+  viewDataOf(table)->description = header ? atk_object_get_name(header) : "";
+  return viewDataOf(table)->description.c_str();
+}
+
+gint tableGetExtent(AtkTable*, gint, gint) { return 1; }
+
+void tableInit(AtkTableIface* iface) {
+  iface->ref_at = tableRefAt;
+  iface->get_index_at = tableGetIndexAt;
+  iface->get_row_at_index = tableGetRowAtIndex;
+  iface->get_column_at_index = tableGetColumnAtIndex;
+  iface->get_n_rows = tableGetNRows;
+  iface->get_n_columns = tableGetNColumns;
+  iface->get_row_extent_at = tableGetExtent;
+  iface->get_column_extent_at = tableGetExtent;
+  iface->get_column_header = tableGetColumnHeader;
+  iface->get_column_description = tableGetColumnDescription;
+}
+
+std::optional<AccessibilityElement> cellOf(AtkTableCell* cell) {
+  auto view = viewOf(cell);
+  return view ? elementOf(cell, *view) : std::nullopt;
+}
+
+gboolean cellGetPosition(AtkTableCell* cell, gint* row, gint* column) {
+  auto element = cellOf(cell);
+  if (!element) return FALSE;
+  *row = element->row;
+  *column = element->column;
+  return TRUE;
+}
+
+gint cellGetSpan(AtkTableCell*) { return 1; }
+
+// The header cells of the cell's column (none for a header itself).
+GPtrArray* cellGetColumnHeaderCells(AtkTableCell* cell) {
+  GPtrArray* headers = g_ptr_array_new_with_free_func(g_object_unref);
+  auto element = cellOf(cell);
+  AtkObject* table = atk_object_get_parent(ATK_OBJECT(cell));
+  if (!element || !table || element->role == AccessibilityRole::ColumnHeader) return headers;
+  for (const CellPlace& other : cellsOf(table)) {
+    if (other.header && other.column == element->column) g_ptr_array_add(headers, g_object_ref(other.object));
+  }
+  return headers;
+}
+
+GPtrArray* cellGetRowHeaderCells(AtkTableCell*) { return g_ptr_array_new_with_free_func(g_object_unref); }
+
+AtkObject* cellGetTable(AtkTableCell* cell) {
+  AtkObject* table = atk_object_get_parent(ATK_OBJECT(cell));
+  return table ? static_cast<AtkObject*>(g_object_ref(table)) : nullptr;
+}
+
+void cellInit(AtkTableCellIface* iface) {
+  iface->get_position = cellGetPosition;
+  iface->get_column_span = cellGetSpan;
+  iface->get_row_span = cellGetSpan;
+  iface->get_column_header_cells = cellGetColumnHeaderCells;
+  iface->get_row_header_cells = cellGetRowHeaderCells;
+  iface->get_table = cellGetTable;
+}
+
 // ---- the canvas: its children are the content view's exposed views
 
 CanvasData* canvasDataOfAccessible(AtkObject* object) {
@@ -634,9 +835,8 @@ void announceChildren(AtkObject* parent, std::vector<AtkObject*>& shown, const s
   shown = now;
 }
 
-void refreshTree(CanvasData& canvas, AtkObject* parent, View& view, std::vector<AtkObject*>& shown,
+void refreshTree(CanvasData& canvas, AtkObject* parent, std::vector<AtkObject*> children, std::vector<AtkObject*>& shown,
                  std::vector<AtkObject*>& visited) {
-  auto children = childObjects(canvas, view);
   announceChildren(parent, shown, children);
   for (AtkObject* child : children) {
     visited.push_back(child);
@@ -660,7 +860,7 @@ void refreshTree(CanvasData& canvas, AtkObject* parent, View& view, std::vector<
       data->value = range->value;
       g_object_notify(G_OBJECT(child), "accessible-value");
     }
-    if (!isElement(child)) refreshTree(canvas, child, *childView, data->shown, visited);
+    refreshTree(canvas, child, childrenOf(child), data->shown, visited);
   }
 }
 
@@ -699,6 +899,20 @@ static void kit_range_accessible_class_init(KitRangeAccessibleClass*) {}
 
 static void kit_range_accessible_init(KitRangeAccessible*) {}
 
+G_DEFINE_TYPE_WITH_CODE(KitTableAccessible, kit_table_accessible, kit_view_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TABLE, kit::tableInit))
+
+static void kit_table_accessible_class_init(KitTableAccessibleClass*) {}
+
+static void kit_table_accessible_init(KitTableAccessible*) {}
+
+G_DEFINE_TYPE_WITH_CODE(KitCellAccessible, kit_cell_accessible, kit_view_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TABLE_CELL, kit::cellInit))
+
+static void kit_cell_accessible_class_init(KitCellAccessibleClass*) {}
+
+static void kit_cell_accessible_init(KitCellAccessible*) {}
+
 G_DEFINE_TYPE(KitCanvasAccessible, kit_canvas_accessible, GTK_TYPE_WIDGET_ACCESSIBLE)
 
 static void kit_canvas_accessible_class_init(KitCanvasAccessibleClass* klass) {
@@ -723,6 +937,8 @@ namespace kit {
 namespace {
 GType viewAccessibleType() { return kit_view_accessible_get_type(); }
 GType rangeAccessibleType() { return kit_range_accessible_get_type(); }
+GType tableAccessibleType() { return kit_table_accessible_get_type(); }
+GType cellAccessibleType() { return kit_cell_accessible_get_type(); }
 }  // namespace
 
 GtkWidget* AccessibleView::newCanvas(Window& window) {
@@ -735,7 +951,7 @@ void AccessibleView::refresh(GtkWidget* canvas) {
   CanvasData* data = canvasDataOf(canvas);
   if (!data || !data->window) return;
   std::vector<AtkObject*> visited;
-  refreshTree(*data, canvasObject(*data), data->window->contentView(), data->shown, visited);
+  refreshTree(*data, canvasObject(*data), childObjects(*data, data->window->contentView()), data->shown, visited);
   // Objects of views that went (or hide) are told they are gone and let go.
   auto retireUnvisited = [&](auto& objects) {
     for (auto it = objects.begin(); it != objects.end();) {

@@ -14,6 +14,7 @@ namespace kit {
 
 class Window;
 class Menu;
+class MenuItem;
 
 class WindowPeer {
  public:
@@ -32,6 +33,9 @@ class WindowPeer {
   virtual void setMiniaturized(bool) {}
   // The application's main menu changed (only windows that show the menu bar care).
   virtual void menuChanged() {}
+  // Opens `item` of the menu bar the window shows (its mnemonic was typed); false when there is
+  // no such menu bar.
+  virtual bool openMenu(MenuItem& /*item*/) { return false; }
   // The window's first responder changed (the input method and assistive tools follow it).
   virtual void firstResponderChanged() {}
   // Draws pending invalid parts now.

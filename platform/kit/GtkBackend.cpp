@@ -44,19 +44,14 @@ Key keyOf(guint keyval) {
   }
 }
 
-// The title with a mnemonic: its first letter or digit not yet `used` in the same menu.
-std::string withMnemonic(const std::string& title, std::string& used) {
+// A title as a GTK mnemonic label: "_" before the letter at `offset` (npos: none), underscores
+// of the title doubled.
+std::string withMnemonic(const std::string& title, size_t offset) {
   std::string out;
-  bool marked = false;
-  for (char c : title) {
-    const char lower = static_cast<char>(g_ascii_tolower(c));
-    if (!marked && g_ascii_isalnum(c) && used.find(lower) == std::string::npos) {
-      out += '_';
-      used += lower;
-      marked = true;
-    }
-    out += c;
-    if (c == '_') out += '_';  // a plain underscore
+  for (size_t i = 0; i < title.size(); ++i) {
+    if (i == offset) out += '_';
+    out += title[i];
+    if (title[i] == '_') out += '_';  // a plain underscore
   }
   return out;
 }
@@ -280,6 +275,19 @@ class GtkPeer : public WindowPeer {
     });
   }
 
+  // Opens the menu bar's menu of `item` as its mnemonic does in GTK (keyboard mode, first entry
+  // selected).
+  bool openMenu(MenuItem& item) override {
+    if (!menubar_) return false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menubar_));
+    GtkWidget* found = nullptr;
+    for (GList* l = children; l && !found; l = l->next) {
+      if (g_object_get_data(G_OBJECT(l->data), "kit-menu-item") == &item) found = GTK_WIDGET(l->data);
+    }
+    g_list_free(children);
+    return found && gtk_widget_get_sensitive(found) && gtk_widget_mnemonic_activate(found, FALSE);
+  }
+
   // Assistive tools hear of the screen's changes once the drawing of the moment is over.
   void scheduleAccessibleRefresh() {
     if (refreshQueued_) return;
@@ -305,11 +313,12 @@ class GtkPeer : public WindowPeer {
     contextMenu_ = window_.menuForClick(toWindow(event->x, event->y));
     if (!contextMenu_) return TRUE;
     GtkWidget* popup = gtk_menu_new();
-    std::string used;
-    for (const auto& item : contextMenu_->items()) {
+    const std::vector<size_t> mnemonics = contextMenu_->mnemonicOffsets();
+    for (size_t i = 0; i < contextMenu_->items().size(); ++i) {
+      const auto& item = contextMenu_->items()[i];
       if (item->isHidden()) continue;
       GtkWidget* w = item->isSeparator() ? gtk_separator_menu_item_new()
-                                         : gtk_menu_item_new_with_mnemonic(withMnemonic(item->title(), used).c_str());
+                                         : gtk_menu_item_new_with_mnemonic(withMnemonic(item->title(), mnemonics[i]).c_str());
       gtk_widget_set_sensitive(w, item->isSeparator() || item->isEnabled());
       if (!item->isSeparator()) g_signal_connect(w, "activate", G_CALLBACK(onContextItem), item.get());
       gtk_menu_shell_append(GTK_MENU_SHELL(popup), w);
@@ -348,18 +357,20 @@ class GtkPeer : public WindowPeer {
   }
 
   void fillMenu(GtkWidget* shell, Menu& menu) {
-    std::string used;  // mnemonic letters taken in this menu
-    for (const auto& item : menu.items()) {
+    const std::vector<size_t> mnemonics = menu.mnemonicOffsets();
+    for (size_t i = 0; i < menu.items().size(); ++i) {
+      const auto& item = menu.items()[i];
       if (item->isHidden()) continue;
       if (item->isSeparator()) {
         gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
         continue;
       }
       heldItems_.push_back(item);
-      std::string title = item->submenu() && !item->submenu()->title().empty() ? item->submenu()->title() : item->title();
-      const std::string label = withMnemonic(title, used);
+      const std::string& title = item->title();
+      const std::string label = withMnemonic(title, mnemonics[i]);
       GtkWidget* w = item->state() ? gtk_check_menu_item_new_with_mnemonic(label.c_str()) : gtk_menu_item_new_with_mnemonic(label.c_str());
       if (item->state()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
+      g_object_set_data(G_OBJECT(w), "kit-menu-item", item.get());
       gtk_widget_set_sensitive(w, item->isEnabled());
       if (!item->keyEquivalent().empty() && item->keyEquivalent().size() == 1) {
         GdkModifierType mods = static_cast<GdkModifierType>(((item->keyModifiers() & ModifierControl) ? GDK_CONTROL_MASK : 0) |
@@ -496,14 +507,9 @@ class GtkPeer : public WindowPeer {
     return static_cast<GtkPeer*>(data)->inputMethodFilters(event);
   }
 
-  static gboolean onKey(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);
     if (self->inputMethodFilters(event)) return TRUE;
-    // Alt + letter opens the menu of that mnemonic.
-    if ((event->state & GDK_MOD1_MASK) &&
-        gtk_window_mnemonic_activate(GTK_WINDOW(widget), event->keyval, static_cast<GdkModifierType>(event->state & GDK_MOD1_MASK))) {
-      return TRUE;
-    }
     Key key = keyOf(event->keyval);
     std::string characters;
     if (key == Key::None) {

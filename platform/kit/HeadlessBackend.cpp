@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "Menu.h"
 #include "Window.h"
 
 namespace kit {
@@ -9,7 +10,7 @@ namespace {
 
 class HeadlessPeer : public WindowPeer {
  public:
-  explicit HeadlessPeer(Window& window) : window_(window) {}
+  HeadlessPeer(Window& window, HeadlessBackend& backend) : window_(window), backend_(backend) {}
   ~HeadlessPeer() override {
     if (surface_) cairo_surface_destroy(surface_);
   }
@@ -21,6 +22,11 @@ class HeadlessPeer : public WindowPeer {
   void setCursor(Cursor) override {}
   void makeKey() override {}
   void displayIfNeeded() override { surface(); }
+  bool openMenu(MenuItem& item) override {
+    if (!window_.showsMenuBar()) return false;
+    backend_.noteMenuOpened(item.title());
+    return true;
+  }
 
   cairo_surface_t* surface() {
     auto width = static_cast<int>(window_.contentRect().width), height = static_cast<int>(window_.contentRect().height);
@@ -44,13 +50,14 @@ class HeadlessPeer : public WindowPeer {
 
  private:
   Window& window_;
+  HeadlessBackend& backend_;
   cairo_surface_t* surface_ = nullptr;
   bool dirty_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<WindowPeer> HeadlessBackend::createPeer(Window& window) { return std::make_unique<HeadlessPeer>(window); }
+std::unique_ptr<WindowPeer> HeadlessBackend::createPeer(Window& window) { return std::make_unique<HeadlessPeer>(window, *this); }
 
 FilePanelResult HeadlessBackend::runFilePanel(const FilePanelRequest& request, Window*) {
   panelRequests_.push_back(request);

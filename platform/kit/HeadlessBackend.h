@@ -2,6 +2,7 @@
 // The back end without a display: each window draws into an image surface of its own, events
 // come from EventInjector, and file panels answer through a handler the test sets.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Backend.h"
@@ -23,6 +24,10 @@ class HeadlessBackend : public Backend {
   void setPanelHandler(PanelHandler handler) { panelHandler_ = std::move(handler); }
   const std::vector<FilePanelRequest>& panelRequests() const { return panelRequests_; }
   int beeps() const { return beeps_; }
+  // The titles of the menu bar's menus that mnemonics opened, in order (a window that shows the
+  // menu bar has one here too).
+  const std::vector<std::string>& openedMenus() const { return openedMenus_; }
+  void noteMenuOpened(const std::string& title) { openedMenus_.push_back(title); }
 
   // The surface a window was last drawn into (drawn again when parts are invalid).
   static cairo_surface_t* surfaceOf(Window& window);
@@ -32,6 +37,7 @@ class HeadlessBackend : public Backend {
   PanelHandler panelHandler_;
   std::vector<FilePanelRequest> panelRequests_;
   int beeps_ = 0;
+  std::vector<std::string> openedMenus_;
 };
 
 }  // namespace kit

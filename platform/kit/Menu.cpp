@@ -1,5 +1,7 @@
 #include "Menu.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -22,7 +24,46 @@ void MenuItem::changed() {
   if (menu_) menu_->changed();
 }
 
-void MenuItem::setTitle(const std::string& title) { title_ = title; changed(); }
+void MenuItem::setTitle(const std::string& title) {
+  title_ = title;
+  mnemonic_.clear();
+  mnemonicOffset_ = std::string::npos;
+  changed();
+}
+
+namespace {
+
+// One character of UTF-8 text in lower case.
+std::string lowerCharacter(const char* at) {
+  gchar* lowered = g_utf8_strdown(at, g_utf8_next_char(at) - at);
+  std::string out = lowered;
+  g_free(lowered);
+  return out;
+}
+
+}  // namespace
+
+void MenuItem::setMarkedTitle(const std::string& marked) {
+  std::string title;
+  size_t offset = std::string::npos;
+  for (size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i] == '&' && i + 1 < marked.size()) {
+      ++i;  // the mark is not shown; the letter after it is
+      if (marked[i] != '&' && offset == std::string::npos) offset = title.size();
+    }
+    title += marked[i];
+  }
+  title_ = title;
+  mnemonic_.clear();
+  mnemonicOffset_ = std::string::npos;
+  if (offset != std::string::npos && g_utf8_validate(title.c_str(), static_cast<gssize>(title.size()), nullptr) &&
+      g_unichar_isalnum(g_utf8_get_char(title.c_str() + offset))) {
+    mnemonic_ = lowerCharacter(title.c_str() + offset);
+    mnemonicOffset_ = offset;
+  }
+  changed();
+}
+
 void MenuItem::setEnabled(bool enabled) { enabled_ = enabled; changed(); }
 void MenuItem::setHidden(bool hidden) { hidden_ = hidden; changed(); }
 void MenuItem::setState(int state) { state_ = state; changed(); }
@@ -152,6 +193,44 @@ bool Menu::performKeyEquivalent(const Event& event) {
     if (item->submenu() && item->submenu()->performKeyEquivalent(event)) return true;
   }
   return false;
+}
+
+std::vector<size_t> Menu::mnemonicOffsets() const {
+  std::vector<size_t> offsets(items_.size(), std::string::npos);
+  std::vector<std::string> used;
+  auto take = [&](const std::string& letter) {
+    if (letter.empty() || std::find(used.begin(), used.end(), letter) != used.end()) return false;
+    used.push_back(letter);
+    return true;
+  };
+  auto shown = [&](size_t i) { return !items_[i]->isSeparator() && !items_[i]->isHidden(); };
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (shown(i) && take(items_[i]->mnemonic())) offsets[i] = items_[i]->mnemonicOffset();
+  }
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (!shown(i) || offsets[i] != std::string::npos) continue;
+    const std::string& title = items_[i]->title();
+    if (!g_utf8_validate(title.c_str(), static_cast<gssize>(title.size()), nullptr)) continue;
+    for (const char* p = title.c_str(); *p; p = g_utf8_next_char(p)) {
+      if (g_unichar_isalnum(g_utf8_get_char(p)) && take(lowerCharacter(p))) {
+        offsets[i] = static_cast<size_t>(p - title.c_str());
+        break;
+      }
+    }
+  }
+  return offsets;
+}
+
+MenuItem* Menu::itemWithMnemonic(const std::string& letter) const {
+  if (letter.empty() || !g_utf8_validate(letter.c_str(), -1, nullptr)) return nullptr;
+  const std::string wanted = lowerCharacter(letter.c_str());
+  const std::vector<size_t> offsets = mnemonicOffsets();
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (offsets[i] != std::string::npos && lowerCharacter(items_[i]->title().c_str() + offsets[i]) == wanted) {
+      return items_[i].get();
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace kit

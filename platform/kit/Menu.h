@@ -1,6 +1,7 @@
 #pragma once
 // Menus: the application's main menu (shown as a menu bar by the GTK back end) and its items
-// with tags, enabling, check marks, key equivalents (Control plus a key) and submenus.
+// with tags, enabling, check marks, key equivalents (Control plus a key), mnemonics (the letter
+// that opens an item from the keyboard: Alt plus the letter on the menu bar) and submenus.
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,12 @@ class MenuItem {
 
   const std::string& title() const { return title_; }
   void setTitle(const std::string& title);
+  // A title whose mnemonic is marked with "&" ("&View", "Beel&d"; "&&" for an ampersand): the
+  // title without the marks, and the marked letter as the item's mnemonic.
+  void setMarkedTitle(const std::string& marked);
+  // The marked letter in lower case ("" for none), and its byte offset in the title.
+  const std::string& mnemonic() const { return mnemonic_; }
+  size_t mnemonicOffset() const { return mnemonicOffset_; }
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   bool isEnabled() const { return enabled_; }
@@ -51,6 +58,8 @@ class MenuItem {
   void changed();
 
   std::string title_;
+  std::string mnemonic_;
+  size_t mnemonicOffset_ = std::string::npos;
   Action action_;
   std::string keyEquivalent_;
   unsigned keyModifiers_;
@@ -90,6 +99,14 @@ class Menu {
 
   // Runs the first enabled item (here or in a submenu) whose key equivalent is `event`.
   bool performKeyEquivalent(const Event& event);
+
+  // Where each item's mnemonic is in its title (a byte offset; npos for none, separators and
+  // hidden items), no letter twice: the marked letters first, in item order, then for each item
+  // without one (or whose marked letter an earlier item took) its first letter or digit that
+  // no other item of the menu has.
+  std::vector<size_t> mnemonicOffsets() const;
+  // The shown item whose mnemonic is `letter` (any case), or null.
+  MenuItem* itemWithMnemonic(const std::string& letter) const;
 
   // A change of this menu or an item; the application's menu bar is refreshed.
   void changed();

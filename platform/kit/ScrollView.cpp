@@ -163,6 +163,21 @@ void ScrollView::draw(Graphics& g, const Rect&) {
   if (bordered_) g.strokeRect(bounds().insetBy(0.5, 0.5), Color::grey(0.6));
 }
 
+void ScrollView::keyDown(const Event& e) {
+  auto& scroller = static_cast<Scroller&>(*scroller_);
+  const double page = std::max(lineScroll_, clip_->bounds().height - lineScroll_);
+  const double top = scroller.topOffset();
+  switch (e.key) {
+    case Key::Up: return scroller.setTopOffset(top - lineScroll_);
+    case Key::Down: return scroller.setTopOffset(top + lineScroll_);
+    case Key::PageUp: return scroller.setTopOffset(top - page);
+    case Key::PageDown: return scroller.setTopOffset(top + page);
+    case Key::Home: return scroller.setTopOffset(0);
+    case Key::End: return scroller.setTopOffset(maxOffset());
+    default: View::keyDown(e);
+  }
+}
+
 void ScrollView::scrollWheel(const Event& e) {
   if (!document_ || e.deltaY == 0) return;
   // Positive deltaY moves toward the document's top.

@@ -42,6 +42,13 @@ class ScrollView : public View {
   void draw(Graphics& g, const Rect& dirty) override;
   void scrollWheel(const Event& e) override;
   void setFrame(const Rect& frame) override;
+  // A document taller than the view is scrolled from the keyboard too: the scroll view is then a
+  // stop of the Tab loop, the up and down arrows move it a line, Page Up and Page Down a view's
+  // height less a line, Home and End to the top and the bottom.
+  bool acceptsKeyboardFocus() const override { return maxOffset() > 0; }
+  bool drawsFocusRing() const override { return true; }
+  void keyDown(const Event& e) override;
+  AccessibilityRole accessibilityRole() const override { return AccessibilityRole::ScrollPane; }
 
   static constexpr double kScrollerWidth = 15;
 

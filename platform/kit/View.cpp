@@ -235,7 +235,7 @@ void View::drawTree(cairo_t* cr, bool parentFlipped) {
 
 // The desktop's focus colour, two points wide just inside the bounds.
 void View::drawFocusRing(cairo_t* cr) const {
-  const Rect b = bounds().insetBy(1.5, 1.5);
+  const Rect b = focusRingRect().insetBy(1.5, 1.5);
   cairo_save(cr);
   cairo_set_source_rgba(cr, 0.21, 0.52, 0.89, 0.9);
   cairo_set_line_width(cr, 2);

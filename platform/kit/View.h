@@ -22,11 +22,14 @@ class Window;
 // accessible tree (its exposed subviews then hang from its nearest exposed ancestor).
 enum class AccessibilityRole {
   None, PushButton, ToggleButton, CheckBox, RadioButton, Link, Text, Label, Image, ComboBox, List,
-  ListItem, TableCell, PageTabList, PageTab, ProgressBar, Slider, Calendar, Alert, Group
+  ListItem, TableCell, PageTabList, PageTab, ProgressBar, Slider, Calendar, Alert, Group, Document,
+  Table, ColumnHeader, ScrollPane
 };
 
 // A part of a view that assistive technology sees as a child of its own, though no view draws it
-// alone (a list's row, a calendar's day).
+// alone (a list's row, a calendar's day, a line or a table of a document and the table's cells).
+// Parts may hang from another part: a table's cells name the table's index as their parent and
+// their row and column (header cells have the ColumnHeader role).
 struct AccessibilityElement {
   AccessibilityRole role = AccessibilityRole::ListItem;
   std::string name;
@@ -34,6 +37,9 @@ struct AccessibilityElement {
   bool selected = false;
   bool enabled = true;
   bool pressable = false;  // a click on it does something
+  bool focused = false;    // the part the keyboard is on while the view has it
+  int parent = -1;         // the index of the part it belongs to; -1: the view itself
+  int row = -1, column = -1;  // a cell's place in its table
 };
 
 // A value within a range (a progress bar's fraction, a slider's place).
@@ -142,6 +148,9 @@ class View : public std::enable_shared_from_this<View> {
   // Whether the kit draws a focus ring around the view while it has the keyboard (views that
   // show their focus themselves say no).
   virtual bool drawsFocusRing() const { return false; }
+  // Where the ring goes, in the view's coordinates: its bounds, or the part of its own that has
+  // the keyboard (a list's row).
+  virtual Rect focusRingRect() const { return bounds(); }
   virtual bool becomeFirstResponder() { return true; }
   virtual bool resignFirstResponder() { return true; }
   bool isFirstResponder() const;

@@ -224,21 +224,52 @@ void Window::setInitialFirstResponder(View* view) {
   if (view && !firstResponder()) makeFirstResponder(view);
 }
 
-// Views Tab may stop at, in tree order (used when no next key view was set).
+namespace {
+
+// The subviews of `view` in the order a reader takes them: rows from the top, each from the
+// left. A subview whose middle lies above the bottom of the row's first view shares its row
+// (the name fields beside each other, the side panel beside the content).
+std::vector<View*> readingOrder(const View& view) {
+  struct Placed {
+    View* view;
+    double top, height, left;  // top downwards from the view's top edge
+  };
+  std::vector<Placed> placed;
+  for (const auto& sub : view.subviews()) {
+    const Rect f = sub->frame();
+    placed.push_back({sub.get(), view.isFlipped() ? f.y : -f.maxY(), f.height, f.x});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.top < b.top; });
+  std::vector<View*> out;
+  for (size_t first = 0; first < placed.size();) {
+    const double rowBottom = placed[first].top + placed[first].height;
+    size_t end = first + 1;
+    while (end < placed.size() && placed[end].top + placed[end].height / 2 < rowBottom) ++end;
+    std::stable_sort(placed.begin() + static_cast<long>(first), placed.begin() + static_cast<long>(end),
+                     [](const Placed& a, const Placed& b) { return a.left < b.left; });
+    for (size_t i = first; i < end; ++i) out.push_back(placed[i].view);
+    first = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Views Tab may stop at, in reading order (used where no next key view was set).
 std::vector<View*> Window::keyViewCandidates() const {
   std::vector<View*> out;
   std::function<void(View&)> walk = [&](View& v) {
     if (v.isHidden()) return;
     if (v.canBecomeKeyView()) out.push_back(&v);
-    for (auto& s : v.subviews()) walk(*s);
+    for (View* s : readingOrder(v)) walk(*s);
   };
   walk(*contentView_);
   return out;
 }
 
-// The order Tab goes through: the views that can take the keyboard in tree order, where a view
+// The order Tab goes through: the views that can take the keyboard in reading order, where a view
 // with an explicit next key view passes on to it (skipping views that cannot take the keyboard
-// now) until that loop comes round; then tree order carries on, so every control is reached.
+// now) until that loop comes round; then reading order carries on, so every control is reached.
 std::vector<View*> Window::keyViewLoop() const {
   std::vector<View*> candidates = keyViewCandidates();
   std::vector<View*> order;
@@ -370,6 +401,12 @@ void Window::dispatchKey(const Event& event) {
   if ((event.modifiers & ModifierControl) && app.mainMenu() && !app.modalWindow() &&
       app.mainMenu()->performKeyEquivalent(event)) {
     return;
+  }
+  // Alt and a letter open the menu of the menu bar whose mnemonic it is.
+  if ((event.modifiers & ModifierAlt) && !(event.modifiers & ModifierControl) && showsMenuBar_ && app.mainMenu() &&
+      !app.modalWindow()) {
+    MenuItem* item = app.mainMenu()->itemWithMnemonic(event.characters);
+    if (item && peer_ && peer_->openMenu(*item)) return;
   }
   if (event.key == Key::Tab && !(event.modifiers & ModifierShift)) return selectNextKeyView();
   if (event.key == Key::Backtab || (event.key == Key::Tab && (event.modifiers & ModifierShift))) {

@@ -27,6 +27,7 @@ CGlucoseTargetsVO& targets() {
 // Limits in mg/dL.
 constexpr int kRangeLow = 70, kRangeHigh = 180, kThresholdLow = 1, kThresholdHigh = 69, kThresholdFloor = 20;
 constexpr float kThresholdFloorMmol = 1.1f;
+constexpr int kLowTargetName = 1380, kHighTargetName = 1379, kHypoThresholdName = 1125;
 
 }  // namespace
 
@@ -58,12 +59,14 @@ void GlucoseTargetView::createGlucoseTargetView(const kit::Rect& frame, bool lar
   }
   if (largeSize) {
     buildControls({0, 0, frame.width, frame.height});
+    nameFields();
     fill();
     largeModeComponentsSettings();
     bEditMode_ = true;
     return;
   }
   buildSmallControls({0, 0, frame.width, frame.height});
+  nameFields();
   fill();
   smallModeComponentsSettings();
   // Edit mode, for good: the custom range editable unless the meter's range is chosen.
@@ -74,6 +77,13 @@ void GlucoseTargetView::createGlucoseTargetView(const kit::Rect& frame, bool lar
     myMatrix_->selectCellAtIndex(1);
     meterTargetRangeRadioButtonAction();
   }
+}
+
+// The fields' names for screen readers: the dash between the range's ends is no name.
+void GlucoseTargetView::nameFields() {
+  fields_[0]->setAccessibilityLabel(screen::text(kLowTargetName));
+  fields_[1]->setAccessibilityLabel(screen::text(kHighTargetName));
+  fields_[2]->setAccessibilityLabel(screen::text(kHypoThresholdName));
 }
 
 // The small panel: heading, the range choice, the custom range (or its read-only text) and the

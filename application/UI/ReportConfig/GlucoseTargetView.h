@@ -69,6 +69,7 @@ class GlucoseTargetView : public kit::View, private kit::TextFieldDelegate {
   class TargetField;
   void buildControls(const kit::Rect& bounds);
   void buildSmallControls(const kit::Rect& bounds);
+  void nameFields();
   void smallModeComponentsSettings();
   void setMeterSelectedState(bool meter);
   void setCustomTargetRangeStatus(bool editable);

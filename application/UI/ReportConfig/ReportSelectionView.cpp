@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "LocalizedFormat.h"
 #include "MyStatusBar.h"
 #include "ScreenContext.h"
 #include "ScreenOperations.h"
@@ -30,6 +31,7 @@ constexpr std::array<ReportIcon, ReportSelectionModel::kIcons> kReportIcons{{
 }};
 
 constexpr size_t kDaily = 3, kMeal = 4, kMeter = 5;
+constexpr int kEditTileText = 2805;  // "Edit %@": the edit control of a tile, by its report
 
 ReportType typeAt(size_t i) { return static_cast<ReportType>(kFirstReportType + i); }
 
@@ -143,6 +145,9 @@ void ReportSelectionView::layOutIcons(const kit::Rect&, const kit::Rect& iconFra
     label->setAlignment(kit::TextAlignment::Center);
     if (i == kMeal && utf8text::length(label->stringValue()) > 30) label->setFont(toKitFont(gv.textFontWithSize11()));
     labels_[i] = label;
+    // Screen readers call a tile by its caption, and its edit control by what it edits.
+    icon->setAccessibilityLabel(label->stringValue());
+    icon->editButton().setAccessibilityLabel(localizedFormat(screen::text(kEditTileText), {label->stringValue()}));
   }
   // The second row's frame goes in first, behind the icons, so that it takes none of their clicks.
   if (bLargeSize_ && icons_[kMeal]) layOutSecondRowFrame(W, H);

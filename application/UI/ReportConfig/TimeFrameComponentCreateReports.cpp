@@ -18,6 +18,7 @@ constexpr int kFirstItemText = 1444;  // 1444-1447: the last one to four weeks
 constexpr int kCustomRangeText = 1521;
 constexpr double kCalendarSize = 150;
 constexpr double kCalendarWidth = 140;
+constexpr int kStartDateName = 1108, kEndDateName = 1308, kStartCalendarName = 2803, kEndCalendarName = 2804;
 
 CReportSettingVO& settings() { return CReportSettingVO::Instance(); }
 
@@ -89,6 +90,12 @@ void TimeFrameComponentCreateReports::buildControls() {
   calenderButton1_->setAction([this](kit::Control&) { SelectCalenderOne(); });
   calenderButton2_ = calendarButton(end);
   calenderButton2_->setAction([this](kit::Control&) { SelectCalenderTwo(); });
+  // The fields have no label beside them: screen readers are told what each one and its
+  // calendar button are for.
+  timeFieldforStartDate_->setAccessibilityLabel(screen::text(kStartDateName));
+  timeFieldforEndDate_->setAccessibilityLabel(screen::text(kEndDateName));
+  calenderButton1_->setAccessibilityLabel(screen::text(kStartCalendarName));
+  calenderButton2_->setAccessibilityLabel(screen::text(kEndCalendarName));
   for (const auto& field : {timeFieldforStartDate_, timeFieldforEndDate_}) {
     field->setDelegate(this);
     calenderControllCustomBox_->addSubview(field);

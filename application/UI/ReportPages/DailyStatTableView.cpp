@@ -1,5 +1,6 @@
 #include "DailyStatTableView.h"
 
+#include "PageText.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -218,7 +219,9 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
   const double headerHeight = bw ? 17 : 20;
   const double bodySize = pdf ? 8 : 10;
 
-  // Header row: the times of the points, framed by the row-label and the totals headings.
+  // Header row: the times of the points, framed by the row-label and the totals headings. It
+  // heads the table of the rows below it, for assistive tools.
+  PageText::Grid grid;
   const int columns = range.count + (withTotals ? 2 : 1);
   {
     auto header = plainGrid(1, columns, {gx, gy}, cw, headerHeight, 0, pdf ? 9 : 10);
@@ -249,6 +252,7 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
     header->setWidth(7);
     header->setBisHeaderDailyStat(true);
     header->Render(cr);
+    PageText::headerDone();
   }
 
   // Notes are wrapped in their cells, measured in the font they are drawn in; their row (the

@@ -1,5 +1,6 @@
 #include "LineGraph.h"
 
+#include "PageText.h"
 #include <cmath>
 
 #include "CSnapshotTransformer.h"
@@ -83,11 +84,14 @@ void LineGraph::drawTable(cairo_t* cr, double x0) {
     return r.decimals < 0 ? reportpage::glucoseText(value) : reportpage::numberText(value, r.decimals);
   };
 
+  // The figures are a table to assistive tools: a row per figure, its 30 and 90 days' columns.
+  PageText::Grid grid;
   textRender.setViewRect(contentViewRect[0], contentViewRect[1], W, H);
   const double headerSize = m_bPdf ? 9 : 11;
   textRender.fnRenderText(cr, x0 - 0.025 * W + (shiftedLayout ? 10 : 0) + 0.365 * W, *dby + 0.07 * H, headerSize,
                           headerSize, thirtyShift, ninetyShift,
                           Snapshot_Info("", "30 " + days, "90 " + days), true, false);
+  PageText::headerDone();
   *dby += step;
   const bool small = reportpage::layoutLanguage() == 2;
   for (int i = 0; i < 8; ++i) {

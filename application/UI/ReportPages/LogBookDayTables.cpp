@@ -1,5 +1,6 @@
 #include "LogBookDayTables.h"
 
+#include "PageText.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -98,15 +99,20 @@ void LogBookDayTables::render(cairo_t* cr, const LogBookFrame& frame, const CLog
   f = frame;
   m_ptrTrnsfrmrData = figures;
   shaded = false;
-  drawHourScale(cr);
   double yc = f.y + (f.pdf ? 13 : 36);
   int noteLines = 2;
   bool emptyDay = false;
   const int days = figures ? figures->GetTotalDaysWithData() : 0;
-  for (int day = firstDay; day < std::min(days, firstDay + count); ++day) {
-    if (!drawDay(cr, day, yc, noteLines)) {
-      emptyDay = true;
-      break;
+  {
+    // The hours and the days under them are one table to assistive tools, the hours its header.
+    PageText::Grid grid;
+    drawHourScale(cr);
+    PageText::headerDone();
+    for (int day = firstDay; day < std::min(days, firstDay + count); ++day) {
+      if (!drawDay(cr, day, yc, noteLines)) {
+        emptyDay = true;
+        break;
+      }
     }
   }
   if (!emptyDay) {

@@ -1,5 +1,6 @@
 #include "MealEventTable.h"
 
+#include "PageText.h"
 #include <algorithm>
 #include <array>
 
@@ -92,7 +93,10 @@ void MealEventTable::render(cairo_t* cr, const MealEventColumn& column) {
   const double H = kGraphHeight;
   const double x0 = column.left - (column.pdf ? 15 : 20);
   const double y0 = column.page == 1 ? (column.pdf ? 2 * H + 48 : 2 * H + 28) : (column.pdf ? H + 15 : H);
+  // The heading and the rows under it are one table to assistive tools.
+  PageText::Grid grid;
   drawHeader(cr, column, x0, y0);
+  PageText::headerDone();
   drawDayRows(cr, column);
   if (column.lastPage()) drawAveragesRow(cr, column);
   drawSeparator(cr, column);

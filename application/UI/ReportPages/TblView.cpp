@@ -1,5 +1,6 @@
 #include "TblView.h"
 
+#include "PageText.h"
 #include <vector>
 
 #include "BaseTableCells.h"
@@ -134,6 +135,8 @@ void TblView::render(cairo_t* cr) {
   const bool greek = reportpage::realLanguage() == kGreekLanguage;
   k.settingsSize = m_bPDF ? (greek ? 7.5 : 8.0) : (greek || layout == 2 ? 10.0 : 11.0);
 
+  // The hours and the periods head the table of figures below them, for assistive tools.
+  PageText::Grid grid;
   drawHourGrid(cr, k);
   drawLabels(cr, k);
   drawWholePeriod(cr, k);
@@ -167,6 +170,7 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
   periods.setTextColour(periodColour);
   for (int p = 0; p < kPeriodColumns; ++p) periods.setText(0, p, reportpage::text(kPeriodLabels[p]));
   periods.drawAt(cr, objTbl12C, left, k.rowY(1));
+  PageText::headerDone();
 
   // A band across the grid: `text` on grey, `border` its sides.
   const auto band = [&](int row, const std::string& text, int border, bool alignment) {

@@ -2,14 +2,20 @@
 
 #include <string>
 
+#include "PageText.h"
 #include "Utf8Text.h"
 
 namespace reportdraw {
 
+void showTextHere(cairo_t* cr, std::string_view text) {
+  const std::string drawable = utf8text::drawable(text);
+  PageText::shown(cr, drawable);
+  cairo_show_text(cr, drawable.c_str());
+}
+
 void showText(cairo_t* cr, double x, double y, std::string_view text) {
   cairo_move_to(cr, x, y);
-  const std::string drawable = utf8text::drawable(text);
-  cairo_show_text(cr, drawable.c_str());
+  showTextHere(cr, text);
 }
 
 void showText(cairo_t* cr, double x, double y, double size, std::string_view text) {

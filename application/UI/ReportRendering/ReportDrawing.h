@@ -8,8 +8,11 @@
 
 namespace reportdraw {
 
-// Shows `text` with its baseline starting at (x, y), in the context's font and source. Text that
-// is not UTF-8 is taken as the meter's Windows-1252, so cairo never refuses it.
+// Shows `text` at the current point, in the context's font and source. Text that is not UTF-8 is
+// taken as the meter's Windows-1252, so cairo never refuses it. Every text of a report page goes
+// through here, so that a page's text can be read out (PageText).
+void showTextHere(cairo_t* cr, std::string_view text);
+// The same with its baseline starting at (x, y).
 void showText(cairo_t* cr, double x, double y, std::string_view text);
 // The same at font size `size` (which stays set).
 void showText(cairo_t* cr, double x, double y, double size, std::string_view text);

@@ -28,7 +28,10 @@ void ReportPageView::draw(kit::Graphics& g, const kit::Rect&) {
     cairo_restore(g.cr());
     return;
   }
+  PageText::Recording recording(pageText_, g.cr());
   lastDrawShowedPage_ = drawPageOn(g.cr(), area);
+  if (!lastDrawShowedPage_) pageText_.clear();
+  makeElements();
 }
 
 bool ReportPageView::drawPageOn(cairo_t* cr, const kit::Rect& area) {
@@ -42,6 +45,33 @@ bool ReportPageView::drawPageOn(cairo_t* cr, const kit::Rect& area) {
   request.documentPage = documentPage_;
   request.documentPages = documentPages_;
   return model_->drawPage(request);
+}
+
+void ReportPageView::makeElements() {
+  using kit::AccessibilityRole;
+  auto rect = [](const PageText::Box& b) { return kit::Rect(b.x, b.y, b.width, b.height); };
+  elements_.clear();
+  for (const PageText::Block& block : pageText_.blocks()) {
+    if (!block.isTable()) {
+      elements_.push_back({AccessibilityRole::Label, block.line, rect(block.box)});
+      continue;
+    }
+    const int table = static_cast<int>(elements_.size());
+    elements_.push_back({AccessibilityRole::Table, "", rect(block.box)});
+    for (size_t r = 0; r < block.rows.size(); ++r) {
+      const auto& row = block.rows[r];
+      for (size_t c = 0; c < row.size(); ++c) {
+        kit::AccessibilityElement cell;
+        cell.role = static_cast<int>(r) < block.headerRows ? AccessibilityRole::ColumnHeader : AccessibilityRole::TableCell;
+        cell.name = row[c].text;
+        cell.frame = rect(row[c].box);
+        cell.parent = table;
+        cell.row = static_cast<int>(r);
+        cell.column = static_cast<int>(c);
+        elements_.push_back(std::move(cell));
+      }
+    }
+  }
 }
 
 void ReportPageView::holdPage() {

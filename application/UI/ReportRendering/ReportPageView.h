@@ -2,10 +2,13 @@
 // The screen view of a report page: a kit view (y downwards from its top-left corner) that hosts
 // a page model and draws its current page on a white ground. The report viewer places it in its
 // scroll view, 1100 points high, and tells it which page of the plan to show and the page's
-// number in the whole document.
+// number in the whole document. To assistive tools it is a document: the lines and tables the page
+// it shows draws (PageText), in the order they are drawn.
 #include <memory>
+#include <vector>
 
 #include "CairoHandles.h"
+#include "PageText.h"
 #include "ReportPageModel.h"
 #include "View.h"
 
@@ -31,12 +34,19 @@ class ReportPageView : public kit::View {
   void releasePage();
   bool pageHeld() const { return held_ != nullptr; }
 
+  // What the page on display drew last, as text.
+  const PageText& pageText() const { return pageText_; }
+
   bool isFlipped() const override { return true; }
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
+  kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::Document; }
+  std::vector<kit::AccessibilityElement> accessibilityElements() const override { return elements_; }
 
  private:
   // The page on `cr` over `area`; true when the model drew it.
   bool drawPageOn(cairo_t* cr, const kit::Rect& area);
+  // The lines, tables and cells of pageText_ as parts of the view.
+  void makeElements();
 
   std::shared_ptr<ReportPageModel> model_;
   int page_ = 0;
@@ -44,4 +54,6 @@ class ReportPageView : public kit::View {
   int documentPages_ = 1;
   bool lastDrawShowedPage_ = false;
   CairoSurfacePtr held_;  // the page recorded when it was held
+  PageText pageText_;
+  std::vector<kit::AccessibilityElement> elements_;
 };

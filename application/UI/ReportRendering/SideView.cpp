@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "AppConfig.h"
+#include "ReportDrawing.h"
 #include "Utf8Text.h"
 
 namespace {
@@ -34,8 +35,7 @@ void SideView::drawTextWithDarkness(cairo_t* cr, bool label, const std::string& 
   } else {
     cairo_set_source_rgb(cr, 129.0 / 255, 130.0 / 255, 133.0 / 255);
   }
-  const std::string drawable = utf8text::drawable(text);
-  cairo_show_text(cr, drawable.c_str());
+  reportdraw::showTextHere(cr, text);
 }
 
 // The page caption: the two numbers in black, every other word in the label grey, whatever

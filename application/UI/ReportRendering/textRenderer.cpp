@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ReportDrawing.h"
 #include "TextMeasurer.h"
 
 void textRenderer::setViewRect(double x, double y, double width, double height) {
@@ -34,11 +35,11 @@ bool textRenderer::fnRenderText(cairo_t* cr, double x, double y, double labelSiz
   }
   cairo_set_font_size(cr, labelSize);
   cairo_move_to(cr, x, y);
-  cairo_show_text(cr, texts.szText1.c_str());
+  reportdraw::showTextHere(cr, texts.szText1);
 
   cairo_move_to(cr, x + valueShift, y);
   if (isAlignedText(texts.szText2)) fnalignCenter(cr, texts.szText2, x + valueShift, y);
-  cairo_show_text(cr, texts.szText2.c_str());
+  reportdraw::showTextHere(cr, texts.szText2);
 
   cairo_set_font_size(cr, unitSize);
   cairo_move_to(cr, x + unitShift, y);
@@ -46,7 +47,7 @@ bool textRenderer::fnRenderText(cairo_t* cr, double x, double y, double labelSiz
     cairo_set_font_size(cr, labelSize);
     fnalignCenter(cr, texts.szText3, x + unitShift, y);
   }
-  cairo_show_text(cr, texts.szText3.c_str());
+  reportdraw::showTextHere(cr, texts.szText3);
 
   if (!noRule) {
     cairo_set_source_rgb(cr, 178.0 / 255, 178.0 / 255, 178.0 / 255);

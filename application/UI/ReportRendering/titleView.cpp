@@ -1,5 +1,7 @@
 #include "titleView.h"
 
+#include "ReportDrawing.h"
+
 void titleView::setViewRect(double x, double y, double width, double height) {
   contentViewRect[0] = x;
   contentViewRect[1] = y;
@@ -23,7 +25,7 @@ void titleView::render(cairo_t* cr) {
     cairo_set_source_rgb(cr, 39.0 / 255, 135.0 / 255, 196.0 / 255);
   }
   cairo_move_to(cr, x, y + dbSizeOne);
-  cairo_show_text(cr, titleData.szText1.c_str());
+  reportdraw::showTextHere(cr, titleData.szText1);
   cairo_stroke(cr);
 
   cairo_set_font_size(cr, dbSizeTwo);
@@ -33,7 +35,7 @@ void titleView::render(cairo_t* cr) {
     cairo_set_source_rgb(cr, 54.0 / 255, 54.0 / 255, 54.0 / 255);
   }
   cairo_move_to(cr, x, y + dbSizeOne + 8 + dbSizeTwo);
-  cairo_show_text(cr, titleData.szText2.c_str());
+  reportdraw::showTextHere(cr, titleData.szText2);
   cairo_stroke(cr);
 
   *dbYcordinate = y + dbSizeOne + 8 + dbSizeTwo + 20 + (m_bPdf ? 0 : 5);

@@ -6,7 +6,12 @@
 #include "LogBook_TimeStrip.h"
 #include "ReportMessageWindow.h"
 #include "ReportView.h"
+#include "ScreenContext.h"
 #include "ScreenShell.h"
+
+namespace {
+constexpr int kPageAreaName = 2806;  // "Report page": the scrolled area the page is shown in
+}  // namespace
 
 PrintController::PrintController(const kit::Rect& frame) : ScreenMainView(frame) {
   const GlobalVariableClass& app = GlobalVariableClass::sharedGlobalVariableClass();
@@ -26,6 +31,7 @@ PrintController::PrintController(const kit::Rect& frame) : ScreenMainView(frame)
 
   reportsContainer_ = std::make_shared<kit::ScrollView>(kit::Rect(u20, 5, w - 2 * u20, 546));
   reportsContainer_->setDrawsBackground(true);
+  reportsContainer_->setAccessibilityLabel(screen::text(kPageAreaName));
   reportsContainerView();
   addSubview(reportsContainer_);
   if (ScreenShell* shell = ScreenShell::shared()) shell->setPrintAction(true);

@@ -90,6 +90,7 @@ bool ReportView::showDocumentPage(int page) {
   if (!place) {
     documentPage_ = 0;
     setPageModel(nullptr);
+    setAccessibilityLabel("");
     return false;
   }
   ReportPageModel* model = document_.reports()[place->report].model;
@@ -99,6 +100,9 @@ bool ReportView::showDocumentPage(int page) {
   setPageModel(models_.at(model->reportType()));
   setPage(place->page);
   setDocumentPage(page, document_.pageCount());
+  // Screen readers call the page by the list entry it belongs to ("Snapshot").
+  const int item = document_.itemOfPage(page);
+  setAccessibilityLabel(item >= 0 ? document_.items()[static_cast<size_t>(item)].label : "");
   return true;
 }
 

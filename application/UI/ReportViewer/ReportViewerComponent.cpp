@@ -11,6 +11,7 @@
 #include "FilePanel.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "LocalizedFormat.h"
 #include "NavigationController.h"
 #include "PanelTexts.h"
 #include "ReportMessageWindow.h"
@@ -29,6 +30,9 @@ constexpr int kReplaceQuestionText = 1287;
 constexpr int kReplaceDetailText = 1008;
 constexpr int kReplaceText = 1234;
 constexpr int kCancelText = 1042;
+constexpr int kCloseText = 1052;
+constexpr int kPreviousPageText = 2801, kNextPageText = 2802;
+constexpr int kPageOfPagesText = 1844;
 constexpr int kReportModeCategory = 2;
 constexpr int kCreateReportsTag = 8;
 
@@ -85,6 +89,7 @@ void ReportViewerComponent::setupView() {
     close->setTitle("X");
   }
   close->setAction([this](kit::Control&) { closeAction(); });
+  close->setAccessibilityLabel(screen::text(kCloseText));
   closeButton_ = close;
   for (const auto& button : {printButton_, saveButton_, modifyButton_}) addSubview(button);
   addSubview(closeButton_);
@@ -101,6 +106,7 @@ void ReportViewerComponent::setupView() {
   const kit::Rect list = reportViewerComboBox_->frame();
   back_ = pagingButton({list.x + list.width + 30, y, 33, 31}, CustomCombinationButtonCell::pairEnd(0));
   back_->setAction([this](kit::Control&) { reducePage(); });
+  back_->setAccessibilityLabel(screen::text(kPreviousPageText));
   const kit::Rect backFrame = back_->frame();
   lblbtn_ = pagingButton({backFrame.x + backFrame.width - 5, y, 78, 31}, plateCell());
   lblbtn_->setEnabled(false);
@@ -112,6 +118,7 @@ void ReportViewerComponent::setupView() {
   text_->setFont(toKitFont(app.instructionTextFont()));
   forward_ = pagingButton({box.x + box.width - 5, y, 33, 31}, CustomCombinationButtonCell::pairEnd(1));
   forward_->setAction([this](kit::Control&) { increasePage(); });
+  forward_->setAccessibilityLabel(screen::text(kNextPageText));
   addSubview(back_);
   addSubview(lblbtn_);
   addSubview(text_);
@@ -131,6 +138,7 @@ void ReportViewerComponent::showPage(int page) {
   back_->setEnabled(page > 1);
   forward_->setEnabled(page < pages);
   text_->setStringValue(std::to_string(page) + " / " + std::to_string(pages));
+  lblbtn_->setAccessibilityLabel(localizedFormat(screen::text(kPageOfPagesText), {std::to_string(page), std::to_string(pages)}));
   setNeedsDisplay();
 }
 

@@ -33,17 +33,19 @@ constexpr int kOkText = 1202;
 constexpr int kCancelText = 1042;
 constexpr int kCloseText = 1052;
 
-std::string cleaned(int id) { return GlobalVariableClass::removeAmpersands(screen::text(id)); }
-
-std::shared_ptr<kit::MenuItem> item(const std::string& title, std::function<void()> command) {
-  auto made = std::make_shared<kit::MenuItem>(title);
+// The string tables mark each menu title's mnemonic with "&" ("&View"); the menu shows it
+// without the mark and opens with Alt and that letter.
+std::shared_ptr<kit::MenuItem> item(const std::string& markedTitle, std::function<void()> command) {
+  auto made = std::make_shared<kit::MenuItem>("");
+  made->setMarkedTitle(markedTitle);
   if (command) made->setAction([command](kit::MenuItem&) { command(); });
   return made;
 }
 
-std::shared_ptr<kit::Menu> submenuOf(kit::Menu& main, const std::string& title) {
-  auto menu = std::make_shared<kit::Menu>(title);
-  auto holder = std::make_shared<kit::MenuItem>(title);
+std::shared_ptr<kit::Menu> submenuOf(kit::Menu& main, const std::string& markedTitle) {
+  auto holder = std::make_shared<kit::MenuItem>("");
+  holder->setMarkedTitle(markedTitle);
+  auto menu = std::make_shared<kit::Menu>(holder->title());
   holder->setSubmenu(menu);
   main.addItem(holder);
   return menu;
@@ -88,7 +90,7 @@ void ApplicationMenus::setupMenus(std::function<void()> about) {
   auto main = std::make_shared<kit::Menu>();
 
   auto application = submenuOf(*main, screen::text(1273));
-  auto aboutItem = item(cleaned(1475), std::move(about));
+  auto aboutItem = item(screen::text(1475), std::move(about));
   aboutItem->setTag(kAboutItemTag);
   application->addItem(aboutItem);
   auto quit = item(screen::text(1741) + " " + screen::text(1273), [] { kit::Application::shared().terminate(); });
@@ -96,40 +98,40 @@ void ApplicationMenus::setupMenus(std::function<void()> about) {
   quit->setKeyEquivalent("q", kit::ModifierControl);
   application->addItem(quit);
 
-  auto file = submenuOf(*main, cleaned(1459));
-  printMenuItem_ = item(cleaned(1464), nullptr);
+  auto file = submenuOf(*main, screen::text(1459));
+  printMenuItem_ = item(screen::text(1464), nullptr);
   printMenuItem_->setKeyEquivalent("p", kit::ModifierControl);
   file->addItem(printMenuItem_);
-  exportDataMenuItem_ = item(cleaned(1465), nullptr);
+  exportDataMenuItem_ = item(screen::text(1465), nullptr);
   exportDataMenuItem_->setEnabled(false);
   file->addItem(exportDataMenuItem_);
   saveBackUpMenuItem_ = item(screen::text(1248), nullptr);
   saveBackUpMenuItem_->setEnabled(false);
   file->addItem(saveBackUpMenuItem_);
 
-  auto view = submenuOf(*main, cleaned(1461));
-  meterMenuItem_ = item(cleaned(1743), [this] { meterMode(); });
+  auto view = submenuOf(*main, screen::text(1461));
+  meterMenuItem_ = item(screen::text(1743), [this] { meterMode(); });
   meterMenuItem_->setState(1);
   view->addItem(meterMenuItem_);
-  reportMenuItem_ = item(cleaned(1744), [this] { reportMode(); });
+  reportMenuItem_ = item(screen::text(1744), [this] { reportMode(); });
   reportMenuItem_->setState(0);
   view->addItem(reportMenuItem_);
 
-  auto help = submenuOf(*main, cleaned(1462));
-  ownersBookLetMenuItem_ = item(cleaned(1471), [this] { ownersBookLetAction(); });
+  auto help = submenuOf(*main, screen::text(1462));
+  ownersBookLetMenuItem_ = item(screen::text(1471), [this] { ownersBookLetAction(); });
   help->addItem(ownersBookLetMenuItem_);
   onlineSupportMenuItem_ = item(screen::text(2026), [this] { onlineSupportAction(); });
   onlineSupportMenuItem_->setHidden(true);
   help->addItem(onlineSupportMenuItem_);
   vantrelMenuItem_ = item(screen::text(2025), [this] { vantrelAction(); });
   help->addItem(vantrelMenuItem_);
-  checkforupdatesItem_ = item(cleaned(1474), nullptr);
+  checkforupdatesItem_ = item(screen::text(1474), nullptr);
   checkforupdatesItem_->setEnabled(false);
   help->addItem(checkforupdatesItem_);
   usersGuide_ = item(screen::text(2026), [this] { usersGuideAction(); });
   help->insertItem(usersGuide_, 2);
 
-  enableAuto_ = item(cleaned(2027), nullptr);
+  enableAuto_ = item(screen::text(2027), nullptr);
   enableAuto_->setTag(kEnableAutoTag);
   enableAuto_->setEnabled(false);
   enableAuto_->setState(0);

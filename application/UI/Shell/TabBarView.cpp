@@ -17,6 +17,7 @@
 namespace {
 constexpr unsigned kFollowSuperview = 63;
 constexpr unsigned kFixedSizeFlexibleMargins = 45;
+constexpr int kProgramName = 1273;
 }  // namespace
 
 TabBarView::TabBarView(const kit::Rect& frame) : kit::View(frame), viewRect_(frame) {
@@ -37,6 +38,9 @@ void TabBarView::createVantrel() {
   const double w = frame().width, h = frame().height;
   vantrelImageView_ = std::make_shared<kit::ImageView>(kit::Rect(w - 235, 0, 235, 60), loadBundleImage("header-butterfly.png"));
   backgroudView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 0, w, h), loadBundleImage("header-bk.png"));
+  // The butterfly and the program's name are the one picture screen readers are told of (by the
+  // program's name); the ground behind the tabs is decoration.
+  vantrelImageView_->setAccessibilityLabel(screen::text(kProgramName));
   for (const auto& picture : {backgroudView_, vantrelImageView_}) {
     picture->setAutoresizingMask(kFixedSizeFlexibleMargins);
     picture->setImageScaling(kit::ImageScaling::AxesIndependently);

@@ -138,6 +138,12 @@ bool MyReportImageView::accessibilityPress() {
   return true;
 }
 
+void MyReportImageView::keyDown(const kit::Event& e) {
+  const bool space = e.key == kit::Key::None && e.characters == " " && !(e.modifiers & (kit::ModifierControl | kit::ModifierAlt));
+  const bool press = space || e.key == kit::Key::Return;
+  if (!press || !accessibilityPress()) kit::View::keyDown(e);
+}
+
 void MyReportImageView::mouseEntered(const kit::Event&) {
   if (bSetDisabled_) return;
   mouseEntered_ = true;

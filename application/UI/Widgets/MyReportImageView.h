@@ -46,9 +46,13 @@ class MyReportImageView : public kit::View {
   bool bSetDisabled() const { return bSetDisabled_; }
   bool reportSelected() const { return reportSelected_; }
   std::string accessibilityValue() const override { return reportSelected_ ? "selected" : ""; }
-  // A tile is a button that stays on while selected; pressing it is a click on it.
+  // A tile is a button that stays on while selected; pressing it is a click on it. It is a stop
+  // of the Tab loop while enabled, and Space or Return presses it.
   kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::ToggleButton; }
   bool accessibilityPress() override;
+  bool acceptsKeyboardFocus() const override { return !bSetDisabled_; }
+  bool drawsFocusRing() const override { return true; }
+  void keyDown(const kit::Event& e) override;
   void setReportSelected(bool selected);
   bool mouseEnteredTile() const { return mouseEntered_; }
   bool bDrawTextOnly() const { return bDrawTextOnly_; }

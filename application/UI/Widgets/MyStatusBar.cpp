@@ -108,6 +108,9 @@ void MyStatusBar::showStatus(const std::string& picture, int textId) {
     statusTextId_ = textId;
     meterstatus_->setStringValue(AppConfig::sharedConfigFile().getValueOfKey(textId));
   }
+  // Screen readers hear the meter's picture as what it shows with the sign beside it: the
+  // meter's state (the sign itself is decoration).
+  if (meterImageView_) meterImageView_->setAccessibilityLabel(meterstatus_->stringValue());
 }
 
 void MyStatusBar::showButtons() {

@@ -19,6 +19,7 @@ constexpr Measures kLarge{20, 215, 32, 220, 50, 220, 50, 12, 20};
 constexpr double kCaptionHeight = 14;
 constexpr double kTopMargin = 20;
 constexpr unsigned kFollowSuperview = 63;
+constexpr int kMiddleInitialName = 2800;  // "Middle initial"
 
 long characters(const std::string& s) { return g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())); }
 
@@ -96,6 +97,9 @@ void NameModule::buildFields() {
   };
   const int limits[4] = {kNameLimit, kMiddleLimit, kNameLimit, kPatientIDLimit};
   const std::string hints[4] = {screen::text(1105), middleInitialText(), screen::text(1150), ""};
+  // What screen readers call the fields: the hints spelt out (the captions are hidden in the
+  // small panel, and the middle initial's hint is an abbreviation).
+  const std::string names[4] = {screen::text(1105), screen::text(kMiddleInitialName), screen::text(1150), screen::text(1209)};
   kit::TextAttributes hintLook;
   hintLook.font = kit::Font("Arial", 14, false, true);
   hintLook.color = kit::Color::platformGrey();
@@ -120,6 +124,7 @@ void NameModule::buildFields() {
     field->setPlaceholder(hint);
     field->setDelegate(this);
     field->setFormatter(formatter);
+    field->setAccessibilityLabel(names[i]);
     mainContainer_->addSubview(field);
     fields_[i] = field;
 

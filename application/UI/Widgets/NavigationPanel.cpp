@@ -1,7 +1,9 @@
 #include "NavigationPanel.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "Window.h"
 #include "fileio.h"
 
 namespace {
@@ -59,10 +61,73 @@ std::vector<kit::Label*> NavigationPanel::itemLabels() const {
 std::vector<kit::AccessibilityElement> NavigationPanel::accessibilityElements() const {
   std::vector<kit::AccessibilityElement> items;
   for (kit::Label* label : itemLabels()) {
-    items.push_back({kit::AccessibilityRole::ListItem, label->stringValue(), label->frame(), controller_ != nullptr && controller_->isItemSelected(*label), true,
-                     controller_ != nullptr});
+    const bool focused = items.size() == keyboardItem_;
+    items.push_back({kit::AccessibilityRole::ListItem, label->stringValue(), label->frame(),
+                     controller_ != nullptr && controller_->isItemSelected(*label), true, controller_ != nullptr, focused});
   }
   return items;
+}
+
+bool NavigationPanel::acceptsKeyboardFocus() const { return controller_ != nullptr && !itemLabels().empty(); }
+
+kit::Rect NavigationPanel::focusRingRect() const {
+  const auto labels = itemLabels();
+  if (keyboardItem_ >= labels.size()) return bounds();
+  // The whole row of the item, from the panel's left edge to the separator, around its text
+  // (drawn from the label's top, and taller than the label where it wraps).
+  const kit::Rect label = labels[keyboardItem_]->frame();
+  const double text = std::max(label.height, labels[keyboardItem_]->textSize().height);
+  return {0, label.maxY() - text - 4, bounds().width - 1, text + 10};
+}
+
+bool NavigationPanel::becomeFirstResponder() {
+  // The ring starts on the item of the screen on display.
+  const auto labels = itemLabels();
+  keyboardItem_ = 0;
+  for (size_t i = 0; i < labels.size() && controller_ != nullptr; ++i) {
+    if (controller_->isItemSelected(*labels[i])) {
+      keyboardItem_ = i;
+      break;
+    }
+  }
+  setNeedsDisplay();
+  return true;
+}
+
+void NavigationPanel::keyDown(const kit::Event& event) {
+  const auto labels = itemLabels();
+  if (labels.empty() || controller_ == nullptr) return kit::View::keyDown(event);
+  const size_t last = labels.size() - 1;
+  size_t item = std::min(keyboardItem_, last);
+  switch (event.key) {
+    case kit::Key::Up: item = item > 0 ? item - 1 : 0; break;
+    case kit::Key::Down: item = std::min(item + 1, last); break;
+    case kit::Key::Home: item = 0; break;
+    case kit::Key::End: item = last; break;
+    case kit::Key::Return: return pressFromKeyboard(item);
+    default:
+      if (event.key == kit::Key::None && event.characters == " ") return pressFromKeyboard(item);
+      return kit::View::keyDown(event);
+  }
+  keyboardItem_ = item;
+  setNeedsDisplay();
+}
+
+// The keyboard stays in the navigation: the panel of the screen it led to takes it.
+void NavigationPanel::pressFromKeyboard(size_t item) {
+  kit::Window* w = window();
+  const auto keep = shared_from_this();
+  accessibilityPressElement(item);
+  if (w == nullptr || (w->firstResponder() != nullptr && w->firstResponder() != this)) return;
+  std::function<NavigationPanel*(kit::View&)> find = [&](kit::View& v) -> NavigationPanel* {
+    if (v.isHidden()) return nullptr;
+    if (auto* panel = dynamic_cast<NavigationPanel*>(&v); panel && panel != this) return panel;
+    for (const auto& sub : v.subviews()) {
+      if (NavigationPanel* found = find(*sub)) return found;
+    }
+    return nullptr;
+  };
+  if (NavigationPanel* next = find(w->contentView())) w->makeFirstResponder(next);
 }
 
 bool NavigationPanel::accessibilityPressElement(size_t index) {

@@ -2,6 +2,9 @@
 // The view of a navigation panel: a grey-to-white gradient box with a one-point separator at its
 // right edge, holding the item labels. Every click on it reaches the panel itself, which asks its
 // controller to select the label under the click and, when that succeeds, to navigate.
+// From the keyboard the panel is one stop of the Tab loop, a list: the arrow keys (and Home, End)
+// move a ring from item to item, starting at the item of the current screen, and Space or Return
+// goes where a click on the ringed item goes.
 #include <memory>
 #include <vector>
 
@@ -32,6 +35,13 @@ class NavigationPanel : public kit::View {
   // The panel takes the clicks of its labels and boxes.
   kit::View* hitTest(kit::Point point) override;
   void mouseDown(const kit::Event& event) override;
+  bool acceptsKeyboardFocus() const override;
+  bool drawsFocusRing() const override { return true; }
+  kit::Rect focusRingRect() const override;
+  bool becomeFirstResponder() override;
+  void keyDown(const kit::Event& event) override;
+  // The item the keyboard ring is on (an index into the items shown, top first).
+  size_t keyboardItem() const { return keyboardItem_; }
   // To assistive tools the panel is a list of its items, the current screen's one selected.
   kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::List; }
   std::vector<kit::AccessibilityElement> accessibilityElements() const override;
@@ -43,7 +53,9 @@ class NavigationPanel : public kit::View {
   std::vector<kit::Label*> itemLabels() const;
   // Selects the item clicked and goes to its screen; false when it is no item.
   bool clickItem(kit::View& clicked);
+  void pressFromKeyboard(size_t item);
 
   Owner* controller_ = nullptr;  // the owner; not kept
   std::shared_ptr<CustomBox> background_, separator_;
+  size_t keyboardItem_ = 0;
 };

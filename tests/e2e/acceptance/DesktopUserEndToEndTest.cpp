@@ -341,4 +341,120 @@ TEST_F(DesktopUserEndToEnd, ASmallScreenWithPanelsShowsEveryControlInsideTheWork
   everyControlOnTheScreen(1366, 768, "1");
 }
 
+// A screen reader on Create Reports and in the viewer: every control on show (the navigation
+// list's items, the report tiles, the fields, the viewer's buttons and pictures) has a name no
+// other control has, and the snapshot page on screen reads as text: the meter's five readings of
+// the last days, their count and the highest, as a person sees them on the page.
+TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryControlByName) {
+  // The meter holds five glucose readings of the days before today, one a day at 8 in the morning.
+  DosaltoMeterModel model;
+  std::string error;
+  ASSERT_TRUE(loadDosaltoScenario((root_ / "scenario.json").string(), model, error)) << error;
+  DosaltoResult reading;
+  for (const DosaltoResult& result : model.results) {
+    if (result.type == 0) {
+      reading = result;
+      break;
+    }
+  }
+  ASSERT_GE(reading.rest.size(), 6u) << "the scenario has no glucose reading to copy";
+  model.results.clear();
+  const int values[] = {95, 143, 201, 120, 188};
+  const time_t now = time(nullptr);
+  for (int i = 0; i < 5; ++i) {
+    const time_t day = now - (i + 1) * 86400;
+    struct tm local {};
+    localtime_r(&day, &local);
+    reading.recordNumber = i + 1;
+    reading.month = local.tm_mon + 1, reading.day = local.tm_mday, reading.year = local.tm_year % 100;
+    reading.hour = 8, reading.minute = 0;
+    reading.rest[5] = std::to_string(values[i]);
+    model.results.push_back(reading);
+  }
+  ASSERT_TRUE(writeDosaltoScenario((root_ / "scenario.json").string(), model));
+
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
+  ASSERT_TRUE(screen_.waitForText("View on Screen", "CustomButton", kWaitMs));
+  std::string output;
+  int status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "find:push button:View on Screen", "find:list item:Report Set-up", "names::"},
+                                 busEnvironment(accessibilityAddress_), output);
+  std::ofstream(artefacts_ / "probe-create-reports.txt") << output;
+  EXPECT_EQ(0, status) << output;
+  for (const char* control : {"text \"First name\"", "text \"Middle initial\"", "text \"Last name\"", "text \"High target\"",
+                              "push button \"Choose start date\"", "push button \"Choose end date\"", "toggle button \"Meter Settings\"",
+                              "list item \"Create Reports\""}) {
+    EXPECT_NE(output.find("control " + std::string(control)), std::string::npos) << control << "\n" << output;
+  }
+  shoot("1-create-reports");
+
+  status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:push button:View on Screen", "find:push button:Next page",
+                                                  "names::", "read:document frame:Snapshot"},
+                             busEnvironment(accessibilityAddress_), output);
+  std::ofstream(artefacts_ / "probe-viewer.txt") << output;
+  shoot("2-viewer");
+  ASSERT_EQ(0, status) << output;
+  for (const char* control : {"push button \"Close\"", "push button \"Previous page\"", "push button \"Page 1 of 1\"",
+                              "push button \"Print\""}) {
+    EXPECT_NE(output.find("control " + std::string(control)), std::string::npos) << control << "\n" << output;
+  }
+  // The page's own words and figures, line by line as drawn.
+  for (const char* line : {"line \"Snapshot\"", "line \"Number of readings 5\"", "line \"Highest 201 mg/dL\"", "line \"Lowest 95 mg/dL\""}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
+// The keyboard alone in the real program: Alt+V opens the View menu (not the program's own),
+// Tab reaches the navigation list of Create Reports, whose ring the arrows move, and Return goes
+// to the item's screen; Space chooses a report tile. What has the keyboard is read as a screen
+// reader reads it.
+TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUsesIt) {
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+  ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
+  auto focusedNow = [&] {
+    std::string output;
+    ChildProcess::run("/usr/bin/python3", {kProbe, "10", "focused::"}, busEnvironment(accessibilityAddress_), output);
+    return output;
+  };
+  // Alt+V: the View menu's items show.
+  ASSERT_TRUE(screen_.key("alt+v")) << screen_.lastOutput();
+  EXPECT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Report Mode"; }, kWaitMs))
+      << "Alt+V did not open the View menu";
+  shoot("1-view-menu");
+  ASSERT_TRUE(screen_.key("Escape"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("Report Mode"); }, kWaitMs)) << "the menu stays open";
+  // Tab until the navigation list has the keyboard: its ring is on this screen's item.
+  std::string focus;
+  for (int i = 0; i < 60 && focus.find("focused list item \"Create Reports\"") == std::string::npos; ++i) {
+    ASSERT_TRUE(screen_.key("Tab"));
+    focus = focusedNow();
+  }
+  ASSERT_NE(focus.find("focused list item \"Create Reports\""), std::string::npos) << "Tab never reached the navigation\n" << focus;
+  ASSERT_TRUE(screen_.key("Down"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs));
+  shoot("2-navigation-ring");
+  ASSERT_TRUE(screen_.key("Return"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("Time Frame", "CustomLabel"); }, kWaitMs)) << "Return left Create Reports as it was";
+  EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs))
+      << "the keyboard left the navigation";
+  shoot("3-report-set-up");
+  // Back on Create Reports from the keyboard, Tab to the Modal Day tile and choose it with Space.
+  ASSERT_TRUE(screen_.key("Up"));
+  ASSERT_TRUE(screen_.key("space"));
+  ASSERT_TRUE(screen_.waitForText("Time Frame", "CustomLabel", kWaitMs)) << "Space did not go back to Create Reports";
+  for (int i = 0; i < 60 && focus.find("focused toggle button \"Modal Day\"") == std::string::npos; ++i) {
+    ASSERT_TRUE(screen_.key("Tab"));
+    focus = focusedNow();
+  }
+  ASSERT_NE(focus.find("focused toggle button \"Modal Day\""), std::string::npos) << focus;
+  ASSERT_TRUE(screen_.key("space"));
+  auto caption = screen_.waitForText("Modal Day", "CustomLabel", kWaitMs);
+  ASSERT_TRUE(caption);
+  EXPECT_TRUE(screen_.waitFor([&](const ScreenControl& c) {
+    return c.type == "MyReportImageView" && c.state == "selected" && caption->centreX() >= c.x && caption->centreX() < c.x + c.width;
+  }, kWaitMs)) << "Space did not choose the tile";
+  shoot("4-modal-day-chosen");
+}
+
 }  // namespace

@@ -4,9 +4,18 @@
 usage: accessible_probe.py <seconds> <step>...
   find:<role>:<name>    waits until the program shows an object of that role and name
   press:<role>:<name>   the same, then invokes its first action
+  read:<role>:<name>    the same, then waits until it has parts and reads them out: one line per
+                        line of text ("line "<text>""), each table as "table <rows> x <columns>",
+                        its column headers ("header <column> "<text>"") and its rows
+                        ("row <row> "<cell>" | "<cell>"...")
+  focused::             the objects that have the keyboard now: one line "focused <role> "<name>"" each
+  names::               every control on show (buttons, fields, lists and their items, tabs,
+                        links, pictures, scrolled areas) has a name of its own: one line
+                        "control <role> "<name>"" each, then "unnamed ..." or "twice ..." for faults
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
-Exit status 0 when every step found its object, 1 otherwise (the tree seen is printed).
+Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
+tree seen is printed).
 """
 import sys
 import time
@@ -58,10 +67,88 @@ def dump():
                 pass
 
 
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "text", "combo box", "page tab",
+                 "list item", "link", "slider", "image", "scroll pane"}
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def names():
+    """Checks that every control on show is named, and by a name no other control has."""
+    seen = {}
+    faults = []
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for node in walk(app):
+            try:
+                role = node.getRoleName()
+                if role not in CONTROL_ROLES or not showing(node):
+                    continue
+                name = node.name
+            except Exception:
+                continue
+            print('control %s "%s"' % (role, name))
+            if not name.strip():
+                faults.append('unnamed %s at %s' % (role, describe(node)))
+            elif name in seen:
+                faults.append('twice "%s": %s and %s' % (name, seen[name], role))
+            else:
+                seen[name] = role
+    for fault in faults:
+        print(fault)
+    return not faults
+
+
+def focused():
+    """Prints the objects of the program that have the keyboard."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for node in walk(app):
+            try:
+                if node.getState().contains(pyatspi.STATE_FOCUSED) and node.getRoleName() in CONTROL_ROLES | {"list"}:
+                    print('focused %s "%s"' % (node.getRoleName(), node.name))
+            except Exception:
+                continue
+
+
+def read(node):
+    """Reads a document's parts out: its lines, and its tables with their headers."""
+    for i in range(node.childCount):
+        part = node.getChildAtIndex(i)
+        if part.getRoleName() != "table":
+            print('line "%s"' % part.name)
+            continue
+        table = part.queryTable()
+        print("table %d x %d" % (table.nRows, table.nColumns))
+        for column in range(table.nColumns):
+            header = table.getColumnHeader(column)
+            if header is not None:
+                print('header %d "%s"' % (column, header.name))
+        for row in range(table.nRows):
+            cells = []
+            for column in range(table.nColumns):
+                cell = table.getAccessibleAt(row, column)
+                if cell is not None and cell.getRoleName() != "column header":
+                    cells.append('"%s"' % cell.name)
+            if cells:
+                print("row %d %s" % (row, " | ".join(cells)))
+
+
 def main():
     seconds = float(sys.argv[1])
     for step in sys.argv[2:]:
         verb, role, name = step.split(":", 2)
+        if verb == "names":
+            if not names():
+                return 1
+            continue
+        if verb == "focused":
+            focused()
+            continue
         deadline = time.monotonic() + seconds
         node = find(role, name)
         while node is None and time.monotonic() < deadline:
@@ -75,6 +162,10 @@ def main():
         sys.stdout.flush()
         if verb == "press":
             node.queryAction().doAction(0)
+        if verb == "read":
+            while node.childCount == 0 and time.monotonic() < deadline:
+                time.sleep(0.2)  # the page's parts come with its first drawing
+            read(node)
     return 0
 
 

@@ -14,6 +14,7 @@
 #include "BuildPaths.h"
 #include "GtkBackend.h"
 #include "KitTestWindow.h"
+#include "Menu.h"
 #include "MonthCalendar.h"
 
 // After the kit's headers: X11 defines macros (None) that clash with its names.
@@ -171,13 +172,14 @@ TEST_F(GtkBackendTest, SeeThroughWindowsWithoutACompositorShowAnOpaqueFrame) {
 }
 
 // A key as the X server would hand it to the window, sent through GTK's own dispatch.
-void sendKey(kit::Window& window, guint keyval) {
+void sendKey(kit::Window& window, guint keyval, guint state = 0) {
   GdkWindow* top = gtk_widget_get_window(GtkBackend::toplevel(window));
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(top));
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(top));
     event->key.keyval = keyval;
+    event->key.state = state;
     event->key.time = GDK_CURRENT_TIME;
     gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
     gtk_main_do_event(event);
@@ -418,6 +420,143 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
   EXPECT_TRUE(hasState(meterTab, ATK_STATE_SELECTED));
   EXPECT_FALSE(hasState(meterTab, ATK_STATE_CHECKED));
   EXPECT_FALSE(hasState(reportsTab, ATK_STATE_SELECTED));
+}
+
+// The menu bar's mnemonics are the letters the titles mark: Alt+V opens View even where another
+// menu's name (the program's, unmarked) starts with V, which takes another letter.
+TEST_F(GtkBackendTest, AltAndAMarkedLetterOpensThatMenuOfTheMenuBar) {
+  auto bar = std::make_shared<kit::Menu>();
+  for (const char* marked : {"Vantrel Obrixa", "&File", "&View"}) {
+    auto holder = std::make_shared<kit::MenuItem>("");
+    holder->setMarkedTitle(marked);
+    auto menu = std::make_shared<kit::Menu>(holder->title());
+    menu->addItem(std::string("Item of ") + holder->title());
+    holder->setSubmenu(menu);
+    bar->addItem(holder);
+  }
+  Application& app = Application::shared();
+  app.setMainMenu(bar);
+  KitTestWindow w;
+  w.window->setShowsMenuBar(true);
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  // The menu bar above the drawing area, once built.
+  GtkWidget* menubar = nullptr;
+  ASSERT_TRUE(app.runUntil([&] {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(area)));
+    for (GList* l = children; l; l = l->next) {
+      if (GTK_IS_MENU_BAR(l->data)) menubar = GTK_WIDGET(l->data);
+    }
+    g_list_free(children);
+    return menubar != nullptr;
+  }, 10000));
+  auto labelOf = [](GtkWidget* item) { return GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))); };
+  GList* items = gtk_container_get_children(GTK_CONTAINER(menubar));
+  ASSERT_EQ(g_list_length(items), 3u);
+  GtkWidget* program = GTK_WIDGET(g_list_nth_data(items, 0));
+  GtkWidget* view = GTK_WIDGET(g_list_nth_data(items, 2));
+  g_list_free(items);
+  EXPECT_STREQ(gtk_label_get_text(labelOf(view)), "View");
+  EXPECT_EQ(gtk_label_get_mnemonic_keyval(labelOf(view)), static_cast<guint>(GDK_KEY_v));
+  EXPECT_NE(gtk_label_get_mnemonic_keyval(labelOf(program)), static_cast<guint>(GDK_KEY_v));
+  sendKey(*w.window, GDK_KEY_v, GDK_MOD1_MASK);
+  EXPECT_TRUE(app.runUntil([&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menubar)) == view; }, 10000))
+      << "Alt+V did not open View";
+  GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(view));
+  EXPECT_TRUE(app.runUntil([&] { return submenu && gtk_widget_get_mapped(submenu); }, 10000)) << "View's menu is not shown";
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(menubar));
+  app.setMainMenu(nullptr);
+}
+
+// A view's parts that hang from other parts: a table's cells by row and column with their column
+// headers (AtkTable, AtkTableCell), among lines of text; a list's item the keyboard is on is the
+// focused one while the view has the keyboard.
+class PartsView : public View {
+ public:
+  using View::View;
+  kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::Document; }
+  bool acceptsKeyboardFocus() const override { return true; }
+  std::vector<kit::AccessibilityElement> accessibilityElements() const override {
+    using kit::AccessibilityRole;
+    std::vector<kit::AccessibilityElement> parts;
+    parts.push_back({AccessibilityRole::Label, "Glucose by time", {0, 0, 100, 10}});
+    parts.push_back({AccessibilityRole::Table, "", {0, 20, 100, 40}});
+    const char* cells[3][3] = {{"", "7a", "8a"}, {"Glucose", "95", ""}, {"Carbs", "", "60"}};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        kit::AccessibilityElement cell;
+        cell.role = r == 0 ? AccessibilityRole::ColumnHeader : AccessibilityRole::TableCell;
+        cell.name = cells[r][c];
+        cell.frame = {c * 30.0, 20 + r * 12.0, 30, 12};
+        cell.parent = 1;
+        cell.row = r;
+        cell.column = c;
+        parts.push_back(cell);
+      }
+    }
+    kit::AccessibilityElement item{AccessibilityRole::ListItem, "Next item", {0, 70, 100, 10}};
+    item.pressable = true;
+    item.focused = true;
+    parts.push_back(item);
+    return parts;
+  }
+};
+
+TEST_F(GtkBackendTest, AssistiveToolsReadTablesByRowAndColumnWithTheirHeaders) {
+  KitTestWindow w;
+  auto parts = std::make_shared<PartsView>(kit::Rect(380, 20, 120, 100));
+  w.window->contentView().addSubview(parts);
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  AtkObject* canvas = gtk_widget_get_accessible(area);
+  AtkObject* document = childNamed(canvas, ATK_ROLE_DOCUMENT_FRAME, "");
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(atk_object_get_n_accessible_children(document), 3) << "the line, the table and the item; the cells are the table's";
+  EXPECT_NE(childNamed(document, ATK_ROLE_LABEL, "Glucose by time"), nullptr);
+  AtkObject* table = childNamed(document, ATK_ROLE_TABLE, "");
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(ATK_IS_TABLE(table));
+  EXPECT_EQ(atk_object_get_index_in_parent(table), 1);
+  EXPECT_EQ(atk_object_get_n_accessible_children(table), 9);
+  EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 3);
+  EXPECT_EQ(atk_table_get_n_columns(ATK_TABLE(table)), 3);
+  AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), 2, 2);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_STREQ(atk_object_get_name(cell), "60");
+  EXPECT_EQ(atk_object_get_role(cell), ATK_ROLE_TABLE_CELL);
+  EXPECT_EQ(atk_object_get_parent(cell), table);
+  EXPECT_EQ(atk_object_get_index_in_parent(cell), 8);
+  EXPECT_EQ(atk_table_get_index_at(ATK_TABLE(table), 2, 2), 8);
+  EXPECT_EQ(atk_table_get_row_at_index(ATK_TABLE(table), 8), 2);
+  EXPECT_EQ(atk_table_get_column_at_index(ATK_TABLE(table), 8), 2);
+  AtkObject* header = atk_table_get_column_header(ATK_TABLE(table), 2);
+  ASSERT_NE(header, nullptr);
+  EXPECT_STREQ(atk_object_get_name(header), "8a");
+  EXPECT_EQ(atk_object_get_role(header), ATK_ROLE_COLUMN_HEADER);
+  EXPECT_STREQ(atk_table_get_column_description(ATK_TABLE(table), 1), "7a");
+  // The cell tells its place and its column's header itself.
+  ASSERT_TRUE(ATK_IS_TABLE_CELL(cell));
+  gint row = -1, column = -1;
+  ASSERT_TRUE(atk_table_cell_get_position(ATK_TABLE_CELL(cell), &row, &column));
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(column, 2);
+  GPtrArray* headers = atk_table_cell_get_column_header_cells(ATK_TABLE_CELL(cell));
+  ASSERT_EQ(headers->len, 1u);
+  EXPECT_EQ(g_ptr_array_index(headers, 0), header);
+  g_ptr_array_unref(headers);
+  // Where the cell is on the screen: where the view's part is.
+  gint x = 0, y = 0, width = 0, height = 0, ox = 0, oy = 0;
+  atk_component_get_extents(ATK_COMPONENT(cell), &x, &y, &width, &height, ATK_XY_SCREEN);
+  gdk_window_get_origin(gtk_widget_get_window(area), &ox, &oy);
+  const kit::Rect place = parts->convertRectToWindow({60, 44, 30, 12});
+  EXPECT_EQ(x, ox + std::lround(place.x));
+  EXPECT_EQ(y, oy + std::lround(w.window->contentRect().height - place.maxY()));
+  g_object_unref(cell);
+  // The item the keyboard is on is focused while its view has the keyboard.
+  AtkObject* item = childNamed(document, ATK_ROLE_LIST_ITEM, "Next item");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(hasState(item, ATK_STATE_FOCUSABLE));
+  EXPECT_FALSE(hasState(item, ATK_STATE_FOCUSED));
+  ASSERT_TRUE(w.window->makeFirstResponder(parts.get()));
+  EXPECT_TRUE(hasState(item, ATK_STATE_FOCUSED));
 }
 
 }  // namespace

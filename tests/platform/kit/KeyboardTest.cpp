@@ -1,10 +1,14 @@
 // The keyboard user's and the input method's ways into the test window: Tab and Shift+Tab reach
-// every control in one loop, Space and Return act on the control that has the keyboard, Return
-// and Escape reach a window's default and cancel buttons, and text an input method composes
-// shows as pre-edit and commits through the fields' own limits.
+// every control in one loop in reading order, Space and Return act on the control that has the
+// keyboard, the keys scroll a scrolled area, Return and Escape reach a window's default and
+// cancel buttons, Alt and a menu's letter open it in a window that shows the menu bar, and text
+// an input method composes shows as pre-edit and commits through the fields' own limits.
+#include <algorithm>
 #include <functional>
 
 #include "EventInjector.h"
+#include "Menu.h"
+#include "ScrollView.h"
 #include "HeadlessBackend.h"
 #include "KitTestWindow.h"
 
@@ -47,9 +51,11 @@ class FakeInputMethod {
 
 TEST_F(KeyboardTest, TabReachesEveryControlInOneLoopAndShiftTabGoesBack) {
   const std::vector<View*> loop = win().keyViewLoop();
+  // Row by row from the top, each row from the left; the scrolled area (a document taller than
+  // it) is a stop of its own.
   const std::vector<View*> expected = {w.push.get(), w.toggle.get(), w.check.get(), w.radios->cellAtIndex(0),
                                        w.radios->cellAtIndex(1), w.radios->cellAtIndex(2), w.amount.get(),
-                                       w.name.get(), w.combo.get(), w.time.get(), w.slider.get()};
+                                       w.name.get(), w.combo.get(), w.time.get(), w.slider.get(), w.scroll.get()};
   EXPECT_EQ(loop, expected);
   // Tab walks it from the start and comes round; Shift+Tab walks it backwards.
   std::vector<View*> forward, backward;
@@ -233,6 +239,105 @@ TEST_F(KeyboardTest, InputMethodTextMeetsTheFieldsLimitsAndOnlyFieldsTakeIt) {
   win().makeFirstResponder(w.name.get());
   EXPECT_EQ(win().textInputClient(), nullptr);
   EXPECT_EQ(w.name->stringValue(), "Ann");
+}
+
+// Added in an order other than the screen's, controls are still reached row by row from the top.
+TEST_F(KeyboardTest, TabFollowsTheScreenNotTheOrderTheControlsWereAdded) {
+  Window window(Rect(0, 0, 400, 300), Window::Titled);
+  auto add = [&](Rect frame, const std::string& title) {
+    auto button = std::make_shared<Button>(frame, title);
+    window.contentView().addSubview(button);
+    return button.get();
+  };
+  // A status bar at the bottom, a side list at the left beside a panel of two rows, a header on top.
+  View* status = add({200, 5, 80, 20}, "status");
+  auto panel = std::make_shared<View>(Rect(120, 40, 260, 200));
+  window.contentView().addSubview(panel);
+  auto inPanel = [&](Rect frame, const std::string& title) {
+    auto button = std::make_shared<Button>(frame, title);
+    panel->addSubview(button);
+    return button.get();
+  };
+  View* lower = inPanel({10, 20, 80, 20}, "lower");
+  View* right = inPanel({140, 150, 80, 20}, "upper right");
+  View* left = inPanel({10, 152, 80, 20}, "upper left");
+  View* side = add({10, 60, 90, 170}, "side");
+  View* header = add({10, 260, 80, 20}, "header");
+  EXPECT_EQ(window.keyViewLoop(), (std::vector<View*>{header, side, left, right, lower, status}));
+}
+
+TEST_F(KeyboardTest, TheKeysScrollAScrolledArea) {
+  ScrollView& scroll = *w.scroll;  // a flipped document 600 points high: its origin is the offset from its top
+  ASSERT_TRUE(win().makeFirstResponder(&scroll));
+  const double line = scroll.lineScroll(), view = scroll.documentVisibleRect().height;
+  const double bottom = 600 - view;
+  EXPECT_EQ(scroll.documentVisibleRect().y, 0);
+  EventInjector::pressKey(win(), Key::Down);
+  EXPECT_NEAR(scroll.documentVisibleRect().y, line, 0.01);
+  EventInjector::pressKey(win(), Key::PageDown);  // a view's height less a line
+  EXPECT_NEAR(scroll.documentVisibleRect().y, view, 0.01);
+  EventInjector::pressKey(win(), Key::End);
+  EXPECT_NEAR(scroll.documentVisibleRect().y, bottom, 0.01);
+  EventInjector::pressKey(win(), Key::Down);
+  EXPECT_NEAR(scroll.documentVisibleRect().y, bottom, 0.01) << "not past the end";
+  EventInjector::pressKey(win(), Key::Up);
+  EXPECT_NEAR(scroll.documentVisibleRect().y, bottom - line, 0.01);
+  EventInjector::pressKey(win(), Key::Home);
+  EXPECT_EQ(scroll.documentVisibleRect().y, 0);
+  // A document that fits is no stop of the Tab loop.
+  scroll.documentView()->setFrameSize({180, 50});
+  scroll.tile();
+  const auto loop = win().keyViewLoop();
+  EXPECT_EQ(std::find(loop.begin(), loop.end(), &scroll), loop.end());
+}
+
+// A menu's mnemonics: the letters its titles mark come first; an item whose letter another took,
+// or that marks none, gets its first letter or digit nobody has; hidden items have none. Alt and
+// a letter open the menu bar's menu of that letter in a window that shows the menu bar only.
+TEST_F(KeyboardTest, MenusTakeTheirMarkedLettersAndAltWithOneOpensItsMenu) {
+  Menu menu;
+  auto item = [&](const std::string& marked) {
+    auto made = std::make_shared<MenuItem>("");
+    made->setMarkedTitle(marked);
+    menu.addItem(made);
+    return made;
+  };
+  auto program = item("Vantrel Obrixa");
+  auto file = item("&File");
+  auto view = item("&View");
+  auto again = item("&Vorschau");   // V is taken: the next free letter
+  auto hidden = item("&Hidden");
+  hidden->setHidden(true);
+  auto accented = item("&\u00DCbersicht && mehr");
+  EXPECT_EQ(view->title(), "View");
+  EXPECT_EQ(view->mnemonic(), "v");
+  EXPECT_EQ(accented->title(), "\u00DCbersicht & mehr");
+  EXPECT_EQ(accented->mnemonic(), "\u00FC");
+  const std::vector<size_t> offsets = menu.mnemonicOffsets();
+  EXPECT_EQ(offsets, (std::vector<size_t>{1, 0, 0, 1, std::string::npos, 0}));  // a, f, v, o, -, ü
+  EXPECT_EQ(menu.itemWithMnemonic("V"), view.get());
+  EXPECT_EQ(menu.itemWithMnemonic("a"), program.get());
+  EXPECT_EQ(menu.itemWithMnemonic("\u00DC"), accented.get());
+  EXPECT_EQ(menu.itemWithMnemonic("h"), nullptr) << "a hidden item opens nothing";
+  (void)file, (void)again;
+
+  auto bar = std::make_shared<Menu>();
+  auto holder = std::make_shared<MenuItem>("");
+  holder->setMarkedTitle("&View");
+  holder->setSubmenu(std::make_shared<Menu>("View"));
+  bar->addItem(holder);
+  Application::shared().setMainMenu(bar);
+  auto& headless = dynamic_cast<HeadlessBackend&>(Application::shared().backend());
+  const size_t before = headless.openedMenus().size();
+  EventInjector::pressCharacter(win(), "v", ModifierAlt);
+  EXPECT_EQ(headless.openedMenus().size(), before) << "no menu bar in the window";
+  win().setShowsMenuBar(true);
+  win().makeFirstResponder(w.name.get());
+  EventInjector::pressCharacter(win(), "v", ModifierAlt);
+  ASSERT_EQ(headless.openedMenus().size(), before + 1);
+  EXPECT_EQ(headless.openedMenus().back(), "View");
+  EXPECT_EQ(w.name->stringValue(), "Ann") << "the letter opened the menu and typed nothing";
+  Application::shared().setMainMenu(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,344 @@
+// Create Reports, its navigation panel and the report viewer used from the keyboard alone, in the
+// headless application as a person uses them: Tab reaches every control a mouse can use there,
+// in reading order (the header tabs, the navigation, the screen from its top left to its bottom
+// right, the status bar), Space and Return use what has the keyboard, the arrows move within the
+// navigation list, and Alt with a menu's mnemonic opens that menu of the menu bar.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppConfig.h"
+#include "AppHarness.h"
+#include "Application.h"
+#include "CReportSettingVO.h"
+#include "ComboBox.h"
+#include "ControlMap.h"
+#include "CreateReportsView.h"
+#include "GlobalVariableClass.h"
+#include "EventInjector.h"
+#include "HeadlessBackend.h"
+#include "Menu.h"
+#include "MyReportImageView.h"
+#include "NavigationPanel.h"
+#include "PrintController.h"
+#include "ReportView.h"
+#include "ReportViewerScreenModel.h"
+#include "ScrollView.h"
+#include "UpdateReportObject.h"
+#include "stDeviceObject.h"
+
+using vantrel::testing::AppHarness;
+
+namespace {
+
+GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+
+// Whether a mouse can use `view` as it shows now: an enabled control that acts on a click or takes
+// text, a report tile, a navigation list, a document taller than its scrolled area.
+bool usableByMouse(kit::View& view) {
+  if (auto* tile = dynamic_cast<MyReportImageView*>(&view)) return !tile->bSetDisabled();
+  if (auto* panel = dynamic_cast<NavigationPanel*>(&view)) return !panel->accessibilityElements().empty();
+  if (auto* scroll = dynamic_cast<kit::ScrollView*>(&view)) {
+    return scroll->documentView() && scroll->documentView()->frame().height > scroll->documentVisibleRect().height;
+  }
+  auto* control = dynamic_cast<kit::Control*>(&view);
+  if (control == nullptr || !control->isEnabled()) return false;
+  if (auto* field = dynamic_cast<kit::TextField*>(&view)) return field->acceptsFirstResponder();
+  if (auto* label = dynamic_cast<kit::Label*>(&view)) return label->hasAction();
+  return dynamic_cast<kit::Button*>(&view) != nullptr || dynamic_cast<kit::ComboBox*>(&view) != nullptr;
+}
+
+std::vector<kit::View*> mouseControls(kit::Window& window) {
+  std::vector<kit::View*> found;
+  AppHarness::visit(window.contentView(), [&](kit::View& v) {
+    if (!v.isHiddenOrHasHiddenAncestor() && usableByMouse(v)) found.push_back(&v);
+  });
+  return found;
+}
+
+// What a person hears a control called: its name for assistive tools, else what it shows.
+std::string nameOf(kit::View* view) {
+  if (view == nullptr) return "(nothing)";
+  if (!view->accessibilityLabel().empty()) return view->accessibilityLabel();
+  if (dynamic_cast<NavigationPanel*>(view)) return "navigation";
+  if (dynamic_cast<PrintController*>(view)) return "viewer";
+  std::string text = kit::ControlMap::textOf(*view);
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+std::vector<std::string> namesOf(const std::vector<kit::View*>& views) {
+  std::vector<std::string> names;
+  for (kit::View* v : views) names.push_back(nameOf(v));
+  return names;
+}
+
+class KeyboardWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.launch();
+    app_.skipSplash();
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    u.nGluUnits_$gunits = 1;
+    u.nFrstStrtUpSeq_$frststrt = 1;
+    std::strcpy(u.sz_FirstName_$ptname, "Ada");
+    std::strcpy(u.sz_SecondName_$ptname, "Lind");
+    AppHarness::setMeterClock();
+    state().setBViewCanChange(true);
+    CReportSettingVO::Instance().Reset();
+    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  }
+
+  kit::Window& window() const { return app_.mainWindow(); }
+  kit::View* focus() const { return window().firstResponder(); }
+
+  // The Reports tab, from the keyboard: Create Reports comes up.
+  CreateReportsView& openCreateReports() {
+    if (!tabTo("Reports")) throw std::runtime_error("Tab does not reach the Reports tab");
+    space();
+    CreateReportsView* view = AppHarness::currentPiece<CreateReportsView>();
+    if (view == nullptr) throw std::runtime_error("no create-reports screen");
+    return *view;
+  }
+
+  static void press(kit::Window& w, kit::Key key, unsigned modifiers = 0) { ASSERT_TRUE(AppHarness::pressKey(w, key, modifiers)); }
+  void press(kit::Key key, unsigned modifiers = 0) { press(window(), key, modifiers); }
+  void space() { AppHarness::typeText(window(), " "); }
+
+  // Tab from where the keyboard is in `w`, once round: the views it stops at, in order.
+  static std::vector<kit::View*> tabRound(kit::Window& w) {
+    std::vector<kit::View*> order;
+    for (int i = 0; i < 200; ++i) {
+      press(w, kit::Key::Tab);
+      if (!order.empty() && w.firstResponder() == order.front()) break;
+      order.push_back(w.firstResponder());
+    }
+    return order;
+  }
+  std::vector<kit::View*> tabRound() { return tabRound(window()); }
+
+  // Tab until the keyboard is on the view named `name`; false when a round does not reach it.
+  static bool tabTo(kit::Window& w, const std::string& name) {
+    for (int i = 0; i < 200; ++i) {
+      if (nameOf(w.firstResponder()) == name) return true;
+      press(w, kit::Key::Tab);
+    }
+    return false;
+  }
+  bool tabTo(const std::string& name) { return tabTo(window(), name); }
+
+  // Runs `steps` inside the modal run of the window the next key opens (a popup), as the person
+  // in it would act; a window still open afterwards is closed with Escape and fails.
+  static void inModal(std::function<void(kit::Window&)> steps) {
+    kit::Application::performOnMainThread([steps = std::move(steps)] {
+      kit::Window* popup = kit::Application::shared().modalWindow();
+      if (popup == nullptr) {
+        ADD_FAILURE() << "no popup runs";
+        return;
+      }
+      steps(*popup);
+      if (popup->isVisible()) {
+        ADD_FAILURE() << "the popup is still open";
+        kit::EventInjector::pressKey(*popup, kit::Key::Escape);
+      }
+    });
+  }
+
+  // Every control a mouse can use now is among the stops of one round of Tab.
+  void expectEveryControlReached(const std::string& where) {
+    const std::vector<kit::View*> round = tabRound();
+    for (kit::View* control : mouseControls(window())) {
+      EXPECT_NE(std::find(round.begin(), round.end(), control), round.end())
+          << where << ": Tab never reaches \"" << nameOf(control) << "\"; it stops at " << ::testing::PrintToString(namesOf(round));
+    }
+  }
+
+  AppHarness app_;
+};
+
+TEST_F(KeyboardWalkTest, TabReachesEveryControlOfCreateReportsInReadingOrder) {
+  state().setBGuidedReportCompleted(false);
+  openCreateReports();
+  AppHarness::writePNG(window(), "create-reports");
+  // From a window where nothing has the keyboard, Tab starts at the top left.
+  window().makeFirstResponder(nullptr);
+  const std::vector<std::string> expected = {
+      "Meter", "Reports", "navigation", "Guided Set-up", "First name", "Middle initial", "Last name", "Patient ID",
+      "Do not show the name and ID on reports. Only the initials are printed.", "Last 2 weeks", "Choose start date",
+      "Choose end date", "Snapshot", "Modal Day", "Logbook", "Daily Statistics", "Meal Event Averages", "Meter Settings",
+      "Low target", "High target", "Hypo threshold", "Auto-save reports", "Print", "View on Screen"};
+  EXPECT_EQ(namesOf(tabRound()), expected);
+  expectEveryControlReached("create reports");
+  // Shift+Tab goes the same way back.
+  ASSERT_TRUE(tabTo("Snapshot"));
+  press(kit::Key::Tab, kit::ModifierShift);
+  EXPECT_EQ(nameOf(focus()), "Choose end date");
+}
+
+TEST_F(KeyboardWalkTest, SpaceAndReturnUseTheTilesTheirPopupsAndTheAutoSaveChoices) {
+  CreateReportsView& view = openCreateReports();
+  ReportSelectionView& tiles = view.objReportSelectionView();
+  // Space on Daily Statistics opens its dates; the popup is walked and closed from the keyboard.
+  ASSERT_TRUE(tabTo("Daily Statistics"));
+  ASSERT_FALSE(tiles.model().icon(ReportType::DailyStatistics).selected);
+  inModal([&](kit::Window& popup) {
+    const std::vector<kit::View*> round = tabRound(popup);
+    for (kit::View* control : mouseControls(popup)) {
+      EXPECT_NE(std::find(round.begin(), round.end(), control), round.end()) << "Tab never reaches \"" << nameOf(control) << "\" in the popup";
+    }
+    AppHarness::writePNG(popup, "daily-statistics-dates");
+    ASSERT_TRUE(tabTo(popup, "Done"));
+    press(popup, kit::Key::Return);
+  });
+  space();
+  EXPECT_TRUE(tiles.model().icon(ReportType::DailyStatistics).selected);
+  AppHarness::writePNG(window(), "daily-statistics-chosen-from-the-keyboard");
+  // The chosen tile's edit control is the next stop; Return opens the dates again, Escape closes them.
+  press(kit::Key::Tab);
+  EXPECT_EQ(nameOf(focus()), "Edit Daily Statistics");
+  bool opened = false;
+  inModal([&](kit::Window& popup) {
+    opened = true;
+    press(popup, kit::Key::Escape);
+  });
+  press(kit::Key::Return);
+  EXPECT_TRUE(opened) << "Return on the edit control opened nothing";
+  // Space and Return take a tile off and choose it again.
+  ASSERT_TRUE(tabTo("Snapshot"));
+  space();
+  EXPECT_FALSE(tiles.model().icon(ReportType::Snapshot).selected);
+  press(kit::Key::Return);
+  EXPECT_TRUE(tiles.model().icon(ReportType::Snapshot).selected);
+
+  // Auto-save ticked with Space: its name format and folder button join the walk and work.
+  ASSERT_TRUE(tabTo("Auto-save reports"));
+  space();
+  expectEveryControlReached("create reports with auto-save");
+  ASSERT_TRUE(tabTo("Choose..."));
+  auto& headless = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
+  const size_t panels = headless.panelRequests().size();
+  press(kit::Key::Return);
+  EXPECT_EQ(headless.panelRequests().size(), panels + 1) << "Return on Choose... opened no folder panel";
+}
+
+TEST_F(KeyboardWalkTest, TheArrowsWalkTheNavigationAndReturnGoesThereKeepingTheKeyboardInTheList) {
+  openCreateReports();
+  ASSERT_TRUE(tabTo("navigation"));
+  auto* panel = dynamic_cast<NavigationPanel*>(focus());
+  ASSERT_NE(panel, nullptr);
+  // The ring starts on the screen's own item; the arrows walk every item and stop at the ends.
+  auto items = panel->accessibilityElements();
+  ASSERT_GE(items.size(), 2u);
+  std::vector<std::string> walked;
+  for (size_t i = 0; i < items.size() + 1; ++i) {
+    for (const auto& item : panel->accessibilityElements()) {
+      if (item.focused) walked.push_back(item.name);
+    }
+    press(kit::Key::Down);
+  }
+  std::vector<std::string> all;
+  for (const auto& item : items) all.push_back(item.name);
+  all.push_back(all.back());
+  EXPECT_EQ(walked, all);
+  AppHarness::writePNG(window(), "navigation-ring-on-the-last-item");
+  press(kit::Key::Home);
+  EXPECT_TRUE(panel->accessibilityElements().front().focused);
+  // Return on Report Set-up goes to that screen, and the keyboard is in its navigation list.
+  press(kit::Key::Down);
+  ASSERT_EQ(panel->accessibilityElements()[1].name, "Report Set-up");
+  press(kit::Key::Return);
+  EXPECT_EQ(AppHarness::screenModelName(), "ReportSetModel");
+  auto* next = dynamic_cast<NavigationPanel*>(focus());
+  ASSERT_NE(next, nullptr) << "the keyboard left the navigation";
+  const auto there = next->accessibilityElements();
+  auto selected = std::find_if(there.begin(), there.end(), [](const auto& item) { return item.selected; });
+  ASSERT_NE(selected, there.end());
+  EXPECT_EQ(selected->name, "Report Set-up");
+  EXPECT_TRUE(selected->focused);
+  expectEveryControlReached("report set-up");
+  // Space goes back to Create Reports.
+  press(kit::Key::Up);
+  while (nameOf(focus()) != "navigation") press(kit::Key::Tab);
+  press(kit::Key::Up);
+  space();
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+}
+
+TEST_F(KeyboardWalkTest, TheViewerIsUsedFromTheKeyboardAlone) {
+  CreateReportsView& view = openCreateReports();
+  ReportSelectionView& tiles = view.objReportSelectionView();
+  ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::ModalDay)));
+  ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::LogBook)));
+  ASSERT_TRUE(tabTo("View on Screen"));
+  press(kit::Key::Return);
+  PrintController* viewer = ReportViewerScreenModel::currentViewer();
+  ASSERT_NE(viewer, nullptr) << "Return on View on Screen opened no viewer";
+  ReportViewerComponent& bar = viewer->reportViewer();
+  ASSERT_GE(bar.numberofPages(), 3);
+  // On the first page Tab reaches every control; the next page arrow turns the page.
+  expectEveryControlReached("viewer, first page");
+  ASSERT_TRUE(tabTo("Next page"));
+  press(kit::Key::Return);
+  EXPECT_EQ(bar.pageNo(), 2);
+  // On a middle page both arrows work.
+  expectEveryControlReached("viewer, second page");
+  ASSERT_TRUE(tabTo("Previous page"));
+  space();
+  EXPECT_EQ(bar.pageNo(), 1);
+  // The scrolled page moves with the arrow keys.
+  ASSERT_TRUE(tabTo("Report page"));
+  kit::ScrollView& pageArea = viewer->reportsContainer();
+  const double top = pageArea.documentVisibleRect().y;
+  press(kit::Key::PageDown);
+  EXPECT_GT(pageArea.documentVisibleRect().y, top);
+  press(kit::Key::Home);
+  EXPECT_EQ(pageArea.documentVisibleRect().y, top);
+  AppHarness::writePNG(window(), "viewer-from-the-keyboard");
+  // Close goes back to Create Reports.
+  ASSERT_TRUE(tabTo("Close"));
+  press(kit::Key::Return);
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+}
+
+// The menu bar's mnemonics are the letters the string table marks ("&View"): Alt and that letter
+// open that menu (in English Alt+V opens View, not the program's own menu, whose name also starts
+// with V), and within each menu no two items share a letter. Run once per shipped table.
+TEST_F(KeyboardWalkTest, AltAndAMenusMarkedLetterOpensThatMenu) {
+  openCreateReports();
+  ASSERT_TRUE(window().showsMenuBar());
+  auto& headless = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
+  for (int id : {1461, 1459, 1462}) {  // View, File, Help
+    kit::MenuItem marked("");
+    marked.setMarkedTitle(AppConfig::sharedConfigFile().getValueOfKey(id));
+    ASSERT_FALSE(marked.mnemonic().empty()) << "the table marks no letter in " << marked.title();
+    const size_t before = headless.openedMenus().size();
+    ASSERT_TRUE(kit::EventInjector::pressCharacter(window(), marked.mnemonic(), kit::ModifierAlt));
+    ASSERT_EQ(headless.openedMenus().size(), before + 1) << "Alt+" << marked.mnemonic() << " opened nothing";
+    EXPECT_EQ(headless.openedMenus().back(), marked.title()) << "Alt+" << marked.mnemonic();
+  }
+  kit::Menu* bar = kit::Application::shared().mainMenu();
+  ASSERT_NE(bar, nullptr);
+  std::vector<kit::Menu*> menus = {bar};
+  for (const auto& item : bar->items()) {
+    if (item->submenu()) menus.push_back(item->submenu());
+  }
+  for (kit::Menu* menu : menus) {
+    std::set<std::string> letters;
+    const std::vector<size_t> offsets = menu->mnemonicOffsets();
+    for (size_t i = 0; i < offsets.size(); ++i) {
+      const auto& item = menu->items()[i];
+      if (item->isHidden() || item->isSeparator()) continue;
+      ASSERT_NE(offsets[i], std::string::npos) << item->title() << " has no letter";
+      kit::MenuItem shown("");
+      shown.setMarkedTitle(item->title().substr(0, offsets[i]) + "&" + item->title().substr(offsets[i]));
+      EXPECT_TRUE(letters.insert(shown.mnemonic()).second) << "\"" << shown.mnemonic() << "\" twice in " << menu->title();
+    }
+  }
+}
+
+}  // namespace
