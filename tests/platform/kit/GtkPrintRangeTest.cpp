@@ -27,6 +27,7 @@
 #include "PdfInspector.h"
 #include "PrintService.h"
 #include "PrivateCups.h"
+#include "RequiredTools.h"
 #include "ScreenDriver.h"
 
 namespace {
@@ -93,9 +94,9 @@ class GtkPrintRangeTest : public ::testing::Test {
   static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
-    if (!available_) GTEST_SKIP() << "no display (run under xvfb-run)";
-    if (!PrivateCups::available() || !fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/pdftotext"))
-      GTEST_SKIP() << "needs cupsd, the CUPS tools, xdotool and poppler's tools";
+    ASSERT_TRUE(available_) << "GTK found no display";
+    ASSERT_TRUE(PrivateCups::available());
+    ASSERT_TRUE(vantrel_test::toolsPresent({"/usr/bin/xdotool", "/usr/bin/pdftotext"}));
     std::string error;
     ASSERT_TRUE(cups_.start(error)) << error;
     ASSERT_TRUE(cups_.addQueue(kQueue, true, error)) << error;
