@@ -4,9 +4,27 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "LogQueue.h"
 #include "LogSocket.h"
+
+namespace {
+// The count of a report line of the log ("<head>: N log lines held back (...") in a message, or 0.
+size_t reportedLines(std::string_view message) {
+  for (std::string_view report : {LogQueue::kHeldLine, LogQueue::kDroppedLine}) {
+    const size_t at = message.find(report);
+    if (at == std::string_view::npos) continue;
+    const size_t start = message.rfind(": ", at);
+    if (start != std::string_view::npos) return strtoul(message.data() + start + 2, nullptr, 10);
+  }
+  return 0;
+}
+}  // namespace
 
 StandInLogDaemon::StandInLogDaemon(const std::string& root)
     : path_(root + "/dev/log"), socket_(vantrel_test::bindLogSocket(root)) {
@@ -17,6 +35,8 @@ StandInLogDaemon::StandInLogDaemon(const std::string& root)
     for (ssize_t n; (n = recv(socket_, datagram.data(), datagram.size(), 0)) > 0;) {
       ++messages_;
       bytes_ += static_cast<size_t>(n);
+      lines_ += static_cast<size_t>(std::count(datagram.data(), datagram.data() + n, '\n'));
+      linesNotSent_ += reportedLines(std::string_view(datagram.data(), static_cast<size_t>(n)));
     }
   });
 }

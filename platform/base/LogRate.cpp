@@ -15,8 +15,9 @@ bool LogRate::take(size_t bytes, size_t lines, int64_t nowMs) {
     tokens_ = std::min(static_cast<double>(burst_), tokens_ + static_cast<double>(rate_) * (nowMs - lastMs_) / 1000.0);
     lastMs_ = nowMs;
   }
-  if (static_cast<double>(bytes) <= tokens_) {
-    tokens_ -= static_cast<double>(bytes);
+  const double cost = static_cast<double>(std::max(bytes, lines * kLeastLineBytes));
+  if (cost <= tokens_) {
+    tokens_ -= cost;
     return true;
   }
   if (held_.lines == 0) sinceMs_ = nowMs;

@@ -7,12 +7,16 @@
 
 class LogRate {
  public:
+  // The least a line costs of the budget, however short: a reader such as the journal limits
+  // the lines (its messages) a program writes, not their bytes.
+  static constexpr size_t kLeastLineBytes = 64;
+
   // A budget of 0 bytes a second has no bound. The budget starts full.
   void set(size_t bytesPerSecond, size_t burstBytes, int64_t nowMs);
   size_t bytesPerSecond() const { return rate_; }
 
-  // Takes `bytes` from the budget at `nowMs` (a steady clock). False when they do not fit: the
-  // `lines` are then counted as held back.
+  // Takes `bytes` in `lines` from the budget (each line kLeastLineBytes at least) at `nowMs` (a
+  // steady clock). False when they do not fit: the `lines` are then counted as held back.
   bool take(size_t bytes, size_t lines, int64_t nowMs);
 
   struct Held {

@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
   Options options;
   int status = parseOptions(argc, argv, options);
   if (status >= 0) return status;
+  // What the options' parser printed goes before the log's lines (written past stdio's buffer).
+  fflush(stdout);
   // Before the first line: the default level carries no patient data.
   malServerSetLogLevel(options.debugLog);
 

@@ -134,7 +134,9 @@ class LogOutputTest : public ::testing::Test {
   // The probe's resident memory grew by less than the queue of old held (not checked in a
   // sanitized build).
   void expectBoundedSince(long beforeKb) {
-    if (!vantrel_test::kSanitized) EXPECT_LT(residentKb() - beforeKb, 16 * 1024) << "the queue is bounded";
+    if (!vantrel_test::kSanitized) {
+      EXPECT_LT(residentKb() - beforeKb, 16 * 1024) << "the queue is bounded";
+    }
   }
 
   vantrel::testing::TempRoot root_;

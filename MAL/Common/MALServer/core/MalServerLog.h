@@ -7,7 +7,9 @@
 #include <cstddef>
 
 // Lines of the default level: at most this many bytes a second after a burst of the second
-// figure (below the journal's own rate limit, so that it never drops the lines that matter).
+// figure, each line counted as 64 bytes at least: 256 lines a second, so that 30 seconds bring
+// fewer than the 10,000 lines the journal takes from a service in that time by default, and it
+// never drops the lines that matter.
 constexpr size_t kMalServerLogEventBytesPerSecond = 16 * 1024;
 constexpr size_t kMalServerLogEventBurstBytes = 64 * 1024;
 // The debug level's detail: room for every line of a few full reads a second.
