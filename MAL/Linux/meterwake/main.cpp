@@ -70,24 +70,21 @@ void runConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The options first: -h prints its help and nothing else (the client reads the key file).
-  if (!readCommandLine(argc, argv)) {
-    fflush(stdout);
-    return 0;
-  }
   std::unique_ptr<MALlaunchClient> client(new (std::nothrow) MALlaunchClient);
   if (!client) {
     printf("MALlaunchClient initializer failed\n");
     return 1;
   }
   if (!MalSignalPipe::route(SIGTERM)) eprintf(1, "meterwake: SIGTERM cannot be handled\n");
-  // The installation's launch-client key, from the key file the device server makes; a key
-  // file that cannot be read is told in the log at every change of the reason.
-  client->useInstallationKey(&MalLoginKeys::launch);
-  client->initMAL(tcpPort);
-  fflush(stdout);
-  if (detach) waitDetached();
-  else runConsole();
+  if (readCommandLine(argc, argv)) {
+    // The installation's launch-client key, from the key file the device server makes; a key
+    // file that cannot be read is told in the log at every change of the reason.
+    client->useInstallationKey(&MalLoginKeys::launch);
+    client->initMAL(tcpPort);
+    fflush(stdout);
+    if (detach) waitDetached();
+    else runConsole();
+  }
   fflush(stdout);
   client.reset();
   return 0;
