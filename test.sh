@@ -63,9 +63,8 @@ if [ $# -gt 0 ]; then
   esac
 fi
 
-vantrel_install_packages
 vantrel_keep_sudo
-trap '[ -z "$VANTREL_SUDO_KEEPER" ] || kill "$VANTREL_SUDO_KEEPER" 2>/dev/null || true' EXIT
+vantrel_install_packages
 echo "== the package list brings every program and module the tree uses"
 python3 scripts/check_packages.py
 vantrel_as_owner ./test.sh fuzz

@@ -4,8 +4,9 @@
 Every program, Python module, pkg-config module and system file that a test, script, benchmark or
 the build names must come from a package on the list, from one that a listed package depends on
 (Depends, Pre-Depends), or from the base system every Debian machine has (essential and required
-packages, git and sudo). Where a name is looked up (dpkg -S) it must be on this machine: run it
-after the list is installed (test.sh does).
+packages, git and sudo; those two may be absent, as a root session needs no sudo). Where a name
+is looked up (dpkg -S) it must be on this machine: run it after the list is installed (test.sh
+does).
 
 What it reads, under the root:
 - shell scripts (test.sh, run.sh, .ci/run, *.sh): the word in each command's place, also after
@@ -38,6 +39,8 @@ SKIPPED_FOLDERS = {'.git', 'build', '__pycache__', 'corpus'}
 OWN = re.compile(r'vantrel|obrixa|merinth|devhubd|meterwake|metersim|guidefetch')
 SYSTEM_PATH = '/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin'
 ABSOLUTE = re.compile(r'(?<![\w.$}/-])/(?:usr|bin|sbin|lib|lib64|libexec)/[\w.+@/-]*[\w+]')
+# What a person brings to a fresh machine: git to clone, sudo to run the scripts when not root
+# (a root session may well have no sudo at all).
 BASE_PACKAGES = ('git', 'sudo')
 
 BASH_WORDS = set('''. : [ [[ ]] alias bg bind break builtin caller case cd command compgen complete compopt
@@ -458,6 +461,8 @@ def check(root, list_file, out):
     files = {}  # path -> (what, where)
     for word, where in uses.programs.items():
         found = shutil.which(word, path=SYSTEM_PATH)
+        if found is None and word in BASE_PACKAGES:
+            continue
         if found is None:
             findings.append('program %s: not found on this machine (named in %s)' % (word, ', '.join(sorted(where))))
         else:

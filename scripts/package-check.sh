@@ -44,6 +44,7 @@ if [ "${1:-}" = --build ]; then
   exit
 fi
 build=${1:-build/release}
+vantrel_keep_sudo
 vantrel_install_packages
 vantrel_as_owner scripts/package-check.sh --build "$build"
 

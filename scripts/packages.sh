@@ -52,14 +52,16 @@ vantrel_as_owner() {
 }
 
 # Keeps sudo's ticket fresh while a long run goes on, for a person with sudo rights: asked once
-# at the start, not again in the middle. Nothing to do as root. The caller ends the keeper
-# (its process id is in VANTREL_SUDO_KEEPER) when it ends.
-VANTREL_SUDO_KEEPER=""
+# at the start (one without the rights is told before anything is built), not again in the
+# middle. Nothing to do as root, nor in a script a keeping one started. The keeper ends when the
+# calling script exits (an EXIT trap of its own).
 vantrel_keep_sudo() {
-  [ "$(id -u)" -ne 0 ] || return 0
+  [ "$(id -u)" -ne 0 ] && [ -z "${VANTREL_SUDO_KEPT:-}" ] || return 0
   sudo -v
   ( while sleep 50; do sudo -n -v || exit 0; done ) > /dev/null 2>&1 &
   VANTREL_SUDO_KEEPER=$!
+  export VANTREL_SUDO_KEPT=1
+  trap 'kill "$VANTREL_SUDO_KEEPER" 2>/dev/null || true' EXIT
 }
 
 # Compilers run through ccache, so a second build of the same sources is quick (a setting the

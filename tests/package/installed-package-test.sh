@@ -133,7 +133,7 @@ step "an X server"
 mkdir -p /tmp/fb
 Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -ac -fbdir /tmp/fb 8> /tmp/display > "$artefacts/xvfb.log" 2>&1 &
 xvfb=$!
-wait_for "the X server" grep -q "[0-9]" /tmp/display
+wait_for "the X server" grep -qs "[0-9]" /tmp/display
 display=":$(tr -d '\n' < /tmp/display)"
 framebuffer=/tmp/fb/Xvfb_screen0
 

@@ -79,6 +79,12 @@ class SmallTrees(unittest.TestCase):
         status, out = self.check("python3")
         self.assertEqual(status, 0, out)
 
+    def test_git_and_sudo_are_what_a_person_brings(self):
+        # A root session on a fresh machine may have no sudo: the scripts use it only when not root.
+        write(self.root, "test.sh", '#!/usr/bin/env bash\ngit -C . status\nsudo -v\nsudo apt-get update\n')
+        status, out = self.check("python3")
+        self.assertEqual(status, 0, out)
+
     def test_a_listed_package_that_is_not_installed_is_named(self):
         status, out = self.check("python3", "no-such-package-on-the-list")
         self.assertEqual(status, 1, out)
