@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -364,6 +365,10 @@ void GlobalVariableClass::setDateFormatIndex(const std::string& pattern) {
 }
 
 std::string GlobalVariableClass::dateFormatterToString(time_t moment) const {
+  // A format takes the default time zone when it is made: it is made again when the zone changes.
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  icu::UnicodeString zoneId;
+  zone->getID(zoneId);
   const icu::SimpleDateFormat* format = keptForDefaultLocale<icu::SimpleDateFormat>(
       [this](const icu::Locale& locale) {
         UErrorCode status = U_ZERO_ERROR;
@@ -371,7 +376,7 @@ std::string GlobalVariableClass::dateFormatterToString(time_t moment) const {
         if (U_FAILURE(status)) made.reset();
         return made;
       },
-      dateFormatPattern_);
+      dateFormatPattern_ + '\n' + utf8(zoneId));
   if (!format) return "";
   icu::UnicodeString text;
   format->format(static_cast<UDate>(moment) * 1000.0, text);
