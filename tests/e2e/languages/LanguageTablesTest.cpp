@@ -31,6 +31,7 @@
 #include "Controller.h"
 #include "CreateReportsView.h"
 #include "CustomComboBox.h"
+#include "DataExportCommand.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "FilePanel.h"
@@ -341,6 +342,7 @@ TEST(LanguageTables, PanelsCarryTheTablesTexts) {
        1248, 1245},
       {"restore a backup", [] { AppHarness::click(AppHarness::currentPiece<BackUpScreenView>()->restoreSettingsButton()); },
        1030, 1253},
+      {"export the meter's results", [] { DataExportCommand::exportMeterData(); }, 1245, 1245},
       {"the folder for saved reports",
        [&app] {
          CReportSettingVO::Instance().Reset();
