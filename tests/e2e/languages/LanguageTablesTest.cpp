@@ -31,6 +31,7 @@
 #include "Controller.h"
 #include "CreateReportsView.h"
 #include "CustomComboBox.h"
+#include "DataExportCommand.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "FilePanel.h"
@@ -38,6 +39,7 @@
 #include "HeadlessBackend.h"
 #include "Label.h"
 #include "LogBook_ReportModel.h"
+#include "MeterSettingsReportModel.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
 #include "ReportHomeView.h"
@@ -341,6 +343,7 @@ TEST(LanguageTables, PanelsCarryTheTablesTexts) {
        1248, 1245},
       {"restore a backup", [] { AppHarness::click(AppHarness::currentPiece<BackUpScreenView>()->restoreSettingsButton()); },
        1030, 1253},
+      {"export the meter's results", [] { DataExportCommand::exportMeterData(); }, 1245, 1245},
       {"the folder for saved reports",
        [&app] {
          CReportSettingVO::Instance().Reset();
@@ -413,6 +416,38 @@ TEST_F(LanguageReport, LogbookPdfWritesItsDaysInTheTablesLanguage) {
   ASSERT_TRUE(pdf.ok()) << pdf.error();
   const std::string text = pdf.text(1);
   EXPECT_NE(text.find(expectedDates().firstDay), std::string::npos) << expectedDates().firstDay << "\n" << text;
+  EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
+}
+
+// Insulin doses carry one name for their unit throughout a table (German writes "IE", never
+// "Einheiten" beside it): the meter settings report writes its doses, ratios and factors with it.
+TEST_F(LanguageReport, MeterSettingsPdfNamesInsulinUnitsOneWay) {
+  const std::map<int, std::string> table = fragmentTexts(tableUnderTest());
+  const auto text = [&table](int id) {
+    const auto found = table.find(id);
+    return found != table.end() ? found->second : "ID:" + std::to_string(id);
+  };
+  const std::string unit = text(1315);
+  for (int id : {1576, 1614}) EXPECT_EQ(text(id), unit) << "the insulin unit of text " << id;
+  // Names a language has for the unit besides the one its table uses (the singular is the
+  // plural in these).
+  const std::map<std::string, std::string> otherNames = {{"DE_DE", "Einheit"}};
+
+  ASSERT_TRUE(readTheMeter());
+  MeterSettingsReportModel page;
+  page.setTargets({70, 180, 70});
+  page.setPeriod(CMRXDate(11, 30, 2026), CMRXDate(12, 13, 2026));
+  const std::string folder = PdfInspector::artefactFolder("LanguageTables");
+  const std::string name = std::string("meter-settings-") + expected().name;
+  const PdfInspector pdf(vantrel_test::writeReportPdf(page, folder, name + ".pdf", PageOutput::SavedPdf, false));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  std::string all;
+  for (int n = 1; n <= pdf.pageCount(); ++n) all += pdf.text(n) + "\n";
+  const auto other = otherNames.find(tableUnderTest());
+  if (other != otherNames.end()) {
+    EXPECT_NE(all.find("1 " + unit + " "), std::string::npos) << "no dose in " << unit << "\n" << all;
+    EXPECT_EQ(all.find(other->second), std::string::npos) << other->second << "\n" << all;
+  }
   EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
 }
 
