@@ -133,7 +133,7 @@ bool CropView::saveCropedImageToFile() {
   cairo_surface_t* framed = framedPicture();
   const bool written = framed != nullptr && CustomThemeFiles::writeFromPicture(framed);
   if (framed != nullptr) cairo_surface_destroy(framed);
-  cropedImage_ = written ? kit::Image::load(CustomThemeFiles::previewPath()) : nullptr;
+  cropedImage_ = written ? kit::PictureFile::load(CustomThemeFiles::previewPath(), kit::PictureFile::Kind::Png) : nullptr;
   if (!written) eprintf(1, "The framed picture could not be written as the custom theme\n");
   return cropedImage_ != nullptr;
 }

@@ -8,6 +8,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MeterWriteStage.h"
+#include "PictureFile.h"
 #include "ScreenContext.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
@@ -89,9 +90,11 @@ void PersonalizationView::createTiles(const kit::Rect& area) {
       tile->setBDrawTextOnly(true);
     } else if (theme == kMyPictureTheme) {
       tile->setInfoTextString(screen::text(kMyPictureText));
+      // The preview is a PNG of ours, and is decoded as nothing else.
       const std::string preview = CustomThemeFiles::existingPreviewPath();
-      tile->setBDrawTextOnly(preview.empty());
-      if (!preview.empty()) tile->setImageForSelected(preview);
+      std::shared_ptr<kit::Image> picture = preview.empty() ? nullptr : kit::PictureFile::load(preview, kit::PictureFile::Kind::Png);
+      tile->setBDrawTextOnly(picture == nullptr);
+      tile->setImageUnselected(std::move(picture));
       tile->setBSettingLabelEndabled(true);
       tile->setEditButtonAction([this] { iconMyPictureEditClicked(); });
     } else {

@@ -2,12 +2,23 @@
 // picture loader accepts, decoded at a half to 4000 x 3000), baseline and progressive, beside the
 // system's general picture loader decoding the same bytes to the same size, as the program did
 // before it decoded chosen pictures by their type. The crop window decodes off its thread and
-// answers meanwhile; the times are how long a person waits for the picture to show.
+// answers meanwhile; the times are how long a person waits for the picture to show. Beside them,
+// the window's longest wait for its run loop while the picture decodes off its thread, against
+// the same picture decoded on the window's thread.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "Application.h"
 #include "BenchRatios.h"
 #include "JpegEncoder.h"
 #include "PictureFile.h"
@@ -69,12 +80,71 @@ void BM_GeneralLoaderJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_GeneralLoaderJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The largest baseline picture as a chosen file, removed when the program ends.
+const std::string& pictureFile() {
+  static const struct File {
+    std::string path = (std::filesystem::temp_directory_path() / ("picture-decode-bench-" + std::to_string(getpid()) + ".jpg")).string();
+    File() { std::ofstream(path, std::ios::binary) << picture(false); }
+    ~File() { std::remove(path.c_str()); }
+  } file;
+  return file.path;
+}
+
+// Turns the window's run loop, as drawing and input would, until the chosen picture is decoded
+// (started by `start`, which calls its argument when the picture is there); the iteration's time
+// is the longest the loop waited between two turns.
+template <class Start>
+void timeLongestWait(benchmark::State& state, Start start) {
+  const std::string& path = pictureFile();
+  kit::Application& app = kit::Application::shared();
+  for (auto _ : state) {
+    bool decoded = false;
+    start(path, [&decoded] { decoded = true; });
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    while (!decoded) {
+      kit::Application::performOnMainThread([] {});
+      app.runOnce(true);
+      const Clock::time_point now = Clock::now();
+      longest = std::max(longest, now - last);
+      last = now;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(longest).count());
+  }
+}
+
+void BM_WindowWaitDecodingOffItsThread(benchmark::State& state) {
+  timeLongestWait(state, [&state](const std::string& path, std::function<void()> decoded) {
+    kit::PictureFile::loadOffMainThread(path, kit::PictureFile::Kind::Jpeg,
+                                        [&state, decoded](std::shared_ptr<kit::Image> picture, const std::string&) {
+                                          if (picture == nullptr) state.SkipWithError("not decoded");
+                                          decoded();
+                                        });
+  });
+}
+BENCHMARK(BM_WindowWaitDecodingOffItsThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_WindowWaitDecodingOnItsThread(benchmark::State& state) {
+  timeLongestWait(state, [&state](const std::string& path, std::function<void()> decoded) {
+    kit::Application::performOnMainThread([&state, path, decoded] {
+      if (kit::PictureFile::load(path, kit::PictureFile::Kind::Jpeg) == nullptr) state.SkipWithError("not decoded");
+      decoded();
+    });
+  });
+}
+BENCHMARK(BM_WindowWaitDecodingOnItsThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 const bool kRatios = [] {
   benchratios::addRatio("largest JPEG taken, by type / by the general loader", "BM_PictureFileJpeg/0",
                         "BM_GeneralLoaderJpeg/0", 1.0);
   benchratios::addRatio("largest progressive JPEG taken, by type / by the general loader", "BM_PictureFileJpeg/1",
                         "BM_GeneralLoaderJpeg/1", 1.0);
-  benchratios::addLine("the crop window answers while a picture decodes; the wait is BM_PictureFileJpeg's time");
+  benchratios::addRatio("the window's longest wait while the largest JPEG decodes, off / on its thread",
+                        "BM_WindowWaitDecodingOffItsThread/manual_time", "BM_WindowWaitDecodingOnItsThread/manual_time", 0.1,
+                        benchratios::Clock::Real);
+  benchratios::addLine("the window's longest wait is BM_WindowWaitDecodingOffItsThread's time (goal: well under 1000 ms); "
+                       "the wait for the picture to show is BM_PictureFileJpeg's time");
   return true;
 }();
 

@@ -273,10 +273,11 @@ TEST_F(AdapterEndToEnd, NotesAddedRenamedAndMovedReachTheMeterAndReadBack) {
   EXPECT_EQ(notes[static_cast<size_t>(count)], "Gym");
 }
 
-// Twelve reminders as the reminders editor saves them: nine share five texts, the last three have
-// texts of their own, and "Dinner" is a text of the meter's that no reminder uses. Every reminder's
-// text reaches the meter and the unused one stays; a text the editor freed is cleared.
-TEST_F(AdapterEndToEnd, TwelveRemindersTextsAllReachTheMeterAndAnUnusedTextStays) {
+// Twelve reminders: nine share five texts, the last three have texts of their own, and "Dinner" is
+// a text that no reminder uses. The meter link sends the texts as the device data holds them: every
+// reminder's text reaches the meter, and so does "Dinner" (the reminders editor itself leaves such a
+// text empty); a text the device data holds empty is cleared.
+TEST_F(AdapterEndToEnd, TwelveRemindersTextsReachTheMeterAsTheDeviceDataHoldsThem) {
   const int textIndexes[12] = {1, 2, 4, 5, 6, 1, 2, 4, 5, 7, 8, 9};
   const std::vector<std::string> texts = {"Breakfast", "Lunch", "Dinner", "Bedtime", "Check glucose",
                                           "Insulin", "Swim", "Yoga", "Nap"};

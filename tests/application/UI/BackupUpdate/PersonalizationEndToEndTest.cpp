@@ -365,6 +365,19 @@ TEST_F(PersonalizationEndToEnd, ADrawingNamedAsAJpegIsRefusedAndARealJpegIsTaken
   EXPECT_EQ(seen.taken, (kit::Size{200, 200}));
 }
 
+// The My Picture tile shows the preview the program wrote, a PNG; a drawing standing in its
+// place is decoded as nothing else and leaves the tile to its text.
+TEST_F(PersonalizationEndToEnd, ADrawingInThePlaceOfThePreviewIsNotDrawnOnTheTile) {
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, CustomThemeBitmap::kWidth, CustomThemeBitmap::kHeight);
+  ASSERT_TRUE(CustomThemeFiles::writeFromPicture(picture));
+  cairo_surface_destroy(picture);
+  backup_test::writeFile(CustomThemeFiles::previewPath(), kSmallDrawing);
+  ASSERT_EQ(CustomThemeFiles::existingPreviewPath(), CustomThemeFiles::previewPath()) << "the user's own file is used";
+  MyReportImageView& myPicture = openPersonalization().tile(PersonalizationView::kMyPictureTheme);
+  EXPECT_TRUE(myPicture.bDrawTextOnly()) << "the drawing was decoded as a picture";
+  AppHarness::writePNG(app_.mainWindow(), "drawing-as-preview");
+}
+
 // A photograph decodes off the window's thread: meanwhile Set Picture and the zoom are off and
 // the window answers, so Cancel ends it at once and the picture decoded late changes nothing.
 // Left to finish, the same photograph is taken, at a half of its size.
