@@ -180,7 +180,7 @@ void PageText::addGrid(std::vector<Piece> pieces) {
   }
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
-  auto columnOf = [&](const Box& box) -> size_t {
+  auto columnOf = [&](const Box& box, bool header) -> size_t {
     const double m = middle(box);
     auto within = [&](const std::vector<std::pair<double, double>>& columns) {
       for (size_t i = 0; i < columns.size(); ++i) {
@@ -190,9 +190,16 @@ void PageText::addGrid(std::vector<Piece> pieces) {
     };
     if (m < spanLeft) return within(before);
     if (m > spanRight) return before.size() + anchors.size() + within(after);
+    size_t column = 0;
+    if (header) {
+      // A heading heads the column nearest to it (it may stand beside right-aligned figures).
+      for (size_t i = 1; i < anchors.size(); ++i) {
+        if (std::fabs(anchors[i] - m) < std::fabs(anchors[column] - m)) column = i;
+      }
+      return before.size() + column;
+    }
     // The column whose text stands at or before this one: a text centred under its heading,
     // or one drawn after the mark of its hour, goes under that heading.
-    size_t column = 0;
     for (size_t i = 1; i < anchors.size(); ++i) {
       if (m + kLeeway * (anchors[i] - anchors[i - 1]) >= anchors[i]) column = i;
     }
@@ -203,7 +210,7 @@ void PageText::addGrid(std::vector<Piece> pieces) {
   for (const auto& row : rows) {
     std::vector<Cell> cells(columns);
     for (const Piece& piece : row) {
-      Cell& cell = cells[columnOf(piece.box)];
+      Cell& cell = cells[columnOf(piece.box, piece.header)];
       cell.text += (cell.text.empty() ? "" : " ") + piece.text;
       cell.box = united(cell.box, piece.box);
       table.box = united(table.box, piece.box);

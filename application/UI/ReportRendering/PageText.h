@@ -59,9 +59,9 @@ class PageText {
 
   // The texts drawn while a grid lives make one table; those drawn before headerDone() are its
   // header rows. Its rows are the texts' baselines; its columns come from its fullest row: each
-  // other text goes under the last of them that stands at or before it, and texts left or right
-  // of that row's span make columns of their own (a row's label, its totals). A grid inside
-  // another adds to the outer one.
+  // other text goes under the last of them that stands at or before it (a header text under the
+  // nearest), and texts left or right of that row's span make columns of their own (a row's
+  // label, its totals). A grid inside another adds to the outer one.
   class Grid {
    public:
     Grid();

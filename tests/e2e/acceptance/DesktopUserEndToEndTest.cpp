@@ -402,6 +402,11 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   for (const char* line : {"line \"Snapshot\"", "line \"Number of readings 5\"", "line \"Highest 201 mg/dL\"", "line \"Lowest 95 mg/dL\""}) {
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
+  // The historical figures as a table: each period heads its own column, the figures in rows.
+  for (const char* part : {"header 1 \"30 days\"", "header 2 \"90 days\"", "\"Highest\" | \"201\" | \"201\"",
+                           "\"Days without readings\" | \"25\" | \"85\""}) {
+    EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
+  }
 }
 
 // The keyboard alone in the real program: Alt+V opens the View menu (not the program's own),

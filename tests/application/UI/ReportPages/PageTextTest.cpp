@@ -1,7 +1,7 @@
 // The report pages on screen as assistive tools read them: the page view is a document whose
 // parts are the lines the page draws, in order, and its tables with their column headers, each
 // figure under the heading it stands under on the page (the logbook's hours, the daily
-// statistics' times, the modal day's periods).
+// statistics' times, the modal day's periods, the snapshot's 30 and 90 days).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "ReportPageTestSupport.h"
 #include "ReportPageView.h"
 #include "ReportTestSupport.h"
+#include "Snapshot_ReportModel.h"
 
 namespace {
 
@@ -115,6 +116,19 @@ TEST_F(PageTextTest, TheDailyStatisticsAndTheModalDayKeepTheirFiguresUnderTheirH
   ASSERT_GE(table, 0) << view_->pageText().plainText();
   // The week's lowest reading, 62 every evening at 18:30.
   EXPECT_NE(view_->pageText().plainText().find("Lowest | 62 |"), std::string::npos) << view_->pageText().plainText();
+}
+
+// The snapshot's historical figures: right-aligned under headings that stand to the left of their
+// figures; each heading still heads its own column.
+TEST_F(PageTextTest, TheSnapshotsHistoricalFiguresStandUnderTheirOwnPeriod) {
+  const auto parts = partsOf(std::make_shared<Snapshot_ReportModel>());
+  const int table = tableHeadedBy(parts, "90 days");
+  ASSERT_GE(table, 0) << view_->pageText().plainText();
+  EXPECT_EQ(tableHeadedBy(parts, "30 days"), table) << view_->pageText().plainText();
+  // A reading on each of the week's seven days: 23 of the last 30 days and 83 of the last 90 without one.
+  EXPECT_EQ(cellAt(parts, table, "Days without readings", "30 days"), "23") << view_->pageText().plainText();
+  EXPECT_EQ(cellAt(parts, table, "Days without readings", "90 days"), "83") << view_->pageText().plainText();
+  EXPECT_EQ(cellAt(parts, table, "Number of readings", "90 days"), "21") << view_->pageText().plainText();
 }
 
 }  // namespace

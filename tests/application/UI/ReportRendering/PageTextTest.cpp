@@ -167,4 +167,28 @@ TEST_F(PageTextTest, CentredColumnsTakeTheirHeadingsAndAGridWithoutHeaderHasNone
   EXPECT_EQ(rowOf(text.blocks()[1], 0), (std::vector<std::string>{"A", "B"}));
 }
 
+// Figures right-aligned under headings that stand left of them (the snapshot's periods): each
+// heading heads the column nearest to it, though it stands short of its figures.
+TEST_F(PageTextTest, AHeadingHeadsTheNearestColumnOfRightAlignedFigures) {
+  PageText text;
+  {
+    PageText::Recording recording(text, cr_);
+    PageText::Grid grid;
+    show(150, 40, "30 days");
+    show(225, 40, "90 days");
+    PageText::headerDone();
+    show(20, 60, "Highest");
+    show(200, 60, "201");
+    show(250, 60, "201");
+    show(20, 75, "Days without readings");
+    show(206, 75, "25");
+    show(256, 75, "85");
+  }
+  ASSERT_EQ(text.blocks().size(), 1u);
+  const PageText::Block& table = text.blocks()[0];
+  EXPECT_EQ(table.headerRows, 1);
+  EXPECT_EQ(rowOf(table, 0), (std::vector<std::string>{"", "30 days", "90 days"}));
+  EXPECT_EQ(rowOf(table, 2), (std::vector<std::string>{"Days without readings", "25", "85"}));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ using vantrel::testing::AppHarness;
 namespace {
 
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
+constexpr int kReportsTabText = 1239;
 
 // Whether a mouse can use `view` as it shows now: an enabled control that acts on a click or takes
 // text, a report tile, a navigation list, a document taller than its scrolled area.
@@ -97,9 +99,9 @@ class KeyboardWalkTest : public ::testing::Test {
   kit::Window& window() const { return app_.mainWindow(); }
   kit::View* focus() const { return window().firstResponder(); }
 
-  // The Reports tab, from the keyboard: Create Reports comes up.
+  // The Reports tab (by its name in the table in use), from the keyboard: Create Reports comes up.
   CreateReportsView& openCreateReports() {
-    if (!tabTo("Reports")) throw std::runtime_error("Tab does not reach the Reports tab");
+    if (!tabTo(AppConfig::sharedConfigFile().getValueOfKey(kReportsTabText))) throw std::runtime_error("Tab does not reach the Reports tab");
     space();
     CreateReportsView* view = AppHarness::currentPiece<CreateReportsView>();
     if (view == nullptr) throw std::runtime_error("no create-reports screen");
@@ -307,7 +309,8 @@ TEST_F(KeyboardWalkTest, TheViewerIsUsedFromTheKeyboardAlone) {
 
 // The menu bar's mnemonics are the letters the string table marks ("&View"): Alt and that letter
 // open that menu (in English Alt+V opens View, not the program's own menu, whose name also starts
-// with V), and within each menu no two items share a letter. Run once per shipped table.
+// with V), within each menu no two items share a letter, and no two items of a menu mark the same
+// one. Run once per shipped table.
 TEST_F(KeyboardWalkTest, AltAndAMenusMarkedLetterOpensThatMenu) {
   openCreateReports();
   ASSERT_TRUE(window().showsMenuBar());
@@ -334,6 +337,8 @@ TEST_F(KeyboardWalkTest, AltAndAMenusMarkedLetterOpensThatMenu) {
       const auto& item = menu->items()[i];
       if (item->isHidden() || item->isSeparator()) continue;
       ASSERT_NE(offsets[i], std::string::npos) << item->title() << " has no letter";
+      // The letter the table marks is the one the item gets: no other item of the menu marks it.
+      if (!item->mnemonic().empty()) EXPECT_EQ(offsets[i], item->mnemonicOffset()) << "the table's letter of " << item->title() << " clashes";
       kit::MenuItem shown("");
       shown.setMarkedTitle(item->title().substr(0, offsets[i]) + "&" + item->title().substr(offsets[i]));
       EXPECT_TRUE(letters.insert(shown.mnemonic()).second) << "\"" << shown.mnemonic() << "\" twice in " << menu->title();
