@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,18 @@ void AppHarness::launch() {
 }
 
 void AppHarness::skipSplash() { advanceSeconds(4.05); }
+
+void AppHarness::launchForReports() {
+  launch();
+  skipSplash();
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nGluUnits_$gunits = 1;
+  u.nFrstStrtUpSeq_$frststrt = 1;
+  std::strcpy(u.sz_FirstName_$ptname, "Ada");
+  std::strcpy(u.sz_SecondName_$ptname, "Lind");
+  setMeterClock();
+  GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+}
 
 kit::Window& AppHarness::mainWindow() const { return delegate_->pelloraView()->applicationMainWindow(); }
 

@@ -73,6 +73,10 @@ class AppHarness {
   void launch();
   // Runs the splash's four ticks: the main window is up afterwards.
   void skipSplash();
+  // Launch and splash, then the state the report screens' tests start from: a patient "Ada
+  // Lind" in mg/dL past the first start, the meter's clock at the computer's, and screens that
+  // may be left.
+  void launchForReports();
   AppDelegate& delegate() const { return *delegate_; }
   kit::Window& mainWindow() const;
   // The start-up splash while it shows, else null.

@@ -50,15 +50,7 @@ class CreateReportsScreenTest : public ::testing::Test {
     auto printing = std::make_unique<kit::RecordingPrintService>();
     printing_ = printing.get();
     kit::PrintService::setShared(std::move(printing));
-    app_.launch();
-    app_.skipSplash();
-    stDeviceObject& u = stDeviceObject::sharedDevObj();
-    u.nGluUnits_$gunits = 1;
-    u.nFrstStrtUpSeq_$frststrt = 1;
-    std::strcpy(u.sz_FirstName_$ptname, "Ada");
-    std::strcpy(u.sz_SecondName_$ptname, "Lind");
-    AppHarness::setMeterClock();
-    state().setBViewCanChange(true);
+    app_.launchForReports();
     // A first connection's defaults: a snapshot over the last two weeks.
     settings().Reset();
     UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);

@@ -55,16 +55,8 @@ T* piece() {
 class ReportScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_.launch();
-    app_.skipSplash();
-    AppHarness::setMeterClock();
-    stDeviceObject& u = stDeviceObject::sharedDevObj();
-    u.nGluUnits_$gunits = 1;
-    u.nFrstStrtUpSeq_$frststrt = 1;
-    std::strcpy(u.sz_FirstName_$ptname, "Ada");
-    std::strcpy(u.sz_SecondName_$ptname, "Lind");
-    // A connected meter's screens may be left (the no-meter screen of the start holds them).
-    state().setBViewCanChange(true);
+    // The no-meter screen of the start holds a connected meter's screens; they may be left.
+    app_.launchForReports();
     // The defaults a first connection stores: a snapshot over the last two weeks (1-14 March 2013).
     settings().Reset();
     UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);

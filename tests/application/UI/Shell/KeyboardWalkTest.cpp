@@ -83,15 +83,7 @@ std::vector<std::string> namesOf(const std::vector<kit::View*>& views) {
 class KeyboardWalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_.launch();
-    app_.skipSplash();
-    stDeviceObject& u = stDeviceObject::sharedDevObj();
-    u.nGluUnits_$gunits = 1;
-    u.nFrstStrtUpSeq_$frststrt = 1;
-    std::strcpy(u.sz_FirstName_$ptname, "Ada");
-    std::strcpy(u.sz_SecondName_$ptname, "Lind");
-    AppHarness::setMeterClock();
-    state().setBViewCanChange(true);
+    app_.launchForReports();
     CReportSettingVO::Instance().Reset();
     UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
   }
