@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Debian package from a Release build and checks it: lintian
-# (no errors), the desktop entries, the AppStream data, then the package installed into a
-# throwaway system (tests/package/installed-package-test.sh: the unit verified and rated, the
-# service started as its unit says, the application used by a person in the meters' group and
-# refused to one outside it, the package purged).
+# (no errors), the desktop entries, the AppStream data, the hardening of every program, then the
+# package installed into a throwaway system (tests/package/installed-package-test.sh: the unit
+# verified and rated, the service started as its unit says, the application used by a person in
+# the meters' group and refused to one outside it, the package purged).
 #   scripts/package-check.sh [BUILD-FOLDER]           (default build/release, shared with run.sh)
 #   scripts/package-check.sh --build [BUILD-FOLDER]   only builds and checks the package file
 # Run it as root or as a person with sudo rights, from any folder, in a checkout anywhere. The
@@ -36,6 +36,10 @@ build_and_check() {
   desktop-file-validate "$contents"/usr/share/applications/*.desktop "$contents"/etc/xdg/autostart/*.desktop
   echo "-- appstreamcli validate"
   appstreamcli validate --no-net "$contents"/usr/share/metainfo/*.metainfo.xml
+  echo "-- hardening-check"
+  # Every program the package installs has the distribution's hardening. Debian 12's own start
+  # files carry no control-flow protection marks, so no program built there can show them.
+  hardening-check --nocfprotection "$contents"/usr/bin/* "$contents"/usr/sbin/*
 }
 
 if [ "${1:-}" = --build ]; then
@@ -47,11 +51,6 @@ build=${1:-build/release}
 vantrel_keep_sudo
 vantrel_install_packages
 vantrel_as_owner scripts/package-check.sh --build "$build"
-
-echo "-- hardening-check"
-# Every program the package installs has the distribution's hardening. Debian 12's own start
-# files carry no control-flow protection marks, so no program built there can show them.
-hardening-check --nocfprotection "$contents"/usr/bin/* "$contents"/usr/sbin/*
 
 echo "-- installed into a throwaway system"
 vantrel_as_root tests/package/installed-package-test.sh "$(ls "$build"/package/*.deb)" "$build/artefacts/installed-package"
