@@ -144,6 +144,13 @@ void DevhubdServer::setUser(uid_t uid, gid_t gid, long threadLimit) {
 bool DevhubdServer::spawnAs(std::vector<char*>& args, std::vector<char*>& env, const std::string& logPath) {
   int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (log < 0 || fchown(log, uid_, gid_) != 0) return false;
+  // The program is opened here, as the test's user: a checkout in a folder only its owner may
+  // enter (a home folder, mktemp's) is no way in for the other user, its file mode is.
+  int program = open(args[0], O_RDONLY | O_CLOEXEC);
+  if (program < 0) {
+    close(log);
+    return false;
+  }
   struct rlimit limit {static_cast<rlim_t>(threadLimit_), static_cast<rlim_t>(threadLimit_)};
   pid_ = fork();
   if (pid_ == 0) {
@@ -152,9 +159,10 @@ bool DevhubdServer::spawnAs(std::vector<char*>& args, std::vector<char*>& env, c
         setuid(uid_) != 0 || (threadLimit_ > 0 && setrlimit(RLIMIT_NPROC, &limit) != 0)) {
       _exit(127);
     }
-    execve(args[0], args.data(), env.data());
+    fexecve(program, args.data(), env.data());
     _exit(127);
   }
+  close(program);
   close(log);
   return pid_ > 0;
 }
