@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../../support/ChildProcess.h"
+#include "../../../support/Eventually.h"
 #include "../../../support/LaunchProgramList.h"
 #include "../../../support/OtherUser.h"
 #include "FakeMalServer.h"
@@ -265,9 +266,10 @@ TEST_F(MeterwakeProgramTest, AnotherUsersProgramOfTheSameNameDoesNotStopTheStart
   // Another person's copy of the application, under its name.
   pid_t theirs = vantrel_test::OtherUser::start("/bin/sleep", name(0), "600");
   ASSERT_GT(theirs, 0);
-  for (int i = 0; i < 3000 && readFile("/proc/" + std::to_string(theirs) + "/cmdline").rfind(name(0), 0) != 0; ++i)
-    usleep(10000);
-  ASSERT_EQ(readFile("/proc/" + std::to_string(theirs) + "/cmdline").rfind(name(0), 0), 0u);
+  // Running under that name once the other user's exec is done.
+  const std::string cmdline = "/proc/" + std::to_string(theirs) + "/cmdline";
+  ASSERT_TRUE(vantrel_test::eventually([&] { return readFile(cmdline).rfind(name(0), 0) == 0; }, 30000, 10))
+      << readFile(cmdline);
   ChildProcess meterwake;
   startLoggedIn(meterwake, {});
   ASSERT_TRUE(meterwake.waitForOutput("MALCOnAttach"));
