@@ -112,14 +112,6 @@ void report(int fd, char kind, const void* data = nullptr, size_t length = 0) {
 }
 }  // namespace
 
-sockaddr_in loopbackAddress(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 Identity otherUserIdentity() { return {OtherUser::id(), static_cast<gid_t>(OtherUser::id())}; }
 
 OtherUserListener::~OtherUserListener() {

@@ -10,15 +10,14 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "LoopbackAddress.h"
+
 namespace vantrel_test {
 
 struct Identity {
   uid_t uid;
   gid_t gid;
 };
-
-// 127.0.0.1:`port`.
-sockaddr_in loopbackAddress(uint16_t port);
 
 // The user of OtherUser: an id no account has.
 Identity otherUserIdentity();

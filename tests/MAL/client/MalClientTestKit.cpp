@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Eventually.h"
+#include "LoopbackAddress.h"
 #include "VantrelPath.h"
 
 namespace maltest {
@@ -25,13 +26,6 @@ int remainingMs(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-sockaddr_in loopback(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
 }  // namespace
 
 const MalKey kTestReadWriteKey = {{'t', 'e', 's', 't', 'R', 'W', 0x5A, 0xA5}};
@@ -67,7 +61,7 @@ void TempRoot::writeServerPrefs(uint16_t tcpPort) const {
 
 uint16_t freePort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = loopback(0);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -81,7 +75,7 @@ FakeMalServer::FakeMalServer(uint16_t port) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int on = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address = loopback(port);
+  sockaddr_in address = vantrel_test::loopbackAddress(port);
   if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener_, 4) != 0) {
     ADD_FAILURE() << "fake server cannot listen on port " << port << ": " << strerror(errno);
