@@ -1,8 +1,5 @@
-#include <cups/cups.h>
-#include <cups/pwg.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
-#include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +10,7 @@
 
 #include "Application.h"
 #include "GtkBackend.h"
+#include "PrintLibraries.h"
 #include "PrintService.h"
 #include "Window.h"
 
@@ -27,16 +25,18 @@ constexpr int kFollowLimitSeconds = 3600;
 
 // The page count of the PDF at `path`; -1 with `error` when it is not one that can be read.
 int pageCount(const std::string& path, std::string& error) {
+  const PopplerCalls* poppler = popplerCalls(error);
+  if (!poppler) return -1;
   GError* failure = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &failure);
-  PopplerDocument* document = uri ? poppler_document_new_from_file(uri, nullptr, &failure) : nullptr;
+  PopplerDocument* document = uri ? poppler->documentNewFromFile(uri, nullptr, &failure) : nullptr;
   g_free(uri);
   if (!document) {
     error = failure ? failure->message : "the print file is not a PDF";
     if (failure) g_error_free(failure);
     return -1;
   }
-  const int count = poppler_document_get_n_pages(document);
+  const int count = poppler->documentGetNPages(document);
   g_object_unref(document);
   return count;
 }
@@ -134,7 +134,9 @@ std::string mediaName(GtkPageSetup* pageSetup) {
   if (!paper) return "";
   const int width = static_cast<int>(std::lround(gtk_paper_size_get_width(paper, GTK_UNIT_MM) * 100));
   const int length = static_cast<int>(std::lround(gtk_paper_size_get_height(paper, GTK_UNIT_MM) * 100));
-  pwg_media_t* media = pwgMediaForSize(width, length);
+  std::string error;
+  const CupsCalls* cups = cupsCalls(error);  // loaded by printers() before the dialog
+  pwg_media_t* media = cups ? cups->mediaForSize(width, length) : nullptr;
   return media && media->pwg ? media->pwg : "";
 }
 
@@ -189,17 +191,17 @@ std::string pageRanges(const std::vector<std::pair<int, int>>& ranges, int count
 
 // Whether the queue `dest` says it prints `value` for the IPP attribute `name` (asked of the
 // scheduler for that attribute alone).
-bool queueSupports(cups_dest_t* dest, const char* name, const char* value) {
-  const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+bool queueSupports(const CupsCalls& cups, cups_dest_t* dest, const char* name, const char* value) {
+  const char* uri = cups.getOption("printer-uri-supported", dest->num_options, dest->options);
   if (!uri) return false;
   const std::string supported = std::string(name) + "-supported";
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, supported.c_str());
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-  ipp_attribute_t* values = response ? ippFindAttribute(response, supported.c_str(), IPP_TAG_ZERO) : nullptr;
-  const bool found = values && ippContainsString(values, value);
-  ippDelete(response);
+  ipp_t* request = cups.newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, supported.c_str());
+  ipp_t* response = cups.doRequest(CUPS_HTTP_DEFAULT, request, "/");
+  ipp_attribute_t* values = response ? cups.findAttribute(response, supported.c_str(), IPP_TAG_ZERO) : nullptr;
+  const bool found = values && cups.containsString(values, value);
+  cups.deleteIpp(response);
   return found;
 }
 
@@ -213,8 +215,10 @@ struct FollowedJob {
 
 gboolean followJob(gpointer data) {
   auto* job = static_cast<FollowedJob*>(data);
+  std::string error;
+  const CupsCalls& cups = *cupsCalls(error);  // loaded before the job was sent
   cups_job_t* jobs = nullptr;
-  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, job->printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  const int count = cups.getJobs2(CUPS_HTTP_DEFAULT, &jobs, job->printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
   ipp_jstate_t state = IPP_JSTATE_PENDING;
   bool found = false;
   for (int i = 0; i < count; ++i) {
@@ -222,7 +226,7 @@ gboolean followJob(gpointer data) {
     state = jobs[i].state;
     found = true;
   }
-  cupsFreeJobs(count, jobs);
+  cups.freeJobs(count, jobs);
   job->secondsLeft -= kFollowSeconds;
   // A job stopped at the printer (it could not print it) is told as one that failed.
   const bool failed = found && (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED);
@@ -237,11 +241,17 @@ gboolean followJob(gpointer data) {
 }  // namespace
 
 std::vector<std::string> GtkPrintService::printers() {
+  std::string error;
+  const CupsCalls* cups = cupsCalls(error);
+  if (!cups) {
+    std::fprintf(stderr, "kit: no printers: %s\n", error.c_str());
+    return {};
+  }
   cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  int count = cups->getDests2(CUPS_HTTP_DEFAULT, &dests);
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) names.emplace_back(dests[i].name);
-  cupsFreeDests(count, dests);
+  cups->freeDests(count, dests);
   return names;
 }
 
@@ -256,7 +266,8 @@ PrintResult GtkPrintService::choose(const PrintOptions& options, Window* parent,
     choice.pageRanges = chosenRanges(answer.settings);
     choice.settings = settingsOf(answer);
   } else {
-    const char* preferred = cupsGetDefault();
+    std::string error;
+    const char* preferred = cupsCalls(error)->getDefault();  // loaded by printers()
     choice.printer = preferred ? preferred : all.front();
     choice.settings.emplace_back("copies", std::to_string(std::max(1, options.copies)));
   }
@@ -271,11 +282,14 @@ PrintResult GtkPrintService::submit(const std::string& path, const PrintChoice& 
     std::fprintf(stderr, "kit: printing failed: %s\n", reason.c_str());
     return PrintResult::Failed;
   };
-  // Only the queues of CUPS are printed to (GTK's dialog also offers printing to a file).
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, choice.printer.c_str(), nullptr);
-  if (!dest) return fail("\"" + choice.printer + "\" is no printer");
-  std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> destination(dest, [](cups_dest_t* d) { cupsFreeDests(1, d); });
   std::string why;
+  const CupsCalls* cups = cupsCalls(why);
+  if (!cups) return fail(why);
+  // Only the queues of CUPS are printed to (GTK's dialog also offers printing to a file).
+  cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, choice.printer.c_str(), nullptr);
+  if (!dest) return fail("\"" + choice.printer + "\" is no printer");
+  const auto freeDest = [cups](cups_dest_t* d) { cups->freeDests(1, d); };
+  std::unique_ptr<cups_dest_t, decltype(freeDest)> destination(dest, freeDest);
   const int count = pageCount(path, why);
   if (count < 0) return fail(why);
   const std::string ranges = pageRanges(choice.pageRanges, count);
@@ -283,16 +297,18 @@ PrintResult GtkPrintService::submit(const std::string& path, const PrintChoice& 
 
   cups_option_t* cupsOptions = nullptr;
   int n = 0;
-  for (const auto& [name, value] : choice.settings) n = cupsAddOption(name.c_str(), value.c_str(), n, &cupsOptions);
-  if (!ranges.empty()) n = cupsAddOption("page-ranges", ranges.c_str(), n, &cupsOptions);
-  if (options.fitToPage) n = cupsAddOption("print-scaling", "fit", n, &cupsOptions);
+  for (const auto& [name, value] : choice.settings) n = cups->addOption(name.c_str(), value.c_str(), n, &cupsOptions);
+  if (!ranges.empty()) n = cups->addOption("page-ranges", ranges.c_str(), n, &cupsOptions);
+  if (options.fitToPage) n = cups->addOption("print-scaling", "fit", n, &cupsOptions);
   // A queue that can print in black only is asked to for black and white, and for colour where
   // it could otherwise print in greys by default.
   const char* colourMode = choice.monochrome ? "monochrome" : "color";
-  if (queueSupports(dest, "print-color-mode", colourMode)) n = cupsAddOption("print-color-mode", colourMode, n, &cupsOptions);
-  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, choice.printer.c_str(), path.c_str(), options.jobName.c_str(), n, cupsOptions);
-  cupsFreeOptions(n, cupsOptions);
-  if (job == 0) return fail(cupsLastErrorString());
+  if (queueSupports(*cups, dest, "print-color-mode", colourMode))
+    n = cups->addOption("print-color-mode", colourMode, n, &cupsOptions);
+  const int job =
+      cups->printFile2(CUPS_HTTP_DEFAULT, choice.printer.c_str(), path.c_str(), options.jobName.c_str(), n, cupsOptions);
+  cups->freeOptions(n, cupsOptions);
+  if (job == 0) return fail(cups->lastErrorString());
   g_timeout_add_seconds(kFollowSeconds, followJob, new FollowedJob{choice.printer, job, kFollowLimitSeconds, options.onJobFailed});
   return PrintResult::Printed;
 }

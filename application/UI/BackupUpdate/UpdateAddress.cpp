@@ -1,24 +1,30 @@
 #include "UpdateAddress.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 
+#include "UpdateLibraries.h"
+
 namespace {
 
+// The transfer library, loaded by the address check before anything here runs.
+const CurlCalls& loadedCurl() {
+  std::string error;
+  return *curlCalls(error);
+}
+
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { loadedCurl().urlCleanup(url); }
 };
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 
 // One part of a parsed address, or "" when it has none.
 std::string part(CURLU* url, CURLUPart which) {
   char* text = nullptr;
-  if (curl_url_get(url, which, &text, 0) != CURLUE_OK || text == nullptr) return {};
+  if (loadedCurl().urlGet(url, which, &text, 0) != CURLUE_OK || text == nullptr) return {};
   std::string value(text);
-  curl_free(text);
+  loadedCurl().free(text);
   return value;
 }
 
@@ -68,11 +74,17 @@ std::optional<std::string> UpdateAddress::checkedDownloadAddress(std::string_vie
   if (address.empty()) return refuse(why, "empty");
   if (std::any_of(address.begin(), address.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
     return refuse(why, "blank or control character");
-  Url given(curl_url()), service(curl_url());
+  std::string unloaded;
+  const CurlCalls* curl = curlCalls(unloaded);
+  if (!curl) {
+    if (why != nullptr) *why = unloaded;
+    return std::nullopt;
+  }
+  Url given(curl->url()), service(curl->url());
   if (!given || !service) return refuse(why, "out of memory");
-  if (curl_url_set(given.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
+  if (curl->urlSet(given.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
     return refuse(why, "not an address");
-  if (curl_url_set(service.get(), CURLUPART_URL, rootAddress(host).c_str(), 0) != CURLUE_OK)
+  if (curl->urlSet(service.get(), CURLUPART_URL, rootAddress(host).c_str(), 0) != CURLUE_OK)
     return refuse(why, "update host setting is not a host name");
   std::string target = hostAndPort(given.get());
   if (target.empty()) return refuse(why, "not https");

@@ -1,7 +1,5 @@
 #include "UpdateArchive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +9,15 @@
 #include <memory>
 #include <optional>
 
+#include "UpdateLibraries.h"
+
 namespace {
 
 constexpr size_t kMaxNameLength = 1024;
 
 struct ReaderDeleter {
-  void operator()(struct archive* reader) const { archive_read_free(reader); }
+  const ArchiveCalls* calls;
+  void operator()(struct archive* reader) const { calls->readFree(reader); }
 };
 
 // The entry's name as its parts inside the folder ("a/./b/" -> a, b); nothing when it is
@@ -46,16 +47,17 @@ std::string joined(const std::vector<std::string>& parts, size_t count) {
 
 class Extraction {
  public:
-  Extraction(const std::string& folder, const UpdateArchive::Limits& limits) : folder_(folder), limits_(limits) {}
+  Extraction(const ArchiveCalls& calls, const std::string& folder, const UpdateArchive::Limits& limits)
+      : calls_(calls), folder_(folder), limits_(limits) {}
 
   // Writes one entry; false with the reason when it must be refused.
   bool entry(struct archive* reader, struct archive_entry* entry) {
     if (++entries_ > limits_.maxEntries) return fail("too many entries");
-    const char* name = archive_entry_pathname(entry);
+    const char* name = calls_.entryPathname(entry);
     std::optional<std::vector<std::string>> parts = safeParts(name);
     if (!parts) return fail(std::string("unsafe name [") + (name ? name : "") + "]");
-    mode_t type = archive_entry_filetype(entry);
-    if (archive_entry_hardlink(entry) != nullptr || (type != AE_IFREG && type != AE_IFDIR))
+    mode_t type = calls_.entryFiletype(entry);
+    if (calls_.entryHardlink(entry) != nullptr || (type != AE_IFREG && type != AE_IFDIR))
       return fail("link or special file [" + joined(*parts, parts->size()) + "]");
     if (parts->empty()) return true;  // the archive's own top folder "./"
     size_t folders = type == AE_IFDIR ? parts->size() : parts->size() - 1;
@@ -94,10 +96,10 @@ class Extraction {
     char block[65536];
     bool ok = true;
     for (;;) {
-      la_ssize_t n = archive_read_data(reader, block, sizeof block);
+      la_ssize_t n = calls_.readData(reader, block, sizeof block);
       if (n == 0) break;
       if (n < 0) {
-        ok = fail(std::string("damaged archive: ") + archive_error_string(reader));
+        ok = fail(std::string("damaged archive: ") + calls_.errorString(reader));
         break;
       }
       written += static_cast<uint64_t>(n);
@@ -130,6 +132,7 @@ class Extraction {
     return true;
   }
 
+  const ArchiveCalls& calls_;
   std::string folder_;
   UpdateArchive::Limits limits_;
   size_t entries_ = 0;
@@ -156,24 +159,26 @@ UpdateArchive::Result UpdateArchive::extract(const std::string& archive, const s
     result.error = "no folder to unpack into";
     return result;
   }
-  std::unique_ptr<struct archive, ReaderDeleter> reader(archive_read_new());
+  const ArchiveCalls* calls = archiveCalls(result.error);
+  if (!calls) return result;
+  std::unique_ptr<struct archive, ReaderDeleter> reader(calls->readNew(), ReaderDeleter{calls});
   if (!reader) {
     result.error = "out of memory";
     return result;
   }
-  archive_read_support_format_zip(reader.get());
-  if (archive_read_open_filename(reader.get(), archive.c_str(), 65536) != ARCHIVE_OK) {
-    result.error = std::string("not a zip archive: ") + archive_error_string(reader.get());
+  calls->readSupportFormatZip(reader.get());
+  if (calls->readOpenFilename(reader.get(), archive.c_str(), 65536) != ARCHIVE_OK) {
+    result.error = std::string("not a zip archive: ") + calls->errorString(reader.get());
     return result;
   }
-  Extraction extraction(folder, limits);
+  Extraction extraction(*calls, folder, limits);
   bool ok = true;
   for (;;) {
     struct archive_entry* entry = nullptr;
-    int status = archive_read_next_header(reader.get(), &entry);
+    int status = calls->readNextHeader(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) {
-      ok = extraction.fail(std::string("damaged archive: ") + archive_error_string(reader.get()));
+      ok = extraction.fail(std::string("damaged archive: ") + calls->errorString(reader.get()));
       break;
     }
     if (!extraction.entry(reader.get(), entry)) {

@@ -1,43 +1,49 @@
 #include "UpdateHttps.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
-#include <mutex>
 
+#include "UpdateLibraries.h"
 #include "UpdateServiceForm.h"
 
 namespace {
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlCalls* curl;
+  void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlCalls* curl;
+  void operator()(curl_slist* list) const { curl->slistFreeAll(list); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
-Easy newEasy() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return Easy(curl_easy_init());
+// A transfer handle; none (with the reason in `error`) when the library cannot be loaded.
+Easy newEasy(const CurlCalls*& curl, std::string* error) {
+  std::string why;
+  curl = curlCalls(why);
+  if (!curl) {
+    if (error != nullptr) *error = why;
+    return Easy(nullptr, EasyDeleter{nullptr});
+  }
+  return Easy(curl->easyInit(), EasyDeleter{curl});
 }
 
 // The settings every update transfer shares: https only, certificates checked, no redirects,
 // no signals (the transfers run on worker threads).
-void secure(CURL* handle, const std::string& url, const std::string& certificateAuthorities,
+void secure(const CurlCalls& curl, CURL* handle, const std::string& url, const std::string& certificateAuthorities,
             bool acceptErrorStatus = false) {
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!certificateAuthorities.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, certificateAuthorities.c_str());
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_FAILONERROR, acceptErrorStatus ? 0L : 1L);
+  curl.easySetopt(handle, CURLOPT_URL, url.c_str());
+  curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+  curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!certificateAuthorities.empty()) curl.easySetopt(handle, CURLOPT_CAINFO, certificateAuthorities.c_str());
+  curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl.easySetopt(handle, CURLOPT_FAILONERROR, acceptErrorStatus ? 0L : 1L);
 }
 
 size_t appendAnswer(char* data, size_t size, size_t count, void* user) {
@@ -48,10 +54,10 @@ size_t appendAnswer(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
-bool finish(CURL* handle, std::string& answer, std::string* error) {
-  CURLcode code = curl_easy_perform(handle);
+bool finish(const CurlCalls& curl, CURL* handle, std::string& answer, std::string* error) {
+  CURLcode code = curl.easyPerform(handle);
   if (code == CURLE_OK) return true;
-  if (error != nullptr) *error = curl_easy_strerror(code);
+  if (error != nullptr) *error = curl.easyStrerror(code);
   answer.clear();
   return false;
 }
@@ -62,27 +68,28 @@ int abortCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 bool exchange(const std::string& url, const std::string* body, const UpdateHttps::Options& options,
               std::string& answer, std::string* error) {
-  Easy curl = newEasy();
-  if (!curl) return false;
-  CURL* handle = curl.get();
+  const CurlCalls* curl = nullptr;
+  Easy easy = newEasy(curl, error);
+  if (!easy) return false;
+  CURL* handle = easy.get();
   answer.clear();
-  secure(handle, url, options.certificateAuthorities, options.acceptErrorStatus);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(options.timeoutSeconds));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendAnswer);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+  secure(*curl, handle, url, options.certificateAuthorities, options.acceptErrorStatus);
+  curl->easySetopt(handle, CURLOPT_TIMEOUT, static_cast<long>(options.timeoutSeconds));
+  curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, appendAnswer);
+  curl->easySetopt(handle, CURLOPT_WRITEDATA, &answer);
   if (options.abort != nullptr) {
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, abortCheck);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.abort));
+    curl->easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl->easySetopt(handle, CURLOPT_XFERINFOFUNCTION, abortCheck);
+    curl->easySetopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.abort));
   }
-  HeaderList headers;
+  HeaderList headers(nullptr, ListDeleter{curl});
   if (body != nullptr) {
-    headers.reset(curl_slist_append(nullptr, UpdateServiceForm::kContentType));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+    headers.reset(curl->slistAppend(nullptr, UpdateServiceForm::kContentType));
+    curl->easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl->easySetopt(handle, CURLOPT_POSTFIELDS, body->data());
+    curl->easySetopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
   }
-  return finish(handle, answer, error);
+  return finish(*curl, handle, answer, error);
 }
 
 struct DownloadState {
@@ -134,27 +141,28 @@ bool UpdateHttps::get(const std::string& url, const Options& options, std::strin
 UpdateHttps::DownloadResult UpdateHttps::download(const std::string& url, const std::string& certificateAuthorities,
                                                   int fd, uint64_t maxBytes, int idleSeconds,
                                                   const std::function<bool(uint64_t)>& keepGoing, std::string* error) {
-  Easy curl = newEasy();
-  if (!curl) return DownloadResult::Failed;
-  CURL* handle = curl.get();
-  secure(handle, url, certificateAuthorities);
+  const CurlCalls* curl = nullptr;
+  Easy easy = newEasy(curl, error);
+  if (!easy) return DownloadResult::Failed;
+  CURL* handle = easy.get();
+  secure(*curl, handle, url, certificateAuthorities);
   DownloadState state{fd, maxBytes, 0, false, false, &keepGoing};
-  HeaderList headers(curl_slist_append(nullptr, UpdateServiceForm::kContentType));
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
-  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, 0L);
+  HeaderList headers(curl->slistAppend(nullptr, UpdateServiceForm::kContentType), ListDeleter{curl});
+  curl->easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl->easySetopt(handle, CURLOPT_POSTFIELDS, "");
+  curl->easySetopt(handle, CURLOPT_POSTFIELDSIZE, 0L);
   // A package may take long to come; only a stalled transfer ends.
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(idleSeconds));
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleSeconds));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, downloadProgress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
-  CURLcode code = curl_easy_perform(handle);
+  curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(idleSeconds));
+  curl->easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl->easySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleSeconds));
+  curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
+  curl->easySetopt(handle, CURLOPT_WRITEDATA, &state);
+  curl->easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl->easySetopt(handle, CURLOPT_XFERINFOFUNCTION, downloadProgress);
+  curl->easySetopt(handle, CURLOPT_XFERINFODATA, &state);
+  CURLcode code = curl->easyPerform(handle);
   if (code == CURLE_OK) return DownloadResult::Done;
-  if (error != nullptr) *error = curl_easy_strerror(code);
+  if (error != nullptr) *error = curl->easyStrerror(code);
   if (code == CURLE_ABORTED_BY_CALLBACK) return DownloadResult::Cancelled;
   if (state.tooLarge) return DownloadResult::TooLarge;
   return DownloadResult::Failed;

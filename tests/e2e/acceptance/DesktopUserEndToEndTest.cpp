@@ -14,10 +14,12 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <set>
 #include <string>
 
 #include "BuildPaths.h"
 #include "ChildProcess.h"
+#include "ProcessStatus.h"
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
@@ -146,6 +148,9 @@ class DesktopUserEndToEnd : public ::testing::Test {
     ASSERT_TRUE(program_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", kProgram, (root_ / "program.log").string()}, environment));
     ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
         << "the program did not come up";
+    // Printing, PDF reading, transfers and archives are loaded when first used, not at the start.
+    EXPECT_EQ(std::set<std::string>{},
+              loadedLibraries(program_->pid(), {"libcups.so", "libpoppler", "libcurl", "libarchive.so", "libcrypto.so"}));
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(bus_, "meter1", (root_ / "scenario.json").string())) << meter_->output();
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "PrivateCups.h"
+#include "ProcessStatus.h"
 #include "RequiredTools.h"
 #include "ScreenDriver.h"
 #include "VantrelBuildPaths.h"
@@ -262,6 +264,10 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
   ASSERT_TRUE(screen_.waitForText(kPatient, "CustomTextField", kWaitMs)) << "the create reports screen shows no patient";
   shoot("0-create-reports");
 
+  // The printing system's library and the PDF reader come with the first print, not before.
+  const std::vector<std::string> printLibraries = {"libcups.so", "libpoppler-glib.so"};
+  EXPECT_EQ(std::set<std::string>{}, loadedLibraries(program_->pid(), printLibraries));
+
   // 1. The snapshot, from the create reports screen's Print, in colour chosen in the dialog's
   //    own tab (the preference is black and white).
   int jobs = cups_.completedJobs(kPrinter);
@@ -291,6 +297,8 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
   EXPECT_GT(looks[0].coloured, looks[0].pixels / 50) << "the colour page printed grey";
   EXPECT_EQ(jobAttribute("print-color-mode"), "color");
   EXPECT_TRUE(printFilesLeft().empty()) << ::testing::PrintToString(printFilesLeft());
+  EXPECT_EQ(std::set<std::string>(printLibraries.begin(), printLibraries.end()),
+            loadedLibraries(program_->pid(), printLibraries));
   shoot("1-printed");
 
   // 2. A set of several pages from the viewer, black and white, pages 2 to the end.
