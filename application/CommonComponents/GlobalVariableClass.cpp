@@ -112,7 +112,6 @@ GlobalVariableClass::GlobalVariableClass() {
   const std::string resources = AppBundle::resourcePath();
   imageFolderPath_ = resources + "/image/";
   languageFolderPath_ = resources + "/lang/";
-  setDateFormatIndex();
 }
 
 void GlobalVariableClass::resetForTesting() {
@@ -345,7 +344,22 @@ void GlobalVariableClass::setDateFormatIndex() {
   setDateFormatIndex(utf8(pattern));
 }
 
+std::map<std::string, std::string>& GlobalVariableClass::systemDetails() {
+  std::call_once(systemDetailsFilled_, [this] {
+    if (systemDetailsSource_) systemDetailsSource_(systemDetails_);
+  });
+  return systemDetails_;
+}
+
+const GlobalVariableClass& GlobalVariableClass::knownDateFormat() const {
+  std::call_once(dateFormatRead_, [this] {
+    if (!dateFormatKnown_) const_cast<GlobalVariableClass*>(this)->setDateFormatIndex();
+  });
+  return *this;
+}
+
 void GlobalVariableClass::setDateFormatIndex(const std::string& pattern) {
+  dateFormatKnown_ = true;
   dateFormatPattern_ = pattern;
   dateSeparator_.clear();
   for (char separator : {'/', '.', '-'}) {
@@ -365,6 +379,7 @@ void GlobalVariableClass::setDateFormatIndex(const std::string& pattern) {
 }
 
 std::string GlobalVariableClass::dateFormatterToString(time_t moment) const {
+  knownDateFormat();
   // A format takes the default time zone when it is made: it is made again when the zone changes.
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
   icu::UnicodeString zoneId;
@@ -395,6 +410,7 @@ std::string GlobalVariableClass::dateFormatterToString(time_t moment) const {
 }
 
 std::vector<std::string> GlobalVariableClass::getDtFormatForAllLanguage(const std::string& text) const {
+  knownDateFormat();
   const std::vector<std::string> parts = splitAt(text, '/');
   const auto part = [&](int index) {
     return index >= 0 && static_cast<size_t>(index) < parts.size() ? parts[static_cast<size_t>(index)] : std::string();

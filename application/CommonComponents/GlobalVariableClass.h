@@ -188,8 +188,6 @@ class GlobalVariableClass {
   GV_PROPERTY(int, maxBeforeMeal, setMaxBeforeMeal, 0)
   GV_PROPERTY(int, minAfterMeal, setMinAfterMeal, 0)
   GV_PROPERTY(int, maxAfterMeal, setMaxAfterMeal, 0)
-  // Number and unit settings.
-  GV_PROPERTY(int, dotChar, setDotChar, 0)
 
 
  public:
@@ -239,7 +237,12 @@ class GlobalVariableClass {
   std::string& languageFolderPath() { return languageFolderPath_; }
 
   // Computer details for the update service ("OSVersion", "ProcessorName", "TimeZone", "Language").
-  std::map<std::string, std::string>& systemDetails() { return systemDetails_; }
+  std::map<std::string, std::string>& systemDetails();
+  // What fills systemDetails() the first time it is asked for (the computer's time zone and
+  // language names come from the locale's data, which a start does not need).
+  void setSystemDetailsSource(std::function<void(std::map<std::string, std::string>&)> source) {
+    systemDetailsSource_ = std::move(source);
+  }
 
   // Daily statistics range and logbook tables per page, handed from the report viewer to the pages.
   void setDSNumberDaysAndDates(int days, int sMonth, int sDay, int sYear, int eMonth, int eDay, int eYear);
@@ -251,11 +254,11 @@ class GlobalVariableClass {
 
   // The user's short date format: its pattern, separator ("" when none of "/", ".", "-" splits
   // it in three) and the positions 0-2 of month, year and day (-1 when not found).
-  const std::string& dateFormatPattern() const { return dateFormatPattern_; }
-  const std::string& dateSeparator() const { return dateSeparator_; }
-  int monthIndex() const { return monthIndex_; }
-  int yearIndex() const { return yearIndex_; }
-  int daysIndex() const { return daysIndex_; }
+  const std::string& dateFormatPattern() const { return knownDateFormat().dateFormatPattern_; }
+  const std::string& dateSeparator() const { return knownDateFormat().dateSeparator_; }
+  int monthIndex() const { return knownDateFormat().monthIndex_; }
+  int yearIndex() const { return knownDateFormat().yearIndex_; }
+  int daysIndex() const { return knownDateFormat().daysIndex_; }
 
   // Scratch field of the screen operations.
   bool notesStatus() const { return notesStatus_; }
@@ -315,7 +318,7 @@ class GlobalVariableClass {
   static int decimalSeparatorChar();
 
   // ---- Dates ----
-  // Reads the user's short date format (called by the constructor). Tests pass a pattern.
+  // Reads the user's short date format (done when a date first needs it). Tests pass a pattern.
   void setDateFormatIndex();
   void setDateFormatIndex(const std::string& pattern);
   // The moment's local date in the user's order of day, month and year, "/"-separated, with a
@@ -420,8 +423,15 @@ class GlobalVariableClass {
   std::string imageFolderPath_;
   std::string languageFolderPath_;
   std::map<std::string, std::string> systemDetails_;
+  std::function<void(std::map<std::string, std::string>&)> systemDetailsSource_;
+  std::once_flag systemDetailsFilled_;
   DailyStats dailyStats_;
   int nLogbookTablesPerPage_ = 0;
+  // The short date format is read from the locale when first needed: the locale's date data is
+  // large, and no screen shows a date at the start.
+  const GlobalVariableClass& knownDateFormat() const;
+  mutable std::once_flag dateFormatRead_;
+  bool dateFormatKnown_ = false;
   std::string dateFormatPattern_;
   std::string dateSeparator_;
   int monthIndex_ = -1;

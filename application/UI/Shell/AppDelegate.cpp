@@ -74,7 +74,7 @@ void AppDelegate::handleTimer() {
 void AppDelegate::showProgress() { meterWatch_.showProgress(); }
 
 void AppDelegate::setSystemDetails() {
-  ComputerDetails::fill(GlobalVariableClass::sharedGlobalVariableClass().systemDetails());
+  GlobalVariableClass::sharedGlobalVariableClass().setSystemDetailsSource(ComputerDetails::fill);
 }
 
 void AppDelegate::settingReportObject() {

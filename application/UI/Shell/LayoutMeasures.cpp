@@ -138,7 +138,6 @@ void LayoutMeasures::setApplicationCommonComponentPositionAndSize(GlobalVariable
   for (const Measure& m : kMeasures) (state.*m.set)(m.standard);
 
   state.stringFileforLanguage(languageCode);
-  state.setDotChar(GlobalVariableClass::decimalSeparatorChar());
 
   const int language = state.iApplicationLanguage();
   const int column = (language >= 0 && language <= 9) ? kLanguageColumn[language] : -1;

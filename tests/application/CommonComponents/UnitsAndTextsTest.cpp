@@ -271,7 +271,6 @@ TEST(AppState, InitialValues) {
   EXPECT_EQ(state.alertBoxWidth(), 500);
   EXPECT_EQ(state.alertBoxHeight(), 180);
   EXPECT_EQ(state.twentyPixelMeasure(), 0);
-  EXPECT_EQ(state.dotChar(), 0);
   EXPECT_TRUE(state.bViewCanChange());
   EXPECT_TRUE(state.bShowLearnMoreButton());
   EXPECT_FALSE(state.bMeterUpdated());
