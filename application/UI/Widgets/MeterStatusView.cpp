@@ -93,10 +93,9 @@ void MeterStatusView::showMeterScreenInMeterMode(int tag) {
   }
 }
 
-void MeterStatusView::draw(kit::Graphics& g, const kit::Rect&) {
-  g.fillRect(bounds(), kit::Color::white());
-  if (backGroundImage_) g.drawImage(*backGroundImage_, bounds(), 0.8);
-}
+// The background picture is opaque and its image view covers the whole view: painting it here
+// as well was never seen and sent the whole picture to the display again on every frame.
+void MeterStatusView::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
 
 void MeterStatusView::meterBoxButtonAction() {
   if (kit::Application::shared().modalWindow() != nullptr) return;
