@@ -6,6 +6,7 @@
 
 #include "TextLayoutCache.h"
 #include "TextOverflow.h"
+#include "XlibPictureCopy.h"
 
 namespace kit {
 namespace {
@@ -150,7 +151,7 @@ void Graphics::drawImage(const Image& image, const Rect& rect, double alpha) con
     cairo_scale(cr_, 0.5, 0.5);
     source = twin;
   }
-  cairo_set_source_surface(cr_, source, 0, 0);
+  cairo_set_source_surface(cr_, XlibPictureCopy::forTarget(source, cairo_get_target(cr_)), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(cr_, alpha);

@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cctype>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -84,6 +86,77 @@ TEST_F(GtkBackendTest, ScreenMatchesTheHeadlessRenderingAtProbePixels) {
     EXPECT_TRUE(onScreen.near(offScreen, 3)) << probe.what << ": screen " << onScreen << ", headless " << offScreen;
     EXPECT_TRUE(onScreen.near(probe.expected, 3)) << probe.what << ": screen " << onScreen;
   }
+  g_object_unref(shot);
+}
+
+// A picture of `width` x `height` in `format`: its left half opaque orange, its right half (in
+// ARGB32) black at half cover.
+std::shared_ptr<kit::Image> halvedPicture(cairo_format_t format, int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(format, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, 1, 0.5, 0);
+  cairo_rectangle(cr, 0, 0, width / 2.0, height);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+  cairo_rectangle(cr, width / 2.0, 0, width / 2.0, height);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  return std::make_shared<kit::Image>(surface);
+}
+
+// The resident size of this process's System V shared-memory mappings (the pool cairo sends
+// pictures through), in bytes.
+long sharedMemoryResident() {
+  std::ifstream maps("/proc/self/smaps");
+  long bytes = 0;
+  bool shared = false;
+  for (std::string line; std::getline(maps, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17)
+      shared = line.find("/SYSV") != std::string::npos;
+    else if (shared && line.rfind("Rss:", 0) == 0)
+      bytes += std::stol(line.substr(4)) * 1024;
+  }
+  return bytes;
+}
+
+TEST_F(GtkBackendTest, PicturesGoToTheXServerOnceAndShowAsTheyAre) {
+  kit::Window window(kit::Rect(60, 60, 640, 400), kit::Window::Titled);
+  window.setBackgroundColor(kit::Color::white());
+  // A large picture with a see-through half and one without a cover channel, each shown at its
+  // size, and a small one stretched to twice its size.
+  auto large = halvedPicture(CAIRO_FORMAT_ARGB32, 600, 200);
+  auto opaque = halvedPicture(CAIRO_FORMAT_RGB24, 300, 100);
+  window.contentView().addSubview(std::make_shared<kit::ImageView>(kit::Rect(20, 180, 600, 200), large));
+  window.contentView().addSubview(std::make_shared<kit::ImageView>(kit::Rect(20, 20, 300, 100), opaque));
+  auto stretched =
+      std::make_shared<kit::ImageView>(kit::Rect(340, 20, 280, 140), halvedPicture(CAIRO_FORMAT_ARGB32, 140, 70));
+  stretched->setImageScaling(kit::ImageScaling::AxesIndependently);
+  window.contentView().addSubview(stretched);
+  window.makeKeyAndOrderFront();
+  // Five frames drawn leave no pool of the pictures' size behind (the screenshot below reads
+  // the window back through such a pool, so it comes after).
+  GtkWidget* area = GtkBackend::drawingArea(window);
+  Application& app = Application::shared();
+  for (int frame = 0; frame < 5; ++frame) {
+    const int draws = GtkBackend::drawCount(window);
+    gtk_widget_queue_draw(area);
+    ASSERT_TRUE(app.runUntil([&] { return GtkBackend::drawCount(window) > draws; }, 10000));
+  }
+  gdk_display_sync(gdk_display_get_default());
+  EXPECT_LT(sharedMemoryResident(), 600L * 200 * 4 / 4);
+  GdkPixbuf* shot = screenshot(window);
+  ASSERT_NE(shot, nullptr);
+  const int height = gdk_pixbuf_get_height(shot);
+  const auto at = [&](int x, int y) { return screenPixel(shot, x, height - 1 - y); };
+  const Pixel orange{255, 128, 0, 255}, grey{128, 128, 128, 255};
+  EXPECT_TRUE(at(100, 280).near(orange, 2)) << at(100, 280);
+  EXPECT_TRUE(at(500, 280).near(grey, 2)) << "half-covered black over white: " << at(500, 280);
+  EXPECT_TRUE(at(60, 70).near(orange, 2)) << at(60, 70);
+  // Without a cover channel the right half is plain black.
+  EXPECT_TRUE(at(260, 70).near(Pixel{0, 0, 0, 255}, 2)) << at(260, 70);
+  EXPECT_TRUE(at(400, 90).near(orange, 2)) << at(400, 90);
+  EXPECT_TRUE(at(560, 90).near(grey, 2)) << at(560, 90);
   g_object_unref(shot);
 }
 
