@@ -5,7 +5,8 @@
 // lies above the window and the pictures by both (goal: 10 MB or less). Resident memory also holds
 // the pages read from the libraries' and fonts' files, shared with every program that uses them
 // and dropped by the system when it needs room: the program links libraries a bare window does
-// not (PDF, printing, XML), so the written pages say more about what it keeps for itself.
+// not (XML, dates and numbers; printing, PDF reading and transfers are loaded when first used),
+// so the written pages say more about what it keeps for itself.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
