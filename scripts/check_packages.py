@@ -23,7 +23,6 @@ Prints one line per finding (what, where it is named, why); exit status 1 when t
 import argparse
 import ast
 import collections
-import importlib.machinery
 import os
 import re
 import shutil

@@ -284,11 +284,6 @@ std::string GlobalVariableClass::stringReformat(const std::string& text, const s
   return text.substr(0, at) + "%@" + text.substr(at + search.size());
 }
 
-std::string GlobalVariableClass::removeAmpersands(std::string text) {
-  std::erase(text, '&');
-  return text;
-}
-
 namespace {
 size_t characterCount(const std::string& text) {
   return static_cast<size_t>(icu::UnicodeString::fromUTF8(text).countChar32());

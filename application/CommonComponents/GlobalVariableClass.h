@@ -297,7 +297,6 @@ class GlobalVariableClass {
   std::string getPatientName() const;
   std::string getPatientID() const;
   static std::string stringReformat(const std::string& text, const std::string& search);
-  static std::string removeAmpersands(std::string text);
   std::string wrapLables(const std::string& text) const;
   // The text a label of limited width shows: 28 characters and "..." when longer than 29.
   static std::string annotatedLabelText(const std::string& text);

@@ -591,17 +591,6 @@ void writeControlMap() {
 // GTK's own translations of its texts.
 constexpr const char* kGtkTextDomain = "gtk30";
 
-// A dialog button's label of a text the program gives: GTK reads "_" as the mark of the
-// button's access key, so the program's own underscores are doubled.
-std::string buttonLabel(const std::string& text) {
-  std::string label;
-  for (char c : text) {
-    label += c;
-    if (c == '_') label += '_';
-  }
-  return label;
-}
-
 }  // namespace
 
 std::unique_ptr<GtkBackend> GtkBackend::create() {
@@ -627,10 +616,13 @@ FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window
                                                                                                 : GTK_FILE_CHOOSER_ACTION_OPEN);
   // Button texts the program gives none for are GTK's own, which the system translates when the
   // user's locale and GTK's translations are installed.
-  const std::string accept = !request.prompt.empty() ? buttonLabel(request.prompt)
+  // GTK reads "_" in a button's label as the mark of its access key: the program's own texts
+  // keep their underscores, doubled, and mark none.
+  const std::string accept = !request.prompt.empty() ? withMnemonic(request.prompt, std::string::npos)
                                                      : g_dgettext(kGtkTextDomain, save ? "_Save" : "_Open");
   const std::string cancel =
-      !request.cancelTitle.empty() ? buttonLabel(request.cancelTitle) : g_dgettext(kGtkTextDomain, "_Cancel");
+      !request.cancelTitle.empty() ? withMnemonic(request.cancelTitle, std::string::npos)
+                                   : g_dgettext(kGtkTextDomain, "_Cancel");
   GtkWidget* top = parent ? toplevel(*parent) : nullptr;
   // A panel always has a title: the window is found and told apart by it.
   const std::string title = !request.title.empty() ? request.title : save ? "Save" : "Open";

@@ -1,6 +1,5 @@
 #include "PrintService.h"
 
-#include <cstdio>
 #include <fstream>
 
 namespace kit {

@@ -26,11 +26,10 @@ MeterStatusView::MeterStatusView(const kit::Rect& frame, const std::string& head
   GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
   const double w = frame.width, h = frame.height;
   const double tw = gv.twentyPixelMeasure(), tn = gv.tenPixelMeasure();
-  backGroundImage_ = loadBundleImage("background.png");
   backGroundBox_ = std::make_shared<CustomBox>(kit::Rect(0, 0, w, h));
   backGroundBox_->setMultiColor(false);
   backGroundBox_->initializeUnicolor(kit::Color::white());
-  backGroundImageView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 0, w, h), backGroundImage_);
+  backGroundImageView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 0, w, h), loadBundleImage("background.png"));
   backGroundImageView_->setImageScaling(kit::ImageScaling::AxesIndependently);
   backGroundBox_->addSubview(backGroundImageView_);
   addSubview(backGroundBox_);

@@ -57,7 +57,6 @@ class MeterStatusView : public ScreenMainView {
  private:
   std::string headerString_, subHeaderString_;
   double subHeaderHeight_;
-  std::shared_ptr<kit::Image> backGroundImage_;
   std::shared_ptr<CustomBox> backGroundBox_;
   std::shared_ptr<kit::ImageView> backGroundImageView_;
   kit::Rect headerPosition_, subHeaderPosition_, lineBoxPosition_, onlineSupportPosition_;

@@ -149,7 +149,6 @@ TEST(Texts, SmallTextHelpers) {
   EXPECT_FALSE(GlobalVariableClass::IsStringDataEmpty(" x "));
   EXPECT_EQ(GlobalVariableClass::stringReformat("Save 12 of 12", "12"), "Save %@ of 12");
   EXPECT_EQ(GlobalVariableClass::stringReformat("Save", "12"), "Save");
-  EXPECT_EQ(GlobalVariableClass::removeAmpersands("&File & &Edit"), "File  Edit");
   const std::string twentyNine(29, 'a');
   EXPECT_EQ(GlobalVariableClass::annotatedLabelText(twentyNine), twentyNine);
   EXPECT_EQ(GlobalVariableClass::annotatedLabelText(twentyNine + "b"), std::string(28, 'a') + "...");

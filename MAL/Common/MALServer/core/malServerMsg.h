@@ -58,7 +58,6 @@ class MalServerMsg {
   // The user the kernel names for the client's socket, set as the connection is made; empty
   // when it could not tell (such a client never logs in).
   void setPeerUser(std::optional<uint32_t> uid) { peerUser_ = uid; }
-  std::optional<uint32_t> peerUser() const { return peerUser_; }
   bool isConnectedTo(uint16_t serverRef) const { return connected_.count(serverRef) != 0; }
 
   // ---- The client table (run loop only) ----
