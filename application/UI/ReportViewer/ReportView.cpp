@@ -110,12 +110,6 @@ bool ReportView::fileNameforPDF(const std::string& path, std::string& error) {
   return ReportSetPdf::writeSaved(document_, path, !colourPrint(), error);
 }
 
-std::string ReportView::printFilePath(bool colour, std::string& error) {
-  const std::string folder = PrivateFolder::ensureApplicationFolder(error);
-  if (folder.empty()) return "";
-  return folder + (colour ? "color.pdf" : "blackAndWhite.pdf");
-}
-
 ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error,
                                                                       CustomPrintingObject* customPrintObject) {
   kit::PrintService& service = kit::PrintService::shared();
@@ -142,9 +136,10 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
     return PrintOutcome::Failed;
   }
   const bool colour = colourPrint();
-  const std::string colourFile = printFilePath(true, error);
-  const std::string blackAndWhiteFile = printFilePath(false, error);
-  if (colourFile.empty() || blackAndWhiteFile.empty()) return PrintOutcome::Failed;
+  // The print files live in the private folder.
+  const std::string folder = PrivateFolder::ensureApplicationFolder(error);
+  if (folder.empty()) return PrintOutcome::Failed;
+  const std::string colourFile = folder + "color.pdf", blackAndWhiteFile = folder + "blackAndWhite.pdf";
   // The preference's file first; the other one too when the dialog offers the choice.
   std::vector<ReportPrintJob::File> files{{colour ? colourFile : blackAndWhiteFile, !colour}};
   if (customPrintObject) files.push_back({colour ? blackAndWhiteFile : colourFile, colour});

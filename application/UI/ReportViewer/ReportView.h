@@ -60,9 +60,6 @@ class ReportView : public ReportPageView {
                                                  CustomPrintingObject* customPrintObject = nullptr);
   // The progress window's header while a print is prepared.
   static constexpr int kPreparingPrintText = 2676;
-  // The print file's path for the colour preference (in the private folder); "" with `error`
-  // when the folder cannot be used.
-  static std::string printFilePath(bool colour, std::string& error);
 
  private:
   // Turns the main loop until `job` came to its end, the progress window up while it takes.

@@ -11,11 +11,11 @@
 #include "FilePanel.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
-#include "LocalizedFormat.h"
 #include "NavigationController.h"
 #include "PanelTexts.h"
 #include "ReportMessageWindow.h"
 #include "ReportView.h"
+#include "ReportsSideViewVO.h"
 #include "ScreenContext.h"
 #include "ScreenShell.h"
 #include "Window.h"
@@ -32,7 +32,6 @@ constexpr int kReplaceText = 1234;
 constexpr int kCancelText = 1042;
 constexpr int kCloseText = 1052;
 constexpr int kPreviousPageText = 2801, kNextPageText = 2802;
-constexpr int kPageOfPagesText = 1844;
 constexpr int kReportModeCategory = 2;
 constexpr int kCreateReportsTag = 8;
 
@@ -138,7 +137,7 @@ void ReportViewerComponent::showPage(int page) {
   back_->setEnabled(page > 1);
   forward_->setEnabled(page < pages);
   text_->setStringValue(std::to_string(page) + " / " + std::to_string(pages));
-  lblbtn_->setAccessibilityLabel(localizedFormat(screen::text(kPageOfPagesText), {std::to_string(page), std::to_string(pages)}));
+  lblbtn_->setAccessibilityLabel(ReportsSideViewVO().getNumberOfPages(page, pages));
   setNeedsDisplay();
 }
 
