@@ -5,7 +5,7 @@
 
 namespace {
 
-PageText* recording = nullptr;  // the page text collecting now
+thread_local PageText* recording = nullptr;  // the page text collecting on this thread now
 
 std::string trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -54,7 +54,6 @@ PageText::Grid::Grid() {
   if (recording == nullptr || recording->inGrid_) return;
   active_ = true;
   recording->inGrid_ = true;
-  recording->gridHeaderDone_ = false;
   recording->gridPieces_.clear();
 }
 
@@ -62,13 +61,11 @@ PageText::Grid::~Grid() {
   if (!active_ || recording == nullptr || !recording->inGrid_) return;
   recording->inGrid_ = false;
   recording->addGrid(std::move(recording->gridPieces_));
-  recording->gridPieces_.clear();
 }
 
 void PageText::headerDone() {
   if (recording == nullptr || !recording->inGrid_) return;
   for (Piece& piece : recording->gridPieces_) piece.header = true;
-  recording->gridHeaderDone_ = true;
 }
 
 PageText::Box PageText::pageBox(cairo_t* cr, std::string_view text, double* baseline) {

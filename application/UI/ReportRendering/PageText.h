@@ -11,7 +11,8 @@
 //   for (const PageText::Block& block : text.blocks()) ...
 //
 // Places are in the user space of the context at the start of the recording (a page view's own
-// coordinates). Only the main thread draws pages; outside a recording the calls cost a test.
+// coordinates). A recording collects what its own thread draws (a print drawing pages on another
+// thread meanwhile adds nothing to it); outside a recording the calls cost a test.
 #include <cairo.h>
 
 #include <string>
@@ -95,6 +96,5 @@ class PageText {
   bool lineOpen_ = false;
   double lastBaseline_ = 0, lastEnd_ = 0;
   bool inGrid_ = false;
-  bool gridHeaderDone_ = false;
   std::vector<Piece> gridPieces_;
 };
