@@ -30,6 +30,7 @@
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
 #include "UpdateChecker.h"
+#include "UpdateNotice.h"
 #include "UpdateWorkFiles.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
@@ -261,14 +262,8 @@ void MeterWatch::tellKeyFileProblem() {
   const std::string problem = client != nullptr ? client->keyProblem() : std::string();
   if (problem.empty()) return;
   keyFileProblemTold_ = true;
-  keyFileAlert_ = std::make_shared<AlertBox>(kit::Rect(300, 50, 520, 170));
-  keyFileAlert_->createMyAlertBoxWithButton(1, text(kMetersRefusedText), "The device server's key file " + problem + ".",
-                                            text(kOkText), "", "", false);
-  std::weak_ptr<AlertBox> weak = keyFileAlert_;
-  keyFileAlert_->setAction_FirstButton([weak] {
-    if (auto alert = weak.lock()) alert->closeAlertBox();
-  });
-  keyFileAlert_->beginAlertBox();
+  keyFileAlert_ = UpdateNotice::show(kit::Rect(300, 50, 520, 170), text(kMetersRefusedText),
+                                     "The device server's key file " + problem + ".", text(kOkText));
 }
 
 void MeterWatch::tellPortHolder() {
@@ -287,15 +282,9 @@ void MeterWatch::tellPortHolder() {
   const std::string told = std::to_string(holder->port) + " " + std::to_string(*holder->uid);
   if (told == portHolderTold_) return;
   portHolderTold_ = told;
-  portHolderAlert_ = std::make_shared<AlertBox>(kit::Rect(300, 50, 520, 240));
-  portHolderAlert_->createMyAlertBoxWithButton(
-      1, text(kMetersRefusedText), localizedFormat(text(kPortHeldText), {std::to_string(holder->port), holder->user}),
-      text(kOkText), "", "", false);
-  std::weak_ptr<AlertBox> weak = portHolderAlert_;
-  portHolderAlert_->setAction_FirstButton([weak] {
-    if (auto alert = weak.lock()) alert->closeAlertBox();
-  });
-  portHolderAlert_->beginAlertBox();
+  portHolderAlert_ = UpdateNotice::show(
+      kit::Rect(300, 50, 520, 240), text(kMetersRefusedText),
+      localizedFormat(text(kPortHeldText), {std::to_string(holder->port), holder->user}), text(kOkText));
 }
 
 void MeterWatch::connectedBranch(const Snapshot& s) {
