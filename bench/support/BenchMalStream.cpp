@@ -1,5 +1,6 @@
 #include "BenchMalStream.h"
 
+#include "LoopbackAddress.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,10 +16,7 @@ constexpr size_t kReceiveBuffer = 256 * 1024;
 
 int connectTo(int port) {
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
+  sockaddr_in address = vantrel_test::loopbackAddress(static_cast<uint16_t>(port));
   if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close(s);
     return -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchMalStream.h"
+#include "LoopbackAddress.h"
 #include "RoundThreads.h"
 #include "ServedCollection.h"
 
@@ -21,9 +22,7 @@ void plainLoopbackSameBytes(benchmark::State& state) {
   const size_t streamBytes = ServedCollection::oneReadBytes();
   const std::vector<uint8_t> bytes(streamBytes, 0x5A);
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   socklen_t length = sizeof address;
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || listen(listener, clients) != 0) {

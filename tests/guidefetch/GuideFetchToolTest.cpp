@@ -17,6 +17,7 @@
 #include "../support/ChildProcess.h"
 #include "../support/TestHttpServer.h"
 #include "GuideDownload.h"
+#include "LoopbackAddress.h"
 #include "VantrelBuildPaths.h"
 
 namespace {
@@ -265,9 +266,7 @@ TEST_F(GuideFetchToolTest, ALargeDocumentIsWrittenAsItComes) {
 TEST_F(GuideFetchToolTest, TerminationEndsTheToolWithStatusZero) {
   // A server that takes the connection but never answers.
   int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   socklen_t length = sizeof address;
   ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(silent, 4), 0);

@@ -15,6 +15,7 @@
 #include "CReportSettingVO.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
+#include "LoopbackAddress.h"
 #include "MalRunLoop.h"
 #include "Menu.h"
 #include "MeterNavigationID.h"
@@ -39,9 +40,7 @@ namespace {
 // A loopback port that nothing listens on (free a moment ago).
 int unusedPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   socklen_t length = sizeof(address);
   int port = 0;
   if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
@@ -109,16 +108,20 @@ void AppHarness::launch() {
 
 void AppHarness::skipSplash() { advanceSeconds(4.05); }
 
-void AppHarness::launchForReports() {
-  launch();
-  skipSplash();
+void AppHarness::giveTheScreensAMeter() {
   stDeviceObject& u = stDeviceObject::sharedDevObj();
   u.nGluUnits_$gunits = 1;
   u.nFrstStrtUpSeq_$frststrt = 1;
   std::strcpy(u.sz_FirstName_$ptname, "Ada");
-  std::strcpy(u.sz_SecondName_$ptname, "Lind");
   setMeterClock();
   GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
+}
+
+void AppHarness::launchForReports() {
+  launch();
+  skipSplash();
+  giveTheScreensAMeter();
+  std::strcpy(stDeviceObject::sharedDevObj().sz_SecondName_$ptname, "Lind");
 }
 
 kit::Window& AppHarness::mainWindow() const { return delegate_->pelloraView()->applicationMainWindow(); }

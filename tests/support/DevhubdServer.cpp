@@ -1,6 +1,7 @@
 #include "DevhubdServer.h"
 
 #include "BuildPaths.h"
+#include "LoopbackAddress.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -39,10 +40,7 @@ void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 bool canConnect(int port) {
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
+  sockaddr_in address = vantrel_test::loopbackAddress(static_cast<uint16_t>(port));
   bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(s);
   return ok;
@@ -72,9 +70,7 @@ std::string DevhubdServer::program() { return buildDir() + "/bin/devhubd"; }
 
 int DevhubdServer::freePort() {
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);

@@ -1,5 +1,6 @@
 #include "MalRawClient.h"
 
+#include "LoopbackAddress.h"
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -29,10 +30,7 @@ bool MalRawClient::connect(int port, int receiveBuffer) {
   if (receiveBuffer > 0) {
     setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   }
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
+  sockaddr_in address = vantrel_test::loopbackAddress(static_cast<uint16_t>(port));
   if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close();
     return false;

@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 
+#include "LoopbackAddress.h"
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
@@ -37,10 +38,7 @@ bool sendAll(int fd, const std::string& bytes) {
 
 TestHttpServer::TestHttpServer() {
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   socklen_t length = sizeof address;
   if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listenFd_, 16) != 0 ||

@@ -1,5 +1,6 @@
 #include "TestHttpsServer.h"
 
+#include "LoopbackAddress.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -119,9 +120,7 @@ TestHttpsServer::TestHttpsServer(const std::string& folder) : tls_(std::make_uni
     throw std::runtime_error("test TLS context");
 
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   socklen_t length = sizeof address;
   if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listenFd_, 16) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)

@@ -1,5 +1,6 @@
 #include "FakeMalServer.h"
 
+#include "LoopbackAddress.h"
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -11,9 +12,7 @@
 
 FakeMalServer::FakeMalServer() {
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   socklen_t length = sizeof address;
   if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listenFd_, 4) != 0 ||

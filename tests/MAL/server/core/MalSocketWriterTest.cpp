@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackAddress.h"
 #include "MalSocketWriter.h"
 
 namespace vantrel_test {
@@ -25,9 +26,7 @@ constexpr int kSmallBuffer = 4096;
 struct SocketPair {
   SocketPair() {
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = vantrel_test::loopbackAddress(0);
     socklen_t length = sizeof address;
     bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);

@@ -11,6 +11,7 @@
 
 #include "DevhubdServer.h"
 #include "LogSocket.h"
+#include "LoopbackAddress.h"
 #include "MalRawClient.h"
 
 namespace vantrel_test {
@@ -167,9 +168,7 @@ TEST(DevhubdCommandLine, APortGivenAfterTheFirstStartWinsAndIsRecorded) {
 TEST(DevhubdCommandLine, ATakenPortMovesTheServerToTheNextFreeOne) {
   // Hold a port so that the server has to step past it.
   int holder = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = vantrel_test::loopbackAddress(0);
   ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(holder, 1), 0);
   socklen_t length = sizeof address;
