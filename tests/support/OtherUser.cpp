@@ -27,14 +27,16 @@ bool OtherUser::give(const std::string& path, unsigned mode) {
   return lchown(path.c_str(), id(), id()) == 0;
 }
 
+bool OtherUser::become(uid_t uid, gid_t gid) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 && getuid() == uid;
+}
+
 pid_t OtherUser::start(const std::string& program, const std::string& name, const std::string& argument) {
   if (!available()) return -1;
   pid_t child = fork();
   if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (setgroups(0, nullptr) == 0 && setgid(id()) == 0 && setuid(id()) == 0) {
-      execl(program.c_str(), name.c_str(), argument.c_str(), static_cast<char*>(nullptr));
-    }
+    if (become(id(), static_cast<gid_t>(id()))) execl(program.c_str(), name.c_str(), argument.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return child;

@@ -18,6 +18,9 @@ class OtherUser {
   // Starts `program` as the other user, its process named `name` (argv[0]) and handed
   // `argument`; its id, or -1. The caller ends it.
   static pid_t start(const std::string& program, const std::string& name, const std::string& argument);
+  // In a child process: becomes `uid` and `gid` for good, with no other groups, and ends with the
+  // test. False when it cannot.
+  static bool become(uid_t uid, gid_t gid);
 };
 
 }  // namespace vantrel_test

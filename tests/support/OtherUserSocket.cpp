@@ -6,10 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,10 +25,7 @@ int msLeft(Clock::time_point deadline) {
 }
 
 // In the child: become `who` for good (and end with the test). False when it cannot.
-bool become(Identity who) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  return setgroups(0, nullptr) == 0 && setgid(who.gid) == 0 && setuid(who.uid) == 0 && getuid() == who.uid;
-}
+bool become(Identity who) { return OtherUser::become(who.uid, who.gid); }
 
 void report(int fd, char kind, const void* data = nullptr, size_t length = 0) {
   char message[8] = {kind};
