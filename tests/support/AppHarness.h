@@ -109,6 +109,9 @@ class AppHarness {
   // Sets the meter's clock in the UI device data to the computer's (the harness's wall clock)
   // moved by `offsetSeconds`.
   static void setMeterClock(int offsetSeconds = 0);
+  // The meter the screens show: set up, in mg/dL, its owner "Ada", its clock right, and screens
+  // free to change.
+  static void giveTheScreensAMeter();
 
   // ---- finding views (depth first, in drawing order)
   template <class T>

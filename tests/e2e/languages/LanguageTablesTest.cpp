@@ -49,7 +49,6 @@
 #include "RequiredTools.h"
 #include "ScenarioMeterReading.h"
 #include "ScreenDriver.h"
-#include "ScreenMeter.h"
 #include "Settings.h"
 #include "Snapshot_ReportModel.h"
 #include "UpdateReportObject.h"
@@ -257,7 +256,7 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   EXPECT_TRUE(showsNone(noMeter, other().noMeterScreen));
 
   // A meter that was read: its profile screen's navigation panel.
-  giveTheScreensAMeter();
+  AppHarness::giveTheScreensAMeter();
   stDeviceObject& u = stDeviceObject::sharedDevObj();
   Controller::sharedController().execute(1, 5);
   std::vector<std::string> navigation = AppHarness::labelTexts(app.mainWindow().contentView());
@@ -321,7 +320,7 @@ TEST(LanguageTables, PanelsCarryTheTablesTexts) {
   AppHarness app;
   app.launch();
   app.skipSplash();
-  giveTheScreensAMeter();
+  AppHarness::giveTheScreensAMeter();
   std::vector<kit::FilePanelRequest> asked;
   auto& backend = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
   backend.setPanelHandler([&asked](const kit::FilePanelRequest& request) {

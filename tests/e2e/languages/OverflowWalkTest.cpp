@@ -48,7 +48,6 @@
 #include "ReportViewerScreenModel.h"
 #include "ReportedFortnight.h"
 #include "ScenarioMeterReading.h"
-#include "ScreenMeter.h"
 #include "ShellScreens.h"
 #include "Snapshot_ReportModel.h"
 #include "TextOverflow.h"
@@ -128,7 +127,7 @@ const Screen kScreens[] = {
 
 // The meter the walk's screens show: set up, in mg/dL, its owner named, its clock right.
 void giveTheWalkAMeter() {
-  giveTheScreensAMeter();
+  AppHarness::giveTheScreensAMeter();
   CReportSettingVO::Instance().Reset();
   UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
 }
@@ -156,12 +155,17 @@ TEST(OverflowWalk, EveryScreenFitsItsTexts) {
   for (const std::string& line : recorder.take("no meter connected (start)")) overflows.push_back(line);
 
   giveTheWalkAMeter();
-  for (const Screen& screen : kScreens) {
-    GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
-    Controller::sharedController().execute(screen.category, screen.tag);
-    AppHarness::runPending();
-    recordWindow(app.mainWindow(), screen.name, recorder, overflows);
-  }
+  // Shows each screen of `category` (0: all) and records what does not fit, under its name and `suffix`.
+  const auto walk = [&](int category, const std::string& suffix) {
+    for (const Screen& screen : kScreens) {
+      if (category != 0 && screen.category != category) continue;
+      GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
+      Controller::sharedController().execute(screen.category, screen.tag);
+      AppHarness::runPending();
+      recordWindow(app.mainWindow(), screen.name + suffix, recorder, overflows);
+    }
+  };
+  walk(0, "");
   // A meter that keeps a weekly pattern offers its own range beside the custom one wherever the
   // report screens show the glucose targets: they are walked again with it.
   const auto keepsAWeeklyPattern = [](int on) {
@@ -169,13 +173,7 @@ TEST(OverflowWalk, EveryScreenFitsItsTexts) {
     GlobalVariableClass::sharedGlobalVariableClass().readMeterData()->nStatus_$wktrend = on;
   };
   keepsAWeeklyPattern(1);
-  for (const Screen& screen : kScreens) {
-    if (screen.category != 2) continue;
-    GlobalVariableClass::sharedGlobalVariableClass().dirty = false;
-    Controller::sharedController().execute(screen.category, screen.tag);
-    AppHarness::runPending();
-    recordWindow(app.mainWindow(), std::string(screen.name) + " with a weekly pattern", recorder, overflows);
-  }
+  walk(2, " with a weekly pattern");
   keepsAWeeklyPattern(0);
   // The report viewer with the snapshot, from the create-reports screen's View on Screen.
   GlobalVariableClass::sharedGlobalVariableClass().setBViewCanChange(true);
