@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,14 +20,15 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include "ChildProcess.h"
 #include "Eventually.h"
+#include "PdfInspector.h"
 #include "PrintService.h"
 #include "PrivateCups.h"
 #include "RequiredTools.h"
 
 namespace fs = std::filesystem;
-using vantrel_test::ChildProcess;
+using vantrel_test::PdfInspector;
+using vantrel_test::PdfPageSize;
 using vantrel_test::PrivateCups;
 
 namespace {
@@ -112,17 +112,13 @@ TEST_F(GtkPrintServiceTest, PrintsToTheSchedulersQueuesAndTellsARefusal) {
   ASSERT_EQ(service.printPDF(pdf_, options_, nullptr), kit::PrintResult::Printed) << service.lastError();
   EXPECT_TRUE(leftBeside().empty()) << ::testing::PrintToString(leftBeside());
   ASSERT_TRUE(vantrel_test::eventually([&] { return cups_.completedJobs("Ward") == 1; }, 60000, 50)) << cups_.log();
-  std::string info;
-  ASSERT_EQ(0, ChildProcess::run("/usr/bin/pdfinfo", {cups_.outputOf("Ward")}, {}, info)) << info;
-  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
-  double width = 0, height = 0;
-  const size_t size = info.find("Page size:");
-  ASSERT_NE(size, std::string::npos) << info;
-  ASSERT_EQ(2, std::sscanf(info.c_str() + size, "Page size: %lf x %lf", &width, &height)) << info;
-  EXPECT_GT(height, width) << "the landscape pages are not turned onto the portrait paper: " << info;
-  std::string text;
-  ChildProcess::run("/usr/bin/pdftotext", {cups_.outputOf("Ward"), "-"}, {}, text);
-  EXPECT_NE(text.find("second page"), std::string::npos) << text;
+  const PdfInspector printed(cups_.outputOf("Ward"));
+  ASSERT_TRUE(printed.ok()) << printed.error();
+  EXPECT_EQ(2, printed.pageCount());
+  const PdfPageSize paper = printed.pageSize(1);
+  EXPECT_GT(paper.height, paper.width) << "the landscape pages are not turned onto the portrait paper: " << paper.width
+                                       << " x " << paper.height;
+  EXPECT_NE(printed.text().find("second page"), std::string::npos) << printed.text();
 
   // Refused: the reason CUPS gave, nothing left behind, nothing printed.
   ASSERT_TRUE(cups_.exhaustQuota("Quota", error)) << error;
@@ -173,10 +169,10 @@ TEST_F(GtkPrintServiceTest, TheJobAsksCupsForThePagesCopiesFitAndColourChosen) {
     std::thread([&] { result = service.submit(file, choice, options_, error); }).join();
     ASSERT_EQ(result, kit::PrintResult::Printed) << error;
     ASSERT_TRUE(vantrel_test::eventually([&] { return cups_.completedJobs("Ward") == completed + 1; }, 60000, 50)) << cups_.log();
-    std::string info, text;
-    ASSERT_EQ(0, ChildProcess::run("/usr/bin/pdfinfo", {cups_.outputOf("Ward")}, {}, info)) << info;
-    EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages.size()) + "\n"), std::string::npos) << info;
-    ChildProcess::run("/usr/bin/pdftotext", {cups_.outputOf("Ward"), "-"}, {}, text);
+    const PdfInspector printed(cups_.outputOf("Ward"));
+    ASSERT_TRUE(printed.ok()) << printed.error();
+    EXPECT_EQ(static_cast<int>(c.pages.size()), printed.pageCount());
+    const std::string text = printed.text();
     for (int page = 1; page <= 5; ++page) {
       const bool chosen = std::find(c.pages.begin(), c.pages.end(), page) != c.pages.end();
       EXPECT_EQ(text.find("page " + std::to_string(page)) != std::string::npos, chosen) << "page " << page << ": " << text;
