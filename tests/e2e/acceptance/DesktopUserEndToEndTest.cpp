@@ -434,12 +434,17 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   shoot("1-view-menu");
   ASSERT_TRUE(screen_.key("Escape"));
   ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("Report Mode"); }, kWaitMs)) << "the menu stays open";
+  // Presses Tab until `wanted` has the keyboard (60 presses at most); what has it then.
+  const auto tabUntil = [&](const std::string& wanted) {
+    std::string focus;
+    for (int i = 0; i < 60 && focus.find(wanted) == std::string::npos; ++i) {
+      if (!screen_.key("Tab")) return "Tab could not be pressed: " + screen_.lastOutput();
+      focus = focusedNow();
+    }
+    return focus;
+  };
   // Tab until the navigation list has the keyboard: its ring is on this screen's item.
-  std::string focus;
-  for (int i = 0; i < 60 && focus.find("focused list item \"Create Reports\"") == std::string::npos; ++i) {
-    ASSERT_TRUE(screen_.key("Tab"));
-    focus = focusedNow();
-  }
+  std::string focus = tabUntil("focused list item \"Create Reports\"");
   ASSERT_NE(focus.find("focused list item \"Create Reports\""), std::string::npos) << "Tab never reached the navigation\n" << focus;
   ASSERT_TRUE(screen_.key("Down"));
   EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs));
@@ -453,10 +458,7 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   ASSERT_TRUE(screen_.key("Up"));
   ASSERT_TRUE(screen_.key("space"));
   ASSERT_TRUE(screen_.waitForText("Time Frame", "CustomLabel", kWaitMs)) << "Space did not go back to Create Reports";
-  for (int i = 0; i < 60 && focus.find("focused toggle button \"Modal Day\"") == std::string::npos; ++i) {
-    ASSERT_TRUE(screen_.key("Tab"));
-    focus = focusedNow();
-  }
+  focus = tabUntil("focused toggle button \"Modal Day\"");
   ASSERT_NE(focus.find("focused toggle button \"Modal Day\""), std::string::npos) << focus;
   ASSERT_TRUE(screen_.key("space"));
   auto caption = screen_.waitForText("Modal Day", "CustomLabel", kWaitMs);
