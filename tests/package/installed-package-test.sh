@@ -303,8 +303,7 @@ done
 kill -TERM $ann_app; wait $ann_app || true
 
 step "meterwake, started in ann's session, starts the application when the meter is plugged in"
-echo unplug >&7
-wait_for "the meter unplugged" grep -q "unplugged" "$meter_out"
+unplug_meter
 launch_as ann /etc/xdg/autostart/com.merinth.VantrelObrixa.meterwake.desktop "$artefacts/ann-meterwake.log"
 meterwake=$launched
 wait_for "meterwake logged in" grep -q "Login Launch client" "$artefacts/devhubd.log"
@@ -314,7 +313,7 @@ plug_meter
 wait_for "meterwake started the application" application_runs ann
 outsider_holds_the_port
 program_off_the_list_is_not_started
-for pid in $(application_of ann); do kill -TERM "$pid"; done
+stop_application_of ann
 kill -TERM $meterwake; wait $meterwake || true
 
 step "bob, outside the group, is refused"
