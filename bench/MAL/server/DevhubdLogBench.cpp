@@ -7,12 +7,11 @@
 // lines the level's budget held back.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchRatios.h"
+#include "Eventually.h"
 #include "LogQueue.h"
 #include "LoopbackBaseline.h"
 #include "ServedCollection.h"
@@ -22,10 +21,7 @@ namespace {
 // Waits (untimed) for the server's report of the lines its budget held back since `notSentBefore`,
 // or until such a report is overdue.
 void awaitHeldReport(const StandInLogDaemon& daemon, size_t notSentBefore) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(LogQueue::kHeldReportMs + 500);
-  while (daemon.linesNotSent() == notSentBefore && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  vantrel_test::eventually([&] { return daemon.linesNotSent() != notSentBefore; }, LogQueue::kHeldReportMs + 500, 20);
 }
 
 void clientsRead(benchmark::State& state, ServerLogging logging, const std::vector<std::string>& arguments) {
