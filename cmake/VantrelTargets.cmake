@@ -124,3 +124,18 @@ function(vantrel_checks_need_programs dir)
     vantrel_checks_need_programs(${subdir})
   endforeach()
 endfunction()
+
+# Every shipped string table with the locale of the people who use it, for tests run once per
+# table ("ES_US es_US").
+set(VANTREL_TABLE_LOCALES "EN_US en_US" "ES_US es_US" "EN_GB en_GB" "DE_DE de_DE" "FR_FR fr_FR" "FR_CA fr_CA"
+    "NL_NL nl_NL" "IT_IT it_IT" "ES_ES es_ES")
+
+# Sets `out` to the application bundle that carries `table`: this build's, or for a table of the
+# other region the bundle made for the tests.
+function(vantrel_bundle_with_table table out)
+  if(table IN_LIST VANTREL_STRING_TABLES)
+    set(${out} "${VANTREL_APP_BUNDLE_DIR}" PARENT_SCOPE)
+  else()
+    set(${out} "${VANTREL_OTHER_REGION_BUNDLE_DIR}" PARENT_SCOPE)
+  endif()
+endfunction()
