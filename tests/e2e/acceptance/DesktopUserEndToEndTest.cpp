@@ -296,12 +296,13 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderFindsAndPressesViewOnScreenAndFindsPrin
   EXPECT_EQ(std::stoi(found[2]), view->y) << output;
   EXPECT_NE(found[5].str().find("enabled"), std::string::npos) << output;
   EXPECT_NE(found[5].str().find("focusable"), std::string::npos) << output;
-  // Pressed through AT-SPI, the viewer came up with its Print button.
-  auto print = screen_.waitForText("Print", "", kWaitMs);
-  ASSERT_TRUE(print) << "the viewer did not open";
+  // Pressed through AT-SPI, the viewer came up with its Print button where the screen reader
+  // found it. Create Reports has a Print button of its own that the map may still show for a
+  // moment, so the wait is for a Print at the reader's place.
   ASSERT_TRUE(std::regex_search(output, found, std::regex("find push button \"Print\" (-?\\d+) (-?\\d+) (\\d+) (\\d+)"))) << output;
-  EXPECT_EQ(std::stoi(found[1]), print->x) << output;
-  EXPECT_EQ(std::stoi(found[2]), print->y) << output;
+  const int printX = std::stoi(found[1]), printY = std::stoi(found[2]);
+  auto print = screen_.waitFor([&](const ScreenControl& c) { return c.text == "Print" && c.x == printX && c.y == printY; }, kWaitMs);
+  EXPECT_TRUE(print) << "no Print shown where the screen reader found it\n" << output;
   shoot("2-viewer");
 }
 
