@@ -175,16 +175,19 @@ class GtkPeer : public WindowPeer {
     scheduleControlMap();
   }
 
-  // The window's and its menu items' lines of the control map, when it shows.
+  // The window's and its menu items' lines of the control map, when it shows. GDK places
+  // windows in its own units; the map is in the screen's pixels, `device` of them a unit
+  // (GDK_SCALE).
   void describe(std::string& out) {
     GdkWindow* content = gtk_widget_get_window(area_);
     if (!gtk_widget_get_mapped(area_) || !content) return;
+    const int device = gdk_window_get_scale_factor(content);
     int x = 0, y = 0;
     gdk_window_get_origin(content, &x, &y);
     GtkAllocation area;
     gtk_widget_get_allocation(area_, &area);
     if (!gtk_widget_get_has_window(area_)) x += area.x, y += area.y;
-    ControlMap::describeWindow(window_, x, y, out, scale_);
+    ControlMap::describeWindow(window_, x * device, y * device, out, scale_ * device);
     for (const auto& [widget, item] : menuWidgets_) {
       if (!gtk_widget_get_mapped(widget)) continue;
       GtkWidget* top = gtk_widget_get_toplevel(widget);
@@ -193,7 +196,8 @@ class GtkPeer : public WindowPeer {
       gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
       GtkAllocation a;
       gtk_widget_get_allocation(widget, &a);
-      ControlMap::describeMenuItem(item, ox + ix, oy + iy, a.width, a.height, gtk_widget_get_sensitive(widget), out);
+      ControlMap::describeMenuItem(item, (ox + ix) * device, (oy + iy) * device, a.width * device, a.height * device,
+                                   gtk_widget_get_sensitive(widget), out);
     }
   }
 

@@ -328,8 +328,11 @@ void DesktopUserEndToEnd::everyControlOnTheScreen(int width, int height, const s
     expectInside(*control, text);
   }
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  // The viewer's page counter first: Create Reports has a Print button of its own.
+  ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs))
+      << "the viewer did not open";
   auto print = screen_.waitForText("Print", "", kWaitMs);
-  ASSERT_TRUE(print) << "the viewer did not open";
+  ASSERT_TRUE(print) << "the viewer has no Print";
   expectInside(*print, "Print");
   shoot(picture + "-viewer");
 }
