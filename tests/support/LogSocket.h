@@ -51,6 +51,18 @@ class LogSocket {
     return received_;
   }
 
+  // Every datagram received, those waiting now included, without waiting for more.
+  const std::vector<std::string>& receiveWaiting() {
+    struct pollfd ready {socket_, POLLIN, 0};
+    char datagram[70000];
+    while (poll(&ready, 1, 0) > 0) {
+      ssize_t got = recv(socket_, datagram, sizeof datagram, 0);
+      if (got < 0) break;
+      received_.emplace_back(datagram, static_cast<size_t>(got));
+    }
+    return received_;
+  }
+
   // Whether anything came, without waiting.
   bool empty() {
     struct pollfd ready {socket_, POLLIN, 0};

@@ -14,21 +14,24 @@
 #include "PrintService.h"
 #include "PrivateFolder.h"
 #include "SingleInstanceLock.h"
+#include "fileio.h"
 #include "VantrelPath.h"
 #include "malKeys.h"
 
 namespace {
 
-bool asksForHelp(int argc, char** argv) {
+bool hasOption(int argc, char** argv, const char* shortName, const char* longName) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+    if (std::strcmp(argv[i], shortName) == 0 || std::strcmp(argv[i], longName) == 0) return true;
   }
   return false;
 }
 
 void printUsage() {
-  std::printf("usage: vantrel-obrixa\n"
+  std::printf("usage: vantrel-obrixa [-d]\n"
               "Reads a meter through the device server, edits its settings and makes reports.\n"
+              "  -d, --debug  also write the detail of every meter exchange to standard output; it\n"
+              "               holds the patient's data (names, results, notes, insulin settings)\n"
               "Files: %s (report settings, backups, exported data), %s (the work folder),\n"
               "       %s (settings), %s (the device server's login keys; its group may use the meters),\n"
               "       %s (strings, pictures, configuration)\n",
@@ -39,10 +42,14 @@ void printUsage() {
 }  // namespace
 
 int runVantrelObrixa(int argc, char** argv) {
-  if (asksForHelp(argc, argv)) {
+  if (hasOption(argc, argv, "-h", "--help")) {
     printUsage();
     return 0;
   }
+  // A program started from the desktop has its output kept in the system's journal, where other
+  // users and administrators read it: only errors and important events go there unless the
+  // detail is asked for.
+  eprintfDebugLevel = hasOption(argc, argv, "-d", "--debug") ? 0 : 1;
   std::string error;
   if (PrivateFolder::ensureWorkFolder(error).empty()) {
     std::fprintf(stderr, "vantrel-obrixa: the work folder cannot be used (%s); updates will not work\n", error.c_str());

@@ -1,7 +1,5 @@
 #include "ReportEngineSupport.h"
 
-#include <syslog.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "LocalizedFormat.h"
+#include "fileio.h"
 #include "stDeviceObject.h"
 
 namespace reportengine {
@@ -160,7 +159,7 @@ std::string meterDateInWords() { return DateFormatUtil().longDateFormatWithDayNa
 
 std::string configValue(const std::string& key) { return AppConfiguration::sharedConfigFile().getValueOfKey(key); }
 
-void logLine(const std::string& line) { syslog(LOG_DEBUG, "%s", line.c_str()); }
+void logLine(const std::string& line) { eprintf(0, "%s\n", line.c_str()); }
 
 ReportTargets reportTargets() {
   ReportTargets out;

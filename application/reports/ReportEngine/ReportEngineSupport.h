@@ -79,7 +79,7 @@ std::string formatText(const std::string& format, const std::vector<FormatArg>& 
 std::string meterDateInWords();
 // A value of the application configuration ("ID:" and the key when missing).
 std::string configValue(const std::string& key);
-// A diagnostic line for the system log.
+// A diagnostic line of the program's detail log (it may hold the patient's settings).
 void logLine(const std::string& line);
 
 // The glucose targets of the reports (mg/dL): the report's range choice and custom range, and the

@@ -10,12 +10,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "BuildPaths.h"
 #include "ChildProcess.h"
@@ -23,6 +25,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "LogSocket.h"
 #include "RequiredTools.h"
 #include "ScreenDriver.h"
 #include "VantrelBuildPaths.h"
@@ -61,16 +64,15 @@ class DesktopUserEndToEnd : public ::testing::Test {
     ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
     setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
     // A meter that is set up, its clock at the moment the test runs (no clock question).
-    DosaltoMeterModel model;
     std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model, error)) << error;
+    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model_, error)) << error;
     const time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
-    model.firstStart = 1;
-    model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
-    model.hour = local.tm_hour, model.minute = local.tm_min;
-    ASSERT_TRUE(writeDosaltoScenario(root_ / "scenario.json", model));
+    model_.firstStart = 1;
+    model_.month = local.tm_mon + 1, model_.day = local.tm_mday, model_.year = local.tm_year % 100;
+    model_.hour = local.tm_hour, model_.minute = local.tm_min;
+    ASSERT_TRUE(writeDosaltoScenario(root_ / "scenario.json", model_));
     for (const char* folder : {"home", "run-user", "Library/Preferences"}) fs::create_directories(root_ / folder);
     fs::permissions(root_ / "run-user", fs::perms::owner_all);
     // An update check goes to a local port where nothing listens.
@@ -123,9 +125,11 @@ class DesktopUserEndToEnd : public ::testing::Test {
     return {{"AT_SPI_BUS_ADDRESS", address}, {"DBUS_SESSION_BUS_ADDRESS", address}, {"NO_AT_BRIDGE", std::nullopt}};
   }
 
-  // Xvfb of `size`, the program on it (with `extra` environment), a meter plugged in and read.
-  // With `accessible`, an accessibility bus on that display that the program joins.
-  void startProgram(const std::string& size, ChildProcess::Environment extra = {}, bool accessible = false) {
+  // Xvfb of `size`, the program on it (with `extra` environment and `arguments`), a meter
+  // plugged in and read. With `accessible`, an accessibility bus on that display that the
+  // program joins.
+  void startProgram(const std::string& size, ChildProcess::Environment extra = {}, bool accessible = false,
+                    const std::vector<std::string>& arguments = {}) {
     std::string error;
     screen_.setScreenSize(size);
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
@@ -145,7 +149,9 @@ class DesktopUserEndToEnd : public ::testing::Test {
                                              {"NO_AT_BRIDGE", "1"}};
     for (const auto& [name, value] : extra) environment[name] = value;
     program_ = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(program_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", kProgram, (root_ / "program.log").string()}, environment));
+    std::vector<std::string> shell = {"-c", "log=$1; shift; exec \"$0\" \"$@\" >\"$log\" 2>&1", kProgram, (root_ / "program.log").string()};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    ASSERT_TRUE(program_->start("/bin/sh", shell, environment));
     ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
         << "the program did not come up";
     // Printing, PDF reading, transfers and archives are loaded when first used, not at the start.
@@ -189,15 +195,48 @@ class DesktopUserEndToEnd : public ::testing::Test {
   // Create Reports with the Snapshot report picked, so that View on Screen is on.
   void openCreateReportsWithOneReport() {
     ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
-    auto label = screen_.waitForText("Snapshot", "CustomLabel", kWaitMs);
-    ASSERT_TRUE(label) << "no create reports screen";
+    ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
+    ASSERT_NO_FATAL_FAILURE(pickReport("Snapshot", true));
+  }
+
+  // Turns the tile of the report named `name` on Create Reports on or off.
+  void pickReport(const std::string& name, bool on) {
+    auto label = screen_.waitForText(name, "CustomLabel", kWaitMs);
+    ASSERT_TRUE(label) << name;
     auto tileOf = [&](const ScreenControl& c) {
       return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width && c.y + c.height <= label->y + 2;
     };
     auto tile = screen_.waitFor(tileOf, kWaitMs);
-    ASSERT_TRUE(tile);
-    if (tile->state != "selected") ASSERT_TRUE(screen_.click(*tile));
-    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return tileOf(c) && c.state == "selected"; }, kWaitMs));
+    ASSERT_TRUE(tile) << name;
+    if ((tile->state == "selected") != on) ASSERT_TRUE(screen_.click(*tile));
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return tileOf(c) && (c.state == "selected") == on; }, kWaitMs)) << name;
+  }
+
+  // The meter reads a patient whose insulin is given per serving with one amount all day, the
+  // program shows the Meter Settings report of it; what the program wrote on its output, and
+  // what reached the system log.
+  void showTheMeterSettingsReport(const std::vector<std::string>& arguments, std::string& output, std::vector<std::string>& systemLog) {
+    model_.foodUnits = 1;
+    model_.servingsRatio.last = 0;
+    ASSERT_TRUE(writeDosaltoScenario(root_ / "scenario.json", model_));
+    LogSocket log(root_.string());
+    ASSERT_TRUE(log.bound());
+    ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, false, arguments));
+    ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
+    ASSERT_NO_FATAL_FAILURE(pickReport("Meter Settings", true));
+    ASSERT_NO_FATAL_FAILURE(pickReport("Snapshot", false));
+    ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs))
+        << "the viewer did not open";
+    shoot("meter-settings");
+    // What the program logged is written once it has ended.
+    program_->signal(SIGTERM);
+    program_->wait(30000);
+    program_.reset();
+    std::ifstream in(root_ / "program.log");
+    output.assign(std::istreambuf_iterator<char>(in), {});
+    std::ofstream(artefacts_ / "program.log") << output;
+    systemLog = log.receiveWaiting();
   }
 
   void everyControlOnTheScreen(int width, int height, const std::string& scale);
@@ -210,6 +249,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
   ScreenDriver screen_;
   std::unique_ptr<ChildProcess> program_, accessibilityBus_, registry_;
   std::unique_ptr<DosaltoSimMeter> meter_;
+  DosaltoMeterModel model_;
 };
 
 // A German or French user's dead keys compose in the patient's name; an alert with one button
@@ -474,3 +514,32 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
 }
 
 }  // namespace
+
+// The patient's name, ID, results and insulin settings as the program would log them.
+const std::vector<std::string> kPatientDataLogged = {"Maria", "Lindqvist", "PT-20451", "Glu: value", "CARBSRV"};
+
+// Started from the desktop, the program's output is kept in the system's journal: it carries
+// none of the patient's data, and nothing of it reaches the system log.
+TEST_F(DesktopUserEndToEnd, ThePatientsDataStaysOutOfTheProgramsOutputAndTheSystemLog) {
+  std::string output;
+  std::vector<std::string> systemLog;
+  ASSERT_NO_FATAL_FAILURE(showTheMeterSettingsReport({}, output, systemLog));
+  for (const std::string& data : kPatientDataLogged) {
+    EXPECT_EQ(output.find(data), std::string::npos) << data << " in the program's output";
+    for (const std::string& line : systemLog) EXPECT_EQ(line.find(data), std::string::npos) << data << " in the system log: " << line;
+  }
+}
+
+// Asked for with -d, the detail of the meter's read and of the report goes to the program's
+// own output, still never to the system log.
+TEST_F(DesktopUserEndToEnd, TheDetailAskedForGoesToTheProgramsOutputOnly) {
+  std::string output;
+  std::vector<std::string> systemLog;
+  ASSERT_NO_FATAL_FAILURE(showTheMeterSettingsReport({"-d"}, output, systemLog));
+  for (const char* detail : {"PTID [PT-20451]  Name [Maria]  [E]  [Lindqvist]", "Glu: value", "CARBSRV=2, 2"}) {
+    EXPECT_NE(output.find(detail), std::string::npos) << detail;
+  }
+  for (const std::string& data : kPatientDataLogged) {
+    for (const std::string& line : systemLog) EXPECT_EQ(line.find(data), std::string::npos) << data << " in the system log: " << line;
+  }
+}
