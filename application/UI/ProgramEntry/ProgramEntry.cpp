@@ -28,10 +28,10 @@ bool hasOption(int argc, char** argv, const char* shortName, const char* longNam
 }
 
 void printUsage() {
-  std::printf("usage: vantrel-obrixa [-d]\n"
+  std::printf("usage: vantrel-obrixa [-v]\n"
               "Reads a meter through the device server, edits its settings and makes reports.\n"
-              "  -d, --debug  also write the detail of every meter exchange to standard output; it\n"
-              "               holds the patient's data (names, results, notes, insulin settings)\n"
+              "  -v, --verbose  also write the detail of every meter exchange to standard output; it\n"
+              "                 holds the patient's data (names, results, notes, insulin settings)\n"
               "Files: %s (report settings, backups, exported data), %s (the work folder),\n"
               "       %s (settings), %s (the device server's login keys; its group may use the meters),\n"
               "       %s (strings, pictures, configuration)\n",
@@ -49,7 +49,7 @@ int runVantrelObrixa(int argc, char** argv) {
   // A program started from the desktop has its output kept in the system's journal, where other
   // users and administrators read it: only errors and important events go there unless the
   // detail is asked for.
-  eprintfDebugLevel = hasOption(argc, argv, "-d", "--debug") ? 0 : 1;
+  eprintfDebugLevel = hasOption(argc, argv, "-v", "--verbose") ? 0 : 1;
   std::string error;
   if (PrivateFolder::ensureWorkFolder(error).empty()) {
     std::fprintf(stderr, "vantrel-obrixa: the work folder cannot be used (%s); updates will not work\n", error.c_str());

@@ -530,12 +530,12 @@ TEST_F(DesktopUserEndToEnd, ThePatientsDataStaysOutOfTheProgramsOutputAndTheSyst
   }
 }
 
-// Asked for with -d, the detail of the meter's read and of the report goes to the program's
+// Asked for with -v, the detail of the meter's read and of the report goes to the program's
 // own output, still never to the system log.
 TEST_F(DesktopUserEndToEnd, TheDetailAskedForGoesToTheProgramsOutputOnly) {
   std::string output;
   std::vector<std::string> systemLog;
-  ASSERT_NO_FATAL_FAILURE(showTheMeterSettingsReport({"-d"}, output, systemLog));
+  ASSERT_NO_FATAL_FAILURE(showTheMeterSettingsReport({"-v"}, output, systemLog));
   for (const char* detail : {"PTID [PT-20451]  Name [Maria]  [E]  [Lindqvist]", "Glu: value", "CARBSRV=2, 2"}) {
     EXPECT_NE(output.find(detail), std::string::npos) << detail;
   }
