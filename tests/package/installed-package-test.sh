@@ -330,6 +330,13 @@ done
 ! grep -q "belongs to another user" "$artefacts/bob-application.log" || fail "bob's program met another user's folder"
 kill -TERM $bob_app; wait $bob_app || true
 
+step "the programs' output, which a desktop keeps in the journal, holds none of the patient's data"
+for data in Maria Lindqvist Berglund PT-20451; do
+  for log in ann-application ann-meterwake devhubd; do
+    ! grep -q "$data" "$artefacts/$log.log" || fail "$data in $log's output: $(grep -m 3 "$data" "$artefacts/$log.log")"
+  done
+done
+
 step "purge"
 # No init runs here: the service is stopped as systemctl would before the package goes.
 kill -TERM $devhubd
