@@ -14,7 +14,8 @@ vantrel_use_ccache
 jobs=$(vantrel_jobs)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+# Quoted: the sanitizers split their options at blanks, and a clone's folder may have some.
+export LSAN_OPTIONS="suppressions='$PWD/tests/lsan.supp':print_suppressions=0"
 export FONTCONFIG_FILE="$PWD/resources/fonts/fonts.conf"
 
 fuzz() {

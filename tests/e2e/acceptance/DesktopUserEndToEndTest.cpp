@@ -199,6 +199,12 @@ class DesktopUserEndToEnd : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(pickReport("Snapshot", true));
   }
 
+  // Waits for the report viewer: its page counter ("1 / 2") shows.
+  bool viewerShows() {
+    return screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs)
+        .has_value();
+  }
+
   // Turns the tile of the report named `name` on Create Reports on or off.
   void pickReport(const std::string& name, bool on) {
     auto label = screen_.waitForText(name, "CustomLabel", kWaitMs);
@@ -226,8 +232,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(pickReport("Meter Settings", true));
     ASSERT_NO_FATAL_FAILURE(pickReport("Snapshot", false));
     ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
-    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs))
-        << "the viewer did not open";
+    ASSERT_TRUE(viewerShows()) << "the viewer did not open";
     shoot("meter-settings");
     // What the program logged is written once it has ended.
     program_->signal(SIGTERM);
@@ -369,8 +374,7 @@ void DesktopUserEndToEnd::everyControlOnTheScreen(int width, int height, const s
   }
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   // The viewer's page counter first: Create Reports has a Print button of its own.
-  ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs))
-      << "the viewer did not open";
+  ASSERT_TRUE(viewerShows()) << "the viewer did not open";
   auto print = screen_.waitForText("Print", "", kWaitMs);
   ASSERT_TRUE(print) << "the viewer has no Print";
   expectInside(*print, "Print");
