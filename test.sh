@@ -28,10 +28,10 @@ fuzz() {
     name=$(basename "$fuzzer")
     work="build/fuzz/corpus/$name"
     mkdir -p "$work"
-    seeds="tests/fuzz/$name/corpus"
-    [ -d "$seeds" ] || seeds=""
+    seeds=()
+    [ ! -d "tests/fuzz/$name/corpus" ] || seeds=("tests/fuzz/$name/corpus")
     echo "-- $name"
-    "$fuzzer" -max_total_time=5 -timeout=10 "$work" $seeds > "build/fuzz/$name.log" 2>&1 \
+    "$fuzzer" -max_total_time=5 -timeout=10 "$work" "${seeds[@]}" > "build/fuzz/$name.log" 2>&1 \
       || { tail -n 40 "build/fuzz/$name.log"; exit 1; }
     tail -n 1 "build/fuzz/$name.log"
   done < build/fuzz/fuzzers.txt
