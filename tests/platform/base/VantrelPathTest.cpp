@@ -149,8 +149,9 @@ TEST(VantrelPathTest, AtomicWriteReplacesWholeFileAndReadIsBounded) {
   EXPECT_FALSE(vantrel::readSmallFile(file, read, 3)) << "larger than the cap";
   EXPECT_FALSE(vantrel::readSmallFile(nested, read, 100)) << "a folder is not a file";
   EXPECT_FALSE(vantrel::writeFileAtomically(std::string(folder) + "/missing/x", "y"));
-  std::string cleanup = std::string("rm -rf ") + folder;
-  ASSERT_EQ(system(cleanup.c_str()), 0);
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  EXPECT_FALSE(error) << error.message();
 }
 
 }  // namespace
