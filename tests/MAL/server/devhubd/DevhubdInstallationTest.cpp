@@ -293,8 +293,11 @@ TEST(DevhubdInstallation, LeftoversOfAKilledServerAreRemovedAtTheNextStart) {
 
 TEST(DevhubdInstallation, ABindErrorOtherThanATakenPortEndsTheServer) {
   DevhubdServer server;
-  // The shim makes every bind of an IPv4 socket fail with "permission denied".
-  server.setEnvironment("LD_PRELOAD", FAILBIND_LIBRARY);
+  // The shim makes every bind of an IPv4 socket fail with "permission denied". The loader splits
+  // LD_PRELOAD at blanks, so the shim is preloaded from the server's root, a folder without any.
+  const std::string shim = server.path("/libfailbind.so");
+  fs::copy_file(FAILBIND_LIBRARY, shim);
+  server.setEnvironment("LD_PRELOAD", shim);
   const char* asan = getenv("ASAN_OPTIONS");
   server.setEnvironment("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
   EXPECT_EQ(server.runToEnd({"-p", portArgument()}), 1);
