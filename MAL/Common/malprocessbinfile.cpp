@@ -299,6 +299,10 @@ std::string meterCollectionBytes(const MeterCollection* collection) {
 
 bool saveMeterCollection(const MeterCollection* collection, const char* name) {
   if (collection == nullptr || collection->meterTop == nullptr) return false;
+  return writeMalBinFile(name, meterCollectionBytes(collection));
+}
+
+bool writeMalBinFile(const char* name, std::string_view bytes) {
   std::string path = nextMalBinFilePath(name);
   if (path.empty()) {
     eprintf(1, "saveMeterCollection: no serial number to name the file\n");
@@ -312,7 +316,7 @@ bool saveMeterCollection(const MeterCollection* collection, const char* name) {
     eprintf(1, "Unable to Create [%s] (%s)\n", folder.c_str(), reason.c_str());
     return false;
   }
-  if (!vantrel::writeFileAtomically(path, meterCollectionBytes(collection), 0600)) {
+  if (!vantrel::writeFileAtomically(path, bytes, 0600)) {
     eprintf(1, "Unable to open [%s] (errno %d)\n", path.c_str(), errno);
     return false;
   }

@@ -10,6 +10,7 @@
 // ever reads past what the file held.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "MALMeterData.h"
 
@@ -29,6 +30,8 @@ std::string nextMalBinFilePath(const char* name);
 // logged, when the collection has no MeterTop, the name is empty, or the folder or file cannot
 // be made or written.
 bool saveMeterCollection(const MeterCollection* collection, const char* name);
+// Writes `bytes` (a collection in file form) as saveMeterCollection does.
+bool writeMalBinFile(const char* name, std::string_view bytes);
 
 // The records of `collection` in file form, as saveMeterCollection writes them.
 std::string meterCollectionBytes(const MeterCollection* collection);

@@ -15,6 +15,7 @@
 #include "malprocessbinfile.h"
 #include "MALTransLegacySerial.h"
 #include "MALTupdate.h"
+#include "MalFileWriter.h"
 #include "MalHeapTrim.h"
 #include "MalDosaltoDriver.h"
 #include "MalRunLoop.h"
@@ -28,6 +29,9 @@
 #include "sensorTesterDriver.h"
 
 namespace {
+// How long the stop waits for meter files still on their way to the disk.
+constexpr unsigned kFileDrainMs = 2000;
+
 struct Options {
   const char* file = nullptr;
   int port = kMalDefaultTcpPort;
@@ -181,6 +185,9 @@ int main(int argc, char** argv) {
   LegacySerial_stop();
   Dosalto_stop();
   malDeviceTable::shared().reset();
+  // Meter files saved just before the end get a moment to reach the disk, no more: a disk that
+  // stalls does not hold up the stop.
+  if (!MalFileWriter::shared().drain(kFileDrainMs)) eprintf(1, "MAL data files not written: the disk did not take them\n");
   eprintf(1, "devhubd stopped\n");
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "MALMeterData.h"
+#include "MalFileWriter.h"
 #include "MalServerSettings.h"
 #include "VantrelPath.h"
 #include "fileio.h"
@@ -152,8 +153,9 @@ bool saveCollectionBySerial(const MeterCollection* collection) {
   const char* serial = collection->meterTop->serialNumber;
   std::string name(serial, strnlen(serial, kMeterSerialNumberLength - 1));
   if (name.empty()) return false;
-  // The serial number comes from the meter: it must stay one plain file name.
-  return saveMeterCollection(collection, vantrel::sanitizeFileName(name).c_str());
+  // The serial number comes from the meter: it must stay one plain file name. The file is
+  // written off this loop, which serves every client, whatever the disk does.
+  return MalFileWriter::shared().save(vantrel::sanitizeFileName(name), meterCollectionBytes(collection));
 }
 
 namespace {

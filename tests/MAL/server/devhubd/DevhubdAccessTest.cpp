@@ -127,8 +127,8 @@ TEST_F(DevhubdAccessTest, SaveNeedsReadWriteOrLaunchRightsAndNamesTheFileAfterTh
 
   auto writer = as(Login::kReadWrite);
   ASSERT_TRUE(writer->sendFrame(kServerCmmdSaveMalFile, {0x01}));
-  EXPECT_FALSE(writer->readMeter(kFileRef).empty());  // the save ran before this read
-  ASSERT_TRUE(std::filesystem::exists(savedFile())) << server_.log();
+  // The file is written off the server's loop: it appears soon after.
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(savedFile()); })) << server_.log();
   EXPECT_EQ(std::filesystem::file_size(savedFile()), std::filesystem::file_size(fixture_));
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DevhubdServer.h"
+#include "Eventually.h"
 #include "MalFixtures.h"
 #include "MalRawClient.h"
 
@@ -218,9 +219,9 @@ TEST(DevhubdInstallation, MalFilesArePrivateWhateverTheUmask) {
   ASSERT_TRUE(client.connect(server.port()));
   ASSERT_EQ(client.login(server.keys().readWrite), 0);
   ASSERT_TRUE(client.sendFrame(kServerCmmdSaveMalFile, {0x01}));
-  EXPECT_FALSE(client.readMeter(0xC000).empty());  // the save ran before this read
+  // The file is written off the server's loop: it appears soon after.
   std::string saved = server.path("/Library/Logs/MRXMAL/" + shape.serial + ".mal");
-  ASSERT_TRUE(fs::exists(saved)) << server.log();
+  ASSERT_TRUE(eventually([&] { return fs::exists(saved); })) << server.log();
   EXPECT_EQ(modeOf(saved), 0600u);
   EXPECT_EQ(server.stop(), 0);
 }
@@ -254,6 +255,8 @@ TEST(DevhubdInstallation, FoldersThatAreLinksAreRefused) {
     ASSERT_EQ(client.login(server.keys().readWrite), 0);
     ASSERT_TRUE(client.sendFrame(kServerCmmdSaveMalFile, {0x01}));
     EXPECT_FALSE(client.readMeter(0xC000).empty()) << "still serving";
+    EXPECT_TRUE(server.waitForLog("Unable to Create [" + server.path("/Library/Logs/MRXMAL/") + "] (is a link)"))
+        << server.log();
     EXPECT_TRUE(fs::is_empty(server.path("/elsewhere"))) << "no patient data went through the link";
     EXPECT_EQ(server.stop(), 0);
   }

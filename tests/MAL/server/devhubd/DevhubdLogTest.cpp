@@ -1,7 +1,8 @@
 // devhubd's log against its reader and its clients: a log socket or a standard output that
 // nobody reads holds up no client and no shutdown, its memory stays bounded and what was dropped
 // is said once the reader catches up; no client can make the default level write more than its
-// budget; and the default level carries none of the patient's data that a meter read brings.
+// budget; the default level carries none of the patient's data that a meter read brings; and a
+// disk that stalls under the meter files holds up no client and no shutdown either.
 // (Resident memory is checked outside sanitized builds.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,12 +19,15 @@
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "MalFileWriter.h"
+#include "malprocessbinfile.h"
 #include "Eventually.h"
 #include "LogSocket.h"
 #include "MalFixtures.h"
 #include "MalRawClient.h"
 #include "MalServerLog.h"
 #include "ProcessStatus.h"
+#include "VantrelPath.h"
 
 namespace vantrel_test {
 namespace {
@@ -202,6 +208,46 @@ INSTANTIATE_TEST_SUITE_P(Readers, DevhubdStalledLogTest,
                            return info.param == StalledReader::kLogSocket ? "LogSocketNeverRead"
                                                                           : "StandardOutputNeverRead";
                          });
+
+// Whether a file is on its way into `folder` (a temporary file of an atomic write).
+bool fileOnItsWay(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (vantrel::isAtomicWriteLeftover(entry.path().filename().string(), nullptr)) return true;
+  }
+  return false;
+}
+
+// The server saves each read (-d) to a disk that stalls under the meter files (their fsync never
+// returns): clients are still served, the saves asked for meanwhile wait up to a bound and are
+// refused beyond it, and SIGTERM still ends the server in time.
+TEST(DevhubdStalledDiskTest, NoClientAndNoShutdownWaitsForTheMeterFiles) {
+  ServedMeter served;
+  DevhubdServer& server = served.server();
+  // The loader splits LD_PRELOAD at blanks: the shim is preloaded from the server's root.
+  const std::string shim = server.path("/libstallmalfiles.so");
+  std::filesystem::copy_file(STALL_MAL_FILES_LIBRARY, shim);
+  server.setEnvironment("LD_PRELOAD", shim);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  server.setEnvironment("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  ASSERT_TRUE(served.start({"-d"}));
+  // The first read's file is on its way to the disk, which never takes it.
+  ASSERT_TRUE(eventually([&] { return fileOnItsWay(server.path(kMalBinFolder)); }, kWaitMs)) << server.log();
+  EXPECT_TRUE(served.newClientReads()) << "a client is not served while the disk stalls\n" << server.log();
+
+  MalRawClient writer;
+  ASSERT_TRUE(writer.connect(server.port()));
+  ASSERT_EQ(writer.login(server.keys().readWrite), 0);
+  for (size_t k = 0; k <= MalFileWriter::kMaxWaiting; ++k) ASSERT_TRUE(writer.sendFrame(kServerCmmdSaveMalFile, {0x01}));
+  EXPECT_TRUE(server.waitForLog("not saved: " + std::to_string(MalFileWriter::kMaxWaiting) + " files still wait for the disk",
+                                kWaitMs))
+      << server.log();
+  EXPECT_TRUE(served.newClientReads()) << server.log();
+
+  const auto term = std::chrono::steady_clock::now();
+  EXPECT_EQ(server.stop(SIGTERM, kTermMs), 0) << "not ended " << secondsSince(term) << " s after SIGTERM";
+  EXPECT_NE(server.log().find("MAL data files not written: the disk did not take them"), std::string::npos) << server.log();
+}
 
 // A client floods the server at the default level: the log grows by at most its budget, a burst
 // of 64 KB and 16 KB a second, plus a report line a second of what was held back.
