@@ -20,6 +20,7 @@
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "Eventually.h"
 #include "GlobalVariableClass.h"
 #include "OQMALClient.h"
 #include "malprocessbinfile.h"
@@ -144,6 +145,13 @@ class MeterTextEndToEnd : public ::testing::Test {
   }
 
   std::string malFile(const std::string& suffix) { return server_.path(kMalBinFolder + kSerial + suffix); }
+  // The MAL Binary file of a read, once the server has written it (off its loop, soon after the
+  // read); null when it never came.
+  MeterCollection* savedRead(const std::string& suffix) {
+    struct stat st {};
+    if (!vantrel_test::eventually([&] { return stat(malFile(suffix).c_str(), &st) == 0; })) return nullptr;
+    return getBinFile(malFile(suffix).c_str());
+  }
 
   DevhubdServer server_;
   DosaltoSimMeter sim_;
@@ -165,7 +173,7 @@ TEST_F(MeterTextEndToEnd, ReadGivesTheApplicationUtf8AndTheMalFileHoldsWindows12
   }
 
   // The MAL Binary file of the read: the records' Windows-1252 bytes, and no UTF-8 of them.
-  MeterCollection* saved = getBinFile(malFile(".mal").c_str());
+  MeterCollection* saved = savedRead(".mal");
   ASSERT_NE(saved, nullptr) << server_.log();
   ASSERT_NE(saved->meterSecond, nullptr);
   EXPECT_EQ(BYTES_OF(saved->meterSecond->firstName), "Aino");
@@ -198,7 +206,7 @@ TEST_F(MeterTextEndToEnd, WrittenNamesReachTheMeterAndComeBackOnTheNextRead) {
     EXPECT_EQ(GlobalVariableClass::convertCharToString(device_->sz_SecondName_$ptname), kJaaskelainen);
     EXPECT_EQ(GlobalVariableClass::convertCharToString(device_->sz_FirstName_$ptname), "Aino");
   }
-  MeterCollection* saved = getBinFile(malFile(".1.mal").c_str());  // the second read's file
+  MeterCollection* saved = savedRead(".1.mal");  // the second read's file
   ASSERT_NE(saved, nullptr) << server_.log();
   EXPECT_EQ(BYTES_OF(saved->meterSecond->lastName), "J\xE4\xE4skel\xE4inen");
   freeMeterCollection(saved);
