@@ -21,8 +21,7 @@ class MalFileWriter {
   // Queues the file of the meter `name` (its serial number) holding `bytes` (MAL Binary form).
   // False, with the reason logged, when kMaxWaiting files wait already.
   bool save(std::string name, std::string bytes);
-  // Waits until every file queued before the call is written or given up (true), or for
-  // `timeoutMs` (false).
+  // Waits until no file waits or is being written (true), or for `timeoutMs` (false).
   bool drain(unsigned timeoutMs);
 
  private:

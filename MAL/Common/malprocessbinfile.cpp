@@ -305,7 +305,7 @@ bool saveMeterCollection(const MeterCollection* collection, const char* name) {
 bool writeMalBinFile(const char* name, std::string_view bytes) {
   std::string path = nextMalBinFilePath(name);
   if (path.empty()) {
-    eprintf(1, "saveMeterCollection: no serial number to name the file\n");
+    eprintf(1, "writeMalBinFile: no serial number to name the file\n");
     return false;
   }
   eprintf(0, "Writing MAL data to [%s]\n", path.c_str());

@@ -259,6 +259,15 @@ void DevhubdServer::setEnvironment(const std::string& name, const std::string& v
   environment_.emplace_back(name, value);
 }
 
+void DevhubdServer::preload(const std::string& library) {
+  const std::string copy = root_ + "/" + std::filesystem::path(library).filename().string();
+  std::filesystem::copy_file(library, copy, std::filesystem::copy_options::overwrite_existing);
+  setEnvironment("LD_PRELOAD", copy);
+  // The sanitizer runtime wants to come first; a preloaded shim is loaded before it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setEnvironment("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+}
+
 std::string DevhubdServer::prefs() const { return readFile(root_ + kPrefsFile); }
 
 void DevhubdServer::writePrefs(const std::string& text) const {

@@ -47,6 +47,9 @@ class DevhubdServer {
   MalLoginKeys keys() const;
   // Environment changes for the next start: a value sets, an empty one removes.
   void setEnvironment(const std::string& name, const std::string& value);
+  // Preloads the shared library `library` (a test's shim) into the next start. The loader splits
+  // LD_PRELOAD at blanks, so a copy in the root (a folder without any) is preloaded.
+  void preload(const std::string& library);
   // Runs the server as another user (the test must be root): the root folder becomes that
   // user's, so that the server can keep its files there. A `threadLimit` above 0 is the most
   // processes and threads that user may have.

@@ -44,9 +44,7 @@ class LogSocket {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       struct pollfd ready {socket_, POLLIN, 0};
       if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-      char datagram[70000];
-      ssize_t got = recv(socket_, datagram, sizeof datagram, 0);
-      if (got >= 0) received_.emplace_back(datagram, static_cast<size_t>(got));
+      receiveOne();
     }
     return received_;
   }
@@ -54,11 +52,7 @@ class LogSocket {
   // Every datagram received, those waiting now included, without waiting for more.
   const std::vector<std::string>& receiveWaiting() {
     struct pollfd ready {socket_, POLLIN, 0};
-    char datagram[70000];
-    while (poll(&ready, 1, 0) > 0) {
-      ssize_t got = recv(socket_, datagram, sizeof datagram, 0);
-      if (got < 0) break;
-      received_.emplace_back(datagram, static_cast<size_t>(got));
+    while (poll(&ready, 1, 0) > 0 && receiveOne()) {
     }
     return received_;
   }
@@ -70,6 +64,15 @@ class LogSocket {
   }
 
  private:
+  // Receives the datagram that waits; false when none could be read.
+  bool receiveOne() {
+    char datagram[70000];
+    ssize_t got = recv(socket_, datagram, sizeof datagram, 0);
+    if (got < 0) return false;
+    received_.emplace_back(datagram, static_cast<size_t>(got));
+    return true;
+  }
+
   const int socket_;
   std::vector<std::string> received_;
 };

@@ -522,16 +522,21 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
 // The patient's name, ID, results and insulin settings as the program would log them.
 const std::vector<std::string> kPatientDataLogged = {"Maria", "Lindqvist", "PT-20451", "Glu: value", "CARBSRV"};
 
+// None of the patient's data is in any of `lines` (of `where`).
+void expectNoPatientData(const std::vector<std::string>& lines, const std::string& where) {
+  for (const std::string& data : kPatientDataLogged) {
+    for (const std::string& line : lines) EXPECT_EQ(line.find(data), std::string::npos) << data << " in " << where << ": " << line;
+  }
+}
+
 // Started from the desktop, the program's output is kept in the system's journal: it carries
 // none of the patient's data, and nothing of it reaches the system log.
 TEST_F(DesktopUserEndToEnd, ThePatientsDataStaysOutOfTheProgramsOutputAndTheSystemLog) {
   std::string output;
   std::vector<std::string> systemLog;
   ASSERT_NO_FATAL_FAILURE(showTheMeterSettingsReport({}, output, systemLog));
-  for (const std::string& data : kPatientDataLogged) {
-    EXPECT_EQ(output.find(data), std::string::npos) << data << " in the program's output";
-    for (const std::string& line : systemLog) EXPECT_EQ(line.find(data), std::string::npos) << data << " in the system log: " << line;
-  }
+  expectNoPatientData({output}, "the program's output");
+  expectNoPatientData(systemLog, "the system log");
 }
 
 // Asked for with -v, the detail of the meter's read and of the report goes to the program's
@@ -543,7 +548,5 @@ TEST_F(DesktopUserEndToEnd, TheDetailAskedForGoesToTheProgramsOutputOnly) {
   for (const char* detail : {"PTID [PT-20451]  Name [Maria]  [E]  [Lindqvist]", "Glu: value", "CARBSRV=2, 2"}) {
     EXPECT_NE(output.find(detail), std::string::npos) << detail;
   }
-  for (const std::string& data : kPatientDataLogged) {
-    for (const std::string& line : systemLog) EXPECT_EQ(line.find(data), std::string::npos) << data << " in the system log: " << line;
-  }
+  expectNoPatientData(systemLog, "the system log");
 }

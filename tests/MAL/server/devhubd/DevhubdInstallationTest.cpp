@@ -1,7 +1,6 @@
 // devhubd and the files of its installation: one server per installation, the server prefs kept
 // as they are when they cannot be read, Flags kept over restarts, the key file made or refused,
 // private MAL files, leftovers of a killed server, and a port that cannot be bound.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -296,13 +295,8 @@ TEST(DevhubdInstallation, LeftoversOfAKilledServerAreRemovedAtTheNextStart) {
 
 TEST(DevhubdInstallation, ABindErrorOtherThanATakenPortEndsTheServer) {
   DevhubdServer server;
-  // The shim makes every bind of an IPv4 socket fail with "permission denied". The loader splits
-  // LD_PRELOAD at blanks, so the shim is preloaded from the server's root, a folder without any.
-  const std::string shim = server.path("/libfailbind.so");
-  fs::copy_file(FAILBIND_LIBRARY, shim);
-  server.setEnvironment("LD_PRELOAD", shim);
-  const char* asan = getenv("ASAN_OPTIONS");
-  server.setEnvironment("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  // The shim makes every bind of an IPv4 socket fail with "permission denied".
+  server.preload(FAILBIND_LIBRARY);
   EXPECT_EQ(server.runToEnd({"-p", portArgument()}), 1);
   EXPECT_NE(server.log().find("bind(TCP) returned error 13"), std::string::npos) << server.log();
   EXPECT_EQ(server.prefs().find("tcpPort -"), std::string::npos) << "no port is recorded";

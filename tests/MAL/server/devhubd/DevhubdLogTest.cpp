@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -224,12 +223,7 @@ bool fileOnItsWay(const std::string& folder) {
 TEST(DevhubdStalledDiskTest, NoClientAndNoShutdownWaitsForTheMeterFiles) {
   ServedMeter served;
   DevhubdServer& server = served.server();
-  // The loader splits LD_PRELOAD at blanks: the shim is preloaded from the server's root.
-  const std::string shim = server.path("/libstallmalfiles.so");
-  std::filesystem::copy_file(STALL_MAL_FILES_LIBRARY, shim);
-  server.setEnvironment("LD_PRELOAD", shim);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  server.setEnvironment("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  server.preload(STALL_MAL_FILES_LIBRARY);
   ASSERT_TRUE(served.start({"-d"}));
   // The first read's file is on its way to the disk, which never takes it.
   ASSERT_TRUE(eventually([&] { return fileOnItsWay(server.path(kMalBinFolder)); }, kWaitMs)) << server.log();
