@@ -21,10 +21,11 @@ int GuideFetchTool::printHelp(FILE* out) {
           "       guidefetch\n"
           "       guidefetch -h|--help\n"
           "Saves the document at URL (http or https) into FOLDER under the address's last path\n"
-          "component and prints \"OK PATH\", or \" FAIL REASON\" and ends with status 1. FOLDER is\n"
-          "joined to the name as given, so it ends with \"/\"; a leading \"~\" is the home folder.\n"
-          "A download that has not ended after %ld s is given up (the environment variable %s\n"
-          "sets another limit, in whole seconds).\n"
+          "component and prints \"OK PATH\", or \" FAIL REASON\" and ends with status 1. FOLDER may\n"
+          "end with \"/\" or not; a leading \"~\" is the home folder.\n"
+          "A download that has not ended after %ld s is given up and reported as no_web_data, as is\n"
+          "any that brings no whole document (the environment variable %s sets another\n"
+          "limit, in whole seconds).\n"
           "With no arguments it prints the user's language and region code (as EN_US) and ends\n"
           "with status 1.\n",
           GuideDownload::kTimeLimitSeconds, GuideDownload::kTimeLimitVariable);

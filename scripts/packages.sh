@@ -71,4 +71,7 @@ vantrel_use_ccache() {
   export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
 }
 
-vantrel_jobs() { nproc 2>/dev/null || echo 2; }
+# Compilers and tests run at once: one per core, or VANTREL_JOBS when set (a busy machine).
+vantrel_jobs() {
+  if [[ "${VANTREL_JOBS:-}" =~ ^[1-9][0-9]*$ ]]; then echo "$VANTREL_JOBS"; else nproc 2>/dev/null || echo 2; fi
+}

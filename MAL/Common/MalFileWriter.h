@@ -7,7 +7,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <utility>
 
 class MalFileWriter {
  public:
@@ -18,9 +17,10 @@ class MalFileWriter {
   // be stuck in the disk when the server ends).
   static MalFileWriter& shared();
 
-  // Queues the file of the meter `name` (its serial number) holding `bytes` (MAL Binary form).
+  // Queues the file of the meter `name` (its serial number) holding `bytes` (MAL Binary form),
+  // `records` records; once written, the log says how many records went to which file.
   // False, with the reason logged, when kMaxWaiting files wait already.
-  bool save(std::string name, std::string bytes);
+  bool save(std::string name, std::string bytes, size_t records);
   // Waits until no file waits or is being written (true), or for `timeoutMs` (false).
   bool drain(unsigned timeoutMs);
 
@@ -30,7 +30,11 @@ class MalFileWriter {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::pair<std::string, std::string>> waiting_;
+  struct File {
+    std::string name, bytes;
+    size_t records;
+  };
+  std::deque<File> waiting_;
   bool writing_ = false;
   bool started_ = false;
 };

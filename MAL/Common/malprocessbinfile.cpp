@@ -302,7 +302,7 @@ bool saveMeterCollection(const MeterCollection* collection, const char* name) {
   return writeMalBinFile(name, meterCollectionBytes(collection));
 }
 
-bool writeMalBinFile(const char* name, std::string_view bytes) {
+bool writeMalBinFile(const char* name, std::string_view bytes, std::string* writtenPath) {
   std::string path = nextMalBinFilePath(name);
   if (path.empty()) {
     eprintf(1, "writeMalBinFile: no serial number to name the file\n");
@@ -320,6 +320,7 @@ bool writeMalBinFile(const char* name, std::string_view bytes) {
     eprintf(1, "Unable to open [%s] (errno %d)\n", path.c_str(), errno);
     return false;
   }
+  if (writtenPath != nullptr) *writtenPath = path;
   return true;
 }
 

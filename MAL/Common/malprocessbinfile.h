@@ -30,8 +30,9 @@ std::string nextMalBinFilePath(const char* name);
 // logged, when the collection has no MeterTop, the name is empty, or the folder or file cannot
 // be made or written.
 bool saveMeterCollection(const MeterCollection* collection, const char* name);
-// Writes `bytes` (a collection in file form) as saveMeterCollection does.
-bool writeMalBinFile(const char* name, std::string_view bytes);
+// Writes `bytes` (a collection in file form) as saveMeterCollection does; `writtenPath`, when
+// given, receives the file's path.
+bool writeMalBinFile(const char* name, std::string_view bytes, std::string* writtenPath = nullptr);
 
 // The records of `collection` in file form, as saveMeterCollection writes them.
 std::string meterCollectionBytes(const MeterCollection* collection);

@@ -28,8 +28,11 @@ std::string AppBundle::bundlePath() {
   }
   const std::filesystem::path folder = programFolder();
   std::error_code error;
-  const std::filesystem::path beside = folder / "Vantrel Obrixa.app";
-  if (std::filesystem::is_directory(beside, error)) return beside.string();
+  // Beside the program, or one folder up as the build tree has it (bin/ beside the bundle).
+  for (const std::filesystem::path& near : {folder, folder.parent_path()}) {
+    const std::filesystem::path bundle = near / "Vantrel Obrixa.app";
+    if (std::filesystem::is_directory(bundle, error)) return bundle.string();
+  }
   if (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents")
     return folder.parent_path().parent_path().string();
   return vantrel::installedBundlePath();

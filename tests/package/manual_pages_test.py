@@ -88,6 +88,16 @@ class ManualPages(unittest.TestCase):
                 self.assertEqual(in_help - in_page, set(), 'options of -h that %s(%d) lacks' % (program, PAGES[program]))
                 self.assertEqual(in_page - HELP_OPTIONS - in_help, set(), 'options of the page that -h lacks')
 
+    def test_the_application_names_the_bundle_it_uses_from_the_build_tree(self):
+        with tempfile.TemporaryDirectory() as root:
+            environment = dict(os.environ, VANTREL_ROOT=root, HOME=root)
+            environment.pop('VANTREL_BUNDLE', None)
+            run = subprocess.run([os.path.join(BIN, 'vantrel-obrixa'), '-h'], capture_output=True, text=True,
+                                 env=environment, stdin=subprocess.DEVNULL, timeout=60)
+        named = re.search(r'(/[^,\n]*?\.app) \(strings', run.stdout)
+        self.assertIsNotNone(named, run.stdout)
+        self.assertTrue(os.path.isfile(os.path.join(named.group(1), 'Contents', 'Info.plist')), named.group(1))
+
     def test_every_setting_read_from_the_environment_is_described(self):
         described = set()
         for program in PAGES:

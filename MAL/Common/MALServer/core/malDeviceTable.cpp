@@ -155,7 +155,10 @@ bool saveCollectionBySerial(const MeterCollection* collection) {
   if (name.empty()) return false;
   // The serial number comes from the meter: it must stay one plain file name. The file is
   // written off this loop, which serves every client, whatever the disk does.
-  return MalFileWriter::shared().save(vantrel::sanitizeFileName(name), meterCollectionBytes(collection));
+  size_t records = 1 + (collection->meterSecond != nullptr ? 1 : 0);
+  for (uint16_t type = kMeterResultRecord; type <= kMeterTagTableRecord; ++type)
+    records += static_cast<size_t>(meterRecordsHeld(collection, type));
+  return MalFileWriter::shared().save(vantrel::sanitizeFileName(name), meterCollectionBytes(collection), records);
 }
 
 namespace {

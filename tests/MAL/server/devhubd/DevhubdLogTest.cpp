@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,7 +122,7 @@ TEST(DevhubdLogTest, AMeterReadAtTheDefaultLevelLeavesNoPatientDataInTheLog) {
   const Case cases[] = {
       {"the debug level asked for on the command line", {"-v"}, "", true},
       {"the debug level asked for in the server prefs", {}, "debugLog 1\r\n", true},
-      {"the default level", {}, "", false},
+      {"the default level, saving what it read", {"-d"}, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +142,9 @@ TEST(DevhubdLogTest, AMeterReadAtTheDefaultLevelLeavesNoPatientDataInTheLog) {
                               "signalHandler 15", "devhubd stopped"}) {
       EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
     }
+    // What was saved, and where, is said without the patient's data.
+    if (!c.debug) EXPECT_TRUE(std::regex_search(log, std::regex("Saved [0-9]+ records of meter \\[[^]]+\\] in \\[/[^]]+\\]")))
+        << log;
   }
 }
 
