@@ -143,7 +143,7 @@ TEST(DevhubdLogTest, AMeterReadAtTheDefaultLevelLeavesNoPatientDataInTheLog) {
       EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
     }
     // What was saved, and where, is said without the patient's data.
-    if (!c.debug) EXPECT_TRUE(std::regex_search(log, std::regex("Saved [0-9]+ records of meter \\[[^]]+\\] in \\[/[^]]+\\]")))
+    if (!c.debug) EXPECT_TRUE(std::regex_search(log, std::regex(R"(Saved [0-9]+ records of meter \[[^\]]+\] in \[/[^\]]+\])")))
         << log;
   }
 }
