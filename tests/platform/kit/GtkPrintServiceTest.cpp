@@ -267,8 +267,8 @@ TEST_F(GtkPrintServiceTest, TheFollowUpAsksForItsJobAlone) {
     const std::vector<std::string> all = cups_.operationsSince(start);
     return std::count(all.begin(), all.end(), operation);
   };
-  ASSERT_TRUE(vantrel_test::eventually([&] { return asked("Get-Job-Attributes") >= 3; }, 60000, 50))
-      << ::testing::PrintToString(cups_.operationsSince(start));
+  ASSERT_TRUE(vantrel_test::eventually([&] { return asked("Get-Job-Attributes") + asked("Get-Jobs") >= 3; }, 60000, 50))
+      << "the job is not followed: " << ::testing::PrintToString(cups_.operationsSince(start));
   EXPECT_EQ(asked("Get-Jobs"), 0) << "the follow-up asks for every job of the queue: "
                                   << ::testing::PrintToString(cups_.operationsSince(start));
   turnMainLoop();
