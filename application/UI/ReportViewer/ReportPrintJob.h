@@ -1,9 +1,9 @@
 #pragma once
 // One print of the report set: the print files' folder is made (or checked) and the print files
-// are drawn on a thread of the job's own while the print dialog is up (in the order given: the preference's colour first, then the other one when
-// the dialog offers both), and the file the user chose is handed to the printing system there
-// too. The main thread shows the dialog and, while it waits for the job, the progress window:
-// the windows keep drawing throughout.
+// are drawn on a thread of the job's own while the print dialog is up (in the order given: the
+// preference's colour first, then the other one when the dialog offers both), and the file the
+// user chose is handed to the printing system there too. The main thread shows the dialog and,
+// while it waits for the job, the progress window: the windows keep drawing throughout.
 //
 // The document's page models belong to the job's thread until the job ends; the caller draws
 // none of them meanwhile (the report view holds its page). While a file is drawn,
