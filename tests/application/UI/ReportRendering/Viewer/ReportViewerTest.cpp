@@ -542,6 +542,28 @@ TEST_F(ReportViewerTest, PrintWaitsForTheDiskOffTheWindowsThread) {
   EXPECT_FALSE(fs::exists(printing_->jobs()[0].path)) << "the print file goes once the job has it";
 }
 
+// A print files' folder that cannot be used (a link put in its place) is told to the user once
+// the dialog is answered; nothing is sent and nothing is written through the link.
+TEST_F(ReportViewerTest, PrintTellsAFolderItCannotUse) {
+  useSet(kSets[0]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  printing_->setPrinters({"Office"});
+  std::string folder = PrivateFolder::applicationFolderPath();
+  folder.pop_back();
+  const std::string aside = folder + ".kept", elsewhere = app_.root().path() + "/elsewhere";
+  fs::rename(folder, aside);
+  fs::create_directories(elsewhere);
+  fs::create_symlink(elsewhere, folder);
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  EXPECT_TRUE(printing_->jobs().empty());
+  EXPECT_NE(messagesShown().find("The report could not be printed."), std::string::npos) << messagesShown();
+  EXPECT_NE(messagesShown().find("is not a folder of its own"), std::string::npos) << messagesShown();
+  EXPECT_TRUE(fs::is_empty(elsewhere)) << "a print file was written through the link";
+  EXPECT_TRUE(dismissMessage());
+  fs::remove(folder);
+  fs::rename(aside, folder);
+}
+
 // The print dialog offers black and white or colour, showing the preference's choice; the row
 // the user leaves chosen decides which pages are printed, for that print only.
 TEST_F(ReportViewerTest, PrintDialogsColourChoicePrintsTheChosenPages) {
