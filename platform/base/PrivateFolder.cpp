@@ -56,8 +56,19 @@ std::string ensureWorkFolder(std::string& error) {
   return ensure(vantrel::rootPath("/tmp"), {"Merinth", "Vantrel_Obrixa"}, error);
 }
 
+namespace {
+const char* const kApplicationsFolder = "/Applications";
+const char* const kApplicationFolder = "Vantrel Obrixa";
+}  // namespace
+
 std::string ensureApplicationFolder(std::string& error) {
-  return ensure(vantrel::rootPath("/Applications"), {"Vantrel Obrixa"}, error);
+  return ensure(vantrel::rootPath(kApplicationsFolder), {kApplicationFolder}, error);
+}
+
+std::string applicationFolderPath() {
+  std::string base = vantrel::rootPath(kApplicationsFolder);
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/" + kApplicationFolder + "/";
 }
 
 std::string ensureWorkSubfolder(const std::string& part, std::string& error) {

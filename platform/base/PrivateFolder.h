@@ -22,6 +22,8 @@ std::string ensure(const std::string& base, const std::vector<std::string>& priv
 std::string ensureWorkFolder(std::string& error);
 // "/Applications/Vantrel Obrixa/" under the root.
 std::string ensureApplicationFolder(std::string& error);
+// Where ensureApplicationFolder makes it, with nothing asked of the disk.
+std::string applicationFolderPath();
 // The folder `part` ("Back up") of the work folder, checked like the work folder itself.
 std::string ensureWorkSubfolder(const std::string& part, std::string& error);
 

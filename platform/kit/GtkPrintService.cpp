@@ -9,6 +9,7 @@
 #include <set>
 
 #include "Application.h"
+#include "CupsJobFollower.h"
 #include "GtkBackend.h"
 #include "PrintLibraries.h"
 #include "PrintService.h"
@@ -19,9 +20,6 @@
 // CUPS picks the pages, makes the copies, fits the pages to the paper and turns them.
 namespace kit {
 namespace {
-
-constexpr int kFollowSeconds = 2;
-constexpr int kFollowLimitSeconds = 3600;
 
 // The page count of the PDF at `path`; -1 with `error` when it is not one that can be read.
 int pageCount(const std::string& path, std::string& error) {
@@ -205,37 +203,10 @@ bool queueSupports(const CupsCalls& cups, cups_dest_t* dest, const char* name, c
   return found;
 }
 
-// Follows a job CUPS took until it ends; one that ends without printing is told.
-struct FollowedJob {
-  std::string printer;
-  int id = 0;
-  int secondsLeft = kFollowLimitSeconds;
-  std::function<void(const std::string&)> onFailed;
-};
-
-gboolean followJob(gpointer data) {
-  auto* job = static_cast<FollowedJob*>(data);
-  std::string error;
-  const CupsCalls& cups = *cupsCalls(error);  // loaded before the job was sent
-  cups_job_t* jobs = nullptr;
-  const int count = cups.getJobs2(CUPS_HTTP_DEFAULT, &jobs, job->printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
-  ipp_jstate_t state = IPP_JSTATE_PENDING;
-  bool found = false;
-  for (int i = 0; i < count; ++i) {
-    if (jobs[i].id != job->id) continue;
-    state = jobs[i].state;
-    found = true;
-  }
-  cups.freeJobs(count, jobs);
-  job->secondsLeft -= kFollowSeconds;
-  // A job stopped at the printer (it could not print it) is told as one that failed.
-  const bool failed = found && (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED);
-  const bool ended = !found || failed || state == IPP_JSTATE_COMPLETED || job->secondsLeft <= 0;
-  if (failed && job->onFailed)
-    job->onFailed(state == IPP_JSTATE_CANCELED ? "the job was cancelled at the printer" : "the printer stopped the job");
-  if (!ended) return G_SOURCE_CONTINUE;
-  delete job;
-  return G_SOURCE_REMOVE;
+// The queue's address, which the scheduler knows its jobs by.
+std::string printerUri(const CupsCalls& cups, cups_dest_t* dest) {
+  const char* uri = cups.getOption("printer-uri-supported", dest->num_options, dest->options);
+  return uri ? uri : "ipp://localhost/printers/" + std::string(dest->name);
 }
 
 }  // namespace
@@ -309,7 +280,7 @@ PrintResult GtkPrintService::submit(const std::string& path, const PrintChoice& 
       cups->printFile2(CUPS_HTTP_DEFAULT, choice.printer.c_str(), path.c_str(), options.jobName.c_str(), n, cupsOptions);
   cups->freeOptions(n, cupsOptions);
   if (job == 0) return fail(cups->lastErrorString());
-  g_timeout_add_seconds(kFollowSeconds, followJob, new FollowedJob{choice.printer, job, kFollowLimitSeconds, options.onJobFailed});
+  CupsJobFollower::follow(printerUri(*cups, dest), job, options.onJobFailed);
   return PrintResult::Printed;
 }
 

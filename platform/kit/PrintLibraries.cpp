@@ -13,9 +13,10 @@ const CupsCalls* cupsCalls(std::string& error) {
       library.bind(calls.freeDests, "cupsFreeDests") && library.bind(calls.getOption, "cupsGetOption") &&
       library.bind(calls.addOption, "cupsAddOption") && library.bind(calls.freeOptions, "cupsFreeOptions") &&
       library.bind(calls.printFile2, "cupsPrintFile2") && library.bind(calls.lastErrorString, "cupsLastErrorString") &&
-      library.bind(calls.getJobs2, "cupsGetJobs2") && library.bind(calls.freeJobs, "cupsFreeJobs") &&
+      library.bind(calls.user, "cupsUser") &&
       library.bind(calls.doRequest, "cupsDoRequest") && library.bind(calls.newRequest, "ippNewRequest") &&
-      library.bind(calls.addString, "ippAddString") && library.bind(calls.findAttribute, "ippFindAttribute") &&
+      library.bind(calls.addString, "ippAddString") &&
+      library.bind(calls.addInteger, "ippAddInteger") && library.bind(calls.getInteger, "ippGetInteger") && library.bind(calls.findAttribute, "ippFindAttribute") &&
       library.bind(calls.containsString, "ippContainsString") && library.bind(calls.deleteIpp, "ippDelete") &&
       library.bind(calls.mediaForSize, "pwgMediaForSize");
   if (!ready) error = library.error();

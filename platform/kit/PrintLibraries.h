@@ -20,11 +20,12 @@ struct CupsCalls {
   decltype(&cupsFreeOptions) freeOptions;
   decltype(&cupsPrintFile2) printFile2;
   decltype(&cupsLastErrorString) lastErrorString;
-  decltype(&cupsGetJobs2) getJobs2;
-  decltype(&cupsFreeJobs) freeJobs;
+  decltype(&cupsUser) user;
   decltype(&cupsDoRequest) doRequest;
   decltype(&ippNewRequest) newRequest;
   decltype(&ippAddString) addString;
+  decltype(&ippAddInteger) addInteger;
+  decltype(&ippGetInteger) getInteger;
   decltype(&ippFindAttribute) findAttribute;
   decltype(&ippContainsString) containsString;
   decltype(&ippDelete) deleteIpp;

@@ -82,8 +82,9 @@ class PrintService {
   // thread only.
   virtual PrintResult choose(const PrintOptions& options, Window* parent, PrintChoice& choice) = 0;
   // Hands `pdfPath` to the chosen printer: the file is read before this returns (the caller may
-  // delete it then). Printed once the printing system holds the job, which is then followed on
-  // the main loop (options.onJobFailed); Failed with the printing system's reason in `error`.
+  // delete it then). Printed once the printing system holds the job, which is then followed off
+  // the main thread and told on the main loop (options.onJobFailed); Failed with the printing
+  // system's reason in `error`.
   // Safe on any thread.
   virtual PrintResult submit(const std::string& pdfPath, const PrintChoice& choice, const PrintOptions& options,
                              std::string& error) = 0;

@@ -34,7 +34,7 @@ std::string readAll(const std::string& path) {
 PrivateCups::~PrivateCups() { stop(); }
 
 ::testing::AssertionResult PrivateCups::available() {
-  return toolsPresent({kDaemon, "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/sbin/cupsaccept", "/usr/bin/lpstat", "/usr/bin/lp",
+  return toolsPresent({kDaemon, "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/sbin/cupsaccept", "/usr/bin/lpstat", "/usr/bin/lp", "/usr/bin/cancel",
                        "/usr/bin/ipptool", kPdfDriver, "/usr/lib/cups/filter/pdftopdf"});
 }
 
@@ -53,7 +53,7 @@ bool PrivateCups::start(std::string& error) {
   chmod((folder_ + "/out").c_str(), 0777);
   chmod(folder_.c_str(), 0755);
   std::ofstream(folder_ + "/conf/cupsd.conf") << "Listen " << socket_ << "\n"
-                                              << "LogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                              << "LogLevel info\nAccessLogLevel all\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                                                  "ErrorPolicy abort-job\nJobRetryLimit 0\n"
                                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
@@ -176,5 +176,47 @@ std::map<std::string, std::string> PrivateCups::jobAttributes(int id) const {
 }
 
 std::string PrivateCups::log() const { return readAll(folder_ + "/log/error_log"); }
+
+}  // namespace vantrel_test
+
+namespace vantrel_test {
+
+bool PrivateCups::addHistory(const std::string& name, int count, std::string& error) {
+  const std::string file = folder_ + "/history.txt";
+  std::ofstream(file) << "an old job\n";
+  // Held, so that none is printed; then all cancelled at once.
+  for (int i = 0; i < count; ++i) {
+    if (tool("/usr/bin/lp", {"-d", name, "-H", "indefinite", file}, error) != 0) return false;
+  }
+  return tool("/usr/bin/cancel", {"-a", name}, error) == 0;
+}
+
+bool PrivateCups::cancelJob(int id, std::string& error) {
+  return tool("/usr/bin/cancel", {std::to_string(id)}, error) == 0;
+}
+
+void PrivateCups::pause() {
+  if (daemon_) daemon_->signal(SIGSTOP);
+}
+
+void PrivateCups::resume() {
+  if (daemon_) daemon_->signal(SIGCONT);
+}
+
+size_t PrivateCups::accessLogSize() const { return readAll(folder_ + "/log/access_log").size(); }
+
+std::vector<std::string> PrivateCups::operationsSince(size_t offset) const {
+  // Each request's line ends in its operation and the status answered:
+  // ... "POST / HTTP/1.1" 200 154 Get-Job-Attributes successful-ok
+  const std::string all = readAll(folder_ + "/log/access_log");
+  std::istringstream lines(offset < all.size() ? all.substr(offset) : std::string());
+  const std::regex request(" HTTP/[0-9.]+\" [0-9]+ [0-9]+ ([A-Za-z-]+) [a-z-]+$");
+  std::vector<std::string> operations;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, request)) operations.push_back(m[1]);
+  }
+  return operations;
+}
 
 }  // namespace vantrel_test

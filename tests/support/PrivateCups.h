@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 
@@ -55,6 +56,18 @@ class PrivateCups {
   std::map<std::string, std::string> jobAttributes(int id) const;
   // The scheduler's log, for failure messages.
   std::string log() const;
+
+  // Leaves `count` cancelled jobs in the queue's history.
+  bool addHistory(const std::string& name, int count, std::string& error);
+  // Cancels job `id`.
+  bool cancelJob(int id, std::string& error);
+  // The scheduler stops answering (SIGSTOP), as a stalled one would, and answers again.
+  void pause();
+  void resume();
+  // The IPP operations the scheduler was asked for ("Get-Jobs", "Get-Job-Attributes"), in
+  // order, from `offset` of its access log on; accessLogSize() is where the log ends now.
+  std::vector<std::string> operationsSince(size_t offset) const;
+  size_t accessLogSize() const;
 
  private:
   // Runs a CUPS tool against this scheduler; its exit status (output in `output`).

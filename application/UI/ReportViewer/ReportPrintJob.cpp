@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "Application.h"
@@ -11,8 +12,12 @@ namespace {
 std::atomic<int> filesBeingDrawn{0};
 }  // namespace
 
-ReportPrintJob::ReportPrintJob(const ReportDocument& document, std::vector<File> files)
-    : document_(document), files_(std::move(files)), states_(files_.size(), FileState::Waiting), errors_(files_.size()) {
+ReportPrintJob::ReportPrintJob(const ReportDocument& document, std::vector<File> files, FolderMaker makeFolder)
+    : document_(document),
+      files_(std::move(files)),
+      makeFolder_(std::move(makeFolder)),
+      states_(files_.size(), FileState::Waiting),
+      errors_(files_.size()) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -66,7 +71,13 @@ bool ReportPrintJob::drawingInBackground() { return filesBeingDrawn.load() > 0; 
 bool ReportPrintJob::needed(size_t index) const { return !cancelled_ && (!printAsked_ || chosen_ == index); }
 
 void ReportPrintJob::run() {
-  for (size_t i = 0; i < files_.size(); ++i) draw(i);
+  // The folder is made here, not on the main thread: a busy disk holds up no window.
+  std::string error;
+  if (makeFolder_ && makeFolder_(error).empty()) {
+    failAll(error);
+  } else {
+    for (size_t i = 0; i < files_.size(); ++i) draw(i);
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return printAsked_ || cancelled_; });
   if (cancelled_) {
@@ -81,6 +92,15 @@ void ReportPrintJob::run() {
   }
   finished_ = true;
   lock.unlock();
+  wakeMainThread();
+}
+
+void ReportPrintJob::failAll(const std::string& error) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fill(states_.begin(), states_.end(), FileState::Failed);
+    std::fill(errors_.begin(), errors_.end(), error);
+  }
   wakeMainThread();
 }
 

@@ -1,15 +1,16 @@
 #pragma once
-// One print of the report set: the print files are drawn on a thread of the job's own while the
-// print dialog is up (in the order given: the preference's colour first, then the other one when
-// the dialog offers both), and the file the user chose is handed to the printing system there
-// too. The main thread shows the dialog and, while it waits for the job, the progress window:
-// the windows keep drawing throughout.
+// One print of the report set: the print files' folder is made (or checked) and the print files
+// are drawn on a thread of the job's own while the print dialog is up (in the order given: the
+// preference's colour first, then the other one when the dialog offers both), and the file the
+// user chose is handed to the printing system there too. The main thread shows the dialog and,
+// while it waits for the job, the progress window: the windows keep drawing throughout.
 //
 // The document's page models belong to the job's thread until the job ends; the caller draws
 // none of them meanwhile (the report view holds its page). While a file is drawn,
 // drawingInBackground() is true: code that would change what reports read (the meter watch
 // taking a new meter's data) waits for it.
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,8 +27,11 @@ class ReportPrintJob {
   };
   enum class Outcome { Printed, Failed, Cancelled };
 
-  // Starts drawing `files` at once.
-  ReportPrintJob(const ReportDocument& document, std::vector<File> files);
+  // Makes the files' folder: its path with a final '/', or "" with the reason in `error`.
+  using FolderMaker = std::function<std::string(std::string& error)>;
+
+  // Starts at once: makes the folder, then draws `files` in it.
+  ReportPrintJob(const ReportDocument& document, std::vector<File> files, FolderMaker makeFolder);
   // Stops what is still drawn, waits for the thread and removes every file it made.
   ~ReportPrintJob();
   ReportPrintJob(const ReportPrintJob&) = delete;
@@ -50,6 +54,8 @@ class ReportPrintJob {
   enum class FileState { Waiting, Written, Failed, Skipped };
 
   void run();
+  // Every file fails with `error` (their folder cannot be had).
+  void failAll(const std::string& error);
   // Draws file `index`, unless it is no longer needed.
   void draw(size_t index);
   bool needed(size_t index) const;  // with the lock held
@@ -59,6 +65,7 @@ class ReportPrintJob {
 
   ReportDocument document_;
   std::vector<File> files_;
+  FolderMaker makeFolder_;
   std::vector<FileState> states_;
   std::vector<std::string> errors_;
 

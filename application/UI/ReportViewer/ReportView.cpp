@@ -136,9 +136,8 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
     return PrintOutcome::Failed;
   }
   const bool colour = colourPrint();
-  // The print files live in the private folder.
-  const std::string folder = PrivateFolder::ensureApplicationFolder(error);
-  if (folder.empty()) return PrintOutcome::Failed;
+  // The print files live in the private folder, which the job makes (or checks) on its thread.
+  const std::string folder = PrivateFolder::applicationFolderPath();
   const std::string colourFile = folder + "color.pdf", blackAndWhiteFile = folder + "blackAndWhite.pdf";
   // The preference's file first; the other one too when the dialog offers the choice.
   std::vector<ReportPrintJob::File> files{{colour ? colourFile : blackAndWhiteFile, !colour}};
@@ -146,7 +145,7 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
   // The page on screen is shown as it is while the job's thread draws with the same models.
   holdPage();
   // Its files hold patient data: whatever comes of the print, none is left behind.
-  ReportPrintJob job(document_, files);
+  ReportPrintJob job(document_, files, &PrivateFolder::ensureApplicationFolder);
 
   kit::PrintOptions options;
   options.fitToPage = true;

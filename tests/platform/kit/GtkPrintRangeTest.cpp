@@ -1,5 +1,5 @@
-// Page ranges chosen in GTK's print dialog as a person types them, counted in what reaches the
-// printer: a CUPS scheduler of the test's own whose queue writes each job to a file. Every page
+// Page ranges and copies chosen in GTK's print dialog as a person types them, counted in what
+// reaches the printer: a CUPS scheduler of the test's own whose queue writes each job to a file. Every page
 // of the five-page file names itself, so the pages that arrived are read back by their text,
 // whatever way the service hands the job to CUPS. A thread of its own plays the user through the
 // X server while the main thread sits in the dialog; the test starts an X server of its own when
@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,6 +56,7 @@ class DialogWatch {
     return pages_;
   }
   std::atomic<bool> printerReady{false};
+  std::atomic<int> copies{0};
 
  private:
   static gboolean look(gpointer data) {
@@ -65,6 +68,7 @@ class DialogWatch {
       GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
       watch->printerReady = printer != nullptr && gtk_printer_has_details(printer);
       GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(dialog);
+      watch->copies = gtk_print_settings_get_n_copies(settings);
       std::vector<int> pages;
       if (gtk_print_settings_get_print_pages(settings) == GTK_PRINT_PAGES_RANGES) {
         gint count = 0;
@@ -124,11 +128,12 @@ class GtkPrintRangeTest : public ::testing::Test {
     cupsSetServer(nullptr);
   }
 
-  // The user at the dialog: once it shows the printer's details, chooses the page range, types
-  // `range` and, once the dialog holds `pages`, prints. Empty, or what went wrong (the dialog is
-  // then cancelled, so that the main thread comes back).
-  static std::string chooseRange(vantrel_test::ScreenDriver& user, const DialogWatch& watch, const std::string& range,
-                                 const std::vector<int>& pages, const std::string& picture) {
+  // The user at the dialog: once it shows the printer's details, goes to the field of
+  // `mnemonic` ("alt+e": the page range), types `text` over what it holds, leaves the field and,
+  // once `holds` says the dialog has it, prints. Empty, or what went wrong (the dialog is then
+  // cancelled, so that the main thread comes back).
+  static std::string answerDialog(vantrel_test::ScreenDriver& user, const DialogWatch& watch, const std::string& mnemonic,
+                                  const std::string& text, const std::function<bool()>& holds, const std::string& picture) {
     std::vector<unsigned long> dialogs;
     if (!user.waitUntil([&] { return !(dialogs = user.windowsTitled("^Print$")).empty(); }, kWaitMs)) return "no print dialog";
     auto cancel = [&](const std::string& why) {
@@ -140,12 +145,13 @@ class GtkPrintRangeTest : public ::testing::Test {
     if (!user.waitUntil([&] { return watch.printerReady.load(); }, kWaitMs)) return cancel("the printer's details never came");
     const bool typed = user.waitUntil([&] {
       user.focus(dialogs.front());
-      user.key("alt+e");
+      user.key(mnemonic);
       user.key("ctrl+a");
-      user.type(range);
-      return user.waitUntil([&] { return watch.pages() == pages; }, 5000);
+      user.type(text);
+      user.key("Tab");
+      return user.waitUntil(holds, 5000);
     }, kWaitMs);
-    if (!typed) return cancel("the dialog never held the range");
+    if (!typed) return cancel("the dialog never held " + text);
     user.screenshot(picture);
     const bool printed = user.waitUntil([&] {
       user.focus(dialogs.front());
@@ -153,6 +159,24 @@ class GtkPrintRangeTest : public ::testing::Test {
       return user.waitUntil([&] { return user.windowsTitled("^Print$").empty(); }, 10000);
     }, kWaitMs);
     return printed ? "" : cancel("the print dialog stays");
+  }
+
+  // Prints the file through the dialog while `person` plays the user; empty, or what went wrong.
+  std::string printThroughDialog(const std::function<std::string()>& person) {
+    kit::GtkPrintService service;
+    kit::PrintOptions options;
+    std::string failure;
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+      failure = person();
+      done = true;
+    });
+    const kit::PrintResult result = service.printPDF(pdf_, options, nullptr);
+    // The loop takes the dialog off the screen, which the user waits to see.
+    kit::Application::shared().runUntil([&] { return done.load(); }, kWaitMs);
+    user.join();
+    if (!failure.empty()) return failure;
+    return result == kit::PrintResult::Printed ? "" : "not printed: " + service.lastError();
   }
 
   // The sheets of the queue's last job, by the name each page shows.
@@ -193,30 +217,39 @@ TEST_F(GtkPrintRangeTest, EveryPageOfEachRangeReachesThePrinterAndNoOther) {
       {"1-2", "pages-1-2", {1, 2}, {"Sheet-one", "Sheet-two"}},
       {"2-3,5", "pages-2-3-and-5", {2, 3, 5}, {"Sheet-two", "Sheet-three", "Sheet-five"}},
   };
-  kit::GtkPrintService service;
-  kit::PrintOptions options;
   vantrel_test::ScreenDriver user;  // xdotool on the display GTK uses
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
     const int before = cups_.completedJobs(kQueue);
-    std::string failure;
-    std::atomic<bool> done{false};
     DialogWatch watch;
-    std::thread person([&] {
-      failure = chooseRange(user, watch, c.range, c.pages, artefacts_ + "/" + c.name + "-dialog.png");
-      done = true;
+    const std::string failure = printThroughDialog([&] {
+      return answerDialog(user, watch, "alt+e", c.range, [&] { return watch.pages() == c.pages; },
+                          artefacts_ + "/" + c.name + "-dialog.png");
     });
-    const kit::PrintResult result = service.printPDF(pdf_, options, nullptr);
-    // The loop takes the dialog off the screen, which the user waits to see.
-    kit::Application::shared().runUntil([&] { return done.load(); }, kWaitMs);
-    person.join();
     ASSERT_TRUE(failure.empty()) << failure;
-    EXPECT_EQ(result, kit::PrintResult::Printed) << service.lastError();
-    if (result != kit::PrintResult::Printed) continue;
     ASSERT_TRUE(vantrel_test::eventually([&] { return cups_.completedJobs(kQueue) > before; }, kWaitMs, 50))
         << "no job completed: " << cups_.log();
     EXPECT_EQ(sheetsPrinted(c.name), c.sheets);
   }
+}
+
+// The number of copies the user types into the dialog is the job's: CUPS holds it and makes
+// them (the dialog starts at one copy).
+TEST_F(GtkPrintRangeTest, TheCopiesChosenInTheDialogReachTheJob) {
+  vantrel_test::ScreenDriver user;
+  const int before = cups_.completedJobs(kQueue);
+  DialogWatch watch;
+  const std::string failure = printThroughDialog([&] {
+    return answerDialog(user, watch, "alt+s", "3", [&] { return watch.copies.load() == 3; },
+                        artefacts_ + "/three-copies-dialog.png");
+  });
+  ASSERT_TRUE(failure.empty()) << failure;
+  ASSERT_TRUE(vantrel_test::eventually([&] { return cups_.completedJobs(kQueue) > before; }, kWaitMs, 50))
+      << "no job completed: " << cups_.log();
+  const std::map<std::string, std::string> job = cups_.jobAttributes(cups_.lastJob(kQueue));
+  EXPECT_EQ(job.count("copies") ? job.at("copies") : "none", "3");
+  const std::vector<std::string> sheets = sheetsPrinted("three-copies");
+  EXPECT_EQ(sheets.size(), 3 * std::size(kSheetNames)) << ::testing::PrintToString(sheets);
 }
 
 }  // namespace

@@ -3,15 +3,19 @@
 // queue's file on the queue's paper, a refused job fails with CUPS's reason, and nothing is left
 // beside the printed file; a job the printer drops later is told. The file goes to CUPS as it is,
 // with options for what CUPS does itself: the pages chosen, copies, fitting to the paper and
-// black and white, handed over from any thread.
+// black and white, handed over from any thread. A job CUPS holds is followed by asking for that
+// job alone, on a thread of its own: a scheduler that stalls holds no window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <cups/cups.h>
@@ -20,11 +24,14 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include "Application.h"
+#include "CupsJobFollower.h"
 #include "Eventually.h"
 #include "PdfInspector.h"
 #include "PrintService.h"
 #include "PrivateCups.h"
 #include "RequiredTools.h"
+#include "ThreadWait.h"
 
 namespace fs = std::filesystem;
 using vantrel_test::PdfInspector;
@@ -90,6 +97,31 @@ class GtkPrintServiceTest : public ::testing::Test {
       if (entry.path() != pdf_) left.push_back(entry.path().filename());
     }
     return left;
+  }
+
+  // Sends the file to the default queue, held there until it is cancelled (the user's own
+  // choice of "hold" in the dialog's job tab), as handed over on a thread of its own. The job's id.
+  int heldJob(kit::GtkPrintService& service) {
+    kit::PrintChoice choice;
+    if (service.choose(options_, nullptr, choice) != kit::PrintResult::Printed) return 0;
+    choice.settings.emplace_back("job-hold-until", "indefinite");
+    std::string error;
+    kit::PrintResult result = kit::PrintResult::Failed;
+    std::thread([&] { result = service.submit(pdf_, choice, options_, error); }).join();
+    EXPECT_EQ(result, kit::PrintResult::Printed) << error;
+    return result == kit::PrintResult::Printed ? cups_.lastJob(choice.printer) : 0;
+  }
+
+  // Runs what is due on the main loop.
+  static void turnMainLoop() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+
+  // Whether the job follower waits for the scheduler's answer (not between two questions).
+  static bool followerWaitsOnScheduler() {
+    const std::optional<vantrel_test::ThreadWait> wait = vantrel_test::threadWait(kit::CupsJobFollower::kThreadName);
+    return wait && wait->number != SYS_nanosleep && wait->number != SYS_clock_nanosleep;
   }
 
   PrivateCups cups_;
@@ -216,6 +248,103 @@ TEST_F(GtkPrintServiceTest, AJobThePrinterDropsLaterIsTold) {
   }, 60000, 50)) << cups_.log();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_FALSE(told[0].empty());
+}
+
+// With many old jobs in the queue's history, the follow-up asks for its job alone (never the
+// history) and tells only what becomes of that one.
+TEST_F(GtkPrintServiceTest, TheFollowUpAsksForItsJobAlone) {
+  std::string error;
+  ASSERT_TRUE(cups_.addQueue("Ward", true, error)) << error;
+  ASSERT_TRUE(cups_.addHistory("Ward", 25, error)) << error;
+  std::vector<std::string> told;
+  options_.onJobFailed = [&](const std::string& reason) { told.push_back(reason); };
+  kit::GtkPrintService service;
+  const int job = heldJob(service);
+  ASSERT_GT(job, 0);
+  // From here on nothing but the follow-up asks about jobs.
+  const size_t start = cups_.accessLogSize();
+  const auto asked = [&](const std::string& operation) {
+    const std::vector<std::string> all = cups_.operationsSince(start);
+    return std::count(all.begin(), all.end(), operation);
+  };
+  ASSERT_TRUE(vantrel_test::eventually([&] { return asked("Get-Job-Attributes") + asked("Get-Jobs") >= 3; }, 60000, 50))
+      << "the job is not followed: " << ::testing::PrintToString(cups_.operationsSince(start));
+  EXPECT_EQ(asked("Get-Jobs"), 0) << "the follow-up asks for every job of the queue: "
+                                  << ::testing::PrintToString(cups_.operationsSince(start));
+  turnMainLoop();
+  EXPECT_TRUE(told.empty()) << "told of another job: " << told.front();
+
+  // Its own job cancelled: told once.
+  ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
+  EXPECT_TRUE(vantrel_test::eventually([&] {
+    turnMainLoop();
+    return !told.empty();
+  }, 60000, 50)) << cups_.log();
+  EXPECT_EQ(told, std::vector<std::string>{"the job was cancelled at the printer"});
+}
+
+// A scheduler that stops answering while a job is followed holds only the follower: the main
+// loop keeps turning, and once the scheduler answers again the job's end is told there.
+TEST_F(GtkPrintServiceTest, AStalledSchedulerHoldsNoWindow) {
+  std::string error;
+  ASSERT_TRUE(cups_.addQueue("Ward", true, error)) << error;
+  std::vector<std::string> told;
+  std::thread::id toldOn;
+  options_.onJobFailed = [&](const std::string& reason) {
+    told.push_back(reason);
+    toldOn = std::this_thread::get_id();
+  };
+  kit::GtkPrintService service;
+  const int job = heldJob(service);
+  ASSERT_GT(job, 0);
+  const size_t start = cups_.accessLogSize();
+  ASSERT_TRUE(vantrel_test::eventually([&] {
+    turnMainLoop();
+    const std::vector<std::string> all = cups_.operationsSince(start);
+    return std::count(all.begin(), all.end(), "Get-Job-Attributes") >= 1;
+  }, 60000, 50)) << "the job is not followed";
+
+  // The scheduler stalls. Should the window's thread wait for it after all, a watchdog lets the
+  // scheduler go on after a while, so that the test ends (and fails).
+  cups_.pause();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false, watchdogFired = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; })) return;
+    watchdogFired = true;
+    cups_.resume();
+  });
+  const bool followerWaits = vantrel_test::eventually([&] {
+    turnMainLoop();
+    return followerWaitsOnScheduler();
+  }, 30000, 20);
+  // The main loop still runs posted work while the follower waits.
+  bool turned = false;
+  kit::Application::performOnMainThread([&] { turned = true; });
+  const bool turnedWhileWaiting = vantrel_test::eventually([&] {
+    turnMainLoop();
+    return turned;
+  }, 30000, 5) && followerWaitsOnScheduler();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  watchdog.join();
+  cups_.resume();
+  EXPECT_TRUE(followerWaits) << "no follower thread waits for the stalled scheduler";
+  EXPECT_TRUE(turnedWhileWaiting) << "the main loop did not turn while the scheduler stalled";
+  EXPECT_FALSE(watchdogFired) << "the main thread waited for the stalled scheduler";
+
+  ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
+  EXPECT_TRUE(vantrel_test::eventually([&] {
+    turnMainLoop();
+    return !told.empty();
+  }, 60000, 50)) << cups_.log();
+  EXPECT_EQ(told, std::vector<std::string>{"the job was cancelled at the printer"});
+  EXPECT_EQ(toldOn, std::this_thread::get_id()) << "told off the main loop";
 }
 
 }  // namespace

@@ -23,9 +23,11 @@
 #include "FakeReportPages.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
+#include "MkdirGate.h"
 #include "OtherUser.h"
 #include "PdfInspector.h"
 #include "PrintController.h"
+#include "PrivateFolder.h"
 #include "RecordingPrintService.h"
 #include "ReportView.h"
 #include "ReportTestSupport.h"
@@ -509,6 +511,57 @@ TEST_F(ReportViewerTest, PrintSendsOnePortraitJobAndLeavesNoPrintFile) {
   // The viewer stays on the page it showed.
   EXPECT_EQ(bar.pageNo(), 3);
   EXPECT_TRUE(screenShows(ReportType::LogBook, 1, 3, 7));
+}
+
+// A disk that stalls while a print makes (or checks) its files' folder holds up no window: the
+// folder is made on the print's own thread, and the main loop keeps turning until the disk
+// answers; then the print goes out.
+TEST_F(ReportViewerTest, PrintWaitsForTheDiskOffTheWindowsThread) {
+  useSet(kSets[0]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  printing_->setPrinters({"Office"});
+  std::string folder = PrivateFolder::applicationFolderPath();
+  folder.pop_back();  // as mkdir is asked for it
+  vantrel_test::MkdirGate& disk = vantrel_test::MkdirGate::instance();
+  bool turnedWhileHeld = false;
+  // Told on the thread the disk holds: the main loop is asked to run one piece of work
+  // meanwhile, which lets the disk go on.
+  disk.arm(folder, [&] {
+    kit::Application::performOnMainThread([&] {
+      turnedWhileHeld = disk.holding();
+      disk.release();
+    });
+  });
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  ASSERT_TRUE(disk.wasHeld()) << "the print did not ask for its folder";
+  EXPECT_TRUE(turnedWhileHeld) << "the main loop stood still while the disk held the folder";
+  EXPECT_FALSE(disk.timedOut()) << "the disk was let go only by its limit";
+  EXPECT_NE(disk.heldOn(), std::this_thread::get_id()) << "the folder was made on the window's thread";
+  ASSERT_EQ(printing_->jobs().size(), 1u) << messagesShown();
+  EXPECT_EQ(printing_->jobs()[0].folderMode, 0700u);
+  EXPECT_FALSE(fs::exists(printing_->jobs()[0].path)) << "the print file goes once the job has it";
+}
+
+// A print files' folder that cannot be used (a link put in its place) is told to the user once
+// the dialog is answered; nothing is sent and nothing is written through the link.
+TEST_F(ReportViewerTest, PrintTellsAFolderItCannotUse) {
+  useSet(kSets[0]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  printing_->setPrinters({"Office"});
+  std::string folder = PrivateFolder::applicationFolderPath();
+  folder.pop_back();
+  const std::string aside = folder + ".kept", elsewhere = app_.root().path() + "/elsewhere";
+  fs::rename(folder, aside);
+  fs::create_directories(elsewhere);
+  fs::create_symlink(elsewhere, folder);
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  EXPECT_TRUE(printing_->jobs().empty());
+  EXPECT_NE(messagesShown().find("The report could not be printed."), std::string::npos) << messagesShown();
+  EXPECT_NE(messagesShown().find("is not a folder of its own"), std::string::npos) << messagesShown();
+  EXPECT_TRUE(fs::is_empty(elsewhere)) << "a print file was written through the link";
+  EXPECT_TRUE(dismissMessage());
+  fs::remove(folder);
+  fs::rename(aside, folder);
 }
 
 // The print dialog offers black and white or colour, showing the preference's choice; the row
