@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <optional>
 #include <cstdint>
 #include <memory>
@@ -381,16 +381,9 @@ void buildEdgeMeals(DeviceBuilder& b, const int (&lunch)[3], const int (&dinner)
   }
 }
 
-// Pixels of the after-meal shade (pale green) in a word's box and a few points either side, on
-// a page picture of 2 pixels a point.
+// Pixels of the after-meal shade (pale green) in a word's cell, on a page picture of 144 dpi.
 long shadeAround(const std::string& png, const vantrel_test::PdfWord& word) {
-  const auto green = [](long c) {
-    const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
-    return std::abs(r - 218) <= 4 && std::abs(g - 232) <= 4 && std::abs(b - 178) <= 4;
-  };
-  const int x = static_cast<int>(2 * (word.xMin - 4)), y = static_cast<int>(2 * word.yMin);
-  const int w = static_cast<int>(2 * (word.xMax - word.xMin + 8)), h = static_cast<int>(2 * (word.yMax - word.yMin));
-  return vantrel_test::countPixels(png, x, y, w, h, green);
+  return vantrel_test::countPixelsAround(png, word, 144, 4, [](long c) { return vantrel_test::nearColour(c, 0xdae8b2); });
 }
 
 // The lunch average sits just above the after-meal range's upper edge and prints as the edge; the
