@@ -38,6 +38,7 @@
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
 #include "Label.h"
+#include "CMealEventTrnsFrmrRpt.h"
 #include "LogBook_ReportModel.h"
 #include "MealEventAverages_ReportModel.h"
 #include "MeterSettingsReportModel.h"
@@ -211,6 +212,12 @@ const TableDates& expectedDates() {
   }
   ADD_FAILURE() << "no dates written out for " << tableUnderTest();
   return kTableDates[0];
+}
+
+// A text as pdftotext reads it back from a page: a no-break space comes back as a blank.
+std::string asExtracted(std::string text) {
+  for (size_t at = text.find("\u00A0"); at != std::string::npos; at = text.find("\u00A0", at)) text.replace(at, 2, " ");
+  return text;
 }
 
 // A text in capitals by the rules of the table's language, as a side-margin label is printed.
@@ -395,7 +402,7 @@ TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
   EXPECT_EQ(text.find("ID:"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(expectedDates().period) + " ("), std::string::npos) << expectedDates().period << "\n" << text;
   // The side margin's print date: the label, however many words it has, then the date.
-  const std::string printed = inCapitals(AppConfig::sharedConfigFile().getValueOfKey(1843)) + " ";
+  const std::string printed = asExtracted(inCapitals(AppConfig::sharedConfigFile().getValueOfKey(1843))) + " ";
   const size_t label = text.find(printed);
   ASSERT_NE(label, std::string::npos) << printed << "\n" << text;
   const std::string after = text.substr(label + printed.size(), text.find('\n', label) - label - printed.size());
@@ -503,8 +510,8 @@ TEST(LanguageTables, MealEventPdfShadesTheFiguresItPrints) {
   const std::string text = pdf.text(1);
   const std::string edge = GlobalVariableClass::convert(7.2, 1), above = GlobalVariableClass::convert(7.3, 1);
   // The legend's range, its label's colon set as the language sets it.
-  EXPECT_NE(text.find(GlobalVariableClass::labelled(AppConfig::sharedConfigFile().getValueOfKey(1366), ":",
-                                                    GlobalVariableClass::convert(3.9, 1))),
+  EXPECT_NE(text.find(asExtracted(GlobalVariableClass::labelled(AppConfig::sharedConfigFile().getValueOfKey(1366), ":",
+                                                                 GlobalVariableClass::convert(3.9, 1)))),
             std::string::npos)
       << text;
   const auto legend = pdf.findPhrase(AppConfig::sharedConfigFile().getValueOfKey(1152), 1);
