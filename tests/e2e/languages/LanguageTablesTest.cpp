@@ -294,6 +294,11 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   ASSERT_NE(AppHarness::currentPiece<ReportHomeView>(), nullptr);
   const std::vector<std::string> home = AppHarness::labelTexts(app.mainWindow().contentView());
   EXPECT_TRUE(showsAll(home, {expectedDates().meterBoxDate})) << ::testing::PrintToString(home);
+  // Its ID row: English writes "Patient ID#:", the other languages their caption alone.
+  const std::string idCaption = GlobalVariableClass::labelWithColon(
+      AppConfig::sharedConfigFile().getValueOfKey(1209) + (tableUnderTest().rfind("EN_", 0) == 0 ? "#" : ""));
+  EXPECT_TRUE(std::any_of(home.begin(), home.end(), [&](const std::string& t) { return t.rfind(idCaption, 0) == 0; }))
+      << idCaption << "\n" << ::testing::PrintToString(home);
   AppHarness::writePNG(app.mainWindow(), std::string("reports-home-") + expected().name);
 
   // The meter settings screen: the meter's clock with its date in words, and its languages.
