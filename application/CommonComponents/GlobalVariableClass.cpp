@@ -321,9 +321,17 @@ std::string GlobalVariableClass::annotatedLabelText(const std::string& text) {
   return utf8(unicode.tempSubString(0, unicode.moveIndex32(0, 28))) + "...";
 }
 
+bool GlobalVariableClass::frenchTypography() {
+  return AppConfig::sharedConfigFile().getValueOfKey(1000).rfind("FR_", 0) == 0;
+}
+
 std::string GlobalVariableClass::labelWithColon(const std::string& label) {
-  const bool french = AppConfig::sharedConfigFile().getValueOfKey(1000).rfind("FR_", 0) == 0;
-  return label + (french ? "\u202F:" : ":");
+  return label + (frenchTypography() ? "\u00A0:" : ":");
+}
+
+std::string GlobalVariableClass::labelled(const std::string& label, const std::string& separator,
+                                          const std::string& value) {
+  return frenchTypography() ? label + "\u00A0: " + value : label + separator + value;
 }
 
 // ---- Dates ----

@@ -300,9 +300,15 @@ class GlobalVariableClass {
   std::string wrapLables(const std::string& text) const;
   // The text a label of limited width shows: 28 characters and "..." when longer than 29.
   static std::string annotatedLabelText(const std::string& text);
-  // A label with its colon as the table's language writes it: French puts a narrow no-break
-  // space before it ("Heure du lecteur :").
+  // True when the user's table is French (France or Canada): French sets a no-break space
+  // (U+00A0, which every face the program draws with has) before ":" ";" "!" and "?".
+  static bool frenchTypography();
+  // A label with its colon as the table's language writes it: French puts a no-break space
+  // before it ("Heure du lecteur :").
   static std::string labelWithColon(const std::string& label);
+  // A label, its colon and a value: `separator` (":", ": " or " : ", as the screen or page sets
+  // it) between them, except in French, which writes "label : value" with a no-break space.
+  static std::string labelled(const std::string& label, const std::string& separator, const std::string& value);
   // The text a text field of the given frame shows: the whole text when it fits (measured with
   // `measureWidth` at 0.65 x the field height, plus 10 points of margin), else its start and
   // "...". `measureWidth(text, fontSize)` gives the width of one line in Helvetica.

@@ -247,6 +247,23 @@ long countPixels(const std::string& pngPath, int x, int y, int width, int height
   return count;
 }
 
+long countPixelsAround(const std::string& pngPath, const PdfWord& word, int dpi, double margin,
+                       const std::function<bool(long colour)>& match) {
+  const double scale = dpi / 72.0;
+  const int x = static_cast<int>(scale * (word.xMin - margin)), y = static_cast<int>(scale * word.yMin);
+  const int width = static_cast<int>(scale * (word.xMax - word.xMin + 2 * margin));
+  const int height = static_cast<int>(scale * (word.yMax - word.yMin));
+  return countPixels(pngPath, x, y, width, height, match);
+}
+
+bool nearColour(long colour, long wanted, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((colour >> shift) & 0xff) - static_cast<int>((wanted >> shift) & 0xff)) > tolerance)
+      return false;
+  }
+  return true;
+}
+
 std::vector<std::string> PdfInspector::crossingWords(int page, double lineGap) const {
   constexpr double kPoint = 1;
   const auto cross = [lineGap](const PdfWord& a, const PdfWord& b) {

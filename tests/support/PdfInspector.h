@@ -102,5 +102,11 @@ long pixelAt(const std::string& pngPath, int x, int y);
 // Pixels of a PNG picture in the rectangle (x, y, width, height) whose colour (0xRRGGBB) matches.
 long countPixels(const std::string& pngPath, int x, int y, int width, int height,
                  const std::function<bool(long colour)>& match);
+// Pixels of a page picture rendered at `dpi` whose colour matches, in the box of `word` widened by
+// `margin` points to the left and right: the fill of the cell the word is written in.
+long countPixelsAround(const std::string& pngPath, const PdfWord& word, int dpi, double margin,
+                       const std::function<bool(long colour)>& match);
+// True when each of red, green and blue of `colour` is within `tolerance` of `wanted`'s.
+bool nearColour(long colour, long wanted, int tolerance = 4);
 
 }  // namespace vantrel_test

@@ -58,7 +58,7 @@ int DailyStatisticsReportModel::firstTableOfPage(int pageOfDay) { return pageOfD
 std::string DailyStatisticsReportModel::dayItemLabel(const CMRXDate& day) {
   char date[48];
   std::snprintf(date, sizeof date, "%d/%d/%d", day.m_imonth, day.m_iday, day.m_iyear);
-  return text(1071) + " : " + date;
+  return GlobalVariableClass::labelled(text(1071), " : ", date);
 }
 
 void DailyStatisticsReportModel::setToFromDateString(std::string_view caption) {
@@ -146,7 +146,7 @@ void DailyStatisticsReportModel::drawTitle(cairo_t* cr, const PagePlan::Page& pa
       second = periodLine(periodStart(), periodEnd());
     } else {
       second = DateFormatUtil().longDateFormatWithMonthShortNameFirst(start);
-      second.append(kDayRangeGap).append(text(kDateRangeText)).append(": ").append(periodLine(periodStart(), periodEnd()));
+      second.append(kDayRangeGap).append(GlobalVariableClass::labelled(text(kDateRangeText), ": ", periodLine(periodStart(), periodEnd())));
     }
   }
   const bool shifted = !pdf && legacy_;
@@ -243,7 +243,7 @@ void DailyStatisticsReportModel::drawLegend(cairo_t* cr, bool pdf, bool bw) cons
   cairo_fill(cr);
   const double targetX = x1 + gap;
   legendText(cr, targetX, y,
-             text(1283) + (pdf ? ": " : " : ") + targetRange(targets().low, targets().high) + " " +
+             GlobalVariableClass::labelled(text(1283), pdf ? ": " : " : ", targetRange(targets().low, targets().high)) + " " +
                  reportpage::unitText());
 
   const double dotX = targetX + spacing;

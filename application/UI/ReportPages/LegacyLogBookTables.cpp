@@ -96,8 +96,8 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   caption.setFontSize(11);
   caption.setFill(captionColour);
   caption.setTextColour(ReportColor::white());
-  caption.setText(0, 0, " " + text(2009) + std::to_string(week.number) + ": " +
-                            dates.longDateFormatWithDayNameFirstNoYear(week.start) + " - " +
+  caption.setText(0, 0, " " + GlobalVariableClass::labelled(text(2009) + std::to_string(week.number), ": ",
+                                                         dates.longDateFormatWithDayNameFirstNoYear(week.start)) + " - " +
                             dates.longDateFormatWithDayNameFirst(week.last));
   caption.drawAt(cr, BaseTableObj, x - 1, yc);
 
@@ -142,9 +142,10 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
           static_cast<float>(hour.glucoseSum / hour.glucoseCount), mmol ? 1 : 0);
       if (!(r > 0)) continue;
       grid.setText(row, h, reportpage::glucoseText(r));
-      if (r > f.high) {
+      const reportpage::TargetSide side = reportpage::glucoseSide(r, f.low, f.high);
+      if (side == reportpage::TargetSide::Above) {
         grid.setFill(row, h, above);
-      } else if (r < f.low) {
+      } else if (side == reportpage::TargetSide::Below) {
         grid.setFill(row, h, below);
         grid.setTextColour(row, h, ReportColor::white());
       }

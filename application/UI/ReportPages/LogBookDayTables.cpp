@@ -231,9 +231,10 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
           if (!(block.kind == Kind::Override ? presentNonZero(v) : present(v))) continue;
           cells.setText(r, h, valueText(block.kind, v));
           if (block.kind != Kind::Glucose) continue;
-          if (v > f.high) {
+          const reportpage::TargetSide side = reportpage::glucoseSide(v, f.low, f.high);
+          if (side == reportpage::TargetSide::Above) {
             cells.setFill(r, h, bw ? ReportColor::grey(0.816) : ReportColor{0.854, 0.909, 0.698});
-          } else if (v < f.low) {
+          } else if (side == reportpage::TargetSide::Below) {
             cells.setFill(r, h, ReportColor::grey(bw ? 0.529 : 0.698));
           }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CMealEventTrnsFrmrRpt.h"
+#include "GlobalVariableClass.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
 
@@ -160,7 +161,7 @@ void MealEventAverages_ReportModel::drawLegend(cairo_t* cr, const PageRequest& r
     reportdraw::showText(cr, lx, ly, s);
   };
   const auto range = [&](int id, double low, double high) {
-    return reportpage::text(id) + ":" + reportpage::glucoseText(low) + " - " + reportpage::glucoseText(high) + " " +
+    return GlobalVariableClass::labelled(reportpage::text(id), ":", reportpage::glucoseText(low)) + " - " + reportpage::glucoseText(high) + " " +
            unit;
   };
   cairo_set_font_size(cr, 10);

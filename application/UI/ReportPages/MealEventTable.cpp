@@ -58,9 +58,16 @@ std::string dayText(const CReportTable& rows, size_t dateRow) {
 
 ReportColor MealEventTable::SetMealEventCellColor(double value, double min, double max, bool blackAndWhite,
                                                   bool& outOfRange) {
-  if (value >= min && value <= max) return ReportColor::white();
+  using reportpage::TargetSide;
+  const TargetSide side = value < min ? TargetSide::Below : value > max ? TargetSide::Above : TargetSide::Inside;
+  return cellColour(side, blackAndWhite, outOfRange);
+}
+
+ReportColor MealEventTable::cellColour(reportpage::TargetSide side, bool blackAndWhite, bool& outOfRange) {
+  using reportpage::TargetSide;
+  if (side == TargetSide::Inside) return ReportColor::white();
   outOfRange = true;
-  if (value < min) return ReportColor::grey((blackAndWhite ? 135 : 178) / 255.0);
+  if (side == TargetSide::Below) return ReportColor::grey((blackAndWhite ? 135 : 178) / 255.0);
   if (blackAndWhite) return ReportColor::grey(208 / 255.0);
   return {218 / 255.0, 232 / 255.0, 178 / 255.0};
 }
@@ -97,9 +104,9 @@ void MealEventTable::render(cairo_t* cr, const MealEventColumn& column) {
   PageText::Grid grid;
   drawHeader(cr, column, x0, y0);
   PageText::headerDone();
-  drawDayRows(cr, column);
+  const int days = drawDayRows(cr, column);
   if (column.lastPage()) drawAveragesRow(cr, column);
-  drawSeparator(cr, column);
+  drawSeparator(cr, column, y0, days + (column.lastPage() ? 1 : 0));
 }
 
 void MealEventTable::drawHeader(cairo_t* cr, const MealEventColumn& column, double x0, double y0) {
@@ -222,12 +229,14 @@ struct Body {
       texts[r][c] = text, borders[r][c] = border;
       ++c;
     };
-    // A value cell: a blank without a value, else the number and, when `ranged`, its fill.
+    // A value cell: a blank without a value, else the number and, with a `range`, the fill that
+    // the printed figure earns against the range as printed.
     const auto value = [&](double v, const std::string& text, const double* range) {
       if (v <= 0) return cell(" ", 7);
       bool outside = false;
       if (range) {
-        fills[r][c] = MealEventTable::SetMealEventCellColor(v, range[0], range[1], column.blackAndWhite, outside);
+        const reportpage::TargetSide side = reportpage::glucoseSide(v, range[0], range[1]);
+        fills[r][c] = MealEventTable::cellColour(side, column.blackAndWhite, outside);
         filled[r][c] = true;
       }
       cell(text, outside ? 11 : 7);
@@ -270,7 +279,7 @@ struct Body {
 
 }  // namespace
 
-void MealEventTable::drawDayRows(cairo_t* cr, const MealEventColumn& column) {
+int MealEventTable::drawDayRows(cairo_t* cr, const MealEventColumn& column) {
   const bool calc = calculatorShown();
   const CReportTable& rows = *column.rows;
   Body body;
@@ -288,6 +297,7 @@ void MealEventTable::drawDayRows(cairo_t* cr, const MealEventColumn& column) {
   }
   body.columns = calc ? 6 : 5;
   body.draw(cr, TableObj, count);
+  return count;
 }
 
 void MealEventTable::drawAveragesRow(cairo_t* cr, const MealEventColumn& column) {
@@ -306,19 +316,19 @@ void MealEventTable::drawAveragesRow(cairo_t* cr, const MealEventColumn& column)
   TableObj.getCordinates(&m_nsLegendCordinates);
 }
 
-void MealEventTable::drawSeparator(cairo_t* cr, const MealEventColumn& column) const {
-  const double H = kGraphHeight;
+void MealEventTable::drawSeparator(cairo_t* cr, const MealEventColumn& column, double top, int rows) const {
+  // The line runs the full height of the table, heading and rows, and not a point beyond it:
+  // under the table come the legend's texts.
   const double x = column.left + (column.pdf ? 175.4 : 170.4);
-  const double y1 = column.page == 1 ? (column.pdf ? 2 * H + 62 : 2 * H + 44) : (column.pdf ? 2 * H - 95 : 2 * H - 111);
-  const int rows = column.daysOnPage + (column.lastPage() ? 1 : 0);
   cairo_set_line_width(cr, 2);
   if (column.blackAndWhite) {
     cairo_set_source_rgb(cr, 200 / 255.0, 200 / 255.0, 200 / 255.0);
   } else {
     cairo_set_source_rgb(cr, 0.976, 0.443, 0.211);
   }
-  cairo_move_to(cr, x, y1);
-  cairo_line_to(cr, x, y1 + kHeaderHeight + kRowHeight * rows);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_move_to(cr, x, top);
+  cairo_line_to(cr, x, top + kHeaderHeight + kRowHeight * rows);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_set_line_width(cr, 1);

@@ -11,6 +11,7 @@
 #include "CustomTable.h"
 #include "MealEventColumn.h"
 #include "ReportColor.h"
+#include "ReportPageTexts.h"
 
 class MealEventTable {
  public:
@@ -21,6 +22,8 @@ class MealEventTable {
   // value outside and left alone otherwise.
   static ReportColor SetMealEventCellColor(double value, double min, double max, bool blackAndWhite,
                                            bool& outOfRange);
+  // The same fill for a figure already placed against its range.
+  static ReportColor cellColour(reportpage::TargetSide side, bool blackAndWhite, bool& outOfRange);
   // The after-meal heading cut into at most four pieces: a blank ends a piece (and goes) unless
   // a hyphen follows it; a hyphen ends a piece (and stays with it) unless a blank follows it.
   static std::vector<std::string> splitHeading(const std::string& heading);
@@ -30,9 +33,10 @@ class MealEventTable {
  private:
   void drawHeader(cairo_t* cr, const MealEventColumn& column, double x0, double y0);
   void drawHeadingRest(cairo_t* cr, const MealEventColumn& column, const std::vector<std::string>& pieces) const;
-  void drawDayRows(cairo_t* cr, const MealEventColumn& column);
+  // Draws the day rows and answers how many it drew.
+  int drawDayRows(cairo_t* cr, const MealEventColumn& column);
   void drawAveragesRow(cairo_t* cr, const MealEventColumn& column);
-  void drawSeparator(cairo_t* cr, const MealEventColumn& column) const;
+  void drawSeparator(cairo_t* cr, const MealEventColumn& column, double top, int rows) const;
 
   CustomTable TableObj;
   BaseTable::Point m_nsLegendCordinates;

@@ -17,6 +17,16 @@ std::string unitText();
 std::string glucoseText(double value);
 // A number in the user's style with 0 or 1 decimals.
 std::string numberText(double value, int decimals);
+
+// The number numberText shows: `value` rounded half away from zero to 0 or 1 decimals.
+double shownNumber(double value, int decimals);
+// Where a glucose figure stands against a target range whose limits both belong to it. A page
+// prints the figure and the limits rounded (whole mg/dL, tenths of mmol/L), so they are compared
+// as printed: a shaded "7.2" beside a range printed "3.9 - 7.2" would contradict itself.
+enum class TargetSide { Below, Inside, Above };
+TargetSide glucoseSide(double value, double low, double high, int decimals);
+// The same with the decimals of the meter's unit (1 in mmol/L, 0 in mg/dL).
+TargetSide glucoseSide(double value, double low, double high);
 // The layout language (1-9) and the application language (1-18).
 int layoutLanguage();
 int realLanguage();

@@ -199,9 +199,11 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
       glucose.setBorder(r, h, 10, kDashedHour[h] ? 1 : 0);
       glucose.setText(r, h, figure(value, r < 3 ? k.glucoseDecimals() : 1));
       if (r >= 3) continue;  // the deviation and the readings per day have no target colours
-      if (value > GlucoseTargetMax) {
+      const reportpage::TargetSide side =
+          reportpage::glucoseSide(value, GlucoseTargetMin, GlucoseTargetMax, k.glucoseDecimals());
+      if (side == reportpage::TargetSide::Above) {
         glucose.setFill(r, h, above);
-      } else if (value < GlucoseTargetMin && value != 0) {
+      } else if (side == reportpage::TargetSide::Below && value != 0) {
         glucose.setFill(r, h, below);
       }
     }

@@ -270,7 +270,7 @@ void barchartview::drawFooter(cairo_t* cr, double x0, double y) {
     textRender.setViewRect(contentViewRect[0], contentViewRect[1], W, H);
     textRender.fnRenderText(cr, std::trunc(x), baseline, size, size, 0, 0, Snapshot_Info(label), true, false);
   };
-  item(x0 + 0.03 * W, text(1283) + ": " + reportpage::glucoseText(m_nGlucTgtRangMin) + " - " +
+  item(x0 + 0.03 * W, GlobalVariableClass::labelled(text(1283), ": ", reportpage::glucoseText(m_nGlucTgtRangMin)) + " - " +
                           reportpage::glucoseText(m_nGlucTgtRangMax) + " " + unit);
 
   double d = 15;
@@ -287,7 +287,7 @@ void barchartview::drawFooter(cairo_t* cr, double x0, double y) {
   if (layout == 4 || layout == 5) e = 55;
   if (layout == 7) e = m_bPdf ? 52 : 90;
   if (!m_bPdf && language == 14) e = 100;
-  item(x0 + 0.37 * W + e, text(1124) + ": " + reportpage::glucoseText(m_fHyoThreshold) + " " + unit);
+  item(x0 + 0.37 * W + e, GlobalVariableClass::labelled(text(1124), ": ", reportpage::glucoseText(m_fHyoThreshold)) + " " + unit);
 }
 
 void barchartview::render(cairo_t* cr) {

@@ -22,6 +22,7 @@ constexpr int kStatusConnectedText = 1171;
 constexpr int kStatusClockText = 1279;
 constexpr int kWelcomeText = 1305;
 constexpr int kPatientIdText = 1209;
+constexpr int kTableCodeText = 1000;  // the table's language and region code, such as "EN_US"
 constexpr int kMeterTimeText = 1178;
 constexpr int kMeterDateText = 1173;
 constexpr int kModelText = 1179;
@@ -40,6 +41,13 @@ constexpr double kPictureHeight = 180;
 constexpr size_t kLongModelName = 18;
 constexpr double kClockSeconds = 60.0;
 constexpr size_t kSerialCharacters = 14;
+
+// The patient-ID caption: "Patient ID#" in English; the number sign is an English habit, so the
+// other languages write their caption alone ("ID patient", "Patienten-ID").
+std::string patientIdCaption() {
+  const std::string caption = screen::text(kPatientIdText);
+  return screen::text(kTableCodeText).rfind("EN_", 0) == 0 ? caption + "#" : caption;
+}
 
 // "label: value" with the label in the box's green and the value in the text grey.
 kit::AttributedString labelled(const std::string& label, const std::string& value) {
@@ -165,7 +173,7 @@ void MeterControl::createMeterBox(double parentWidth, int status) {
   label_PatientName_->setLineBreak(kit::LineBreak::CharWrap);
 
   const kit::AttributedString idRow =
-      labelled(GlobalVariableClass::labelWithColon(screen::text(kPatientIdText) + "#") + " ",
+      labelled(GlobalVariableClass::labelWithColon(patientIdCaption()) + " ",
                GlobalVariableClass::convertCharToString(d.sz_PatientID_$ptid, sizeof d.sz_PatientID_$ptid));
   const double idHeight = 15.0 * linesFor(textWidth(idRow, toKitFont(gv.textFontBoldWithSize11())), kIdPiece);
   label_PatientID_ = makeRow({tw, label_PatientName_->frame().y - step - idHeight, inner + 20, idHeight});

@@ -96,7 +96,8 @@ void NameModule::buildFields() {
       bLargeMode_ ? kit::Rect{m.x, idY, m.firstWidth, m.height} : kit::Rect{middleX, idY, lastX + m.lastWidth - middleX, m.height},
   };
   const int limits[4] = {kNameLimit, kMiddleLimit, kNameLimit, kPatientIDLimit};
-  const std::string hints[4] = {screen::text(1105), middleInitialText(), screen::text(1150), ""};
+  // An emptied field shows what belongs in it.
+  const std::string hints[4] = {screen::text(1105), middleInitialText(), screen::text(1150), screen::text(1530)};
   // What screen readers call the fields: the hints spelt out (the captions are hidden in the
   // small panel, and the middle initial's hint is an abbreviation).
   const std::string names[4] = {screen::text(1105), screen::text(kMiddleInitialName), screen::text(1150), screen::text(1209)};
@@ -312,7 +313,7 @@ void NameModule::evaluteState() {
 
 std::string NameModule::idLine() const {
   std::string id = present(kPatientID) ? fields_[kPatientID]->stringValue() : screen::text(1530);
-  return screen::text(1210) + ":" + id;
+  return GlobalVariableClass::labelled(screen::text(1210), ":", id);
 }
 
 void NameModule::showEditFields(bool show) {

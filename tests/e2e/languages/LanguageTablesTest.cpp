@@ -38,7 +38,9 @@
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
 #include "Label.h"
+#include "CMealEventTrnsFrmrRpt.h"
 #include "LogBook_ReportModel.h"
+#include "MealEventAverages_ReportModel.h"
 #include "MeterSettingsReportModel.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
@@ -192,9 +194,9 @@ const TableDates kTableDates[] = {
      "Monday, 30 November 2026", {"English", "German", "Spanish"}},
     {"DE_DE", "Mittwoch, 16. Dezember 2026 um 08:56", "Messgerät-Datum: 16. Dez. 2026", "30. Nov. 2026 - 13. Dez. 2026",
      "Montag, 30. November 2026", {"Englisch", "Deutsch", "Spanisch"}},
-    {"FR_FR", "mercredi 16 décembre 2026 à 08:56", "Date du lecteur\u202F: 16 déc. 2026", "30 nov. 2026 - 13 déc. 2026",
+    {"FR_FR", "mercredi 16 décembre 2026 à 08:56", "Date du lecteur\u00A0: 16 déc. 2026", "30 nov. 2026 - 13 déc. 2026",
      "lundi 30 novembre 2026", {"Anglais", "Allemand", "Espagnol"}},
-    {"FR_CA", "mercredi 16 décembre 2026 à 08 h 56", "Date du lecteur\u202F: 16 déc. 2026", "30 nov. 2026 - 13 déc. 2026",
+    {"FR_CA", "mercredi 16 décembre 2026 à 08 h 56", "Date du lecteur\u00A0: 16 déc. 2026", "30 nov. 2026 - 13 déc. 2026",
      "lundi 30 novembre 2026", {"Anglais", "Allemand", "Espagnol"}},
     {"NL_NL", "woensdag 16 december 2026 om 08:56", "Meterdatum: 16 dec 2026", "30 nov 2026 - 13 dec 2026",
      "maandag 30 november 2026", {"Engels", "Duits", "Spaans"}},
@@ -210,6 +212,12 @@ const TableDates& expectedDates() {
   }
   ADD_FAILURE() << "no dates written out for " << tableUnderTest();
   return kTableDates[0];
+}
+
+// A text as pdftotext reads it back from a page: a no-break space comes back as a blank.
+std::string asExtracted(std::string text) {
+  for (size_t at = text.find("\u00A0"); at != std::string::npos; at = text.find("\u00A0", at)) text.replace(at, 2, " ");
+  return text;
 }
 
 // A text in capitals by the rules of the table's language, as a side-margin label is printed.
@@ -286,6 +294,11 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   ASSERT_NE(AppHarness::currentPiece<ReportHomeView>(), nullptr);
   const std::vector<std::string> home = AppHarness::labelTexts(app.mainWindow().contentView());
   EXPECT_TRUE(showsAll(home, {expectedDates().meterBoxDate})) << ::testing::PrintToString(home);
+  // Its ID row: English writes "Patient ID#:", the other languages their caption alone.
+  const std::string idCaption = GlobalVariableClass::labelWithColon(
+      AppConfig::sharedConfigFile().getValueOfKey(1209) + (tableUnderTest().rfind("EN_", 0) == 0 ? "#" : ""));
+  EXPECT_TRUE(std::any_of(home.begin(), home.end(), [&](const std::string& t) { return t.rfind(idCaption, 0) == 0; }))
+      << idCaption << "\n" << ::testing::PrintToString(home);
   AppHarness::writePNG(app.mainWindow(), std::string("reports-home-") + expected().name);
 
   // The meter settings screen: the meter's clock with its date in words, and its languages.
@@ -394,7 +407,7 @@ TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
   EXPECT_EQ(text.find("ID:"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(expectedDates().period) + " ("), std::string::npos) << expectedDates().period << "\n" << text;
   // The side margin's print date: the label, however many words it has, then the date.
-  const std::string printed = inCapitals(AppConfig::sharedConfigFile().getValueOfKey(1843)) + " ";
+  const std::string printed = asExtracted(inCapitals(AppConfig::sharedConfigFile().getValueOfKey(1843))) + " ";
   const size_t label = text.find(printed);
   ASSERT_NE(label, std::string::npos) << printed << "\n" << text;
   const std::string after = text.substr(label + printed.size(), text.find('\n', label) - label - printed.size());
@@ -448,6 +461,85 @@ TEST_F(LanguageReport, MeterSettingsPdfNamesInsulinUnitsOneWay) {
     EXPECT_EQ(all.find(other->second), std::string::npos) << other->second << "\n" << all;
   }
   EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
+}
+
+// An mmol/L meter over 11 to 13 December 2026 whose lunch average after the meal, 7.23, lies just
+// above the after-meal range's upper edge of 7.2 (hours after lunch reading 130, 130 and 131 mg/dL,
+// that is 7.2, 7.2 and 7.3 mmol/L), and whose dinner average, 7.27, prints as 7.3.
+void writeMealsAtTheEdge() {
+  stDeviceObject& d = stDeviceObject::sharedDevObj();
+  d.Reset();
+  d.nGluUnits_$gunits = 0;
+  d.nStatusInsulinCalculator_$insenbl = 2;
+  d.nInsCalIconStatus_$inslock = 1;
+  const int lunch[] = {130, 130, 131}, dinner[] = {131, 131, 130};
+  int i = 0;
+  const auto reading = [&](int day, int hour, int mgdl, int marking) {
+    d.nRecordType_$result[i] = 0;
+    d.nYear_$result[i] = 26, d.nMonth_$result[i] = 12, d.nDate_$result[i] = day;
+    d.nHour_$result[i] = hour, d.nMinute_$result[i] = 0;
+    d.nGlucoseResultVal_$result[i] = mgdl;
+    d.nMealTakenTime[i] = marking;
+    d.nRecordCnt = ++i;
+  };
+  for (int k = 0; k < 3; ++k) {
+    reading(11 + k, 7, 110, 1);
+    reading(11 + k, 12, 110, 1);
+    reading(11 + k, 13, lunch[k], 0);
+    reading(11 + k, 18, 110, 1);
+    reading(11 + k, 19, dinner[k], 0);
+  }
+}
+
+// The meal-event page shades a figure by the figure it prints, in every language: the lunch
+// average printed as the edge (7.2) has no shade, the dinner average printed above it (7.3) has
+// the pale green of "above target"; the after-meal line stays above the legend.
+TEST(LanguageTables, MealEventPdfShadesTheFiguresItPrints) {
+  vantrel_test::setReportToday(2026, 12, 13);
+  writeMealsAtTheEdge();
+  MealEventAverages_ReportModel page;
+  PageTargets targets;
+  targets.low = 3.9, targets.high = 10, targets.hypo = 3.9, targets.hypoMgdl = 70;
+  targets.beforeMealLow = 3.9f, targets.beforeMealHigh = 7.2f;
+  targets.afterMealLow = 3.9f, targets.afterMealHigh = 7.2f;
+  page.setTargets(targets);
+  page.setPeriod(CMRXDate(12, 11, 2026), CMRXDate(12, 13, 2026));
+  ASSERT_EQ(page.transformer(1)->GetNumberOfDaysCount(), 3);
+
+  const std::string folder = PdfInspector::artefactFolder("LanguageTables");
+  const std::string name = std::string("meal-event-edge-") + expected().name;
+  const PdfInspector pdf(vantrel_test::writeReportPdf(page, folder, name + ".pdf", PageOutput::SavedPdf, false));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const std::string png = folder + "/" + name + ".png";
+  ASSERT_TRUE(pdf.renderPage(1, png, 144));
+  const std::string text = pdf.text(1);
+  const std::string edge = GlobalVariableClass::convert(7.2, 1), above = GlobalVariableClass::convert(7.3, 1);
+  // The legend's range, its label's colon set as the language sets it.
+  EXPECT_NE(text.find(asExtracted(GlobalVariableClass::labelled(AppConfig::sharedConfigFile().getValueOfKey(1366), ":",
+                                                                 GlobalVariableClass::convert(3.9, 1)))),
+            std::string::npos)
+      << text;
+  const auto legend = pdf.findPhrase(AppConfig::sharedConfigFile().getValueOfKey(1152), 1);
+  ASSERT_TRUE(legend) << text;
+  const auto green = [](long c) { return vantrel_test::nearColour(c, 0xdae8b2); };
+  double lowestEdge = 0, lowestAbove = 0;
+  for (const vantrel_test::PdfWord& w : pdf.words()) {
+    if (w.page != 1 || w.yMax > legend->yMin) continue;  // the tables, not the legend
+    if (w.text == edge) {
+      EXPECT_EQ(vantrel_test::countPixelsAround(png, w, 144, 4, green), 0) << w.text << " at " << w.xMin << "," << w.yMin;
+      lowestEdge = std::max(lowestEdge, w.yMin);
+    } else if (w.text == above) {
+      EXPECT_GT(vantrel_test::countPixelsAround(png, w, 144, 4, green), 20) << w.text << " at " << w.xMin << "," << w.yMin;
+      lowestAbove = std::max(lowestAbove, w.yMin);
+    }
+  }
+  // Both averages are on the averages row, the lowest of the tables.
+  EXPECT_GT(lowestEdge, 0) << text;
+  EXPECT_NEAR(lowestEdge, lowestAbove, 1) << text;
+  // No orange of the after-meal lines at the legend's height or below it.
+  const long orange = vantrel_test::countPixels(png, 0, static_cast<int>(2 * (legend->yMin - 2)), 2 * 843, 2 * 100,
+                                                [](long c) { return vantrel_test::nearColour(c, 0xf97136, 24); });
+  EXPECT_EQ(orange, 0);
 }
 
 // The built program itself on an X server of the test's own, without a meter (the meter link

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <regex>
@@ -20,6 +22,7 @@
 #include "MealEventTable.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
+#include "ReportPageTexts.h"
 #include "ReportPageView.h"
 #include "ReportTestSupport.h"
 
@@ -335,6 +338,159 @@ TEST_F(MealEventPageTest, CellColoursIncludeTheTargetLimits) {
     bool outside = false;
     EXPECT_EQ(MealEventTable::SetMealEventCellColor(c.value, 80, 130, c.bw, outside), c.colour) << c.value;
     EXPECT_EQ(outside, c.outside) << c.value;
+  }
+}
+
+// A figure is judged as the page prints it: the value and the limits rounded to whole mg/dL or
+// tenths of mmol/L, both limits inside the range.
+TEST_F(MealEventPageTest, PrintedFigureDecidesItsSideOfTheRange) {
+  using reportpage::TargetSide;
+  const struct {
+    double value, low, high;
+    int decimals;
+    TargetSide side;
+  } cases[] = {
+      {7.23, 3.9, 7.2, 1, TargetSide::Inside},     // printed 7.2
+      {7.2, 3.9, 7.2f, 1, TargetSide::Inside},     // a limit kept as a float
+      {7.25, 3.9, 7.2, 1, TargetSide::Above},      // printed 7.3
+      {7.3, 3.9, 7.2, 1, TargetSide::Above},
+      {3.86, 3.9, 7.2, 1, TargetSide::Inside},     // printed 3.9
+      {3.84, 3.9, 7.2, 1, TargetSide::Below},      // printed 3.8
+      {180.4, 70, 180, 0, TargetSide::Inside},     // printed 180
+      {180.5, 70, 180, 0, TargetSide::Above},      // printed 181
+      {69.5, 70, 180, 0, TargetSide::Inside},      // printed 70
+      {69.4, 70, 180, 0, TargetSide::Below},       // printed 69
+      {100, 100, 100, 0, TargetSide::Inside},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reportpage::glucoseSide(c.value, c.low, c.high, c.decimals), c.side)
+        << c.value << " against " << c.low << "-" << c.high;
+  }
+}
+
+// Three days of a breakfast at 07:00 and a lunch at noon and a dinner at 18:00, each announced by
+// a marked reading of 110 mg/dL; the hour after lunch reads `lunch[d]` and after dinner `dinner[d]`.
+void buildEdgeMeals(DeviceBuilder& b, const int (&lunch)[3], const int (&dinner)[3]) {
+  for (int d = 0; d < 3; ++d) {
+    const reporttest::Day day = dayFromToday(d - 2);
+    b.glucose(day, 7, 0, 110, 1)
+        .glucose(day, 12, 0, 110, 1)
+        .glucose(day, 13, 0, lunch[d])
+        .glucose(day, 18, 0, 110, 1)
+        .glucose(day, 19, 0, dinner[d]);
+  }
+}
+
+// Pixels of the after-meal shade (pale green) in a word's cell, on a page picture of 144 dpi.
+long shadeAround(const std::string& png, const vantrel_test::PdfWord& word) {
+  return vantrel_test::countPixelsAround(png, word, 144, 4, [](long c) { return vantrel_test::nearColour(c, 0xdae8b2); });
+}
+
+// The lunch average sits just above the after-meal range's upper edge and prints as the edge; the
+// dinner average is far enough above to print above it. Every printed figure carries the shade
+// its printed value earns: the edge value none, the one above the pale green.
+TEST_F(MealEventPageTest, AverageJustAboveTheEdgeIsShadedAsPrinted) {
+  const struct {
+    const char* name;
+    bool mmol;
+    int lunch[3], dinner[3];
+    double low, high;
+    const char *edge, *above;  // the lunch and dinner averages as printed
+    double lunchAverageFrom, lunchAverageTo;
+  } cases[] = {
+      // 130, 130 and 131 mg/dL read 7.2, 7.2 and 7.3 mmol/L: 7.23 on average.
+      {"mmol", true, {130, 130, 131}, {131, 131, 130}, 3.9, 7.2, "7.2", "7.3", 7.2, 7.25},
+      {"mgdl", false, {180, 180, 181}, {181, 181, 180}, 100, 180, "180", "181", 180.0, 180.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceBuilder builder;
+    if (c.mmol) builder.device().nGluUnits_$gunits = 0;
+    buildEdgeMeals(builder, c.lunch, c.dinner);
+    PageTargets targets;
+    targets.low = c.mmol ? 3.9 : 70, targets.high = c.mmol ? 10 : 180, targets.hypo = targets.low;
+    targets.hypoMgdl = 70;
+    targets.beforeMealLow = c.low, targets.beforeMealHigh = c.high;
+    targets.afterMealLow = static_cast<float>(c.low), targets.afterMealHigh = static_cast<float>(c.high);
+    page_.setTargets(targets);
+    page_.setPeriod(reporttest::reportDate(-2), reporttest::reportDate(0));
+    const CReportTable& lunch = page_.transformer(1)->m_dResultTable;
+    ASSERT_EQ(page_.transformer(1)->GetNumberOfDaysCount(), 3);
+    const double average = lunch.at(2 * 3 + 2, 4);
+    ASSERT_GT(average, c.lunchAverageFrom);
+    ASSERT_LT(average, c.lunchAverageTo);
+
+    const std::string name = std::string("edge-") + c.name;
+    const PdfInspector pdf(write(PageOutput::SavedPdf, false, name + ".pdf"));
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    const std::string png = folder_ + "/" + name + ".png";
+    ASSERT_TRUE(pdf.renderPage(1, png, 144));
+    // The averages row: the table's "Averages", under the title's.
+    std::optional<vantrel_test::PdfWord> row;
+    for (const vantrel_test::PdfWord& w : pdf.words()) {
+      if (w.text == "Averages" && (!row || w.yMin > row->yMin)) row = w;
+    }
+    ASSERT_TRUE(row);
+    int edges = 0, aboves = 0;
+    for (const vantrel_test::PdfWord& w : pdf.words()) {
+      if (w.yMin < row->yMin - 60 * 14 || w.yMax > row->yMax + 2) continue;  // the table's rows only
+      if (w.text == c.edge) {
+        EXPECT_EQ(shadeAround(png, w), 0) << w.text << " at " << w.xMin << "," << w.yMin;
+        edges += std::abs(w.yMin - row->yMin) < 2;
+      } else if (w.text == c.above) {
+        EXPECT_GT(shadeAround(png, w), 20) << w.text << " at " << w.xMin << "," << w.yMin;
+        aboves += std::abs(w.yMin - row->yMin) < 2;
+      }
+    }
+    EXPECT_EQ(edges, 1) << pdf.text(1);   // the lunch average
+    EXPECT_EQ(aboves, 1) << pdf.text(1);  // the dinner average
+  }
+}
+
+// The orange line between the before-meal part and the after-meal column stays inside its table,
+// heading and rows, on first and later pages, with and without the averages row, on screen and
+// in PDF: below the table come the legend's texts.
+TEST_F(MealEventPageTest, AfterMealLineStaysInsideTheTable) {
+  DeviceBuilder builder;
+  buildMeals(builder, 40);
+  setPeriod(40);
+  const struct {
+    int page, pageCount, daysOnPage;
+    bool pdf;
+  } cases[] = {{1, 1, 14, true}, {1, 1, 14, false}, {1, 3, 14, true}, {2, 3, 25, false},
+               {3, 3, 1, true},  {1, 1, 3, false},  {2, 2, 25, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << " of " << c.pageCount << ", pdf " << c.pdf);
+    vantrel_test::PictureProbe probe(843, 700);
+    MealEventColumn column;
+    column.rows = &page_.transformer(0)->m_dResultTable;
+    column.days = 40;
+    column.left = c.pdf ? 150 : 130, column.top = c.pdf ? 140 : 120, column.pdf = c.pdf;
+    column.beforeLow = 80, column.beforeHigh = 130, column.afterLow = 100, column.afterHigh = 180;
+    column.page = c.page, column.pageCount = c.pageCount, column.daysOnPage = c.daysOnPage;
+    column.firstDay = c.page == 1 ? 0 : 14 + 25 * (c.page - 2);
+    MealEventTable table;
+    table.render(probe.cr(), column);
+    ASSERT_TRUE(probe.writePNG(folder_ + "/line-" + std::to_string(c.page) + "-of-" + std::to_string(c.pageCount) +
+                               (c.pdf ? "-pdf" : "-screen") + ".png"));
+    // The table's own ink (fills, borders, texts) and the orange line's, top and bottom rows.
+    int tableTop = 700, tableBottom = -1, lineTop = 700, lineBottom = -1;
+    for (int y = 0; y < 700; ++y) {
+      for (int x = 0; x < 843; ++x) {
+        const long p = probe.pixel(x, y);
+        if (p == 0xffffff) continue;
+        int& top = p == 0xf97136 ? lineTop : tableTop;
+        int& bottom = p == 0xf97136 ? lineBottom : tableBottom;
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_GE(lineBottom, 0) << "no line";
+    ASSERT_GE(tableBottom, 0);
+    EXPECT_GE(lineTop, tableTop);
+    EXPECT_LE(lineBottom, tableBottom);
+    // And it runs the table's height: heading and every row.
+    const int rows = c.daysOnPage + (c.page == c.pageCount ? 1 : 0);
+    EXPECT_GE(lineBottom - lineTop + 1, 56 + 14 * rows - 1);
   }
 }
 

@@ -110,6 +110,16 @@ TEST_F(NameModuleTest, TheStateSwitchFollowsWhatIsEntered) {
       EXPECT_EQ(panel.nameModuleState(), 5u);
       EXPECT_EQ(panel.patientIDTextfield().stringValue(), "");
       EXPECT_TRUE(panel.patientIDTextfield().isEditable());
+      // The emptied field shows its placeholder, in grey, where the ID goes.
+      EXPECT_EQ(panel.patientIDTextfield().placeholder().text(), text(1530));
+      window_->display();
+      AppHarness::writePNG(*window_, "small-emptied-id");
+      const kit::Rect id = panel.patientIDTextfield().convertRectToWindow(panel.patientIDTextfield().bounds());
+      int ink = 0;
+      for (double y = id.y + 4; y < id.y + id.height - 4; ++y) {
+        for (double x = id.x + 4; x < id.x + id.width - 4; ++x) ink += AppHarness::pixelAt(*window_, x, y).r < 200;
+      }
+      EXPECT_GT(ink, 20) << "no placeholder drawn";
     }
   }
   // The small panel pushes each accepted edit into the report settings.
