@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LogLevel.h"
 #include "SystemLogWriter.h"
-#include "fileio.h"
 
 namespace {
 int64_t steadyMs() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "LogLevel.h"
 #include "malTime.h"
 
 // Messages below this level are dropped (0: everything is written). Levels: 0 ordinary, the
@@ -12,9 +13,7 @@
 // errors and the lines that say why it stops. The device server writes level 0 only when its
 // administrator asks for it.
 extern int eprintfDebugLevel;
-// The level of a program's own errors and fatal lines: never held back by a budget (the
-// queue's room still bounds them). Nothing a client or another user does may log at it.
-constexpr int kLogError = 2;
+
 // Set by -x of the device server and the launch client: the log goes to the system log.
 extern int detach;
 
