@@ -2,8 +2,13 @@
 // "no such socket" (-ENOENT), as a kernel does that has no handler for TCP (no tcp_diag or
 // inet_diag: some minimal or container kernels). A diagnostics socket is one end of a local
 // pair; each request sent on it puts that answer at its other end, for poll and recv to find.
+// With VANTREL_TEST_NO_TCP_DIAG_LOG set, each answer adds the process's id to that file, so
+// that a test sees which programs asked.
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <dlfcn.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -21,6 +26,19 @@ Function real(const char* name) {
 }
 
 bool isDiagnostics(int fd) { return fd >= 0 && fd < kMostDescriptors && answerEnd[fd] > 0; }
+
+void noteAnswer() {
+  const char* path = getenv("VANTREL_TEST_NO_TCP_DIAG_LOG");
+  if (path == nullptr) return;
+  int log = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (log < 0) return;
+  char line[32];
+  int n = snprintf(line, sizeof line, "%d\n", static_cast<int>(getpid()));
+  if (write(log, line, static_cast<size_t>(n)) < 0) {
+    // Nothing to do: the test then sees no answer noted.
+  }
+  ::close(log);
+}
 }  // namespace
 
 extern "C" int socket(int domain, int type, int protocol) {
@@ -50,6 +68,7 @@ extern "C" ssize_t sendto(int fd, const void* buffer, size_t length, int flags, 
   answer.error.error = -ENOENT;
   if (length >= sizeof(nlmsghdr)) memcpy(&answer.error.msg, buffer, sizeof(nlmsghdr));
   if (send(answerEnd[fd], &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer)) return -1;
+  noteAnswer();
   return static_cast<ssize_t>(length);
 }
 
