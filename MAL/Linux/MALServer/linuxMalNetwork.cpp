@@ -34,6 +34,9 @@ constexpr size_t kReservedDescriptors = 64;
 // Reads of one client per pass, so that one busy client does not hold up the others.
 constexpr int kReadsPerPass = 4;
 constexpr size_t kReadChunk = 16 * 1024;
+// How long a user's right to log in, once looked up, is taken as it was; how many users' are kept.
+constexpr int64_t kVerdictMs = 1000;
+constexpr size_t kMostVerdicts = 64;
 // Time the listener rests when accepting fails for want of resources.
 constexpr int64_t kListenerRestMs = 200;
 
@@ -319,7 +322,14 @@ bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
     refused_.refuse(user, "the kernel cannot tell which user connects", nowMs);
     return false;
   }
-  if (malUserMayLogIn(*user, meterGroup_)) return true;
+  // The user and group databases are read once a second per user, not for every connection
+  // of a user who connects again and again.
+  auto known = verdicts_.find(*user);
+  if (known == verdicts_.end() || nowMs - known->second.atMs >= kVerdictMs) {
+    if (verdicts_.size() >= kMostVerdicts) verdicts_.clear();
+    known = verdicts_.insert_or_assign(*user, Verdict{malUserMayLogIn(*user, meterGroup_), nowMs}).first;
+  }
+  if (known->second.mayLogIn) return true;
   refused_.refuse(user, "uid " + std::to_string(*user) + " is not a member of the group " + meterGroupName_,
                   nowMs);
   return false;
@@ -328,7 +338,14 @@ bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
 void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
   // Who connects, as the kernel knows it: a login is judged by the user as well as by the key,
   // and one who may not log in is closed before he takes any of the members' room.
+  errno = 0;
   const std::optional<uint32_t> user = MalLoopbackPeer::connectorOwner(socket);
+  if (!user && (errno == EMFILE || errno == ENFILE)) {
+    // No descriptor was left to ask the kernel with: as when none is left to accept with.
+    close(socket);
+    turnedAway_.note(1, "descriptors", "Out of descriptors: new clients are turned away\n");
+    return;
+  }
   if (!mayLogIn(user, steadyMs())) {
     close(socket);
     return;

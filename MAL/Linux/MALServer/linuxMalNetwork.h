@@ -101,6 +101,11 @@ class linuxMalNetwork : public MalServerNetwork {
   std::deque<MalClientId> waitingForLogin_;  // in arrival order
   MalRepeatedLog turnedAway_;
   MalRefusedUsers refused_;
+  struct Verdict {
+    bool mayLogIn;
+    int64_t atMs;
+  };
+  std::map<uint32_t, Verdict> verdicts_;  // users looked up lately
 
   std::mutex handledLock_;
   std::vector<std::pair<MalClientId, bool>> handled_;

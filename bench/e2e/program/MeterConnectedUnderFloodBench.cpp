@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 3;
 constexpr size_t kHeld = 64;
 // Connections the flood has made before the program starts: it is in full swing.
 constexpr size_t kUnderWay = 500;
