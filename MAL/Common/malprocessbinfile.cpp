@@ -41,30 +41,42 @@ struct RecordView {
   MeterDataRecord head;
 };
 
+// A file that ends inside a record (or inside its head): how much it held, and where it was
+// cut, so that a file served in part is never taken for a whole one.
+void logCut(size_t recordsRead, size_t offset, size_t size, size_t needed) {
+  eprintf(1,
+          "  record length error (%d): the file ends inside a record; records read: %zu; the next one, "
+          "at byte %zu, needs %zu bytes; the file ends at byte %zu\n",
+          static_cast<int>(size - offset) - static_cast<int>(needed), recordsRead, offset, needed, size);
+}
+
 // Calls `visit(record)` for each record whose head fits; stops early when `visit` returns false.
-// A head that is too small or runs past the end ends the walk; unless `quiet`, it logs the
-// (negative) remainder.
+// A head that is too small or runs past the end ends the walk; unless `quiet`, it is logged with
+// the records read and where the file was cut.
 template <typename Visit>
 void walkRecords(const uint8_t* bytes, size_t size, bool quiet, Visit visit) {
-  size_t offset = 0;
+  size_t offset = 0, read = 0;
   while (offset < size) {
     size_t remaining = size - offset;
     RecordView record{bytes + offset, offset, {}};
     if (remaining < sizeof(MeterDataRecord)) {
-      if (!quiet)
-        eprintf(1, "  record length error (%d)\n",
-              static_cast<int>(remaining) - static_cast<int>(sizeof(MeterDataRecord)));
+      if (!quiet) logCut(read, offset, size, sizeof(MeterDataRecord));
       return;
     }
     std::memcpy(&record.head, record.at, sizeof record.head);
-    if (record.head.size < sizeof(MeterDataRecord) || record.head.size > remaining) {
+    if (record.head.size < sizeof(MeterDataRecord)) {
       if (!quiet)
-        eprintf(1, "  record length error (%d)\n",
-              static_cast<int>(remaining) - static_cast<int>(record.head.size));
+        eprintf(1, "  record length error (%d): the record at byte %zu gives its length as %u bytes; records read: %zu\n",
+                static_cast<int>(remaining) - static_cast<int>(record.head.size), offset, static_cast<unsigned>(record.head.size), read);
+      return;
+    }
+    if (record.head.size > remaining) {
+      if (!quiet) logCut(read, offset, size, record.head.size);
       return;
     }
     if (!visit(record)) return;
     offset += record.head.size;
+    ++read;
   }
 }
 

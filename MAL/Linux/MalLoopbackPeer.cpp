@@ -63,6 +63,23 @@ Outcome ownerInState(unsigned state, uint32_t uid, unsigned long inode) {
   return {Answer::kOwner, uid};
 }
 
+// An IPv4 address as a socket of both kinds (a listener on [::]) holds it: ::ffff:a.b.c.d.
+bool isMappedAddress(const uint32_t words[4], uint32_t address) {
+  return words[0] == 0 && words[1] == 0 && words[2] == htonl(0xffff) && words[3] == address;
+}
+
+// Whether the socket found is the connection asked for: an IPv4 one, or one of both kinds that
+// holds the IPv4 addresses mapped.
+bool sameConnection(const inet_diag_msg& found, const inet_diag_sockid& asked) {
+  const inet_diag_sockid& is = found.id;
+  if (is.idiag_sport != asked.idiag_sport || is.idiag_dport != asked.idiag_dport) return false;
+  if (found.idiag_family == AF_INET6) {
+    return isMappedAddress(is.idiag_src, asked.idiag_src[0]) && isMappedAddress(is.idiag_dst, asked.idiag_dst[0]);
+  }
+  return found.idiag_family == AF_INET && is.idiag_src[0] == asked.idiag_src[0] &&
+         is.idiag_dst[0] == asked.idiag_dst[0];
+}
+
 // The socket whose own address is the other end's and whose remote address is ours.
 Outcome askSocketDiagnostics(const Endpoints& ends) {
   int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
@@ -97,53 +114,62 @@ Outcome askSocketDiagnostics(const Endpoints& ends) {
   close(diag);
   for (auto* head = reinterpret_cast<nlmsghdr*>(reply.data()); got > 0 && NLMSG_OK(head, static_cast<size_t>(got));
        head = NLMSG_NEXT(head, got)) {
-    if (head->nlmsg_type == NLMSG_ERROR) {
-      const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(head));
-      // No such socket: the other end has gone. Anything else: this way cannot be used.
-      return {error->error == -ENOENT ? Answer::kGone : Answer::kUnavailable};
-    }
+    // An error says nothing sure: "no such socket" (-ENOENT) is also what a kernel without a
+    // handler for TCP answers, so the socket table is asked instead.
+    if (head->nlmsg_type == NLMSG_ERROR) return {Answer::kUnavailable};
     if (head->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
     const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(head));
     // A lookup that finds no connection falls back to a listener on the port: that is not
     // the socket this connection reached.
-    const inet_diag_sockid& is = found->id;
-    if (is.idiag_sport != id.idiag_sport || is.idiag_dport != id.idiag_dport || is.idiag_src[0] != id.idiag_src[0] ||
-        is.idiag_dst[0] != id.idiag_dst[0]) {
-      return {Answer::kGone};
-    }
+    if (!sameConnection(*found, id)) return {Answer::kGone};
     return ownerInState(found->idiag_state, found->idiag_uid, found->idiag_inode);
   }
   return {Answer::kUnavailable};
 }
 
-// The same question to the kernel's socket table: one line per socket, addresses as the
-// kernel holds them (hexadecimal, in the machine's byte order) and ports in hexadecimal.
-Outcome askProcTable(const Endpoints& ends) {
-  FILE* table = fopen("/proc/net/tcp", "re");
+// The same question to one of the kernel's socket tables: one line per socket, addresses as the
+// kernel holds them (hexadecimal words in the machine's byte order) and ports in hexadecimal.
+// The IPv6 table holds the sockets of both kinds, with IPv4 addresses mapped.
+Outcome askProcTable(const Endpoints& ends, const char* path, bool mapped) {
+  FILE* table = fopen(path, "re");
   if (table == nullptr) return {Answer::kUnavailable};
   Outcome outcome{Answer::kGone};
   char line[512];
   if (fgets(line, sizeof line, table) == nullptr) outcome = {Answer::kUnavailable};  // the heading
+  const char* format = mapped ? " %*u: %8X%8X%8X%8X:%4X %8X%8X%8X%8X:%4X %2X %*X:%*X %*X:%*X %*X %u %*d %lu"
+                              : " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %u %*d %lu";
+  const int fields = mapped ? 13 : 7;
   while (outcome.answer == Answer::kGone && fgets(line, sizeof line, table) != nullptr) {
-    unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0, uid = 0;
+    uint32_t local[4] = {}, remote[4] = {};
+    unsigned localPort = 0, remotePort = 0, state = 0, uid = 0;
     unsigned long inode = 0;
-    if (sscanf(line, " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %u %*d %lu", &localAddress, &localPort,
-               &remoteAddress, &remotePort, &state, &uid, &inode) != 7) {
-      continue;
-    }
-    if (localAddress == ends.other.sin_addr.s_addr && localPort == ntohs(ends.other.sin_port) &&
-        remoteAddress == ends.self.sin_addr.s_addr && remotePort == ntohs(ends.self.sin_port)) {
-      outcome = ownerInState(state, uid, inode);
-    }
+    int got = mapped ? sscanf(line, format, &local[0], &local[1], &local[2], &local[3], &localPort, &remote[0],
+                              &remote[1], &remote[2], &remote[3], &remotePort, &state, &uid, &inode)
+                     : sscanf(line, format, &local[0], &localPort, &remote[0], &remotePort, &state, &uid, &inode);
+    if (got != fields || localPort != ntohs(ends.other.sin_port) || remotePort != ntohs(ends.self.sin_port)) continue;
+    const bool same = mapped ? isMappedAddress(local, ends.other.sin_addr.s_addr) &&
+                                   isMappedAddress(remote, ends.self.sin_addr.s_addr)
+                             : local[0] == ends.other.sin_addr.s_addr && remote[0] == ends.self.sin_addr.s_addr;
+    if (same) outcome = ownerInState(state, uid, inode);
   }
   fclose(table);
   return outcome;
 }
 
+// Both tables: the IPv4 one, then the one of sockets of both kinds. One that cannot be read
+// says nothing of the other's answer; none read: the kernel cannot tell.
+Outcome askProcTables(const Endpoints& ends) {
+  Outcome ipv4 = askProcTable(ends, "/proc/net/tcp", false);
+  if (ipv4.answer != Answer::kGone && ipv4.answer != Answer::kUnavailable) return ipv4;
+  Outcome both = askProcTable(ends, "/proc/net/tcp6", true);
+  if (both.answer == Answer::kUnavailable) return ipv4;
+  return both;
+}
+
 Outcome ask(const Endpoints& ends, MalLoopbackPeer::Source source) {
-  if (source == MalLoopbackPeer::Source::kProcTable) return askProcTable(ends);
+  if (source == MalLoopbackPeer::Source::kProcTable) return askProcTables(ends);
   Outcome outcome = askSocketDiagnostics(ends);
-  if (outcome.answer == Answer::kUnavailable && source == MalLoopbackPeer::Source::kAny) outcome = askProcTable(ends);
+  if (outcome.answer == Answer::kUnavailable && source == MalLoopbackPeer::Source::kAny) outcome = askProcTables(ends);
   return outcome;
 }
 

@@ -5,8 +5,11 @@
 // keeps the user of the process that made it. Asked with the connection's own four addresses,
 // the answer cannot come from another socket that took the port meanwhile.
 //
-// The kernel is asked through its socket diagnostics (netlink); where those cannot be used, its
-// socket table in /proc/net/tcp answers the same question.
+// The kernel is asked through its socket diagnostics (netlink); where those cannot be used or
+// give no sure answer (an error: "no such socket" is also what a kernel without a TCP handler
+// says), its socket tables /proc/net/tcp and /proc/net/tcp6 answer the same question. A socket
+// of both kinds (a listener on [::]) holds an IPv4 connection's addresses mapped into IPv6 ones.
+// When neither way can tell, nobody is named.
 #include <cstdint>
 #include <optional>
 #include <string>

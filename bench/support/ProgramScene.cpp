@@ -1,5 +1,6 @@
 #include "ProgramScene.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -72,6 +73,8 @@ bool ProgramScene::start(bool withMeter, const ChildProcess::Environment& enviro
                                 {"LANG", "en_US.UTF-8"},
                                 {"LANGUAGE", "en_US"}};
   for (const auto& [name, value] : environment) all[name] = value;
+  if (beforeProgram_ && !beforeProgram_(server_)) return fail("the step before the program failed");
+  const auto programStart = std::chrono::steady_clock::now();
   // Its output goes to a file: a pipe nobody reads would stop it once full.
   if (!program_.start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", VANTREL_BINARY_DIR "/bin/vantrel-obrixa",
                                   (root / "program.log").string()},
@@ -85,5 +88,6 @@ bool ProgramScene::start(bool withMeter, const ChildProcess::Environment& enviro
   if (withMeter && !screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) {
     return fail("the meter's read was not shown; the program's log ends: " + logTail());
   }
+  programToMeterMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - programStart).count();
   return true;
 }

@@ -5,6 +5,7 @@
 // built program with the built bundle and the suite's fonts. The program's output goes to a log
 // file in the root.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,10 @@ class ProgramScene {
   // Starts everything and waits until the program shows its main window (and, with a meter,
   // the meter's read). `environment`: more for the program. False with error().
   bool start(bool withMeter, const vantrel_test::ChildProcess::Environment& environment = {});
+  // Called once devhubd listens, just before the program starts (false stops the start).
+  void setBeforeProgram(std::function<bool(vantrel_test::DevhubdServer&)> step) { beforeProgram_ = std::move(step); }
+  // From the program's start to the meter's read on its screen, in ms (with a meter).
+  double programToMeterMs() const { return programToMeterMs_; }
 
   vantrel_test::ScreenDriver& screen() { return screen_; }
   vantrel_test::DevhubdServer& server() { return server_; }
@@ -44,4 +49,6 @@ class ProgramScene {
   std::unique_ptr<vantrel_test::DosaltoSimMeter> meter_;
   vantrel_test::ChildProcess program_;
   std::string error_;
+  std::function<bool(vantrel_test::DevhubdServer&)> beforeProgram_;
+  double programToMeterMs_ = -1;
 };

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LogLevel.h"
 #include "SystemLogWriter.h"
 
 namespace {
@@ -66,7 +67,9 @@ bool LogQueue::add(int level, int priority, LogSink sink, const char* text, size
   if (!started_) startWriter();
   LogRate& rate = rates_[level > 0 ? 1 : 0];
   const bool wasHolding = rate.holding();
-  if (rate.bytesPerSecond() != 0 && !rate.take(length, countLines(text, length), now)) {
+  // An error of the program's own, or why it stops, is never held back.
+  const bool budgeted = level < kLogError && rate.bytesPerSecond() != 0;
+  if (budgeted && !rate.take(length, countLines(text, length), now)) {
     totals_.heldLines += countLines(text, length);
     // The writer learns when to wake for the report.
     if (!wasHolding && waiting_) work_.notify_one();

@@ -4,7 +4,8 @@
 // terminal nobody reads): the writer alone writes, in batches, with no lock held. The queue is
 // bounded: lines that find it full are dropped and counted, and once the reader has taken what
 // waited, a line says how many. A budget per level bounds the bytes a second; what goes beyond is
-// held back, counted and said in a line at most once a second.
+// held back, counted and said in a line at most once a second. Errors of the program's own
+// (kLogError) have no budget: the line that says why the program stops is always written.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -28,7 +29,8 @@ class LogQueue {
 
   // Where the system log's lines go; set before the first of them, never changed after.
   void setSystemLog(SystemLogWriter* writer);
-  // A budget for the lines of `level` (0, or 1 for every level above 0); 0 bytes a second: none.
+  // A budget for the lines of `level` (0, or 1 for levels 1 and up bar kLogError); 0 bytes a
+  // second: none.
   void setRate(int level, size_t bytesPerSecond, size_t burstBytes);
 
   // Queues lines (each with its line end) of `level` with a syslog priority. Lines of level 0 may

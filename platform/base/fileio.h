@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "LogLevel.h"
 #include "malTime.h"
 
 // Messages below this level are dropped (0: everything is written). Levels: 0 ordinary, the
-// detail of every frame and reply; 1 errors and important events. The device server writes
-// level 0 only when its administrator asks for it.
+// detail of every frame and reply; 1 errors and important events; kLogError the program's own
+// errors and the lines that say why it stops. The device server writes level 0 only when its
+// administrator asks for it.
 extern int eprintfDebugLevel;
+
 // Set by -x of the device server and the launch client: the log goes to the system log.
 extern int detach;
 
@@ -32,8 +35,8 @@ void eprintLines(int level, const char* lines, size_t length);
 // A line with a syslog priority for the system log, whether or not the program runs detached
 // and at every level (as the system's own log call); nothing without a log socket.
 void eprintfSystemLog(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Bounds the bytes a second written of lines of `level` (0, or 1 for every level above): lines
-// beyond are held back, counted, and said in a line at most once a second.
+// Bounds the bytes a second written of lines of `level` (0, or 1 for levels 1 and up, bar
+// kLogError): lines beyond are held back, counted, and said in a line at most once a second.
 void eprintfLimitRate(int level, size_t bytesPerSecond, size_t burstBytes);
 // Waits until every line logged before the call has been written (true), or `timeoutMs` (false).
 bool eprintfDrain(unsigned timeoutMs);

@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     port = startMalServer(settings.tcpPort);
   }
   if (port == kMalNetworkFatal) {
-    eprintf(1, "devhubd ends\n");
+    eprintf(kLogError, "devhubd ends\n");
     return 1;
   }
 

@@ -17,6 +17,7 @@
 #include "MALServerMain.h"
 #include "MalHeapTrim.h"
 #include "MalLoopbackPeer.h"
+#include "MalServerPeers.h"
 #include "MalRunLoop.h"
 #include "fileio.h"
 #include "linuxMalNetworkServer.h"
@@ -33,6 +34,9 @@ constexpr size_t kReservedDescriptors = 64;
 // Reads of one client per pass, so that one busy client does not hold up the others.
 constexpr int kReadsPerPass = 4;
 constexpr size_t kReadChunk = 16 * 1024;
+// How long a user's right to log in, once looked up, is taken as it was; how many users' are kept.
+constexpr int64_t kVerdictMs = 1000;
+constexpr size_t kMostVerdicts = 64;
 // Time the listener rests when accepting fails for want of resources.
 constexpr int64_t kListenerRestMs = 200;
 
@@ -60,36 +64,60 @@ size_t raiseDescriptorLimit() {
   return limit.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<size_t>(limit.rlim_cur);
 }
 
+// Ports found taken while looking for one: the first is said as it is met, a run of them once
+// with its range, so that a thousand taken ports cost two lines of the log.
+class TakenPorts {
+ public:
+  void add(int port) {
+    if (count_++ == 0) {
+      first_ = port;
+      eprintf(1, " -- Server Can't use port %d\n", port);
+    }
+    last_ = port;
+  }
+  // The run, once the search has ended.
+  void sayRange() const {
+    if (count_ > 1) eprintf(1, " -- Server Can't use ports %d-%d: %d ports in use\n", first_, last_, count_);
+  }
+
+ private:
+  int count_ = 0, first_ = 0, last_ = 0;
+};
+
 int bindListener(int& port) {
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener < 0) {
-    eprintf(1, "socket(TCP) returned error %d\n", errno);
+    eprintf(kLogError, "socket(TCP) returned error %d\n", errno);
     return -1;
   }
   int one = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  TakenPorts taken;
   for (;;) {
     struct sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
-    if (errno != EADDRINUSE || port == 0 || port >= 65535) {
+    const int error = errno;
+    if (error == EADDRINUSE && port != 0) taken.add(port);
+    if (error != EADDRINUSE || port == 0 || port >= 65535) {
       // Only a taken port is searched past; anything else ends the server.
-      eprintf(1, "bind(TCP) returned error %d\n", errno);
+      taken.sayRange();
+      eprintf(kLogError, "bind(TCP) returned error %d\n", error);
       close(listener);
       return kMalNetworkFatal;
     }
-    eprintf(1, " -- Server Can't use port %d\n", port);
     ++port;
   }
+  taken.sayRange();
   struct sockaddr_in bound {};
   socklen_t boundLength = sizeof bound;
   getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &boundLength);
   port = ntohs(bound.sin_port);
   eprintf(1, "MALServer started on port %d\n", port);
   if (listen(listener, SOMAXCONN) != 0) {
-    eprintf(1, "listen(TCP) returned error %d\n", errno);
+    eprintf(kLogError, "listen(TCP) returned error %d\n", errno);
     close(listener);
     return -1;
   }
@@ -159,6 +187,8 @@ int linuxMalNetwork::start(int port) {
   listenerClosing_ = false;
   listenerPausedUntilMs_ = 0;
   limits_ = malServerSettings().limits;
+  meterGroup_ = malServerSettings().meterGroup;
+  meterGroupName_ = malGroupName(meterGroup_);
   {
     std::lock_guard<std::mutex> guard(handledLock_);
     handled_.clear();
@@ -185,6 +215,7 @@ void linuxMalNetwork::stop() {
   watched_.clear();
   waitingForLogin_.clear();
   turnedAway_.flush();
+  refused_.flush();
   for (int* fd : {&listener_, &epoll_, &reserveFd_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
@@ -206,6 +237,7 @@ void linuxMalNetwork::run() {
     int64_t now = steadyMs();
     expireLogins(now);
     turnedAway_.tick();
+    refused_.tick(now);
     if (listenerClosing_ && listener_ >= 0) {
       epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
       shutdown(listener_, SHUT_RDWR);
@@ -243,6 +275,8 @@ int linuxMalNetwork::waitMs(int64_t nowMs) const {
   // Counts of lines held back are written while nothing else happens too.
   int64_t report = nowMs + MalRepeatedLog::kReportMs;
   if (turnedAway_.holding() && (until < 0 || report < until)) until = report;
+  const int64_t refusals = refused_.nextDueMs();
+  if (refusals >= 0 && (until < 0 || refusals < until)) until = refusals;
   if (until < 0) return -1;
   return static_cast<int>(std::max<int64_t>(0, until - nowMs));
 }
@@ -283,7 +317,39 @@ void linuxMalNetwork::acceptClients() {
   }
 }
 
+bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
+  if (!user) {
+    refused_.refuse(user, "the kernel cannot tell which user connects", nowMs);
+    return false;
+  }
+  // The user and group databases are read once a second per user, not for every connection
+  // of a user who connects again and again.
+  auto known = verdicts_.find(*user);
+  if (known == verdicts_.end() || nowMs - known->second.atMs >= kVerdictMs) {
+    if (verdicts_.size() >= kMostVerdicts) verdicts_.clear();
+    known = verdicts_.insert_or_assign(*user, Verdict{malUserMayLogIn(*user, meterGroup_), nowMs}).first;
+  }
+  if (known->second.mayLogIn) return true;
+  refused_.refuse(user, "uid " + std::to_string(*user) + " is not a member of the group " + meterGroupName_,
+                  nowMs);
+  return false;
+}
+
 void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
+  // Who connects, as the kernel knows it: a login is judged by the user as well as by the key,
+  // and one who may not log in is closed before he takes any of the members' room.
+  errno = 0;
+  const std::optional<uint32_t> user = MalLoopbackPeer::connectorOwner(socket);
+  if (!user && (errno == EMFILE || errno == ENFILE)) {
+    // No descriptor was left to ask the kernel with: as when none is left to accept with.
+    close(socket);
+    turnedAway_.note(1, "descriptors", "Out of descriptors: new clients are turned away\n");
+    return;
+  }
+  if (!mayLogIn(user, steadyMs())) {
+    close(socket);
+    return;
+  }
   if (watched_.size() >= capacity()) {
     turnedAway_.note(1, "full", "Client refused: " + std::to_string(watched_.size()) + " clients already\n");
     close(socket);
@@ -296,8 +362,7 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
   } catch (const std::bad_alloc&) {
     close(socket);  // not the client's yet
   }
-  // Who connects, as the kernel knows it: a login is judged by the user as well as by the key.
-  if (client) client->setPeerUser(MalLoopbackPeer::connectorOwner(socket));
+  if (client) client->setPeerUser(user);
   if (!client || !watchClient(client, peer)) {
     // Only this client is lost; nothing of it stays entered (its destructor closes its socket).
     turnedAway_.note(1, "setup", "new client: out of memory, client dropped\n");

@@ -1,7 +1,8 @@
 #pragma once
 // The device server's network thread on Linux: accepts clients on 127.0.0.1, reads every
 // client's bytes (one epoll loop, no thread per connection), cuts them into frames and hands
-// the frames to the server's run loop. It keeps connections bounded: at most the settings'
+// the frames to the server's run loop. A connection whose user may not log in (the kernel names
+// the user at accept) is closed at once and takes no room. It keeps connections bounded: at most the settings'
 // number at once, connections not yet logged in have their own cap (the oldest makes room for
 // a new one, so they never keep a client with a key out) and a login deadline, and before login
 // only a login-sized frame is read. A connection that cannot be set up loses only that client;
@@ -12,12 +13,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <netinet/in.h>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "MALServerMain.h"
+#include "MalRefusedUsers.h"
 #include "MalRepeatedLog.h"
 #include "linuxMalNetworkServer.h"
 #include "malProtocol.h"
@@ -56,6 +60,8 @@ class linuxMalNetwork : public MalServerNetwork {
   void run();
   void acceptClients();
   void admit(int socket, const sockaddr_in& peer);
+  // True when `user` may log in; else the refusal is counted (the caller closes the connection).
+  bool mayLogIn(std::optional<uint32_t> user, int64_t nowMs);
   // Ends the oldest silent clients not logged in while they are at their cap.
   void makeRoomForLogin();
   // Clients not logged in with no frame being handled, oldest first.
@@ -87,11 +93,19 @@ class linuxMalNetwork : public MalServerNetwork {
   int64_t listenerPausedUntilMs_ = 0;
   size_t fdCapacity_ = 0;
   MalServerLimits limits_;  // as they were at the start
+  int meterGroup_ = -1;      // the group whose members may log in, as it was at the start
+  std::string meterGroupName_;
 
   // Network thread only (and stop(), once the thread has ended).
   std::map<MalClientId, Watched> watched_;
   std::deque<MalClientId> waitingForLogin_;  // in arrival order
   MalRepeatedLog turnedAway_;
+  MalRefusedUsers refused_;
+  struct Verdict {
+    bool mayLogIn;
+    int64_t atMs;
+  };
+  std::map<uint32_t, Verdict> verdicts_;  // users looked up lately
 
   std::mutex handledLock_;
   std::vector<std::pair<MalClientId, bool>> handled_;

@@ -213,7 +213,12 @@ struct MalformedCase {
 
 const MalformedCase kMalformedCases[] = {
     {"cutInsideTheLastRecord", [](std::string& b) { b.resize(SmallFile::kEnd - 100); }, true,
-     {3, 0, 2, 2, 0}, "  record length error (-100)"},
+     {3, 0, 2, 2, 0},
+     "  record length error (-100): the file ends inside a record; records read: 9; the next one, at byte 15026, "
+     "needs 254 bytes; the file ends at byte 15180"},
+    {"halfAFile", [](std::string& b) { b.resize(SmallFile::kEnd / 2); }, true, {0, 0, 0, 0, 0},
+     "the file ends inside a record; records read: 1; the next one, at byte 288, needs 14240 bytes; the file ends "
+     "at byte 7640"},
     {"cutInsideTheLastResult",
      [](std::string& b) { b.resize(SmallFile::kResults + 2 * 118 + 50); }, true, {2, 0, 0, 0, 0},
      "  Result count mismatch (Rep 3  Act 2)"},
@@ -239,14 +244,16 @@ const MalformedCase kMalformedCases[] = {
     {"empty", [](std::string& b) { b.clear(); }, false, {}, nullptr},
     {"headOnly", [](std::string& b) { b.resize(4); }, false, {}, nullptr},
     {"headSizeZero", [](std::string& b) { setHead(b, SmallFile::kTags, 0, kMeterTagRecord); },
-     true, {3, 0, 0, 0, 0}, "  record length error ("},
+     true, {3, 0, 0, 0, 0}, "  record length error (398): the record at byte 14882 gives its length as 0 bytes; "
+     "records read: 5"},
     {"headSizeFive", [](std::string& b) { setHead(b, SmallFile::kTags, 5, kMeterTagRecord); },
      true, {3, 0, 0, 0, 0}, "  record length error ("},
     {"headSizePastTheEnd",
      [](std::string& b) { setHead(b, SmallFile::kTagTables, 65535, kMeterTagTableRecord); }, true,
      {3, 0, 2, 2, 0}, "  record length error (-65281)"},
     {"trailingBytes", [](std::string& b) { b.append("abc"); }, true, {3, 0, 2, 2, 1},
-     "  record length error (-3)"},
+     "  record length error (-3): the file ends inside a record; records read: 10; the next one, at byte 15280, "
+     "needs 6 bytes; the file ends at byte 15283"},
     {"countsLargerThanRecords",
      [](std::string& b) {
        setField<uint32_t>(b, 32, 500000);

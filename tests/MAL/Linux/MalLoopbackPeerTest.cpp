@@ -2,7 +2,12 @@
 // diagnostics and through its socket table, for listeners and for connecting sockets, of this
 // test's own user and (as root) of another user.
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,6 +43,30 @@ struct OwnListener {
   uint16_t port = 0;
 };
 
+// A listening socket of this test's user on [::] that takes IPv4 connections too (dual stack),
+// as anyone may hold a port on every address.
+struct DualStackListener {
+  DualStackListener() {
+    int no = 0;
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(fd, 8), 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin6_port);
+  }
+  ~DualStackListener() { close(fd); }
+  int accepted() {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, 30000) == 1 ? accept(fd, nullptr, nullptr) : -1;
+  }
+  int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  uint16_t port = 0;
+};
+
 int connectTo(uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = vantrel_test::loopbackAddress(port);
@@ -54,6 +83,19 @@ TEST_P(MalLoopbackPeerTest, BothEndsOfAConnectionOfOneUserNameThatUser) {
   ASSERT_GE(server, 0);
   EXPECT_EQ(MalLoopbackPeer::listenerOwner(client, GetParam()), getuid());
   EXPECT_EQ(MalLoopbackPeer::connectorOwner(server, GetParam()), getuid());
+  close(client);
+  close(server);
+}
+
+TEST_P(MalLoopbackPeerTest, AListenerOnEveryAddressOfBothKindsIsNamed) {
+  // Its connections are IPv6 sockets that hold the IPv4 addresses mapped: they are in the
+  // kernel's IPv6 table, and its diagnostics give them as IPv6.
+  // Asked once accepted: a connection root's listener has not taken in yet says nothing.
+  DualStackListener listener;
+  int client = connectTo(listener.port);
+  int server = listener.accepted();
+  ASSERT_GE(server, 0);
+  EXPECT_EQ(MalLoopbackPeer::listenerOwner(client, GetParam()), getuid());
   close(client);
   close(server);
 }
@@ -121,10 +163,79 @@ TEST_P(MalLoopbackPeerTest, AClientOfAnotherUserIsThatUsers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernel, MalLoopbackPeerTest,
-                         ::testing::Values(Source::kSocketDiagnostics, Source::kProcTable),
+                         ::testing::Values(Source::kSocketDiagnostics, Source::kProcTable, Source::kAny),
                          [](const auto& info) {
-                           return info.param == Source::kSocketDiagnostics ? "SocketDiagnostics" : "ProcTable";
+                           switch (info.param) {
+                             case Source::kSocketDiagnostics: return "SocketDiagnostics";
+                             case Source::kProcTable: return "ProcTable";
+                             default: return "Any";
+                           }
                          });
+
+// The error the kernel's socket diagnostics answer a question about `fd`'s other end with (0:
+// an answer came that was no error, -1: no answer).
+int diagnosticsError(int fd) {
+  sockaddr_in self{}, other{};
+  socklen_t length = sizeof self;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length);
+  length = sizeof other;
+  getpeername(fd, reinterpret_cast<sockaddr*>(&other), &length);
+  int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (diag < 0) return -1;
+  struct {
+    nlmsghdr head;
+    inet_diag_req_v2 request;
+  } message{};
+  message.head.nlmsg_len = sizeof message;
+  message.head.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.head.nlmsg_flags = NLM_F_REQUEST;
+  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0u;
+  message.request.id.idiag_sport = other.sin_port;
+  message.request.id.idiag_dport = self.sin_port;
+  message.request.id.idiag_src[0] = other.sin_addr.s_addr;
+  message.request.id.idiag_dst[0] = self.sin_addr.s_addr;
+  message.request.id.idiag_cookie[0] = message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  alignas(nlmsghdr) char reply[8192];
+  pollfd ready{diag, POLLIN, 0};
+  ssize_t got = -1;
+  if (sendto(diag, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) > 0 &&
+      poll(&ready, 1, 30000) == 1) {
+    got = recv(diag, reply, sizeof reply, 0);
+  }
+  close(diag);
+  if (got < static_cast<ssize_t>(sizeof(nlmsghdr))) return -1;
+  const auto* head = reinterpret_cast<const nlmsghdr*>(reply);
+  if (head->nlmsg_type != NLMSG_ERROR) return 0;
+  return static_cast<const nlmsgerr*>(NLMSG_DATA(head))->error;
+}
+
+// Run in a process whose socket diagnostics answer "no such socket" to everything, as a kernel
+// without a handler for TCP does (the test's second run, with a preloaded shim): the socket
+// table names the owners, and where only the diagnostics may be asked nobody is named.
+TEST(MalLoopbackPeerWithoutTcpDiagnostics, TheSocketTableNamesTheOwners) {
+  if (std::getenv("VANTREL_TEST_NO_TCP_DIAGNOSTICS") == nullptr) {
+    GTEST_SKIP() << "runs where the diagnostics answer -ENOENT (the @no-tcp-diag run)";
+  }
+  OwnListener listener;
+  int client = connectTo(listener.port);
+  int server = listener.accepted();
+  ASSERT_GE(server, 0);
+  ASSERT_EQ(diagnosticsError(client), -ENOENT) << "the diagnostics must answer as such a kernel does";
+  EXPECT_EQ(MalLoopbackPeer::listenerOwner(client), getuid());
+  EXPECT_EQ(MalLoopbackPeer::connectorOwner(server), getuid());
+  EXPECT_EQ(MalLoopbackPeer::listenerOwner(client, Source::kSocketDiagnostics), std::nullopt);
+  close(client);
+  close(server);
+  OtherUserListener other;
+  if (!other.start()) return;  // another user's listener needs root
+  int toOther = connectTo(other.port());
+  EXPECT_EQ(MalLoopbackPeer::listenerOwner(toOther), OtherUser::id());
+  close(toOther);
+}
 
 TEST(MalLoopbackPeerNames, UsersAreNamedByTheirAccountOrTheirId) {
   EXPECT_EQ(MalLoopbackPeer::userName(0), "root");

@@ -293,4 +293,14 @@ TEST_F(LogOutputTest, ABudgetHoldsBackTheLinesBeyondItAndSaysHowMany) {
   EXPECT_LT(output.size(), 3000u + 200u) << output;
 }
 
+TEST_F(LogOutputTest, TheProgramsOwnErrorsAreNeverHeldBackByTheBudget) {
+  // The budget is spent by a flood of events; the errors between and after them, and the line
+  // that says why the program stops, are all written.
+  ASSERT_EQ(0, finish("rate 1 2000 2000\nerrs 1000 e\nfatal first error\nerrs 1000 e\nfatal why it stops\n"));
+  const std::string& output = probe_.output();
+  EXPECT_GT(reported(output, "held back"), 500u) << output;
+  EXPECT_NE(output.find("first error\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("why it stops\n"), std::string::npos) << output;
+}
+
 }  // namespace

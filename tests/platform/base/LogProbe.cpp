@@ -3,6 +3,7 @@
 //   log <text>      a level-0 line          err <text>    a level-1 line
 //   many <n> <p>    n lines "<p> <k>"       block <n> <p> the same lines in one eprintLines
 //   errs <n> <p>    n level-1 lines "<p> <k>"
+//   fatal <text>    a line of the program's own errors (kLogError)
 //   print <text>    a line of the program's own printf
 //   detach          the log goes to the system log from now on
 //   rate <level> <bytes a second> <burst>   bounds the lines of a level
@@ -29,6 +30,8 @@ int main() {
       eprintf(0, "%s\n", rest.c_str());
     } else if (command == "err") {
       eprintf(1, "%s\n", rest.c_str());
+    } else if (command == "fatal") {
+      eprintf(kLogError, "%s\n", rest.c_str());
     } else if (command == "print") {
       printf("%s\n", rest.c_str());
     } else if (command == "many" || command == "block" || command == "errs") {

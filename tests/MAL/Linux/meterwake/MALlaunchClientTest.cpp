@@ -225,8 +225,13 @@ TEST_F(LaunchAllowListTest, AListOfProgramsThatOthersCouldChangeNamesNothing) {
       {"as installed", [](const fs::path&) {}, ""},
       {"writable by others", [](const fs::path& list) { fs::permissions(list, fs::perms(0666)); },
        "can be changed by other users"},
+      {"writable by its group", [](const fs::path& list) { fs::permissions(list, fs::perms(0664)); },
+       "can be changed by other users"},
       {"in a folder others may change",
        [](const fs::path& list) { fs::permissions(list.parent_path(), fs::perms(0777)); },
+       "is in a folder other users can change"},
+      {"in a folder its group may change",
+       [](const fs::path& list) { fs::permissions(list.parent_path(), fs::perms(0775)); },
        "is in a folder other users can change"},
       {"a link", [](const fs::path& list) {
          fs::rename(list, list.string() + ".real");

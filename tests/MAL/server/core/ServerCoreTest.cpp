@@ -532,6 +532,26 @@ TEST_F(ServerCoreTest, SignedOnLaunchClientFromReadWriteKeepsWriting) {
   EXPECT_EQ(connectWhenFree(*readOnly), kMalConnectRead) << "read-only even with no writer left";
 }
 
+TEST_F(ServerCoreTest, AWriterThatLogsInAgainWithTheReadOnlyKeyGivesUpTheWriterRole) {
+  attachReady("RO0001");
+  auto writer = client(testLoginKeys().readWrite);
+  ASSERT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
+  ASSERT_EQ(writer->login(testLoginKeys().readOnly), 0);
+  auto next = client(testLoginKeys().readWrite);
+  EXPECT_EQ(next->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite)
+      << "the role went with the read-write login";
+  EXPECT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectRead);
+}
+
+TEST_F(ServerCoreTest, ALaunchKeyClientCannotTakeWriteAccessWhenNoWriterIsHeld) {
+  attachReady("LK0001");
+  auto launcher = client(testLoginKeys().launch);
+  EXPECT_EQ(launcher->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectRead);
+  // The role is still free for a read-write client.
+  auto writer = client(testLoginKeys().readWrite);
+  EXPECT_EQ(writer->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
+}
+
 class SlowClientTest : public ServerCoreTest {
  protected:
   SlowClientTest() : ServerCoreTest(300) {}

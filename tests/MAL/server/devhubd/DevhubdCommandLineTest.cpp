@@ -184,5 +184,34 @@ TEST(DevhubdCommandLine, ATakenPortMovesTheServerToTheNextFreeOne) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+// Every port from the server's own to the last held, as any local user can hold them: the taken
+// ports are said in two lines, and the line that says why the server stops is written, though
+// more ports are taken than the log's budget has lines for.
+TEST(DevhubdCommandLine, WithEveryPortUpwardHeldTheRunIsSaidOnceAndTheFatalErrorIsLogged) {
+  constexpr int kFirst = 65535 - 1199;
+  std::vector<int> holders;
+  for (int port = kFirst; port <= 65535; ++port) {
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = vantrel_test::loopbackAddress(static_cast<uint16_t>(port));
+    // A port already taken by something else is held all the same.
+    if (bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(holder, 1) == 0) {
+      holders.push_back(holder);
+    } else {
+      close(holder);
+    }
+  }
+  DevhubdServer server;
+  EXPECT_EQ(server.runToEnd({"-p" + std::to_string(kFirst)}), 1);
+  for (int holder : holders) close(holder);
+  const std::string log = server.log();
+  EXPECT_NE(log.find(" -- Server Can't use port " + std::to_string(kFirst) + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" -- Server Can't use ports " + std::to_string(kFirst) + "-65535: 1200 ports in use\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("bind(TCP) returned error 98\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("devhubd ends\n"), std::string::npos) << log;
+  EXPECT_LT(log.size(), 4000u) << log;
+}
+
 }  // namespace
 }  // namespace vantrel_test

@@ -1,6 +1,6 @@
-// devhubd asks the kernel who connects: a user outside the meters' group (the key file's group)
-// is refused at login whatever key he brings, and the refusal names his user id; a member of
-// the group logs in. Other users exist only for root: without it these cases skip (every other
+// devhubd asks the kernel who connects: a user outside the meters' group (the key file's group),
+// or one the kernel cannot name, is closed at once whatever key he brings, and the refusal names
+// his user id; a member of the group logs in, even while an outsider floods the server. Other users exist only for root: without it these cases skip (every other
 // test logs in as the server's own user).
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "DevhubdServer.h"
 #include "MalRawClient.h"
 #include "OtherUser.h"
+#include "OtherUserFlood.h"
 #include "OtherUserSocket.h"
 
 namespace vantrel_test {
@@ -41,11 +42,12 @@ TEST(DevhubdLoginUser, OnlyMembersOfTheMetersGroupLogInWhateverKeyTheOthersBring
   ASSERT_TRUE(server.start({"-p", std::to_string(DevhubdServer::freePort())})) << server.log();
   const MalLoginKeys keys = server.keys();
 
+  // Closed at once, with no answer: the connection takes none of the members' room.
   for (const MalKey& key : {keys.readWrite, keys.readOnly, keys.launch}) {
-    EXPECT_EQ(loginStatusAs(otherUserIdentity(), server.port(), key), 1) << "a right key from the wrong user";
+    EXPECT_EQ(loginStatusAs(otherUserIdentity(), server.port(), key), -1) << "a right key from the wrong user";
   }
   EXPECT_TRUE(server.waitForLog("Login refused: uid " + std::to_string(OtherUser::id()) +
-                                " is not a member of the group " + groupName))
+                                " is not a member of the group " + groupName + "; connection closed at once"))
       << server.log();
   EXPECT_EQ(loginStatusAs(member, server.port(), keys.readWrite), 0) << "a member of the group";
   EXPECT_EQ(loginStatusAs(member, server.port(), MalKey{}), 1) << "a member still needs a key";
@@ -58,6 +60,50 @@ TEST(DevhubdLoginUser, OnlyMembersOfTheMetersGroupLogInWhateverKeyTheOthersBring
   const size_t readWrite = log.find("Login Read/Write\n");
   EXPECT_NE(readWrite, std::string::npos) << log;
   EXPECT_EQ(readWrite, log.rfind("Login Read/Write\n")) << "the member's login is the only read-write one";
+}
+
+TEST(DevhubdLoginUser, AConnectionWhoseUserTheKernelCannotTellIsRefusedEvenWithTheRightKey) {
+  DevhubdServer server;
+  server.preload(NO_SOCKET_OWNERS_LIBRARY);
+  ASSERT_TRUE(server.start({"-p", std::to_string(DevhubdServer::freePort())})) << server.log();
+  MalRawClient client;
+  ASSERT_TRUE(client.connect(server.port()));
+  const MalKey key = server.keys().readWrite;
+  client.sendFrame(kServerCmmdLogin, std::vector<uint8_t>(key.bytes, key.bytes + kMalKeyLength));
+  EXPECT_TRUE(client.closedByServer()) << "the server's own user, with the read-write key";
+  EXPECT_TRUE(server.waitForLog("Login refused: the kernel cannot tell which user connects")) << server.log();
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_EQ(server.log().find("Login Read/Write"), std::string::npos) << server.log();
+}
+
+TEST(DevhubdLoginUser, AMemberLogsInWhileAnOutsiderFloodsTheServerWithMalformedFrames) {
+  if (!OtherUser::available()) GTEST_SKIP() << "needs root, to connect as another user";
+  constexpr int kRoom = 20;
+  constexpr int kLogins = 12;
+  DevhubdServer server;
+  // Room for few clients, and no deadline to free it: the outsider's connections, were they
+  // let in, would hold all of it.
+  server.writePrefs("maxClients " + std::to_string(kRoom) + "\r\nmaxLoginPending 1000\r\nloginTimeout 600\r\n");
+  ASSERT_TRUE(server.start({"-p", std::to_string(DevhubdServer::freePort())})) << server.log();
+  OtherUserFlood flood;
+  ASSERT_TRUE(flood.start(static_cast<uint16_t>(server.port()), 2 * kRoom));
+  ASSERT_TRUE(flood.waitForConnections(4 * kRoom)) << server.log();
+  for (int login = 0; login < kLogins; ++login) {
+    MalRawClient member;  // the test's own user: root
+    ASSERT_TRUE(member.connect(server.port()));
+    EXPECT_EQ(member.login(server.keys().readWrite), 0) << "login " << login << "; " << server.log();
+  }
+  const size_t before = flood.connections();
+  EXPECT_TRUE(flood.waitForConnections(before + 4 * kRoom)) << "the logins were made during the flood";
+  flood.stop();
+  EXPECT_EQ(server.stop(), 0);
+  const std::string log = server.log();
+  // Every login of the member is in the log; the outsider's refusals are counted in a few lines.
+  size_t logins = 0;
+  for (size_t at = 0; (at = log.find("Login Read/Write\n", at)) != std::string::npos; ++at) ++logins;
+  EXPECT_EQ(logins, static_cast<size_t>(kLogins)) << log;
+  EXPECT_NE(log.find("more connections closed at once"), std::string::npos) << log;
+  EXPECT_EQ(log.find("log lines held back"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -253,7 +253,13 @@ TEST_F(DevhubdFileTest, FrameCutInTheMiddleEndsOnlyThatClient) {
     std::vector<uint8_t> login = frameBytes(kServerCmmdLogin, keyPayload(keys_.readWrite));
     ASSERT_TRUE(client.sendBytes(login.data(), 7));
   }
-  ASSERT_TRUE(server_.waitForLog("Client Disconnected"));
+  // Its end is logged as a disconnection, or, when its socket had gone before the server took
+  // it in (so that no user owns it any more), as a connection closed at once.
+  ASSERT_TRUE(eventually([&] {
+    const std::string log = server_.log();
+    return log.find("Client Disconnected") != std::string::npos ||
+           log.find("cannot tell which user connects; connection closed at once") != std::string::npos;
+  }));
   EXPECT_FALSE(bystander->readMeter(kFileRef).empty());
   auto next = loggedIn(keys_.readWrite);
   EXPECT_EQ(next->connectMeter(kFileRef, keys_.readWrite), kMalConnectWrite);

@@ -233,6 +233,25 @@ TEST_F(ReadTest, ResultLinesOfEveryKind) {
   EXPECT_STREQ("Stress", table.names[2]);
 }
 
+TEST_F(ReadTest, AResultMarkedWithAnInvalidDateAndTimeKeepsItsMark) {
+  // Results of each kind, every other one marked by the meter as of an invalid date and time.
+  DosaltoMeterModel m = smallMeter();
+  m.results = {
+      {0, 1, 3, 1, 26, 8, 0, 0, {"0", "0", "0", "0", "0", "120", "0", "0"}},
+      {0, 2, 3, 1, 26, 8, 1, 1, {"0", "0", "0", "0", "0", "121", "0", "0"}},
+      {3, 3, 3, 2, 26, 9, 0, 0, {"3", "1", "26", "22", "30", "14"}},
+      {4, 4, 3, 2, 26, 9, 1, 1, {"7", "300", "70", "180", "2", "3", "4"}},
+      {5, 5, 3, 2, 26, 9, 2, 0, {"1", "0", "2", "HI"}},
+      {6, 6, 3, 2, 26, 9, 3, 1, {"2", "28", "26", "23", "59"}},
+  };
+  plug(m);
+  ASSERT_EQ((std::vector<bool>{true}), readMeter());
+  ASSERT_EQ(m.results.size(), data()->meterTop->resultCount);
+  for (size_t i = 0; i < m.results.size(); ++i) {
+    EXPECT_EQ(m.results[i].valid, data()->results[i].dateTimeValid) << "result " << i + 1;
+  }
+}
+
 TEST_F(ReadTest, ReplyCheck) {
   plug(smallMeter());
   ASSERT_NE(nullptr, driver_);
