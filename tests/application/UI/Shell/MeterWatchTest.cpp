@@ -23,6 +23,7 @@
 #include "CBaseTransfrmr.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
+#include "DamagedFileCases.h"
 #include "DefaultNotes.h"
 #include "DeviceDataMutex.h"
 #include "EventInjector.h"
@@ -755,6 +756,7 @@ const HostileFolders kHostileFolders[] = {
 
 void PrintTo(const HostileFolders& folders, std::ostream* out) { *out << folders.what; }
 
+
 class HostileFoldersTest : public MeterWatchTest, public ::testing::WithParamInterface<HostileFolders> {};
 
 // Nothing of it is read, moved or written through at the meter read that follows: what was
@@ -772,7 +774,11 @@ TEST_P(HostileFoldersTest, NothingLeftThereIsUsedAtTheMeterRead) {
   readComplete(3, [](stDeviceObject&) {});
   tick();
 
-  if (!left.empty()) EXPECT_TRUE(fs::exists(fs::symlink_status(left))) << left << " was moved";
+  // What was left in the user's own folders may be set aside beside itself (renamed, its kind
+  // kept), never taken elsewhere.
+  if (!left.empty()) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(left)) || !vantrel_test::keptAside(left).empty()) << left << " was moved";
+  }
   const std::string preferences = application + kPreferences;
   if (GetParam().applicationRefused) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(preferences))) << "a file went into a folder that is not the user's own";
