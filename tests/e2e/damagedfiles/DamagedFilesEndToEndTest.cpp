@@ -4,6 +4,7 @@
 // could not read and that the standard settings are used, keeps the file aside, and the reports
 // work with devhubd serving a simulated meter: View on Screen opens the viewer. Pictures of the
 // message are kept as artefacts.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -153,6 +154,29 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
         .has_value();
   }
 
+  // Whether a picture of the screen (kept as message.png) shows `message`: dark letters on the
+  // alert's white panel where the map says it is.
+  bool alertOnScreen(const ScreenControl& message) {
+    const std::string picture = (artefacts_ / "message.png").string();
+    if (!screen_.screenshot(picture)) return false;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(picture.c_str());
+    bool white = false, dark = false;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+      const unsigned char* data = cairo_image_surface_get_data(image);
+      const int stride = cairo_image_surface_get_stride(image);
+      for (int y = message.y; y < message.y + message.height; ++y) {
+        for (int x = message.x; x < message.x + message.width; ++x) {
+          const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+          const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+          white = white || (r > 230 && g > 230 && b > 230);
+          dark = dark || (r < 80 && g < 80 && b < 80);
+        }
+      }
+    }
+    cairo_surface_destroy(image);
+    return white && dark;
+  }
+
   // The program's log, once it has ended (its lines are written by then).
   std::string endProgram() {
     program_->signal(SIGTERM);
@@ -172,7 +196,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
 };
 
 TEST_P(DamagedFilesEndToEnd, TheProgramSaysSoKeepsTheFileAsideAndViewOnScreenOpens) {
-  const DamagedFileCase& c = cases()[GetParam()];
+  const DamagedFileCase c = cases()[GetParam()];
   const std::string preferences = (root_ / kPreferences.substr(1)).string();
   if (!c.leave(preferences, kGoodPreferences)) GTEST_SKIP() << c.name << " cannot be left by this user";
   ASSERT_NO_FATAL_FAILURE(startProgram());
@@ -185,7 +209,8 @@ TEST_P(DamagedFilesEndToEnd, TheProgramSaysSoKeepsTheFileAsideAndViewOnScreenOpe
   EXPECT_NE(message->text.find("uses the standard settings"), std::string::npos) << message->text;
   EXPECT_TRUE(std::regex_search(message->text, std::regex("Reportsettting\\.mrx\\.damaged-[0-9]{8}-[0-9]{6}")))
       << message->text;
-  shoot("message");
+  // The map is written as the program draws; the picture waits until the X server shows it.
+  EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
   EXPECT_EQ(setAsideOnce(preferences, c.kind), "");
   ASSERT_NO_FATAL_FAILURE(clickText("OK", "CustomButton"));
   EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("OK", "CustomButton"); }, kWaitMs)) << "OK left the message open";

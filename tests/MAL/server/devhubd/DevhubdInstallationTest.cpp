@@ -115,7 +115,10 @@ TEST(DevhubdInstallation, DamagedPrefsAreToldSetAsideAndTheServerServes) {
     const std::string given = portArgument();
     ASSERT_TRUE(server.start({"-p", given})) << server.log();
     EXPECT_EQ(std::to_string(server.port()), given);
-    EXPECT_EQ(setAsideOnce(prefs, c.kind), "");
+    // Set aside once, of the kind left; the server has written whole prefs in its place.
+    const std::vector<fs::path> kept = keptAside(prefs);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kind);
     std::string log = server.log();
     EXPECT_NE(log.find("The MAL prefs file [mal] " + prefs + " "), std::string::npos) << log;
     EXPECT_NE(log.find("the defaults are used; the file is kept as"), std::string::npos) << log;
