@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -154,27 +155,29 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
         .has_value();
   }
 
-  // Whether a picture of the screen (kept as message.png) shows `message`: dark letters on the
-  // alert's white panel where the map says it is.
+  // Whether a picture of the screen (kept as message.png) shows the alert holding `message`: a
+  // light panel inside its window's bottom-left corner (the start-up picture never reaches
+  // there, and an unpainted screen is black) and dark letters where the map puts the message.
   bool alertOnScreen(const ScreenControl& message) {
+    auto alert = screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window.empty(); }, 0);
     const std::string picture = (artefacts_ / "message.png").string();
-    if (!screen_.screenshot(picture)) return false;
+    if (!alert || !screen_.screenshot(picture)) return false;
     cairo_surface_t* image = cairo_image_surface_create_from_png(picture.c_str());
-    bool white = false, dark = false;
+    bool panel = false, letters = false;
     if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
       const unsigned char* data = cairo_image_surface_get_data(image);
       const int stride = cairo_image_surface_get_stride(image);
-      for (int y = message.y; y < message.y + message.height; ++y) {
-        for (int x = message.x; x < message.x + message.width; ++x) {
-          const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-          const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-          white = white || (r > 230 && g > 230 && b > 230);
-          dark = dark || (r < 80 && g < 80 && b < 80);
-        }
-      }
+      auto brightest = [&](int x, int y, bool darkest) {
+        const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+        const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return darkest ? std::max({r, g, b}) : std::min({r, g, b});
+      };
+      panel = brightest(alert->x + 12, alert->y + alert->height - 12, false) > 150;
+      for (int y = message.y; y < message.y + message.height && !letters; ++y)
+        for (int x = message.x; x < message.x + message.width && !letters; ++x) letters = brightest(x, y, true) < 80;
     }
     cairo_surface_destroy(image);
-    return white && dark;
+    return panel && letters;
   }
 
   // The program's log, once it has ended (its lines are written by then).
