@@ -616,12 +616,15 @@ TEST_F(MeterWatchTest, MmolMetersFillTheReportValuesAndMgdlMetersLeaveThem) {
   EXPECT_FLOAT_EQ(CBaseTransfrmr::m_GluValue_$result[1013], 19.4f);  // all 1014, whatever the count
 }
 
+// A whole report preferences file (its six records), as an update parks it.
+constexpr const char* kParkedText = "Parked\t\t\t\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t60\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+
 TEST_F(MeterWatchTest, ReportPreferencesParkedByAnUpdateAreMovedBack) {
   app_.skipSplash();
   std::filesystem::create_directories(std::filesystem::path(parkedReportPreferencesPath()).parent_path());
   {
     CReportSettingVO::Instance().setQuickPrint(0);
-    std::ofstream(parkedReportPreferencesPath()) << "parked";
+    std::ofstream(parkedReportPreferencesPath()) << kParkedText;
   }
   plugIn();
   tick();
@@ -630,7 +633,7 @@ TEST_F(MeterWatchTest, ReportPreferencesParkedByAnUpdateAreMovedBack) {
   EXPECT_FALSE(std::filesystem::exists(parkedReportPreferencesPath()));
   std::ifstream moved(reportPreferencesPath());
   std::string text((std::istreambuf_iterator<char>(moved)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "parked");
+  EXPECT_EQ(text, kParkedText);
   EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bGuidedReportCompleted());
 }
 
