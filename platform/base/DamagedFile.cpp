@@ -68,9 +68,9 @@ bool DamagedFile::read(const std::string& path, std::string& bytes, const Kind& 
   struct stat st {};
   if (path.empty() || (lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))) return false;
   std::string reason;
-  const bool read = kind.usersOwn ? vantrel::readOwnFile(path, bytes, kind.maxBytes, &reason)
+  const bool whole = kind.usersOwn ? vantrel::readOwnFile(path, bytes, kind.maxBytes, &reason)
                                   : vantrel::readSmallFile(path, bytes, kind.maxBytes, &reason);
-  if (read) return true;
+  if (whole) return true;
   if (reason == "does not exist") return false;  // gone since it was looked at
   if (S_ISDIR(st.st_mode)) reason = "is a folder";
   if (S_ISFIFO(st.st_mode)) reason = "is a FIFO";
