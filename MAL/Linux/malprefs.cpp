@@ -8,6 +8,9 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include <glib.h>
+
+#include "DamagedFile.h"
 #include "VantrelPath.h"
 #include "fileio.h"
 
@@ -33,21 +36,41 @@ bool isOpenError(int error) {
          error == EROFS || error == EISDIR || error == ELOOP || error == ENAMETOOLONG;
 }
 
+// Text as the prefs are written: UTF-8, with at most one NUL, at the end.
+bool isPrefsText(std::string_view bytes) {
+  if (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+}
+
+DamagedFile::Kind prefsKind(const char* name, bool own) {
+  return {std::string("MAL prefs file [") + name + "]", "", kMaxMalPrefsFileSize, false, own};
+}
+
 }  // namespace
+
+void reportDamagedMalPrefs(const char* name, const std::string& reason, bool own) {
+  const std::string path = malPrefsPath(name);
+  if (!path.empty()) DamagedFile::report(path, reason, prefsKind(name, own));
+}
 
 std::string malPrefsPath(const char* name) {
   if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr) return {};
   return vantrel::rootPath(kPrefsPrefix) + name;
 }
 
-char* getMalPrefsFile(const char* name, long* size) {
+char* getMalPrefsFile(const char* name, long* size, bool own) {
   if (size != nullptr) *size = -1;
   std::string path = malPrefsPath(name);
   if (path.empty()) return nullptr;
   eprintf(0, "reading [%s] as MAL prefs file\n", path.c_str());
+  const DamagedFile::Kind kind = prefsKind(name, own);
   std::string bytes;
-  if (!vantrel::readSmallFile(path, bytes, kMaxMalPrefsFileSize)) {
-    eprintf(1, "Unable to open [%s]\n", path.c_str());
+  if (!DamagedFile::read(path, bytes, kind)) {
+    eprintf(0, "Unable to open [%s]\n", path.c_str());
+    return nullptr;
+  }
+  if (!isPrefsText(bytes)) {
+    DamagedFile::report(path, "holds no text", kind);
     return nullptr;
   }
   long length = static_cast<long>(bytes.size());

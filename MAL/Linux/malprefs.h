@@ -16,9 +16,14 @@ std::string malPrefsPath(const char* name);
 // Reads the whole prefs file `name` into a new buffer (free it with MalFree) holding one extra
 // NUL after the file's bytes, and stores the file's size in *size. Returns null and a size of
 // -1 when the path cannot be built, the file is missing, not a regular file or larger than
-// kMaxMalPrefsFileSize, memory runs out or the read comes up short. An empty file gives an
-// empty buffer and size 0.
-char* getMalPrefsFile(const char* name, long* size);
+// kMaxMalPrefsFileSize, holds no text, memory runs out or the read comes up short. An empty file
+// gives an empty buffer and size 0. A file that is there but cannot be used is told once
+// (DamagedFile) and, when it is the program's `own` (the device server's prefs), set aside so
+// that the defaults serve and the next start is clean; another program's file stays in place.
+char* getMalPrefsFile(const char* name, long* size, bool own = false);
+// Tells that the prefs file `name`, read whole, cannot be used (`reason`), as getMalPrefsFile
+// tells one it cannot read (set aside when `own`).
+void reportDamagedMalPrefs(const char* name, const std::string& reason, bool own);
 
 // True when something (a file, a link, anything) stands at the path of the prefs file `name`.
 bool malPrefsFileExists(const char* name);

@@ -1,5 +1,9 @@
 #include "AppSettings.h"
 
+#include <glib.h>
+
+#include "AppConfig.h"
+#include "DamagedFile.h"
 #include "VantrelPath.h"
 #include "malprefs.h"
 
@@ -25,6 +29,13 @@ constexpr Default kDefaults[] = {
     {AppSettings::kOnlineSupportAddress, "https://support.vantrel-obrixa.example"},
     {AppSettings::kDoseIncrementAccessCode, "QWZX7"},
 };
+
+constexpr int kFileNameText = 9525;  // "the program settings"
+
+// UTF-8 without NUL bytes: what a person or the installer writes.
+bool isText(const std::string& bytes) {
+  return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+}
 
 }  // namespace
 
@@ -56,7 +67,15 @@ std::string AppSettings::value(std::string_view key) const {
 std::string AppSettings::settingsFilePath() { return vantrel::rootPath(kSettingsFile); }
 
 void AppSettings::reload() {
+  // A file that is there but cannot be read, or holds no text, is set aside and told: the
+  // built-in defaults serve.
+  const DamagedFile::Kind kind{"program settings", AppConfig::sharedConfigFile().getValueOfKey(kFileNameText),
+                               kMaxSettingsFileSize};
+  const std::string path = settingsFilePath();
   std::string text;
-  if (!vantrel::readSmallFile(settingsFilePath(), text, kMaxSettingsFileSize)) text.clear();
+  if (DamagedFile::read(path, text, kind) && !isText(text)) {
+    DamagedFile::report(path, "is not text", kind);
+    text.clear();
+  }
   *this = AppSettings(text);
 }

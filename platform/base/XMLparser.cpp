@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "DamagedFile.h"
 #include "VantrelPath.h"
 #include "fileio.h"
 
@@ -31,15 +32,18 @@ DocPtr parseMemory(std::string_view bytes) {
   return document;
 }
 
-// The file is read first (a FIFO or a link in its place is refused, never waited on).
+// The file is read first (a FIFO or a link in its place is refused, never waited on). These are
+// files of the installed program: one that cannot be used is told, never moved.
 DocPtr parseFile(const std::string& path) {
+  const DamagedFile::Kind kind{"XML file", "", kMaxFileBytes, false, false};
   std::string bytes;
-  std::string reason;
-  if (!vantrel::readSmallFile(path, bytes, kMaxFileBytes, &reason)) {
-    eprintf(1, "XML file %s not read: it %s\n", path.c_str(), reason.c_str());
+  if (!DamagedFile::read(path, bytes, kind)) {
+    eprintf(1, "XML file %s not read\n", path.c_str());
     return nullptr;
   }
-  return parseMemory(bytes);
+  DocPtr document = parseMemory(bytes);
+  if (!document) DamagedFile::report(path, "is no XML document", kind);
+  return document;
 }
 
 // Collects, in document order, the text of every element named `name` below `node`.

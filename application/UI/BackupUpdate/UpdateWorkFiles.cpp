@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "AppConfig.h"
+#include "CRestoreReportPreferences.h"
+#include "DamagedFile.h"
 #include "PrivateFolder.h"
 #include "ReportPreferencesPath.h"
 #include "VantrelPath.h"
@@ -15,6 +18,7 @@
 namespace {
 
 constexpr size_t kMaxMarkerBytes = 4096;
+constexpr int kMarkerNameText = 9526;  // "the notes of a software update in progress"
 
 }  // namespace
 
@@ -62,13 +66,11 @@ bool UpdateWorkFiles::writeMarker(std::string_view relative, std::string_view co
 std::optional<std::string> UpdateWorkFiles::readMarker(std::string_view relative) {
   std::string file = path(relative);
   std::string content;
-  std::string reason;
-  if (file.empty()) return std::nullopt;
-  if (!vantrel::readOwnFile(file, content, kMaxMarkerBytes, &reason)) {
-    struct stat st {};
-    if (lstat(file.c_str(), &st) == 0) eprintf(1, "Update files: %s not used, it %s\n", file.c_str(), reason.c_str());
-    return std::nullopt;
-  }
+  // A marker that is there but cannot be read is set aside and told: the update it carried is
+  // then not continued, and the person knows why.
+  const DamagedFile::Kind kind{"update marker", AppConfig::sharedConfigFile().getValueOfKey(kMarkerNameText),
+                               kMaxMarkerBytes, true, true};
+  if (file.empty() || !DamagedFile::read(file, content, kind)) return std::nullopt;
   return content;
 }
 
@@ -89,7 +91,7 @@ std::optional<std::string> UpdateWorkFiles::firmwareImageName() {
 bool UpdateWorkFiles::parkReportPreferences() {
   std::string preferences;
   const std::string file = ::reportPreferencesPath();
-  if (file.empty() || !vantrel::readOwnFile(file, preferences, kMaxReportPreferencesBytes)) return false;
+  if (file.empty() || !CRestoreReportPreferences().ReadFromFile(file, preferences)) return false;
   return writeMarker(kParkedPreferences, preferences);
 }
 
@@ -99,11 +101,8 @@ bool UpdateWorkFiles::restoreParkedReportPreferences() {
   struct stat st {};
   if (parked.empty() || target.empty() || lstat(target.c_str(), &st) == 0) return false;
   std::string preferences;
-  std::string reason;
-  if (!vantrel::readOwnFile(parked, preferences, kMaxReportPreferencesBytes, &reason)) {
-    if (lstat(parked.c_str(), &st) == 0) eprintf(1, "Parked report preferences not used: it %s\n", reason.c_str());
-    return false;
-  }
+  const DamagedFile::Kind kind = CRestoreReportPreferences::fileKind(CRestoreReportPreferences::kParkedFileNameText);
+  if (!CRestoreReportPreferences().ReadFromFile(parked, preferences, kind)) return false;
   // The file holds the patient's name: only the user may read it.
   if (!vantrel::writeFileAtomically(target, preferences, 0600)) return false;
   unlink(parked.c_str());

@@ -88,6 +88,17 @@ int CReportPreferencesRestoreParser::leadingInt(std::string_view field) {
   return static_cast<int>(value);
 }
 
+bool CReportPreferencesRestoreParser::isWhole(std::string_view text, std::string* why) {
+  // Every file written holds the six records; a record may be empty (earlier writers left some
+  // so), but one missing means the file was cut or is something else.
+  size_t records = 0;
+  for (size_t at = text.find("\r\n"); at != std::string_view::npos && records < kRecords; at = text.find("\r\n", at + 2))
+    ++records;
+  if (records == kRecords) return true;
+  if (why != nullptr) *why = text.empty() ? "is empty" : "is cut short or is no report preferences file";
+  return false;
+}
+
 int CReportPreferencesRestoreParser::ParseReportPreferenceSettingsString(std::string_view text,
                                                                          CReportSettingVO& settings) const {
   for (int index = 0; index < kRecords; ++index) {

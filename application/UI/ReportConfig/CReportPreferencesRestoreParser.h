@@ -32,6 +32,11 @@ class CReportPreferencesRestoreParser {
 
   static constexpr int kRecords = 6;
 
+  // True when `text` is a whole preferences file: it holds the six records, each ending in CR LF.
+  // Else false with what is wrong in `why`: such a text (empty, cut short, or not one at all) is
+  // a damaged file, not settings.
+  static bool isWhole(std::string_view text, std::string* why);
+
   // The whole number at the start of a field (after blanks, with an optional sign), held within
   // the int range; 0 when there is none.
   static int leadingInt(std::string_view field);

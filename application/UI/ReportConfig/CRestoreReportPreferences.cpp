@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "AppConfig.h"
 #include "CReportPreferencesRestoreParser.h"
 #include "CReportSettingVO.h"
 #include "ReportType.h"
@@ -25,18 +26,26 @@ void CRestoreReportPreferences::RestoreReportPreferences(CReportSettingVO& targe
 }
 
 int CRestoreReportPreferences::ReadFromFile(const std::string& path, std::string& out) const {
+  return ReadFromFile(path, out, fileKind());
+}
+
+int CRestoreReportPreferences::ReadFromFile(const std::string& path, std::string& out,
+                                            const DamagedFile::Kind& kind) const {
   std::string bytes;
-  std::string reason;
-  if (!vantrel::readOwnFile(path, bytes, kMaxReportPreferencesBytes, &reason)) {
-    eprintf(1, "Report preferences %s: not read, it %s\n", path.c_str(), reason.c_str());
-    return 0;
+  if (!DamagedFile::read(path, bytes, kind)) return 0;
+  std::string why = "is not text";
+  const bool text = g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+  if (text && CReportPreferencesRestoreParser::isWhole(bytes, &why)) {
+    out = std::move(bytes);
+    return 1;
   }
-  if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) {
-    eprintf(0, "Report preferences %s: not UTF-8 text, not read\n", path.c_str());
-    return 0;
-  }
-  out = std::move(bytes);
-  return 1;
+  DamagedFile::report(path, why, kind);
+  return 0;
+}
+
+DamagedFile::Kind CRestoreReportPreferences::fileKind(int nameText) {
+  const char* logName = nameText == kFileNameText ? "report preferences" : "kept report preferences";
+  return {logName, AppConfig::sharedConfigFile().getValueOfKey(nameText), kMaxReportPreferencesBytes, true, true};
 }
 
 int CRestoreReportPreferences::RestoreBackedupFields(CReportSettingVO& target, const CReportSettingVO& source) const {

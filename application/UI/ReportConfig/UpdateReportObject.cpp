@@ -1,7 +1,5 @@
 #include "UpdateReportObject.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "AppConfig.h"
@@ -28,8 +26,9 @@ UpdateReportObject::UpdateReportObject(CReportSettingVO& settings, GlobalVariabl
     : settings_(settings), objGlobalVariable(state), path_(std::move(path)) {}
 
 bool UpdateReportObject::fileExists() const {
-  struct stat st {};
-  return stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // Read whole: a damaged file is set aside and told there, and counts as none.
+  std::string text;
+  return CRestoreReportPreferences().ReadFromFile(path_, text) != 0;
 }
 
 int UpdateReportObject::reportSettingWrite() {
@@ -87,10 +86,9 @@ void UpdateReportObject::refreshTimeFrameToToday(Reports reports, const CMRXDate
 }
 
 void UpdateReportObject::arriveAtReportSetScreen(const CMRXDate& today) {
-  std::string stored;
-  // The settings are emptied only for a file that can be read: an unreadable one (logged) leaves
-  // them as they are.
-  if (objGlobalVariable.bFromCreateReports() && fileExists() && CRestoreReportPreferences().ReadFromFile(path_, stored)) {
+  // The settings are emptied only for a file that can be read: a damaged one (set aside and
+  // told) leaves them as they are.
+  if (objGlobalVariable.bFromCreateReports() && fileExists()) {
     objGlobalVariable.setBGuidedReportCompleted(true);
     CReportSettingVO::setToDefaultSetting(settings_);
     CRestoreReportPreferences().RestoreReportPreferences(settings_, path_, settings_);

@@ -8,6 +8,7 @@
 #include "ComputerDetails.h"
 #include "Controller.h"
 #include "CustomTabFromButton.h"
+#include "DamagedFileNotice.h"
 #include "DataExportCommand.h"
 #include "GlobalVariableClass.h"
 #include "Menu.h"
@@ -33,6 +34,7 @@ AppDelegate::~AppDelegate() {
   if (gAppDel == this) gAppDel = nullptr;
   if (ScreenShell::shared() == this) ScreenShell::setShared(nullptr);
   if (MeterWatch::host() == this) MeterWatch::setHost(nullptr);
+  DamagedFileNotice::uninstall();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -52,6 +54,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   newSplashScreen_->setStyleMask(2);
   newSplashScreen_->createSlpashScreen(false);
   setSystemDetails();
+  // A damaged report preferences file is set aside now, before any screen relies on it; the
+  // person is told once the main window shows.
+  std::string preferences;
+  CRestoreReportPreferences().ReadFromFile(reportPreferencesPath(), preferences);
   kit::Application::performOnMainThread([this] { showProgress(); });
   ScreenOperations::deleteCustomImage();
 }
@@ -63,6 +69,7 @@ void AppDelegate::handleTimer() {
     window.makeKeyAndOrderFront();
     window.center();
     window.display();
+    DamagedFileNotice::install();
     // A meter connection loads the preferences itself before its screen refreshes the name
     // from the meter; loading them again here would put the file's name over the meter's.
     if (!meterWatch_.awaitingConnection() && meterWatch_.connectionsHandled() == 0) settingReportObject();

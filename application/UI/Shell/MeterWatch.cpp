@@ -9,6 +9,7 @@
 #include "AppConfig.h"
 #include "CBaseTransfrmr.h"
 #include "CReportSettingVO.h"
+#include "CRestoreReportPreferences.h"
 #include "CSaveBackup.h"
 #include "CSaveReportPreferences.h"
 #include "Controller.h"
@@ -352,7 +353,9 @@ void MeterWatch::finishConnected(uint64_t generation) {
 void MeterWatch::placeReportPreferences() {
   GlobalVariableClass& gv = state();
   const std::string file = reportPreferencesPath();
-  if (!file.empty() && access(file.c_str(), F_OK) == 0) {
+  // Read whole: a damaged file is set aside and told, and the set-up starts over as with none.
+  std::string text;
+  if (CRestoreReportPreferences().ReadFromFile(file, text)) {
     gv.setBGuidedReportCompleted(true);
     return;
   }

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "CapturedLog.h"
+#include "DamagedFile.h"
+#include "../../support/DamagedFileCases.h"
 #include "../../support/TempRoot.h"
 #include "fileio.h"
 #include "malprefs.h"
@@ -166,6 +169,41 @@ TEST_F(MalPrefsFileTest, UnreadableFilesGiveNullAndSizeMinusOne) {
     MalFree(prefs);
   }
   EXPECT_EQ(getMalPrefsFile(nullptr, nullptr), nullptr);
+}
+
+// A prefs file that cannot be read, or holds no text, is read as none and told once; the server's
+// own prefs are set aside, another program's (the application reading the server's) stay.
+TEST_F(MalPrefsFileTest, DamagedFilesAreToldAndOnlyTheProgramsOwnAreSetAside) {
+  std::filesystem::create_directories(root / "/Library/Preferences");
+  std::vector<DamagedFile::Notice> notices;
+  DamagedFile::setListener([&](const DamagedFile::Notice& notice) { notices.push_back(notice); });
+  for (const bool own : {true, false}) {
+    for (const auto& c : vantrel_test::damagedFileCases()) {
+      SCOPED_TRACE(std::string(c.name) + (own ? ", own" : ", another program's"));
+      notices.clear();
+      const std::string name = std::string(own ? "own-" : "other-") + std::to_string(&c - &vantrel_test::damagedFileCases()[0]);
+      const std::string path = prefsPath(name.c_str());
+      if (!c.leave(path, kServerPrefs)) continue;  // root reads any file
+      long size = 0;
+      char* prefs = getMalPrefsFile(name.c_str(), &size, own);
+      // Any text is prefs (their readers take what they know); what is no text is damage.
+      const bool damaged = c.kind != std::filesystem::file_type::regular || std::string(c.name) == "random bytes";
+      EXPECT_EQ(prefs == nullptr, damaged);
+      MalFree(prefs);
+      if (!damaged) continue;
+      ASSERT_EQ(notices.size(), 1u) << "told once";
+      EXPECT_EQ(notices[0].keptAs.empty(), !own);
+      if (own) {
+        EXPECT_EQ(vantrel_test::setAsideOnce(path, c.kind), "");
+      } else {
+        EXPECT_TRUE(vantrel_test::keptAside(path).empty());
+      }
+      EXPECT_EQ(getMalPrefsFile(name.c_str(), &size, own), nullptr);
+      EXPECT_EQ(notices.size(), 1u) << "told once a run";
+    }
+  }
+  DamagedFile::setListener(nullptr);
+  DamagedFile::takeWaiting();
 }
 
 TEST_F(MalPrefsFileTest, WriteFailuresAreReportedWithTheirCode) {

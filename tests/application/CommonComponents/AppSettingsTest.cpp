@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "AppSettings.h"
+#include "DamagedFile.h"
+#include "DamagedFileCases.h"
 #include "TempRoot.h"
 #include "VantrelPath.h"
 
@@ -50,6 +54,38 @@ TEST(AppSettingsTest, ReadFromTheSettingsFileInTheRoot) {
   std::remove(file.c_str());
   settings.reload();
   EXPECT_EQ(settings.updateCertificateAuthorities(), "");
+}
+
+// A settings file damaged in a way that leaves no text to read (random bytes, a link, a folder, a
+// FIFO, unreadable) gives the defaults, is told once and set aside. Any text is settings: empty,
+// cut or a few lines, its unknown lines are passed over.
+TEST(AppSettingsTest, ADamagedFileGivesTheDefaultsIsToldOnceAndSetAside) {
+  vantrel::testing::TempRoot root;
+  const std::string file = AppSettings::settingsFilePath();
+  const std::string good = "updateServiceHost updates.example:8443\r\nproductWebHost www.example\r\n";
+  std::vector<DamagedFile::Notice> notices;
+  DamagedFile::setListener([&](const DamagedFile::Notice& notice) { notices.push_back(notice); });
+  for (const auto& c : vantrel_test::damagedFileCases()) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    std::filesystem::remove_all(root / "/Library");
+    vantrel::makeFolders(root / "/Library/Preferences");
+    if (!c.leave(file, good)) continue;  // root reads any file: nothing is unreadable to it
+    AppSettings settings;
+    settings.reload();
+    const bool noText = c.kind != std::filesystem::file_type::regular || std::string(c.name) == "random bytes";
+    if (!noText) {
+      EXPECT_TRUE(notices.empty());
+      EXPECT_TRUE(std::filesystem::exists(file));
+      continue;
+    }
+    EXPECT_EQ(settings.updateServiceHost(), AppSettings().updateServiceHost());
+    ASSERT_EQ(notices.size(), 1u) << "told once";
+    EXPECT_EQ(vantrel_test::setAsideOnce(file, c.kind), "");
+    settings.reload();
+    EXPECT_EQ(notices.size(), 1u) << "the next read finds none";
+  }
+  DamagedFile::setListener(nullptr);
 }
 
 }  // namespace

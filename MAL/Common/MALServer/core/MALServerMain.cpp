@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MalServerFiles.h"
 #include "MalServerKeys.h"
@@ -68,6 +69,28 @@ void readOptionalPrefs(const char* text, long size, MalServerSettings& settings)
   }
 }
 
+// Whether the server prefs `text` can be used: the server writes them whole, ending in a line
+// end and a NUL; a person's file ends in a line end. Empty, cut inside a line, or holding none of
+// the server's settings, it is damaged (`why`).
+bool prefsAreWhole(const char* text, long size, std::string& why) {
+  if (size <= 0) {
+    why = "is empty";
+    return false;
+  }
+  const char last = text[size - 1];
+  if (last != '\n' && last != '\r' && last != '\0') {
+    why = "is cut short";
+    return false;
+  }
+  std::vector<const char*> keys = {"initialTcpPort", "tcpPort", "disableStereo", "disableStrip", "Flags", "MalUUID",
+                                   "keyGroup"};
+  for (const OptionalPref& pref : kLimitPrefs) keys.push_back(pref.key);
+  for (const char* key : keys)
+    if (findMalPrefsValue(text, size, key, nullptr) != nullptr) return true;
+  why = "holds none of the server's settings";
+  return false;
+}
+
 // The installation, before any client: its lock, leftovers of a killed server, the prefs and
 // the login keys. The prefs port (0 when none), or kMalNetworkFatal when the server must end.
 int prepareInstallation() {
@@ -126,11 +149,18 @@ int readMalPrefs() {
   settings.uuid.clear();
   int port = 0;
   long size = 0;
-  char* text = getMalPrefsFile(kServerPrefsName, &size);
+  // A damaged prefs file is set aside (kept for the administrator) and the defaults serve.
+  char* text = getMalPrefsFile(kServerPrefsName, &size, true);
+  std::string damage;
+  if (text != nullptr && !prefsAreWhole(text, size, damage)) {
+    reportDamagedMalPrefs(kServerPrefsName, damage, true);
+    MalFree(text);
+    text = nullptr;
+  }
   if (text == nullptr && malPrefsFileExists(kServerPrefsName)) {
-    // Rewriting what could not be read would lose the UUID and port that clients rely on.
-    eprintf(1, "Server prefs [%s] refused: not a regular file of at most %ld bytes; left as it is\n",
-            malPrefsPath(kServerPrefsName).c_str(), kMaxMalPrefsFileSize);
+    // It could not be moved: writing over it would lose the UUID and port that clients rely on.
+    eprintf(1, "Server prefs [%s] refused: it cannot be read and cannot be set aside; left as it is\n",
+            malPrefsPath(kServerPrefsName).c_str());
     return kMalPrefsRefused;
   }
   if (text != nullptr) {

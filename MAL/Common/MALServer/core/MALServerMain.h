@@ -7,8 +7,8 @@
 #include "malServerNetwork.h"
 
 // The server prefs file: readMalPrefs returns initialTcpPort (0 when absent) and sets the other
-// settings, or kMalPrefsRefused when a prefs file is there but cannot be read whole (it is then
-// left as it is); writeMalPrefs writes the whole file and returns the prefs write's result
+// settings. A prefs file that is there but cannot be used is set aside and the defaults serve;
+// kMalPrefsRefused when it could not even be moved (it is then left as it is); writeMalPrefs writes the whole file and returns the prefs write's result
 // (0 good).
 constexpr int kMalPrefsRefused = -1;
 int readMalPrefs();

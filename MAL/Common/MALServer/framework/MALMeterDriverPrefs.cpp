@@ -91,7 +91,7 @@ bool MeterDriver::readFamilyPrefs(const char* name, char* launchPath, bool* read
   *readMeter = true;
   bool disable = false;
   long size = 0;
-  if (char* text = getMalPrefsFile(name, &size)) {
+  if (char* text = getMalPrefsFile(name, &size, true)) {
     parsePrefsFile(reinterpret_cast<const uint8_t*>(text), static_cast<int>(size), launchPath, readMeter, &disable);
     MalFree(text);
   }

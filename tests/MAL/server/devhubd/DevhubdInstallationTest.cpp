@@ -1,5 +1,5 @@
-// devhubd and the files of its installation: one server per installation, the server prefs kept
-// as they are when they cannot be read, Flags kept over restarts, the key file made or refused,
+// devhubd and the files of its installation: one server per installation, server prefs that
+// cannot be read set aside and the defaults used, Flags kept over restarts, the key file made or refused,
 // private MAL files, leftovers of a killed server, and a port that cannot be bound.
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DamagedFileCases.h"
 #include "DevhubdServer.h"
 #include "Eventually.h"
 #include "MalFixtures.h"
@@ -61,7 +62,7 @@ TEST(DevhubdInstallation, ASecondServerOnTheSameInstallationEndsAndLeavesTheFirs
   EXPECT_EQ(second.stop(), 0);
 }
 
-TEST(DevhubdInstallation, PrefsThatCannotBeReadWholeAreLeftAsTheyAreAndTheServerEnds) {
+TEST(DevhubdInstallation, PrefsThatCannotBeReadWholeAreSetAsideAndTheServerServesOnItsDefaults) {
   const std::string kept = "initialTcpPort 6123\r\ntcpPort 6123\r\ndisableStereo 0\r\ndisableStrip 0\r\n"
                            "Flags 0\r\nMalUUID 0123abcd-0000-4000-8000-00000000cafe\r\n";
   struct Case {
@@ -86,10 +87,48 @@ TEST(DevhubdInstallation, PrefsThatCannotBeReadWholeAreLeftAsTheyAreAndTheServer
       EXPECT_NE(server.prefs().find("MalUUID 0123abcd-0000-4000-8000-00000000cafe\r\n"), std::string::npos);
       EXPECT_EQ(server.stop(), 0);
     } else {
-      EXPECT_EQ(server.runToEnd({"-p", portArgument()}), 1);
-      EXPECT_NE(server.log().find("Server prefs [" + server.path(kPrefs) + "] refused"), std::string::npos)
+      const std::string given = portArgument();
+      ASSERT_TRUE(server.start({"-p", given})) << server.log();
+      EXPECT_EQ(std::to_string(server.port()), given) << "the defaults: the port given";
+      EXPECT_EQ(server.prefs().find("cafe"), std::string::npos) << "a new UUID";
+      const std::vector<fs::path> kept = keptAside(server.path(kPrefs));
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(readFile(kept[0]), text) << "the UUID and port are kept for the administrator";
+      EXPECT_NE(server.log().find("the defaults are used; the file is kept as " + kept[0].string()), std::string::npos)
           << server.log();
-      EXPECT_EQ(server.prefs(), text) << "the UUID and port stay as they were";
+      EXPECT_EQ(server.stop(), 0);
+    }
+  }
+}
+
+// Prefs damaged in each way (empty, cut short, random, lines of text, a link, a folder, a FIFO):
+// the server says so in its log, keeps them aside and serves on its defaults; the next start
+// finds whole prefs.
+TEST(DevhubdInstallation, DamagedPrefsAreToldSetAsideAndTheServerServes) {
+  const std::string good = "initialTcpPort 6123\r\ntcpPort 6123\r\nFlags 0\r\nMalUUID 0123abcd-0000-4000-8000-00000000cafe\r\n";
+  for (const DamagedFileCase& c : damagedFileCases()) {
+    SCOPED_TRACE(c.name);
+    DevhubdServer server;
+    const std::string prefs = server.path(kPrefs);
+    fs::create_directories(fs::path(prefs).parent_path());
+    if (!c.leave(prefs, good)) continue;  // root reads any file: nothing is unreadable to it
+    const std::string given = portArgument();
+    ASSERT_TRUE(server.start({"-p", given})) << server.log();
+    EXPECT_EQ(std::to_string(server.port()), given);
+    // Set aside once, of the kind left; the server has written whole prefs in its place.
+    const std::vector<fs::path> kept = keptAside(prefs);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kind);
+    std::string log = server.log();
+    EXPECT_NE(log.find("The MAL prefs file [mal] " + prefs + " "), std::string::npos) << log;
+    EXPECT_NE(log.find("the defaults are used; the file is kept as"), std::string::npos) << log;
+    MalRawClient client;
+    ASSERT_TRUE(client.connect(server.port()));
+    EXPECT_EQ(client.login(server.keys().readWrite), 0) << "the server serves";
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(prefs))) << "whole prefs for the next start";
+    if (c.kind == fs::file_type::symlink) {
+      EXPECT_EQ(readFile(prefs + ".good-copy"), good) << "the link's target is untouched";
     }
   }
 }

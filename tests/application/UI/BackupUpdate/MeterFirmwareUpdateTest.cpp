@@ -108,15 +108,18 @@ TEST_F(MeterFirmwareUpdateTest, AWorkFolderOthersCanReachIsNotUsed) {
 }
 
 TEST_F(MeterFirmwareUpdateTest, ParkedPreferencesComeBackOnlyWhereNoneAre) {
+  // Whole preferences files: their six records.
+  const std::string parked = "Parked\t\t\t\t0\t\r\n1\t\r\n\r\n\r\n\r\n\r\n";
+  const std::string older = "Older\t\t\t\t0\t\r\n1\t\r\n\r\n\r\n\r\n\r\n";
   std::string preferences = reportPreferencesPath();
-  UpdateWorkFiles::writeMarker(UpdateWorkFiles::kParkedPreferences, "parked");
+  UpdateWorkFiles::writeMarker(UpdateWorkFiles::kParkedPreferences, parked);
   EXPECT_TRUE(UpdateWorkFiles::restoreParkedReportPreferences());
   std::ifstream restored(preferences);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "parked");
-  UpdateWorkFiles::writeMarker(UpdateWorkFiles::kParkedPreferences, "older");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), parked);
+  UpdateWorkFiles::writeMarker(UpdateWorkFiles::kParkedPreferences, older);
   EXPECT_FALSE(UpdateWorkFiles::restoreParkedReportPreferences()) << "a newer file is never overwritten";
   std::ifstream kept(preferences);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "parked");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), parked);
 }
 
 }  // namespace

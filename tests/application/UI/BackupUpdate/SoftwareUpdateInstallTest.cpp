@@ -83,10 +83,13 @@ class SoftwareUpdateInstallTest : public UpdateServiceFixture {
   std::vector<int> progress_;
 };
 
+// A whole report preferences file: its six records.
+constexpr const char* kPreferencesText = "Ingrid\t\tBerg\t\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t60\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+
 TEST_F(SoftwareUpdateInstallTest, FirmwarePackageIsVerifiedUnpackedAndHandedOn) {
   std::string preferences = reportPreferencesPath();
   fs::create_directories(fs::path(preferences).parent_path());
-  std::ofstream(preferences) << "report preferences\r\n";
+  std::ofstream(preferences) << kPreferencesText;
   offer(kFirmwareOnly, goodPackage());
   SoftwareUpdateInstall::Result result = install(false);
 
@@ -100,8 +103,8 @@ TEST_F(SoftwareUpdateInstallTest, FirmwarePackageIsVerifiedUnpackedAndHandedOn) 
   EXPECT_FALSE(fs::exists(work("WEBDATA")));
   EXPECT_TRUE(UpdateWorkFiles::exists(UpdateWorkFiles::kUpdateMarker));
   EXPECT_EQ(UpdateWorkFiles::readMarker(UpdateWorkFiles::kInstallDoneMarker), sha1Hex(image_));
-  EXPECT_EQ(fileText(preferences), "report preferences\r\n") << "the preferences are copied, never moved";
-  EXPECT_EQ(fileText(work("Back up/Reportsettting.mrx")), "report preferences\r\n");
+  EXPECT_EQ(fileText(preferences), kPreferencesText) << "the preferences are copied, never moved";
+  EXPECT_EQ(fileText(work("Back up/Reportsettting.mrx")), kPreferencesText);
   EXPECT_EQ(fs::status(UpdateWorkFiles::path("")).permissions() & fs::perms::all, fs::perms(0700));
 
   auto downloads = server_->requests("/packages/update.zip");

@@ -9,6 +9,7 @@
 #include "CRestoreReportPreferences.h"
 #include "CRptPreferencesFormatter.h"
 #include "CSaveReportPreferences.h"
+#include "DamagedFileCases.h"
 #include "ReportConfigTestSupport.h"
 
 namespace reportconfigtest {
@@ -145,13 +146,13 @@ TEST_F(ReportPreferencesFileTest, ReportSetRecordsOfEarlierFilesReadAsTheirRepor
       {"6110\t~\t6111\t~\t6112\t~\t6113\t~\t6114\t~\t6115\t~\t6110\t~\t6111\t", {6110, 6111, 6112, 6113, 6114, 6115}},
   };
   for (const Case& c : cases) {
-    writePrefs(std::string("\r\n\r\n") + c.record + "\r\n");
+    writePrefs(std::string("\r\n\r\n") + c.record + "\r\n\r\n\r\n\r\n");
     auto read = readBack();
     EXPECT_EQ(typesOf(*read), c.types) << c.record;
     for (unsigned type : c.types) EXPECT_EQ(read->getReportConfigured(type), 1) << c.record;
   }
   // A daily statistics without its end date has no range of its own.
-  writePrefs("\r\n\r\n6113\t0\t0\t0\t0\t3\t1\t2013\t3\t14\t\r\n");
+  writePrefs("\r\n\r\n6113\t0\t0\t0\t0\t3\t1\t2013\t3\t14\t\r\n\r\n\r\n\r\n");
   EXPECT_EQ(readBack()->getReportSet()->getReportSet(0)->getTimeFrame(), nullptr);
 }
 
@@ -272,7 +273,7 @@ TEST_F(ReportPreferencesFileTest, WhatIsNoPreferencesFileIsNotRead) {
   unchanged("empty path");
   restore.RestoreReportPreferences(*settings_, prefsPath(), *settings_);
   unchanged("no file");
-  writePrefs("Anna\xff\t\t\t\t0\t\r\n");
+  writePrefs("Anna\xff\t\t\t\t0\t\r\n\r\n\r\n\r\n\r\n\r\n");
   restore.RestoreReportPreferences(*settings_, prefsPath(), *settings_);
   unchanged("not UTF-8");
   writePrefs("Anna\t\t\t\t0\t\r\n" + std::string(1 << 20, '\t'));
@@ -282,10 +283,49 @@ TEST_F(ReportPreferencesFileTest, WhatIsNoPreferencesFileIsNotRead) {
   std::filesystem::create_directory(prefsPath());
   restore.RestoreReportPreferences(*settings_, prefsPath(), *settings_);
   unchanged("a folder");
-  // Nor can it be written there; the failure is answered, not hidden.
+  // Nor can it be written where a folder stands (the one read was set aside: another is made);
+  // the failure is answered, not hidden.
+  std::filesystem::create_directory(prefsPath());
   EXPECT_EQ(save(*settings_), 0);
   std::ofstream(root_ / "/blocker") << "a file, not a folder";
   EXPECT_EQ(CSaveReportPreferences().WriteToFile("x", root_ / "/blocker/Reportsettting.mrx"), 0);
+}
+
+// A file damaged in each way is no settings: every reader (the start, the meter read, the
+// reports' screens) gets nothing from it, the person is told once, and it is set aside so that
+// the next read finds none and the defaults serve.
+TEST_F(ReportPreferencesFileTest, ADamagedFileIsToldOnceAndSetAsideAndChangesNothing) {
+  fillExample(*settings_);
+  ASSERT_EQ(save(*settings_), 1);
+  const std::string good = readPrefs();
+  std::vector<DamagedFile::Notice> notices;
+  DamagedFile::setListener([&](const DamagedFile::Notice& notice) { notices.push_back(notice); });
+  for (const auto& c : vantrel_test::damagedFileCases()) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    std::filesystem::remove_all(std::filesystem::path(prefsPath()).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(prefsPath()).parent_path());
+    if (!c.leave(prefsPath(), good)) continue;  // root reads any file: nothing is unreadable to it
+    CReportSettingVO read;
+    const auto defaults = typesOf(read);
+    std::string text = "left over";
+    EXPECT_EQ(CRestoreReportPreferences().ReadFromFile(prefsPath(), text), 0);
+    CRestoreReportPreferences().RestoreReportPreferences(read, prefsPath(), read);
+    EXPECT_EQ(read.getName()->getFirstName(), "");
+    EXPECT_EQ(typesOf(read), defaults);
+    ASSERT_EQ(notices.size(), 1u) << "told once";
+    EXPECT_EQ(notices[0].name, "your report settings");
+    EXPECT_EQ(vantrel_test::setAsideOnce(prefsPath(), c.kind), "");
+  }
+  DamagedFile::setListener(nullptr);
+  // The whole file is read; cut by one byte it is not.
+  writePrefs(good);
+  std::string text;
+  EXPECT_EQ(CRestoreReportPreferences().ReadFromFile(prefsPath(), text), 1);
+  EXPECT_EQ(text, good);
+  writePrefs(good.substr(0, good.size() - 1));
+  EXPECT_EQ(CRestoreReportPreferences().ReadFromFile(prefsPath(), text), 0);
+  DamagedFile::takeWaiting();
 }
 
 TEST_F(ReportPreferencesFileTest, RestoringIntoItselfKeepsEverything) {

@@ -18,6 +18,7 @@
 #include "AppHarness.h"
 #include "Application.h"
 #include "CRptPreferencesFormatter.h"
+#include "DamagedFileCases.h"
 #include "CReportSettingVO.h"
 #include "CalenderPopUp.h"
 #include "Controller.h"
@@ -478,7 +479,7 @@ TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {
   EXPECT_EQ(reportSetInMemory(), chosen);
 }
 
-TEST_F(ReportScreensTest, AnUnreadablePreferencesFileChangesNothingAndStaysAsItWas) {
+TEST_F(ReportScreensTest, AnUnreadablePreferencesFileChangesNothingAndIsKeptAsideWhole) {
   // Not a preferences file: more than a megabyte of bytes that are no UTF-8 text.
   const std::string junk(1 << 21, '\xff');
   std::filesystem::create_directories(std::filesystem::path(prefsPath()).parent_path());
@@ -495,9 +496,13 @@ TEST_F(ReportScreensTest, AnUnreadablePreferencesFileChangesNothingAndStaysAsItW
 
 
   EXPECT_TRUE(panel.icon(ReportType::LogBook)->reportSelected());
-  std::ifstream in(prefsPath(), std::ios::binary);
+  // Reading never changes the file: it is kept whole beside its place, and the next read finds none.
+  EXPECT_FALSE(std::filesystem::exists(prefsPath()));
+  const std::vector<std::filesystem::path> aside = vantrel_test::keptAside(prefsPath());
+  ASSERT_EQ(aside.size(), 1u);
+  std::ifstream in(aside[0], std::ios::binary);
   const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(kept, junk) << "reading never changes the file";
+  EXPECT_TRUE(kept == junk) << "the file kept aside holds " << kept.size() << " bytes, not the " << junk.size() << " read";
 }
 
 TEST_F(ReportScreensTest, ReachedFromCreateReportsTheStoredSetReplacesThatScreensChoice) {

@@ -50,7 +50,7 @@ TEST_F(UpdateReportObjectTest, ReadingForTheReportsHome) {
   EXPECT_EQ(settings_->getReportSet()->getReportSet(0)->getReportType(), 6111u);
 
   state().setBGuidedReportCompleted(true);
-  writePrefs("Anna\t\tLee\t\t1\t\r\n2\t\r\n6112\t0\t0\t0\t0\t\r\n");
+  writePrefs("Anna\t\tLee\t\t1\t\r\n2\t\r\n6112\t0\t0\t0\t0\t\r\n\r\n\r\n\r\n");
   store().readReportSettingMrx();
   EXPECT_TRUE(state().bGuidedReportCompleted());
   EXPECT_EQ(settings_->getName()->getLastName(), "Lee");

@@ -23,6 +23,7 @@
 #include "CBaseTransfrmr.h"
 #include "CReportSettingVO.h"
 #include "Controller.h"
+#include "DamagedFileCases.h"
 #include "DefaultNotes.h"
 #include "DeviceDataMutex.h"
 #include "EventInjector.h"
@@ -615,12 +616,15 @@ TEST_F(MeterWatchTest, MmolMetersFillTheReportValuesAndMgdlMetersLeaveThem) {
   EXPECT_FLOAT_EQ(CBaseTransfrmr::m_GluValue_$result[1013], 19.4f);  // all 1014, whatever the count
 }
 
+// A whole report preferences file (its six records), as an update parks it.
+constexpr const char* kParkedText = "Parked\t\t\t\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t60\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+
 TEST_F(MeterWatchTest, ReportPreferencesParkedByAnUpdateAreMovedBack) {
   app_.skipSplash();
   std::filesystem::create_directories(std::filesystem::path(parkedReportPreferencesPath()).parent_path());
   {
     CReportSettingVO::Instance().setQuickPrint(0);
-    std::ofstream(parkedReportPreferencesPath()) << "parked";
+    std::ofstream(parkedReportPreferencesPath()) << kParkedText;
   }
   plugIn();
   tick();
@@ -629,7 +633,7 @@ TEST_F(MeterWatchTest, ReportPreferencesParkedByAnUpdateAreMovedBack) {
   EXPECT_FALSE(std::filesystem::exists(parkedReportPreferencesPath()));
   std::ifstream moved(reportPreferencesPath());
   std::string text((std::istreambuf_iterator<char>(moved)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "parked");
+  EXPECT_EQ(text, kParkedText);
   EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().bGuidedReportCompleted());
 }
 
@@ -755,6 +759,7 @@ const HostileFolders kHostileFolders[] = {
 
 void PrintTo(const HostileFolders& folders, std::ostream* out) { *out << folders.what; }
 
+
 class HostileFoldersTest : public MeterWatchTest, public ::testing::WithParamInterface<HostileFolders> {};
 
 // Nothing of it is read, moved or written through at the meter read that follows: what was
@@ -772,7 +777,11 @@ TEST_P(HostileFoldersTest, NothingLeftThereIsUsedAtTheMeterRead) {
   readComplete(3, [](stDeviceObject&) {});
   tick();
 
-  if (!left.empty()) EXPECT_TRUE(fs::exists(fs::symlink_status(left))) << left << " was moved";
+  // What was left in the user's own folders may be set aside beside itself (renamed, its kind
+  // kept), never taken elsewhere.
+  if (!left.empty()) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(left)) || !vantrel_test::keptAside(left).empty()) << left << " was moved";
+  }
   const std::string preferences = application + kPreferences;
   if (GetParam().applicationRefused) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(preferences))) << "a file went into a folder that is not the user's own";

@@ -1,0 +1,242 @@
+// The real program on an X server of the test's own, started with its report preferences file
+// damaged in each way a crash, a full disk or a bad restore leaves it (empty, cut short, random
+// bytes, lines of text, a link, a folder, a FIFO, another user's file): it says on screen what it
+// could not read and that the standard settings are used, keeps the file aside, and the reports
+// work with devhubd serving a simulated meter: View on Screen opens the viewer. Pictures of the
+// message are kept as artefacts.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "ChildProcess.h"
+#include "DamagedFileCases.h"
+#include "DevhubdServer.h"
+#include "DosaltoScenario.h"
+#include "DosaltoSimMeter.h"
+#include "OtherUser.h"
+#include "RequiredTools.h"
+#include "ScreenDriver.h"
+#include "VantrelBuildPaths.h"
+
+using namespace vantrel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
+const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
+const std::string kMainWindow = "Vantrel Obrixa";
+const std::string kPreferences = "/Applications/Vantrel Obrixa/Reportsettting.mrx";
+// A whole file as the program writes it (55 bytes): the report set-up done, a snapshot chosen.
+const std::string kGoodPreferences = "\t\t\t\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t70\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+
+// The cases of the shared table, and another user's file in the user's own folder, which root
+// (who reads any file) meets as the program's file it may not read.
+std::vector<DamagedFileCase> cases() {
+  std::vector<DamagedFileCase> all = damagedFileCases();
+  all.push_back({"another user's file",
+                 [](const std::string& path, const std::string& good) {
+                   return OtherUser::available() && writeBytes(path, good) && OtherUser::give(path, 0600);
+                 },
+                 fs::file_type::regular});
+  return all;
+}
+
+class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool"}));
+    root_ = server_.root();
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    artefacts_ = fs::path(artefactsDir()) / std::regex_replace(name, std::regex("/"), "_");
+    fs::remove_all(artefacts_);
+    fs::create_directories(artefacts_);
+    screen_.setMapFile(root_ / "control-map.txt");
+    bus_ = root_ / "usb-bus";
+    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
+    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
+    // A meter that is set up, its clock at the moment the test runs (no clock question).
+    DosaltoMeterModel model;
+    std::string error;
+    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model, error)) << error;
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    model.firstStart = 1;
+    model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
+    model.hour = local.tm_hour, model.minute = local.tm_min;
+    ASSERT_TRUE(writeDosaltoScenario(root_ / "scenario.json", model));
+    for (const char* folder : {"home", "run-user", "Library/Preferences", "Applications/Vantrel Obrixa"})
+      fs::create_directories(root_ / folder);
+    fs::permissions(root_ / "run-user", fs::perms::owner_all);
+    fs::permissions(root_ / "Applications/Vantrel Obrixa", fs::perms::owner_all);
+    // An update check goes to a local port where nothing listens.
+    std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
+        << "updateServiceHost 127.0.0.1:" << DevhubdServer::freePort() << "\r\n";
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    if (HasFailure() && !screen_.display().empty()) shoot("failure");
+    if (program_) {
+      program_->signal(SIGTERM);
+      program_->wait(30000);
+      fs::copy_file(root_ / "program.log", artefacts_ / "program.log", fs::copy_options::overwrite_existing, ignored);
+    }
+    if (meter_) meter_->quit();
+    if (server_.running()) {
+      EXPECT_EQ(0, server_.stop()) << server_.log();
+    }
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  void startProgram() {
+    std::string error;
+    ASSERT_TRUE(screen_.startDisplay(error)) << error;
+    ChildProcess::Environment environment = {{"VANTREL_ROOT", root_.string()},
+                                             {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
+                                             {"VANTREL_CONTROL_MAP", screen_.mapFile()},
+                                             {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
+                                             {"HOME", (root_ / "home").string()},
+                                             {"NO_AT_BRIDGE", "1"}};
+    program_ = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(program_->start("/bin/sh", {"-c", "log=$1; shift; exec \"$0\" \"$@\" >\"$log\" 2>&1", kProgram,
+                                            (root_ / "program.log").string()},
+                                environment));
+    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
+        << "the program did not come up";
+  }
+
+  void plugMeter() {
+    meter_ = std::make_unique<DosaltoSimMeter>();
+    ASSERT_TRUE(meter_->start(bus_, "meter1", (root_ / "scenario.json").string())) << meter_->output();
+    ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
+  }
+
+  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name; }
+
+  void clickText(const std::string& text, const std::string& type = "") {
+    auto control = screen_.waitForText(text, type, kWaitMs);
+    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
+    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
+  }
+
+  // Turns the tile of the report named `name` on Create Reports on.
+  void pickReport(const std::string& name) {
+    auto label = screen_.waitForText(name, "CustomLabel", kWaitMs);
+    ASSERT_TRUE(label) << name;
+    auto tileOf = [&](const ScreenControl& c) {
+      return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width && c.y + c.height <= label->y + 2;
+    };
+    auto tile = screen_.waitFor(tileOf, kWaitMs);
+    ASSERT_TRUE(tile) << name;
+    if (tile->state != "selected") {
+      ASSERT_TRUE(screen_.click(*tile));
+    }
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return tileOf(c) && c.state == "selected"; }, kWaitMs)) << name;
+  }
+
+  // The report viewer: its page counter ("1 / 2") shows.
+  bool viewerShows() {
+    return screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs)
+        .has_value();
+  }
+
+  // Whether a picture of the screen (kept as message.png) shows the alert holding `message`: a
+  // light panel inside its window's bottom-left corner (the start-up picture never reaches
+  // there, and an unpainted screen is black) and dark letters where the map puts the message.
+  bool alertOnScreen(const ScreenControl& message) {
+    auto alert = screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window.empty(); }, 0);
+    const std::string picture = (artefacts_ / "message.png").string();
+    if (!alert || !screen_.screenshot(picture)) return false;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(picture.c_str());
+    bool panel = false, letters = false;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+      const unsigned char* data = cairo_image_surface_get_data(image);
+      const int stride = cairo_image_surface_get_stride(image);
+      auto brightest = [&](int x, int y, bool darkest) {
+        const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+        const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return darkest ? std::max({r, g, b}) : std::min({r, g, b});
+      };
+      panel = brightest(alert->x + 12, alert->y + alert->height - 12, false) > 150;
+      for (int y = message.y; y < message.y + message.height && !letters; ++y)
+        for (int x = message.x; x < message.x + message.width && !letters; ++x) letters = brightest(x, y, true) < 80;
+    }
+    cairo_surface_destroy(image);
+    return panel && letters;
+  }
+
+  // The program's log, once it has ended (its lines are written by then).
+  std::string endProgram() {
+    program_->signal(SIGTERM);
+    program_->wait(30000);
+    program_.reset();
+    std::ifstream in(root_ / "program.log");
+    std::string log(std::istreambuf_iterator<char>(in), {});
+    std::ofstream(artefacts_ / "program.log") << log;
+    return log;
+  }
+
+  fs::path root_, bus_, artefacts_;
+  DevhubdServer server_;
+  ScreenDriver screen_;
+  std::unique_ptr<ChildProcess> program_;
+  std::unique_ptr<DosaltoSimMeter> meter_;
+};
+
+TEST_P(DamagedFilesEndToEnd, TheProgramSaysSoKeepsTheFileAsideAndViewOnScreenOpens) {
+  const DamagedFileCase c = cases()[GetParam()];
+  const std::string preferences = (root_ / kPreferences.substr(1)).string();
+  if (!c.leave(preferences, kGoodPreferences)) GTEST_SKIP() << c.name << " cannot be left by this user";
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+
+  // The message, once the main window is up: what could not be read, that the standard
+  // settings are used and where the file was kept.
+  auto message = screen_.waitFor(
+      [](const ScreenControl& c) { return c.text.find("could not read your report settings") != std::string::npos; }, kWaitMs);
+  ASSERT_TRUE(message) << "no message on the screen";
+  EXPECT_NE(message->text.find("uses the standard settings"), std::string::npos) << message->text;
+  EXPECT_TRUE(std::regex_search(message->text, std::regex("Reportsettting\\.mrx\\.damaged-[0-9]{8}-[0-9]{6}")))
+      << message->text;
+  // The map is written as the program draws; the picture waits until the X server shows it.
+  EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
+  EXPECT_EQ(setAsideOnce(preferences, c.kind), "");
+  ASSERT_NO_FATAL_FAILURE(clickText("OK", "CustomButton"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("OK", "CustomButton"); }, kWaitMs)) << "OK left the message open";
+
+  // The reports work on the standard settings.
+  ASSERT_NO_FATAL_FAILURE(plugMeter());
+  ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+  ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
+  ASSERT_NO_FATAL_FAILURE(pickReport("Snapshot"));
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(viewerShows()) << "the viewer did not open";
+  shoot("viewer");
+
+  // Told once, logged once; the next start is clean: a whole file stands in its place.
+  const std::string log = endProgram();
+  const std::regex told("The report preferences " + std::regex_replace(preferences, std::regex(R"([.()+])"), "\\$&") +
+                        " [^\n]*the defaults are used; the file is kept as ");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), told), std::sregex_iterator()), 1) << log;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(preferences)));
+  EXPECT_EQ(keptAside(preferences).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportPreferences, DamagedFilesEndToEnd, ::testing::Range<size_t>(0, cases().size()),
+                         [](const auto& info) { return std::regex_replace(cases()[info.param].name, std::regex("[^A-Za-z0-9]"), "_"); });
+
+}  // namespace
