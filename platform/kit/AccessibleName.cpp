@@ -83,6 +83,31 @@ std::string joined(const std::string& format, const std::string& group, const st
   return out;
 }
 
+// The nearest group `view` belongs to: an exposed ancestor of the Group role, before any other
+// exposed ancestor.
+View* groupOf(View& view) {
+  for (View* v = view.superview(); v; v = v->superview()) {
+    const AccessibilityRole role = v->accessibilityRole();
+    if (role == AccessibilityRole::Group) return v;
+    if (role != AccessibilityRole::None) return nullptr;
+  }
+  return nullptr;
+}
+
+bool isControl(AccessibilityRole role) {
+  switch (role) {
+    case AccessibilityRole::PushButton:
+    case AccessibilityRole::ToggleButton:
+    case AccessibilityRole::CheckBox:
+    case AccessibilityRole::RadioButton:
+    case AccessibilityRole::Link:
+    case AccessibilityRole::Text:
+    case AccessibilityRole::ComboBox:
+    case AccessibilityRole::Slider: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void AccessibleName::setGroupFormat(const std::string& format) {
@@ -92,6 +117,15 @@ void AccessibleName::setGroupFormat(const std::string& format) {
 }
 
 std::string AccessibleName::of(View& view) {
+  const std::string own = ownName(view);
+  View* group = isControl(view.accessibilityRole()) ? groupOf(view) : nullptr;
+  const std::string groupName = group ? withoutClosingColon(of(*group)) : std::string();
+  // A control without a name of its own stays without one: the group's alone would not tell it
+  // from the group.
+  return groupName.empty() || own.empty() ? own : joined(groupFormat_, groupName, own);
+}
+
+std::string AccessibleName::ownName(View& view) {
   if (!view.accessibilityLabel().empty()) return view.accessibilityLabel();
   const std::string text = trimmed(ControlMap::textOf(view));
   switch (view.accessibilityRole()) {
@@ -105,12 +139,6 @@ std::string AccessibleName::of(View& view) {
     }
     // A group's label stands close: a heading further up is the box's, not the group's.
     case AccessibilityRole::Group: return labelBeside(view, Side::LeftOrAbove, kGroupLabelReach);
-    case AccessibilityRole::RadioButton: {
-      View* group = view.superview();
-      const std::string groupName =
-          group && group->accessibilityRole() == AccessibilityRole::Group ? withoutClosingColon(of(*group)) : std::string();
-      return groupName.empty() || text.empty() ? text : joined(groupFormat_, groupName, text);
-    }
     case AccessibilityRole::ToggleButton: return text.empty() ? labelBeside(view, Side::Below, kCaptionReach) : text;
     default: return text;
   }

@@ -116,6 +116,34 @@ TEST(AccessibleName, ANameTheScreenGivesWinsAndTheGroupFormIsTheLanguages) {
   EXPECT_EQ(nameOf(*s.reminder->cellAtIndex(0)), "Reminder sound: On");
 }
 
+// The rows of a list, alike but for their place: each row a group named by the screen, and its
+// controls called with the row's name; a field without a name of its own gets none from the row.
+TEST(AccessibleName, ControlsOfARowAreCalledWithTheRowsName) {
+  auto list = std::make_shared<View>(Rect(0, 0, 400, 200));
+  std::vector<std::shared_ptr<Button>> edits;
+  std::vector<std::shared_ptr<TextField>> fields;
+  for (int i = 0; i < 2; ++i) {
+    auto row = std::make_shared<View>(Rect(0, 100.0 * i, 400, 40));
+    row->setAccessibilityRole(AccessibilityRole::Group);
+    row->setAccessibilityLabel("Row " + std::to_string(i + 1));
+    // The controls sit in a box of the row, which assistive tools do not see.
+    auto box = std::make_shared<View>(Rect(0, 0, 400, 40));
+    row->addSubview(box);
+    fields.push_back(std::make_shared<TextField>(Rect(10, 5, 150, 24), "Before breakfast"));
+    edits.push_back(std::make_shared<Button>(Rect(200, 5, 80, 30), "Edit"));
+    auto up = std::make_shared<Button>(Rect(300, 5, 30, 30), "");
+    up->setAccessibilityLabel("Move up");
+    for (const std::shared_ptr<View>& control : std::vector<std::shared_ptr<View>>{fields.back(), edits.back(), up}) box->addSubview(control);
+    list->addSubview(row);
+    if (i == 1) EXPECT_EQ(nameOf(*up), "Row 2: Move up");
+  }
+  EXPECT_EQ(nameOf(*edits[0]), "Row 1: Edit");
+  EXPECT_EQ(nameOf(*edits[1]), "Row 2: Edit");
+  EXPECT_EQ(nameOf(*fields[1]), "");
+  fields[1]->setAccessibilityLabel("Note");
+  EXPECT_EQ(nameOf(*fields[1]), "Row 2: Note");
+}
+
 // Every control of the box has a name, and no two share one, once the screen named the limits.
 TEST(AccessibleName, EveryControlOfTheBoxIsNamedOnce) {
   SettingsBox s;
