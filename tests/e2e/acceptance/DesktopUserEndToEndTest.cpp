@@ -624,7 +624,7 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   }
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   ASSERT_TRUE(viewerShows()) << "the viewer did not open";
-  expectEveryControlNamed("report viewer", {"find:document frame:Snapshot"});
+  expectEveryControlNamed("report viewer", {"find:document frame:Snapshot", "find:table:Historical Trends (last 90 days)"});
   ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
   ASSERT_TRUE(screen_.waitForText("View on Screen", "CustomButton", kWaitMs)) << "Modify did not go back to Create Reports";
   for (const WalkedScreen& screen : kReportSetUpScreens) {
