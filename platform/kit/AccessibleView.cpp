@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleName.h"
 #include "Button.h"
 #include "ControlMap.h"
-#include "Label.h"
 #include "TextField.h"
 #include "Window.h"
 
@@ -292,46 +292,6 @@ AtkRole atkRole(AccessibilityRole role) {
   return ATK_ROLE_PANEL;
 }
 
-// A field's name is the label beside it: the nearest label of the same superview that ends left
-// of it on the same line, or stands just above it; a picture tile's is its caption below it.
-std::string labelBeside(View& field, bool below = false) {
-  View* parent = field.superview();
-  if (!parent) return {};
-  const Rect f = field.convertRectToWindow(field.bounds());
-  double best = 1e9;
-  std::string name;
-  for (const auto& sub : parent->subviews()) {
-    auto* label = dynamic_cast<Label*>(sub.get());
-    if (!label || label->isHidden() || label->stringValue().empty()) continue;
-    const Rect l = label->convertRectToWindow(label->bounds());
-    double distance = 1e9;
-    if (l.maxX() <= f.x + 2 && l.y < f.maxY() && l.maxY() > f.y) distance = f.x - l.maxX();
-    if (l.y >= f.maxY() - 2 && l.x < f.maxX() && l.maxX() > f.x) distance = std::min(distance, l.y - f.maxY());
-    // A caption hangs right under its tile.
-    if (below) distance = l.maxY() <= f.y + 2 && f.y - l.maxY() < 30 && l.x < f.maxX() && l.maxX() > f.x ? f.y - l.maxY() : 1e9;
-    if (distance < best && distance < 120) {
-      best = distance;
-      name = label->stringValue();
-    }
-  }
-  return name;
-}
-
-// Spaces that pad a title on the screen are not read out.
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
-}
-
-std::string nameOf(View& view) {
-  if (!view.accessibilityLabel().empty()) return view.accessibilityLabel();
-  if (view.accessibilityRole() == AccessibilityRole::Text) return trimmed(labelBeside(view));
-  std::string text = trimmed(ControlMap::textOf(view));
-  if (text.empty() && view.accessibilityRole() == AccessibilityRole::ToggleButton) return trimmed(labelBeside(view, true));
-  return text;
-}
-
 // The states assistive tools are told about when they change.
 enum StateBit : unsigned { Enabled = 1, Checked = 2, Selected = 4, Focused = 8, Showing = 16 };
 
@@ -362,7 +322,7 @@ unsigned elementStateBits(View& view, const AccessibilityElement& element) {
 
 // What an object (a view's or an element's) is called now and which states it has.
 std::string currentName(gpointer object, View& view) {
-  if (!isElement(object)) return nameOf(view);
+  if (!isElement(object)) return AccessibleName::of(view);
   auto element = elementOf(object, view);
   return element ? element->name : std::string();
 }

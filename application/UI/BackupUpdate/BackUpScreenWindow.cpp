@@ -19,6 +19,7 @@ constexpr int kNoteText = 1289;
 constexpr int kCancelText = 1042;
 constexpr int kRestoreText = 1240;
 constexpr int kRestoreCode = 1;
+constexpr int kSettingsListName = 9550;  // what screen readers call the scrolled settings
 constexpr double kRowHeight = 18;
 constexpr double kBarHeight = 20;
 constexpr double kValueWidth = 440;
@@ -68,6 +69,7 @@ BackUpScreenWindow::BackUpScreenWindow(const RestorePreviewContent& content) {
   const double scrollHeight = gv.restorePopupScrollerHeight();
   scrollView_ = std::make_shared<kit::ScrollView>(kit::Rect(tw, note.y - ten - scrollHeight, 660, scrollHeight));
   scrollView_->setLineScroll(10);
+  scrollView_->setAccessibilityLabel(screen::text(kSettingsListName));
   scrollView_->setBordered(true);
   scrollView_->setBackgroundColor(kit::Color::white());
   scrollView_->setBoundsChangeHandler([this](kit::ScrollView&) { subWindow_->setNeedsDisplay(); });

@@ -21,6 +21,7 @@ const kit::Rect kWindowContent(300, 145, 550, 420);
 const kit::Rect kResultAlertFrame(350, 50, 400, 150);
 const kit::Rect kServerAlertFrame(250, 350, 400, 150);
 constexpr double kScrollerWidth = 16;
+constexpr int kDescriptionName = 9552;  // what screen readers call the scrolled description
 
 // The modal sessions that no loop of ours runs are watched by a timer in every mode: a session
 // the meter watch aborted (the meter went) ends the offer as Cancel would.
@@ -82,6 +83,7 @@ std::shared_ptr<CustomLabel> SoftwareUpdateView::addLabel(const kit::Rect& frame
 
 std::shared_ptr<CustomLabel> SoftwareUpdateView::addDescription(const std::string& html, const kit::Rect& frame) {
   auto scroll = std::make_shared<kit::ScrollView>(frame);
+  scroll->setAccessibilityLabel(screen::text(kDescriptionName));
   scroll->setDrawsBackground(true);
   scroll->setBackgroundColor(kit::Color::white());
   auto label = std::make_shared<CustomLabel>(kit::Rect(0, 0, frame.width - kScrollerWidth, frame.height),

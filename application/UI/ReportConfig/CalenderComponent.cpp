@@ -16,6 +16,8 @@ bool complete(const CMRXDate& d) { return d.m_iyear != 0 && d.m_imonth != 0 && d
 kit::CalendarDate calendarDate(const CMRXDate& d) { return {d.m_iyear, d.m_imonth, d.m_iday}; }
 CMRXDate mrxDate(const kit::CalendarDate& d) { return CMRXDate(d.month, d.day, d.year); }
 const kit::Color kCustomLine = rgb255(1, 134, 203);
+// What screen readers call the dates and their calendar buttons.
+constexpr int kStartDateName = 1108, kEndDateName = 1308, kStartCalendarName = 2803, kEndCalendarName = 2804;
 
 }  // namespace
 
@@ -98,8 +100,12 @@ void CalenderComponent::buildDateRow(const kit::Rect& box) {
   calenderButton1_ = makeButton(timeFieldforStartDate_->frame().maxX() - 1, &CalenderComponent::SelectCalenderOne);
   timeFieldforEndDate_ = makeField(calenderButton1_->frame().maxX() + twenty);
   calenderButton2_ = makeButton(timeFieldforEndDate_->frame().maxX() - 1, &CalenderComponent::SelectCalenderTwo);
-  startCaption_ = makeCaption(x, 1108);
-  endCaption_ = makeCaption(timeFieldforEndDate_->frame().x, 1308);
+  timeFieldforStartDate_->setAccessibilityLabel(screen::text(kStartDateName));
+  timeFieldforEndDate_->setAccessibilityLabel(screen::text(kEndDateName));
+  calenderButton1_->setAccessibilityLabel(screen::text(kStartCalendarName));
+  calenderButton2_->setAccessibilityLabel(screen::text(kEndCalendarName));
+  startCaption_ = makeCaption(x, kStartDateName);
+  endCaption_ = makeCaption(timeFieldforEndDate_->frame().x, kEndDateName);
 
   const double alertY = startCaption_->frame().y - (gv.iApplicationLanguage() == 9 ? 24 : 20);
   objAlertView_ = std::make_shared<AlertView>(

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr unsigned kFixedSizeFlexibleMargins = 45;
+// What screen readers call the dates and their calendar buttons.
+constexpr int kStartDateName = 1108, kEndDateName = 1308, kStartCalendarName = 2803, kEndCalendarName = 2804;
 
 kit::CalendarDate calendarDate(const CMRXDate& d) { return {d.m_iyear, d.m_imonth, d.m_iday}; }
 CMRXDate mrxDate(const kit::CalendarDate& d) { return CMRXDate(d.month, d.day, d.year); }
@@ -44,8 +46,8 @@ CalenderPopUp::CalenderPopUp(const kit::Rect& frame, CalenderPopUpModel& model) 
     calenderControllCustomBox_->addSubview(caption);
     return caption;
   };
-  startCaption_ = makeCaption(5, 1108);
-  endCaption_ = makeCaption(135, 1308);
+  startCaption_ = makeCaption(5, kStartDateName);
+  endCaption_ = makeCaption(135, kEndDateName);
 
   const auto makeCalendarButton = [&](double x, void (CalenderPopUp::*action)()) {
     auto button = std::make_shared<kit::Button>(kit::Rect{x, H - 100, 25, 25});
@@ -58,6 +60,10 @@ CalenderPopUp::CalenderPopUp(const kit::Rect& frame, CalenderPopUpModel& model) 
   };
   startCalendarButton_ = makeCalendarButton(95, &CalenderPopUp::SelectCalenderOne);
   endCalendarButton_ = makeCalendarButton(225, &CalenderPopUp::SelectCalenderTwo);
+  timeFieldforStartDate_->setAccessibilityLabel(screen::text(kStartDateName));
+  timeFieldforEndDate_->setAccessibilityLabel(screen::text(kEndDateName));
+  startCalendarButton_->setAccessibilityLabel(screen::text(kStartCalendarName));
+  endCalendarButton_->setAccessibilityLabel(screen::text(kEndCalendarName));
 
   objAlertView_ = std::make_shared<AlertView>(kit::Rect{5, 5, W - 10, gv.iApplicationLanguage() == 9 ? 25.0 : 30.0});
   objAlertView_->setHidden(true);

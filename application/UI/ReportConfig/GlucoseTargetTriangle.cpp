@@ -4,11 +4,14 @@
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "LocalizedFormat.h"
 #include "ScreenContext.h"
 
 namespace {
 
 using Field = MealEventTargetsModel::Field;
+// Screen readers call each limit by its row and its place: "Before meal: upper limit".
+constexpr int kNameForm = 9540, kLowerLimitName = 9541, kUpperLimitName = 9542;
 constexpr std::array<Field, 4> kTabOrder{MealEventTargetsModel::BeforeMealMin, MealEventTargetsModel::BeforeMealMax,
                                          MealEventTargetsModel::AfterMealMin, MealEventTargetsModel::AfterMealMax};
 
@@ -42,17 +45,18 @@ void GlucoseTargetTriangle::makeRow(double y, int captionId, Field min, Field ma
   GlobalVariableClass& gv = screen::state();
   auto caption = makeLabel({12, y, 180, gv.fGlucoseLabelHight()}, screen::text(captionId));
   caption->setTextColor(toKitColor(gv.informativeTextColor()));
-  const auto makeField = [&](Field f, double x) {
+  const auto makeField = [&](Field f, double x, int limitName) {
     auto field = std::make_shared<TargetField>(kit::Rect{x, y - 3, 50, 25}, *this);
+    field->setAccessibilityLabel(localizedFormat(screen::text(kNameForm), {caption->stringValue(), screen::text(limitName)}));
     field->setAlignment(kit::TextAlignment::Right);
     field->setFont(toKitFont(gv.textFontBoldWithSize18()));
     field->setDelegate(this);
     newBox().innerBox().addSubview(field);
     fields_[f] = field;
   };
-  makeField(min, 195);
+  makeField(min, 195, kLowerLimitName);
   makeLabel({250, y + 2, 15, 15}, "-")->setAlignment(kit::TextAlignment::Center);
-  makeField(max, 268);
+  makeField(max, 268, kUpperLimitName);
   makeLabel({322, y, 50, 18}, screen::text(screen::state().displaysMmol() ? 1537 : 1180));
 }
 

@@ -85,7 +85,7 @@ void LineGraph::drawTable(cairo_t* cr, double x0) {
   };
 
   // The figures are a table to assistive tools: a row per figure, its 30 and 90 days' columns.
-  PageText::Grid grid;
+  PageText::Grid grid(title());
   textRender.setViewRect(contentViewRect[0], contentViewRect[1], W, H);
   const double headerSize = m_bPdf ? 9 : 11;
   textRender.fnRenderText(cr, x0 - 0.025 * W + (shiftedLayout ? 10 : 0) + 0.365 * W, *dby + 0.07 * H, headerSize,
@@ -104,12 +104,14 @@ void LineGraph::drawTable(cairo_t* cr, double x0) {
   }
 }
 
+std::string LineGraph::title() const { return text(1121) + " (" + text(1149) + ")"; }
+
 void LineGraph::render(cairo_t* cr) {
   if (!ready()) return;
   const double W = this->W(), H = this->H();
   const double x0 = *dbx, y0 = *dby;
   reportdraw::fillRect(cr, x0, y0 + 0.034 * H, 0.68 * W, 0.24 * H, ReportColor::grey(0.878));
-  const std::string title = text(1121) + " (" + text(1149) + ")";
+  const std::string title = this->title();
   if (m_bBWFlag) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     reportdraw::showText(cr, x0 + 0.03 * W, y0 + 0.06 * H, 14, title);

@@ -21,6 +21,8 @@ class LineGraph : public ReportSection {
 
  private:
   double cell(int row, int column) const;
+  // "Historical Trends (last 90 days)": the panel's title, and its table's name.
+  std::string title() const;
   void drawGraph(cairo_t* cr, double x0, double y0);
   void drawTable(cairo_t* cr, double x0);
 

@@ -50,11 +50,12 @@ PageText::Recording::~Recording() {
   recording = nullptr;
 }
 
-PageText::Grid::Grid() {
+PageText::Grid::Grid(std::string caption) {
   if (recording == nullptr || recording->inGrid_) return;
   active_ = true;
   recording->inGrid_ = true;
   recording->gridPieces_.clear();
+  recording->gridCaption_ = std::move(caption);
 }
 
 PageText::Grid::~Grid() {
@@ -215,6 +216,7 @@ void PageText::addGrid(std::vector<Piece> pieces) {
     table.rows.push_back(std::move(cells));
   }
   table.headerRows = headerRows;
+  table.caption = gridCaption_;
   blocks_.push_back(std::move(table));
 }
 

@@ -36,6 +36,7 @@ class PageText {
     std::vector<std::vector<Cell>> rows;
     int headerRows = 0;
     Box box;
+    std::string caption;  // what a table is called, where the page names it
     bool isTable() const { return !rows.empty(); }
   };
 
@@ -65,7 +66,8 @@ class PageText {
   // label, its totals). A grid inside another adds to the outer one.
   class Grid {
    public:
-    Grid();
+    // `caption`: what the table is called ("Historical Trends"), for assistive tools.
+    explicit Grid(std::string caption = {});
     ~Grid();
     Grid(const Grid&) = delete;
     Grid& operator=(const Grid&) = delete;
@@ -97,4 +99,5 @@ class PageText {
   double lastBaseline_ = 0, lastEnd_ = 0;
   bool inGrid_ = false;
   std::vector<Piece> gridPieces_;
+  std::string gridCaption_;
 };

@@ -51,13 +51,16 @@ void ReportPageView::makeElements() {
   using kit::AccessibilityRole;
   auto rect = [](const PageText::Box& b) { return kit::Rect(b.x, b.y, b.width, b.height); };
   elements_.clear();
+  // A table is called by the caption the page gave it, else by the line before it.
+  std::string heading;
   for (const PageText::Block& block : pageText_.blocks()) {
     if (!block.isTable()) {
       elements_.push_back({AccessibilityRole::Label, block.line, rect(block.box)});
+      if (!block.line.empty()) heading = block.line;
       continue;
     }
     const int table = static_cast<int>(elements_.size());
-    elements_.push_back({AccessibilityRole::Table, "", rect(block.box)});
+    elements_.push_back({AccessibilityRole::Table, block.caption.empty() ? heading : block.caption, rect(block.box)});
     for (size_t r = 0; r < block.rows.size(); ++r) {
       const auto& row = block.rows[r];
       for (size_t c = 0; c < row.size(); ++c) {

@@ -32,6 +32,8 @@ constexpr int kReplaceText = 1234;
 constexpr int kCancelText = 1042;
 constexpr int kCloseText = 1052;
 constexpr int kPreviousPageText = 2801, kNextPageText = 2802;
+// The list of reports has no label on the screen; its value is the page's name.
+constexpr int kReportListName = 9543;
 constexpr int kReportModeCategory = 2;
 constexpr int kCreateReportsTag = 8;
 
@@ -98,6 +100,7 @@ void ReportViewerComponent::setupView() {
   reportViewerComboBox_->comboBoxCell().setBMakeDirty(false);
   for (const ReportDocument::Item& item : reportView_->document().items()) reportViewerComboBox_->addItem(item.label);
   reportViewerComboBox_->setNumberOfVisibleItems(6);
+  reportViewerComboBox_->setAccessibilityLabel(screen::text(kReportListName));
   // The list sends its action only when the user chooses, so selecting from here never re-enters.
   reportViewerComboBox_->setAction([this](kit::Control&) { comboBoxClick(reportViewerComboBox_->indexOfSelectedItem()); });
   addSubview(reportViewerComboBox_);

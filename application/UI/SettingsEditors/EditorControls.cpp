@@ -7,11 +7,16 @@
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "LocalizedFormat.h"
 #include "MyStatusBar.h"
 #include "ScreenContext.h"
 #include "UIRenderer.h"
 
 namespace EditorControls {
+
+namespace {
+constexpr int kRowName = 9544, kMoveUpName = 9545, kMoveDownName = 9546, kDeleteName = 9547;
+}  // namespace
 
 std::shared_ptr<kit::View> flippedView(const kit::Rect& frame) {
   auto v = std::make_shared<kit::View>(frame);
@@ -43,6 +48,23 @@ std::shared_ptr<CustomButton> pictureButton(const kit::Rect& frame, const std::s
   return b;
 }
 
+void nameRow(kit::View& row, int index) {
+  row.setAccessibilityRole(kit::AccessibilityRole::Group);
+  row.setAccessibilityLabel(localizedFormat(screen::text(kRowName), {std::to_string(index + 1)}));
+}
+
+std::shared_ptr<CustomButton> upButton(const kit::Rect& frame) {
+  auto b = pictureButton(frame, "Btn_Stepper_Up_Active.png");
+  b->setAccessibilityLabel(screen::text(kMoveUpName));
+  return b;
+}
+
+std::shared_ptr<CustomButton> downButton(const kit::Rect& frame) {
+  auto b = pictureButton(frame, "Btn_Stepper_Down_Active.png");
+  b->setAccessibilityLabel(screen::text(kMoveDownName));
+  return b;
+}
+
 void showSwitch(CustomButton& button, int status) {
   const bool on = status == 1;
   button.setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
@@ -59,6 +81,8 @@ std::shared_ptr<kit::Button> deleteButton(const kit::Rect& frame) {
 }
 
 void showDeleteOrUndo(kit::Button& button, bool marked) {
+  // The cross shows no word: screen readers are told what it does; Undo says it itself.
+  button.setAccessibilityLabel(marked ? "" : screen::text(kDeleteName));
   if (!marked) {
     button.setTitle("");
     button.setImage(loadBundleImage("Cross_Icon.png"));

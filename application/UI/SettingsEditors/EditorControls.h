@@ -32,6 +32,12 @@ int rowIndexOf(const kit::View* control, const Rows& rows) {
 std::shared_ptr<CustomBox> rowBox(const kit::Rect& frame);
 std::shared_ptr<CustomButton> brownButton(const kit::Rect& frame, const std::string& title);
 std::shared_ptr<CustomButton> pictureButton(const kit::Rect& frame, const std::string& picture);
+// A list's row as screen readers see it: a group called by its place ("Row 2"), so that its
+// controls, alike in every row, are told apart ("Row 2: Edit").
+void nameRow(kit::View& row, int index);
+// The arrows that move a row up and down, named for screen readers.
+std::shared_ptr<CustomButton> upButton(const kit::Rect& frame);
+std::shared_ptr<CustomButton> downButton(const kit::Rect& frame);
 // The switch's picture and title for `status` (1 on, 0 off).
 void showSwitch(CustomButton& button, int status);
 // The cross of a live row, or Undo in blue for a row marked for deletion.

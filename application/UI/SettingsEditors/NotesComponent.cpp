@@ -22,6 +22,7 @@ constexpr double kBoxWidth = 778, kBoxHeight = 467;
 constexpr double kScrollTop = 57, kScrollWidth = 740, kScrollHeight = 380;
 constexpr double kRowPitch = 60, kRowHeight = 40, kRowWidth = 600;
 constexpr int kVisibleRows = 6;
+constexpr int kListName = 9548;  // what screen readers call the scrolled list
 constexpr double kEditX = 291, kEditWidth = 100, kArrowX = 410, kCancelWidth = 90;
 
 void refuse() { kit::Application::shared().backend().beep(); }
@@ -82,6 +83,7 @@ void NotesComponent::setupList() {
   listBox_->setLineColor(kit::Color::grey(0.72));
   listBox_->setBordered(true);
   scrollView_ = place(*listBox_, std::make_shared<kit::ScrollView>(kit::Rect{twenty, kScrollTop, kScrollWidth, kScrollHeight}));
+  scrollView_->setAccessibilityLabel(screen::text(kListName));
   scrollView_->setLineScroll(10);
   scrollView_->setBackgroundColor(kit::Color::grey(0.99));
   caption_ = place(*listBox_, std::make_shared<CustomLabel>(kit::Rect{twenty + 10, 13, 578, 40}));
@@ -100,6 +102,7 @@ std::shared_ptr<CustomTextField> NotesComponent::noteField(const kit::Rect& fram
 NotesComponent::Row NotesComponent::makeRow(int i) {
   Row row;
   row.view = flippedView({0, kRowPitch * i, kRowWidth + 60, kRowHeight});
+  nameRow(*row.view, i);
   row.box = place(*row.view, rowBox({0, 0, kRowWidth, kRowHeight}));
   row.field = place(*row.box, noteField({15, 7.5, 260, 25}));
   row.field->setStringValue(model_.text(i));
@@ -107,9 +110,9 @@ NotesComponent::Row NotesComponent::makeRow(int i) {
   row.edit->setAction([this](kit::Control& c) { editOrDone(rowIndexOf(&c)); });
   row.cancel = place(*row.box, brownButton({kArrowX, 5, kCancelWidth, 30}, screen::text(1042)));
   row.cancel->setAction([this](kit::Control& c) { cancelEdit(rowIndexOf(&c)); });
-  row.up = place(*row.box, pictureButton({kArrowX + 40, 5, 30, 30}, "Btn_Stepper_Up_Active.png"));
+  row.up = place(*row.box, upButton({kArrowX + 40, 5, 30, 30}));
   row.up->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), -1); });
-  row.down = place(*row.box, pictureButton({kArrowX + 95, 5, 30, 30}, "Btn_Stepper_Down_Active.png"));
+  row.down = place(*row.box, downButton({kArrowX + 95, 5, 30, 30}));
   row.down->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), +1); });
   row.remove =
       place(*row.view,

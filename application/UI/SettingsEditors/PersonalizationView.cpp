@@ -7,6 +7,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "LocalizedFormat.h"
 #include "MeterWriteStage.h"
 #include "PictureFile.h"
 #include "ScreenContext.h"
@@ -19,6 +20,7 @@ constexpr int kHeaderText = 1122;
 constexpr int kSubHeaderText = 1292;
 constexpr int kDefaultText = 1198;
 constexpr int kMyPictureText = 1538;
+constexpr int kPictureName = 9551;  // "Picture %@": a stock picture's tile for screen readers
 constexpr int kTilesInARow = 4;
 constexpr int kRows = 5;
 // The My Picture tile takes clicks again this long after the crop window closed.
@@ -85,6 +87,9 @@ void PersonalizationView::createTiles(const kit::Rect& area) {
     const double y = H - t - tileH - (i / kTilesInARow) * (tileH + t);
     auto tile = std::make_shared<MyReportImageView>(kit::Rect{x, y, tileW, tileH});
     tile->setIdentifierForMyView(kIdentifiers[theme]);
+    tile->setAccessibilityLabel(theme == kDefaultTheme     ? screen::text(kDefaultText)
+                                : theme == kMyPictureTheme ? screen::text(kMyPictureText)
+                                                           : localizedFormat(screen::text(kPictureName), {std::to_string(theme)}));
     if (theme == kDefaultTheme) {
       tile->setInfoTextString(screen::text(kDefaultText));
       tile->setBDrawTextOnly(true);

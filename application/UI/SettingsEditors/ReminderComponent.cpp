@@ -10,6 +10,7 @@
 #include "EditorControls.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
+#include "LocalizedFormat.h"
 #include "MeterWriteStage.h"
 #include "MyStatusBar.h"
 #include "ScreenContext.h"
@@ -25,6 +26,9 @@ constexpr double kListWidth = 830, kListHeight = 460;
 constexpr double kScrollTop = 40, kScrollWidth = 820, kScrollHeight = 400;
 constexpr double kRowWidth = 800, kRowHeight = 40;
 constexpr int kVisibleRows = 6;
+constexpr int kListName = 9549;  // what screen readers call the scrolled list
+// What screen readers call a reminder's time, type and text, in its row or in the new one.
+constexpr int kNameForm = 9540, kTimeName = 9553, kKindName = 9554, kTextName = 9555;
 
 double boxWidth() {
   return screen::state().fReminderCustomBoxWidth() > 0 ? screen::state().fReminderCustomBoxWidth() : 732;
@@ -96,6 +100,7 @@ void ReminderComponent::setupList() {
   component_->addSubview(listBox_);
   scrollView_ = std::make_shared<kit::ScrollView>(kit::Rect{0, kScrollTop, kScrollWidth, kScrollHeight});
   scrollView_->setLineScroll(10);
+  scrollView_->setAccessibilityLabel(screen::text(kListName));
   scrollView_->setBackgroundColor(kit::Color::grey(0.99));
   scrollView_->setVerticalScrollerVisibility(kit::ScrollView::ScrollerVisibility::Automatic);
   listBox_->addSubview(scrollView_);
@@ -128,6 +133,7 @@ std::shared_ptr<CustomDatePicker> ReminderComponent::timeField(kit::View& parent
   auto field = std::make_shared<CustomDatePicker>(kit::Rect{125, 8.5, timer ? 60.0 : 90.0, 25}, true);
   if (!timer && clockType_ != 0) field->setClockStyle(kit::DatePicker::ClockStyle::TwelveHour);
   field->setTime(hour, minute);
+  field->setAccessibilityLabel(screen::text(kTimeName));
   parent.addSubview(field);
   return field;
 }
@@ -136,6 +142,7 @@ ReminderComponent::Row ReminderComponent::makeRow(int i) {
   const ReminderRow& r = model_.rows()[i];
   Row row;
   row.view = flippedView({2, kRowPitch * i, kRowWidth, kRowHeight});
+  nameRow(*row.view, i);
   auto box = rowBox({screen::state().twentyPixelMeasure(), 0, boxWidth(), kRowHeight});
   row.view->addSubview(box);
   row.toggle = place(*box, std::make_shared<CustomButton>(kit::Rect{5, 2.5, 110, 35}));
@@ -147,14 +154,16 @@ ReminderComponent::Row ReminderComponent::makeRow(int i) {
   row.unit->setFont(toKitFont(screen::state().instructionBoldTextFont()));
   row.unit->setTextColor(kit::Color::rgb(125 / 255.0, 125 / 255.0, 125 / 255.0));
   row.kind = place(*box, list({235, 6, 155, 28}, {screen::text(1204), screen::text(1233), screen::text(1061)}));
+  row.kind->setAccessibilityLabel(screen::text(kKindName));
   row.kind->setAction([this](kit::Control& c) { kindChosen(rowIndexOf(&c)); });
   row.text = place(*box, list({400, 6, 160, 28}, textListItems()));
+  row.text->setAccessibilityLabel(screen::text(kTextName));
   row.text->setAction([this](kit::Control& c) { textChosen(rowIndexOf(&c)); });
   auto separator = place(*box, std::make_shared<kit::View>(kit::Rect{570, 0, 0.5, kRowHeight}));
   separator->setDrawHandler([](kit::View& v, kit::Graphics& g) { g.fillRect(v.bounds(), kit::Color::grey(0.6)); });
-  row.up = place(*box, pictureButton({605, 5, 30, 30}, "Btn_Stepper_Up_Active.png"));
+  row.up = place(*box, upButton({605, 5, 30, 30}));
   row.up->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), -1); });
-  row.down = place(*box, pictureButton({660, 5, 30, 30}, "Btn_Stepper_Down_Active.png"));
+  row.down = place(*box, downButton({660, 5, 30, 30}));
   row.down->setAction([this](kit::Control& c) { moveRow(rowIndexOf(&c), +1); });
   row.remove = place(*row.view, deleteButton({screen::state().twentyPixelMeasure() + boxWidth() + 3, 3,
                                               std::max(measureOr(screen::state().notes_UndoWidth(), 35), 45.0), 34}));
@@ -336,17 +345,21 @@ void ReminderComponent::addingAction() {
   p.unit->setFont(toKitFont(gv.instructionBoldTextFont()));
   p.unit->setHidden(true);
   p.kind = place(*p.box, list({235, 6, 155, 28}, {screen::text(1204), screen::text(1233), screen::text(1061)}));
+  p.kind->setAccessibilityLabel(screen::text(kKindName));
   p.kind->setAction([this](kit::Control&) { panelKindChosen(); });
   p.text = place(*p.box, list({400, 6, 160, 28}, textListItems()));
+  p.text->setAccessibilityLabel(screen::text(kTextName));
   p.text->setAction([this](kit::Control&) { panelTextChosen(); });
   // "Select..." over each list until a choice is made; a click on it opens the list.
   const std::string prompt = screen::text(1253) + "...";
   p.kindPrompt = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{240, 8, 126, 23}, prompt));
   p.kindPrompt->setFont(toKitFont(gv.textFontWithSize15()));
   p.kindPrompt->setAction([this](kit::Control&) { panel_->kind->popUp(); });
+  p.kindPrompt->setAccessibilityLabel(localizedFormat(screen::text(kNameForm), {screen::text(kKindName), prompt}));
   p.textPrompt = place(*p.box, std::make_shared<CustomLabel>(kit::Rect{405, 8, 127, 23}, prompt));
   p.textPrompt->setFont(toKitFont(gv.textFontWithSize15()));
   p.textPrompt->setAction([this](kit::Control&) { panel_->text->popUp(); });
+  p.textPrompt->setAccessibilityLabel(localizedFormat(screen::text(kNameForm), {screen::text(kTextName), prompt}));
   p.add = place(*p.box, brownButton({573, 5, measureOr(gv.fAddButtonWidth(), 70), 30}, screen::text(1433)));
   p.add->setEnabled(false);
   p.add->setAction([this](kit::Control&) { onAddReminder(); });
@@ -383,6 +396,7 @@ void ReminderComponent::panelTextChosen() {
     p.text->setHidden(true);
     p.newText = place(*p.box, std::make_shared<CustomTextField>(p.text->frame()));
     p.newText->setFormatter(formatter_);
+    p.newText->setAccessibilityLabel(screen::text(kTextName));
     p.newText->setAction([this](kit::Control&) { onAddReminder(); });
     if (kit::Window* w = window()) w->makeFirstResponder(p.newText.get());
   }

@@ -21,6 +21,8 @@ constexpr int kInstructionText = 1332;
 constexpr int kMessageText = 1540;
 constexpr int kNoteText = 1603;
 constexpr int kRangeText = 1357;
+// Screen readers call the range's fields by the range and their place: "...: lower limit".
+constexpr int kNameForm = 9540, kLowerLimitName = 9541, kUpperLimitName = 9542;
 constexpr int kMgdlText = 1180;
 constexpr int kMmolText = 1537;
 constexpr int kOnText = 1203;
@@ -107,6 +109,8 @@ void WeeklyPatterns::setupView() {
   targetRangeBegin_ = rangeField({textX, fieldY, 60, 30}, ui.nTargetRangeLow_$wktrend);
   labelforhighphan_ = label({textX + 60 + 12, fieldY + 5, 20, 20}, "-", gv.textFontBoldWithSize14());
   targetRangeEnd_ = rangeField({labelforhighphan_->frame().maxX() + 5, fieldY, 60, 30}, ui.nTargetRangeHigh_$wktrend);
+  targetRangeBegin_->setAccessibilityLabel(localizedFormat(screen::text(kNameForm), {screen::text(kRangeText), screen::text(kLowerLimitName)}));
+  targetRangeEnd_->setAccessibilityLabel(localizedFormat(screen::text(kNameForm), {screen::text(kRangeText), screen::text(kUpperLimitName)}));
   targetRangeBegin_->setNextKeyView(targetRangeEnd_.get());
   targetRangeEnd_->setNextKeyView(targetRangeBegin_.get());
   labelmgdl_ = label({targetRangeEnd_->frame().maxX() + ten, fieldY + 3, 50, 20},

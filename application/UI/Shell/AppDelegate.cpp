@@ -11,7 +11,9 @@
 #include "DamagedFileNotice.h"
 #include "DataExportCommand.h"
 #include "GlobalVariableClass.h"
+#include "AccessibleName.h"
 #include "Menu.h"
+#include "ScreenContext.h"
 #include "ScreenOperations.h"
 #include "CRestoreReportPreferences.h"
 #include "ReportPreferencesPath.h"
@@ -24,6 +26,7 @@ AppDelegate* gAppDel = nullptr;
 namespace {
 
 constexpr int kMainWindowTick = 3;  // the fourth one-second tick
+constexpr int kGroupNameForm = 9540;  // "%@: %@": a radio button's group and its title
 
 }  // namespace
 
@@ -45,6 +48,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   pathForClf_ = UpdateWorkFiles::path(UpdateWorkFiles::kUpdateMarker);
   pathForSWUpdate_ = UpdateWorkFiles::path(UpdateWorkFiles::kSoftwareUpdate);
   devObject_ = &stDeviceObject::sharedDevObj();
+  kit::AccessibleName::setGroupFormat(screen::text(kGroupNameForm));
   setupMenus();
   pelloraView_ = std::make_unique<PelloraView>(kit::Rect(0, 0, 1024, 768));
   timer_ = kit::Timer::scheduled(1.0, true, [this](kit::Timer&) { handleTimer(); });

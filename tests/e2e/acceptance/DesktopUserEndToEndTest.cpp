@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <ctime>
 
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "LogSocket.h"
 #include "RequiredTools.h"
 #include "ScreenDriver.h"
+#include "TestHttpsServer.h"
 #include "VantrelBuildPaths.h"
 
 // Last: Xlib's macros would reach into the headers above.
@@ -460,6 +462,196 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
                            "\"Days without readings\" | \"25\" | \"85\""}) {
     EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
   }
+}
+
+// ---- The screen reader's walk: every screen, editor, popup and alert of the program looked at
+// through AT-SPI, as a screen reader looks at it. On each, every control on show must have a
+// name, and no name may show twice in one window: a blind user could not tell those apart.
+
+// A screen of the walk: the navigation item that leads to it and a view class it shows.
+struct WalkedScreen {
+  const char* item;
+  const char* view;
+};
+
+// The meter's screens and editors, in the order of the navigation panel.
+const WalkedScreen kMeterScreens[] = {
+    {"Patient", "Profile"},
+    {"Meter Settings", "Settings"},
+    {"Logbook", "InsulinSettingView"},
+    {"Insulin", "InsulinSettingView"},
+    {"Notes", "NotesComponent"},
+    {"Reminders", "ReminderComponent"},
+    {"Personalization", "PersonalizationView"},
+    {"Themes", "PersonalizationView"},
+    {"Weekly Pattern", "WeeklyPatterns"},
+    {"Dose Increment", "DoseIncreView"},
+    {"Backup and Restore", "BackUpScreenView"},
+};
+
+// The report set-up's screens.
+const WalkedScreen kReportSetUpScreens[] = {
+    {"Report Set-up", "ReportSetView"},
+    {"Time Frame", "TimeFramePreferenceView"},
+    {"Glucose Targets", "GlucoseTargetPreferenceView"},
+    {"Auto-Save", "AutoSavePreferenceView"},
+    {"Print Color", "PrintColorView"},
+    {"Quick Print", "QuickPrintView"},
+};
+
+class ScreenReaderWalk : public DesktopUserEndToEnd {
+ protected:
+  // The probe's look at every window on show, after `steps` (probe steps that find or press
+  // what this look is about): every control named, no name twice in a window. Its lines and a
+  // picture are kept under `where`; a failure names the window and the controls.
+  void expectEveryControlNamed(const std::string& where, const std::vector<std::string>& steps = {}) {
+    std::vector<std::string> arguments = {kProbe, "90"};
+    arguments.insert(arguments.end(), steps.begin(), steps.end());
+    arguments.push_back("names::");
+    std::string output;
+    const int status = ChildProcess::run("/usr/bin/python3", arguments, busEnvironment(accessibilityAddress_), output);
+    std::string file = where;
+    for (char& c : file) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    }
+    std::ofstream(artefacts_ / ("names-" + file + ".txt")) << output;
+    shoot("names-" + file);
+    EXPECT_EQ(0, status) << where << ":\n" << faultsIn(output);
+  }
+
+  // The probe's fault lines, or all it said when it found none (a step that failed).
+  static std::string faultsIn(const std::string& output) {
+    std::istringstream lines(output);
+    std::string faults;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("unnamed ", 0) == 0 || line.rfind("twice ", 0) == 0 || line.rfind("missing ", 0) == 0) faults += line + "\n";
+    }
+    return faults.empty() ? output : faults;
+  }
+
+  // Presses the control of `role` and `name` as a screen reader does.
+  void press(const std::string& role, const std::string& name) {
+    std::string output;
+    ASSERT_EQ(0, ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:" + role + ":" + name}, busEnvironment(accessibilityAddress_),
+                                   output))
+        << output;
+  }
+
+  bool showsClass(const std::string& type) {
+    return !screen_.all([&](const ScreenControl& c) { return c.type == type; }).empty();
+  }
+
+  // Clicks the navigation item of `screen` and waits for its view.
+  void goTo(const WalkedScreen& screen) {
+    ASSERT_NO_FATAL_FAILURE(clickText(screen.item, "kit::Label"));
+    ASSERT_TRUE(screen_.waitUntil([&] { return showsClass(screen.view); }, kWaitMs)) << "no " << screen.view << " after " << screen.item;
+  }
+
+  // Waits until no control shows `text`: the popup or alert it was on has gone.
+  void waitGone(const std::string& text, const std::string& type = "") {
+    ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find(text, type); }, kWaitMs)) << "\"" << text << "\" stays on the screen";
+  }
+
+  // Help -> Check for Updates...
+  void checkForUpdates() {
+    auto help = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Help"; }, kWaitMs);
+    ASSERT_TRUE(help);
+    auto isItem = [](const ScreenControl& c) { return c.kind == "menu" && c.text == "Check for Updates..." && c.state == "enabled"; };
+    std::optional<ScreenControl> item;
+    ASSERT_TRUE(screen_.waitUntil([&] {
+      screen_.click(*help);
+      return (item = screen_.waitFor(isItem, 10000)).has_value();
+    }, kWaitMs)) << "no Check for Updates item";
+    ASSERT_TRUE(screen_.click(*item));
+  }
+};
+
+// The meter mode: each screen and editor of the navigation and the reminder editor; backup and
+// restore with the restore's preview and confirmation; the update check's alert when the update
+// service is not there.
+TEST_F(ScreenReaderWalk, EveryMeterScreenEditorAndAlertNamesEachControlOnce) {
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  // The tab is clicked again until the meter's navigation shows: the window may not have taken
+  // the first click yet.
+  ASSERT_TRUE(screen_.waitUntil([&] {
+    if (auto tab = screen_.find("Meter", "kit::Button")) screen_.click(*tab);
+    return screen_.waitForText("Backup and Restore", "kit::Label", 10000).has_value();
+  }, kWaitMs)) << "no meter screens";
+  for (const WalkedScreen& screen : kMeterScreens) {
+    ASSERT_NO_FATAL_FAILURE(goTo(screen));
+    expectEveryControlNamed(screen.item);
+  }
+  // Backup and Restore: a backup saved, then opened for a restore: its preview and the
+  // confirmation, which Cancel closes.
+  const fs::path backup = root_ / "home" / "walk.mrx";
+  ASSERT_NO_FATAL_FAILURE(clickText("Save Backup", "CustomButton"));
+  ASSERT_TRUE(screen_.answerFilePanel("^Save Backup$", backup.string(), kWaitMs)) << "the save panel stays";
+  ASSERT_TRUE(screen_.waitUntil([&] { return fs::exists(backup) && fs::file_size(backup) > 0; }, kWaitMs)) << "no backup";
+  ASSERT_NO_FATAL_FAILURE(clickText("Restore Settings", "CustomButton"));
+  ASSERT_TRUE(screen_.answerFilePanel("^Backup and Restore$", backup.string(), kWaitMs)) << "the open panel stays";
+  ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == "Restore Settings"; }, kWaitMs))
+      << "no preview of the backup";
+  expectEveryControlNamed("restore preview", {"find:push button:Restore"});
+  press("push button", "Restore");
+  ASSERT_TRUE(screen_.waitForText("Replace", "CustomButton", kWaitMs)) << "no confirmation";
+  expectEveryControlNamed("restore confirmation", {"find:push button:Replace"});
+  press("push button", "Cancel");
+  ASSERT_NO_FATAL_FAILURE(waitGone("Replace", "CustomButton"));
+  // The reminder editor, opened with Add reminder.
+  ASSERT_NO_FATAL_FAILURE(goTo({"Reminders", "ReminderComponent"}));
+  ASSERT_NO_FATAL_FAILURE(clickText("Add reminder", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Add", "CustomButton", kWaitMs)) << "no reminder editor";
+  expectEveryControlNamed("reminder editor");
+  // No update service answers: an alert says so.
+  ASSERT_NO_FATAL_FAILURE(checkForUpdates());
+  ASSERT_TRUE(screen_.waitForText("OK", "CustomButton", kWaitMs)) << "no alert";
+  expectEveryControlNamed("update check alert", {"find:push button:OK"});
+  press("push button", "OK");
+  ASSERT_NO_FATAL_FAILURE(waitGone("OK", "CustomButton"));
+}
+
+// The report mode: Create Reports and its tiles' popups (the daily statistics' dates, the meal
+// event's limits), the report viewer and the report set-up screens.
+TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) {
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
+  expectEveryControlNamed("create reports");
+  for (const std::string report : {"Daily Statistics", "Meal Event Averages"}) {
+    ASSERT_NO_FATAL_FAILURE(pickReport(report, true));
+    expectEveryControlNamed(report + " popup", {"press:link:Edit " + report, "find:push button:Done"});
+    press("push button", "Done");
+    ASSERT_NO_FATAL_FAILURE(waitGone("Done"));
+  }
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(viewerShows()) << "the viewer did not open";
+  expectEveryControlNamed("report viewer", {"find:document frame:Snapshot", "find:table:Historical Trends (last 90 days)"});
+  ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("View on Screen", "CustomButton", kWaitMs)) << "Modify did not go back to Create Reports";
+  for (const WalkedScreen& screen : kReportSetUpScreens) {
+    ASSERT_NO_FATAL_FAILURE(goTo(screen));
+    expectEveryControlNamed(screen.item);
+  }
+}
+
+// The update screens: a test's own update service offers new meter software, so the meter's
+// connection shows the update-available screen, and Check for Updates opens the update window.
+TEST_F(ScreenReaderWalk, TheUpdateScreensNameEachControlOnce) {
+  TestHttpsServer service(root_.string());
+  using Reply = TestHttpsServer::Reply;
+  service.serve("/", Reply{200, "update service"});
+  service.serve("/USSFinal2/CheckConfigServlet",
+                Reply{200, "2.0;<html><body><DIV>firmware<p>Faster meter</p></DIV></body></html>;99.0;0;1;5000;F"});
+  service.serve("/USSFinal2/GetURLServlet", Reply{200, "https://" + service.host() + "/p/update.zip"});
+  service.serve("/USSFinal2/StatusUpdateServlet", Reply{200, "OK"});
+  std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
+      << "updateServiceHost " << service.host() << "\r\nupdateCertificateAuthorities " << service.certificateAuthorityFile() << "\r\n";
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterConnectedUpdatedAvailableView"); }, kWaitMs)) << "no update-available screen";
+  expectEveryControlNamed("update available");
+  ASSERT_NO_FATAL_FAILURE(checkForUpdates());
+  ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window != kMainWindow; }, kWaitMs))
+      << "no update window";
+  expectEveryControlNamed("update window", {"find:scroll pane:Update details"});
 }
 
 // The keyboard alone in the real program: Alt+V opens the View menu (not the program's own),

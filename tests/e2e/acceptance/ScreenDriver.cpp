@@ -184,6 +184,21 @@ std::vector<unsigned long> ScreenDriver::windowsTitled(const std::string& title)
 
 bool ScreenDriver::focus(unsigned long window) { return xdotool({"windowfocus", "--sync", std::to_string(window)}); }
 
+bool ScreenDriver::answerFilePanel(const std::string& title, const std::string& path, int timeoutMs) {
+  std::vector<unsigned long> panels;
+  if (!waitUntil([&] { return !(panels = windowsTitled(title)).empty(); }, timeoutMs)) return false;
+  // No window manager gives the panel the keyboard: the driver does; its name field has the
+  // focus (an open panel opens its location field on the first character). Keys that came
+  // before the panel took them are typed again.
+  return waitUntil([&] {
+    focus(panels.front());
+    key("ctrl+a");
+    type(path);
+    key("Return");
+    return waitUntil([&] { return windowsTitled(title).empty(); }, 10000);
+  }, timeoutMs);
+}
+
 bool ScreenDriver::screenshot(const std::string& path) const {
   Display* display = XOpenDisplay(display_.c_str());
   if (!display) return false;

@@ -67,6 +67,9 @@ class ScreenDriver {
   std::vector<unsigned long> windowsTitled(const std::string& title);
   // Gives `window` the keyboard, as a window manager does with a window that comes up.
   bool focus(unsigned long window);
+  // Answers the file panel titled `title` (a regular expression) with `path`: types it into the
+  // panel's name field and presses Return, again until the panel has gone; false if it stays.
+  bool answerFilePanel(const std::string& title, const std::string& path, int timeoutMs);
 
   // ---- pictures
   // Writes the whole screen as `path` (PNG).

@@ -459,18 +459,7 @@ class UserDayEndToEnd : public ::testing::Test {
     ASSERT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled(title)).empty(); }, kWaitMs))
         << "no file panel " << title;
     shoot(picture);
-    // No window manager gives the panel the keyboard: the test does; its name field has the
-    // focus (an open panel opens its location field on the first character). Keys that came
-    // before the panel took them are typed again.
-    const bool answered = screen_.waitUntil([&] {
-      screen_.focus(panels.front());
-      screen_.key("ctrl+a");
-      screen_.type(path.string());
-      shoot(picture + "-typed");
-      screen_.key("Return");
-      return screen_.waitUntil([&] { return screen_.windowsTitled(title).empty(); }, 10000);
-    }, kWaitMs);
-    EXPECT_TRUE(answered) << "the file panel " << title << " stays";
+    EXPECT_TRUE(screen_.answerFilePanel(title, path.string(), kWaitMs)) << "the file panel " << title << " stays";
   }
 
   // Opens a drop-down list with a click on `opener` and clicks its row showing `entry`; a click

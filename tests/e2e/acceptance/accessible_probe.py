@@ -2,16 +2,18 @@
 """Looks at a running program through AT-SPI, as a screen reader does.
 
 usage: accessible_probe.py <seconds> <step>...
-  find:<role>:<name>    waits until the program shows an object of that role and name
+  find:<role>:<name>    waits until the program shows an object of that role ("*": any) and name
   press:<role>:<name>   the same, then invokes its first action
   read:<role>:<name>    the same, then waits until it has parts and reads them out: one line per
                         line of text ("line "<text>""), each table as "table <rows> x <columns>",
                         its column headers ("header <column> "<text>"") and its rows
                         ("row <row> "<cell>" | "<cell>"...")
   focused::             the objects that have the keyboard now: one line "focused <role> "<name>"" each
-  names::               every control on show (buttons, fields, lists and their items, tabs,
-                        links, pictures, scrolled areas) has a name of its own: one line
-                        "control <role> "<name>"" each, then "unnamed ..." or "twice ..." for faults
+  names::               every control on show (buttons, fields, radio buttons and their groups,
+                        lists and their items, tabs, links, pictures, scrolled areas, documents and
+                        tables) has a name no other control of its window has: one line
+                        "control <role> "<name>" in window "<title>"" each, then
+                        "unnamed <role> in window ..." or "twice "<name>" in window ..." for faults
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
@@ -42,7 +44,7 @@ def find(role, name):
             continue
         for node in walk(app):
             try:
-                if node.getRoleName() == role and node.name == name:
+                if (role == "*" or node.getRoleName() == role) and node.name == name:
                     return node
             except Exception:
                 continue
@@ -68,35 +70,52 @@ def dump():
 
 
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "text", "combo box", "page tab",
-                 "list item", "link", "slider", "image", "scroll pane"}
+                 "list item", "link", "slider", "image", "scroll pane", "grouping", "table", "document frame"}
 
 
 def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def window_title(window):
+    try:
+        return window.name
+    except Exception:
+        return "?"
+
+
 def names():
-    """Checks that every control on show is named, and by a name no other control has."""
-    seen = {}
+    """Checks that every control on show is named, and by a name no other control of its window
+    has; a fault names the window and the controls."""
     faults = []
     for app in pyatspi.Registry.getDesktop(0):
         if app is None:
             continue
-        for node in walk(app):
+        for i in range(app.childCount):
             try:
-                role = node.getRoleName()
-                if role not in CONTROL_ROLES or not showing(node):
-                    continue
-                name = node.name
+                window = app.getChildAtIndex(i)
             except Exception:
                 continue
-            print('control %s "%s"' % (role, name))
-            if not name.strip():
-                faults.append('unnamed %s at %s' % (role, describe(node)))
-            elif name in seen:
-                faults.append('twice "%s": %s and %s' % (name, seen[name], role))
-            else:
-                seen[name] = role
+            if window is None:
+                continue
+            title = window_title(window)
+            seen = {}
+            for node in walk(window):
+                try:
+                    role = node.getRoleName()
+                    if role not in CONTROL_ROLES or not showing(node):
+                        continue
+                    name = node.name
+                    where = describe(node)
+                except Exception:
+                    continue
+                print('control %s "%s" in window "%s"' % (role, name, title))
+                if not name.strip():
+                    faults.append('unnamed %s in window "%s": %s' % (role, title, where))
+                elif name in seen:
+                    faults.append('twice "%s" in window "%s": %s and %s' % (name, title, seen[name], where))
+                else:
+                    seen[name] = where
     for fault in faults:
         print(fault)
     return not faults

@@ -1,0 +1,28 @@
+#pragma once
+// The name a screen reader says for a view, by the same rules on every screen: the name a screen
+// gave it (View::setAccessibilityLabel), else what the screen shows for it. A field, a date field
+// or a drop-down list is called by the label beside it (to its left or above it, else its caption
+// right under it), not by what it holds; a group (radio buttons, a row of a list) by its label or
+// the name the screen gave it, and each control in it by the group's name and its own
+// ("Reminder sound: Off", "Row 2: Edit"), so that two "Off"s of a window are told apart; a
+// picture tile without a title by its caption.
+#include <string>
+
+namespace kit {
+
+class View;
+
+class AccessibleName {
+ public:
+  static std::string of(View& view);
+  // How a radio button's name joins its group's name and its own title: two "%@" in that order
+  // ("%@: %@", the default). The program sets its language's form.
+  static void setGroupFormat(const std::string& format);
+
+ private:
+  // The name without its group's.
+  static std::string ownName(View& view);
+  static std::string groupFormat_;
+};
+
+}  // namespace kit
