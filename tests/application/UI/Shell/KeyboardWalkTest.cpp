@@ -218,7 +218,7 @@ TEST_F(KeyboardWalkTest, EveryPopupOfCreateReportsGivesTheKeyboardBackToItsOpene
   CreateReportsView& view = openCreateReports();
   ReportSelectionView& tiles = view.objReportSelectionView();
   ASSERT_FALSE(tiles.model().icon(ReportType::DailyStatistics).selected);
-  ASSERT_FALSE(tiles.model().icon(ReportType::MealEvent).selected);
+  ASSERT_FALSE(tiles.model().icon(ReportType::MealEventAverages).selected);
   enum class Close { Done, Escape, PickADay };
   struct Case {
     const char* opener;
@@ -270,7 +270,7 @@ TEST_F(KeyboardWalkTest, EveryPopupOfCreateReportsGivesTheKeyboardBackToItsOpene
   }
   // Both reports chosen through their popups stay chosen.
   EXPECT_TRUE(tiles.model().icon(ReportType::DailyStatistics).selected);
-  EXPECT_TRUE(tiles.model().icon(ReportType::MealEvent).selected);
+  EXPECT_TRUE(tiles.model().icon(ReportType::MealEventAverages).selected);
   EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
   AppHarness::writePNG(window(), "after-every-popup");
 }
