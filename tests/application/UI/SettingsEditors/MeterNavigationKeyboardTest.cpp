@@ -118,7 +118,7 @@ TEST_F(MeterNavigationKeyboard, EveryMeterScreenIsWalkedAndMeterSettingsAreChang
   ASSERT_TRUE(tabTo(settings->onOffMatrixforButtonSound()->cellAtIndex(1)));
   AppHarness::typeText(window(), " ");
   ASSERT_TRUE(tabTo(&statusBar().saveToMeter_button()));
-  SaveWatcher watcher;
+  vantrel_test::SaveWatcher watcher;
   press(kit::Key::Return);
   ASSERT_TRUE(waitFor([&] { return statusBar().status() == kStatusConnectedWithChecks && watcher.saw(kStatusSavingComplete); }))
       << "statuses seen: " << ::testing::PrintToString(watcher.statuses) << ", " << linkState();

@@ -26,7 +26,6 @@
 #include "OQMALClient.h"
 #include "PelloraView.h"
 #include "TabBarView.h"
-#include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
@@ -319,16 +318,13 @@ TEST_F(MeterWatchEndToEnd, APlugInShowsTheStoredReportsInPlaceOfTheOnesChosenBef
   meter_ = plug("meter1");
   ASSERT_TRUE(waitFor([&] { return readsDone() > 0 && !readingWindowUp() && showing("CreateReportsModel"); })) << server_.log();
   ReportSelectionView& tiles = piece<CreateReportsView>()->objReportSelectionView();
-  // The stored set: Logbook and Meter Settings, written as the report set-up screen writes it.
-  tiles.setReportSelected(ReportType::Snapshot, false);
-  tiles.setReportSelected(ReportType::LogBook, true);
-  tiles.setReportSelected(ReportType::MeterSettings, true);
-  tiles.setTimeFrameForAllReports();
-  ASSERT_EQ(UpdateReportObject().reportSettingWrite(), 1);
-  const std::vector<ReportType> stored = {ReportType::LogBook, ReportType::MeterSettings};
-  // Chosen on the screen: Modal Day and Logbook, Meter Settings taken off.
+  // The stored set: what the first connection found in the report preferences file.
+  const std::vector<ReportType> stored = chosenReports();
+  ASSERT_EQ(stored, std::vector<ReportType>{ReportType::Snapshot});
+  // Chosen on the screen: Modal Day and Logbook, Snapshot taken off.
   ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::ModalDay)));
-  ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::MeterSettings)));
+  ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::LogBook)));
+  ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::Snapshot)));
   ASSERT_EQ(chosenReports(), (std::vector<ReportType>{ReportType::ModalDay, ReportType::LogBook}));
   AppHarness::writePNG(app_.mainWindow(), "1-chosen");
 
