@@ -7,10 +7,9 @@ namespace kit {
 void Control::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!enabled) {
-    Window* w = window();
-    if (w && isFirstResponder()) w->makeFirstResponder(nullptr);
-  }
+  Window* w = window();
+  if (!enabled && w && isFirstResponder()) w->makeFirstResponder(nullptr);
+  if (enabled && w) w->viewMayTakeKeyboard(*this);
   setNeedsDisplay();
 }
 

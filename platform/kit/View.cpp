@@ -25,6 +25,7 @@ void View::addSubview(std::shared_ptr<View> view) {
   subviews_.push_back(std::move(keep));
   view->notifyMovedToWindow();
   view->setNeedsDisplay();
+  if (Window* w = window()) w->viewMayTakeKeyboard(*view);
 }
 
 void View::removeFromSuperview() {
@@ -143,10 +144,9 @@ void View::setHidden(bool hidden) {
   if (hidden_ == hidden) return;
   setNeedsDisplay();  // the area it covers (or will cover) is drawn again
   hidden_ = hidden;
-  if (hidden) {
-    Window* w = window();
-    if (w && w->firstResponder() && w->firstResponder()->isDescendantOf(this)) w->makeFirstResponder(nullptr);
-  }
+  Window* w = window();
+  if (hidden && w && w->firstResponder() && w->firstResponder()->isDescendantOf(this)) w->makeFirstResponder(nullptr);
+  if (!hidden && w) w->viewMayTakeKeyboard(*this);
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const {

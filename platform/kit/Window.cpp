@@ -1,6 +1,7 @@
 #include "Window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Application.h"
 #include "Button.h"
@@ -23,6 +24,7 @@ Window::~Window() {
   if (peer_) peer_->hide();
   contentView_->setWindowForTree(nullptr);
   Application::shared().removeWindow(this);
+  if (visible_) giveKeyboardBackToOpener();
 }
 
 Rect Window::frameRectForContentRect(const Rect& c, unsigned style) {
@@ -96,6 +98,7 @@ void Window::setShowsMenuBar(bool shows) {
 
 void Window::orderFront() {
   if (visible_) return;
+  rememberOpener();
   visible_ = true;
   if (peer_) peer_->show();
   for (Window* child : children_) {
@@ -136,6 +139,7 @@ void Window::orderOut() {
   visible_ = false;
   if (peer_) peer_->hide();
   Application::shared().windowHidden(this);
+  giveKeyboardBackToOpener();
 }
 
 void Window::performClose() {
@@ -209,10 +213,15 @@ bool Window::makeFirstResponder(View* view) {
   if (view && (!view->acceptsKeyboardFocus() || view->window() != this)) return false;
   if (current && !current->resignFirstResponder()) return false;
   firstResponder_.reset();
-  if (current) current->setNeedsDisplay();
+  if (current) {
+    current->setNeedsDisplay();
+    keyboardLost_ = current->weak_from_this();
+    keyboardLostEvent_ = Application::shared().eventSerial();
+  }
   if (view) {
     if (!view->becomeFirstResponder()) return false;
     firstResponder_ = view->weak_from_this();
+    keyboardPending_.reset();
     view->setNeedsDisplay();
   }
   if (peer_) peer_->firstResponderChanged();
@@ -316,6 +325,53 @@ void Window::moveKeyboardFocus(int step) {
     index = ((index + step) % n + n) % n;
     if (order[static_cast<size_t>(index)] == current || makeFirstResponder(order[static_cast<size_t>(index)])) return;
   }
+}
+
+// ---- the keyboard around windows opened from this one
+
+// Coming on screen: the key window's view with the keyboard (or the one that lost it during the
+// event showing this window: an opener disabled while its popup is up) is the opener.
+void Window::rememberOpener() {
+  opener_ = nullptr;
+  openerView_.reset();
+  Window* key = Application::shared().keyWindow();
+  View* view = key && key != this && key->isVisible() ? key->keyboardOwnerForOpening() : nullptr;
+  if (view == nullptr) return;
+  opener_ = key;
+  openerAlive_ = key->lifetime();
+  openerView_ = view->weak_from_this();
+}
+
+// Going: the opener's window, while still there and on screen, gives the opener the keyboard back.
+void Window::giveKeyboardBackToOpener() {
+  Window* opener = std::exchange(opener_, nullptr);
+  std::weak_ptr<View> view = std::move(openerView_);
+  openerView_.reset();
+  if (opener != nullptr && !openerAlive_.expired() && opener->isVisible()) opener->returnKeyboardTo(view);
+}
+
+View* Window::keyboardOwnerForOpening() const {
+  if (View* responder = firstResponder()) return responder;
+  View* lost = keyboardLost_.lock().get();
+  const bool now = keyboardLostEvent_ == Application::shared().eventSerial();
+  return now && lost != nullptr && lost->window() == this ? lost : nullptr;
+}
+
+void Window::returnKeyboardTo(const std::weak_ptr<View>& view) {
+  std::shared_ptr<View> target = view.lock();
+  if (!target || firstResponder() != nullptr || target->window() != this) return;
+  if (target->canBecomeKeyView() && makeFirstResponder(target.get())) return;
+  keyboardPending_ = target;
+}
+
+void Window::viewMayTakeKeyboard(View& view) {
+  std::shared_ptr<View> pending = keyboardPending_.lock();
+  if (!pending || !pending->isDescendantOf(&view)) return;
+  if (firstResponder() != nullptr || pending->window() != this) {
+    keyboardPending_.reset();
+    return;
+  }
+  if (pending->canBecomeKeyView()) makeFirstResponder(pending.get());
 }
 
 // ---- text input

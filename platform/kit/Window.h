@@ -149,6 +149,17 @@ class Window {
   // Every view Tab reaches, in the order it reaches them.
   std::vector<View*> keyViewLoop() const;
 
+  // ---- the keyboard around windows opened from this one
+  // What a window opened now gives the keyboard back to when it goes: the first responder, else
+  // the view that lost the keyboard during the event being handled (a control its own action
+  // disabled while its popup is up).
+  View* keyboardOwnerForOpening() const;
+  // A window opened from here went: `view` takes the keyboard back unless another view has it;
+  // one that cannot take it now (disabled, hidden) takes it as soon as it can.
+  void returnKeyboardTo(const std::weak_ptr<View>& view);
+  // For views: `view` (and what it holds) may take the keyboard again (enabled, shown, added).
+  void viewMayTakeKeyboard(View& view);
+
   // Expires when the window is destroyed: code that may outlive the window during one of its own
   // events checks it before touching the window again.
   std::weak_ptr<void> lifetime() const { return lifetime_; }
@@ -172,6 +183,8 @@ class Window {
   void moveKeyboardFocus(int step);
   bool clickIfShown(const std::shared_ptr<Button>& button);
   std::shared_ptr<Button> buttonForKey(Key key) const;
+  void rememberOpener();
+  void giveKeyboardBackToOpener();
 
   unsigned style_;
   Rect contentRect_;
@@ -199,6 +212,16 @@ class Window {
   Cursor cursor_ = Cursor::Arrow;
   std::unique_ptr<WindowPeer> peer_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  // The keyboard around popups. The opener: the window that was key when this one came on
+  // screen and its view that had the keyboard, which gets it back when this window goes,
+  // whichever way it closes. Of this window as an opener: the view that lost the keyboard last
+  // and during which event, and the view waiting to take it back.
+  Window* opener_ = nullptr;
+  std::weak_ptr<void> openerAlive_;
+  std::weak_ptr<View> openerView_;
+  std::weak_ptr<View> keyboardLost_;
+  uint64_t keyboardLostEvent_ = 0;
+  std::weak_ptr<View> keyboardPending_;
 };
 
 }  // namespace kit

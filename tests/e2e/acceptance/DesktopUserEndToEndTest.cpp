@@ -656,8 +656,9 @@ TEST_F(ScreenReaderWalk, TheUpdateScreensNameEachControlOnce) {
 
 // The keyboard alone in the real program: Alt+V opens the View menu (not the program's own),
 // Tab reaches the navigation list of Create Reports, whose ring the arrows move, and Return goes
-// to the item's screen; Space chooses a report tile. What has the keyboard is read as a screen
-// reader reads it.
+// to the item's screen; Space chooses a report tile; a tile's popup and its edit link's popup
+// closed with Done and Escape give the keyboard back to what opened them. What has the keyboard
+// is read as a screen reader reads it.
 TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUsesIt) {
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
@@ -707,6 +708,35 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
     return c.type == "MyReportImageView" && c.state == "selected" && caption->centreX() >= c.x && caption->centreX() < c.x + c.width;
   }, kWaitMs)) << "Space did not choose the tile";
   shoot("4-modal-day-chosen");
+
+  // A popup opened and closed from the keyboard gives the keyboard back to what opened it, and
+  // Tab goes on from there: Space on Daily Statistics, Done; then Return on its edit link, Escape.
+  const auto focusIsOn = [&](const std::string& name) {
+    return screen_.waitUntil([&] { return focusedNow().find("\"" + name + "\"") != std::string::npos; }, kWaitMs);
+  };
+  const auto popupUp = [&](bool up) {
+    return screen_.waitUntil([&] { return screen_.find("Done", "kit::Button").has_value() == up; }, kWaitMs);
+  };
+  focus = tabUntil("focused toggle button \"Daily Statistics\"");
+  ASSERT_NE(focus.find("\"Daily Statistics\""), std::string::npos) << focus;
+  ASSERT_TRUE(screen_.key("space"));
+  ASSERT_TRUE(popupUp(true)) << "Space opened no popup";
+  shoot("5-daily-statistics-popup");
+  focus = tabUntil("focused push button \"Done\"");
+  ASSERT_NE(focus.find("\"Done\""), std::string::npos) << focus;
+  ASSERT_TRUE(screen_.key("Return"));
+  ASSERT_TRUE(popupUp(false)) << "Done left the popup open";
+  EXPECT_TRUE(focusIsOn("Daily Statistics")) << "after Done the keyboard is not on the tile\n" << focusedNow();
+  ASSERT_TRUE(screen_.key("Tab"));
+  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << focusedNow();
+  ASSERT_TRUE(screen_.key("Return"));
+  ASSERT_TRUE(popupUp(true)) << "Return on the edit link opened no popup";
+  ASSERT_TRUE(screen_.key("Escape"));
+  ASSERT_TRUE(popupUp(false)) << "Escape left the popup open";
+  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << "after Escape the keyboard is not on the edit link\n" << focusedNow();
+  shoot("6-back-on-the-edit-link");
+  ASSERT_TRUE(screen_.key("Tab"));
+  EXPECT_TRUE(focusIsOn("Meal Event Averages")) << "Tab did not go on to the next tile\n" << focusedNow();
 }
 
 }  // namespace

@@ -196,6 +196,81 @@ TEST_F(KeyboardTest, ButtonsMarkedWithReturnOrEscapeAnswerThoseKeysWhileTheyShow
   EXPECT_EQ(w.actions, std::vector<std::string>{}) << "Return in a field";
 }
 
+// A popup, sheet or modal window opened from a control gives that control the keyboard back
+// when it goes, whichever way it goes, also when the control's own action disabled it while
+// the window was up (as a tile's edit link is); Tab then goes on from there. A control the
+// program gave the keyboard meanwhile keeps it.
+TEST_F(KeyboardTest, AWindowOpenedFromAControlGivesItTheKeyboardBackWhenItGoes) {
+  enum class Shown { Modal, Sheet };
+  struct Case {
+    const char* how;
+    Shown shown;
+    bool disablesOpener;
+    std::function<void(std::unique_ptr<Window>& popup, Button& cancel)> close;
+    bool movedMeanwhile = false;
+  };
+  const auto key = [](Key k) { return [k](std::unique_ptr<Window>& popup, Button&) { EventInjector::pressKey(*popup, k); }; };
+  const auto clickCancel = [](std::unique_ptr<Window>&, Button& cancel) { EventInjector::click(cancel); };
+  const auto destroy = [](std::unique_ptr<Window>& popup, Button&) { popup.reset(); };
+  const Case cases[] = {
+      {"modal, Escape", Shown::Modal, true, key(Key::Escape)},
+      {"modal, Return on Done", Shown::Modal, true, key(Key::Return)},
+      {"modal, Cancel clicked", Shown::Modal, true, clickCancel},
+      {"modal, window destroyed", Shown::Modal, true, destroy},
+      {"modal, opener left enabled", Shown::Modal, false, key(Key::Escape)},
+      {"sheet, Escape", Shown::Sheet, true, key(Key::Escape)},
+      {"sheet, Return on Done", Shown::Sheet, true, key(Key::Return)},
+      {"modal, the keyboard given elsewhere meanwhile", Shown::Modal, true, key(Key::Escape), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::unique_ptr<Window> popup = std::make_unique<Window>(Rect(300, 300, 200, 100), Window::Titled);
+    Window* shown = popup.get();
+    const auto close = [&, c] {
+      if (!popup) return;
+      if (c.shown == Shown::Sheet) win().endSheet(*popup); else popup->close();
+      if (Application::shared().modalWindow() == shown) Application::shared().stopModal();
+    };
+    auto done = std::make_shared<Button>(Rect(10, 10, 80, 30), "Done");
+    auto cancel = std::make_shared<Button>(Rect(100, 10, 80, 30), "Cancel");
+    done->setKeyEquivalent(Key::Return);
+    cancel->setKeyEquivalent(Key::Escape);
+    done->setAction([&](Control&) { close(); });
+    cancel->setAction([&](Control&) { close(); });
+    popup->contentView().addSubview(done);
+    popup->contentView().addSubview(cancel);
+    w.push->setAction([&, c](Control& opener) {
+      if (c.disablesOpener) opener.setEnabled(false);
+      if (c.shown == Shown::Sheet) {
+        win().beginSheet(*popup, [&opener](int) { opener.setEnabled(true); });
+        return;
+      }
+      Application::performOnMainThread([&, c] {
+        if (c.movedMeanwhile) win().makeFirstResponder(w.name.get());
+        c.close(popup, *cancel);
+      });
+      Application::shared().runModalForWindow(*shown);
+      opener.setEnabled(true);
+    });
+    win().makeFirstResponder(w.push.get());
+    EventInjector::pressKey(win(), Key::Return);
+    if (c.shown == Shown::Sheet) {
+      ASSERT_TRUE(popup->isKeyWindow());
+      EXPECT_EQ(win().firstResponder(), c.disablesOpener ? nullptr : w.push.get());
+      c.close(popup, *cancel);
+    }
+    EXPECT_FALSE(popup && popup->isVisible()) << "the window is still up";
+    EXPECT_TRUE(win().isKeyWindow());
+    if (c.movedMeanwhile) {
+      EXPECT_EQ(win().firstResponder(), w.name.get());
+      continue;
+    }
+    EXPECT_EQ(win().firstResponder(), w.push.get()) << "the opener lost the keyboard";
+    EventInjector::pressKey(win(), Key::Tab);
+    EXPECT_EQ(win().firstResponder(), w.toggle.get()) << "Tab does not go on from the opener";
+  }
+}
+
 TEST_F(KeyboardTest, InputMethodPreEditShowsInTheFieldAndItsCommitIsTyped) {
   FakeInputMethod im(win());
   EventInjector::click(*w.name);

@@ -23,7 +23,9 @@
 #include "GlobalVariableClass.h"
 #include "EventInjector.h"
 #include "HeadlessBackend.h"
+#include "KeyboardReach.h"
 #include "Menu.h"
+#include "MonthCalendar.h"
 #include "MyReportImageView.h"
 #include "NavigationPanel.h"
 #include "PrintController.h"
@@ -34,51 +36,16 @@
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
+using vantrel::testing::KeyboardReach;
 
 namespace {
 
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
 constexpr int kReportsTabText = 1239;
 
-// Whether a mouse can use `view` as it shows now: an enabled control that acts on a click or takes
-// text, a report tile, a navigation list, a document taller than its scrolled area.
-bool usableByMouse(kit::View& view) {
-  if (auto* tile = dynamic_cast<MyReportImageView*>(&view)) return !tile->bSetDisabled();
-  if (auto* panel = dynamic_cast<NavigationPanel*>(&view)) return !panel->accessibilityElements().empty();
-  if (auto* scroll = dynamic_cast<kit::ScrollView*>(&view)) {
-    return scroll->documentView() && scroll->documentView()->frame().height > scroll->documentVisibleRect().height;
-  }
-  auto* control = dynamic_cast<kit::Control*>(&view);
-  if (control == nullptr || !control->isEnabled()) return false;
-  if (auto* field = dynamic_cast<kit::TextField*>(&view)) return field->acceptsFirstResponder();
-  if (auto* label = dynamic_cast<kit::Label*>(&view)) return label->hasAction();
-  return dynamic_cast<kit::Button*>(&view) != nullptr || dynamic_cast<kit::ComboBox*>(&view) != nullptr;
-}
-
-std::vector<kit::View*> mouseControls(kit::Window& window) {
-  std::vector<kit::View*> found;
-  AppHarness::visit(window.contentView(), [&](kit::View& v) {
-    if (!v.isHiddenOrHasHiddenAncestor() && usableByMouse(v)) found.push_back(&v);
-  });
-  return found;
-}
-
-// What a person hears a control called: its name for assistive tools, else what it shows.
-std::string nameOf(kit::View* view) {
-  if (view == nullptr) return "(nothing)";
-  if (!view->accessibilityLabel().empty()) return view->accessibilityLabel();
-  if (dynamic_cast<NavigationPanel*>(view)) return "navigation";
-  if (dynamic_cast<PrintController*>(view)) return "viewer";
-  std::string text = kit::ControlMap::textOf(*view);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
-
-std::vector<std::string> namesOf(const std::vector<kit::View*>& views) {
-  std::vector<std::string> names;
-  for (kit::View* v : views) names.push_back(nameOf(v));
-  return names;
-}
+std::vector<kit::View*> mouseControls(kit::Window& window) { return KeyboardReach::mouseControls(window); }
+std::string nameOf(kit::View* view) { return KeyboardReach::nameOf(view); }
+std::vector<std::string> namesOf(const std::vector<kit::View*>& views) { return KeyboardReach::namesOf(views); }
 
 class KeyboardWalkTest : public ::testing::Test {
  protected:
@@ -141,6 +108,28 @@ class KeyboardWalkTest : public ::testing::Test {
         kit::EventInjector::pressKey(*popup, kit::Key::Escape);
       }
     });
+  }
+
+  // Presses `key` (" " or "Return") on what has the keyboard and runs `steps` in the window that
+  // opens, as the person in it would: inside its modal run when it runs modal, else once the
+  // key is handled. A window still open afterwards is closed with Escape and fails.
+  void inPopup(const std::string& key, std::function<void(kit::Window&)> steps) {
+    bool ran = false;
+    kit::Window* main = &window();
+    kit::Application::performOnMainThread([&ran, main, steps = std::move(steps)] {
+      kit::Window* popup = kit::Application::shared().modalWindow();
+      if (popup == nullptr && kit::Application::shared().keyWindow() != main) popup = kit::Application::shared().keyWindow();
+      if (popup == nullptr) return;
+      ran = true;
+      steps(*popup);
+      if (popup->isVisible()) {
+        ADD_FAILURE() << "the popup is still open";
+        kit::EventInjector::pressKey(*popup, kit::Key::Escape);
+      }
+    });
+    if (key == " ") space(); else press(kit::Key::Return);
+    AppHarness::runPending();
+    if (!ran) ADD_FAILURE() << "no popup came up";
   }
 
   // Every control a mouse can use now is among the stops of one round of Tab.
@@ -218,6 +207,72 @@ TEST_F(KeyboardWalkTest, SpaceAndReturnUseTheTilesTheirPopupsAndTheAutoSaveChoic
   const size_t panels = headless.panelRequests().size();
   press(kit::Key::Return);
   EXPECT_EQ(headless.panelRequests().size(), panels + 1) << "Return on Choose... opened no folder panel";
+}
+
+// Every popup of Create Reports opened and closed from the keyboard: Space or Return on a tile,
+// on a tile's edit link or on a calendar button opens it; Tab reaches every control in it; Done,
+// Escape or a day picked closes it. Each time the keyboard is back on the control that opened
+// it, and Tab goes on to the control after that one (not back to the page tabs, where a Space
+// meant for the next tile would switch to Meter mode).
+TEST_F(KeyboardWalkTest, EveryPopupOfCreateReportsGivesTheKeyboardBackToItsOpener) {
+  CreateReportsView& view = openCreateReports();
+  ReportSelectionView& tiles = view.objReportSelectionView();
+  ASSERT_FALSE(tiles.model().icon(ReportType::DailyStatistics).selected);
+  ASSERT_FALSE(tiles.model().icon(ReportType::MealEventAverages).selected);
+  enum class Close { Done, Escape, PickADay };
+  struct Case {
+    const char* opener;
+    const char* key;  // " " or "Return"
+    Close close;
+    const char* next;  // what Tab goes to from the opener afterwards
+  };
+  const Case cases[] = {
+      // A fresh choice of a tile opens its popup; Done keeps the choice and shows its edit link.
+      {"Daily Statistics", " ", Close::Done, "Edit Daily Statistics"},
+      {"Edit Daily Statistics", "Return", Close::Escape, "Meal Event Averages"},
+      {"Edit Daily Statistics", " ", Close::Done, "Meal Event Averages"},
+      {"Meal Event Averages", "Return", Close::Done, "Edit Meal Event Averages"},
+      {"Edit Meal Event Averages", "Return", Close::Escape, "Meter Settings"},
+      {"Edit Meal Event Averages", " ", Close::Done, "Meter Settings"},
+      // The time frame's calendars.
+      {"Choose start date", "Return", Close::Escape, "Choose end date"},
+      {"Choose end date", " ", Close::PickADay, "Snapshot"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const std::string how = std::string(c.opener) + " (" + (c.key[0] == ' ' ? "Space" : c.key) + ", " +
+                            (c.close == Close::Done ? "Done" : c.close == Close::Escape ? "Escape" : "a day picked") + ")";
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(tabTo(c.opener));
+    kit::View* opener = focus();
+    inPopup(c.key, [&](kit::Window& popup) {
+      const std::vector<kit::View*> stops = tabRound(popup);
+      for (kit::View* control : mouseControls(popup)) {
+        EXPECT_NE(std::find(stops.begin(), stops.end(), control), stops.end()) << "Tab never reaches \"" << nameOf(control) << "\" in the popup";
+      }
+      AppHarness::writePNG(popup, std::to_string(++round) + "-popup");
+      if (c.close == Close::Done) {
+        ASSERT_TRUE(tabTo(popup, "Done"));
+        press(popup, kit::Key::Return);
+      } else if (c.close == Close::Escape) {
+        press(popup, kit::Key::Escape);
+      } else {
+        kit::View* calendar = AppHarness::findView<kit::MonthCalendar>(popup.contentView());
+        ASSERT_EQ(popup.firstResponder(), calendar) << "the calendar has not the keyboard";
+        press(popup, kit::Key::Left);
+        press(popup, kit::Key::Return);
+      }
+    });
+    EXPECT_EQ(kit::Application::shared().keyWindow(), &window()) << "the main window has not the keyboard again";
+    EXPECT_EQ(focus(), opener) << "the keyboard is on \"" << nameOf(focus()) << "\"";
+    press(kit::Key::Tab);
+    EXPECT_EQ(nameOf(focus()), c.next);
+  }
+  // Both reports chosen through their popups stay chosen.
+  EXPECT_TRUE(tiles.model().icon(ReportType::DailyStatistics).selected);
+  EXPECT_TRUE(tiles.model().icon(ReportType::MealEventAverages).selected);
+  EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+  AppHarness::writePNG(window(), "after-every-popup");
 }
 
 TEST_F(KeyboardWalkTest, TheArrowsWalkTheNavigationAndReturnGoesThereKeepingTheKeyboardInTheList) {

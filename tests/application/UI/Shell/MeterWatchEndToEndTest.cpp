@@ -12,6 +12,8 @@
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "CReportSettingVO.h"
+#include "CreateReportsView.h"
 #include "DevhubdServer.h"
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
@@ -296,6 +298,51 @@ TEST_F(MeterWatchEndToEnd, SecondMeterQuestionAndAutoLaunchReachTheServer) {
     ASSERT_TRUE(server_.waitForLog(sent, kWaitMs)) << server_.log();
     EXPECT_TRUE(waitFor([&] { return ((serverFlags() & kAutoLaunchOffFlag) == 0) != wasOn; })) << server_.prefs();
   }
+}
+
+// The reports chosen on Create Reports, by their tiles.
+std::vector<ReportType> chosenReports() {
+  std::vector<ReportType> chosen;
+  CreateReportsView* view = piece<CreateReportsView>();
+  if (view == nullptr) return chosen;
+  for (const ReportSelectionModel::Icon& icon : view->objReportSelectionView().model().icons()) {
+    if (icon.selected) chosen.push_back(icon.type);
+  }
+  return chosen;
+}
+
+// Create Reports keeps its choices in the report settings alone, and a meter's connection reads
+// the stored report preferences again: after an unplug and a plug-in the screen shows the stored
+// reports, not the ones chosen there before.
+TEST_F(MeterWatchEndToEnd, APlugInShowsTheStoredReportsInPlaceOfTheOnesChosenBefore) {
+  meter_ = plug("meter1");
+  ASSERT_TRUE(waitFor([&] { return readsDone() > 0 && !readingWindowUp() && showing("CreateReportsModel"); })) << server_.log();
+  ReportSelectionView& tiles = piece<CreateReportsView>()->objReportSelectionView();
+  // The stored set: what the first connection found in the report preferences file.
+  const std::vector<ReportType> stored = chosenReports();
+  ASSERT_EQ(stored, std::vector<ReportType>{ReportType::Snapshot});
+  // Chosen on the screen: Modal Day and Logbook, Snapshot taken off.
+  ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::ModalDay)));
+  ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::LogBook)));
+  ASSERT_TRUE(AppHarness::click(*tiles.icon(ReportType::Snapshot)));
+  ASSERT_EQ(chosenReports(), (std::vector<ReportType>{ReportType::ModalDay, ReportType::LogBook}));
+  AppHarness::writePNG(app_.mainWindow(), "1-chosen");
+
+  meter_->control("unplug");
+  ASSERT_TRUE(meter_->waitFor("unplugged"));
+  ASSERT_TRUE(waitFor([] { return showing("NoMeterConnectedModel"); })) << server_.log();
+  const int reads = readsDone();
+  meter_->control("plug");
+  ASSERT_TRUE(waitFor([&] { return readsDone() > reads && !readingWindowUp() && showing("CreateReportsModel"); })) << server_.log();
+  EXPECT_EQ(chosenReports(), stored);
+  std::vector<ReportType> inSettings;
+  for (int slot = 0; slot < 6; ++slot) {
+    std::shared_ptr<CReportVO> report = CReportSettingVO::Instance().getReportSet()->getReportSet(slot);
+    if (!report) break;
+    inSettings.push_back(static_cast<ReportType>(report->getReportType()));
+  }
+  EXPECT_EQ(inSettings, stored) << "the report set of the settings";
+  AppHarness::writePNG(app_.mainWindow(), "2-plugged-in-again");
 }
 
 }  // namespace
