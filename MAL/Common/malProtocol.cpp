@@ -12,16 +12,18 @@ namespace {
 // Appends a frame: its head, its 16-bit values, then the payload (zeros when there is none).
 void appendFrame(std::vector<uint8_t>& out, uint16_t command, std::initializer_list<uint16_t> values,
                  const void* payload, size_t length) {
-  uint8_t head[kMalFrameHeadSize + 4];
-  size_t fields = 2 * values.size();
-  malPutU32(head, static_cast<uint32_t>(2 + fields + length));
-  malPutU16(head + 4, command);
-  uint8_t* p = head + kMalFrameHeadSize;
+  const size_t fields = 2 * values.size();
+  const size_t start = out.size();
+  // The head and values are written in place: no fixed buffer limits how many values there are.
+  out.resize(start + kMalFrameHeadSize + fields);
+  uint8_t* p = out.data() + start;
+  malPutU32(p, static_cast<uint32_t>(2 + fields + length));
+  malPutU16(p + 4, command);
+  p += kMalFrameHeadSize;
   for (uint16_t value : values) {
     malPutU16(p, value);
     p += 2;
   }
-  out.insert(out.end(), head, p);
   // Copied, not zeroed first: a full read's frames are half a megabyte.
   if (length > 0 && payload != nullptr) {
     const uint8_t* bytes = static_cast<const uint8_t*>(payload);

@@ -738,10 +738,6 @@ void cellInit(AtkTableCellIface* iface) {
 
 // ---- the canvas: its children are the content view's exposed views
 
-CanvasData* canvasDataOfAccessible(AtkObject* object) {
-  return canvasDataOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(object)));
-}
-
 // Made when a tool first asks for the canvas' children; from then on refresh() keeps it current.
 CanvasData& ensureCanvasData(GtkWidget* widget) {
   if (CanvasData* data = canvasDataOf(widget)) return *data;

@@ -7,12 +7,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "ActionMap.h"
 #include "AppSettings.h"
 #include "Application.h"
 #include "BuildPaths.h"
 #include "CReportSettingVO.h"
+#include "Eventually.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
 #include "LoopbackAddress.h"
@@ -51,6 +53,18 @@ int unusedPort() {
   return port;
 }
 
+// Threads of this process named `name` (a joined thread may be listed a moment longer).
+int threadsNamed(const std::string& name) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm == name) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 AppHarness::AppHarness() : AppHarness(Options{}) {}
@@ -73,6 +87,12 @@ AppHarness::~AppHarness() {
   delegate_.reset();
   runPending();  // windows handed over for release after their event
   resetApplicationState();
+  // The meter link outlives a reset, and the work run above may have made it again after a rig
+  // ended it: its network thread would still run while the process's statics (the clock among
+  // them) are destroyed at exit. It ends here, as the program ends it after its run loop.
+  GlobalVariableClass::sharedGlobalVariableClass().endMeterLinkForTesting();
+  EXPECT_TRUE(vantrel_test::eventually([] { return threadsNamed("mal-network") == 0; }))
+      << "a meter link's network thread outlives the application";
   if (clock_) MalClock::setInstance(nullptr);
   setWallClockForTesting(std::nullopt);
 }

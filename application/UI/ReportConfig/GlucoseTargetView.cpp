@@ -278,7 +278,6 @@ void GlucoseTargetView::buildControls(const kit::Rect& bounds) {
   GlobalVariableClass& gv = screen::state();
   const kit::Font bold14 = toKitFont(gv.textFontBoldWithSize14()), size14 = toKitFont(gv.textFontWithSize14());
   const kit::Font values = toKitFont(gv.textFontWithSize23()), markFont = toKitFont(gv.textFontBoldWithSize18());
-  const kit::Color ink = toKitColor(gv.informativeTextColor());
   box_ = std::make_shared<CustomBox>(bounds);
   box_->setBordered(true);
   box_->setLineColor(kit::Color::grey(0.8));

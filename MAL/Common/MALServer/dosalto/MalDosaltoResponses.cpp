@@ -1,4 +1,5 @@
 // The reply check of the insulin-calculator meters and what each reply fills in the collection.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -273,6 +274,7 @@ const Setting kSettings[] = {
        MeterSecond* s = r.second();
        int count = 0;
        std::vector<int> v = r.numbers(kMeterMaxReminders, &count);
+       count = std::clamp(count, 0, kMeterMaxReminders);  // never past the order's room
        s->reminderOrderCount = u8(count);
        for (int i = 0; i < count; ++i) s->reminderOrder[i] = u8(v[static_cast<size_t>(i)]);
        eprintf(0, "NumberRemindersOrder %d\n", count);
