@@ -6,9 +6,10 @@
 namespace {
 std::mutex clockMutex;
 std::atomic<void (*)()> changeListener{nullptr};
+// Never destroyed: a meter link's thread may still ask the time while the program's statics go.
 std::shared_ptr<MalClock>& clockSlot() {
-  static std::shared_ptr<MalClock> clock = std::make_shared<MalRealClock>();
-  return clock;
+  static auto* clock = new std::shared_ptr<MalClock>(std::make_shared<MalRealClock>());
+  return *clock;
 }
 }  // namespace
 
