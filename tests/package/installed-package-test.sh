@@ -30,7 +30,24 @@ if [ -z "${VANTREL_THROWAWAY_INSIDE:-}" ]; then
   exit $status
 fi
 
-fail() { echo "installed-package-test: FAILED: $*" >&2; exit 1; }
+fail() {
+  echo "installed-package-test: FAILED: $*" >&2
+  keep_at_failure
+  exit 1
+}
+# What whoever reads the artefacts needs: the screen at this moment, the people's control maps
+# and every program's whole output (the others' logs are written there as the programs run).
+keep_at_failure() {
+  local person file
+  [ -z "${framebuffer:-}" ] || [ ! -e "$framebuffer" ] || python3 "$here/screen.py" screenshot "$framebuffer" "$artefacts/at-failure.png" || true
+  for person in ann bob; do
+    for file in control-map.txt control-map.txt.seen; do
+      [ ! -f "/tmp/$person/$file" ] || cp "/tmp/$person/$file" "$artefacts/$person-$file"
+    done
+  done
+  [ ! -f "${meter_out:-}" ] || cp "$meter_out" "$artefacts/metersim.log"
+  echo "installed-package-test: the screen, the control maps and each program's output are in the artefacts folder" >&2
+}
 step() { echo "-- $*"; }
 # Waits for a condition (a shell command) with a generous deadline: it must pass on a loaded machine.
 wait_for() {

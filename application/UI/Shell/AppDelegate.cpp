@@ -60,8 +60,9 @@ void AppDelegate::handleTimer() {
   if (iTime_ == kMainWindowTick) {
     timer_->invalidate();
     kit::Window& window = pelloraView_->applicationMainWindow();
-    window.makeKeyAndOrderFront();
+    // Placed before it shows: it never appears in one place and then jumps to the centre.
     window.center();
+    window.makeKeyAndOrderFront();
     window.display();
     // A meter connection loads the preferences itself before its screen refreshes the name
     // from the meter; loading them again here would put the file's name over the meter's.
