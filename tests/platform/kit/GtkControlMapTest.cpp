@@ -130,6 +130,9 @@ TEST_F(GtkControlMapTest, AShownWindowThatMovesOrChangesSizeIsMappedAgainWithout
     // The kit's own handlers of the content (its drawing among them) hear nothing from now on.
     GtkWidget* area = GtkBackend::drawingArea(*w);
     g_signal_handlers_block_matched(area, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, g_object_get_data(G_OBJECT(area), "kit-peer"));
+    // What was under way before is done (a write of the map a drawing asked for).
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
     const int draws = GtkBackend::drawCount(*w);
     c.change(*w);
     const kit::Rect r = w->contentRect();
