@@ -107,6 +107,14 @@ echo "   $rating"
 echo "$rating" | grep -Eq ": [0-9.]+ (PERFECT|SAFE|OK)" || { cat "$artefacts/systemd-security.log"; fail "the unit's exposure is above OK"; }
 
 step "people: ann in the group vantrel-obrixa, bob outside it"
+# People of the machine's own with these names are not the test's: the throwaway system goes
+# without them. Its /etc and /home are overlays, so the machine keeps them as they are.
+for person in ann bob; do
+  getent passwd "$person" >/dev/null || continue
+  for top in etc home; do [ "$(findmnt -n -o FSTYPE "/$top")" = overlay ] || fail "/$top is not the throwaway overlay"; done
+  userdel "$person"
+  rm -rf "/home/${person:?}"
+done
 useradd --create-home --shell /bin/bash --groups vantrel-obrixa ann
 useradd --create-home --shell /bin/bash bob
 
