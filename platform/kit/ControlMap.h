@@ -1,7 +1,8 @@
 #pragma once
 // Where the program's controls are on the screen, for tools that drive it from outside through
 // the X server (the end-to-end tests): when VANTREL_CONTROL_MAP names a file, the GTK back end
-// keeps it up to date after each drawing. One tab-separated line per visible window, view and
+// keeps it up to date: when a window shows, whenever a shown window moves or changes size, and
+// after each drawing. A window is placed before it shows, so its first lines are where it stays. One tab-separated line per visible window, view and
 // menu item, in screen pixels with the origin at the top-left:
 //   window <title> <x> <y> <width> <height>
 //   view   <window title> <class> <tag> <x> <y> <width> <height> <text> <state>

@@ -133,6 +133,8 @@ class GtkPeer : public WindowPeer {
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(gtkWindow_, "focus-in-event", G_CALLBACK(onFocus), this);
     g_signal_connect(gtkWindow_, "window-state-event", G_CALLBACK(onWindowState), this);
+    g_signal_connect(gtkWindow_, "configure-event", G_CALLBACK(onConfigure), this);
+    g_signal_connect_after(area_, "size-allocate", G_CALLBACK(onContentPlaced), this);
     frameChanged();
     titleChanged();
     livePeers().push_back(this);
@@ -545,6 +547,18 @@ class GtkPeer : public WindowPeer {
     gtk_im_context_focus_out(static_cast<GtkPeer*>(data)->im_);
     return FALSE;
   }
+
+  // The window moved or changed size on the screen (the X server says so; with a window manager
+  // that is some time after the program asked): the map tells the new place at once. A move
+  // draws nothing, so the next drawing may come late or never, and a tool clicking by the old
+  // place would hit whatever is there now.
+  static gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer) {
+    writeControlMap();
+    return FALSE;
+  }
+
+  // The content took its place inside the window (below a menu bar that came, at a new size).
+  static void onContentPlaced(GtkWidget*, GdkRectangle*, gpointer) { writeControlMap(); }
 
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto* self = static_cast<GtkPeer*>(data);

@@ -14,7 +14,7 @@ class HeadlessPeer : public WindowPeer {
   ~HeadlessPeer() override {
     if (surface_) cairo_surface_destroy(surface_);
   }
-  void show() override {}
+  void show() override { shownAt_ = window_.contentRect(); }
   void hide() override {}
   void frameChanged() override { dirty_ = true; }
   void titleChanged() override {}
@@ -22,6 +22,7 @@ class HeadlessPeer : public WindowPeer {
   void setCursor(Cursor) override {}
   void makeKey() override {}
   void displayIfNeeded() override { surface(); }
+  Rect shownAt() const { return shownAt_; }
   bool openMenu(MenuItem& item) override {
     if (!window_.showsMenuBar()) return false;
     backend_.noteMenuOpened(item.title());
@@ -53,6 +54,7 @@ class HeadlessPeer : public WindowPeer {
   HeadlessBackend& backend_;
   cairo_surface_t* surface_ = nullptr;
   bool dirty_ = true;
+  Rect shownAt_;  // the content's place when it last showed
 };
 
 }  // namespace
@@ -67,6 +69,11 @@ FilePanelResult HeadlessBackend::runFilePanel(const FilePanelRequest& request, W
 cairo_surface_t* HeadlessBackend::surfaceOf(Window& window) {
   auto* peer = dynamic_cast<HeadlessPeer*>(window.peer());
   return peer ? peer->surface() : nullptr;
+}
+
+Rect HeadlessBackend::contentRectWhenShown(Window& window) {
+  auto* peer = dynamic_cast<HeadlessPeer*>(window.peer());
+  return peer ? peer->shownAt() : Rect();
 }
 
 }  // namespace kit

@@ -31,6 +31,9 @@ class HeadlessBackend : public Backend {
 
   // The surface a window was last drawn into (drawn again when parts are invalid).
   static cairo_surface_t* surfaceOf(Window& window);
+  // Where the window's content was when it last came on the screen: a window placed before it
+  // shows never jumps on a desktop, so this is where it still is.
+  static Rect contentRectWhenShown(Window& window);
 
  private:
   Rect screen_{0, 0, 1280, 1024};

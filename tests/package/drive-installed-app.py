@@ -15,6 +15,8 @@
 """
 import json
 import os
+import shutil
+import struct
 import sys
 import time
 
@@ -51,7 +53,9 @@ def wait_until(done, what):
 
 
 def member(screen, framebuffer, artefacts, meter_in, meter_out):
-    screen.wait_for_text("Meter connected", "kit::Label")
+    main_window = screen.wait_for_text("Meter connected", "kit::Label").window
+    wait_until(lambda: [c.window for c in screen.controls() if c.kind == "window"] == [main_window],
+               "the splash gone, the main window alone on the screen")
     screen.screenshot(framebuffer, os.path.join(artefacts, "member-1-read.png"))
     screen.click_text("Meter", "kit::Button")
     screen.wait_for_text("Maria E Lindqvist")
@@ -103,17 +107,34 @@ def reconnected(screen, framebuffer, artefacts):
     screen.screenshot(framebuffer, os.path.join(artefacts, "member-4-reconnected.png"))
 
 
+def keep_at_failure(screen, framebuffer, artefacts, role):
+    """What was on the screen at the failure's moment, and the map the driver read then."""
+    try:
+        screen.screenshot(framebuffer, os.path.join(artefacts, "%s-at-failure.png" % role))
+    except (OSError, AssertionError, struct.error) as error:
+        print("no picture of the screen: %s" % error, file=sys.stderr)
+    for suffix in ("", ".seen"):
+        try:
+            shutil.copyfile(screen.map_file + suffix, os.path.join(artefacts, "%s-control-map%s.txt" % (role, suffix)))
+        except OSError:
+            pass  # the program wrote none
+
+
 def main(argv):
     role, display, map_file, framebuffer, artefacts = argv[1:6]
     screen = Screen(display, map_file)
-    if role == "member":
-        member(screen, framebuffer, artefacts, *argv[6:8])
-    elif role == "port-held":
-        port_held(screen, framebuffer, artefacts, *argv[6:8])
-    elif role == "reconnected":
-        reconnected(screen, framebuffer, artefacts)
-    else:
-        outsider(screen, framebuffer, artefacts, argv[6])
+    try:
+        if role == "member":
+            member(screen, framebuffer, artefacts, *argv[6:8])
+        elif role == "port-held":
+            port_held(screen, framebuffer, artefacts, *argv[6:8])
+        elif role == "reconnected":
+            reconnected(screen, framebuffer, artefacts)
+        else:
+            outsider(screen, framebuffer, artefacts, argv[6])
+    except Exception:
+        keep_at_failure(screen, framebuffer, artefacts, role)
+        raise
     print("%s: passed" % role)
 
 

@@ -30,7 +30,24 @@ if [ -z "${VANTREL_THROWAWAY_INSIDE:-}" ]; then
   exit $status
 fi
 
-fail() { echo "installed-package-test: FAILED: $*" >&2; exit 1; }
+fail() {
+  echo "installed-package-test: FAILED: $*" >&2
+  keep_at_failure
+  exit 1
+}
+# What whoever reads the artefacts needs: the screen at this moment, the people's control maps
+# and every program's whole output (the others' logs are written there as the programs run).
+keep_at_failure() {
+  local person file
+  [ -z "${framebuffer:-}" ] || [ ! -e "$framebuffer" ] || python3 "$here/screen.py" screenshot "$framebuffer" "$artefacts/at-failure.png" || true
+  for person in ann bob; do
+    for file in control-map.txt control-map.txt.seen; do
+      [ ! -f "/tmp/$person/$file" ] || cp "/tmp/$person/$file" "$artefacts/$person-$file"
+    done
+  done
+  [ ! -f "${meter_out:-}" ] || cp "$meter_out" "$artefacts/metersim.log"
+  echo "installed-package-test: the screen, the control maps and each program's output are in the artefacts folder" >&2
+}
 step() { echo "-- $*"; }
 # Waits for a condition (a shell command) with a generous deadline: it must pass on a loaded machine.
 wait_for() {
@@ -90,6 +107,14 @@ echo "   $rating"
 echo "$rating" | grep -Eq ": [0-9.]+ (PERFECT|SAFE|OK)" || { cat "$artefacts/systemd-security.log"; fail "the unit's exposure is above OK"; }
 
 step "people: ann in the group vantrel-obrixa, bob outside it"
+# People of the machine's own with these names are not the test's: the throwaway system goes
+# without them. Its /etc and /home are overlays, so the machine keeps them as they are.
+for person in ann bob; do
+  getent passwd "$person" >/dev/null || continue
+  for top in etc home; do [ "$(findmnt -n -o FSTYPE "/$top")" = overlay ] || fail "/$top is not the throwaway overlay"; done
+  userdel "$person"
+  rm -rf "/home/${person:?}"
+done
 useradd --create-home --shell /bin/bash --groups vantrel-obrixa ann
 useradd --create-home --shell /bin/bash bob
 

@@ -70,8 +70,9 @@ void AppDelegate::handleTimer() {
   if (iTime_ == kMainWindowTick) {
     timer_->invalidate();
     kit::Window& window = pelloraView_->applicationMainWindow();
-    window.makeKeyAndOrderFront();
+    // Placed before it shows: it never appears in one place and then jumps to the centre.
     window.center();
+    window.makeKeyAndOrderFront();
     window.display();
     DamagedFileNotice::install();
     // A meter connection loads the preferences itself before its screen refreshes the name

@@ -141,8 +141,8 @@ void SplashScreen::createSlpashScreen(bool about) {
     if (splashTimer_) splashTimer_->addModes(kit::ModalPanelRunLoopMode);
     kit::Application::shared().runModalForWindow(*splashScreenWindow_);
   } else {
+    splashScreenWindow_->center();  // before it shows, so that it never jumps
     splashScreenWindow_->makeKeyAndOrderFront();
-    splashScreenWindow_->center();
     splashScreenWindow_->display();
   }
 }

@@ -35,21 +35,45 @@ std::vector<std::string> fields(const std::string& line) {
 std::optional<ScreenControl> parse(const std::string& line) {
   const std::vector<std::string> f = fields(line);
   ScreenControl c;
+  // The four numbers from field `at` on.
+  const auto place = [&](size_t at) {
+    c.x = std::stoi(f[at]), c.y = std::stoi(f[at + 1]), c.width = std::stoi(f[at + 2]), c.height = std::stoi(f[at + 3]);
+  };
   try {
     if (f.size() == 6 && f[0] == "window") {
-      c = {f[0], f[1], "", std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[5]), "", ""};
+      place(2);
     } else if (f.size() == 10 && f[0] == "view") {
-      c = {f[0], f[1], f[2], std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6]), std::stoi(f[7]), trimmed(f[8]), f[9]};
+      c.type = f[2], c.tag = f[3], c.text = trimmed(f[8]), c.state = f[9];
+      place(4);
     } else if (f.size() == 7 && f[0] == "menu") {
-      c = {f[0], f[1], "", std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[5]), f[1], f[6] == "1" ? "enabled" : ""};
+      c.text = f[1], c.state = f[6] == "1" ? "enabled" : "";
+      place(2);
     } else {
       return std::nullopt;
     }
   } catch (const std::exception&) {
     return std::nullopt;
   }
+  c.kind = f[0], c.window = f[1];
+  c.windowX = c.x, c.windowY = c.y, c.windowWidth = c.width, c.windowHeight = c.height;
   return c;
 }
+
+bool inside(int x, int y, int width, int height, const std::vector<int>& outer) {
+  return outer[0] <= x && outer[1] <= y && x + width <= outer[0] + outer[2] && y + height <= outer[1] + outer[3];
+}
+
+// `title` as the whole of a regular expression for xdotool search.
+std::string titlePattern(const std::string& title) {
+  std::string out = "^";
+  for (char c : title) {
+    if (std::string(".^$*+?()[]{}|\\").find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out + "$";
+}
+
+constexpr int kPlaceWaitMs = 60000;
 
 constexpr int kServerStarts = 10;
 constexpr int kServerReadyMs = 30000;  // the server is not sanitized: generous on a loaded machine
@@ -106,11 +130,23 @@ bool ScreenDriver::startDisplay(std::string& error, int from) {
   return false;
 }
 
+bool ScreenControl::sameAs(const ScreenControl& o) const {
+  return kind == o.kind && window == o.window && type == o.type && tag == o.tag && width == o.width && height == o.height &&
+         x - windowX == o.x - o.windowX && y - windowY == o.y - o.windowY;
+}
+
 std::vector<ScreenControl> ScreenDriver::read(const std::string& path) const {
   std::vector<ScreenControl> out;
   std::ifstream in(path);
+  std::optional<ScreenControl> window;  // a window's line comes before its views'
   for (std::string line; std::getline(in, line);) {
-    if (auto c = parse(line)) out.push_back(*c);
+    auto c = parse(line);
+    if (!c) continue;
+    if (c->kind == "window") window = c;
+    if (c->kind == "view" && window && window->window == c->window) {
+      c->windowX = window->x, c->windowY = window->y, c->windowWidth = window->width, c->windowHeight = window->height;
+    }
+    out.push_back(*c);
   }
   return out;
 }
@@ -169,6 +205,65 @@ bool ScreenDriver::moveTo(int x, int y) {
 }
 
 bool ScreenDriver::click(int x, int y) { return moveTo(x, y) && xdotool({"click", "1"}); }
+
+bool ScreenDriver::click(const ScreenControl& control) { return click(control, control.width / 2, control.height / 2); }
+
+bool ScreenDriver::click(const ScreenControl& control, int dx, int dy) {
+  std::optional<ScreenControl> now;
+  if (!waitUntil([&] { return (now = placed(control, dx, dy)).has_value(); }, kPlaceWaitMs)) {
+    std::string places;
+    for (const std::vector<int>& p : serverPlaces(control)) {
+      places += " " + std::to_string(p[2]) + "x" + std::to_string(p[3]) + "+" + std::to_string(p[0]) + "+" + std::to_string(p[1]);
+    }
+    lastOutput_ = "not where the map says: " + control.kind + " " + control.type + " \"" + control.text + "\" of the window \"" +
+                  control.window + "\" at " + std::to_string(control.windowX) + "," + std::to_string(control.windowY) +
+                  "; the X server has the window at" + (places.empty() ? " none" : places);
+    return false;
+  }
+  return click(now->x + dx, now->y + dy);
+}
+
+std::vector<std::vector<int>> ScreenDriver::serverPlaces(const ScreenControl& control) {
+  std::vector<std::vector<int>> places;
+  // A menu item's menu has no title: any window may hold it.
+  if (!xdotool({"search", "--onlyvisible", "--name", control.kind == "menu" ? "" : titlePattern(control.window)})) return places;
+  std::istringstream ids(lastOutput_);
+  std::vector<std::string> windows;
+  for (std::string id; std::getline(ids, id);) windows.push_back(id);
+  for (const std::string& window : windows) {
+    if (!xdotool({"getwindowgeometry", "--shell", window})) continue;  // gone meanwhile
+    std::istringstream shell(lastOutput_);
+    std::vector<int> place(4, -1);
+    const std::vector<std::string> keys = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+    for (std::string line; std::getline(shell, line);) {
+      for (size_t k = 0; k < keys.size(); ++k) {
+        if (line.rfind(keys[k], 0) == 0) place[k] = std::atoi(line.c_str() + keys[k].size());
+      }
+    }
+    if (place[2] > 0 && place[3] > 0) places.push_back(place);
+  }
+  return places;
+}
+
+std::optional<ScreenControl> ScreenDriver::placed(const ScreenControl& control, int dx, int dy) {
+  const std::vector<ScreenControl> now = controls();
+  const ScreenControl* found = nullptr;
+  for (const ScreenControl& c : now) {
+    if (c.sameAs(control)) found = &c;
+  }
+  if (!found) return std::nullopt;
+  bool agreed = false;
+  for (const std::vector<int>& place : serverPlaces(*found)) {
+    agreed = agreed || inside(found->windowX, found->windowY, found->windowWidth, found->windowHeight, place);
+  }
+  if (!agreed) return std::nullopt;
+  const int x = found->x + dx, y = found->y + dy;
+  for (const ScreenControl& w : now) {
+    const bool own = w.x == found->windowX && w.y == found->windowY && w.width == found->windowWidth && w.height == found->windowHeight;
+    if (w.kind == "window" && w.window.empty() && !own && inside(x, y, 1, 1, {w.x, w.y, w.width, w.height})) return std::nullopt;
+  }
+  return *found;
+}
 
 bool ScreenDriver::key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
 

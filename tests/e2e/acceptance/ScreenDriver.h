@@ -1,7 +1,9 @@
 #pragma once
 // Drives a program of the suite on an X server of the test's own the way a person does: it
 // reads where the controls are from the control map the program keeps (VANTREL_CONTROL_MAP),
-// clicks, types and presses keys through xdotool, and takes pictures of the whole screen.
+// clicks, types and presses keys through xdotool, and takes pictures of the whole screen. A
+// control is clicked only where the map and the X server agree on its window's place, and no
+// window without a title (the splash, a pop-up) lies over it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,8 +22,13 @@ struct ScreenControl {
   int x = 0, y = 0, width = 0, height = 0;  // screen pixels, from the top-left
   std::string text;   // shown text, without leading and trailing blanks
   std::string state;  // "selected"...
+  std::string tag;    // a view's tag
+  // Its window's place in the same map (a window's and a menu item's own).
+  int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
   int centreX() const { return x + width / 2; }
   int centreY() const { return y + height / 2; }
+  // The same control, wherever its window has gone meanwhile.
+  bool sameAs(const ScreenControl& other) const;
 };
 
 class ScreenDriver {
@@ -57,8 +64,13 @@ class ScreenDriver {
   bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) const;
 
   // ---- input through the X server
-  bool click(int x, int y);
-  bool click(const ScreenControl& control) { return click(control.centreX(), control.centreY()); }
+  // Clicks `control` at its centre, or `dx`, `dy` pixels from its top-left corner, once its
+  // window is where the map says on the X server (as the map has it then; a generous deadline).
+  bool click(const ScreenControl& control);
+  bool click(const ScreenControl& control, int dx, int dy);
+  // The control as the map has it now, when the X server has its window where the map says and
+  // no window of the map without a title lies over (`dx`, `dy`) of it; nullopt while not.
+  std::optional<ScreenControl> placed(const ScreenControl& control, int dx, int dy);
   bool moveTo(int x, int y);
   // Keys by their X names ("ctrl+a", "Return").
   bool key(const std::string& keys);
@@ -80,6 +92,9 @@ class ScreenDriver {
 
  private:
   bool xdotool(const std::vector<std::string>& arguments);
+  bool click(int x, int y);
+  // Where the X server has the shown windows that may hold `control` (x, y, width, height).
+  std::vector<std::vector<int>> serverPlaces(const ScreenControl& control);
   std::vector<ScreenControl> read(const std::string& path) const;
 
   std::unique_ptr<ChildProcess> server_;  // the X server

@@ -311,7 +311,7 @@ class UserDayEndToEnd : public ::testing::Test {
     // The time: a click on its hour, then hour, minute and PM typed, the arrow key between them.
     auto time = screen_.waitFor([&](const ScreenControl& c) { return c.type == "CustomDatePicker" && onTheRow(c); }, kWaitMs);
     ASSERT_TRUE(time) << "no time on the new reminder's row";
-    ASSERT_TRUE(screen_.click(time->x + 6, time->centreY()));
+    ASSERT_TRUE(screen_.click(*time, 6, time->height / 2)) << screen_.lastOutput();
     for (const char* keys : {"1", "Right", "3", "0", "Right", "p"}) ASSERT_TRUE(screen_.key(keys));
     ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.type == "CustomDatePicker" && onTheRow(c) && c.text == "1:30 PM"; }))
         << "the new reminder's time is not 1:30 PM";

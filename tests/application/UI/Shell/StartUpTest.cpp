@@ -15,6 +15,7 @@
 #include "CustomButton.h"
 #include "CustomTabFromButton.h"
 #include "GlobalVariableClass.h"
+#include "HeadlessBackend.h"
 #include "Menu.h"
 #include "MeterNavigationID.h"
 #include "MyStatusBar.h"
@@ -45,6 +46,14 @@ TEST(StartUpTest, SplashAloneForThreeSecondsThenTheCentredMainWindow) {
   EXPECT_NE(AppHarness::labelWithText(splash->contentView(), version), nullptr)
       << "labels: " << ::testing::PrintToString(AppHarness::labelTexts(splash->contentView()));
   AppHarness::writePNG(*splash, "splash");
+  // Each window shows where it stays: placed first, it never jumps on a desktop, and a tool that
+  // reads where it is as it shows finds it there.
+  const auto shownWhereItStays = [](kit::Window& window) {
+    const kit::Rect shown = kit::HeadlessBackend::contentRectWhenShown(window), now = window.contentRect();
+    EXPECT_TRUE(shown.x == now.x && shown.y == now.y && shown.width == now.width && shown.height == now.height)
+        << "shown at " << shown.x << "," << shown.y << ", now at " << now.x << "," << now.y;
+  };
+  shownWhereItStays(*splash);
 
   app.advanceSeconds(1);
   kit::Window& main = app.mainWindow();
@@ -58,6 +67,7 @@ TEST(StartUpTest, SplashAloneForThreeSecondsThenTheCentredMainWindow) {
   const kit::Rect screen = kit::Application::shared().screenVisibleFrame();
   EXPECT_EQ(main.frame().x, screen.x + (screen.width - 1024) / 2);
   EXPECT_EQ(main.frame().y, screen.y + (screen.height - 768) / 2);
+  shownWhereItStays(main);
   EXPECT_EQ(AppHarness::screenModelName(), "NoMeterConnectedModel");
   AppHarness::writePNG(main, "main");
 }
