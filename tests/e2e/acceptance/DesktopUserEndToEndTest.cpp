@@ -4,7 +4,6 @@
 // display at twice the scale and a laptop's 1366 x 768 screen, also with a desktop's panels. devhubd serves a simulated meter
 // that is set up; pictures of the screen are kept as artefacts.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <ctime>
@@ -20,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "ProcessStatus.h"
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "EndToEndRoot.h"
 #include "LogSocket.h"
 #include "RequiredTools.h"
 #include "ScreenDriver.h"
@@ -57,41 +56,19 @@ class DesktopUserEndToEnd : public ::testing::Test {
     ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/setxkbmap", "/usr/bin/dbus-daemon",
                               "/usr/libexec/at-spi2-registryd", "/usr/bin/python3"}));
     root_ = server_.root();
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    artefacts_ = fs::path(artefactsDir()) / (std::string(test->test_suite_name()) + "." + test->name());
-    fs::remove_all(artefacts_);
-    fs::create_directories(artefacts_);
-    screen_.setMapFile(root_ / "control-map.txt");
-    bus_ = root_ / "usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    // A meter that is set up, its clock at the moment the test runs (no clock question).
-    std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model_, error)) << error;
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    model_.firstStart = 1;
-    model_.month = local.tm_mon + 1, model_.day = local.tm_mday, model_.year = local.tm_year % 100;
-    model_.hour = local.tm_hour, model_.minute = local.tm_min;
-    ASSERT_TRUE(writeDosaltoScenario(root_ / "scenario.json", model_));
-    for (const char* folder : {"home", "run-user", "Library/Preferences"}) fs::create_directories(root_ / folder);
-    fs::permissions(root_ / "run-user", fs::perms::owner_all);
-    // An update check goes to a local port where nothing listens.
-    std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
-        << "updateServiceHost 127.0.0.1:" << DevhubdServer::freePort() << "\r\n";
+    ASSERT_NO_FATAL_FAILURE(layout_.layOut(root_, screen_));
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
   }
 
   void TearDown() override {
     std::error_code ignored;
     if (panels_) XCloseDisplay(panels_);
-    if (HasFailure() && !artefacts_.empty() && !screen_.display().empty()) {
+    if (HasFailure() && !layout_.artefacts.empty() && !screen_.display().empty()) {
       shoot("failure");
-      fs::copy_file(screen_.mapFile(), artefacts_ / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
     }
     if (program_) {
-      fs::copy_file(root_ / "program.log", artefacts_ / "program.log", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(root_ / "program.log", layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
       program_->signal(SIGTERM);
       program_->wait(30000);
     }
@@ -160,7 +137,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
     EXPECT_EQ(std::set<std::string>{},
               loadedLibraries(program_->pid(), {"libcups.so", "libpoppler", "libcurl", "libarchive.so", "libcrypto.so"}));
     meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_, "meter1", (root_ / "scenario.json").string())) << meter_->output();
+    ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario.string())) << meter_->output();
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
   }
 
@@ -186,7 +163,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
     XSync(panels_, False);
   }
 
-  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name; }
+  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name; }
 
   void clickText(const std::string& text, const std::string& type = "") {
     auto control = screen_.waitForText(text, type, kWaitMs);
@@ -224,9 +201,9 @@ class DesktopUserEndToEnd : public ::testing::Test {
   // program shows the Meter Settings report of it; what the program wrote on its output, and
   // what reached the system log.
   void showTheMeterSettingsReport(const std::vector<std::string>& arguments, std::string& output, std::vector<std::string>& systemLog) {
-    model_.foodUnits = 1;
-    model_.servingsRatio.last = 0;
-    ASSERT_TRUE(writeDosaltoScenario(root_ / "scenario.json", model_));
+    layout_.meter.foodUnits = 1;
+    layout_.meter.servingsRatio.last = 0;
+    ASSERT_TRUE(writeDosaltoScenario(layout_.scenario, layout_.meter));
     LogSocket log(root_.string());
     ASSERT_TRUE(log.bound());
     ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, false, arguments));
@@ -242,7 +219,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
     program_.reset();
     std::ifstream in(root_ / "program.log");
     output.assign(std::istreambuf_iterator<char>(in), {});
-    std::ofstream(artefacts_ / "program.log") << output;
+    std::ofstream(layout_.artefacts / "program.log") << output;
     systemLog = log.receiveWaiting();
   }
 
@@ -250,13 +227,13 @@ class DesktopUserEndToEnd : public ::testing::Test {
 
   std::optional<ScreenArea> workArea_;
   Display* panels_ = nullptr;
-  fs::path root_, bus_, artefacts_;
+  fs::path root_;
+  EndToEndRoot layout_;
   std::string accessibilityAddress_;
   DevhubdServer server_;
   ScreenDriver screen_;
   std::unique_ptr<ChildProcess> program_, accessibilityBus_, registry_;
   std::unique_ptr<DosaltoSimMeter> meter_;
-  DosaltoMeterModel model_;
 };
 
 // A German or French user's dead keys compose in the patient's name; an alert with one button
@@ -316,7 +293,7 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderFindsAndPressesViewOnScreenAndFindsPrin
                                         "find:list item:Create Reports", "find:list item:Report Set-up",
                                         "press:push button:View on Screen", "find:push button:Print"},
                                        busEnvironment(bus), output);
-  std::ofstream(artefacts_ / "probe.txt") << output;
+  std::ofstream(layout_.artefacts / "probe.txt") << output;
   ASSERT_EQ(0, status) << output;
   std::smatch found;
   // The mode on show is the selected tab and the chosen report's tile is on.
@@ -404,7 +381,7 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   // The meter holds five glucose readings of the days before today, one a day at 8 in the morning.
   DosaltoMeterModel model;
   std::string error;
-  ASSERT_TRUE(loadDosaltoScenario((root_ / "scenario.json").string(), model, error)) << error;
+  ASSERT_TRUE(loadDosaltoScenario(layout_.scenario.string(), model, error)) << error;
   DosaltoResult reading;
   for (const DosaltoResult& result : model.results) {
     if (result.type == 0) {
@@ -426,7 +403,7 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
     reading.rest[5] = std::to_string(values[i]);
     model.results.push_back(reading);
   }
-  ASSERT_TRUE(writeDosaltoScenario((root_ / "scenario.json").string(), model));
+  ASSERT_TRUE(writeDosaltoScenario(layout_.scenario.string(), model));
 
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
@@ -434,7 +411,7 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   std::string output;
   int status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "find:push button:View on Screen", "find:list item:Report Set-up", "names::"},
                                  busEnvironment(accessibilityAddress_), output);
-  std::ofstream(artefacts_ / "probe-create-reports.txt") << output;
+  std::ofstream(layout_.artefacts / "probe-create-reports.txt") << output;
   EXPECT_EQ(0, status) << output;
   for (const char* control : {"text \"First name\"", "text \"Middle initial\"", "text \"Last name\"", "text \"High target\"",
                               "push button \"Choose start date\"", "push button \"Choose end date\"", "toggle button \"Meter Settings\"",
@@ -446,7 +423,7 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:push button:View on Screen", "find:push button:Next page",
                                                   "names::", "read:document frame:Snapshot"},
                              busEnvironment(accessibilityAddress_), output);
-  std::ofstream(artefacts_ / "probe-viewer.txt") << output;
+  std::ofstream(layout_.artefacts / "probe-viewer.txt") << output;
   shoot("2-viewer");
   ASSERT_EQ(0, status) << output;
   for (const char* control : {"push button \"Close\"", "push button \"Previous page\"", "push button \"Page 1 of 1\"",
@@ -514,7 +491,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     for (char& c : file) {
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
     }
-    std::ofstream(artefacts_ / ("names-" + file + ".txt")) << output;
+    std::ofstream(layout_.artefacts / ("names-" + file + ".txt")) << output;
     shoot("names-" + file);
     EXPECT_EQ(0, status) << where << ":\n" << faultsIn(output);
   }

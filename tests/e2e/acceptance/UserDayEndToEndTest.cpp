@@ -27,6 +27,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "EndToEndRoot.h"
 #include "Eventually.h"
 #include "LaunchProgramList.h"
 #include "PictureBombs.h"
@@ -83,23 +84,8 @@ class UserDayEndToEnd : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
     root_ = server_.root();
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    artefacts_ = fs::path(vantrel_test::artefactsDir()) / (std::string(test->test_suite_name()) + "." + test->name());
-    fs::remove_all(artefacts_);
-    fs::create_directories(artefacts_);
-    screen_.setMapFile(root_ / "control-map.txt");
-
-    bus_ = root_ / "usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    writeScenarioAtNow();
-    fs::create_directories(root_ / "home");
-    fs::create_directories(root_ / "run-user");
-    fs::permissions(root_ / "run-user", fs::perms::owner_all);
-    fs::create_directories(root_ / "Library/Preferences");
-    // The update check of a meter connection goes to a local port where nothing listens.
-    std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
-        << "updateServiceHost 127.0.0.1:" << DevhubdServer::freePort() << "\r\n";
+    // A 12-hour clock: reminders at "1:30 PM".
+    ASSERT_NO_FATAL_FAILURE(layout_.layOut(root_, screen_, {}, [](DosaltoMeterModel& meter) { meter.clockType = 1; }));
     // The built program under a name of this run's own: meterwake starts an application only
     // when no process of its name runs, and other tests run the program too.
     fs::create_directories(root_ / "apps");
@@ -119,12 +105,12 @@ class UserDayEndToEnd : public ::testing::Test {
     // What the program showed, for a look after a failure: the screen and its map as they are
     // at the end, and every line the map held on the way.
     std::error_code ignored;
-    if (HasFailure() && !artefacts_.empty()) {
+    if (HasFailure() && !layout_.artefacts.empty()) {
       shoot("failure");
-      fs::copy_file(screen_.mapFile(), artefacts_ / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
     }
-    fs::copy_file(screen_.mapFile() + ".seen", artefacts_ / "control-map-history.txt", fs::copy_options::overwrite_existing, ignored);
-    fs::copy_file(root_ / "meterwake.log", artefacts_ / "meterwake-and-program.log", fs::copy_options::overwrite_existing, ignored);
+    fs::copy_file(screen_.mapFile() + ".seen", layout_.artefacts / "control-map-history.txt", fs::copy_options::overwrite_existing, ignored);
+    fs::copy_file(root_ / "meterwake.log", layout_.artefacts / "meterwake-and-program.log", fs::copy_options::overwrite_existing, ignored);
     if (program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0) {
       kill(program_, SIGKILL);
       waitpid(program_, nullptr, 0);
@@ -138,21 +124,6 @@ class UserDayEndToEnd : public ::testing::Test {
       EXPECT_EQ(0, server_.stop()) << server_.log();
     }
     unsetenv("VANTREL_USB_BUS");
-  }
-
-  void writeScenarioAtNow() {
-    DosaltoMeterModel model;
-    std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model, error)) << error;
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    model.firstStart = 1;  // set up already: the program shows the meter, not the set-up wizard
-    model.clockType = 1;   // a 12-hour clock: reminders at "1:30 PM"
-    model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
-    model.hour = local.tm_hour, model.minute = local.tm_min;
-    scenario_ = root_ / "scenario.json";
-    ASSERT_TRUE(writeDosaltoScenario(scenario_, model));
   }
 
   // meterwake with its console on a pipe and its output (and the program's, which it starts)
@@ -172,7 +143,7 @@ class UserDayEndToEnd : public ::testing::Test {
 
   // A picture of the whole screen: <build>/artefacts/<Suite>.<Test>/<name>.png.
   void shoot(const std::string& name) {
-    EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name;
+    EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name;
   }
 
   // Clicks the view showing `text` (of class `type` when given) once it shows.
@@ -198,7 +169,7 @@ class UserDayEndToEnd : public ::testing::Test {
 
   void plugMeterAndLaunch() {
     meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_, "meter1", scenario_)) << meter_->output();
+    ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario)) << meter_->output();
     ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
         << "meterwake did not start the program: " << readFile(root_ / "meterwake.log") << server_.log();
     ASSERT_TRUE(screen_.waitUntil([&] { return (program_ = childRunning(meterwake_->pid(), kProgram)) > 0; }));
@@ -416,7 +387,7 @@ class UserDayEndToEnd : public ::testing::Test {
     EXPECT_TRUE(readable) << "no readable PDF at " << pdf << ": " << info;
     if (!readable) return "";
     std::error_code ignored;
-    fs::copy_file(pdf, artefacts_ / kept, fs::copy_options::overwrite_existing, ignored);
+    fs::copy_file(pdf, layout_.artefacts / kept, fs::copy_options::overwrite_existing, ignored);
     std::string text;
     EXPECT_EQ(0, ChildProcess::run("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, {}, text));
     return text;
@@ -532,7 +503,7 @@ class UserDayEndToEnd : public ::testing::Test {
     clickMenuItem("File", "Save Backup", "5-file-menu");
     ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Save Backup$", backup, "5-backup-panel"));
     ASSERT_TRUE(screen_.waitUntil([&] { return fs::exists(backup) && fs::file_size(backup) > 0; }, kWaitMs)) << "no backup at " << backup;
-    fs::copy_file(backup, artefacts_ / "backup.mrx", fs::copy_options::overwrite_existing);
+    fs::copy_file(backup, layout_.artefacts / "backup.mrx", fs::copy_options::overwrite_existing);
     // The meter's name changed in the profile.
     clickText("Patient", "kit::Label");
     typeOverFieldAndSave("Maria", "Ingrid", "5-name", [](const DosaltoMeterModel& m) { return m.firstName == "Ingrid"; });
@@ -622,7 +593,8 @@ class UserDayEndToEnd : public ::testing::Test {
 
   ScreenDriver screen_;
   DevhubdServer server_;
-  fs::path root_, bus_, scenario_, artefacts_, launchPath_;
+  fs::path root_, launchPath_;
+  EndToEndRoot layout_;
   std::unique_ptr<ChildProcess> meterwake_;
   std::unique_ptr<DosaltoSimMeter> meter_;
   pid_t program_ = 0;
@@ -675,9 +647,9 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
   // A meter without a picture of its own: a click on My Picture opens the crop window.
   DosaltoMeterModel model;
   std::string error;
-  ASSERT_TRUE(loadDosaltoScenario(scenario_, model, error)) << error;
+  ASSERT_TRUE(loadDosaltoScenario(layout_.scenario, model, error)) << error;
   model.customTheme.clear();
-  ASSERT_TRUE(writeDosaltoScenario(scenario_, model));
+  ASSERT_TRUE(writeDosaltoScenario(layout_.scenario, model));
   const fs::path fifo = root_ / "home" / "settings.mrx";
   const fs::path bomb = root_ / "home" / "bomb.jpg";
   const fs::path claims = root_ / "home" / "claims.jpg";

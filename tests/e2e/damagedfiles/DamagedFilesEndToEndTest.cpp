@@ -6,10 +6,8 @@
 // message are kept as artefacts.
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "DamagedFileCases.h"
 #include "DevhubdServer.h"
-#include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "EndToEndRoot.h"
 #include "OtherUser.h"
 #include "RequiredTools.h"
 #include "ScreenDriver.h"
@@ -58,33 +55,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
   void SetUp() override {
     ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool"}));
     root_ = server_.root();
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    artefacts_ = fs::path(artefactsDir()) / std::regex_replace(name, std::regex("/"), "_");
-    fs::remove_all(artefacts_);
-    fs::create_directories(artefacts_);
-    screen_.setMapFile(root_ / "control-map.txt");
-    bus_ = root_ / "usb-bus";
-    ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    // A meter that is set up, its clock at the moment the test runs (no clock question).
-    DosaltoMeterModel model;
-    std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model, error)) << error;
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    model.firstStart = 1;
-    model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
-    model.hour = local.tm_hour, model.minute = local.tm_min;
-    ASSERT_TRUE(writeDosaltoScenario(root_ / "scenario.json", model));
-    for (const char* folder : {"home", "run-user", "Library/Preferences", "Applications/Vantrel Obrixa"})
-      fs::create_directories(root_ / folder);
-    fs::permissions(root_ / "run-user", fs::perms::owner_all);
-    fs::permissions(root_ / "Applications/Vantrel Obrixa", fs::perms::owner_all);
-    // An update check goes to a local port where nothing listens.
-    std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
-        << "updateServiceHost 127.0.0.1:" << DevhubdServer::freePort() << "\r\n";
+    ASSERT_NO_FATAL_FAILURE(layout_.layOut(root_, screen_, {"Applications/Vantrel Obrixa"}));
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
   }
 
@@ -94,7 +65,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
     if (program_) {
       program_->signal(SIGTERM);
       program_->wait(30000);
-      fs::copy_file(root_ / "program.log", artefacts_ / "program.log", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(root_ / "program.log", layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
     }
     if (meter_) meter_->quit();
     if (server_.running()) {
@@ -122,11 +93,11 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
 
   void plugMeter() {
     meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_, "meter1", (root_ / "scenario.json").string())) << meter_->output();
+    ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario.string())) << meter_->output();
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
   }
 
-  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name; }
+  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name; }
 
   void clickText(const std::string& text, const std::string& type = "") {
     auto control = screen_.waitForText(text, type, kWaitMs);
@@ -160,7 +131,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
   // there, and an unpainted screen is black) and dark letters where the map puts the message.
   bool alertOnScreen(const ScreenControl& message) {
     auto alert = screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window.empty(); }, 0);
-    const std::string picture = (artefacts_ / "message.png").string();
+    const std::string picture = (layout_.artefacts / "message.png").string();
     if (!alert || !screen_.screenshot(picture)) return false;
     cairo_surface_t* image = cairo_image_surface_create_from_png(picture.c_str());
     bool panel = false, letters = false;
@@ -187,11 +158,12 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
     program_.reset();
     std::ifstream in(root_ / "program.log");
     std::string log(std::istreambuf_iterator<char>(in), {});
-    std::ofstream(artefacts_ / "program.log") << log;
+    std::ofstream(layout_.artefacts / "program.log") << log;
     return log;
   }
 
-  fs::path root_, bus_, artefacts_;
+  fs::path root_;
+  EndToEndRoot layout_;
   DevhubdServer server_;
   ScreenDriver screen_;
   std::unique_ptr<ChildProcess> program_;

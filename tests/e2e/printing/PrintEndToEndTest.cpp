@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,11 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "DevhubdServer.h"
-#include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "EndToEndRoot.h"
 #include "PrivateCups.h"
 #include "ProcessStatus.h"
 #include "RequiredTools.h"
@@ -115,26 +113,11 @@ class PrintEndToEnd : public ::testing::Test {
     ASSERT_TRUE(cups_.exhaustQuota(kRefusing, error)) << error << cups_.log();
 
     root_ = server_.root();
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    artefacts_ = fs::path(artefactsDir()) / (std::string(test->test_suite_name()) + "." + test->name());
-    fs::remove_all(artefacts_);
-    fs::create_directories(artefacts_);
-    screen_.setMapFile(root_ / "control-map.txt");
-    bus_ = root_ / "usb-bus";
-    fs::create_directories(bus_);
-    fs::permissions(bus_, fs::perms::owner_all);
-    setenv("VANTREL_USB_BUS", bus_.c_str(), 1);
-    for (const char* folder : {"home", "run-user", "tmp", "Library/Preferences"}) fs::create_directories(root_ / folder);
-    fs::permissions(root_ / "run-user", fs::perms::owner_all);
-    fs::permissions(root_ / "tmp", fs::perms::owner_all);
-    // The update check of a meter connection goes to a local port where nothing listens.
-    std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
-        << "updateServiceHost 127.0.0.1:" << DevhubdServer::freePort() << "\r\n";
+    ASSERT_NO_FATAL_FAILURE(layout_.layOut(root_, screen_, {"tmp"}));
     std::ofstream(root_ / "Library/Preferences/com.merinth.mal.dosalto", std::ios::binary) << "readMeter 1\r\n";
-    writeScenarioAtNow();
     ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
     meter_ = std::make_unique<DosaltoSimMeter>();
-    ASSERT_TRUE(meter_->start(bus_.string(), "meter1", scenario_.string())) << meter_->output();
+    ASSERT_TRUE(meter_->start(layout_.bus.string(), "meter1", layout_.scenario.string())) << meter_->output();
     program_ = std::make_unique<ChildProcess>();
     // Its output goes to a file: a pipe nobody reads would stop it once full.
     ASSERT_TRUE(program_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", kProgram, (root_ / "program.log").string()},
@@ -149,12 +132,12 @@ class PrintEndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure() && !artefacts_.empty()) {
+    if (HasFailure() && !layout_.artefacts.empty()) {
       shoot("failure");
       std::error_code ignored;
-      fs::copy_file(screen_.mapFile(), artefacts_ / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
-      fs::copy_file(root_ / "program.log", artefacts_ / "program.log", fs::copy_options::overwrite_existing, ignored);
-      std::ofstream(artefacts_ / "cupsd.log") << cups_.log();
+      fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(root_ / "program.log", layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
+      std::ofstream(layout_.artefacts / "cupsd.log") << cups_.log();
     }
     program_.reset();
     if (meter_) meter_->quit();
@@ -163,21 +146,7 @@ class PrintEndToEnd : public ::testing::Test {
     unsetenv("VANTREL_USB_BUS");
   }
 
-  void writeScenarioAtNow() {
-    DosaltoMeterModel model;
-    std::string error;
-    ASSERT_TRUE(loadDosaltoScenario(defaultDosaltoScenario(), model, error)) << error;
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    model.firstStart = 1;  // set up already: the program shows the meter, not the set-up wizard
-    model.month = local.tm_mon + 1, model.day = local.tm_mday, model.year = local.tm_year % 100;
-    model.hour = local.tm_hour, model.minute = local.tm_min;
-    scenario_ = root_ / "scenario.json";
-    ASSERT_TRUE(writeDosaltoScenario(scenario_, model));
-  }
-
-  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((artefacts_ / (name + ".png")).string())) << name; }
+  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name; }
 
   void clickText(const std::string& text, const std::string& type = "") {
     auto control = screen_.waitForText(text, type, kWaitMs);
@@ -235,7 +204,7 @@ class PrintEndToEnd : public ::testing::Test {
   fs::path printed(int jobsBefore, const std::string& name) {
     EXPECT_TRUE(screen_.waitUntil([&] { return cups_.completedJobs(kPrinter) > jobsBefore; }, kWaitMs))
         << "no job completed on " << kPrinter << ": " << cups_.log();
-    const fs::path kept = artefacts_ / (name + ".pdf");
+    const fs::path kept = layout_.artefacts / (name + ".pdf");
     std::error_code ignored;
     fs::copy_file(cups_.outputOf(kPrinter), kept, fs::copy_options::overwrite_existing, ignored);
     return kept;
@@ -251,7 +220,8 @@ class PrintEndToEnd : public ::testing::Test {
   ScreenDriver screen_;
   PrivateCups cups_;
   DevhubdServer server_;
-  fs::path root_, artefacts_, bus_, scenario_;
+  fs::path root_;
+  EndToEndRoot layout_;
   std::unique_ptr<DosaltoSimMeter> meter_;
   std::unique_ptr<ChildProcess> program_;
 };
@@ -292,7 +262,7 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
   std::string info;
   ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info);
   EXPECT_NE(info.find("612 x 792"), std::string::npos) << "not on the printer's letter paper: " << info;
-  std::vector<PageLook> looks = lookAtPages(pdf, artefacts_);
+  std::vector<PageLook> looks = lookAtPages(pdf, layout_.artefacts);
   ASSERT_EQ(1u, looks.size());
   EXPECT_GT(looks[0].coloured, looks[0].pixels / 50) << "the colour page printed grey";
   EXPECT_EQ(jobAttribute("print-color-mode"), "color");
@@ -328,7 +298,7 @@ TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
   confirmDialog(dialog);
   pdf = printed(jobs, "2-set-black-and-white");
   ASSERT_EQ(pages - 1, pageCount(pdf));
-  looks = lookAtPages(pdf, artefacts_);
+  looks = lookAtPages(pdf, layout_.artefacts);
   ASSERT_EQ(static_cast<size_t>(pages - 1), looks.size());
   for (int page = 1; page < pages; ++page) {
     EXPECT_NE(pageText(pdf, page).find(kMeterOnPages), std::string::npos) << "page " << page;
