@@ -26,7 +26,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "repeat-tests: RUNS must be a number above 0" >&2; exit 2; }
-case "$only" in ""|package|e2e) ;; *) echo "repeat-tests: --only package or --only e2e" >&2; exit 2 ;; esac
+if [ -n "$only" ] && [ "$only" != package ] && [ "$only" != e2e ]; then
+  echo "repeat-tests: --only package or --only e2e" >&2
+  exit 2
+fi
 want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 
 vantrel_keep_sudo

@@ -281,8 +281,9 @@ outsider_holds_the_port() {
   install -m 0600 -o bob -g bob "$keys" "$folder/keys"
   as_bob python3 /tmp/bob/outsider.py login "$new_port" "$folder/keys" > "$artefacts/outsider-login.log" 2>&1 \
     || fail "bob's logins: $(cat "$artefacts/outsider-login.log")"
-  [ "$(grep -c " refused$" "$artefacts/outsider-login.log")" -eq 3 ] || fail "bob with the keys: $(cat "$artefacts/outsider-login.log")"
-  ! grep -qv " refused$" "$artefacts/outsider-seen.log" || fail "bob with what he saw: $(cat "$artefacts/outsider-seen.log")"
+  # Refused, or closed by the server before any answer: never let in.
+  [ "$(grep -cE " (refused|closed)$" "$artefacts/outsider-login.log")" -eq 3 ] || fail "bob with the keys: $(cat "$artefacts/outsider-login.log")"
+  ! grep -qvE " (refused|closed)$" "$artefacts/outsider-seen.log" || fail "bob with what he saw: $(cat "$artefacts/outsider-seen.log")"
   grep -q "Login refused: uid $bob_uid is not a member of the group vantrel-obrixa" "$artefacts/devhubd.log" \
     || fail "devhubd does not say whose login it refused"
   sed 's/^/   bob: /' "$artefacts/outsider-login.log"

@@ -11,7 +11,8 @@
   outsider.py login PORT KEYFILE
       logs in with each key of a key file (as root copied it to him); one line per key.
 
-Each login line reads "<what> <answer>", the answer "refused", "accepted" or "none".
+Each login line reads "<what> <answer>", the answer "refused", "closed" (the server closed the
+connection before any answer), "accepted" or "none".
 """
 import os
 import selectors
@@ -55,8 +56,19 @@ def hold(port, folder):
                 key.fileobj.close()
 
 
+CLOSED = "closed"
+
+
 def login(port, key):
-    """The login answer's status for `key`: 0 accepted, 1 refused, None when none came."""
+    """The login answer's status for `key`: 0 accepted, 1 refused, CLOSED when the server closed the
+    connection before answering, None when no answer came."""
+    try:
+        return login_answer(port, key)
+    except (ConnectionResetError, BrokenPipeError):
+        return CLOSED
+
+
+def login_answer(port, key):
     with socket.create_connection(("127.0.0.1", port), timeout=120) as connection:
         connection.sendall(struct.pack("<IH", 2 + len(key), LOGIN) + key)
         answer = b""
@@ -64,7 +76,7 @@ def login(port, key):
             while len(answer) < 4:
                 chunk = connection.recv(65536)
                 if not chunk:
-                    return None
+                    return CLOSED if not answer else None
                 answer += chunk
             length = struct.unpack("<I", answer[:4])[0]
             while len(answer) < 4 + length:
@@ -79,7 +91,7 @@ def login(port, key):
 
 
 def report(what, status):
-    print("%s %s" % (what, {0: "accepted", 1: "refused"}.get(status, "none")), flush=True)
+    print("%s %s" % (what, {0: "accepted", 1: "refused", CLOSED: CLOSED}.get(status, "none")), flush=True)
 
 
 def try_seen(port, folder):

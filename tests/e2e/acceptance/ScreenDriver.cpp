@@ -216,7 +216,9 @@ bool ScreenDriver::click(const ScreenControl& control, int dx, int dy) {
       places += " " + std::to_string(p[2]) + "x" + std::to_string(p[3]) + "+" + std::to_string(p[0]) + "+" + std::to_string(p[1]);
     }
     lastOutput_ = "not where the map says: " + control.kind + " " + control.type + " \"" + control.text + "\" of the window \"" +
-                  control.window + "\" at " + std::to_string(control.windowX) + "," + std::to_string(control.windowY) +
+                  control.window + "\" at " + std::to_string(control.windowWidth) + "x" +
+                  std::to_string(control.windowHeight) + "+" + std::to_string(control.windowX) + "+" +
+                  std::to_string(control.windowY) +
                   "; the X server has the window at" + (places.empty() ? " none" : places);
     return false;
   }
@@ -254,7 +256,8 @@ std::optional<ScreenControl> ScreenDriver::placed(const ScreenControl& control, 
   if (!found) return std::nullopt;
   bool agreed = false;
   for (const std::vector<int>& place : serverPlaces(*found)) {
-    agreed = agreed || inside(found->windowX, found->windowY, found->windowWidth, found->windowHeight, place);
+    // A window drawn at a scale to fit the screen has its map places rounded: a pixel either way.
+    agreed = agreed || inside(found->windowX + 1, found->windowY + 1, found->windowWidth - 2, found->windowHeight - 2, place);
   }
   if (!agreed) return std::nullopt;
   const int x = found->x + dx, y = found->y + dy;
