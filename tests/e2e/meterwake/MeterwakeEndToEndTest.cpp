@@ -249,11 +249,18 @@ TEST_F(MeterwakeEndToEnd, AutoLaunchTurnedOffForTheFamilyStartsNothingUntilItIsO
   // The application turns auto-launch off for Dosalto meters: the driver rewrites its prefs.
   MalRawClient manager;
   ASSERT_TRUE(manager.connect(server_.port()));
-  ASSERT_EQ(0, manager.login(server_.keys().readWrite));
-  const std::string attached = "MalServerMsg::deviceAttached ";
-  std::string log = server_.log();
-  ASSERT_NE(std::string::npos, log.rfind(attached)) << log;
-  uint16_t ref = static_cast<uint16_t>(strtol(log.c_str() + log.rfind(attached) + attached.size(), nullptr, 16));
+  std::vector<MalFrame> before;
+  ASSERT_EQ(0, manager.login(server_.keys().readWrite, &before));
+  // The attached meter is told to the new client, with the login answer or after it.
+  uint16_t ref = 0;
+  for (const MalFrame& frame : before) {
+    if (frame.command == kClientCmmdMeterAttach) ref = payloadU16(frame, 0);
+  }
+  if (ref == 0) {
+    std::optional<MalFrame> attach = manager.receiveCommand(kClientCmmdMeterAttach, 30000);
+    ASSERT_TRUE(attach) << server_.log();
+    ref = payloadU16(*attach, 0);
+  }
   auto setAutoLaunch = [&](uint8_t on) {
     ASSERT_TRUE(manager.sendFrameU16(kServerCmmdPrivData, ref, {kServerPrivSetAutoLaunch, 0, on, 0}));
     ASSERT_TRUE(server_.waitForLog("Update Prefs [readMeter " + std::to_string(on))) << server_.log();

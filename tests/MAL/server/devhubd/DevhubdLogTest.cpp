@@ -130,6 +130,12 @@ TEST(DevhubdLogTest, AMeterReadAtTheDefaultLevelLeavesNoPatientDataInTheLog) {
     if (!c.prefs.empty()) served.server().writePrefs(c.prefs);
     ASSERT_TRUE(served.start(c.arguments));
     ASSERT_TRUE(served.newClientReads()) << served.server().log();
+    // The reader's leaving is logged before the server stops (a probe that only touched the port
+    // may have been turned away at once, leaving no line of its own).
+    EXPECT_TRUE(eventually([&] {
+      const std::string now = served.server().log();
+      return now.find(": Client Disconnected", now.find(": Login Read Only")) != std::string::npos;
+    }, kWaitMs)) << served.server().log();
     ASSERT_EQ(served.server().stop(SIGTERM), 0);
     const std::string log = served.server().log();
     for (const std::string& datum : data) {
@@ -143,8 +149,10 @@ TEST(DevhubdLogTest, AMeterReadAtTheDefaultLevelLeavesNoPatientDataInTheLog) {
       EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
     }
     // What was saved, and where, is said without the patient's data.
-    if (!c.debug) EXPECT_TRUE(std::regex_search(log, std::regex(R"(Saved [0-9]+ records of meter \[[^\]]+\] in \[/[^\]]+\])")))
-        << log;
+    if (!c.debug) {
+      EXPECT_TRUE(std::regex_search(log, std::regex(R"(Saved [0-9]+ records of meter \[[^\]]+\] in \[/[^\]]+\])")))
+          << log;
+    }
   }
 }
 
