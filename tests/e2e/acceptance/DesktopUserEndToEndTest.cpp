@@ -186,15 +186,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
 
   // Turns the tile of the report named `name` on Create Reports on or off.
   void pickReport(const std::string& name, bool on) {
-    auto label = screen_.waitForText(name, "CustomLabel", kWaitMs);
-    ASSERT_TRUE(label) << name;
-    auto tileOf = [&](const ScreenControl& c) {
-      return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width && c.y + c.height <= label->y + 2;
-    };
-    auto tile = screen_.waitFor(tileOf, kWaitMs);
-    ASSERT_TRUE(tile) << name;
-    if ((tile->state == "selected") != on) ASSERT_TRUE(screen_.click(*tile));
-    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return tileOf(c) && (c.state == "selected") == on; }, kWaitMs)) << name;
+    ASSERT_TRUE(screen_.chooseReport(name, on, kWaitMs)) << screen_.lastOutput();
   }
 
   // The meter reads a patient whose insulin is given per serving with one amount all day, the

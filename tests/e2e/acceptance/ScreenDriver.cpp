@@ -190,6 +190,24 @@ std::optional<ScreenControl> ScreenDriver::waitForText(const std::string& text, 
                  timeoutMs);
 }
 
+bool ScreenDriver::chooseReport(const std::string& name, bool on, int timeoutMs) {
+  const std::optional<ScreenControl> label = waitForText(name, "CustomLabel", timeoutMs);
+  // A tile stands above its caption.
+  auto tileOf = [&](const ScreenControl& c) {
+    return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width &&
+           c.y + c.height <= label->y + 2;
+  };
+  const std::optional<ScreenControl> tile = label ? waitFor(tileOf, timeoutMs) : std::nullopt;
+  if (!tile) {
+    lastOutput_ = "no report tile \"" + name + "\"";
+    return false;
+  }
+  if ((tile->state == "selected") != on && !click(*tile)) return false;
+  if (waitFor([&](const ScreenControl& c) { return tileOf(c) && (c.state == "selected") == on; }, timeoutMs)) return true;
+  lastOutput_ = "the report tile \"" + name + "\" is not " + (on ? "on" : "off");
+  return false;
+}
+
 // Looks every 50 ms: each look reads the whole map, and the program needs the processor more.
 bool ScreenDriver::waitUntil(const std::function<bool()>& done, int timeoutMs) const {
   return vantrel_test::eventually(done, timeoutMs, 50);

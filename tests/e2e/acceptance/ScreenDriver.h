@@ -61,6 +61,9 @@ class ScreenDriver {
   // Waits (a generous deadline) until `match` finds a control; it, or nullopt.
   std::optional<ScreenControl> waitFor(const std::function<bool(const ScreenControl&)>& match, int timeoutMs = 60000) const;
   std::optional<ScreenControl> waitForText(const std::string& text, const std::string& type = "", int timeoutMs = 60000) const;
+  // Turns the tile of the report captioned `name` on Create Reports on or off; false (with the
+  // reason in lastOutput()) when the tile is not found or does not take the state.
+  bool chooseReport(const std::string& name, bool on, int timeoutMs);
   bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) const;
 
   // ---- input through the X server

@@ -107,17 +107,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
 
   // Turns the tile of the report named `name` on Create Reports on.
   void pickReport(const std::string& name) {
-    auto label = screen_.waitForText(name, "CustomLabel", kWaitMs);
-    ASSERT_TRUE(label) << name;
-    auto tileOf = [&](const ScreenControl& c) {
-      return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width && c.y + c.height <= label->y + 2;
-    };
-    auto tile = screen_.waitFor(tileOf, kWaitMs);
-    ASSERT_TRUE(tile) << name;
-    if (tile->state != "selected") {
-      ASSERT_TRUE(screen_.click(*tile));
-    }
-    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return tileOf(c) && c.state == "selected"; }, kWaitMs)) << name;
+    ASSERT_TRUE(screen_.chooseReport(name, true, kWaitMs)) << screen_.lastOutput();
   }
 
   // The report viewer: its page counter ("1 / 2") shows.
