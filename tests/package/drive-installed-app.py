@@ -18,10 +18,9 @@ import os
 import shutil
 import struct
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen import WAIT_S, Screen  # noqa: E402
+from screen import WAIT_S, Screen, eventually  # noqa: E402
 
 
 def meter_model(meter_in, meter_out):
@@ -44,12 +43,8 @@ def meter_model(meter_in, meter_out):
 
 
 def wait_until(done, what):
-    deadline = time.monotonic() + WAIT_S
-    while time.monotonic() < deadline:
-        if done():
-            return
-        time.sleep(0.05)
-    raise AssertionError("not within %d s: %s" % (WAIT_S, what))
+    if not eventually(done, WAIT_S):
+        raise AssertionError("not within %d s: %s" % (WAIT_S, what))
 
 
 def member(screen, framebuffer, artefacts, meter_in, meter_out):

@@ -43,6 +43,18 @@ def contains(outer, inner):
         inner[0] + inner[2] <= outer[0] + outer[2] and inner[1] + inner[3] <= outer[1] + outer[3]
 
 
+def eventually(look, timeout):
+    """What `look` finds (anything but None or False) within `timeout` seconds, looking every 50 ms;
+    None when it finds nothing by then."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = look()
+        if found:
+            return found
+        time.sleep(0.05)
+    return None
+
+
 def title_pattern(title):
     """`title` as the whole of a regular expression for xdotool search."""
     return "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in title) + "$"
@@ -76,13 +88,10 @@ class Screen:
         return found
 
     def wait_for(self, match, what, timeout=WAIT_S):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for control in self.controls():
-                if match(control):
-                    return control
-            time.sleep(0.05)
-        raise AssertionError("not on the screen within %d s: %s" % (timeout, what))
+        found = eventually(lambda: next((c for c in self.controls() if match(c)), None), timeout)
+        if found is None:
+            raise AssertionError("not on the screen within %d s: %s" % (timeout, what))
+        return found
 
     def wait_for_text(self, text, type_=""):
         return self.wait_for(lambda c: c.kind == "view" and c.text == text and (not type_ or c.type == type_),
@@ -124,15 +133,12 @@ class Screen:
         return control
 
     def click(self, control):
-        deadline = time.monotonic() + WAIT_S
-        while time.monotonic() < deadline:
-            now = self.placed(control)
-            if now:
-                x, y = now.centre()
-                self.xdotool("mousemove", "--sync", str(x), str(y))
-                self.xdotool("click", "1")
-                return
-            time.sleep(0.05)
+        now = eventually(lambda: self.placed(control), WAIT_S)
+        if now:
+            x, y = now.centre()
+            self.xdotool("mousemove", "--sync", str(x), str(y))
+            self.xdotool("click", "1")
+            return
         raise AssertionError("not where the map says within %d s: %s %s \"%s\" of the window \"%s\" at %s; the X server has the "
                              "window at %s" % (WAIT_S, control.kind, control.type, control.text, control.window, control.frame,
                                                self.server_places(control)))
