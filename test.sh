@@ -6,7 +6,8 @@
 # tests under a virtual X server).
 #   ./test.sh          everything, as root or as a person with sudo rights
 #   ./test.sh STEP     one step only: fuzz, tsan, package or asan
-# Run as root in a person's checkout, the builds run as that person, so the checkout stays theirs.
+# Run as root in a person's checkout (also one step alone), the builds run as that person, so the
+# checkout stays theirs.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -59,7 +60,10 @@ asan() {
 
 if [ $# -gt 0 ]; then
   case "$1" in
-    fuzz|tsan|package|asan) "$1"; exit ;;
+    # A step that only builds and tests runs as the checkout's owner, also when started by root
+    # or with sudo, so the build folders stay theirs; the package step changes user itself.
+    fuzz|tsan|asan) if vantrel_root_in_persons_checkout; then vantrel_as_owner ./test.sh "$1"; else "$1"; fi; exit ;;
+    package) package; exit ;;
     *) echo "usage: ./test.sh [fuzz|tsan|package|asan]" >&2; exit 2 ;;
   esac
 fi
@@ -68,7 +72,7 @@ vantrel_keep_sudo
 vantrel_install_packages
 echo "== the package list brings every program and module the tree uses"
 python3 scripts/check_packages.py
-vantrel_as_owner ./test.sh fuzz
-vantrel_as_owner ./test.sh tsan
-package  # it builds as the checkout's owner itself, and installs the package as root
-vantrel_as_owner ./test.sh asan
+./test.sh fuzz
+./test.sh tsan
+./test.sh package
+./test.sh asan

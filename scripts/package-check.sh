@@ -43,6 +43,7 @@ build_and_check() {
 }
 
 if [ "${1:-}" = --build ]; then
+  if vantrel_root_in_persons_checkout; then vantrel_as_owner scripts/package-check.sh "$@"; exit; fi
   build=${2:-build/release}
   build_and_check
   exit
@@ -50,7 +51,7 @@ fi
 build=${1:-build/release}
 vantrel_keep_sudo
 vantrel_install_packages
-vantrel_as_owner scripts/package-check.sh --build "$build"
+scripts/package-check.sh --build "$build"
 
 echo "-- installed into a throwaway system"
 vantrel_as_root tests/package/installed-package-test.sh "$(ls "$build"/package/*.deb)" "$build/artefacts/installed-package"

@@ -34,15 +34,20 @@ vantrel_install_packages() {
   vantrel_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+# True when root (by itself or through sudo) runs in a checkout that belongs to a person.
+vantrel_root_in_persons_checkout() {
+  [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u .)" -ne 0 ]
+}
+
 # Runs a command as the owner of the checkout (the current folder): run by root, or with sudo, in
 # a person's checkout, everything it builds stays the person's. As anyone else it runs as is.
 vantrel_as_owner() {
-  local owner entry
-  owner=$(stat -c %u .)
-  if [ "$(id -u)" -ne 0 ] || [ "$owner" -eq 0 ]; then
+  if ! vantrel_root_in_persons_checkout; then
     "$@"
     return
   fi
+  local owner entry
+  owner=$(stat -c %u .)
   entry=$(getent passwd "$owner") || { echo "The checkout's owner (user id $owner) is no user here" >&2; return 1; }
   local name=${entry%%:*} home
   home=$(echo "$entry" | cut -d: -f6)
