@@ -62,7 +62,7 @@ if [ $# -gt 0 ]; then
   case "$1" in
     # A step that only builds and tests runs as the checkout's owner, also when started by root
     # or with sudo, so the build folders stay theirs; the package step changes user itself.
-    fuzz|tsan|asan) if vantrel_root_in_persons_checkout; then vantrel_as_owner ./test.sh "$1"; else "$1"; fi; exit ;;
+    fuzz|tsan|asan) vantrel_rerun_as_owner ./test.sh "$1"; "$1"; exit ;;
     package) package; exit ;;
     *) echo "usage: ./test.sh [fuzz|tsan|package|asan]" >&2; exit 2 ;;
   esac

@@ -43,7 +43,7 @@ build_and_check() {
 }
 
 if [ "${1:-}" = --build ]; then
-  if vantrel_root_in_persons_checkout; then vantrel_as_owner scripts/package-check.sh "$@"; exit; fi
+  vantrel_rerun_as_owner scripts/package-check.sh "$@"
   build=${2:-build/release}
   build_and_check
   exit

@@ -56,6 +56,14 @@ vantrel_as_owner() {
     env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS HOME="$home" USER="$name" LOGNAME="$name" "$@"
 }
 
+# Run by root in a person's checkout, runs the command as the owner and ends the calling script
+# with its status; otherwise returns at once and the caller goes on as it is.
+vantrel_rerun_as_owner() {
+  vantrel_root_in_persons_checkout || return 0
+  vantrel_as_owner "$@"
+  exit
+}
+
 # Keeps sudo's ticket fresh while a long run goes on, for a person with sudo rights: asked once
 # at the start (one without the rights is told before anything is built), not again in the
 # middle. Nothing to do as root, nor in a script a keeping one started. The keeper ends when the
