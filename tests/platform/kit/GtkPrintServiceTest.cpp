@@ -103,7 +103,7 @@ class GtkPrintServiceTest : public ::testing::Test {
   // choice of "hold" in the dialog's job tab), as handed over on a thread of its own. The job's id.
   int heldJob(kit::GtkPrintService& service) {
     kit::PrintChoice choice;
-    if (service.choose(options_, nullptr, choice) != kit::PrintResult::Printed) return 0;
+    if (service.choose(options_, service.printers(), nullptr, choice) != kit::PrintResult::Printed) return 0;
     choice.settings.emplace_back("job-hold-until", "indefinite");
     std::string error;
     kit::PrintResult result = kit::PrintResult::Failed;
@@ -138,7 +138,9 @@ TEST_F(GtkPrintServiceTest, PrintsToTheSchedulersQueuesAndTellsARefusal) {
   std::string error;
   ASSERT_TRUE(cups_.addQueue("Ward", true, error)) << error;
   ASSERT_TRUE(cups_.addQueue("Quota", false, error)) << error;
-  EXPECT_EQ(service.printers(), (std::vector<std::string>{"Quota", "Ward"}));
+  const kit::PrinterList known = service.printers();
+  EXPECT_EQ(known.names, (std::vector<std::string>{"Quota", "Ward"}));
+  EXPECT_EQ(known.preferred, "Ward");
 
   // Taken: both pages reach the queue's file, turned onto its portrait paper.
   ASSERT_EQ(service.printPDF(pdf_, options_, nullptr), kit::PrintResult::Printed) << service.lastError();
@@ -175,7 +177,7 @@ TEST_F(GtkPrintServiceTest, TheJobAsksCupsForThePagesCopiesFitAndColourChosen) {
   const std::string file = pagesFile(5);
   kit::GtkPrintService service;
   kit::PrintChoice base;
-  ASSERT_EQ(service.choose(options_, nullptr, base), kit::PrintResult::Printed);
+  ASSERT_EQ(service.choose(options_, service.printers(), nullptr, base), kit::PrintResult::Printed);
   EXPECT_EQ(base.printer, "Ward");
   struct Case {
     const char* what;
