@@ -54,10 +54,10 @@ class ReportView : public ReportPageView {
 
   enum class PrintOutcome { Printed, Cancelled, NoPrinter, Failed };
   // Asks for the printers on a thread of its own (the progress window up, with Cancel, until
-  // they are known; a printing system that hangs holds no window). Then loads the set afresh and
-  // prints it: the print file of the colour preference is written into
-  // the application's private folder on a thread of its own while the print dialog is up, then
-  // handed to the printer there too (the progress window up while the program waits for it), and
+  // they are known: a printing system that hangs holds no window). Then loads the set afresh
+  // and prints it: the print file of the colour preference is written into the application's
+  // private folder on a thread of its own while the print dialog is up, then handed to the
+  // printer there too (the progress window up while the program waits for it), and
   // removed whatever came of it. With `customPrintObject` the other colour's file is written
   // too, the dialog shows the choice between them (the preference's row selected) and the
   // chosen one is printed. Returns when the print came to its end; the windows draw meanwhile.

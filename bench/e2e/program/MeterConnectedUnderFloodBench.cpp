@@ -1,12 +1,13 @@
 // From the program's start to "Meter connected" on its screen, with the simulated meter plugged
-// in, alternately without and with another local user flooding devhubd with connections that
-// send malformed frames (one process of that user, as fast as it can: at most a minute, 64
-// connections held at once). Every run of both kinds is held to the same CPUs, so that the
-// flooder competes for them as an outsider's process would. Prints the median of each and the
-// ratio of the flooded runs to the quiet ones measured in the same run (goal: as fast, 1.0), and
-// what the difference is made of: the program's time on a CPU and its time ready to run but
-// waiting for one, devhubd's CPU time, and the flood's rate. Needs root, to be another user;
-// without it the flood is skipped.
+// in, in three kinds of runs taken in turn: quiet; while another local user keeps a CPU busy (one
+// process spinning, touching nothing of ours); and while that user floods devhubd with
+// connections that send malformed frames (one process, as fast as it can: at most a minute, 64
+// connections held at once). Every run is held to the same CPUs, so that the outsider's process
+// competes for them as it would on the machine. Prints the median of each kind and the ratios of
+// the flooded runs to the quiet ones and to the busy ones (what serving the flood costs beyond
+// the outsider's own CPU; goal: as fast, 1.0), and what the times are made of: the program's
+// time on a CPU and ready to run but waiting for one, devhubd's CPU time, and the flood's rate.
+// Needs root, to be another user.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "BenchRatios.h"
+#include "OtherUserBusyLoop.h"
 #include "OtherUserFlood.h"
 #include "ProcessSchedStat.h"
 #include "ProgramScene.h"
@@ -60,15 +62,19 @@ struct Run {
   double floodPerSecond = 0;   // the outsider's connections meanwhile
 };
 
-Run oneRun(bool flooded, std::string& error) {
+enum class Kind { kQuiet, kBusy, kFlooded };
+
+Run oneRun(Kind kind, std::string& error) {
   ProgramScene scene;
   std::unique_ptr<vantrel_test::OtherUserFlood> flood;
+  OtherUserBusyLoop busy;
   std::unique_ptr<ProcessSchedStat> devhubd;
   ProcessSchedStat::Sample devhubdBefore;
   size_t floodBefore = 0;
   std::chrono::steady_clock::time_point floodFrom;
   scene.setBeforeProgram([&](vantrel_test::DevhubdServer& server) {
-    if (flooded) {
+    if (kind == Kind::kBusy && !busy.start()) return false;
+    if (kind == Kind::kFlooded) {
       flood = std::make_unique<vantrel_test::OtherUserFlood>();
       if (!flood->start(static_cast<uint16_t>(server.port()), kHeld) || !flood->waitForConnections(kUnderWay)) return false;
       floodBefore = flood->connections();
@@ -108,33 +114,37 @@ void BM_MeterConnectedUnderFlood(benchmark::State& state) {
     state.SkipWithError("the runs cannot be held to the same CPUs");
     return;
   }
-  std::vector<Run> quiet, flooded;
+  std::vector<Run> quiet, busy, flooded;
   for (auto _ : state) {
     std::string error;
-    // Alternated, so that what the machine does meanwhile weighs on both alike.
+    // In turn, so that what the machine does meanwhile weighs on every kind alike.
     for (int round = 0; round < kRounds; ++round) {
-      const Run plain = oneRun(false, error);
-      const Run underFlood = oneRun(true, error);
-      if (plain.ms < 0 || underFlood.ms < 0) {
-        state.SkipWithError(error.c_str());
-        return;
+      for (auto [kind, runs] : {std::pair{Kind::kQuiet, &quiet}, std::pair{Kind::kBusy, &busy},
+                                std::pair{Kind::kFlooded, &flooded}}) {
+        const Run run = oneRun(kind, error);
+        if (run.ms < 0) {
+          state.SkipWithError(error.c_str());
+          return;
+        }
+        runs->push_back(run);
       }
-      quiet.push_back(plain);
-      flooded.push_back(underFlood);
     }
   }
   const double quietMs = medianOf(quiet, [](const Run& r) { return r.ms; });
+  const double busyMs = medianOf(busy, [](const Run& r) { return r.ms; });
   const double floodedMs = medianOf(flooded, [](const Run& r) { return r.ms; });
   char line[512];
   std::snprintf(line, sizeof line,
-                "program start to \"Meter connected\" on %d CPUs, median of %d: %.0f ms quiet, %.0f ms while another "
-                "user floods devhubd; flooded / quiet %.3g (goal 1.0)",
-                kCpus, kRounds, quietMs, floodedMs, floodedMs / quietMs);
+                "program start to \"Meter connected\" on %d CPUs, median of %d: %.0f ms quiet, %.0f ms beside another "
+                "user's busy process, %.0f ms while that user floods devhubd; flooded / quiet %.3g, flooded / busy %.3g "
+                "(goal 1.0)",
+                kCpus, kRounds, quietMs, busyMs, floodedMs, floodedMs / quietMs, floodedMs / busyMs);
   benchratios::addLine(line);
   const auto made = [&](const char* what, double Run::*figure) {
-    std::snprintf(line, sizeof line, "  %s: %.0f quiet, %.0f flooded", what,
-                  medianOf(quiet, [figure](const Run& r) { return r.*figure; }),
-                  medianOf(flooded, [figure](const Run& r) { return r.*figure; }));
+    const auto of = [figure](const std::vector<Run>& runs) {
+      return medianOf(runs, [figure](const Run& r) { return r.*figure; });
+    };
+    std::snprintf(line, sizeof line, "  %s: %.0f quiet, %.0f busy, %.0f flooded", what, of(quiet), of(busy), of(flooded));
     benchratios::addLine(line);
   };
   made("program on a CPU, ms", &Run::programRunMs);
@@ -142,6 +152,7 @@ void BM_MeterConnectedUnderFlood(benchmark::State& state) {
   made("devhubd on a CPU, ms", &Run::devhubdRunMs);
   made("outsider's connections a second", &Run::floodPerSecond);
   state.counters["quiet_ms"] = quietMs;
+  state.counters["busy_ms"] = busyMs;
   state.counters["flooded_ms"] = floodedMs;
 }
 BENCHMARK(BM_MeterConnectedUnderFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
