@@ -80,10 +80,44 @@ bool sameConnection(const inet_diag_msg& found, const inet_diag_sockid& asked) {
          is.idiag_dst[0] == asked.idiag_dst[0];
 }
 
+// A thread's netlink socket for the kernel's socket diagnostics, kept from one question to the
+// next: a server asks once per connection, and a socket made and closed each time would cost
+// more than the connection itself. An exchange that fails in any way closes it (no late answer
+// can then be taken for the next question's); the next question makes a new one.
+class DiagnosticsSocket {
+ public:
+  ~DiagnosticsSocket() { drop(); }
+  // Sends `request` and reads the kernel's answer into the buffer; its length, or -1.
+  ssize_t exchange(const void* request, size_t length) {
+    if (fd_ < 0) fd_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd_ < 0) return -1;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t got = -1;
+    if (sendto(fd_, request, length, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
+        static_cast<ssize_t>(length)) {
+      // The kernel answers an exact lookup within the send: the wait is only for the odd case.
+      got = recv(fd_, reply_, sizeof reply_, MSG_DONTWAIT);
+      pollfd ready{fd_, POLLIN, 0};
+      if (got < 0 && errno == EAGAIN && poll(&ready, 1, kReplyWaitMs) == 1) got = recv(fd_, reply_, sizeof reply_, 0);
+    }
+    if (got <= 0) drop();
+    return got;
+  }
+  nlmsghdr* reply() { return reinterpret_cast<nlmsghdr*>(reply_); }
+
+ private:
+  void drop() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  alignas(nlmsghdr) uint8_t reply_[8192];
+};
+
 // The socket whose own address is the other end's and whose remote address is ours.
 Outcome askSocketDiagnostics(const Endpoints& ends) {
-  int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (diag < 0) return {Answer::kUnavailable};
+  thread_local DiagnosticsSocket diag;
   struct {
     nlmsghdr head;
     inet_diag_req_v2 request;
@@ -101,18 +135,9 @@ Outcome askSocketDiagnostics(const Endpoints& ends) {
   id.idiag_src[0] = ends.other.sin_addr.s_addr;
   id.idiag_dst[0] = ends.self.sin_addr.s_addr;
   id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  std::vector<uint8_t> reply(8192);
-  pollfd ready{diag, POLLIN, 0};
-  ssize_t got = -1;
-  if (sendto(diag, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
-          static_cast<ssize_t>(sizeof message) &&
-      poll(&ready, 1, kReplyWaitMs) == 1) {
-    got = recv(diag, reply.data(), reply.size(), 0);
-  }
-  close(diag);
-  for (auto* head = reinterpret_cast<nlmsghdr*>(reply.data()); got > 0 && NLMSG_OK(head, static_cast<size_t>(got));
+  ssize_t got = diag.exchange(&message, sizeof message);
+  if (got < 0) return {Answer::kUnavailable};
+  for (nlmsghdr* head = diag.reply(); got > 0 && NLMSG_OK(head, static_cast<size_t>(got));
        head = NLMSG_NEXT(head, got)) {
     // An error says nothing sure: "no such socket" (-ENOENT) is also what a kernel without a
     // handler for TCP answers, so the socket table is asked instead.
@@ -173,9 +198,7 @@ Outcome ask(const Endpoints& ends, MalLoopbackPeer::Source source) {
   return outcome;
 }
 
-std::optional<uint32_t> ownerOfOtherEnd(int fd, MalLoopbackPeer::Source source, int attempts) {
-  Endpoints ends;
-  if (!endpointsOf(fd, ends)) return std::nullopt;
+std::optional<uint32_t> ownerBetween(const Endpoints& ends, MalLoopbackPeer::Source source, int attempts) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0) poll(nullptr, 0, kRetryPauseMs);
     Outcome outcome = ask(ends, source);
@@ -183,6 +206,12 @@ std::optional<uint32_t> ownerOfOtherEnd(int fd, MalLoopbackPeer::Source source, 
     if (outcome.answer != Answer::kNotYet) return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<uint32_t> ownerOfOtherEnd(int fd, MalLoopbackPeer::Source source, int attempts) {
+  Endpoints ends;
+  if (!endpointsOf(fd, ends)) return std::nullopt;
+  return ownerBetween(ends, source, attempts);
 }
 
 }  // namespace
@@ -194,6 +223,14 @@ std::optional<uint32_t> MalLoopbackPeer::listenerOwner(int fd, Source source) {
 
 std::optional<uint32_t> MalLoopbackPeer::connectorOwner(int fd, Source source) {
   return ownerOfOtherEnd(fd, source, 1);
+}
+
+std::optional<uint32_t> MalLoopbackPeer::connectorOwner(const sockaddr_in& self, const sockaddr_in& other,
+                                                        Source source) {
+  const Endpoints ends{self, other};
+  if (self.sin_family != AF_INET || other.sin_family != AF_INET || !isLoopback(self) || !isLoopback(other))
+    return std::nullopt;
+  return ownerBetween(ends, source, 1);
 }
 
 std::string MalLoopbackPeer::userName(uint32_t uid) {

@@ -10,6 +10,8 @@
 // says), its socket tables /proc/net/tcp and /proc/net/tcp6 answer the same question. A socket
 // of both kinds (a listener on [::]) holds an IPv4 connection's addresses mapped into IPv6 ones.
 // When neither way can tell, nobody is named.
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,11 @@ class MalLoopbackPeer {
   // For a server: the user that owns the socket that connected to `fd` (accepted). One look:
   // a connecting socket is whole before it is accepted, and a server never waits on a client.
   static std::optional<uint32_t> connectorOwner(int fd, Source source = Source::kAny);
+  // The same for a connection whose two addresses the server knows already (its listener's, and
+  // the other end's from accept): nothing more is asked of the socket, so that turning away an
+  // outsider costs little more than taking his connection and closing it.
+  static std::optional<uint32_t> connectorOwner(const sockaddr_in& self, const sockaddr_in& other,
+                                                Source source = Source::kAny);
 
   // The user's login name, or "uid N" when the user has none.
   static std::string userName(uint32_t uid);

@@ -133,7 +133,7 @@ std::string mediaName(GtkPageSetup* pageSetup) {
   const int width = static_cast<int>(std::lround(gtk_paper_size_get_width(paper, GTK_UNIT_MM) * 100));
   const int length = static_cast<int>(std::lround(gtk_paper_size_get_height(paper, GTK_UNIT_MM) * 100));
   std::string error;
-  const CupsCalls* cups = cupsCalls(error);  // loaded by printers() before the dialog
+  const CupsCalls* cups = cupsCalls(error);  // loaded when the printer list was asked for
   pwg_media_t* media = cups ? cups->mediaForSize(width, length) : nullptr;
   return media && media->pwg ? media->pwg : "";
 }
@@ -211,7 +211,7 @@ std::string printerUri(const CupsCalls& cups, cups_dest_t* dest) {
 
 }  // namespace
 
-std::vector<std::string> GtkPrintService::printers() {
+PrinterList GtkPrintService::printers() {
   std::string error;
   const CupsCalls* cups = cupsCalls(error);
   if (!cups) {
@@ -220,15 +220,18 @@ std::vector<std::string> GtkPrintService::printers() {
   }
   cups_dest_t* dests = nullptr;
   int count = cups->getDests2(CUPS_HTTP_DEFAULT, &dests);
-  std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) names.emplace_back(dests[i].name);
+  PrinterList list;
+  for (int i = 0; i < count; ++i) list.names.emplace_back(dests[i].name);
   cups->freeDests(count, dests);
-  return names;
+  if (list.empty()) return list;
+  const char* preferred = cups->getDefault();
+  if (preferred) list.preferred = preferred;
+  return list;
 }
 
-PrintResult GtkPrintService::choose(const PrintOptions& options, Window* parent, PrintChoice& choice) {
-  const std::vector<std::string> all = printers();
-  if (all.empty()) return PrintResult::NoPrinter;
+PrintResult GtkPrintService::choose(const PrintOptions& options, const PrinterList& known, Window* parent,
+                                    PrintChoice& choice) {
+  if (known.empty()) return PrintResult::NoPrinter;
   choice = PrintChoice{};
   if (options.showDialog) {
     DialogAnswer answer;
@@ -237,9 +240,7 @@ PrintResult GtkPrintService::choose(const PrintOptions& options, Window* parent,
     choice.pageRanges = chosenRanges(answer.settings);
     choice.settings = settingsOf(answer);
   } else {
-    std::string error;
-    const char* preferred = cupsCalls(error)->getDefault();  // loaded by printers()
-    choice.printer = preferred ? preferred : all.front();
+    choice.printer = known.preferred.empty() ? known.names.front() : known.preferred;
     choice.settings.emplace_back("copies", std::to_string(std::max(1, options.copies)));
   }
   choice.monochrome = options.accessory && options.accessory->monochromeChosen();

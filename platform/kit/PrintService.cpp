@@ -32,10 +32,11 @@ void PrintService::setShared(std::unique_ptr<PrintService> service) {
 
 PrintResult PrintService::printPDF(const std::string& pdfPath, const PrintOptions& options, Window* parent) {
   lastError_.clear();
-  if (!hasPrinter()) return PrintResult::NoPrinter;
+  const PrinterList known = printers();
+  if (known.empty()) return PrintResult::NoPrinter;
   if (!std::ifstream(pdfPath, std::ios::binary)) return PrintResult::Failed;
   PrintChoice choice;
-  const PrintResult chosen = choose(options, parent, choice);
+  const PrintResult chosen = choose(options, known, parent, choice);
   if (chosen != PrintResult::Printed) return chosen;
   const std::string& file = options.accessory ? options.accessory->fileFor(pdfPath) : pdfPath;
   return submit(file, choice, options, lastError_);

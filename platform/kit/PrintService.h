@@ -68,19 +68,30 @@ struct PrintChoice {
 
 enum class PrintResult { Printed, Cancelled, NoPrinter, Failed };
 
+// The printers the printing system offers, in plain values that any thread may read.
+struct PrinterList {
+  std::vector<std::string> names;
+  std::string preferred;  // the system's default printer; "" when it names none
+  bool empty() const { return names.empty(); }
+};
+
 class PrintService {
  public:
   virtual ~PrintService() = default;
   static PrintService& shared();
   static void setShared(std::unique_ptr<PrintService> service);
 
-  virtual std::vector<std::string> printers() = 0;
+  // Asks the printing system, which may keep the caller waiting: the windows ask on a thread of
+  // their own (PrinterQuestion). Safe on any thread.
+  virtual PrinterList printers() = 0;
   bool hasPrinter() { return !printers().empty(); }
 
-  // The print dialog (with `options.showDialog` false: the default printer, nothing asked).
+  // The print dialog (with `options.showDialog` false: the preferred printer of `known`, else
+  // its first, nothing asked). `known` is the list asked for before; NoPrinter when it is empty.
   // Printed when the user chose to print (`choice` says how), Cancelled, or NoPrinter. Main
-  // thread only.
-  virtual PrintResult choose(const PrintOptions& options, Window* parent, PrintChoice& choice) = 0;
+  // thread only; the printing system is not asked for its printers here.
+  virtual PrintResult choose(const PrintOptions& options, const PrinterList& known, Window* parent,
+                             PrintChoice& choice) = 0;
   // Hands `pdfPath` to the chosen printer: the file is read before this returns (the caller may
   // delete it then). Printed once the printing system holds the job, which is then followed off
   // the main thread and told on the main loop (options.onJobFailed); Failed with the printing
@@ -89,7 +100,8 @@ class PrintService {
   virtual PrintResult submit(const std::string& pdfPath, const PrintChoice& choice, const PrintOptions& options,
                              std::string& error) = 0;
 
-  // Both on this thread: the dialog, then `pdfPath` or the file of the accessory's chosen row.
+  // All on this thread: the printer list, the dialog, then `pdfPath` or the file of the
+  // accessory's chosen row.
   PrintResult printPDF(const std::string& pdfPath, const PrintOptions& options, Window* parent);
   // Why the last printPDF failed, as the printing system put it ("" when it gave no reason).
   const std::string& lastError() const { return lastError_; }
@@ -102,8 +114,9 @@ class PrintService {
 // the job options of the choice; the job followed until it ends. The dialog needs a display.
 class GtkPrintService : public PrintService {
  public:
-  std::vector<std::string> printers() override;
-  PrintResult choose(const PrintOptions& options, Window* parent, PrintChoice& choice) override;
+  PrinterList printers() override;
+  PrintResult choose(const PrintOptions& options, const PrinterList& known, Window* parent,
+                     PrintChoice& choice) override;
   PrintResult submit(const std::string& pdfPath, const PrintChoice& choice, const PrintOptions& options,
                      std::string& error) override;
 };

@@ -5,7 +5,10 @@
 // (as the application does); the test reads them once the print is over.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -34,8 +37,40 @@ class RecordingPrintService : public PrintService {
     bool onDialogThread = false;
   };
 
-  std::vector<std::string> printers() override { return printers_; }
-  void setPrinters(std::vector<std::string> printers) { printers_ = std::move(printers); }
+  inline PrinterList printers() override;
+  void setPrinters(std::vector<std::string> printers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    printers_ = std::move(printers);
+  }
+  // The printer lists asked for from now on wait until releasePrinterList() (or a minute), as
+  // from a printing system that does not answer at once; `whileHeld` is told on the asking
+  // thread as each one starts waiting.
+  void holdPrinterList(std::function<void()> whileHeld) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdList_ = true;
+    whileListHeld_ = std::move(whileHeld);
+  }
+  void releasePrinterList() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      holdList_ = false;
+    }
+    listReleased_.notify_all();
+  }
+  // How many printer lists were answered; whether one was let go only by the minute's limit;
+  // whether one was asked on the main thread (the thread that set the service up).
+  int printerListsAnswered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return listsAnswered_;
+  }
+  bool printerListTimedOut() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return listTimedOut_;
+  }
+  bool printerListAskedOnMainThread() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return listOnMainThread_;
+  }
   // What the user answers in the dialog: true prints on the first printer.
   void setDialogAnswer(bool print) { answer_ = print; }
   // The accessory row the user picks in the dialog before answering (-1: leaves it as shown).
@@ -49,7 +84,8 @@ class RecordingPrintService : public PrintService {
     std::lock_guard<std::mutex> lock(mutex_);
     refusal_ = std::move(reason);
   }
-  inline PrintResult choose(const PrintOptions& options, Window* parent, PrintChoice& choice) override;
+  inline PrintResult choose(const PrintOptions& options, const PrinterList& known, Window* parent,
+                            PrintChoice& choice) override;
   inline PrintResult submit(const std::string& pdfPath, const PrintChoice& choice, const PrintOptions& options,
                             std::string& error) override;
   const std::vector<Job>& jobs() const { return jobs_; }
@@ -61,7 +97,13 @@ class RecordingPrintService : public PrintService {
   int accessoryAnswer_ = -1;
   std::vector<std::pair<int, int>> rangesAnswer_;
   std::function<void()> whileDialogShows_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::condition_variable listReleased_;
+  bool holdList_ = false;
+  std::function<void()> whileListHeld_;
+  int listsAnswered_ = 0;
+  bool listTimedOut_ = false, listOnMainThread_ = false;
+  const std::thread::id mainThread_ = std::this_thread::get_id();
   std::string refusal_;
   std::vector<Job> jobs_;
   int dialogs_ = 0;
@@ -73,8 +115,24 @@ class RecordingPrintService : public PrintService {
   }
 };
 
-PrintResult RecordingPrintService::choose(const PrintOptions& options, Window*, PrintChoice& choice) {
-  if (printers_.empty()) return PrintResult::NoPrinter;
+PrinterList RecordingPrintService::printers() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (std::this_thread::get_id() == mainThread_) listOnMainThread_ = true;
+  if (holdList_) {
+    const std::function<void()> told = whileListHeld_;
+    lock.unlock();
+    if (told) told();
+    lock.lock();
+    listTimedOut_ |= !listReleased_.wait_for(lock, std::chrono::minutes(1), [this] { return !holdList_; });
+  }
+  PrinterList list{printers_, ""};
+  ++listsAnswered_;
+  return list;
+}
+
+PrintResult RecordingPrintService::choose(const PrintOptions& options, const PrinterList& known, Window*,
+                                          PrintChoice& choice) {
+  if (known.empty()) return PrintResult::NoPrinter;
   PrintAccessory* accessory = options.accessory.get();
   dialogThread_ = std::this_thread::get_id();
   if (options.showDialog) {
@@ -88,7 +146,7 @@ PrintResult RecordingPrintService::choose(const PrintOptions& options, Window*, 
     if (!answer_) return PrintResult::Cancelled;
   }
   choice = PrintChoice{};
-  choice.printer = printers_.front();
+  choice.printer = known.names.front();
   choice.pageRanges = options.showDialog ? rangesAnswer_ : std::vector<std::pair<int, int>>{};
   choice.monochrome = accessory && accessory->monochromeChosen();
   return PrintResult::Printed;

@@ -10,13 +10,13 @@ std::string whoIs(int64_t key) {
 }
 }  // namespace
 
-void MalRefusedUsers::refuse(std::optional<uint32_t> user, const std::string& why, int64_t nowMs) {
+void MalRefusedUsers::refuse(std::optional<uint32_t> user, const std::function<std::string()>& why, int64_t nowMs) {
   ++total_;
   const int64_t key = user ? static_cast<int64_t>(*user) : kUnknownUser;
   auto [entry, added] = users_.try_emplace(key);
   if (added) {
     entry->second.sinceMs = nowMs;
-    eprintf(1, "Login refused: %s; connection closed at once\n", why.c_str());
+    eprintf(1, "Login refused: %s; connection closed at once\n", why().c_str());
     return;
   }
   ++entry->second.held;

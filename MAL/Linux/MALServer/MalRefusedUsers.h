@@ -4,6 +4,7 @@
 // one line a second while they go on. However fast one user connects, the log gets a line a
 // second of him, and the members' logins and refusals are never crowded out. Network thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,8 +14,9 @@ class MalRefusedUsers {
   static constexpr int64_t kSummaryMs = 1000;
 
   // A connection of `user` (empty: the kernel could not tell who) refused at `nowMs`; `why`
-  // says so in the first line ("uid 1001 is not a member of the group meters").
-  void refuse(std::optional<uint32_t> user, const std::string& why, int64_t nowMs);
+  // says so in the first line ("uid 1001 is not a member of the group meters"). It is asked only
+  // for that line: the refusals counted cost no text.
+  void refuse(std::optional<uint32_t> user, const std::function<std::string()>& why, int64_t nowMs);
   // Writes the counts that are due.
   void tick(int64_t nowMs);
   // When the next count is due (-1: none waits).

@@ -177,6 +177,8 @@ int linuxMalNetwork::start(int port) {
   if (listener < 0) return listener;
   fdCapacity_ = raiseDescriptorLimit();
   listener_ = listener;
+  socklen_t addressLength = sizeof listenerAddress_;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&listenerAddress_), &addressLength);
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   // The wake descriptor outlives a stop (see stop()): a later start uses it again.
   if (wakeFd_ < 0) wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -319,7 +321,7 @@ void linuxMalNetwork::acceptClients() {
 
 bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
   if (!user) {
-    refused_.refuse(user, "the kernel cannot tell which user connects", nowMs);
+    refused_.refuse(user, [] { return std::string("the kernel cannot tell which user connects"); }, nowMs);
     return false;
   }
   // The user and group databases are read once a second per user, not for every connection
@@ -330,7 +332,7 @@ bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
     known = verdicts_.insert_or_assign(*user, Verdict{malUserMayLogIn(*user, meterGroup_), nowMs}).first;
   }
   if (known->second.mayLogIn) return true;
-  refused_.refuse(user, "uid " + std::to_string(*user) + " is not a member of the group " + meterGroupName_,
+  refused_.refuse(user, [&] { return "uid " + std::to_string(*user) + " is not a member of the group " + meterGroupName_; },
                   nowMs);
   return false;
 }
@@ -339,7 +341,7 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
   // Who connects, as the kernel knows it: a login is judged by the user as well as by the key,
   // and one who may not log in is closed before he takes any of the members' room.
   errno = 0;
-  const std::optional<uint32_t> user = MalLoopbackPeer::connectorOwner(socket);
+  const std::optional<uint32_t> user = MalLoopbackPeer::connectorOwner(listenerAddress_, peer);
   if (!user && (errno == EMFILE || errno == ENFILE)) {
     // No descriptor was left to ask the kernel with: as when none is left to accept with.
     close(socket);

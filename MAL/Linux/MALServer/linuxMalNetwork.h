@@ -84,6 +84,7 @@ class linuxMalNetwork : public MalServerNetwork {
   size_t capacity() const;
 
   int listener_ = -1;
+  sockaddr_in listenerAddress_{};  // every accepted connection's own address
   int epoll_ = -1;
   int wakeFd_ = -1;
   int reserveFd_ = -1;  // given up to accept and close a client when descriptors run out

@@ -9,6 +9,7 @@
 #include "KitBridge.h"
 #include "LogBook_TimeStrip.h"
 #include "PrintService.h"
+#include "PrinterQuestion.h"
 #include "PrivateFolder.h"
 #include "ProgressBar.h"
 #include "ReportMessageWindow.h"
@@ -112,11 +113,6 @@ bool ReportView::fileNameforPDF(const std::string& path, std::string& error) {
 
 ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Window* parent, std::string& error,
                                                                       CustomPrintingObject* customPrintObject) {
-  kit::PrintService& service = kit::PrintService::shared();
-  if (!service.hasPrinter()) {
-    error = "No Printer Connected";
-    return PrintOutcome::NoPrinter;
-  }
   // One print at a time: the models are the running job's.
   if (printing_) return PrintOutcome::Cancelled;
   printing_ = true;
@@ -130,6 +126,13 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
     }
   } ended{*this, customPrintObject};
 
+  kit::PrintService& service = kit::PrintService::shared();
+  const std::optional<kit::PrinterList> printers = askPrinters(service);
+  if (!printers) return PrintOutcome::Cancelled;
+  if (printers->empty()) {
+    error = "No Printer Connected";
+    return PrintOutcome::NoPrinter;
+  }
   loadTransformerObjectForReports();
   if (document_.empty()) {
     error = "the report set has no pages";
@@ -159,7 +162,7 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
     options.accessory = customPrintObject->customPrintView();
   }
   kit::PrintChoice choice;
-  switch (service.choose(options, parent, choice)) {
+  switch (service.choose(options, *printers, parent, choice)) {
     case kit::PrintResult::Printed: break;
     case kit::PrintResult::NoPrinter: error = "No Printer Connected"; return PrintOutcome::NoPrinter;
     case kit::PrintResult::Cancelled: return PrintOutcome::Cancelled;
@@ -168,7 +171,9 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
   const bool chosenColour = customPrintObject ? customPrintObject->colourSelected() : colour;
   choice.monochrome = !chosenColour;
   job.print(chosenColour == colour ? 0 : 1, service, choice, options);
-  waitWithProgress(job);
+  // Until the job's thread is done, whatever else ends the window (a meter that went): the
+  // thread uses the models, and the files go only once it has ended.
+  waitWithProgress([&job] { return job.finished(); }, [&job] { job.cancel(); }, false);
   switch (job.outcome()) {
     case ReportPrintJob::Outcome::Printed: return PrintOutcome::Printed;
     case ReportPrintJob::Outcome::Cancelled: return PrintOutcome::Cancelled;
@@ -178,16 +183,26 @@ ReportView::PrintOutcome ReportView::printStartsWithDefaultPrintOption(kit::Wind
   return PrintOutcome::Failed;
 }
 
-void ReportView::waitWithProgress(ReportPrintJob& job) {
-  if (job.finished()) return;
+std::optional<kit::PrinterList> ReportView::askPrinters(kit::PrintService& service) {
+  const kit::PrinterQuestion question(service);
+  bool cancelled = false;
+  const bool waited =
+      waitWithProgress([&] { return question.answered() || cancelled; }, [&cancelled] { cancelled = true; }, true);
+  if (!waited || cancelled || !question.answered()) return std::nullopt;
+  return question.answer();
+}
+
+bool ReportView::waitWithProgress(const std::function<bool()>& done, std::function<void()> cancel, bool endsWithWindow) {
+  if (done()) return true;
   ProgressBar progress(toKitRect(screen::state().progressBarViewRectGlobal()));
   progress.setDeterminate(false);
   progress.objHeaderLabel().setStringValue(screen::text(kPreparingPrintText));
-  progress.setCancelButtonAction([&job] { job.cancel(); });
+  progress.setCancelButtonAction(std::move(cancel));
   progress.startProgressBar();
-  // Until the job's thread is done, whatever else ends the window (a meter that went): the
-  // thread uses the models, and the files go only once it has ended.
   kit::Application& application = kit::Application::shared();
-  while (!job.finished()) application.runOnce(true);
+  const auto endedFromOutside = [&] { return endsWithWindow && progress.ended(); };
+  while (!done() && !endedFromOutside()) application.runOnce(true);
+  const bool waited = !endedFromOutside();
   progress.closeProgressBar();
+  return waited;
 }

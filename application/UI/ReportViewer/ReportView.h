@@ -7,10 +7,13 @@
 //
 // It lives for the whole program: every report viewer shows it again, with its models and the
 // page on display as the last use left them.
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "PrintService.h"
 #include "ReportDocument.h"
 #include "ReportPageView.h"
 
@@ -50,9 +53,11 @@ class ReportView : public ReportPageView {
   bool fileNameforPDF(const std::string& path, std::string& error);
 
   enum class PrintOutcome { Printed, Cancelled, NoPrinter, Failed };
-  // Loads the set afresh and prints it: the print file of the colour preference is written into
-  // the application's private folder on a thread of its own while the print dialog is up, then
-  // handed to the printer there too (the progress window up while the program waits for it), and
+  // Asks for the printers on a thread of its own (the progress window up, with Cancel, until
+  // they are known: a printing system that hangs holds no window). Then loads the set afresh
+  // and prints it: the print file of the colour preference is written into the application's
+  // private folder on a thread of its own while the print dialog is up, then handed to the
+  // printer there too (the progress window up while the program waits for it), and
   // removed whatever came of it. With `customPrintObject` the other colour's file is written
   // too, the dialog shows the choice between them (the preference's row selected) and the
   // chosen one is printed. Returns when the print came to its end; the windows draw meanwhile.
@@ -62,8 +67,13 @@ class ReportView : public ReportPageView {
   static constexpr int kPreparingPrintText = 2676;
 
  private:
-  // Turns the main loop until `job` came to its end, the progress window up while it takes.
-  static void waitWithProgress(ReportPrintJob& job);
+  // Turns the main loop, the progress window up, until `done` answers true; its Cancel calls
+  // `cancel`. With `endsWithWindow` the wait also ends when the window is ended from outside
+  // (the meter watch ends modal windows when the meter goes); false then.
+  static bool waitWithProgress(const std::function<bool()>& done, std::function<void()> cancel, bool endsWithWindow);
+  // The printers, asked off the window's thread; nothing when the user cancelled meanwhile or
+  // the wait was ended from outside.
+  static std::optional<kit::PrinterList> askPrinters(kit::PrintService& service);
 
   std::map<ReportType, std::shared_ptr<ReportPageModel>> models_;
   std::vector<ReportPageModel*> loaded_;  // the set's reports with a model, in set order

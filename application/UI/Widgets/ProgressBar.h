@@ -66,6 +66,9 @@ class ProgressBar {
   void timerSelector();
   // The window is up and its session runs.
   bool isRunning() const { return session_ != nullptr; }
+  // The session came to its end (closed, cancelled, or stopped or aborted from outside), though
+  // the window may wait for its next turn to go.
+  bool ended() const { return session_ == nullptr || session_->done; }
 
   // ---- parts, for the screens and for tests
   kit::Window& progressWindow() const { return *progressWindow_; }

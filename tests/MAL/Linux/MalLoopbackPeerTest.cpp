@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -74,6 +75,24 @@ int connectTo(uint16_t port) {
   return fd;
 }
 
+// The connector's user as a server asks with the addresses it knows (its listener's, and the
+// other end's from accept) rather than the socket.
+std::optional<uint32_t> connectorOwnerByAddresses(int server, Source source) {
+  sockaddr_in self{}, other{};
+  socklen_t length = sizeof self;
+  getsockname(server, reinterpret_cast<sockaddr*>(&self), &length);
+  length = sizeof other;
+  getpeername(server, reinterpret_cast<sockaddr*>(&other), &length);
+  return MalLoopbackPeer::connectorOwner(self, other, source);
+}
+
+// The descriptors this process holds.
+size_t openDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
 class MalLoopbackPeerTest : public ::testing::TestWithParam<Source> {};
 
 TEST_P(MalLoopbackPeerTest, BothEndsOfAConnectionOfOneUserNameThatUser) {
@@ -83,8 +102,27 @@ TEST_P(MalLoopbackPeerTest, BothEndsOfAConnectionOfOneUserNameThatUser) {
   ASSERT_GE(server, 0);
   EXPECT_EQ(MalLoopbackPeer::listenerOwner(client, GetParam()), getuid());
   EXPECT_EQ(MalLoopbackPeer::connectorOwner(server, GetParam()), getuid());
+  EXPECT_EQ(connectorOwnerByAddresses(server, GetParam()), getuid());
   close(client);
   close(server);
+}
+
+// A server asks once per connection: however many it asks about, the answers stay right and
+// it holds no more descriptors than after the first.
+TEST_P(MalLoopbackPeerTest, ManyQuestionsAreAnsweredWithoutHoldingMoreDescriptors) {
+  OwnListener listener;
+  size_t held = 0;
+  for (int question = 0; question < 200; ++question) {
+    int client = connectTo(listener.port);
+    int server = listener.accepted();
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(connectorOwnerByAddresses(server, GetParam()), getuid()) << "question " << question;
+    ASSERT_EQ(MalLoopbackPeer::listenerOwner(client, GetParam()), getuid()) << "question " << question;
+    close(client);
+    close(server);
+    if (question == 0) held = openDescriptors();
+    ASSERT_EQ(openDescriptors(), held) << "question " << question;
+  }
 }
 
 TEST_P(MalLoopbackPeerTest, AListenerOnEveryAddressOfBothKindsIsNamed) {
@@ -130,6 +168,14 @@ TEST_P(MalLoopbackPeerTest, WhatIsNotALoopbackConnectionNamesNobody) {
   close(pair[0]);
   close(pair[1]);
   EXPECT_EQ(MalLoopbackPeer::listenerOwner(-1, GetParam()), std::nullopt);
+  // Addresses that are not both loopback IPv4 ones name nobody either.
+  const sockaddr_in loopback = vantrel_test::loopbackAddress(5327);
+  sockaddr_in elsewhere = loopback, unset{};
+  elsewhere.sin_addr.s_addr = htonl(0x0a000001);
+  for (const auto& [self, other] : {std::pair{loopback, elsewhere}, std::pair{elsewhere, loopback},
+                                    std::pair{unset, loopback}, std::pair{loopback, unset}}) {
+    EXPECT_EQ(MalLoopbackPeer::connectorOwner(self, other, GetParam()), std::nullopt);
+  }
 }
 
 TEST_P(MalLoopbackPeerTest, AListenerOfAnotherUserIsThatUsersEvenBeforeItAccepts) {
@@ -155,6 +201,7 @@ TEST_P(MalLoopbackPeerTest, AClientOfAnotherUserIsThatUsers) {
   char asked = 0;
   ASSERT_EQ(recv(server, &asked, 1, 0), 1);
   EXPECT_EQ(MalLoopbackPeer::connectorOwner(server, GetParam()), OtherUser::id());
+  EXPECT_EQ(connectorOwnerByAddresses(server, GetParam()), OtherUser::id());
   ASSERT_EQ(send(server, "!", 1, 0), 1);
   client.join();
   EXPECT_TRUE(exchanged);

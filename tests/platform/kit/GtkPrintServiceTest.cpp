@@ -4,7 +4,8 @@
 // beside the printed file; a job the printer drops later is told. The file goes to CUPS as it is,
 // with options for what CUPS does itself: the pages chosen, copies, fitting to the paper and
 // black and white, handed over from any thread. A job CUPS holds is followed by asking for that
-// job alone, on a thread of its own: a scheduler that stalls holds no window.
+// job alone, on a thread of its own, and the printer list is asked on one: a scheduler that stalls
+// holds no window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -29,6 +30,7 @@
 #include "Eventually.h"
 #include "PdfInspector.h"
 #include "PrintService.h"
+#include "PrinterQuestion.h"
 #include "PrivateCups.h"
 #include "RequiredTools.h"
 #include "ThreadWait.h"
@@ -103,7 +105,7 @@ class GtkPrintServiceTest : public ::testing::Test {
   // choice of "hold" in the dialog's job tab), as handed over on a thread of its own. The job's id.
   int heldJob(kit::GtkPrintService& service) {
     kit::PrintChoice choice;
-    if (service.choose(options_, nullptr, choice) != kit::PrintResult::Printed) return 0;
+    if (service.choose(options_, service.printers(), nullptr, choice) != kit::PrintResult::Printed) return 0;
     choice.settings.emplace_back("job-hold-until", "indefinite");
     std::string error;
     kit::PrintResult result = kit::PrintResult::Failed;
@@ -118,10 +120,65 @@ class GtkPrintServiceTest : public ::testing::Test {
     }
   }
 
-  // Whether the job follower waits for the scheduler's answer (not between two questions).
-  static bool followerWaitsOnScheduler() {
-    const std::optional<vantrel_test::ThreadWait> wait = vantrel_test::threadWait(kit::CupsJobFollower::kThreadName);
+  // Whether the thread named `name` waits for the scheduler's answer (not between two questions).
+  static bool waitsOnScheduler(const char* name) {
+    const std::optional<vantrel_test::ThreadWait> wait = vantrel_test::threadWait(name);
     return wait && wait->number != SYS_nanosleep && wait->number != SYS_clock_nanosleep;
+  }
+
+  // Stops the scheduler until release(). Should the window's thread wait for it after all, the
+  // scheduler goes on by itself after a minute, so that the test ends (and fails).
+  class StalledScheduler {
+   public:
+    explicit StalledScheduler(PrivateCups& cups) : cups_(cups) {
+      cups_.pause();
+      watchdog_ = std::thread([this] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (changed_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; })) return;
+        fired_ = true;
+        cups_.resume();
+      });
+    }
+    ~StalledScheduler() { release(); }
+    // Lets the scheduler go on; true when the watchdog had to.
+    bool release() {
+      if (watchdog_.joinable()) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          released_ = true;
+        }
+        changed_.notify_all();
+        watchdog_.join();
+        cups_.resume();
+      }
+      return fired_;
+    }
+
+   private:
+    PrivateCups& cups_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false, fired_ = false;
+    std::thread watchdog_;
+  };
+
+  // Whether posted work runs on the main loop while the thread named `name` waits for the
+  // stalled scheduler (and it still does afterwards).
+  static bool loopTurnsWhileWaiting(const char* name) {
+    const bool waits = vantrel_test::eventually([&] {
+      turnMainLoop();
+      return waitsOnScheduler(name);
+    }, 30000, 20);
+    if (!waits) {
+      ADD_FAILURE() << "no thread \"" << name << "\" waits for the stalled scheduler";
+      return false;
+    }
+    bool turned = false;
+    kit::Application::performOnMainThread([&] { turned = true; });
+    return vantrel_test::eventually([&] {
+      turnMainLoop();
+      return turned;
+    }, 30000, 5) && waitsOnScheduler(name);
   }
 
   PrivateCups cups_;
@@ -138,7 +195,9 @@ TEST_F(GtkPrintServiceTest, PrintsToTheSchedulersQueuesAndTellsARefusal) {
   std::string error;
   ASSERT_TRUE(cups_.addQueue("Ward", true, error)) << error;
   ASSERT_TRUE(cups_.addQueue("Quota", false, error)) << error;
-  EXPECT_EQ(service.printers(), (std::vector<std::string>{"Quota", "Ward"}));
+  const kit::PrinterList known = service.printers();
+  EXPECT_EQ(known.names, (std::vector<std::string>{"Quota", "Ward"}));
+  EXPECT_EQ(known.preferred, "Ward");
 
   // Taken: both pages reach the queue's file, turned onto its portrait paper.
   ASSERT_EQ(service.printPDF(pdf_, options_, nullptr), kit::PrintResult::Printed) << service.lastError();
@@ -175,7 +234,7 @@ TEST_F(GtkPrintServiceTest, TheJobAsksCupsForThePagesCopiesFitAndColourChosen) {
   const std::string file = pagesFile(5);
   kit::GtkPrintService service;
   kit::PrintChoice base;
-  ASSERT_EQ(service.choose(options_, nullptr, base), kit::PrintResult::Printed);
+  ASSERT_EQ(service.choose(options_, service.printers(), nullptr, base), kit::PrintResult::Printed);
   EXPECT_EQ(base.printer, "Ward");
   struct Case {
     const char* what;
@@ -304,39 +363,11 @@ TEST_F(GtkPrintServiceTest, AStalledSchedulerHoldsNoWindow) {
     return std::count(all.begin(), all.end(), "Get-Job-Attributes") >= 1;
   }, 60000, 50)) << "the job is not followed";
 
-  // The scheduler stalls. Should the window's thread wait for it after all, a watchdog lets the
-  // scheduler go on after a while, so that the test ends (and fails).
-  cups_.pause();
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool released = false, watchdogFired = false;
-  std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; })) return;
-    watchdogFired = true;
-    cups_.resume();
-  });
-  const bool followerWaits = vantrel_test::eventually([&] {
-    turnMainLoop();
-    return followerWaitsOnScheduler();
-  }, 30000, 20);
-  // The main loop still runs posted work while the follower waits.
-  bool turned = false;
-  kit::Application::performOnMainThread([&] { turned = true; });
-  const bool turnedWhileWaiting = vantrel_test::eventually([&] {
-    turnMainLoop();
-    return turned;
-  }, 30000, 5) && followerWaitsOnScheduler();
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    released = true;
-  }
-  changed.notify_all();
-  watchdog.join();
-  cups_.resume();
-  EXPECT_TRUE(followerWaits) << "no follower thread waits for the stalled scheduler";
-  EXPECT_TRUE(turnedWhileWaiting) << "the main loop did not turn while the scheduler stalled";
-  EXPECT_FALSE(watchdogFired) << "the main thread waited for the stalled scheduler";
+  // The scheduler stalls; the main loop still runs posted work while the follower waits.
+  StalledScheduler stalled(cups_);
+  EXPECT_TRUE(loopTurnsWhileWaiting(kit::CupsJobFollower::kThreadName))
+      << "the main loop did not turn while the scheduler stalled";
+  EXPECT_FALSE(stalled.release()) << "the main thread waited for the stalled scheduler";
 
   ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
   EXPECT_TRUE(vantrel_test::eventually([&] {
@@ -345,6 +376,28 @@ TEST_F(GtkPrintServiceTest, AStalledSchedulerHoldsNoWindow) {
   }, 60000, 50)) << cups_.log();
   EXPECT_EQ(told, std::vector<std::string>{"the job was cancelled at the printer"});
   EXPECT_EQ(toldOn, std::this_thread::get_id()) << "told off the main loop";
+}
+
+// The printer list is asked on a thread of its own: while the scheduler stalls the main loop
+// keeps turning, and once it answers the list (its queues, the default among them) reaches the
+// main loop.
+TEST_F(GtkPrintServiceTest, ThePrinterListIsAskedOffTheWindowsThread) {
+  std::string error;
+  ASSERT_TRUE(cups_.addQueue("Ward", true, error)) << error;
+  ASSERT_TRUE(cups_.addQueue("Quota", false, error)) << error;
+  kit::GtkPrintService service;
+  StalledScheduler stalled(cups_);
+  kit::PrinterQuestion question(service);
+  EXPECT_TRUE(loopTurnsWhileWaiting(kit::PrinterQuestion::kThreadName))
+      << "the main loop did not turn while the scheduler stalled";
+  EXPECT_FALSE(question.answered());
+  EXPECT_FALSE(stalled.release()) << "the main thread waited for the stalled scheduler";
+  ASSERT_TRUE(vantrel_test::eventually([&] {
+    turnMainLoop();
+    return question.answered();
+  }, 60000, 20)) << cups_.log();
+  EXPECT_EQ(question.answer().names, (std::vector<std::string>{"Quota", "Ward"}));
+  EXPECT_EQ(question.answer().preferred, "Ward");
 }
 
 }  // namespace

@@ -542,6 +542,95 @@ TEST_F(ReportViewerTest, PrintWaitsForTheDiskOffTheWindowsThread) {
   EXPECT_FALSE(fs::exists(printing_->jobs()[0].path)) << "the print file goes once the job has it";
 }
 
+// A printing system slow to say which printers it has holds up no window: the list is asked on a
+// thread of its own while the progress window is up and answers clicks and keys. Once the list
+// comes, the print goes on as before (the dialog, or "No Printer Connected"); a print cancelled
+// or ended from outside meanwhile shows no dialog and prints nothing, and the next print works.
+TEST_F(ReportViewerTest, PrintAsksForThePrintersOffTheWindowsThread) {
+  useSet(kSets[0]);
+  ReportViewerComponent& bar = openViewer().reportViewer();
+  const std::string appFolder = app_.root() / "/Applications/Vantrel Obrixa/";
+  // The progress window in front while the list is awaited, else null.
+  const auto progressWindow = [&]() -> kit::Window* {
+    for (kit::Window* window : AppHarness::visibleWindows()) {
+      if (window == &app_.mainWindow()) continue;
+      if (AppHarness::labelWithText(window->contentView(), "Preparing the report for printing.")) return window;
+    }
+    return nullptr;
+  };
+  enum class WhileWaiting { Wait, ClickCancel, PressEscape, EndFromOutside };
+  struct Case {
+    const char* what;
+    std::vector<std::string> printers;
+    WhileWaiting act;
+    bool printed;
+    const char* told;  // the message shown afterwards ("" none)
+  };
+  const Case cases[] = {
+      {"answered later", {"Office"}, WhileWaiting::Wait, true, ""},
+      {"no printer, answered later", {}, WhileWaiting::Wait, false, "No Printer Connected"},
+      {"Cancel clicked", {"Office"}, WhileWaiting::ClickCancel, false, ""},
+      {"Escape pressed", {"Office"}, WhileWaiting::PressEscape, false, ""},
+      {"ended from outside", {"Office"}, WhileWaiting::EndFromOutside, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    printing_->setPrinters(c.printers);
+    const size_t jobsBefore = printing_->jobs().size();
+    const int dialogsBefore = printing_->dialogsShown(), answeredBefore = printing_->printerListsAnswered();
+    bool shownWhileWaiting = false, handledWhileWaiting = false;
+    // Told on the asking thread as it waits: the main loop is given the person's step, then
+    // the list is let go.
+    printing_->holdPrinterList([&] {
+      kit::Application::performOnMainThread([&] {
+        kit::Window* progress = progressWindow();
+        shownWhileWaiting = progress != nullptr && kit::Application::shared().modalWindow() == progress;
+        if (progress) AppHarness::writePNG(*progress, "printer-list-pending");
+        auto* cancel = progress ? AppHarness::findView<CustomButton>(progress->contentView(), [](CustomButton& b) {
+          return b.title() == "Cancel" && !b.isHidden();
+        }) : nullptr;
+        switch (c.act) {
+          case WhileWaiting::Wait: handledWhileWaiting = cancel != nullptr; break;
+          case WhileWaiting::ClickCancel: handledWhileWaiting = cancel && AppHarness::click(*cancel); break;
+          case WhileWaiting::PressEscape:
+            handledWhileWaiting = progress && AppHarness::pressKey(*progress, kit::Key::Escape);
+            break;
+          case WhileWaiting::EndFromOutside:
+            handledWhileWaiting = progress != nullptr;
+            kit::Application::shared().abortModal();
+            break;
+        }
+        printing_->releasePrinterList();
+      });
+    });
+    ASSERT_TRUE(AppHarness::click(bar.printButton()));
+    printing_->holdPrinterList(nullptr);
+    printing_->releasePrinterList();
+    // The asking thread is done with the service before the case goes on.
+    ASSERT_TRUE(vantrel_test::eventually([&] { return printing_->printerListsAnswered() > answeredBefore; }, 60000, 5));
+    AppHarness::runPending();
+    EXPECT_TRUE(shownWhileWaiting) << "no progress window while the printers were asked for";
+    EXPECT_TRUE(handledWhileWaiting) << "the window did not take the step while the printers were asked for";
+    EXPECT_FALSE(printing_->printerListTimedOut()) << "the list was let go only by its limit";
+    EXPECT_FALSE(printing_->printerListAskedOnMainThread()) << "the printers were asked on the window's thread";
+    EXPECT_EQ(progressWindow(), nullptr) << "the progress window stayed";
+    EXPECT_EQ(printing_->jobs().size(), jobsBefore + (c.printed ? 1 : 0)) << messagesShown();
+    EXPECT_EQ(printing_->dialogsShown(), dialogsBefore + (c.printed ? 1 : 0));
+    EXPECT_FALSE(fs::exists(appFolder + "color.pdf") || fs::exists(appFolder + "blackAndWhite.pdf"));
+    if (*c.told) {
+      EXPECT_NE(messagesShown().find(c.told), std::string::npos) << messagesShown();
+      EXPECT_TRUE(dismissMessage());
+    } else {
+      EXPECT_EQ(messagesShown(), "");
+    }
+  }
+  // After all that, a print with a printing system that answers at once goes out.
+  printing_->setPrinters({"Office"});
+  const size_t jobsBefore = printing_->jobs().size();
+  ASSERT_TRUE(AppHarness::click(bar.printButton()));
+  EXPECT_EQ(printing_->jobs().size(), jobsBefore + 1) << messagesShown();
+}
+
 // A print files' folder that cannot be used (a link put in its place) is told to the user once
 // the dialog is answered; nothing is sent and nothing is written through the link.
 TEST_F(ReportViewerTest, PrintTellsAFolderItCannotUse) {
