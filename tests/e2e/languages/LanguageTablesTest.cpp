@@ -407,10 +407,17 @@ TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
   EXPECT_EQ(text.find("ID:"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(expectedDates().period) + " ("), std::string::npos) << expectedDates().period << "\n" << text;
   // Percentages (the chart's shares, the notes) as the language writes them: French sets a
-  // no-break space between the figure and "%", the others none.
+  // no-break space between the figure and "%", so the sign is a word of its own; the others
+  // write it on the figure.
+  int glued = 0, apart = 0;
+  for (const vantrel_test::PdfWord& w : pdf.words()) {
+    if (w.page != 1) continue;
+    if (w.text == "%") ++apart;
+    if (std::regex_search(w.text, std::regex("[0-9]%$"))) ++glued;
+  }
   const bool french = GlobalVariableClass::frenchTypography();
-  EXPECT_TRUE(std::regex_search(text, std::regex(french ? "[0-9] %" : "[0-9]%"))) << text;
-  EXPECT_FALSE(std::regex_search(text, std::regex(french ? "[0-9]%" : "[0-9] %"))) << text;
+  EXPECT_GT(french ? apart : glued, 0) << text;
+  EXPECT_EQ(french ? glued : apart, 0) << text;
   // The side margin's print date: the label, however many words it has, then the date.
   const std::string printed = asExtracted(inCapitals(AppConfig::sharedConfigFile().getValueOfKey(1843))) + " ";
   const size_t label = text.find(printed);
