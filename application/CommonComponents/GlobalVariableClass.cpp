@@ -334,6 +334,10 @@ std::string GlobalVariableClass::labelled(const std::string& label, const std::s
   return frenchTypography() ? label + "\u00A0: " + value : label + separator + value;
 }
 
+std::string GlobalVariableClass::percentSign() { return frenchTypography() ? "\u00A0%" : "%"; }
+
+std::string GlobalVariableClass::withPercentSign(const std::string& figure) { return figure + percentSign(); }
+
 // ---- Dates ----
 
 void GlobalVariableClass::setDateFormatIndex() {

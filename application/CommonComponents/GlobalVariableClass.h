@@ -309,6 +309,11 @@ class GlobalVariableClass {
   // A label, its colon and a value: `separator` (":", ": " or " : ", as the screen or page sets
   // it) between them, except in French, which writes "label : value" with a no-break space.
   static std::string labelled(const std::string& label, const std::string& separator, const std::string& value);
+  // The percent sign as the table's language sets it after a figure: French puts a no-break
+  // space before it ("50\u00A0%"), the others nothing.
+  static std::string percentSign();
+  // A figure and its percent sign ("50%", in French "50\u00A0%").
+  static std::string withPercentSign(const std::string& figure);
   // The text a text field of the given frame shows: the whole text when it fits (measured with
   // `measureWidth` at 0.65 x the field height, plus 10 points of margin), else its start and
   // "...". `measureWidth(text, fontSize)` gives the width of one line in Helvetica.

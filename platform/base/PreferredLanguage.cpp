@@ -61,7 +61,7 @@ std::string languageTag(const std::string& localeText) {
   std::string rest = name.substr(separator + 1);
   const size_t last = rest.find_last_of("_-");
   const std::string region = last == std::string::npos ? rest : rest.substr(last + 1);
-  if (region.size() == 2 && isLetters(region)) tag += "-" + cased(region, true);
+  if (region.size() == 2 && isLetters(region)) tag.append("-").append(cased(region, true));
   return tag;
 }
 

@@ -51,8 +51,8 @@ std::string DatePicker::partText(Part part) const {
 }
 
 std::string DatePicker::text() const {
-  std::string t = partText(Part::Hour) + ":" + partText(Part::Minute);
-  if (style_ == ClockStyle::TwelveHour) t += " " + partText(Part::AmPm);
+  std::string t = partText(Part::Hour).append(":").append(partText(Part::Minute));
+  if (style_ == ClockStyle::TwelveHour) t.append(" ").append(partText(Part::AmPm));
   return t;
 }
 

@@ -139,7 +139,7 @@ bool LinuxBridgeBus::readInfo(libusb_device* device, BridgeDeviceInfo* info) {
   uint8_t ports[8];
   int count = libusb_get_port_numbers(device, ports, sizeof(ports));
   std::string chain;
-  for (int i = 0; i < count; ++i) chain += (i ? "." : "") + std::to_string(ports[i]);
+  for (int i = 0; i < count; ++i) chain.append(i ? "." : "").append(std::to_string(ports[i]));
   info->location = LinuxHidBus::locationFromPath(libusb_get_bus_number(device), chain);
   info->vendorId = descriptor.idVendor;
   info->productId = descriptor.idProduct;

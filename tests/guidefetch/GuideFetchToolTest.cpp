@@ -207,7 +207,7 @@ TEST_F(GuideFetchToolTest, EachFailureHasItsLineAndStatus) {
     EXPECT_EQ(run({c.address, c.folder}, output), 1) << c.address;
     EXPECT_EQ(output, c.line) << c.address << " -> " << c.folder;
     // A target that cannot be formed is known before anything is fetched.
-    if (c.line == " FAIL invalid_directory_path\n") EXPECT_EQ(server_.requests().size(), asked) << c.address;
+    if (c.line == " FAIL invalid_directory_path\n") { EXPECT_EQ(server_.requests().size(), asked) << c.address; }
   }
   EXPECT_EQ(listing(root_), before);
   EXPECT_EQ(readFile(root_ / "secret"), "local file");

@@ -35,6 +35,19 @@ class SmallTables(unittest.TestCase):
         ("%d:%02d", 0),                           # placeholders
         ("Plage" + NB + ": %@ et suite" + NB + "?", 0),
         ("Plage : %@ ; suite ?", 3),
+        ("50% de vos mesures", 1),                # a percent sign glued to its figure
+        ("50 % de vos mesures", 1),               # or after a plain blank
+        ("%d%% de vos mesures", 1),               # or to its placeholder
+        ("%.1f\u202f%%", 1),
+        ("50" + NB + "% et %d" + NB + "%%", 0),
+        ("%d%@ de vos mesures", 0),               # the program fills the second with its sign
+        ("%d-%d mg/dL", 0),
+        ("5am - 11am", 2),                        # hours of the day, the English way
+        ("de 5 pm", 1),
+        ("5 h - 11 h", 2),                        # "h" after a plain blank
+        ("5" + NB + "h - 11" + NB + "h", 0),
+        ("am", 0),                                # the meter's 12-hour clock sign alone
+        ("Programme à 8 heures", 0),
     ]
 
     def test_each_case(self):

@@ -11,7 +11,7 @@ struct TestZipEntry {
   std::string name;
   std::string data;    // a file's bytes
   Kind kind = File;
-  std::string target;  // a link's target
+  std::string target{};  // a link's target
 };
 
 // The bytes of a zip archive holding the entries in order.

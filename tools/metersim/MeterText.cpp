@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Joined.h"
 #include "malstring.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::string describe(std::string_view character) {
   snprintf(number, sizeof number, "U+%04lX", static_cast<unsigned long>(code));
   bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
   return control ? std::string(number) + " (a control character)"
-                 : "\"" + std::string(character) + "\" (" + number + ")";
+                 : vantrel::joined("\"", character, "\" (", number, ")");
 }
 
 }  // namespace
@@ -78,8 +79,8 @@ bool checkMeterText(std::string_view field, std::string_view utf8, std::string& 
     bool held = malStringFromUTF8(character, byte, sizeof byte) == 0 && holdable(static_cast<unsigned char>(byte[0]));
     bool allowedHere = length > 1 || refused.find(character[0]) == std::string_view::npos;
     if (held && allowedHere) continue;
-    error = std::string(field) + ": the meter cannot hold " + describe(character) +
-            (held ? " in this text" : ": its texts are Windows-1252 characters");
+    error = vantrel::joined(field, ": the meter cannot hold ", describe(character),
+                            held ? " in this text" : ": its texts are Windows-1252 characters");
     return false;
   }
   return true;

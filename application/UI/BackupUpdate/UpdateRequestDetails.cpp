@@ -9,6 +9,7 @@
 #include "AppConfig.h"
 #include "AppSettings.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "UpdateManager.h"
 #include "WallClock.h"
 #include "stDeviceObject.h"
@@ -57,7 +58,7 @@ UpdateRequestDetails UpdateRequestDetails::gather() {
   d.serialNo = GlobalVariableClass::convertCharToString(ui.sz_SerialNumber, sizeof ui.sz_SerialNumber);
   d.softVer = GlobalVariableClass::convertCharToString(ui.szSoftwareVer_$swver, sizeof ui.szSoftwareVer_$swver);
   d.recoveryFlag = ui.nRcvryNeeded_$swver;
-  d.recoveryFlagVersion = "." + std::to_string(ui.nRcvryNeeded_$swver);
+  d.recoveryFlagVersion = vantrel::joined(".", std::to_string(ui.nRcvryNeeded_$swver));
   d.meterHardwareVersion = ui.nhardwareVer_$hwver;
   if (d.meterConnected) {
     d.meterLang = GlobalVariableClass::meterLanguage(ui.nLanguageID_$lang);

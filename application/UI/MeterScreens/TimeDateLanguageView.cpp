@@ -6,6 +6,7 @@
 #include "AppConfig.h"
 #include "AppConfiguration.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "KitBridge.h"
 #include "MeterClockText.h"
 #include "ScreenContext.h"
@@ -91,8 +92,8 @@ double TimeDateLanguageView::timeDateLanguageStart(const kit::Rect& box) {
   const kit::Rect clockStyle{tw, caption.y - 35, labelWidth - tw, 30};
   addLabel(*timeDateLanguageCustomBox_, clockStyle, screen::text(kClockText), bold, kit::Color::black());
   myMatrix_ = std::make_shared<kit::RadioMatrix>(kit::Point{labelWidth, clockStyle.y + 2}, 1, 2, kit::Size{185, 22});
-  myMatrix_->setCellTitle(0, " " + screen::text(kTwelveHourText));
-  myMatrix_->setCellTitle(1, " " + screen::text(kTwentyFourHourText));
+  myMatrix_->setCellTitle(0, vantrel::joined(" ", screen::text(kTwelveHourText)));
+  myMatrix_->setCellTitle(1, vantrel::joined(" ", screen::text(kTwentyFourHourText)));
   myMatrix_->setCellAction(0, [this](kit::Control&) { clock12(); });
   myMatrix_->setCellAction(1, [this](kit::Control&) { clock24(); });
   if (radioStatus_ == 0 || radioStatus_ == 1) myMatrix_->selectCellAtIndex(radioStatus_ == 0 ? 1 : 0);

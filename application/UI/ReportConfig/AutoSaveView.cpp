@@ -7,6 +7,7 @@
 #include "CReportSettingVO.h"
 #include "FilePanel.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "KitBridge.h"
 #include "PanelTexts.h"
 #include "ReportStatusBarButtons.h"
@@ -29,7 +30,7 @@ AutoSaveView::~AutoSaveView() {
 }
 
 void AutoSaveView::setAllStringValues() {
-  if (!bConfigured_ && !hasFolder()) selectedPathString_ = " ";
+  if (!bConfigured_ && !hasFolder()) selectedPathString_.assign(1, ' ');
 }
 
 void AutoSaveView::createAutoSave(const kit::Rect& frame, bool largeSize) {
@@ -66,7 +67,7 @@ void AutoSaveView::buildControls(const kit::Rect& bounds) {
   addSubview(autoSaveOuterBox_);
 
   const double w = bounds.width, h = bounds.height, half = (w - 40) / 2;
-  autoSaveCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect{20, h - 35, w - 40, 23}, " " + screen::text(1339));
+  autoSaveCheckBox_ = std::make_shared<MyCheckBox>(kit::Rect{20, h - 35, w - 40, 23}, vantrel::joined(" ", screen::text(1339)));
   autoSaveCheckBox_->setFont(toKitFont(gv.textFontWithSize14()));
   autoSaveCheckBox_->setAction([this](kit::Control&) { checkBoxClicked(); });
   autoSaveOuterBox_->addSubview(autoSaveCheckBox_);
@@ -112,7 +113,7 @@ void AutoSaveView::placeSmallControls(const kit::Rect& bounds) {
   autoSaveOptionLabel_->setTextColor(toKitColor(gv.colorRGB_95_140_0()));
   autoSaveOuterBox_->addSubview(autoSaveOptionLabel_);
   autoSaveCheckBox_->setFrame({x, std::min(105.0, h - 50), w - 2 * x, 25});
-  autoSaveCheckBox_->setTitle(" " + screen::text(1016));
+  autoSaveCheckBox_->setTitle(vantrel::joined(" ", screen::text(1016)));
   autoSaveCheckBox_->setFont(small);
   const double listY = autoSaveCheckBox_->frame().y - 36;
   comboBoxInAutoSave_->setFrame({w / 2 - 60, listY, 0.46 * w + 60 - x, 30});

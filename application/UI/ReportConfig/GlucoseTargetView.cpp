@@ -10,6 +10,7 @@
 #include "GlucoseEntryRule.h"
 #include "GlucoseRangeTitles.h"
 #include "Graphics.h"
+#include "Joined.h"
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
 #include "NotificationCenter.h"
@@ -28,6 +29,9 @@ CGlucoseTargetsVO& targets() {
 constexpr int kRangeLow = 70, kRangeHigh = 180, kThresholdLow = 1, kThresholdHigh = 69, kThresholdFloor = 20;
 constexpr float kThresholdFloorMmol = 1.1f;
 constexpr int kLowTargetName = 1380, kHighTargetName = 1379, kHypoThresholdName = 1125;
+
+// The unit shown beside the custom range's figures.
+std::string unitCaption(bool mmol) { return mmol ? vantrel::joined(" ", screen::text(1537)) : screen::text(1180); }
 
 }  // namespace
 
@@ -145,7 +149,7 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   mark_ = label({72, rowY + 4, 10, 20}, "-", toKitFont(gv.textFontBoldWithSize18()));
   mark_->setTextColor(kit::Color::black());
   customRangeGlucoseValuesLabel_ = label({20, rowY, 100, 25}, "", values);
-  const std::string unit = mmol_ ? " " + screen::text(1537) : screen::text(1180);
+  const std::string unit = unitCaption(mmol_);
   customUnit_ = label({144, rowY + 5, 50, 18}, unit, toKitFont(gv.textFontWithSize14()));
   meterTargetMinLabel_ = label({190, rowY, 80, 25}, "", values);
   meterTargetMaxLabel_ = label({190, rowY, 0, 0}, "", values);
@@ -155,7 +159,7 @@ void GlucoseTargetView::buildSmallControls(const kit::Rect& bounds) {
   separatorBox_->setLineColor(kit::Color::grey(0.67));
   separatorBox_->initializeUnicolor(kit::Color::grey(0.67));
   box_->addSubview(separatorBox_);
-  thresholdLabel_ = label({272, choiceY, w - 280, 20}, " " + screen::text(1124), small);
+  thresholdLabel_ = label({272, choiceY, w - 280, 20}, vantrel::joined(" ", screen::text(1124)), small);
   // A threshold text longer than the English takes a second line, as the range titles do.
   deepenToText(*thresholdLabel_);
   thresholdUnit_ = label({335, rowY + 5, w - 340, 18}, unit, toKitFont(gv.textFontWithSize14()));
@@ -300,7 +304,7 @@ void GlucoseTargetView::buildControls(const kit::Rect& bounds) {
   }
   mark_ = label({x + 222, fieldY + 7, 20, 20}, "-", markFont);
   mark_->setTextColor(kit::Color::black());
-  const std::string unit = mmol_ ? " " + screen::text(1537) : screen::text(1180);
+  const std::string unit = unitCaption(mmol_);
   customUnit_ = label({x + 300, fieldY + 8, 70, 18}, unit, size14);
   meterTargetMinLabel_ = label({x + 168, fieldY - 3, 50, 34}, "", values);
   meterTargetMaxLabel_ = label({x + 238, fieldY - 3, 50, 34}, "", values);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
 #include "Utf8Text.h"
@@ -231,7 +232,7 @@ void DailyLineGraphComponent::drawAxisCaption(cairo_t* cr) const {
   if (m_bIsLegacy) x = m_bPDFFlag ? (german ? 106 : 77) : (german ? 83 : 45);
   reportdraw::showText(cr, x, T + 10, title);
 
-  const std::string unit = "(" + reportpage::unitText() + ")";
+  const std::string unit = vantrel::joined("(", reportpage::unitText(), ")");
   if (m_bIsLegacy) {
     x = (m_bPDFFlag ? 139 : 111) - 7 * len(unit);
   } else {
@@ -280,7 +281,7 @@ void DailyLineGraphComponent::drawRows(cairo_t* cr, double yTop, double yBot) {
   }
   if (calc) {
     if (stDeviceObject::sharedDevObj().nCalculateFoodEnter_$calfdent != 0) {
-      const std::string servings = text(1570), unit = "(" + text(1618) + ")";
+      const std::string servings = text(1570), unit = vantrel::joined("(", text(1618), ")");
       reportdraw::showText(cr, L - 7 * len(servings), T + 10, servings);
       reportdraw::showText(cr, L - 20 - 5 * len(unit), T + 23, unit);
     } else {
@@ -321,7 +322,7 @@ void DailyLineGraphComponent::drawRowTitle(cairo_t* cr, double yBot) const {
   if (m_bIsLegacy && !m_bSupportsKetones) return;
   const bool calc = calculatorCountsCarbs();
   const std::string title = text(m_bIsLegacy ? 2010 : 1522);
-  const std::string unit = "(" + text(m_bIsLegacy ? 1537 : 1315) + ")";
+  const std::string unit = vantrel::joined("(", text(m_bIsLegacy ? 1537 : 1315), ")");
   double x = 0, titleY = T + 10, unitY = T + 20;
   if (m_bIsLegacy) {
     const int language = reportpage::realLanguage();

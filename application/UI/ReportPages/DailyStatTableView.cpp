@@ -1,5 +1,6 @@
 #include "DailyStatTableView.h"
 
+#include "Joined.h"
 #include "PageText.h"
 #include <algorithm>
 #include <cmath>
@@ -435,10 +436,10 @@ void DailyStatTableView::drawLegacyLists(cairo_t* cr) {
     const double y = j * shift + (pdf ? 118 : 114);
     const double unitX = pdf ? (language == 1 ? 667 : language == 12 ? 652 : 647)
                              : (language == 1 ? 762 : language == 12 ? 747 : 742);
-    reportdraw::showText(cr, unitX, y, "(" + reportpage::unitText() + ")");
+    reportdraw::showText(cr, unitX, y, vantrel::joined("(", reportpage::unitText(), ")"));
     if (m_bSupportsKetones)
       reportdraw::showText(cr, pdf ? (language == 12 ? 807 : 792) : (language == 12 ? 897 : 882), y,
-                           "(" + text(1537) + ")");
+                           vantrel::joined("(", text(1537), ")"));
   }
 }
 

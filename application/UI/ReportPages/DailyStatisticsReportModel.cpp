@@ -7,6 +7,7 @@
 #include "CairoHandles.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
 #include "Snapshot_Info.h"
@@ -343,7 +344,7 @@ void DailyStatisticsReportModel::drawLegendCarbsAndNotes(cairo_t* cr, bool pdf, 
     }
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    reportdraw::showText(cr, left, y2, grams ? "  " + text(1454) : " " + text(1618));
+    reportdraw::showText(cr, left, y2, grams ? vantrel::joined("  ", text(1454)) : vantrel::joined(" ", text(1618)));
     lastTextX = xc + gap + (pdf ? shift : 0);
     legendText(cr, lastTextX, y2,
                grams ? text(1364) + " (" + text(1454) + ")" : text(1622) + " (" + text(1618) + ")");

@@ -7,6 +7,7 @@
 #include "BaseTableCells.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
 #include "TextMeasurer.h"
@@ -68,7 +69,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   unit.setFontSize(10);
   unit.setFill(ReportColor::white());
   unit.setTextColour(ReportColor::grey(0.4));
-  unit.setText(0, 0, "(" + reportpage::unitText() + ")");
+  unit.setText(0, 0, vantrel::joined("(", reportpage::unitText(), ")"));
   unit.drawAt(cr, BaseTableObj, x + 50, y0);
 
   BaseTableCells hours(1, kHours + 1);
@@ -96,15 +97,16 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   caption.setFontSize(11);
   caption.setFill(captionColour);
   caption.setTextColour(ReportColor::white());
-  caption.setText(0, 0, " " + GlobalVariableClass::labelled(text(2009) + std::to_string(week.number), ": ",
-                                                         dates.longDateFormatWithDayNameFirstNoYear(week.start)) + " - " +
-                            dates.longDateFormatWithDayNameFirst(week.last));
+  caption.setText(0, 0, vantrel::joined(" ",
+                                        GlobalVariableClass::labelled(text(2009) + std::to_string(week.number), ": ",
+                                                                      dates.longDateFormatWithDayNameFirstNoYear(week.start)),
+                                        " - ", dates.longDateFormatWithDayNameFirst(week.last)));
   caption.drawAt(cr, BaseTableObj, x - 1, yc);
 
   const double countX = pdf ? Wc + 40 : Wc - 40;
   const double averageX = countX + cw + 30;
   const double averageWidth = pdf ? cw + 3.99 : cw;
-  const std::string countHeading = " " + text(1019);
+  const std::string countHeading = vantrel::joined(" ", text(1019));
   // As wide as its text (measured in the font it is drawn in), at least over both columns on a
   // PDF page; its right edge on the average column's.
   const double textWidth = TextMeasurer::advance(cr, countHeading, 11) + 9;
@@ -134,7 +136,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   const GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
   int row = 0;
   for (const LogBookDaySlot& day : week.days) {
-    labels.setText(row, 0, " " + day.date.GetDayMonthName());
+    labels.setText(row, 0, vantrel::joined(" ", day.date.GetDayMonthName()));
     for (int h = 0; h < kHours; ++h) {
       const LogBookDaySlot::Hour& hour = day.hours[h];
       if (hour.glucoseCount == 0) continue;
@@ -150,11 +152,11 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
         grid.setTextColour(row, h, ReportColor::white());
       }
     }
-    counts.setText(row, 0, "(" + reportpage::numberText(day.glucoseCount, 0) + ")");
+    counts.setText(row, 0, vantrel::joined("(", reportpage::numberText(day.glucoseCount, 0), ")"));
     averages.setText(row, 0, reportpage::glucoseText(day.glucoseCount ? day.glucoseSum / day.glucoseCount : 0));
     ++row;
     if (!day.hasKetones()) continue;
-    labels.setText(row, 0, "           " + text(2010) + " (" + text(1537) + ")");
+    labels.setText(row, 0, vantrel::joined("           ", text(2010), " (", text(1537), ")"));
     for (int h = 0; h < kHours; ++h) {
       const LogBookDaySlot::Hour& hour = day.hours[h];
       if (hour.ketoneCount == 0) continue;
@@ -162,7 +164,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
       grid.setText(row, h, reportpage::numberText(state.convertMgdl_Mmol(static_cast<int>(average)), 1));
       grid.setFontSize(row, h, pdf ? 7 : 9);
     }
-    counts.setText(row, 0, "(" + reportpage::numberText(day.ketoneCount, 0) + ")");
+    counts.setText(row, 0, vantrel::joined("(", reportpage::numberText(day.ketoneCount, 0), ")"));
     ++row;
   }
 
@@ -192,7 +194,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   notes.setHeight(15);
   notes.setBorder(1);
   notes.setFontSize(10);
-  notes.setText(0, 0, "  " + text(1515));
+  notes.setText(0, 0, vantrel::joined("  ", text(1515)));
   notes.drawAt(cr, BaseTableObj, x, yn);
   kLineGrey.apply(cr);
   cairo_set_line_width(cr, 0.5);

@@ -1,5 +1,6 @@
 #include "LogBookDayTables.h"
 
+#include "Joined.h"
 #include "PageText.h"
 #include <algorithm>
 #include <cmath>
@@ -161,7 +162,7 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   if (isDate) {
     const CMRXDate date(static_cast<int>(month), static_cast<int>(dayOfMonth), static_cast<int>(year));
     const DateFormatUtil dates;
-    caption = " " + dates.longDateFormatWithDayNameFirst(date);
+    caption = vantrel::joined(" ", dates.longDateFormatWithDayNameFirst(date));
     int weekday = 0;
     dates.dayOfTheWeek(date, weekday);
     weekend = weekday == 0 || weekday == 6;
@@ -187,7 +188,7 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   header.setFontSize(11);
   header.setFill(headerColour);
   header.setTextColour(ReportColor::white());
-  header.setText(0, 0, " " + reportpage::text(1072));
+  header.setText(0, 0, vantrel::joined(" ", reportpage::text(1072)));
   header.drawAt(cr, BaseTableObj, (x - 0.5) + T + 1, yc);
   if (!isDate) return false;
 

@@ -4,6 +4,7 @@
 
 #include "CMealEventTrnsFrmrRpt.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr double kPdfScale = 0.91;
 constexpr double kBannerScale = 0.8;
+// The hours of the three meal windows (05:00-11:00, 11:00-17:00, 17:00-23:00) as the table's
+// language writes a span of the day: "5am - 11am", in French "5 h - 11 h".
+constexpr int kWindowHoursText = 9560;
 
 // The meal windows, in minutes after midnight.
 constexpr struct {
@@ -104,9 +108,6 @@ void MealEventAverages_ReportModel::drawTitle(cairo_t* cr, const PageRequest& re
 
 void MealEventAverages_ReportModel::drawCaptions(cairo_t* cr, const PageRequest& request, double y) {
   const bool pdf = request.isPdf();
-  const std::string am = reportpage::text(1837), pm = reportpage::text(1838);
-  const std::string hours[kWindows] = {"    5" + am + " - 11" + am, "    11" + am + " - 5" + pm,
-                                       "    5" + pm + " - 11" + pm};
   const double top = pdf ? y : MealEventColumn::kHeight - 65;
   for (int k = 0; k < kWindows; ++k) {
     double x = MealEventColumn::kWidth / 2.5 + firstLeft(pdf) + 5 + k * MealEventColumn::kDistance;
@@ -116,7 +117,8 @@ void MealEventAverages_ReportModel::drawCaptions(cairo_t* cr, const PageRequest&
     titleViewObj.setdbSizeOne(15);
     titleViewObj.setdbSizeTwo(12);
     titleViewObj.setbw(request.blackAndWhite);
-    titleViewObj.setTitleData(Snapshot_Info(reportpage::text(1619 + k), hours[k]));
+    const std::string hours = vantrel::joined("    ", reportpage::text(kWindowHoursText + k));
+    titleViewObj.setTitleData(Snapshot_Info(reportpage::text(1619 + k), hours));
     titleViewObj.render(cr);
   }
   titleViewObj.setx(nullptr);

@@ -1,5 +1,6 @@
 #include "MealEventTable.h"
 
+#include "Joined.h"
 #include "PageText.h"
 #include <algorithm>
 #include <array>
@@ -199,7 +200,7 @@ void MealEventTable::drawHeadingRest(cairo_t* cr, const MealEventColumn& column,
     reportdraw::showText(cr, layout == 3 ? x - 5 : x, y, pieces[3]);
   }
   const bool mmol = reportpage::showsMmol();
-  reportdraw::showText(cr, x - (mmol ? 8 : 6), y + 14, "(" + reportpage::unitText() + ")");
+  reportdraw::showText(cr, x - (mmol ? 8 : 6), y + 14, vantrel::joined("(", reportpage::unitText(), ")"));
   cairo_set_source_rgb(cr, 0, 0, 0);
 }
 

@@ -6,6 +6,8 @@
 
 #include "CBaseTransfrmr.h"
 #include "CSnapshotTransformer.h"
+#include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "ReportColor.h"
 #include "ReportDrawing.h"
 #include "ReportEngineSupport.h"
@@ -65,8 +67,8 @@ void PiechartGraph::drawPie(cairo_t* cr, double x0, double y0, bool noInsulin) {
       PieParams slice;
       slice.dbPercentage = value;
       char percent[32];
-      std::snprintf(percent, sizeof percent, "%.0f%% ", value);
-      slice.szLabel.chText = percent + text(share.label);
+      std::snprintf(percent, sizeof percent, "%.0f", value);
+      slice.szLabel.chText = vantrel::joined(GlobalVariableClass::withPercentSign(percent), " ", text(share.label));
       slice.bIsGradient = !m_bBWFlag;
       std::copy(std::begin(m_bBWFlag ? share.grey : share.stop1), std::end(m_bBWFlag ? share.grey : share.stop1),
                 slice.dbArrStop1);

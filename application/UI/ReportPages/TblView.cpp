@@ -398,7 +398,7 @@ void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
     insulin.setText(i, 0, amount > 0 ? number(amount, 1) : kNone);
     if (i == n - 1) continue;  // the total has no share
     const double share = k.at(10, figureCell);
-    insulin.setText(i, 1, share > 0 ? number(share, 0) + "%" : kNone);
+    insulin.setText(i, 1, share > 0 ? GlobalVariableClass::withPercentSign(number(share, 0)) : kNone);
   }
   insulin.drawAt(cr, objTbl16C, g.wholeLeft, k.rowY(k.insulinBand + 1));
 }

@@ -110,8 +110,8 @@ void barchartview::drawTargetBar(cairo_t* cr, double x0, double y0, double barWi
     segment.dbPercentage = cell(zone.column);
     segment.bShowLabel = true;
     char value[48];
-    std::snprintf(value, sizeof value, "%.0f%%", segment.dbPercentage);
-    segment.szLabel[0].chText = value;
+    std::snprintf(value, sizeof value, "%.0f", segment.dbPercentage);
+    segment.szLabel[0].chText = GlobalVariableClass::withPercentSign(value);
     segment.szLabel[1].chText = text(zone.label);
     if (m_bBWFlag) {
       segment.dbArrClr[0] = segment.dbArrClr[1] = segment.dbArrClr[2] = zone.grey;

@@ -6,6 +6,7 @@
 #include "AppConfig.h"
 #include "BundleImages.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
 #include "MyStatusBar.h"
@@ -69,7 +70,7 @@ void showSwitch(CustomButton& button, int status) {
   const bool on = status == 1;
   button.setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
   button.setImagePosition(kit::ImagePosition::ImageOverlaps);
-  button.setTitle(on ? screen::text(1203) + "\t" : "\t" + screen::text(1201));
+  button.setTitle(on ? vantrel::joined(screen::text(1203), "\t") : vantrel::joined("\t", screen::text(1201)));
   button.setState(status);
 }
 

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "AppConfig.h"
-#include "BundleImages.h"
 #include "DeviceDataMutex.h"
+#include "EditorControls.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MeterWriteStage.h"
@@ -97,10 +97,7 @@ void InsulinSettingView::setupView() {
 void InsulinSettingView::showSwitchState() {
   GlobalVariableClass& gv = screen::state();
   const bool on = toggleStatus_ == 1;
-  onOffButton_->setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
-  onOffButton_->setImagePosition(kit::ImagePosition::ImageOverlaps);
-  onOffButton_->setTitle(on ? screen::text(1203) + "\t" : "\t" + screen::text(1201));
-  onOffButton_->setState(toggleStatus_);
+  EditorControls::showSwitch(*onOffButton_, toggleStatus_);
   const double alpha = on ? 1.0 : 0.5;
   for (kit::View* v : {static_cast<kit::View*>(line_.get()), static_cast<kit::View*>(textInsulintypetitle_.get()),
                        static_cast<kit::View*>(insulinRapid_.get()), static_cast<kit::View*>(insulinLong_.get())}) {

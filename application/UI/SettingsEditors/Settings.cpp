@@ -9,6 +9,7 @@
 #include "Controller.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "KitBridge.h"
 #include "LocaleDateText.h"
 #include "MeterWriteStage.h"
@@ -131,8 +132,8 @@ double Settings::timeDateLanguageStart(double titleY) {
   addSyncPart(box, valueX, y);
   auto clockLabel = label(box, {twenty, 14, valueX - twenty, 20}, 1051);
   myMatrix_ = std::make_shared<kit::RadioMatrix>(kit::Point{valueX, 10}, 1, 2, kit::Size{kCellWidth, kCellHeight});
-  myMatrix_->setCellTitle(0, " " + screen::text(1006));
-  myMatrix_->setCellTitle(1, " " + screen::text(1007));
+  myMatrix_->setCellTitle(0, vantrel::joined(" ", screen::text(1006)));
+  myMatrix_->setCellTitle(1, vantrel::joined(" ", screen::text(1007)));
   myMatrix_->setCellAction(0, [this](kit::Control&) { clock12(); });
   myMatrix_->setCellAction(1, [this](kit::Control&) { clock24(); });
   myMatrix_->selectCellAtIndex(radioStatus_ == 0 ? 1 : 0);

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "AppConfig.h"
-#include "BundleImages.h"
 #include "DeviceDataMutex.h"
+#include "EditorControls.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "LocalizedFormat.h"
@@ -25,8 +25,6 @@ constexpr int kRangeText = 1357;
 constexpr int kNameForm = 9540, kLowerLimitName = 9541, kUpperLimitName = 9542;
 constexpr int kMgdlText = 1180;
 constexpr int kMmolText = 1537;
-constexpr int kOnText = 1203;
-constexpr int kOffText = 1201;
 
 // The UI copy as the meter link last read it, with the default range of a new meter.
 const stDeviceObject& freshUiCopy() {
@@ -130,10 +128,7 @@ void WeeklyPatterns::assignLimitUIState() {
   const kit::Color textColor = on ? toKitColor(gv.informativeTextColor()) : kit::Color::platformGrey();
   labelforTargetRange_->setTextColor(textColor);
   labelmgdl_->setTextColor(textColor);
-  onOffButton_->setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));
-  onOffButton_->setImagePosition(kit::ImagePosition::ImageOverlaps);
-  onOffButton_->setTitle(on ? screen::text(kOnText) + "\t" : "\t" + screen::text(kOffText));
-  onOffButton_->setState(toggleStatus_);
+  EditorControls::showSwitch(*onOffButton_, toggleStatus_);
   for (kit::View* v : {line_.get(), static_cast<kit::View*>(labelforTargetRange_.get()),
                        static_cast<kit::View*>(targetRangeBegin_.get()), static_cast<kit::View*>(targetRangeEnd_.get()),
                        static_cast<kit::View*>(labelforhighphan_.get()), static_cast<kit::View*>(labelmgdl_.get())})

@@ -5,6 +5,7 @@
 #include "AppConfig.h"
 #include "CReportSettingVO.h"
 #include "GlobalVariableClass.h"
+#include "Joined.h"
 #include "KitBridge.h"
 #include "ScreenContext.h"
 
@@ -51,7 +52,7 @@ kit::AttributedString headingWithOptional(const std::string& caption, bool boldC
   kit::TextAttributes grey;
   grey.font = toKitFont(gv.textFontWithSize14());
   grey.color = kit::Color::platformGrey();
-  heading.append(" " + screen::text(1189), grey);
+  heading.append(vantrel::joined(" ", screen::text(1189)), grey);
   return heading;
 }
 
@@ -188,7 +189,7 @@ void NameModule::buildLabels() {
   const size_t firstEnd = sentences.find('.');
   const bool split = twoLines && firstEnd != std::string::npos && firstEnd + 1 < sentences.size();
   const std::string second = split ? sentences.substr(firstEnd + 1, sentences.find('.', firstEnd + 1) - firstEnd - 1) : "";
-  const std::string checkTitle = split ? " " + sentences.substr(0, firstEnd) + ".\n" + second + "." : sentences;
+  const std::string checkTitle = split ? vantrel::joined(" ", sentences.substr(0, firstEnd), ".\n", second, ".") : sentences;
   kit::Rect checkFrame{m.optionalX, 8, bounds().width - 2 * m.optionalX, 25};
   if (split && bLargeMode_) checkFrame = {checkFrame.x, checkFrame.y - 10, checkFrame.width, checkFrame.height + 10};
   hideNameIdCheckBox_ = std::make_shared<MyCheckBox>(checkFrame, checkTitle);

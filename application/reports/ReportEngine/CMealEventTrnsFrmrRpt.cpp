@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CTransformer.h"
+#include "GlobalVariableClass.h"
 
 using reportengine::SlotDate;
 
@@ -273,7 +274,8 @@ void CMealEventTrnsFrmrRpt::GetRule2and3NotesInfo(std::vector<std::string>& note
     }
     const int p = inTarget * 100 / readings;
     if (p != 0) {
-      notes.push_back(reportengine::formatText(reportengine::text(id), {p, std::string("%"), inTarget, readings}));
+      notes.push_back(
+          reportengine::formatText(reportengine::text(id), {p, GlobalVariableClass::percentSign(), inTarget, readings}));
     }
   };
   note(m_nBeforeMealInTarget, m_nBeforeMeal, 1419);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CReportSettingVO.h"
+#include "Joined.h"
 #include "ReportEngineSupport.h"
 #include "stDeviceObject.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int kOn = 1203;
 constexpr int kOff = 1201;
 
-std::string twoDigits(int value) { return value < 10 ? "0" + std::to_string(value) : std::to_string(value); }
+std::string twoDigits(int value) { return value < 10 ? vantrel::joined("0", std::to_string(value)) : std::to_string(value); }
 
 std::string insulinText(int halfUnits) { return numberText(halfUnits * 0.5, 1); }
 

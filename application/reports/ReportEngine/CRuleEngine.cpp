@@ -6,6 +6,7 @@
 #include "CMealEventTrnsFrmrRpt.h"
 #include "CModalDayTrnsFrmrRpt.h"
 #include "CSnapshotTransformer.h"
+#include "GlobalVariableClass.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -32,7 +33,8 @@ void testingFrequencyRule(float current, float previous, std::vector<std::string
   } else {
     return;
   }
-  std::string note = reportengine::replaceAll(reportengine::text(1430), "%d%s", std::to_string(p) + "%");
+  std::string note =
+      reportengine::replaceAll(reportengine::text(1430), "%d%s", GlobalVariableClass::withPercentSign(std::to_string(p)));
   notes.push_back(reportengine::replaceAll(note, "%s", reportengine::text(direction)));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CTransformer.h"
+#include "GlobalVariableClass.h"
 
 using reportengine::DistinctDayCounter;
 using reportengine::SlotDate;
@@ -236,7 +237,7 @@ void CSnapshotTransformer::GetRule2and3NotesInfo(std::vector<std::string>& notes
     const int p = static_cast<int>(std::ceil(static_cast<double>(share) - 0.5));
     if (p != 0) {
       notes.push_back(reportengine::formatText(reportengine::text(id),
-                                               {p, std::string("%"), inTarget, readings}));
+                                               {p, GlobalVariableClass::percentSign(), inTarget, readings}));
     }
   };
   note(m_nBeforeMealInTarget, m_nBeforeMeal, 1419);
@@ -248,7 +249,7 @@ void CSnapshotTransformer::GetRule9NotesInfo(std::vector<std::string>& notes) co
   const float u = m_fAverageDailyInsulin;
   if (a > 20.0f * u / 100.0f && notes.size() <= 5 && u != 0.0f) {
     const int share = static_cast<int>(std::floor(static_cast<double>(a / u * 100.0f) + 0.5));
-    notes.push_back(reportengine::formatText(reportengine::text(1427), {share, std::string("%")}));
+    notes.push_back(reportengine::formatText(reportengine::text(1427), {share, GlobalVariableClass::percentSign()}));
   }
 }
 

@@ -48,7 +48,7 @@ TEST(MalClientListenerTest, OnlyTheKeyFilesOwnerRootOrTheClientsOwnUserAreTruste
   // Without a key file nobody stands for the device server's user.
   ASSERT_EQ(unlink(malKeyFilePath().c_str()), 0);
   EXPECT_FALSE(client.trustListener(kPort, stranger));
-  if (given) EXPECT_FALSE(client.trustListener(kPort, serverUser));
+  if (given) { EXPECT_FALSE(client.trustListener(kPort, serverUser)); }
   EXPECT_TRUE(client.trustListener(kPort, static_cast<uint32_t>(getuid())));
 }
 

@@ -78,7 +78,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
       process->wait(10000);
     }
     if (meter_) meter_->quit();
-    if (server_.running()) EXPECT_EQ(0, server_.stop()) << server_.log();
+    if (server_.running()) { EXPECT_EQ(0, server_.stop()) << server_.log(); }
     unsetenv("VANTREL_USB_BUS");
   }
 
@@ -112,7 +112,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
     std::string error;
     screen_.setScreenSize(size);
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
-    if (workArea_) ASSERT_NO_FATAL_FAILURE(reserveWorkArea(*workArea_));
+    if (workArea_) { ASSERT_NO_FATAL_FAILURE(reserveWorkArea(*workArea_)); }
     if (accessible) {
       // The registry watches the keyboard of the display: it starts once the display is there.
       accessibilityAddress_ = startAccessibilityBus();

@@ -132,7 +132,7 @@ TEST_F(DailyStatisticsScenario, DefaultScenarioFortnightDayByDay) {
     // Each note the engine found for the day, in the notes row.
     const DailyStatDay figures(day);
     for (const std::string& note : figures.rowNotes)
-      if (note != " ") EXPECT_NE(text.find(note), std::string::npos) << note;
+      if (note != " ") { EXPECT_NE(text.find(note), std::string::npos) << note; }
   }
 
   // The print file has the same pages, turned onto portrait sheets.

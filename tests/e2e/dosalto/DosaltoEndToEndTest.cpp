@@ -358,7 +358,7 @@ TEST_P(DosaltoMeterFault, EndsTheReadOrWriteOnceAndTheNextMeterIsServed) {
         EXPECT_TRUE(server_.waitForLog("read qfx Fail")) << "the server saw the failure";
       }
       c.check(receive(client_, slot), meter);
-      if (c.meterSays != nullptr) EXPECT_TRUE(sim.waitFor(c.meterSays)) << sim.output();
+      if (c.meterSays != nullptr) { EXPECT_TRUE(sim.waitFor(c.meterSays)) << sim.output(); }
     }
   } else {
     ASSERT_TRUE(connectAndRead(slot)) << server_.log();

@@ -406,6 +406,18 @@ TEST_F(LanguageReport, SnapshotPdfShowsTheTableOfTheUsersLanguage) {
   for (const std::string& unwanted : other().snapshotPage) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
   EXPECT_EQ(text.find("ID:"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(expectedDates().period) + " ("), std::string::npos) << expectedDates().period << "\n" << text;
+  // Percentages (the chart's shares, the notes) as the language writes them: French sets a
+  // no-break space between the figure and "%", so the sign is a word of its own; the others
+  // write it on the figure.
+  int glued = 0, apart = 0;
+  for (const vantrel_test::PdfWord& w : pdf.words()) {
+    if (w.page != 1) continue;
+    if (w.text == "%") ++apart;
+    if (std::regex_search(w.text, std::regex("[0-9]%$"))) ++glued;
+  }
+  const bool french = GlobalVariableClass::frenchTypography();
+  EXPECT_GT(french ? apart : glued, 0) << text;
+  EXPECT_EQ(french ? glued : apart, 0) << text;
   // The side margin's print date: the label, however many words it has, then the date.
   const std::string printed = asExtracted(inCapitals(AppConfig::sharedConfigFile().getValueOfKey(1843))) + " ";
   const size_t label = text.find(printed);
@@ -513,6 +525,16 @@ TEST(LanguageTables, MealEventPdfShadesTheFiguresItPrints) {
   const std::string png = folder + "/" + name + ".png";
   ASSERT_TRUE(pdf.renderPage(1, png, 144));
   const std::string text = pdf.text(1);
+  // The three windows' hours as the table writes a span of the day; French counts the hours
+  // to 24 with "h", never "am" or "pm".
+  for (int k = 0; k < 3; ++k) {
+    const std::string hours = asExtracted(AppConfig::sharedConfigFile().getValueOfKey(9560 + k));
+    EXPECT_NE(text.find(hours), std::string::npos) << hours << "\n" << text;
+  }
+  if (GlobalVariableClass::frenchTypography()) {
+    EXPECT_NE(text.find("11 h - 17 h"), std::string::npos) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("[0-9] ?[ap]m"))) << text;
+  }
   const std::string edge = GlobalVariableClass::convert(7.2, 1), above = GlobalVariableClass::convert(7.3, 1);
   // The legend's range, its label's colon set as the language sets it.
   EXPECT_NE(text.find(asExtracted(GlobalVariableClass::labelled(AppConfig::sharedConfigFile().getValueOfKey(1366), ":",

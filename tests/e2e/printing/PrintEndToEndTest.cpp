@@ -141,7 +141,7 @@ class PrintEndToEnd : public ::testing::Test {
     }
     program_.reset();
     if (meter_) meter_->quit();
-    if (server_.running()) EXPECT_EQ(0, server_.stop()) << server_.log();
+    if (server_.running()) { EXPECT_EQ(0, server_.stop()) << server_.log(); }
     cups_.stop();
     unsetenv("VANTREL_USB_BUS");
   }

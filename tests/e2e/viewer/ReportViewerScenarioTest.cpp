@@ -160,7 +160,7 @@ class ReportViewerScenario : public vantrel_test::MeterRigFixture {
     auto* module = dynamic_cast<CreateReportsEditorModule<AutoSaveView>*>(view.objAutoSaveView());
     ASSERT_NE(module, nullptr);
     AutoSaveView& editor = module->editor();
-    if (editor.autoSaveCheckBox().state() == 0) ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox()));
+    if (editor.autoSaveCheckBox().state() == 0) { ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox())); }
     ASSERT_NO_FATAL_FAILURE(pick(editor.comboBoxInAutoSave(), format));
     std::filesystem::create_directories(folder);
     headless().setPanelHandler([folder](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {folder}}; });
@@ -252,7 +252,7 @@ TEST_F(ReportViewerScenario, WeekAsModalDayAndLogbookIsCountedWalkedAndSaved) {
     EXPECT_EQ(view.pageModel()->reportType(), p == 1 ? ReportType::ModalDay : ReportType::LogBook) << p;
     EXPECT_EQ(view.page(), p == 1 ? 0 : p - 2) << p;
     AppHarness::writePNG(app_.mainWindow(), "week-page" + std::to_string(p));
-    if (p < n) ASSERT_TRUE(AppHarness::click(bar.forwardArrow()));
+    if (p < n) { ASSERT_TRUE(AppHarness::click(bar.forwardArrow())); }
   }
   for (int p = n; p > 1; --p) ASSERT_TRUE(AppHarness::click(bar.backArrow()));
   EXPECT_EQ(bar.pageText(), "1 / " + std::to_string(n));
@@ -488,7 +488,7 @@ TEST_F(ReportViewerScenario, OlderMeterShowsTheWeeklyLogbook) {
   for (int p = 1; p <= n; ++p) {
     EXPECT_EQ(bar.pageText(), std::to_string(p) + " / " + std::to_string(n));
     AppHarness::writePNG(app_.mainWindow(), "weekly-page" + std::to_string(p));
-    if (p < n) ASSERT_TRUE(AppHarness::click(bar.forwardArrow()));
+    if (p < n) { ASSERT_TRUE(AppHarness::click(bar.forwardArrow())); }
   }
   EXPECT_FALSE(bar.forwardArrow().isEnabled());
 

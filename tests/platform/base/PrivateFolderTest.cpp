@@ -54,7 +54,7 @@ TEST(PrivateFolderTest, OnlyARealFolderOfTheUsersOwnPasses) {
     std::string error;
     EXPECT_EQ(PrivateFolder::check(folder, error), c.passes) << error;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    if (c.passes) EXPECT_EQ(modeOf(folder), 0700u);
+    if (c.passes) { EXPECT_EQ(modeOf(folder), 0700u); }
   }
   // Each part below the base passes the check in turn.
   std::string error;

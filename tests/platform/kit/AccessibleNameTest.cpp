@@ -135,7 +135,7 @@ TEST(AccessibleName, ControlsOfARowAreCalledWithTheRowsName) {
     up->setAccessibilityLabel("Move up");
     for (const std::shared_ptr<View>& control : std::vector<std::shared_ptr<View>>{fields.back(), edits.back(), up}) box->addSubview(control);
     list->addSubview(row);
-    if (i == 1) EXPECT_EQ(nameOf(*up), "Row 2: Move up");
+    if (i == 1) { EXPECT_EQ(nameOf(*up), "Row 2: Move up"); }
   }
   EXPECT_EQ(nameOf(*edits[0]), "Row 1: Edit");
   EXPECT_EQ(nameOf(*edits[1]), "Row 2: Edit");

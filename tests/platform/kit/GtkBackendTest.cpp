@@ -600,9 +600,14 @@ TEST_F(GtkBackendTest, AssistiveToolsReadTablesByRowAndColumnWithTheirHeaders) {
   EXPECT_EQ(atk_object_get_role(cell), ATK_ROLE_TABLE_CELL);
   EXPECT_EQ(atk_object_get_parent(cell), table);
   EXPECT_EQ(atk_object_get_index_in_parent(cell), 8);
+  // ATK marks these three deprecated, but the AT-SPI bridge still asks them (GetIndexAt,
+  // GetRowAtIndex, GetColumnAtIndex), so the table answers them and the test asks them too.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   EXPECT_EQ(atk_table_get_index_at(ATK_TABLE(table), 2, 2), 8);
   EXPECT_EQ(atk_table_get_row_at_index(ATK_TABLE(table), 8), 2);
   EXPECT_EQ(atk_table_get_column_at_index(ATK_TABLE(table), 8), 2);
+#pragma GCC diagnostic pop
   AtkObject* header = atk_table_get_column_header(ATK_TABLE(table), 2);
   ASSERT_NE(header, nullptr);
   EXPECT_STREQ(atk_object_get_name(header), "8a");

@@ -38,17 +38,15 @@ bool toInt(const std::string& text, int& value) {
   return true;
 }
 
-std::string joinNumbers(std::initializer_list<int> numbers) {
-  std::string line;
-  for (int n : numbers) line += (line.empty() ? "" : ",") + std::to_string(n);
-  return line;
-}
-
 template <typename Container>
 std::string joinAll(const Container& numbers) {
   std::string line;
-  for (int n : numbers) line += (line.empty() ? "" : ",") + std::to_string(n);
+  for (int n : numbers) line.append(line.empty() ? "" : ",").append(std::to_string(n));
   return line;
+}
+
+std::string joinNumbers(std::initializer_list<int> numbers) {
+  return joinAll(numbers);
 }
 
 // A text the host sent, at most `max` characters, into the model; false (the model unchanged)
@@ -77,7 +75,7 @@ void themeLines(const std::vector<unsigned char>& theme, std::vector<std::string
     for (size_t i = at; i < std::min(theme.size(), at + kThemeBytesPerLine); ++i) {
       char hex[4];
       snprintf(hex, sizeof hex, "%02X", theme[i]);
-      line += (line.empty() ? "" : " ") + std::string(hex);
+      line.append(line.empty() ? "" : " ").append(hex);
     }
     out.push_back(line);
   }
@@ -298,7 +296,7 @@ bool DosaltoCommandLayer::query(const std::string& word, const std::vector<std::
     out.push_back(joinAll(m.weeklyTrend));
   } else if (word == "alllang?") {
     std::string line;
-    for (const auto& [id, status] : m.languages) line += (line.empty() ? "" : ",") + joinNumbers({id, status});
+    for (const auto& [id, status] : m.languages) line.append(line.empty() ? "" : ",").append(joinNumbers({id, status}));
     out.push_back(line);
   } else if (word == "mlcalget") {
     out.push_back(joinAll(m.mealDoses));

@@ -16,12 +16,9 @@
 
 namespace {
 const char kServerPrefsName[] = "mal";
-// The start line names the build's date and time. A reproducible build sets SOURCE_DATE_EPOCH,
-// which fixes both, so the compiler's warning about them does not apply here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdate-time"
+// The start line names the build's date and time; a reproducible build fixes both through
+// SOURCE_DATE_EPOCH (the build turns the compiler's -Wdate-time off for this file).
 const char kVersionText[] = "1.0 (" __DATE__ " " __TIME__ ")";
-#pragma GCC diagnostic pop
 
 MalServerNetwork* serverNetwork = nullptr;
 MalDriverStarters driverStarters;

@@ -558,7 +558,7 @@ void DosaltoDriver::WriteMeterSecond(MeterSecond* second, Batch& batch, bool& la
     add(batch, command, handler("SetRmndrstrResponseHandler"));
     std::string order = "$rmdstrorder";
     int orderCount = std::min<int>(second->reminderOrderCount, kMeterMaxReminders);
-    for (int i = 0; i < orderCount; ++i) order += "," + std::to_string(second->reminderOrder[i]);
+    for (int i = 0; i < orderCount; ++i) order.append(",").append(std::to_string(second->reminderOrder[i]));
     add(batch, order + "\r\n", handler("SetRmdstorderResponseHandler"));
   }
   if (mask & kSecondChangeTags) writeTagBlock(second, batch, languageReplaced);
@@ -715,6 +715,6 @@ void DosaltoDriver::WriteMeterTags(MeterTag* first, int n, Batch& batch) {
   const MeterSecond* second = meterData->meterSecond;
   std::string order = "$tagorder," + std::to_string(second->tagTable);
   int orderCount = std::min<int>(second->tagOrderCount, kMeterMaxTags);
-  for (int i = 0; i < orderCount; ++i) order += "," + std::to_string(second->tagOrder[i]);
+  for (int i = 0; i < orderCount; ++i) order.append(",").append(std::to_string(second->tagOrder[i]));
   add(batch, order + "\r\n", setHandler("SetTagorderResponseHandler", false));
 }

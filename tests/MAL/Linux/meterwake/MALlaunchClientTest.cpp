@@ -263,7 +263,7 @@ ConsoleRun runConsole(const std::string& input, bool signalWaiting = false) {
   EXPECT_EQ(pipe(lines), 0);
   EXPECT_EQ(pipe(signals), 0);
   EXPECT_EQ(write(lines[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  if (signalWaiting) EXPECT_EQ(write(signals[1], "\x0f", 1), 1);
+  if (signalWaiting) { EXPECT_EQ(write(signals[1], "\x0f", 1), 1); }
   else close(lines[1]);
   char* text = nullptr;
   size_t size = 0;

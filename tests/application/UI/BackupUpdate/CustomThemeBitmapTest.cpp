@@ -384,7 +384,7 @@ TEST_P(HostilePicturesTest, NothingOfHisIsReadOrWrittenThrough) {
   const std::string left = GetParam().leave(folder, root / "/elsewhere", picture);
 
   EXPECT_NE(CustomThemeFiles::existingBitmapPath(), CustomThemeFiles::bitmapPath());
-  if (GetParam().folderRefused) EXPECT_NE(CustomThemeFiles::existingPreviewPath(), CustomThemeFiles::previewPath());
+  if (GetParam().folderRefused) { EXPECT_NE(CustomThemeFiles::existingPreviewPath(), CustomThemeFiles::previewPath()); }
   auto device = std::make_unique<stDeviceObject>();
   std::string reason;
   EXPECT_FALSE(CustomThemeFiles::loadIntoDevice(*device, reason));

@@ -105,7 +105,7 @@ TEST(UpdateAddressTest, OnlyHttpsAddressesOnTheServiceHostAreAccepted) {
   for (const Case& c : cases) {
     std::string why;
     EXPECT_EQ(UpdateAddress::checkedDownloadAddress(c.answer, host, &why), c.accepted) << c.answer;
-    if (!c.accepted) EXPECT_FALSE(why.empty()) << c.answer;
+    if (!c.accepted) { EXPECT_FALSE(why.empty()) << c.answer; }
   }
   EXPECT_TRUE(UpdateAddress::checkedDownloadAddress("https://u.example/p", "u.example"));
   EXPECT_TRUE(UpdateAddress::checkedDownloadAddress("https://u.example:443/p", "u.example"));

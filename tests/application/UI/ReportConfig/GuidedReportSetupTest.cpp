@@ -574,7 +574,7 @@ TEST_F(GuidedReportSetupTest, TimeFrameChooserPresetsAndCalendarPicks) {
     EXPECT_EQ(chooser.isValidate(), p.message == 0);
     EXPECT_EQ(state().bViewCanChange(), p.message == 0);
     EXPECT_EQ(chooser.objAlertView()->isHidden(), p.message == 0);
-    if (p.message != 0) EXPECT_EQ(chooser.objAlertView()->alertMessageLable().stringValue(), text(p.message));
+    if (p.message != 0) { EXPECT_EQ(chooser.objAlertView()->alertMessageLable().stringValue(), text(p.message)); }
   }
 
   // The start calendar open, the end button: the start calendar goes without its day taken.

@@ -81,7 +81,7 @@ TEST_F(MealEventTargetsModelTest, RangeChecksInOrderTheLastFailureIsShown) {
     M m = model(c.mmol);
     for (int field = 0; field < 4; ++field) enter(m, static_cast<M::Field>(field), c.values[static_cast<size_t>(field)]);
     EXPECT_EQ(m.validateEntries(), c.message == 0);
-    if (c.message) EXPECT_EQ(m.messageId(), c.message);
+    if (c.message) { EXPECT_EQ(m.messageId(), c.message); }
     EXPECT_EQ(m.bTabEnabled(), !c.rangeError);
     EXPECT_EQ(m.editButtonForGlucoseTargetAction(), c.message == 0);
     EXPECT_EQ(m.stripShown(), c.message != 0);
@@ -115,7 +115,7 @@ TEST_F(MealEventTargetsModelTest, BothEndsOfEachRangeAreInsideAndTheNextValuesOu
     for (int field = 0; field < 4; ++field) enter(m, static_cast<M::Field>(field), c.values[static_cast<size_t>(field)]);
     EXPECT_EQ(texts(m), c.values) << "typed as shown";
     EXPECT_EQ(m.validateEntries(), c.message == 0);
-    if (c.message) EXPECT_EQ(m.messageId(), c.message);
+    if (c.message) { EXPECT_EQ(m.messageId(), c.message); }
     EXPECT_EQ(m.editButtonForGlucoseTargetAction(), c.message == 0);
   }
 }

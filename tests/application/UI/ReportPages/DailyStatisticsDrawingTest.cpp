@@ -270,7 +270,7 @@ TEST_F(DailyStatisticsPage, BlackAndWhitePageHasNoColour) {
   ASSERT_TRUE(colour.renderPage(1, folder_ + "/colour.png"));
   EXPECT_GT(vantrel_test::pictureColours(folder_ + "/colour.png").colouredPixels, 1000);
   // The legend's heading is legible on both: dark pixels where it is written, left of the swatch.
-  for (const std::string png : {folder_ + "/bw.png", folder_ + "/colour.png"}) {
+  for (const std::string& png : {folder_ + "/bw.png", folder_ + "/colour.png"}) {
     EXPECT_GT(vantrel_test::countPixels(png, 100, 543, 35, 12, dark), 20) << png;
   }
 }

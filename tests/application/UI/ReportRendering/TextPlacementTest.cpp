@@ -113,7 +113,7 @@ TEST_F(TextPlacement, WrappedLinesFitTheirWidthAndLoseNoCharacter) {
     const std::vector<std::string> lines = TextMeasurer::wrap(cr, c.text, c.width, size);
     EXPECT_EQ(lines, c.lines) << c.text << " in " << c.width;
     for (const std::string& line : lines)
-      if (utf8text::length(line) > 1) EXPECT_LE(width(line.c_str()), c.width) << line;
+      if (utf8text::length(line) > 1) { EXPECT_LE(width(line.c_str()), c.width) << line; }
   }
 }
 

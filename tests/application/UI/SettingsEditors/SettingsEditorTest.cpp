@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
 #include "AppHarness.h"
 #include "Controller.h"
 #include "DevhubdServer.h"
@@ -33,7 +32,6 @@ using vantrel_test::DosaltoSimMeter;
 namespace {
 
 GlobalVariableClass& state() { return GlobalVariableClass::sharedGlobalVariableClass(); }
-std::string text(int id) { return AppConfig::sharedConfigFile().getValueOfKey(id); }
 
 class SettingsEditor : public vantrel_test::MeterEditorRig {
  protected:

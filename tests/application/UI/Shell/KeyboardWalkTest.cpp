@@ -385,7 +385,9 @@ TEST_F(KeyboardWalkTest, AltAndAMenusMarkedLetterOpensThatMenu) {
       if (item->isHidden() || item->isSeparator()) continue;
       ASSERT_NE(offsets[i], std::string::npos) << item->title() << " has no letter";
       // The letter the table marks is the one the item gets: no other item of the menu marks it.
-      if (!item->mnemonic().empty()) EXPECT_EQ(offsets[i], item->mnemonicOffset()) << "the table's letter of " << item->title() << " clashes";
+      if (!item->mnemonic().empty()) {
+        EXPECT_EQ(offsets[i], item->mnemonicOffset()) << "the table's letter of " << item->title() << " clashes";
+      }
       kit::MenuItem shown("");
       shown.setMarkedTitle(item->title().substr(0, offsets[i]) + "&" + item->title().substr(offsets[i]));
       EXPECT_TRUE(letters.insert(shown.mnemonic()).second) << "\"" << shown.mnemonic() << "\" twice in " << menu->title();

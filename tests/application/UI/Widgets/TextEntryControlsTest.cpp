@@ -301,7 +301,7 @@ TEST_F(TextEntryTest, ComboBoxTitlesShrinkToShowWholeTexts) {
     const auto measure = [&](const std::string& s) { return font.measure(s).width; };
     EXPECT_EQ(CustomComboBoxCell::fittedTitle(c.title, width, measure) == c.title, c.whole) << c.title << " at " << size;
     EXPECT_GE(size, 11) << c.title;
-    if (font.withSize(16).measure(c.title).width + 10 <= width) EXPECT_EQ(size, 16) << c.title << ": fits as it is";
+    if (font.withSize(16).measure(c.title).width + 10 <= width) { EXPECT_EQ(size, 16) << c.title << ": fits as it is"; }
   }
 }
 

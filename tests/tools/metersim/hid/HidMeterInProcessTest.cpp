@@ -125,7 +125,7 @@ TEST_F(HidMeterInProcessTest, InjectedFaultsEndInARepliedCommand) {
     plugMeter();
     LineDriver* driver = family_.driver();
     ASSERT_NE(nullptr, driver);
-    meter_->addFault({0x21, c.fault, 1, c.delayMs});
+    meter_->addFault({.hostCode = 0x21, .fault = c.fault, .count = 1, .delayMs = c.delayMs});
     std::string line = std::string(100, 'y') + "\r\n";
     int before = meter_->textReportsTaken();
     driver->ask(line, 1000, 3);

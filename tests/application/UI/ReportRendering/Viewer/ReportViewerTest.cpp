@@ -215,7 +215,7 @@ TEST_F(ReportViewerTest, SteppingThroughTheSetMeetsExactlyTheWritersPages) {
       const int item = ReportView::sharedReportView({})->document().itemOfPage(p);
       EXPECT_EQ(bar.reportList().indexOfSelectedItem(), item) << "page " << p;
       if (p == 2) AppHarness::writePNG(app_.mainWindow(), std::string(set.name) + "-page2");
-      if (p < n) ASSERT_TRUE(AppHarness::click(bar.forwardArrow()));
+      if (p < n) { ASSERT_TRUE(AppHarness::click(bar.forwardArrow())); }
     }
     // Pressing the disabled arrow on the last page changes nothing; back to page 1.
     AppHarness::click(bar.forwardArrow());
