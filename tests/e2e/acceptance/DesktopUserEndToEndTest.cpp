@@ -109,6 +109,13 @@ class DesktopUserEndToEnd : public ::testing::Test {
   // program joins.
   void startProgram(const std::string& size, ChildProcess::Environment extra = {}, bool accessible = false,
                     const std::vector<std::string>& arguments = {}) {
+    ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter(size, std::move(extra), accessible, arguments));
+    ASSERT_NO_FATAL_FAILURE(plugInMeter());
+  }
+
+  // The same up to the meter: the program comes up with no meter plugged in.
+  void startProgramWithoutMeter(const std::string& size, ChildProcess::Environment extra = {}, bool accessible = false,
+                                const std::vector<std::string>& arguments = {}) {
     std::string error;
     screen_.setScreenSize(size);
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
@@ -136,9 +143,13 @@ class DesktopUserEndToEnd : public ::testing::Test {
     // Printing, PDF reading, transfers and archives are loaded when first used, not at the start.
     EXPECT_EQ(std::set<std::string>{},
               loadedLibraries(program_->pid(), {"libcups.so", "libpoppler", "libcurl", "libarchive.so", "libcrypto.so"}));
+  }
+
+  // The meter of the scenario plugged in; waits until the status bar says `status` (the meter read).
+  void plugInMeter(const std::string& status = "Meter connected") {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario.string())) << meter_->output();
-    ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
+    ASSERT_TRUE(screen_.waitForText(status, "kit::Label", kWaitMs)) << "the meter was not read";
   }
 
   // What a desktop's panels leave of the screen, told on the root window as a window manager
@@ -468,6 +479,12 @@ const WalkedScreen kReportSetUpScreens[] = {
     {"Quick Print", "QuickPrintView"},
 };
 
+// A step of a guided path: the button that leads there and a view class the step shows.
+struct GuidedStep {
+  const char* button;
+  const char* view;
+};
+
 class ScreenReaderWalk : public DesktopUserEndToEnd {
  protected:
   // The probe's look at every window on show, after `steps` (probe steps that find or press
@@ -519,6 +536,16 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
   // Waits until no control shows `text`: the popup or alert it was on has gone.
   void waitGone(const std::string& text, const std::string& type = "") {
     ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find(text, type); }, kWaitMs)) << "\"" << text << "\" stays on the screen";
+  }
+
+  // Clicks each step's button in turn and walks the step it leads to, each under `path`, its view's class.
+  template <size_t n>
+  void walkSteps(const GuidedStep (&steps)[n], const std::string& path) {
+    for (const GuidedStep& step : steps) {
+      ASSERT_NO_FATAL_FAILURE(clickText(step.button, "CustomButton"));
+      ASSERT_TRUE(screen_.waitUntil([&] { return showsClass(step.view); }, kWaitMs)) << "no " << step.view << " after " << step.button;
+      expectEveryControlNamed(path + " " + step.view);
+    }
   }
 
   // Help -> Check for Updates...
@@ -600,6 +627,71 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
     ASSERT_NO_FATAL_FAILURE(goTo(screen));
     expectEveryControlNamed(screen.item);
   }
+}
+
+// The meter set-up wizard's steps after its welcome page.
+const GuidedStep kSetUpWizardSteps[] = {
+    {"Set Up Meter", "NameView"},
+    {"Next", "TimeDateLanguageView"},
+    {"Next", "ReadyToSave"},
+};
+
+// The guided report set-up's steps, from Create Reports.
+const GuidedStep kGuidedReportSteps[] = {
+    {"Guided Set-up", "NameConfirmationView"},
+    {"Next", "TimeFrameClassView"},
+    {"Next", "ReportsClassView"},
+    {"Next", "GlucoseTargetsClassView"},
+    {"Next", "AutoSaveClassView"},
+    {"Next", "ReadyToCreateClassView"},
+};
+
+// The set-up wizard of a meter that was never set up: its welcome page and each step; the
+// question Exit Setup asks, which Cancel closes; saved, the reports home it leads to.
+TEST_F(ScreenReaderWalk, EveryStepOfTheSetUpWizardNamesEachControlOnce) {
+  layout_.meter.firstStart = 0;
+  ASSERT_TRUE(writeDosaltoScenario(layout_.scenario, layout_.meter));
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("WelcomeView"); }, kWaitMs)) << "no set-up wizard";
+  expectEveryControlNamed("set-up welcome");
+  ASSERT_NO_FATAL_FAILURE(walkSteps(kSetUpWizardSteps, "set-up"));
+  ASSERT_NO_FATAL_FAILURE(clickText("Exit Setup", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Don't Save", "CustomButton", kWaitMs)) << "Exit Setup asked nothing";
+  expectEveryControlNamed("set-up exit question", {"find:push button:Don't Save"});
+  press("push button", "Cancel");
+  ASSERT_NO_FATAL_FAILURE(waitGone("Don't Save", "CustomButton"));
+  ASSERT_NO_FATAL_FAILURE(clickText("Save", "CustomButton"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("ReportHomeView"); }, kWaitMs)) << "the save did not lead to the reports home";
+  expectEveryControlNamed("reports home");
+}
+
+// With no meter plugged in, the no-meter screen; then a meter whose clock is ten minutes behind
+// the computer's: the clock screen, and the alert its Sync shows when the meter refuses the time.
+TEST_F(ScreenReaderWalk, TheNoMeterAndTheClockScreensNameEachControlOnce) {
+  std::string error;
+  ASSERT_TRUE(defaultDosaltoMeter(layout_.meter, time(nullptr) - 600, 1, error)) << error;
+  ASSERT_TRUE(writeDosaltoScenario(layout_.scenario, layout_.meter));
+  ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024", {}, true));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("NoMeterConnectedView"); }, kWaitMs)) << "no no-meter screen";
+  expectEveryControlNamed("no meter");
+  ASSERT_NO_FATAL_FAILURE(plugInMeter("Meter clock differs"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterOutOfSyncView"); }, kWaitMs)) << "no clock screen";
+  expectEveryControlNamed("meter clock differs");
+  meter_->control("dfault fail:time:10");
+  ASSERT_NO_FATAL_FAILURE(clickText("Sync", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("OK", "CustomButton", kWaitMs)) << "no alert after the refused time";
+  expectEveryControlNamed("clock not set alert", {"find:push button:OK"});
+  press("push button", "OK");
+  ASSERT_NO_FATAL_FAILURE(waitGone("OK", "CustomButton"));
+}
+
+// The guided report set-up of a meter read without report preferences, started from Create
+// Reports: every step to the last.
+TEST_F(ScreenReaderWalk, EveryStepOfTheGuidedReportSetUpNamesEachControlOnce) {
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+  ASSERT_TRUE(screen_.waitForText("Guided Set-up", "CustomButton", kWaitMs)) << "Create Reports offers no guided set-up";
+  ASSERT_NO_FATAL_FAILURE(walkSteps(kGuidedReportSteps, "guided report"));
 }
 
 // The update screens: a test's own update service offers new meter software, so the meter's

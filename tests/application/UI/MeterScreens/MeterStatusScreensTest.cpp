@@ -70,6 +70,9 @@ TEST_F(MeterStatusScreensTest, NoMeterScreen) {
   ASSERT_NE(nav, nullptr);
   ASSERT_EQ(nav->labelSet().size(), 1u);
   EXPECT_EQ(nav->labelSet()[0]->stringValue(), " ");
+  // The blank label is no item: a screen reader hears none, and Tab passes the empty panel.
+  EXPECT_TRUE(nav->panel().accessibilityElements().empty());
+  EXPECT_FALSE(nav->panel().acceptsKeyboardFocus());
   ASSERT_NE(piece<MyStatusBar>(), nullptr);
   EXPECT_EQ(piece<MyStatusBar>()->statusPictureName(), "nometer.png");
   noIdTexts(app_.mainWindow().contentView());
