@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,13 @@ class DesktopUserEndToEnd : public ::testing::Test {
   }
 
   void everyControlOnTheScreen(int width, int height, const std::string& scale);
+
+  // What has the keyboard, as a screen reader reads it ("focused <role> "<name>"" lines).
+  std::string focused() {
+    std::string output;
+    ChildProcess::run("/usr/bin/python3", {kProbe, "10", "focused::"}, busEnvironment(accessibilityAddress_), output);
+    return output;
+  }
 
   std::optional<ScreenArea> workArea_;
   Display* panels_ = nullptr;
@@ -539,8 +547,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
   }
 
   // Clicks each step's button in turn and walks the step it leads to, each under `path`, its view's class.
-  template <size_t n>
-  void walkSteps(const GuidedStep (&steps)[n], const std::string& path) {
+  void walkSteps(std::span<const GuidedStep> steps, const std::string& path) {
     for (const GuidedStep& step : steps) {
       ASSERT_NO_FATAL_FAILURE(clickText(step.button, "CustomButton"));
       ASSERT_TRUE(screen_.waitUntil([&] { return showsClass(step.view); }, kWaitMs)) << "no " << step.view << " after " << step.button;
@@ -686,12 +693,28 @@ TEST_F(ScreenReaderWalk, TheNoMeterAndTheClockScreensNameEachControlOnce) {
 }
 
 // The guided report set-up of a meter read without report preferences, started from Create
-// Reports: every step to the last.
+// Reports: every step to the last; on the time frame step, dates of one's own with the start's
+// calendar open.
 TEST_F(ScreenReaderWalk, EveryStepOfTheGuidedReportSetUpNamesEachControlOnce) {
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
   ASSERT_TRUE(screen_.waitForText("Guided Set-up", "CustomButton", kWaitMs)) << "Create Reports offers no guided set-up";
-  ASSERT_NO_FATAL_FAILURE(walkSteps(kGuidedReportSteps, "guided report"));
+  const std::span<const GuidedStep> steps(kGuidedReportSteps);
+  ASSERT_NO_FATAL_FAILURE(walkSteps(steps.first(2), "guided report"));
+  auto frames = screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; }, kWaitMs);
+  ASSERT_TRUE(frames) << "no time frame list";
+  ASSERT_TRUE(screen_.click(*frames)) << screen_.lastOutput();
+  ASSERT_NO_FATAL_FAILURE(clickText("Custom date range", "kit::ComboList::Row"));
+  ASSERT_TRUE(screen_.waitForText("Custom date range", "CustomComboBox", kWaitMs)) << "the list did not take the choice";
+  press("push button", "Choose start date");
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("kit::MonthCalendar"); }, kWaitMs)) << "no calendar";
+  expectEveryControlNamed("guided report calendar");
+  // Escape closes the calendar, the keyboard back on its button; the step may be left then.
+  ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();
+  ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("kit::MonthCalendar"); }, kWaitMs)) << "Escape left the calendar open";
+  EXPECT_TRUE(screen_.waitUntil([&] { return focused().find("focused push button \"Choose start date\"") != std::string::npos; }, kWaitMs))
+      << focused();
+  ASSERT_NO_FATAL_FAILURE(walkSteps(steps.subspan(2), "guided report"));
 }
 
 // The update screens: a test's own update service offers new meter software, so the meter's
@@ -724,11 +747,7 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
   ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
-  auto focusedNow = [&] {
-    std::string output;
-    ChildProcess::run("/usr/bin/python3", {kProbe, "10", "focused::"}, busEnvironment(accessibilityAddress_), output);
-    return output;
-  };
+  auto focusedNow = [&] { return focused(); };
   // Alt+V: the View menu's items show.
   ASSERT_TRUE(screen_.key("alt+v")) << screen_.lastOutput();
   EXPECT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Report Mode"; }, kWaitMs))
