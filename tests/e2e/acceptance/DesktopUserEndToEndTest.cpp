@@ -747,7 +747,6 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
   ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
-  auto focusedNow = [&] { return focused(); };
   // Alt+V: the View menu's items show.
   ASSERT_TRUE(screen_.key("alt+v")) << screen_.lastOutput();
   EXPECT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Report Mode"; }, kWaitMs))
@@ -760,7 +759,7 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
     std::string focus;
     for (int i = 0; i < 60 && focus.find(wanted) == std::string::npos; ++i) {
       if (!screen_.key("Tab")) return "Tab could not be pressed: " + screen_.lastOutput();
-      focus = focusedNow();
+      focus = focused();
     }
     return focus;
   };
@@ -768,11 +767,11 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   std::string focus = tabUntil("focused list item \"Create Reports\"");
   ASSERT_NE(focus.find("focused list item \"Create Reports\""), std::string::npos) << "Tab never reached the navigation\n" << focus;
   ASSERT_TRUE(screen_.key("Down"));
-  EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs));
+  EXPECT_TRUE(screen_.waitUntil([&] { return focused().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs));
   shoot("2-navigation-ring");
   ASSERT_TRUE(screen_.key("Return"));
   EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("Time Frame", "CustomLabel"); }, kWaitMs)) << "Return left Create Reports as it was";
-  EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs))
+  EXPECT_TRUE(screen_.waitUntil([&] { return focused().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs))
       << "the keyboard left the navigation";
   shoot("3-report-set-up");
   // Back on Create Reports from the keyboard, Tab to the Modal Day tile and choose it with Space.
@@ -792,7 +791,7 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   // A popup opened and closed from the keyboard gives the keyboard back to what opened it, and
   // Tab goes on from there: Space on Daily Statistics, Done; then Return on its edit link, Escape.
   const auto focusIsOn = [&](const std::string& name) {
-    return screen_.waitUntil([&] { return focusedNow().find("\"" + name + "\"") != std::string::npos; }, kWaitMs);
+    return screen_.waitUntil([&] { return focused().find("\"" + name + "\"") != std::string::npos; }, kWaitMs);
   };
   const auto popupUp = [&](bool up) {
     return screen_.waitUntil([&] { return screen_.find("Done", "kit::Button").has_value() == up; }, kWaitMs);
@@ -806,17 +805,17 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   ASSERT_NE(focus.find("\"Done\""), std::string::npos) << focus;
   ASSERT_TRUE(screen_.key("Return"));
   ASSERT_TRUE(popupUp(false)) << "Done left the popup open";
-  EXPECT_TRUE(focusIsOn("Daily Statistics")) << "after Done the keyboard is not on the tile\n" << focusedNow();
+  EXPECT_TRUE(focusIsOn("Daily Statistics")) << "after Done the keyboard is not on the tile\n" << focused();
   ASSERT_TRUE(screen_.key("Tab"));
-  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << focusedNow();
+  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << focused();
   ASSERT_TRUE(screen_.key("Return"));
   ASSERT_TRUE(popupUp(true)) << "Return on the edit link opened no popup";
   ASSERT_TRUE(screen_.key("Escape"));
   ASSERT_TRUE(popupUp(false)) << "Escape left the popup open";
-  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << "after Escape the keyboard is not on the edit link\n" << focusedNow();
+  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << "after Escape the keyboard is not on the edit link\n" << focused();
   shoot("6-back-on-the-edit-link");
   ASSERT_TRUE(screen_.key("Tab"));
-  EXPECT_TRUE(focusIsOn("Meal Event Averages")) << "Tab did not go on to the next tile\n" << focusedNow();
+  EXPECT_TRUE(focusIsOn("Meal Event Averages")) << "Tab did not go on to the next tile\n" << focused();
 }
 
 }  // namespace
