@@ -44,9 +44,17 @@ enum class Side { LeftOrAbove, Below };
 // How far a caption, or a group's label, may stand from what it names.
 constexpr double kCaptionReach = 30, kGroupLabelReach = 20;
 
-// The nearest label of the same superview, at most `reach` points away, that ends left of `view`
-// on the same line or stands above it (Side::LeftOrAbove), or that hangs right under it
-// (Side::Below, a caption).
+// Where a label's text ends on the right: a label drawn from its left edge may be wider than
+// its text, and reach under the control it names with blank space alone.
+double textEnd(Label& label, const Rect& frame) {
+  const TextAlignment alignment = label.alignment();
+  if (alignment != TextAlignment::Left && alignment != TextAlignment::Natural) return frame.maxX();
+  return std::min(frame.maxX(), frame.x + Label::kTextInset + label.textSize().width);
+}
+
+// The nearest label of the same superview, at most `reach` points away, whose text ends left of
+// `view` on the same line or that stands above it (Side::LeftOrAbove), or that hangs right under
+// it (Side::Below, a caption).
 std::string labelBeside(View& view, Side side, double reach = 120) {
   View* parent = view.superview();
   if (!parent) return {};
@@ -60,7 +68,8 @@ std::string labelBeside(View& view, Side side, double reach = 120) {
     const bool overlapsAcross = l.x < f.maxX() && l.maxX() > f.x;
     double distance = 1e9;
     if (side == Side::LeftOrAbove) {
-      if (l.maxX() <= f.x + 2 && l.y < f.maxY() && l.maxY() > f.y) distance = f.x - l.maxX();
+      const double end = l.maxX() <= f.x + 2 ? l.maxX() : textEnd(*label, l);
+      if (end <= f.x + 2 && l.y < f.maxY() && l.maxY() > f.y) distance = f.x - end;
       if (l.y >= f.maxY() - 2 && overlapsAcross) distance = std::min(distance, l.y - f.maxY());
     } else if (l.maxY() <= f.y + 2 && overlapsAcross) {
       distance = f.y - l.maxY();

@@ -1,8 +1,11 @@
 #include "KeyboardReach.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "AppHarness.h"
+#include "Application.h"
 #include "Button.h"
 #include "ComboBox.h"
 #include "ControlMap.h"
@@ -70,6 +73,29 @@ std::vector<std::string> KeyboardReach::unreached(kit::Window& window) {
     if (std::find(round.begin(), round.end(), control) == round.end()) missed.push_back(nameOf(control));
   }
   return missed;
+}
+
+bool KeyboardReach::tabTo(kit::Window& window, const std::string& name) {
+  for (int i = 0; i < 200; ++i) {
+    if (nameOf(window.firstResponder()) == name) return true;
+    if (!kit::EventInjector::pressKey(window, kit::Key::Tab)) return false;
+  }
+  return false;
+}
+
+void KeyboardReach::inModal(std::function<void(kit::Window&)> steps) {
+  kit::Application::performOnMainThread([steps = std::move(steps)] {
+    kit::Window* popup = kit::Application::shared().modalWindow();
+    if (popup == nullptr) {
+      ADD_FAILURE() << "no popup runs";
+      return;
+    }
+    steps(*popup);
+    if (popup->isVisible()) {
+      ADD_FAILURE() << "the popup is still open";
+      kit::EventInjector::pressKey(*popup, kit::Key::Escape);
+    }
+  });
 }
 
 }  // namespace vantrel::testing

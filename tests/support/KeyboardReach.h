@@ -1,6 +1,7 @@
 #pragma once
 // What a keyboard user reaches, for the screens' keyboard walks: the controls a mouse can use on
 // a window as it shows now, what a person hears each called, and one round of Tab.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ class KeyboardReach {
   static std::vector<kit::View*> tabRound(kit::Window& window);
   // The controls of `window` a mouse can use that one round of Tab does not reach, by name.
   static std::vector<std::string> unreached(kit::Window& window);
+  // Tab until the keyboard is on the view named `name`; false when a round does not reach it.
+  static bool tabTo(kit::Window& window, const std::string& name);
+  // Runs `steps` inside the modal run of the window the next key opens (a popup, an alert), as
+  // the person in it would act; a window still open afterwards is closed with Escape and fails
+  // the test, and so does no modal run.
+  static void inModal(std::function<void(kit::Window&)> steps);
 };
 
 }  // namespace vantrel::testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AppHarness.h"
+#include "EventInjector.h"
 #include "MyStatusBar.h"
 #include "WriteBackEditor.h"
 
@@ -10,7 +11,7 @@ using vantrel::testing::AppHarness;
 
 namespace vantrel_test {
 
-SaveWatcher::SaveWatcher() {
+SaveWatcher::SaveWatcher(Answer answer) : answer_(answer) {
   WriteBackEditor::setWindowsFactory([this](const WriteBackPolicy&) {
     windows_ = std::make_shared<SaveProgressWindows>(kit::Rect(0, 0, 650, 190));
     return windows_;
@@ -37,7 +38,11 @@ void SaveWatcher::look() {
   if (AlertBox* alert = windows_->failureAlert(); alert != nullptr && alert->isOpen()) {
     failureMessages.push_back(alert->alertMessageLabel()->stringValue());
     AppHarness::writePNG(*alert->alertWindow(), "failure-alert");
-    AppHarness::click(*alert->firstButton());
+    if (answer_ == Answer::Click) {
+      AppHarness::click(*alert->firstButton());
+    } else {
+      kit::EventInjector::pressKey(*alert->alertWindow(), kit::Key::Return);
+    }
   }
 }
 

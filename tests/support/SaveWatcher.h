@@ -1,9 +1,9 @@
 #pragma once
 // Watches saves to the meter as a person would, a look every 20 ms also while the save's windows
 // are up: the statuses the status bar shows, the progress window's header texts (each kept as
-// a picture), and the failure alert, kept as a picture and answered with its button. While it
-// lives, every save of a meter screen (editors, the set-up wizard, the clock sync) uses windows
-// it can see.
+// a picture), and the failure alert, kept as a picture and answered with its button (clicked,
+// or Return pressed in it). While it lives, every save of a meter screen (editors, the set-up
+// wizard, the clock sync) uses windows it can see.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +15,8 @@ namespace vantrel_test {
 
 class SaveWatcher {
  public:
-  SaveWatcher();
+  enum class Answer { Click, ReturnKey };
+  explicit SaveWatcher(Answer answer = Answer::Click);
   ~SaveWatcher();
   SaveWatcher(const SaveWatcher&) = delete;
   SaveWatcher& operator=(const SaveWatcher&) = delete;
@@ -29,6 +30,7 @@ class SaveWatcher {
   std::vector<std::string> failureMessages;
 
  private:
+  Answer answer_;
   std::shared_ptr<SaveProgressWindows> windows_;
   std::shared_ptr<kit::Timer> timer_;
 };

@@ -196,15 +196,9 @@ void CalenderComponent::openCalendar(bool start) {
   if (kit::Window* w = window()) w->makeFirstResponder(calendar.get());
 }
 
-void CalenderComponent::datePickerActionOne(const CMRXDate& picked) {
-  takeDate(true, picked);
-  calenderButton1_->setEnabled(true);
-}
+void CalenderComponent::datePickerActionOne(const CMRXDate& picked) { takeDate(true, picked); }
 
-void CalenderComponent::datePickerActionTwo(const CMRXDate& picked) {
-  takeDate(false, picked);
-  calenderButton2_->setEnabled(true);
-}
+void CalenderComponent::datePickerActionTwo(const CMRXDate& picked) { takeDate(false, picked); }
 
 void CalenderComponent::takeDate(bool start, const CMRXDate& picked) {
   (start ? theStartDate_ : theEndDate_) = picked;
@@ -224,8 +218,26 @@ void CalenderComponent::takeDate(bool start, const CMRXDate& picked) {
   screen::state().setBViewCanChange(message == 0);
   CustomTextField& field = start ? *timeFieldforStartDate_ : *timeFieldforEndDate_;
   field.setStringValue(format_.format(start ? theStartDate_ : theEndDate_));
+  closeCalendar(start);
+}
+
+// A calendar that had the keyboard hands it to its button: left with a view no longer on the
+// screen, the keyboard would start again at the window's top.
+void CalenderComponent::closeCalendar(bool start) {
+  kit::Button& button = start ? *calenderButton1_ : *calenderButton2_;
+  button.setEnabled(true);
   std::shared_ptr<kit::MonthCalendar>& calendar = start ? datePickerControlforStartDate_ : datePickerControlforEndDate_;
+  kit::Window* w = window();
+  const bool hadKeyboard = calendar && w && w->firstResponder() == calendar.get();
   if (calendar) calendar->removeFromSuperview();
   (start ? bStartCalenderDisplayed_ : bEndCalenderDisplayed_) = false;
   if (!bEndCalenderDisplayed_) timeFrameComboBox_->setEnabled(true);
+  if (hadKeyboard) w->makeFirstResponder(&button);
+}
+
+void CalenderComponent::keyDown(const kit::Event& e) {
+  if (e.key != kit::Key::Escape || !(bStartCalenderDisplayed_ || bEndCalenderDisplayed_)) return kit::View::keyDown(e);
+  closeCalendar(bStartCalenderDisplayed_);
+  // The dates are as before the calendar opened.
+  screen::state().setBViewCanChange(!bInvalid_);
 }

@@ -55,6 +55,8 @@ class CalenderComponent : public kit::View {
   // Today plus n weeks plus one day (n negative for past days).
   static CMRXDate getDateFromNow(int weeks);
   void enableCalender();
+  // Escape closes the open calendar without taking a date.
+  void keyDown(const kit::Event& e) override;
 
  private:
   void buildDateRow(const kit::Rect& box);
@@ -63,6 +65,8 @@ class CalenderComponent : public kit::View {
   void openCalendar(bool start);
   // Checks the range after a pick; shows or hides the alert.
   void takeDate(bool start, const CMRXDate& picked);
+  // The start's or the end's calendar goes; its button takes the keyboard back when it had it.
+  void closeCalendar(bool start);
 
   bool mode_;
   ShortDateFormat format_;

@@ -6,6 +6,7 @@
 #include "GlobalVariableClass.h"
 #include "GuidedSetUpButton.h"
 #include "KitBridge.h"
+#include "LocalizedFormat.h"
 #include "ScreenContext.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kReportCategory = 2;
 constexpr int kCreateReportsTag = 8, kReportSetTag = 9;
+constexpr int kCreateReportsText = 1062;
+// "Open %@": the button's name for a screen reader, apart from the navigation's item of that screen.
+constexpr int kOpenScreenName = 9570;
 
 }  // namespace
 
@@ -49,13 +53,14 @@ void ReportHomeView::createAllSubViews(const kit::Rect& frame) {
                                                        loadBundleImage("Create_Report_Icon.png"));
   backGroundBox().addSubview(createReportIcon_);
   const double rowX = createReportIcon_->frame().maxX() + 15;
-  labelCreateReportHeader_ = makeLabel({rowX, subY - 60, 0.57 * W, 20}, 1062, true);
+  labelCreateReportHeader_ = makeLabel({rowX, subY - 60, 0.57 * W, 20}, kCreateReportsText, true);
   labelDescriptionCreate_ = makeLabel({rowX, labelCreateReportHeader_->frame().y - gv.labelDescriptionCreateHeight(),
                                        gv.labelDescriptionCreateWidth(), gv.labelDescriptionCreateHeight()},
                                       1321, false);
   createReportButton_ = std::make_shared<CustomButton>(kit::Rect{rowX, labelDescriptionCreate_->frame().y - 47, 140, 34});
   createReportButton_->setBrownButton(true);
-  createReportButton_->setTitle(screen::text(1062));
+  createReportButton_->setTitle(screen::text(kCreateReportsText));
+  createReportButton_->setAccessibilityLabel(localizedFormat(screen::text(kOpenScreenName), {screen::text(kCreateReportsText)}));
   createReportButton_->setAction([this](kit::Control&) { createButtonAction(); });
   backGroundBox().addSubview(createReportButton_);
 

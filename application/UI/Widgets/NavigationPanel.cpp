@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "Window.h"
 #include "fileio.h"
@@ -9,6 +10,8 @@
 namespace {
 constexpr unsigned kFollowSuperview = 63;
 constexpr int kNoLabel = -1;
+
+bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\n") == std::string::npos; }
 }  // namespace
 
 NavigationPanel::NavigationPanel(const kit::Rect& frame) : kit::View(frame) { initializeWithFrame(frame); }
@@ -52,7 +55,8 @@ std::vector<kit::Label*> NavigationPanel::itemLabels() const {
   std::vector<kit::Label*> labels;
   for (const auto& sub : subviews()) {
     auto* label = dynamic_cast<kit::Label*>(sub.get());
-    if (label && !label->isHidden() && label->tag() >= 0) labels.push_back(label);
+    // A label of blanks (the empty panel of the no-meter screen) shows no item to go to.
+    if (label && !label->isHidden() && label->tag() >= 0 && !isBlank(label->stringValue())) labels.push_back(label);
   }
   std::stable_sort(labels.begin(), labels.end(), [](kit::Label* a, kit::Label* b) { return a->frame().maxY() > b->frame().maxY(); });
   return labels;

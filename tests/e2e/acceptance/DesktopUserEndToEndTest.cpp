@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,13 @@ class DesktopUserEndToEnd : public ::testing::Test {
   // program joins.
   void startProgram(const std::string& size, ChildProcess::Environment extra = {}, bool accessible = false,
                     const std::vector<std::string>& arguments = {}) {
+    ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter(size, std::move(extra), accessible, arguments));
+    ASSERT_NO_FATAL_FAILURE(plugInMeter());
+  }
+
+  // The same up to the meter: the program comes up with no meter plugged in.
+  void startProgramWithoutMeter(const std::string& size, ChildProcess::Environment extra = {}, bool accessible = false,
+                                const std::vector<std::string>& arguments = {}) {
     std::string error;
     screen_.setScreenSize(size);
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
@@ -136,9 +144,13 @@ class DesktopUserEndToEnd : public ::testing::Test {
     // Printing, PDF reading, transfers and archives are loaded when first used, not at the start.
     EXPECT_EQ(std::set<std::string>{},
               loadedLibraries(program_->pid(), {"libcups.so", "libpoppler", "libcurl", "libarchive.so", "libcrypto.so"}));
+  }
+
+  // The meter of the scenario plugged in; waits until the status bar says `status` (the meter read).
+  void plugInMeter(const std::string& status = "Meter connected") {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario.string())) << meter_->output();
-    ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
+    ASSERT_TRUE(screen_.waitForText(status, "kit::Label", kWaitMs)) << "the meter was not read";
   }
 
   // What a desktop's panels leave of the screen, told on the root window as a window manager
@@ -216,6 +228,13 @@ class DesktopUserEndToEnd : public ::testing::Test {
   }
 
   void everyControlOnTheScreen(int width, int height, const std::string& scale);
+
+  // What has the keyboard, as a screen reader reads it ("focused <role> "<name>"" lines).
+  std::string focused() {
+    std::string output;
+    ChildProcess::run("/usr/bin/python3", {kProbe, "10", "focused::"}, busEnvironment(accessibilityAddress_), output);
+    return output;
+  }
 
   std::optional<ScreenArea> workArea_;
   Display* panels_ = nullptr;
@@ -468,6 +487,12 @@ const WalkedScreen kReportSetUpScreens[] = {
     {"Quick Print", "QuickPrintView"},
 };
 
+// A step of a guided path: the button that leads there and a view class the step shows.
+struct GuidedStep {
+  const char* button;
+  const char* view;
+};
+
 class ScreenReaderWalk : public DesktopUserEndToEnd {
  protected:
   // The probe's look at every window on show, after `steps` (probe steps that find or press
@@ -519,6 +544,15 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
   // Waits until no control shows `text`: the popup or alert it was on has gone.
   void waitGone(const std::string& text, const std::string& type = "") {
     ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find(text, type); }, kWaitMs)) << "\"" << text << "\" stays on the screen";
+  }
+
+  // Clicks each step's button in turn and walks the step it leads to, each under `path`, its view's class.
+  void walkSteps(std::span<const GuidedStep> steps, const std::string& path) {
+    for (const GuidedStep& step : steps) {
+      ASSERT_NO_FATAL_FAILURE(clickText(step.button, "CustomButton"));
+      ASSERT_TRUE(screen_.waitUntil([&] { return showsClass(step.view); }, kWaitMs)) << "no " << step.view << " after " << step.button;
+      expectEveryControlNamed(path + " " + step.view);
+    }
   }
 
   // Help -> Check for Updates...
@@ -602,6 +636,87 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   }
 }
 
+// The meter set-up wizard's steps after its welcome page.
+const GuidedStep kSetUpWizardSteps[] = {
+    {"Set Up Meter", "NameView"},
+    {"Next", "TimeDateLanguageView"},
+    {"Next", "ReadyToSave"},
+};
+
+// The guided report set-up's steps, from Create Reports.
+const GuidedStep kGuidedReportSteps[] = {
+    {"Guided Set-up", "NameConfirmationView"},
+    {"Next", "TimeFrameClassView"},
+    {"Next", "ReportsClassView"},
+    {"Next", "GlucoseTargetsClassView"},
+    {"Next", "AutoSaveClassView"},
+    {"Next", "ReadyToCreateClassView"},
+};
+
+// The set-up wizard of a meter that was never set up: its welcome page and each step; the
+// question Exit Setup asks, which Cancel closes; saved, the reports home it leads to.
+TEST_F(ScreenReaderWalk, EveryStepOfTheSetUpWizardNamesEachControlOnce) {
+  layout_.meter.firstStart = 0;
+  ASSERT_TRUE(writeDosaltoScenario(layout_.scenario, layout_.meter));
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("WelcomeView"); }, kWaitMs)) << "no set-up wizard";
+  expectEveryControlNamed("set-up welcome");
+  ASSERT_NO_FATAL_FAILURE(walkSteps(kSetUpWizardSteps, "set-up"));
+  ASSERT_NO_FATAL_FAILURE(clickText("Exit Setup", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Don't Save", "CustomButton", kWaitMs)) << "Exit Setup asked nothing";
+  expectEveryControlNamed("set-up exit question", {"find:push button:Don't Save"});
+  press("push button", "Cancel");
+  ASSERT_NO_FATAL_FAILURE(waitGone("Don't Save", "CustomButton"));
+  ASSERT_NO_FATAL_FAILURE(clickText("Save", "CustomButton"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("ReportHomeView"); }, kWaitMs)) << "the save did not lead to the reports home";
+  expectEveryControlNamed("reports home");
+}
+
+// With no meter plugged in, the no-meter screen; then a meter whose clock is ten minutes behind
+// the computer's: the clock screen, and the alert its Sync shows when the meter refuses the time.
+TEST_F(ScreenReaderWalk, TheNoMeterAndTheClockScreensNameEachControlOnce) {
+  std::string error;
+  ASSERT_TRUE(defaultDosaltoMeter(layout_.meter, time(nullptr) - 600, 1, error)) << error;
+  ASSERT_TRUE(writeDosaltoScenario(layout_.scenario, layout_.meter));
+  ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024", {}, true));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("NoMeterConnectedView"); }, kWaitMs)) << "no no-meter screen";
+  expectEveryControlNamed("no meter");
+  ASSERT_NO_FATAL_FAILURE(plugInMeter("Meter clock differs"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterOutOfSyncView"); }, kWaitMs)) << "no clock screen";
+  expectEveryControlNamed("meter clock differs");
+  meter_->control("dfault fail:time:10");
+  ASSERT_NO_FATAL_FAILURE(clickText("Sync", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("OK", "CustomButton", kWaitMs)) << "no alert after the refused time";
+  expectEveryControlNamed("clock not set alert", {"find:push button:OK"});
+  press("push button", "OK");
+  ASSERT_NO_FATAL_FAILURE(waitGone("OK", "CustomButton"));
+}
+
+// The guided report set-up of a meter read without report preferences, started from Create
+// Reports: every step to the last; on the time frame step, dates of one's own with the start's
+// calendar open.
+TEST_F(ScreenReaderWalk, EveryStepOfTheGuidedReportSetUpNamesEachControlOnce) {
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+  ASSERT_TRUE(screen_.waitForText("Guided Set-up", "CustomButton", kWaitMs)) << "Create Reports offers no guided set-up";
+  const std::span<const GuidedStep> steps(kGuidedReportSteps);
+  ASSERT_NO_FATAL_FAILURE(walkSteps(steps.first(2), "guided report"));
+  auto frames = screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; }, kWaitMs);
+  ASSERT_TRUE(frames) << "no time frame list";
+  ASSERT_TRUE(screen_.click(*frames)) << screen_.lastOutput();
+  ASSERT_NO_FATAL_FAILURE(clickText("Custom date range", "kit::ComboList::Row"));
+  ASSERT_TRUE(screen_.waitForText("Custom date range", "CustomComboBox", kWaitMs)) << "the list did not take the choice";
+  press("push button", "Choose start date");
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("kit::MonthCalendar"); }, kWaitMs)) << "no calendar";
+  expectEveryControlNamed("guided report calendar");
+  // Escape closes the calendar, the keyboard back on its button; the step may be left then.
+  ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();
+  ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("kit::MonthCalendar"); }, kWaitMs)) << "Escape left the calendar open";
+  EXPECT_TRUE(screen_.waitUntil([&] { return focused().find("focused push button \"Choose start date\"") != std::string::npos; }, kWaitMs))
+      << focused();
+  ASSERT_NO_FATAL_FAILURE(walkSteps(steps.subspan(2), "guided report"));
+}
+
 // The update screens: a test's own update service offers new meter software, so the meter's
 // connection shows the update-available screen, and Check for Updates opens the update window.
 TEST_F(ScreenReaderWalk, TheUpdateScreensNameEachControlOnce) {
@@ -632,11 +747,6 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
   ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
-  auto focusedNow = [&] {
-    std::string output;
-    ChildProcess::run("/usr/bin/python3", {kProbe, "10", "focused::"}, busEnvironment(accessibilityAddress_), output);
-    return output;
-  };
   // Alt+V: the View menu's items show.
   ASSERT_TRUE(screen_.key("alt+v")) << screen_.lastOutput();
   EXPECT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Report Mode"; }, kWaitMs))
@@ -649,7 +759,7 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
     std::string focus;
     for (int i = 0; i < 60 && focus.find(wanted) == std::string::npos; ++i) {
       if (!screen_.key("Tab")) return "Tab could not be pressed: " + screen_.lastOutput();
-      focus = focusedNow();
+      focus = focused();
     }
     return focus;
   };
@@ -657,11 +767,11 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   std::string focus = tabUntil("focused list item \"Create Reports\"");
   ASSERT_NE(focus.find("focused list item \"Create Reports\""), std::string::npos) << "Tab never reached the navigation\n" << focus;
   ASSERT_TRUE(screen_.key("Down"));
-  EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs));
+  EXPECT_TRUE(screen_.waitUntil([&] { return focused().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs));
   shoot("2-navigation-ring");
   ASSERT_TRUE(screen_.key("Return"));
   EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("Time Frame", "CustomLabel"); }, kWaitMs)) << "Return left Create Reports as it was";
-  EXPECT_TRUE(screen_.waitUntil([&] { return focusedNow().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs))
+  EXPECT_TRUE(screen_.waitUntil([&] { return focused().find("focused list item \"Report Set-up\"") != std::string::npos; }, kWaitMs))
       << "the keyboard left the navigation";
   shoot("3-report-set-up");
   // Back on Create Reports from the keyboard, Tab to the Modal Day tile and choose it with Space.
@@ -681,7 +791,7 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   // A popup opened and closed from the keyboard gives the keyboard back to what opened it, and
   // Tab goes on from there: Space on Daily Statistics, Done; then Return on its edit link, Escape.
   const auto focusIsOn = [&](const std::string& name) {
-    return screen_.waitUntil([&] { return focusedNow().find("\"" + name + "\"") != std::string::npos; }, kWaitMs);
+    return screen_.waitUntil([&] { return focused().find("\"" + name + "\"") != std::string::npos; }, kWaitMs);
   };
   const auto popupUp = [&](bool up) {
     return screen_.waitUntil([&] { return screen_.find("Done", "kit::Button").has_value() == up; }, kWaitMs);
@@ -695,17 +805,17 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   ASSERT_NE(focus.find("\"Done\""), std::string::npos) << focus;
   ASSERT_TRUE(screen_.key("Return"));
   ASSERT_TRUE(popupUp(false)) << "Done left the popup open";
-  EXPECT_TRUE(focusIsOn("Daily Statistics")) << "after Done the keyboard is not on the tile\n" << focusedNow();
+  EXPECT_TRUE(focusIsOn("Daily Statistics")) << "after Done the keyboard is not on the tile\n" << focused();
   ASSERT_TRUE(screen_.key("Tab"));
-  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << focusedNow();
+  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << focused();
   ASSERT_TRUE(screen_.key("Return"));
   ASSERT_TRUE(popupUp(true)) << "Return on the edit link opened no popup";
   ASSERT_TRUE(screen_.key("Escape"));
   ASSERT_TRUE(popupUp(false)) << "Escape left the popup open";
-  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << "after Escape the keyboard is not on the edit link\n" << focusedNow();
+  EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << "after Escape the keyboard is not on the edit link\n" << focused();
   shoot("6-back-on-the-edit-link");
   ASSERT_TRUE(screen_.key("Tab"));
-  EXPECT_TRUE(focusIsOn("Meal Event Averages")) << "Tab did not go on to the next tile\n" << focusedNow();
+  EXPECT_TRUE(focusIsOn("Meal Event Averages")) << "Tab did not go on to the next tile\n" << focused();
 }
 
 }  // namespace

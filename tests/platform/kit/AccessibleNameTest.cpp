@@ -27,7 +27,7 @@ namespace {
 struct SettingsBox {
   std::shared_ptr<View> box = std::make_shared<View>(Rect(0, 0, 600, 400));
   std::shared_ptr<TextField> name, lowLimit, highLimit;
-  std::shared_ptr<ComboBox> language, unlabelled;
+  std::shared_ptr<ComboBox> language, unlabelled, timeFrame;
   std::shared_ptr<RadioMatrix> reminder, button;
   std::shared_ptr<DatePicker> time;
   std::shared_ptr<Button> tile;
@@ -66,6 +66,11 @@ struct SettingsBox {
     lowLimit = add(std::make_shared<TextField>(Rect(120, 148, 50, 24), "70"));
     label({175, 150, 15, 20}, "-");
     highLimit = add(std::make_shared<TextField>(Rect(195, 148, 50, 24), "130"));
+    // A label whose frame, wider than its text, reaches under the list it names.
+    label({10, 100, 140, 20}, "Time frame:");
+    timeFrame = add(std::make_shared<ComboBox>(Rect(130, 96, 150, 26)));
+    timeFrame->addItems({"Last 2 weeks", "Last 4 weeks"});
+    timeFrame->selectItemAtIndex(0);
     // A picture tile without a title, its caption under it.
     tile = add(std::make_shared<Button>(Rect(400, 60, 90, 70), "", ButtonType::Toggle));
     label({400, 36, 90, 20}, "Modal Day");
@@ -84,6 +89,7 @@ TEST(AccessibleName, ControlsAreCalledByTheirLabelsNotByWhatTheyHold) {
   for (const Case& c : {Case{"a field: its label, without the colon", s.name.get(), "Patient name"},
                         Case{"a drop-down list: its label, not its value", s.language.get(), "Meter language"},
                         Case{"a drop-down list without a label: its value", s.unlabelled.get(), "Snapshot"},
+                        Case{"a drop-down list under its label's blank end: the label", s.timeFrame.get(), "Time frame"},
                         Case{"a radio group: the label above it", s.reminder.get(), "Reminder sound"},
                         Case{"the other group: its own label", s.button.get(), "Button sound"},
                         Case{"a radio button: its group's name and its title", s.reminder->cellAtIndex(1), "Reminder sound: Off"},
@@ -150,7 +156,7 @@ TEST(AccessibleName, EveryControlOfTheBoxIsNamedOnce) {
   s.lowLimit->setAccessibilityLabel("Before meal: lower limit");
   s.highLimit->setAccessibilityLabel("Before meal: upper limit");
   std::vector<std::string> names;
-  std::vector<View*> controls = {s.name.get(), s.language.get(), s.unlabelled.get(), s.time.get(), s.lowLimit.get(),
+  std::vector<View*> controls = {s.name.get(), s.language.get(), s.unlabelled.get(), s.timeFrame.get(), s.time.get(), s.lowLimit.get(),
                                  s.highLimit.get(), s.tile.get()};
   for (auto& group : {s.reminder, s.button}) {
     for (int i = 0; i < group->numberOfCells(); ++i) controls.push_back(group->cellAtIndex(i));

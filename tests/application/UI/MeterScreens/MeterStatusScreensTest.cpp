@@ -5,12 +5,15 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "Controller.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
+#include "KeyboardReach.h"
 #include "MeterNavigationID.h"
 #include "MeterReadyToUseView.h"
 #include "MyStatusBar.h"
@@ -19,6 +22,7 @@
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
+using vantrel::testing::KeyboardReach;
 
 namespace {
 
@@ -70,6 +74,11 @@ TEST_F(MeterStatusScreensTest, NoMeterScreen) {
   ASSERT_NE(nav, nullptr);
   ASSERT_EQ(nav->labelSet().size(), 1u);
   EXPECT_EQ(nav->labelSet()[0]->stringValue(), " ");
+  // The blank label is no item: a screen reader hears none, and Tab passes the empty panel and
+  // reaches every control a mouse can use.
+  EXPECT_TRUE(nav->panel().accessibilityElements().empty());
+  EXPECT_FALSE(nav->panel().acceptsKeyboardFocus());
+  EXPECT_EQ(KeyboardReach::unreached(app_.mainWindow()), std::vector<std::string>{});
   ASSERT_NE(piece<MyStatusBar>(), nullptr);
   EXPECT_EQ(piece<MyStatusBar>()->statusPictureName(), "nometer.png");
   noIdTexts(app_.mainWindow().contentView());

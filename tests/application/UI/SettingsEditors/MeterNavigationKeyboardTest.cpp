@@ -4,21 +4,27 @@
 // screen, and there the keyboard is still in the list, on that item. Each of those screens and
 // their editors is walked too: Tab reaches every control a mouse can use there, and on Meter
 // Settings a value changed with Space is taken back by Cancel Changes and written to the meter
-// by Save to Meter, both pressed with Return.
+// by Save to Meter, both pressed with Return. The set-up wizard of a meter never set up and the
+// clock screen of a meter whose clock is behind are used from the keyboard alone too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "AppHarness.h"
+#include "DosaltoScenario.h"
 #include "EventInjector.h"
 #include "KeyboardReach.h"
+#include "MeterOutOfSyncView.h"
 #include "MyStatusBar.h"
 #include "RadioMatrix.h"
 #include "Settings.h"
 #include "MeterEditorRig.h"
 #include "NavigationPanel.h"
+#include "ReportHomeView.h"
+#include "WallClock.h"
 
 using vantrel::testing::AppHarness;
 using vantrel::testing::KeyboardReach;
@@ -125,6 +131,93 @@ TEST_F(MeterNavigationKeyboard, EveryMeterScreenIsWalkedAndMeterSettingsAreChang
   EXPECT_EQ(meterModel().buttonSound, 0);
   EXPECT_EQ(meterModel().notificationSound, 1) << "the reminder sound was left as it was";
   AppHarness::writePNG(window(), "meter-settings-saved-from-the-keyboard");
+}
+
+// A meter never set up: meter mode shows the set-up wizard.
+class SetUpWizardKeyboard : public MeterNavigationKeyboard {
+ protected:
+  bool writeScenario(const std::string& path, std::string& error) override {
+    DosaltoMeterModel model;
+    return vantrel_test::defaultDosaltoMeter(model, wallClockNow(), 0, error) && vantrel_test::writeDosaltoScenario(path, model);
+  }
+};
+
+// On the welcome page and each step Tab reaches every control and Return on Set Up Meter or Next
+// goes on; Escape on the question Exit Setup asks keeps the step and gives the keyboard back to
+// Exit Setup; Return on Save sets the meter up and leads to the reports home, walked too.
+TEST_F(SetUpWizardKeyboard, EveryPageOfTheWizardIsUsedFromTheKeyboardAlone) {
+  struct Page {
+    const char* model;
+    const char* onward;  // the button to the next page
+  };
+  const Page pages[] = {{"MeterGuidedWelcomeScreenModel", "Set Up Meter"},
+                        {"EnterYourNameScreenModel", "Next"},
+                        {"TimeDateLanguageScreenModel", "Next"},
+                        {"ReadyToSaveScreenModel", nullptr}};
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.model);
+    ASSERT_TRUE(waitFor([&] { return AppHarness::screenModelName() == page.model; })) << AppHarness::screenModelName();
+    EXPECT_EQ(KeyboardReach::unreached(window()), std::vector<std::string>{});
+    AppHarness::writePNG(window(), std::string("wizard-") + page.model);
+    if (page.onward == nullptr) break;
+    ASSERT_TRUE(KeyboardReach::tabTo(window(), page.onward));
+    press(kit::Key::Return);
+  }
+  ASSERT_TRUE(KeyboardReach::tabTo(window(), "Exit Setup"));
+  kit::View* exit = window().firstResponder();
+  bool asked = false;
+  KeyboardReach::inModal([&](kit::Window& question) {
+    asked = true;
+    AppHarness::writePNG(question, "wizard-exit-question");
+    kit::EventInjector::pressKey(question, kit::Key::Escape);
+  });
+  press(kit::Key::Return);
+  EXPECT_TRUE(asked) << "Exit Setup asked nothing";
+  EXPECT_EQ(AppHarness::screenModelName(), "ReadyToSaveScreenModel") << "Escape left the step";
+  EXPECT_EQ(window().firstResponder(), exit) << "the keyboard is on \"" << KeyboardReach::nameOf(window().firstResponder()) << "\"";
+  ASSERT_TRUE(KeyboardReach::tabTo(window(), "Save"));
+  vantrel_test::SaveWatcher watcher;
+  press(kit::Key::Return);
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<ReportHomeView>() != nullptr; })) << linkState();
+  EXPECT_EQ(watcher.failureMessages, std::vector<std::string>{});
+  EXPECT_EQ(meterModel().firstStart, 1) << "the meter is not set up";
+  EXPECT_EQ(KeyboardReach::unreached(window()), std::vector<std::string>{}) << "on the reports home";
+  AppHarness::writePNG(window(), "wizard-saved-reports-home");
+}
+
+// A set-up meter whose clock is ten minutes behind the computer's: meter mode shows the clock screen.
+class ClockScreenKeyboard : public MeterNavigationKeyboard {
+ protected:
+  bool writeScenario(const std::string& path, std::string& error) override {
+    DosaltoMeterModel model;
+    if (!vantrel_test::defaultDosaltoMeter(model, wallClockNow() - 600, 1, error)) return false;
+    model.clockType = 0;
+    return vantrel_test::writeDosaltoScenario(path, model);
+  }
+};
+
+// Tab reaches every control; Return on Sync while the meter refuses the time shows the failure
+// alert, and Return on its OK gives the keyboard back to Sync; once the meter takes the time,
+// Return on Sync sets it.
+TEST_F(ClockScreenKeyboard, SyncIsUsedFromTheKeyboardAndItsFailureAlertGivesTheKeyboardBack) {
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MeterOutOfSyncView>() != nullptr; })) << AppHarness::screenModelName();
+  EXPECT_EQ(KeyboardReach::unreached(window()), std::vector<std::string>{});
+  meter_->control("dfault fail:time:10");
+  ASSERT_TRUE(KeyboardReach::tabTo(window(), "Sync"));
+  kit::View* sync = window().firstResponder();
+  {
+    vantrel_test::SaveWatcher watcher(vantrel_test::SaveWatcher::Answer::ReturnKey);
+    press(kit::Key::Return);
+    EXPECT_EQ(watcher.failureMessages.size(), 1u) << "no failure alert";
+  }
+  ASSERT_NE(AppHarness::currentPiece<MeterOutOfSyncView>(), nullptr) << AppHarness::screenModelName();
+  EXPECT_EQ(window().firstResponder(), sync) << "the keyboard is on \"" << KeyboardReach::nameOf(window().firstResponder()) << "\"";
+  AppHarness::writePNG(window(), "clock-after-the-failure");
+  meter_->control("dfault fail:time:0");
+  ASSERT_TRUE(KeyboardReach::tabTo(window(), "Sync"));
+  press(kit::Key::Return);
+  ASSERT_TRUE(waitFor([] { return AppHarness::screenModelName() == "MeterHasBeenUpdatedScreenModel"; })) << linkState();
+  EXPECT_LT(std::labs(meterClockOffset()), 60) << "the meter's clock is not the computer's";
 }
 
 }  // namespace

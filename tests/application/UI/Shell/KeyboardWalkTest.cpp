@@ -16,22 +16,28 @@
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "Application.h"
+#include "AutoSaveClassView.h"
 #include "CReportSettingVO.h"
 #include "ComboBox.h"
 #include "ControlMap.h"
 #include "CreateReportsView.h"
 #include "GlobalVariableClass.h"
 #include "EventInjector.h"
+#include "GlucoseTargetsClassView.h"
 #include "HeadlessBackend.h"
 #include "KeyboardReach.h"
 #include "Menu.h"
 #include "MonthCalendar.h"
 #include "MyReportImageView.h"
+#include "NameConfirmationView.h"
 #include "NavigationPanel.h"
 #include "PrintController.h"
+#include "ReadyToCreateClassView.h"
 #include "ReportView.h"
 #include "ReportViewerScreenModel.h"
+#include "ReportsClassView.h"
 #include "ScrollView.h"
+#include "TimeFrameClassView.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
@@ -83,32 +89,9 @@ class KeyboardWalkTest : public ::testing::Test {
   }
   std::vector<kit::View*> tabRound() { return tabRound(window()); }
 
-  // Tab until the keyboard is on the view named `name`; false when a round does not reach it.
-  static bool tabTo(kit::Window& w, const std::string& name) {
-    for (int i = 0; i < 200; ++i) {
-      if (nameOf(w.firstResponder()) == name) return true;
-      press(w, kit::Key::Tab);
-    }
-    return false;
-  }
+  static bool tabTo(kit::Window& w, const std::string& name) { return KeyboardReach::tabTo(w, name); }
   bool tabTo(const std::string& name) { return tabTo(window(), name); }
-
-  // Runs `steps` inside the modal run of the window the next key opens (a popup), as the person
-  // in it would act; a window still open afterwards is closed with Escape and fails.
-  static void inModal(std::function<void(kit::Window&)> steps) {
-    kit::Application::performOnMainThread([steps = std::move(steps)] {
-      kit::Window* popup = kit::Application::shared().modalWindow();
-      if (popup == nullptr) {
-        ADD_FAILURE() << "no popup runs";
-        return;
-      }
-      steps(*popup);
-      if (popup->isVisible()) {
-        ADD_FAILURE() << "the popup is still open";
-        kit::EventInjector::pressKey(*popup, kit::Key::Escape);
-      }
-    });
-  }
+  static void inModal(std::function<void(kit::Window&)> steps) { KeyboardReach::inModal(std::move(steps)); }
 
   // Presses `key` (" " or "Return") on what has the keyboard and runs `steps` in the window that
   // opens, as the person in it would: inside its modal run when it runs modal, else once the
@@ -273,6 +256,73 @@ TEST_F(KeyboardWalkTest, EveryPopupOfCreateReportsGivesTheKeyboardBackToItsOpene
   EXPECT_TRUE(tiles.model().icon(ReportType::MealEventAverages).selected);
   EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
   AppHarness::writePNG(window(), "after-every-popup");
+}
+
+template <class Step>
+bool shows() {
+  return AppHarness::currentPiece<Step>() != nullptr;
+}
+
+// The guided report set-up from the keyboard alone: Return on Guided Set-up, then on each step
+// Tab reaches every control and Return on Next goes on. The time frame step's calendars, opened
+// with Return or Space, closed with Escape or a day picked, give the keyboard back to their
+// buttons. Exit Setup on the last step leaves the set-up.
+TEST_F(KeyboardWalkTest, EveryGuidedReportStepIsUsedFromTheKeyboardAlone) {
+  state().setBGuidedReportCompleted(false);
+  openCreateReports();
+  ASSERT_TRUE(tabTo("Guided Set-up"));
+  press(kit::Key::Return);
+  struct Step {
+    const char* name;
+    bool (*shown)();
+  };
+  const Step steps[] = {{"name", shows<NameConfirmationView>},        {"time frame", shows<TimeFrameClassView>},
+                        {"reports", shows<ReportsClassView>},         {"glucose targets", shows<GlucoseTargetsClassView>},
+                        {"auto-save", shows<AutoSaveClassView>},      {"ready", shows<ReadyToCreateClassView>}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(step.shown()) << AppHarness::screenModelName();
+    expectEveryControlReached(step.name);
+    AppHarness::writePNG(window(), std::string("guided-") + step.name);
+    if (step.shown == shows<TimeFrameClassView>) {
+      // The last entry of the time frame's list, dates of one's own, opens the calendar buttons.
+      kit::ComboBox& frames = AppHarness::currentPiece<TimeFrameClassView>()->newCalenderComponent().timeFrameComboBox();
+      for (int i = 0; i < 200 && focus() != &frames; ++i) press(kit::Key::Tab);
+      ASSERT_EQ(focus(), &frames) << "Tab never reaches the time frame's list";
+      inPopup("Return", [&](kit::Window& list) {
+        for (int i = 0; i < frames.numberOfItems(); ++i) press(list, kit::Key::Down);
+        press(list, kit::Key::Return);
+      });
+      ASSERT_EQ(frames.indexOfSelectedItem(), frames.numberOfItems() - 1);
+      expectEveryControlReached("time frame of one's own dates");
+      // Each calendar shows with the keyboard in it; the keyboard goes back to its button, and Tab on.
+      struct Calendar {
+        const char* button;
+        bool escape;  // else a day is picked with Return
+        const char* next;
+      };
+      for (const Calendar& c : {Calendar{"Choose start date", true, "End date"}, Calendar{"Choose end date", false, "Previous"}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(tabTo(c.button));
+        kit::View* opener = focus();
+        c.escape ? press(kit::Key::Return) : space();
+        ASSERT_NE(dynamic_cast<kit::MonthCalendar*>(focus()), nullptr) << "the calendar has not the keyboard: " << nameOf(focus());
+        AppHarness::writePNG(window(), std::string("guided-calendar-") + c.button);
+        if (!c.escape) press(kit::Key::Left);
+        press(c.escape ? kit::Key::Escape : kit::Key::Return);
+        EXPECT_EQ(AppHarness::findView<kit::MonthCalendar>(window().contentView()), nullptr) << "the calendar stays";
+        EXPECT_EQ(focus(), opener) << "the keyboard is on \"" << nameOf(focus()) << "\"";
+        press(kit::Key::Tab);
+        EXPECT_EQ(nameOf(focus()), c.next);
+      }
+    }
+    if (step.shown == shows<ReadyToCreateClassView>) break;
+    ASSERT_TRUE(tabTo("Next"));
+    press(kit::Key::Return);
+  }
+  ASSERT_TRUE(tabTo("Exit Setup"));
+  press(kit::Key::Return);
+  EXPECT_FALSE(shows<ReadyToCreateClassView>()) << "Exit Setup left the set-up on " << AppHarness::screenModelName();
 }
 
 TEST_F(KeyboardWalkTest, TheArrowsWalkTheNavigationAndReturnGoesThereKeepingTheKeyboardInTheList) {
