@@ -17,7 +17,7 @@ bool OtherUserBusyLoop::start() {
     if (!vantrel_test::OtherUser::become(who.uid, who.gid)) _exit(1);
     const time_t until = time(nullptr) + 60;
     volatile unsigned long turns = 0;
-    while (time(nullptr) < until) ++turns;
+    while (time(nullptr) < until) turns = turns + 1;
     _exit(0);
   }
   return child_ > 0;

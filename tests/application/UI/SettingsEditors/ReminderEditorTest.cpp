@@ -293,7 +293,7 @@ TEST_F(ReminderEditor, ABlankTextAddsNothingAndLeavingWithEditsAsks) {
 TEST_F(ReminderEditor, TextsNoReminderUsesAreNeitherOfferedNorKeptAfterASave) {
   ReminderComponent* view = &openReminders();
   const std::vector<std::string> inUse{"Breakfast", "Lunch", "Dinner", "Bedtime", "Check glucose"};
-  for (const std::string& unused : {"Insulin", "Stretch", "Doctor", "Pharmacy"}) {
+  for (const char* unused : {"Insulin", "Stretch", "Doctor", "Pharmacy"}) {
     const std::vector<std::string> offered = view->rows()[0].text->items();
     EXPECT_EQ(std::find(offered.begin(), offered.end(), unused), offered.end()) << unused << " is offered";
   }
