@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AccessibleName.h"
 #include "Application.h"
 #include "ComboList.h"
 #include "Window.h"
@@ -87,6 +88,8 @@ void ComboBox::popUp() {
   const double listY = down ? inWindow.y - height : inWindow.maxY();
   Rect listRect(content.x + inWindow.x, content.y + listY, inWindow.width, height);
   popup_ = std::make_unique<Window>(listRect, Window::Borderless);
+  // The list is announced by the box's name: what is being chosen.
+  popup_->setTitle(AccessibleName::of(*this));
   popupDelegate_ = std::make_unique<PopupDelegate>(*this);
   popup_->setDelegate(popupDelegate_.get());
   popup_->setCanBecomeKeyWindow(true);

@@ -182,7 +182,7 @@ void ReportView::waitWithProgress(ReportPrintJob& job) {
   if (job.finished()) return;
   ProgressBar progress(toKitRect(screen::state().progressBarViewRectGlobal()));
   progress.setDeterminate(false);
-  progress.objHeaderLabel().setStringValue(screen::text(kPreparingPrintText));
+  progress.setHeader(screen::text(kPreparingPrintText));
   progress.setCancelButtonAction([&job] { job.cancel(); });
   progress.startProgressBar();
   // Until the job's thread is done, whatever else ends the window (a meter that went): the
