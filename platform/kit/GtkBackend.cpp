@@ -669,6 +669,11 @@ void nameFileChooserParts(GtkWidget* widget, const PanelNames& names) {
     }
   } else if (GTK_IS_LIST_BOX_ROW(widget)) {
     nameIfUnnamed(widget, labelsIn(widget));
+  } else if (GTK_IS_LIST_BOX(widget)) {
+    // Places come later too (bookmarks and drives are read after the panel shows).
+    g_signal_connect(widget, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget* row, gpointer) {
+      nameIfUnnamed(row, labelsIn(row));
+    }), nullptr);
   } else if (GTK_IS_SCROLLED_WINDOW(widget) && GTK_IS_TREE_VIEW(gtk_bin_get_child(GTK_BIN(widget)))) {
     nameIfUnnamed(widget, names.listName);
   }

@@ -703,7 +703,7 @@ TEST_F(ScreenReaderWalkOfWindows, TheMeterSoftwareUpdatesProgressAndTheMeterUpda
   offerMeterSoftware(service, root_, meterSoftwarePackage());
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterConnectedUpdatedAvailableView"); }, kWaitMs)) << "no update-available screen";
-  ASSERT_NO_FATAL_FAILURE(checkForUpdates());
+  ASSERT_NO_FATAL_FAILURE(press("push button", "Update"));
   const std::string updating = "Updating the meter software. Do not disconnect the meter.";
   {
     HeldProcess held(meter_->pid());
