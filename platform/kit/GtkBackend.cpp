@@ -647,6 +647,21 @@ std::string labelsIn(GtkWidget* widget) {
   return text;
 }
 
+// A place's row, named within the places' list ("Places: Home"): the folder the panel shows has
+// a button of the same name on the path bar.
+std::string placeName(GtkWidget* row) {
+  std::string places;
+  for (GtkWidget* up = gtk_widget_get_parent(row); up; up = gtk_widget_get_parent(up)) {
+    AtkObject* object = gtk_widget_get_accessible(up);
+    const char* name = object ? atk_object_get_name(object) : nullptr;
+    if (name && *name) {
+      places = name;
+      break;
+    }
+  }
+  return AccessibleName::inGroup(places, labelsIn(row));
+}
+
 struct PanelNames {
   std::string listName;
 };
@@ -668,11 +683,11 @@ void nameFileChooserParts(GtkWidget* widget, const PanelNames& names) {
       nameIfUnnamed(target, text);
     }
   } else if (GTK_IS_LIST_BOX_ROW(widget)) {
-    nameIfUnnamed(widget, labelsIn(widget));
+    nameIfUnnamed(widget, placeName(widget));
   } else if (GTK_IS_LIST_BOX(widget)) {
     // Places come later too (bookmarks and drives are read after the panel shows).
     g_signal_connect(widget, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget* row, gpointer) {
-      nameIfUnnamed(row, labelsIn(row));
+      nameIfUnnamed(row, placeName(row));
     }), nullptr);
   } else if (GTK_IS_SCROLLED_WINDOW(widget) && GTK_IS_TREE_VIEW(gtk_bin_get_child(GTK_BIN(widget)))) {
     nameIfUnnamed(widget, names.listName);
@@ -737,6 +752,10 @@ FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window
     g_slist_free(files);
   }
   gtk_widget_destroy(dialog);
+  // The window the panel was opened from takes the keyboard back: without a window manager (or
+  // with one that hands it elsewhere) nothing else gives it back.
+  Window* opener = parent ? parent : Application::shared().keyWindow();
+  if (GtkWidget* back = opener ? toplevel(*opener) : nullptr) gtk_window_present(GTK_WINDOW(back));
   return result;
 }
 
