@@ -752,10 +752,6 @@ FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window
     g_slist_free(files);
   }
   gtk_widget_destroy(dialog);
-  // The window the panel was opened from takes the keyboard back: without a window manager (or
-  // with one that hands it elsewhere) nothing else gives it back.
-  Window* opener = parent ? parent : Application::shared().keyWindow();
-  if (GtkWidget* back = opener ? toplevel(*opener) : nullptr) gtk_window_present(GTK_WINDOW(back));
   return result;
 }
 

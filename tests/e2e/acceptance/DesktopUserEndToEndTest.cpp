@@ -669,7 +669,7 @@ class ScreenReaderWalkOfWindows : public ScreenReaderWalk {
   }
 
   // The GTK file panel titled `title`, opened by pressing the push button `opener`: walked
-  // (picture and lines under `where`), then left with Escape; the keyboard is back on `opener`.
+  // (picture and lines under `where`), then left with Escape.
   void walkFilePanel(const std::string& opener, const std::string& title, const std::string& where) {
     ASSERT_NO_FATAL_FAILURE(press("push button", opener));
     ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.windowsTitled(ScreenDriver::titlePattern(title)).empty(); }, kWaitMs)) << "no panel " << title;
@@ -681,7 +681,6 @@ class ScreenReaderWalkOfWindows : public ScreenReaderWalk {
       screen_.key("Escape");
       return screen_.waitUntil([&] { return screen_.windowsTitled(ScreenDriver::titlePattern(title)).empty(); }, 10000);
     }, kWaitMs)) << "Escape left the panel " << title << " open";
-    expectFocusOn(opener);
   }
 
   // Waits until the control named `name` has the keyboard, as a screen reader reads it.
@@ -748,12 +747,16 @@ TEST_F(ScreenReaderWalkOfWindows, AboutANoteBeingEditedAndTheCropWindowNameEachC
 TEST_F(ScreenReaderWalkOfWindows, TheFilePanelsNameEachControlOnce) {
   ASSERT_NO_FATAL_FAILURE(startInMeterMode());
   ASSERT_NO_FATAL_FAILURE(goTo({"Backup and Restore", "BackUpScreenView"}));
+  // Each panel left with Escape gives the keyboard back to the button that opened it.
   ASSERT_NO_FATAL_FAILURE(walkFilePanel("Save Backup", "Save Backup", "backup file panel"));
+  expectFocusOn("Save Backup");
   ASSERT_NO_FATAL_FAILURE(walkFilePanel("Restore Settings", "Backup and Restore", "restore file panel"));
+  expectFocusOn("Restore Settings");
   ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   ASSERT_TRUE(viewerShows()) << "the viewer did not open";
   ASSERT_NO_FATAL_FAILURE(walkFilePanel("Save", "Save", "report file panel"));
+  expectFocusOn("Save");
 }
 
 // The keyboard alone in the real program: Alt+V opens the View menu (not the program's own),
