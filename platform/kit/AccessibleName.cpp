@@ -125,6 +125,10 @@ void AccessibleName::setGroupFormat(const std::string& format) {
   if (first != std::string::npos && format.find("%@", first + 2) != std::string::npos) groupFormat_ = format;
 }
 
+std::string AccessibleName::inGroup(const std::string& group, const std::string& own) {
+  return group.empty() || own.empty() ? own : joined(groupFormat_, group, own);
+}
+
 std::string AccessibleName::of(View& view) {
   const std::string own = ownName(view);
   View* group = isControl(view.accessibilityRole()) ? groupOf(view) : nullptr;

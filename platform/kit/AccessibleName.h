@@ -18,6 +18,8 @@ class AccessibleName {
   // How a radio button's name joins its group's name and its own title: two "%@" in that order
   // ("%@: %@", the default). The program sets its language's form.
   static void setGroupFormat(const std::string& format);
+  // A control's name within its group's ("Places: Home").
+  static std::string inGroup(const std::string& group, const std::string& own);
 
  private:
   // The name without its group's.

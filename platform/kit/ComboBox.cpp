@@ -87,6 +87,7 @@ void ComboBox::popUp() {
   const double listY = down ? inWindow.y - height : inWindow.maxY();
   Rect listRect(content.x + inWindow.x, content.y + listY, inWindow.width, height);
   popup_ = std::make_unique<Window>(listRect, Window::Borderless);
+  if (popupTitler()) popup_->setTitle(popupTitler()(*this));
   popupDelegate_ = std::make_unique<PopupDelegate>(*this);
   popup_->setDelegate(popupDelegate_.get());
   popup_->setCanBecomeKeyWindow(true);
@@ -99,6 +100,11 @@ void ComboBox::popUp() {
   host->addChildWindow(*popup_);
   popup_->makeKeyAndOrderFront();
   popup_->makeFirstResponder(list.get());
+}
+
+std::function<std::string(ComboBox&)>& ComboBox::popupTitler() {
+  static std::function<std::string(ComboBox&)> titler;
+  return titler;
 }
 
 void ComboBox::dismiss() {

@@ -4,6 +4,7 @@
 // click elsewhere or Escape closes it. Selecting in code runs no action. Subclasses may draw the
 // box themselves (override draw, using selectedTitle()).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ class ComboBox : public Control {
   bool isPoppedUp() const;
   // The list's window while open (tests click into it), else null.
   Window* popupWindow() const { return popup_.get(); }
+  // What titles the list's window (none: untitled). The back end that serves screen readers
+  // sets it, so that the list is announced by the box's name.
+  static std::function<std::string(ComboBox&)>& popupTitler();
   // The list's first shown item and the height of one row.
   int firstVisibleItem() const { return firstVisible_; }
   double rowHeight() const;

@@ -105,7 +105,9 @@ void ControlMap::describeWindow(Window& window, int x, int y, std::string& out, 
   const std::string title = oneLine(window.title());
   const Rect content = window.contentRect();
   const Placement at{x, y, content.height, scale};
-  out += "window\t" + title + "\t" + at.fields(0, 0, content.width, content.height) + "\n";
+  // A window without a title bar (a popup, an alert, the splash) lies over the others.
+  const char* frame = (window.style() & Window::Titled) != 0 ? "titled" : "borderless";
+  out += "window\t" + title + "\t" + at.fields(0, 0, content.width, content.height) + "\t" + frame + "\n";
   describeViews(window.contentView(), title, at, out);
 }
 

@@ -4,10 +4,10 @@
 // keeps it up to date: when a window shows, whenever a shown window moves or changes size, and
 // after each drawing. A window is placed before it shows, so its first lines are where it stays. One tab-separated line per visible window, view and
 // menu item, in screen pixels with the origin at the top-left:
-//   window <title> <x> <y> <width> <height>
+//   window <title> <x> <y> <width> <height> <frame: titled|borderless>
 //   view   <window title> <class> <tag> <x> <y> <width> <height> <text> <state>
 //   menu   <title> <x> <y> <width> <height> <enabled 0|1>
-// A view's text is its label's, title's, field's or time's text (tabs and line ends as spaces);
+// A borderless window (a popup, an alert, the splash) lies over the titled ones. A view's text is its label's, title's, field's or time's text (tabs and line ends as spaces);
 // its state is View::accessibilityValue(). Each row an open drop-down list shows is a view line
 // of class kit::ComboList::Row whose tag is the item's index (state "highlighted" when it is).
 // Beside it, "<file>.seen" collects every window line, and every view line with a text or a

@@ -21,6 +21,7 @@ struct FilePanelRequest {
   std::string message;
   std::string directory;         // folder shown first ("" the current one)
   std::string nameFieldString;   // save panel: suggested file name
+  std::string listName;          // what a screen reader calls the scrolled list of files
   std::vector<std::string> allowedTypes;  // extensions without the dot ("jpg", "pdf"); empty: any
   bool canChooseFiles = true;
   bool canChooseDirectories = false;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleName.h"
 #include "AccessibleView.h"
 #include "Application.h"
+#include "ComboBox.h"
 #include "ControlMap.h"
 #include "Menu.h"
 #include "Window.h"
@@ -616,6 +618,8 @@ std::unique_ptr<GtkBackend> GtkBackend::create() {
   // desktop the program runs through XWayland.
   gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  // A screen reader announces a drop-down list by the box's name: what is being chosen.
+  ComboBox::popupTitler() = [](ComboBox& box) { return AccessibleName::of(box); };
   return std::unique_ptr<GtkBackend>(new GtkBackend());
 }
 
@@ -626,6 +630,76 @@ Rect GtkBackend::screenVisibleFrame() const {
   return {static_cast<double>(area.x), screenHeight() - area.y - area.height, static_cast<double>(area.width),
           static_cast<double>(area.height)};
 }
+
+namespace {
+
+// The texts of the labels inside `widget`, one after another.
+std::string labelsIn(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  std::string text;
+  if (!GTK_IS_CONTAINER(widget)) return text;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* c = children; c; c = c->next) {
+    const std::string part = labelsIn(GTK_WIDGET(c->data));
+    if (!part.empty()) text += (text.empty() ? "" : " ") + part;
+  }
+  g_list_free(children);
+  return text;
+}
+
+// A place's row, named within the places' list ("Places: Home"): the folder the panel shows has
+// a button of the same name on the path bar.
+std::string placeName(GtkWidget* row) {
+  std::string places;
+  for (GtkWidget* up = gtk_widget_get_parent(row); up; up = gtk_widget_get_parent(up)) {
+    AtkObject* object = gtk_widget_get_accessible(up);
+    const char* name = object ? atk_object_get_name(object) : nullptr;
+    if (name && *name) {
+      places = name;
+      break;
+    }
+  }
+  return AccessibleName::inGroup(places, labelsIn(row));
+}
+
+struct PanelNames {
+  std::string listName;
+};
+
+void nameIfUnnamed(GtkWidget* widget, const std::string& name) {
+  AtkObject* object = gtk_widget_get_accessible(widget);
+  const char* now = object ? atk_object_get_name(object) : nullptr;
+  if (object && (!now || !*now) && !name.empty()) atk_object_set_name(object, name.c_str());
+}
+
+// GTK's file chooser leaves some of its controls without a name a screen reader can say: the
+// name field (its "Name:" label is not tied to it), the places' rows and the scrolled list of
+// files. Each gets one from what the panel shows for it, or the program's name for the list.
+void nameFileChooserParts(GtkWidget* widget, const PanelNames& names) {
+  if (GTK_IS_LABEL(widget)) {
+    if (GtkWidget* target = gtk_label_get_mnemonic_widget(GTK_LABEL(widget))) {
+      std::string text = gtk_label_get_text(GTK_LABEL(widget));
+      while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
+      nameIfUnnamed(target, text);
+    }
+  } else if (GTK_IS_LIST_BOX_ROW(widget)) {
+    nameIfUnnamed(widget, placeName(widget));
+  } else if (GTK_IS_LIST_BOX(widget)) {
+    // Places come later too (bookmarks and drives are read after the panel shows).
+    g_signal_connect(widget, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget* row, gpointer) {
+      nameIfUnnamed(row, placeName(row));
+    }), nullptr);
+  } else if (GTK_IS_SCROLLED_WINDOW(widget) && GTK_IS_TREE_VIEW(gtk_bin_get_child(GTK_BIN(widget)))) {
+    nameIfUnnamed(widget, names.listName);
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) {
+      nameFileChooserParts(child, *static_cast<const PanelNames*>(data));
+    }, const_cast<PanelNames*>(&names));
+  }
+}
+
+}  // namespace
 
 FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window* parent) {
   bool save = request.kind == FilePanelRequest::Kind::Save;
@@ -662,6 +736,11 @@ FilePanelResult GtkBackend::runFilePanel(const FilePanelRequest& request, Window
     }
     gtk_file_chooser_set_filter(chooser, filter);
   }
+  // Named once the panel shows: GTK makes the places' rows as it maps the panel.
+  PanelNames names{request.listName};
+  g_signal_connect(dialog, "map", G_CALLBACK(+[](GtkWidget* shown, gpointer data) {
+    nameFileChooserParts(shown, *static_cast<PanelNames*>(data));
+  }), &names);
   FilePanelResult result;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     result.ok = true;

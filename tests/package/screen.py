@@ -1,7 +1,7 @@
 """Drives a program of the suite on an X server from outside, as a person would: it reads where
 the controls are from the control map the program writes (VANTREL_CONTROL_MAP) and clicks and
 types through xdotool. A control is clicked only where the map and the X server agree on its
-window's place, and no window without a title (the splash, a pop-up) lies over it. Every wait
+window's place, and no borderless window (the splash, a pop-up, an alert) lies over it. Every wait
 has a generous deadline and looks again every 50 ms."""
 import struct
 import subprocess
@@ -21,7 +21,8 @@ class Control:
             self.x, self.y, self.w, self.h = (int(v) for v in fields[4:8])
             self.text = fields[8].strip()
         else:
-            self.type = ""
+            # A window's frame: "titled", or "borderless" (the splash, a pop-up, an alert).
+            self.type = fields[6] if self.kind == "window" else ""
             self.x, self.y, self.w, self.h = (int(v) for v in fields[2:6])
             self.text = fields[1] if self.kind == "menu" else ""
         # The place of its window (x, y, width, height) in the same map; a menu item's own.
@@ -76,7 +77,7 @@ class Screen:
         for line in lines:
             fields = line.split("\t")
             try:
-                if (fields[0] == "view" and len(fields) == 10) or (fields[0] in ("window", "menu") and len(fields) in (6, 7)):
+                if (fields[0] == "view" and len(fields) == 10) or (fields[0] in ("window", "menu") and len(fields) == 7):
                     control = Control(fields)
                     if control.kind == "window":
                         frames[control.window] = control.frame
@@ -119,7 +120,7 @@ class Screen:
 
     def placed(self, control):
         """The control as the map has it now, when the X server has its window where the map says
-        and no window of the map without a title (the splash, a pop-up) lies over its centre;
+        and no borderless window of the map (the splash, a pop-up, an alert) lies over its centre;
         None while not."""
         now = self.controls()
         control = next((c for c in now if c.same_as(control)), None)
@@ -127,7 +128,7 @@ class Screen:
             return None
         x, y = control.centre()
         for window in now:
-            if window.kind == "window" and not window.window and window.frame != control.frame and \
+            if window.kind == "window" and window.type == "borderless" and window.frame != control.frame and \
                     contains(window.frame, (x, y, 1, 1)):
                 return None
         return control

@@ -190,7 +190,7 @@ void SoftwareUpdateView::showProgress() {
   newProgressBar_ = std::make_unique<ProgressBar>(toKitRect(screen::state().progressBarViewRectGlobal()));
   // With a known size the bar shows how much has come.
   newProgressBar_->setDeterminate(manager_.fileSize() > 0);
-  newProgressBar_->objHeaderLabel().setStringValue(screen::text(SoftwareUpdateInstall::kDownloadHeaderText));
+  newProgressBar_->setHeader(screen::text(SoftwareUpdateInstall::kDownloadHeaderText));
   newProgressBar_->setCancelButtonAction([this] { connectCancelAction(); });
   newProgressBar_->startProgressBar();
 }

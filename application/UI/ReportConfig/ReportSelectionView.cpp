@@ -1,5 +1,6 @@
 #include "ReportSelectionView.h"
 
+#include "AccessibleName.h"
 #include "AppConfig.h"
 #include "Application.h"
 #include "GlobalVariableClass.h"
@@ -288,7 +289,8 @@ kit::Rect ReportSelectionView::screenRectOf(const kit::View& tile) const {
   return {content.x + origin.x, content.y + origin.y, tile.frame().width, tile.frame().height};
 }
 
-void ReportSelectionView::runModal(PopUpWindow& popup) {
+void ReportSelectionView::runModal(PopUpWindow& popup, MyReportImageView& tile) {
+  popup.setTitle(kit::AccessibleName::of(tile));
   popup.setEscapeFallback([this] { removeChildWindows(); });
   popup.makeKeyAndOrderFront();
   if (kit::Window* parent = mainWindow()) parent->addChildWindow(popup);
@@ -322,7 +324,7 @@ void ReportSelectionView::createDailyStatiCalender(MyReportImageView& tile) {
   inner.addSubview(timeFrameHeader_);
   inner.addSubview(calenderPopUpWindow_);
   inner.addSubview(doneButtonForTimerFrame_);
-  runModal(popup);
+  runModal(popup, tile);
 }
 
 void ReportSelectionView::createPopUp(MyReportImageView& tile) {
@@ -335,7 +337,7 @@ void ReportSelectionView::createPopUp(MyReportImageView& tile) {
   popup.showWhiteBox();
   popup.createControlsForGlucoseTarget();
   tellHost(tile);
-  runModal(popup);
+  runModal(popup, tile);
 }
 
 void ReportSelectionView::doneButtonActionMethod(kit::View& sender) {

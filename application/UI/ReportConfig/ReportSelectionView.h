@@ -98,7 +98,8 @@ class ReportSelectionView : public kit::View, public MyReportImageViewDelegate, 
   // The popups: built, shown above the main window and run modal; the call returns when they end.
   void createDailyStatiCalender(MyReportImageView& icon);
   void createPopUp(MyReportImageView& icon);
-  void runModal(PopUpWindow& popup);
+  // Runs `popup` of `tile` modally; the popup is titled by the tile's report.
+  void runModal(PopUpWindow& popup, MyReportImageView& tile);
   void closePopUpWindow(PopUpWindow& popup);
   // The screen rectangle of an icon.
   kit::Rect screenRectOf(const kit::View& icon) const;

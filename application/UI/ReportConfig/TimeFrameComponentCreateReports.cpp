@@ -1,5 +1,6 @@
 #include "TimeFrameComponentCreateReports.h"
 
+#include "AccessibleName.h"
 #include "AppConfig.h"
 #include "Application.h"
 #include "BundleImages.h"
@@ -199,6 +200,8 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   const kit::Rect content = host->contentRect();
   const kit::Rect rect(content.x + inWindow.x, content.y + inWindow.y - kCalendarSize, kCalendarWidth, kCalendarSize);
   calendarWindow_ = std::make_unique<kit::Window>(rect, kit::Window::Borderless);
+  // Announced by what it sets, as its button is named.
+  calendarWindow_->setTitle(kit::AccessibleName::of(start ? *calenderButton1_ : *calenderButton2_));
   calendarWindow_->setCanBecomeKeyWindow(true);
   calendarWindow_->setDelegate(this);
   calendar_ = std::make_shared<kit::MonthCalendar>(kit::Rect(0, 0, kCalendarWidth, kCalendarSize));

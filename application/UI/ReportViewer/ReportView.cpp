@@ -196,7 +196,7 @@ bool ReportView::waitWithProgress(const std::function<bool()>& done, std::functi
   if (done()) return true;
   ProgressBar progress(toKitRect(screen::state().progressBarViewRectGlobal()));
   progress.setDeterminate(false);
-  progress.objHeaderLabel().setStringValue(screen::text(kPreparingPrintText));
+  progress.setHeader(screen::text(kPreparingPrintText));
   progress.setCancelButtonAction(std::move(cancel));
   progress.startProgressBar();
   kit::Application& application = kit::Application::shared();

@@ -24,6 +24,8 @@ constexpr int kSetPictureText = 1266;
 constexpr int kCancelText = 1042;
 constexpr int kZoomText = 1539;
 constexpr int kDragText = 1087;
+// What screen readers call the zoom's picture buttons and its slider.
+constexpr int kZoomOutName = 9592, kZoomInName = 9593, kZoomName = 9594;
 constexpr int kNoPictureText = 1538;
 constexpr int kPanelTitleText = 1538;  // "My Picture": the crop window has a title of its own
 constexpr int kPanelPromptText = 1253;
@@ -121,11 +123,14 @@ void CropViewController::addAllSubViews() {
     return b;
   };
   minusButton_ = zoomButton(0.2 * Wc, "Minus.png", -kSliderStep);
+  minusButton_->setAccessibilityLabel(screen::text(kZoomOutName));
   plusButton_ = zoomButton(0.8 * Wc, "Plus.png", kSliderStep);
+  plusButton_->setAccessibilityLabel(screen::text(kZoomInName));
   const double sliderX = minusButton_->frame().maxX() + 5;
   slider_ = std::make_shared<kit::Slider>(kit::Rect{sliderX, zoomY, plusButton_->frame().x - 5 - sliderX, 20}, kSliderMin,
                                           kSliderMax, kSliderMin);
   slider_->setAction([this](kit::Control&) { sliderMoved(); });
+  slider_->setAccessibilityLabel(screen::text(kZoomName));
   root.addSubview(slider_);
 
   const auto secondSeparator = separator(20, zoomY + kZoomButtonSize + ten);

@@ -23,6 +23,7 @@ constexpr double kScrollTop = 57, kScrollWidth = 740, kScrollHeight = 380;
 constexpr double kRowPitch = 60, kRowHeight = 40, kRowWidth = 600;
 constexpr int kVisibleRows = 6;
 constexpr int kListName = 9548;  // what screen readers call the scrolled list
+constexpr int kNoteFieldName = 9590;  // a note being edited, after its row's name ("Row 3: Note")
 constexpr double kEditX = 291, kEditWidth = 100, kArrowX = 410, kCancelWidth = 90;
 
 void refuse() { kit::Application::shared().backend().beep(); }
@@ -137,6 +138,8 @@ void NotesComponent::showRowState(int i) {
     below = below || o > i;
   }
   row.field->setEditable(editing);
+  // A note shown reads as its text; the field it turns into while edited has no label beside it.
+  row.field->setAccessibilityLabel(editing ? screen::text(kNoteFieldName) : "");
   row.field->setBezeled(editing);
   row.field->setEnabled(editing || !marked);
   row.field->setTextColor(marked ? kit::Color::grey(0.6) : kit::Color::black());

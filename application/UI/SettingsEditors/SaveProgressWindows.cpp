@@ -6,7 +6,7 @@
 void SaveProgressWindows::openProgress() {
   progress_ = std::make_unique<ProgressBar>(rect_);
   progress_->setDeterminate(false);
-  progress_->objHeaderLabel().setStringValue(screen::text(1835));
+  progress_->setHeader(screen::text(1835));
   progress_->startProgressBar();
 }
 

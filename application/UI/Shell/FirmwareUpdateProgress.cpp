@@ -38,7 +38,7 @@ void FirmwareUpdateProgress::handleProgressBarFirmware() {
   if (closeTimer_) closeTimer_->invalidate();
   firmwareProgressBar_ = std::make_unique<ProgressBar>(toKitRect(screen::state().progressBarViewRectGlobal()));
   firmwareProgressBar_->setDeterminate(true);
-  firmwareProgressBar_->objHeaderLabel().setStringValue(screen::text(MeterFirmwareUpdate::kProgressHeaderText));
+  firmwareProgressBar_->setHeader(screen::text(MeterFirmwareUpdate::kProgressHeaderText));
   firmwareProgressBar_->setProgressDone(false);
   screen::state().setBViewCanChange(false);
   firmwareProgressBar_->startProgressBar();
@@ -55,7 +55,7 @@ void FirmwareUpdateProgress::killWindow(const MeterFirmwareUpdate::Status& statu
       // The meter has the whole image: the window says so, and its button closes it at once.
       if (bar != nullptr) {
         bar->setProgressValue(1.0f);
-        bar->objHeaderLabel().setStringValue(screen::text(MeterFirmwareUpdate::kCompleteHeaderText));
+        bar->setHeader(screen::text(MeterFirmwareUpdate::kCompleteHeaderText));
         bar->setCancelButtonAction([this] { closePBar(); });
         bar->cancelButton().setTitle(screen::text(MeterFirmwareUpdate::kAlertButton));
       }

@@ -608,7 +608,7 @@ void MeterWatch::handleProgressBar() {
   firmwareProgressBar_ = std::make_unique<ProgressBar>(toKitRect(state().progressBarViewRectGlobal()));
   firmwareProgressBar_->setDeterminate(false);
   firmwareProgressBar_->setCancelButtonAction(nullptr);
-  firmwareProgressBar_->objHeaderLabel().setStringValue(text(kReadingHeaderText));
+  firmwareProgressBar_->setHeader(text(kReadingHeaderText));
   firmwareProgressBar_->startProgressBar();
   readingWindowOpenedMs_ = MalClock::instance()->nowMs();
   ++readingWindowsShown_;

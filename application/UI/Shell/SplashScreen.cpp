@@ -15,6 +15,8 @@ namespace {
 int gTickCount = 0;
 bool gVersionShownOnce = false;
 
+constexpr int kProductName = 1273;
+constexpr int kAboutTitle = 1475;
 constexpr const char* kPrivacyPolicyKey = "privacyPolicyAddress";
 constexpr const char* kDefaultPrivacyPolicyAddress = "https://www.merinth.example/PrivacyPolicy";
 
@@ -97,6 +99,8 @@ void SplashScreen::createSlpashScreen(bool about) {
   }
   splashScreenWindow_ = std::make_unique<kit::Window>(kit::Window::contentRectForFrameRect(windowRect_, styleMask_), styleMask_);
   splashScreenWindow_->setCanBecomeKeyWindow(true);
+  // Borderless, so never drawn, the title is what a screen reader announces the window by.
+  splashScreenWindow_->setTitle(screen::text(about ? kAboutTitle : kProductName));
   windowContectRect_ = splashScreenWindow_->contentView().frame();
   const kit::Rect c = windowContectRect_;
   kit::View& content = splashScreenWindow_->contentView();

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "UIRenderer.h"
 #include "fileio.h"
@@ -70,6 +71,17 @@ AlertBox::AlertBox(const kit::Rect& frame) : state_(std::make_shared<State>()) {
 
 AlertBox::~AlertBox() { close(*state_); }
 
+std::string AlertBox::titleFor(const std::string& alertMessage, const std::string& customMessage) {
+  for (const std::string* message : {&alertMessage, &customMessage}) {
+    std::istringstream lines(*message);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t first = line.find_first_not_of(" \t\r"), last = line.find_last_not_of(" \t\r");
+      if (first != std::string::npos) return line.substr(first, last - first + 1);
+    }
+  }
+  return {};
+}
+
 double AlertBox::buttonWidth(double width, int count) {
   return std::min(kMaxButtonWidth, (width - 60 - kButtonGap * count) / count);
 }
@@ -83,6 +95,7 @@ void AlertBox::createMyAlertBoxWithButton(int count, const std::string& alertMes
   s.myRect = {main.x + (main.width - w) / 2, main.y + (main.height - h) / 2, w, h};
 
   s.window = std::make_unique<kit::Window>(s.myRect, kit::Window::Borderless);
+  s.window->setTitle(titleFor(alertMessage, customMessage));
   s.window->setBackgroundColor(kit::Color::clear());
   s.window->setOpaque(false);
   s.window->setCanBecomeKeyWindow(true);

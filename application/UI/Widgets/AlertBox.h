@@ -67,6 +67,9 @@ class AlertBox {
 
   // Button width for `count` buttons in an alert `width` points wide.
   static double buttonWidth(double width, int count);
+  // The title a screen reader announces the alert by: the first line of its message that says
+  // something, else of its second message.
+  static std::string titleFor(const std::string& alertMessage, const std::string& customMessage);
 
  private:
   struct State {

@@ -4,6 +4,7 @@
 
 namespace {
 constexpr int kCancelText = 1042;
+constexpr int kListName = 9591;
 }  // namespace
 
 namespace panelTexts {
@@ -12,6 +13,7 @@ void apply(kit::FilePanelRequest& request, int titleText, int acceptText) {
   request.title = screen::text(titleText);
   request.prompt = screen::text(acceptText);
   request.cancelTitle = screen::text(kCancelText);
+  request.listName = screen::text(kListName);
 }
 
 }  // namespace panelTexts

@@ -107,6 +107,11 @@ void ProgressBar::movePicture(double x, double y) {
   butterflyImage_->setFrame({x, y, frame.width, frame.height});
 }
 
+void ProgressBar::setHeader(const std::string& text) {
+  objHeaderLabel_->setStringValue(text);
+  progressWindow_->setTitle(text);
+}
+
 void ProgressBar::setCancelButtonAction(std::function<void()> action) {
   cancelAction_ = std::move(action);
   cancelButton_->setHidden(false);
@@ -165,7 +170,7 @@ void ProgressBar::cancelButtonActon() {
 
 void ProgressBar::timerSelector() {
   if (savingComplete_ != 0) {
-    objHeaderLabel_->setStringValue(screen::text(kSavingCompleteText));
+    setHeader(screen::text(kSavingCompleteText));
     indeterminateStep_ = static_cast<int>(1 / kIndeterminateStep);
     objProgressBarView_->setProgressMaxValue(1);
     objProgressBarView_->setNeedsDisplay();

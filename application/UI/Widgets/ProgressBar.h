@@ -11,6 +11,7 @@
 // the picture travels right in an arch; in the determinate mode the caller sets the fraction.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Application.h"
 #include "CustomBox.h"
@@ -40,6 +41,9 @@ class ProgressBar {
   bool determinate() const { return determinate_; }
   void setDeterminate(bool determinate) { determinate_ = determinate; }
   CustomLabel& objHeaderLabel() const { return *objHeaderLabel_; }
+  // The header says what is going on; the window takes it as its title, which a screen reader
+  // announces.
+  void setHeader(const std::string& text);
   CustomButton& cancelButton() const { return *cancelButton_; }
   // Gives Cancel its own action (none: the built-in cancelButtonActon) and shows it.
   void setCancelButtonAction(std::function<void()> action);

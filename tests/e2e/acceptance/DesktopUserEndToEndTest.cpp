@@ -5,6 +5,8 @@
 // that is set up; pictures of the screen are kept as artefacts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cctype>
 #include <ctime>
 
@@ -30,6 +32,7 @@
 #include "RequiredTools.h"
 #include "ScreenDriver.h"
 #include "TestHttpsServer.h"
+#include "UpdatePackages.h"
 #include "VantrelBuildPaths.h"
 
 // Last: Xlib's macros would reach into the headers above.
@@ -150,7 +153,11 @@ class DesktopUserEndToEnd : public ::testing::Test {
   void plugInMeter(const std::string& status = "Meter connected") {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario.string())) << meter_->output();
-    ASSERT_TRUE(screen_.waitForText(status, "kit::Label", kWaitMs)) << "the meter was not read";
+    // The status bar tells a meter read: `status`; "Meter connected" also when it asks for the
+    // update a service offers.
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) {
+      return c.type == "kit::Label" && (c.text == status || (status == "Meter connected" && c.text == "Meter update needed"));
+    }, kWaitMs)) << "the meter was not read";
   }
 
   // What a desktop's panels leave of the screen, told on the root window as a window manager
@@ -518,7 +525,9 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     std::istringstream lines(output);
     std::string faults;
     for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("unnamed ", 0) == 0 || line.rfind("twice ", 0) == 0 || line.rfind("missing ", 0) == 0) faults += line + "\n";
+      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled "}) {
+        if (line.rfind(fault, 0) == 0) faults += line + "\n";
+      }
     }
     return faults.empty() ? output : faults;
   }
@@ -717,18 +726,30 @@ TEST_F(ScreenReaderWalk, EveryStepOfTheGuidedReportSetUpNamesEachControlOnce) {
   ASSERT_NO_FATAL_FAILURE(walkSteps(steps.subspan(2), "guided report"));
 }
 
+// The update service of a test, `service`, offers new meter software (the meter's is older than
+// it requires), `package` at its download address, to the program started under `root`.
+void offerMeterSoftware(TestHttpsServer& service, const fs::path& root, const std::string& package) {
+  using Reply = TestHttpsServer::Reply;
+  service.serve("/", Reply{200, "update service"});
+  service.serve("/USSFinal2/CheckConfigServlet", Reply{200, "2.0;<html><body><DIV>firmware<p>Faster meter</p></DIV></body></html>;99.0;0;1;" +
+                                                                std::to_string(package.size()) + ";F"});
+  service.serve("/USSFinal2/GetURLServlet", Reply{200, "https://" + service.host() + "/p/update.zip"});
+  service.serve("/USSFinal2/StatusUpdateServlet", Reply{200, "OK"});
+  service.serve("/p/update.zip", Reply{200, package});
+  std::ofstream(root / "Library/Preferences/com.merinth.VantrelObrixa.settings")
+      << "updateServiceHost " << service.host() << "\r\nupdateCertificateAuthorities " << service.certificateAuthorityFile() << "\r\n";
+}
+
+// An update package of meter software: a firmware part and a user part.
+std::string meterSoftwarePackage() {
+  return updatePackage(makeZip({{"meter.bin", meterImage(4, 32, 20000, 6000)}, {"WindowsInstaller/setup.exe", "setup"}}));
+}
+
 // The update screens: a test's own update service offers new meter software, so the meter's
 // connection shows the update-available screen, and Check for Updates opens the update window.
 TEST_F(ScreenReaderWalk, TheUpdateScreensNameEachControlOnce) {
   TestHttpsServer service(root_.string());
-  using Reply = TestHttpsServer::Reply;
-  service.serve("/", Reply{200, "update service"});
-  service.serve("/USSFinal2/CheckConfigServlet",
-                Reply{200, "2.0;<html><body><DIV>firmware<p>Faster meter</p></DIV></body></html>;99.0;0;1;5000;F"});
-  service.serve("/USSFinal2/GetURLServlet", Reply{200, "https://" + service.host() + "/p/update.zip"});
-  service.serve("/USSFinal2/StatusUpdateServlet", Reply{200, "OK"});
-  std::ofstream(root_ / "Library/Preferences/com.merinth.VantrelObrixa.settings")
-      << "updateServiceHost " << service.host() << "\r\nupdateCertificateAuthorities " << service.certificateAuthorityFile() << "\r\n";
+  offerMeterSoftware(service, root_, meterSoftwarePackage());
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterConnectedUpdatedAvailableView"); }, kWaitMs)) << "no update-available screen";
   expectEveryControlNamed("update available");
@@ -736,6 +757,109 @@ TEST_F(ScreenReaderWalk, TheUpdateScreensNameEachControlOnce) {
   ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window != kMainWindow; }, kWaitMs))
       << "no update window";
   expectEveryControlNamed("update window", {"find:scroll pane:Update details"});
+}
+
+// Holds a process still (SIGSTOP) until it goes out of scope, whatever ends the scope.
+class HeldProcess {
+ public:
+  explicit HeldProcess(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+  ~HeldProcess() { ::kill(pid_, SIGCONT); }
+  HeldProcess(const HeldProcess&) = delete;
+  HeldProcess& operator=(const HeldProcess&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+// The walk's windows besides the screens: the meter software update's progress window and the
+// meter-updated screen, About, the crop window, the file panels and a note being edited.
+class ScreenReaderWalkOfWindows : public ScreenReaderWalk {
+ protected:
+  // The program started with an accessibility bus, on the meter's screens.
+  void startInMeterMode() {
+    ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+    ASSERT_TRUE(screen_.waitUntil([&] {
+      if (auto tab = screen_.find("Meter", "kit::Button")) screen_.click(*tab);
+      return screen_.waitForText("Backup and Restore", "kit::Label", 10000).has_value();
+    }, kWaitMs)) << "no meter screens";
+  }
+
+  // The GTK file panel titled `title`, opened by pressing the push button `opener`: walked
+  // (picture and lines under `where`), then left with Escape.
+  void walkFilePanel(const std::string& opener, const std::string& title, const std::string& where) {
+    ASSERT_NO_FATAL_FAILURE(press("push button", opener));
+    ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.windowsTitled(ScreenDriver::titlePattern(title)).empty(); }, kWaitMs)) << "no panel " << title;
+    expectEveryControlNamed(where, {"find:file chooser:" + title});
+    ASSERT_TRUE(screen_.waitUntil([&] {
+      const std::vector<unsigned long> panels = screen_.windowsTitled(ScreenDriver::titlePattern(title));
+      if (panels.empty()) return true;
+      screen_.focus(panels.front());
+      screen_.key("Escape");
+      return screen_.waitUntil([&] { return screen_.windowsTitled(ScreenDriver::titlePattern(title)).empty(); }, 10000);
+    }, kWaitMs)) << "Escape left the panel " << title << " open";
+  }
+};
+
+// The meter software update: the meter holds still, so the update's progress window stays at
+// its start (the device server waits half a minute for the meter's answer) while a screen
+// reader looks at it; let go, the meter takes the image, restarts, and the meter-updated screen
+// shows.
+TEST_F(ScreenReaderWalkOfWindows, TheMeterSoftwareUpdatesProgressAndTheMeterUpdatedScreenNameEachControlOnce) {
+  TestHttpsServer service(root_.string());
+  offerMeterSoftware(service, root_, meterSoftwarePackage());
+  ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterConnectedUpdatedAvailableView"); }, kWaitMs)) << "no update-available screen";
+  ASSERT_NO_FATAL_FAILURE(press("push button", "Update"));
+  const std::string updating = "Updating the meter software. Do not disconnect the meter.";
+  {
+    HeldProcess held(meter_->pid());
+    ASSERT_NO_FATAL_FAILURE(press("push button", "Install"));
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == updating; }, kWaitMs))
+        << "no progress window";
+    expectEveryControlNamed("meter software update progress", {"find:*:" + updating});
+  }
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterHasBeenUpdatedView") && !showsClass("ProgressBarView"); }, kWaitMs))
+      << "no meter-updated screen";
+  expectEveryControlNamed("meter updated");
+}
+
+// About, from the application's menu, left with its OK button; a note being edited; the crop
+// window of My Picture and the file panel its Choose opens.
+TEST_F(ScreenReaderWalkOfWindows, AboutANoteBeingEditedAndTheCropWindowNameEachControlOnce) {
+  ASSERT_NO_FATAL_FAILURE(startInMeterMode());
+  ASSERT_NO_FATAL_FAILURE(press("menu item", "About Vantrel Obrixa"));
+  expectEveryControlNamed("about", {"find:frame:About Vantrel Obrixa"});
+  ASSERT_NO_FATAL_FAILURE(press("push button", "OK"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.waitFor([](const ScreenControl& c) { return c.window == "About Vantrel Obrixa"; }, 0); },
+                                kWaitMs)) << "About stays";
+
+  // Notes hangs under Logbook in the navigation.
+  ASSERT_NO_FATAL_FAILURE(goTo({"Logbook", "InsulinSettingView"}));
+  ASSERT_NO_FATAL_FAILURE(goTo({"Notes", "NotesComponent"}));
+  ASSERT_NO_FATAL_FAILURE(press("push button", "Row 2: Edit"));
+  expectEveryControlNamed("note being edited", {"find:text:Row 2: Note"});
+  ASSERT_NO_FATAL_FAILURE(press("push button", "Row 2: Cancel"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("Done", "CustomButton"); }, kWaitMs)) << "the note stays open";
+
+  ASSERT_NO_FATAL_FAILURE(goTo({"Personalization", "PersonalizationView"}));
+  ASSERT_NO_FATAL_FAILURE(press("toggle button", "My Picture"));
+  expectEveryControlNamed("crop window", {"find:frame:Choose Your Picture"});
+  ASSERT_NO_FATAL_FAILURE(walkFilePanel("Choose", "My Picture", "picture file panel"));
+  ASSERT_NO_FATAL_FAILURE(press("push button", "Cancel"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.waitFor([](const ScreenControl& c) { return c.window == "Choose Your Picture"; }, 0); },
+                                kWaitMs)) << "the crop window stays";
+}
+
+// The file panels: saving a backup, opening one for a restore, saving the reports as a PDF.
+TEST_F(ScreenReaderWalkOfWindows, TheFilePanelsNameEachControlOnce) {
+  ASSERT_NO_FATAL_FAILURE(startInMeterMode());
+  ASSERT_NO_FATAL_FAILURE(goTo({"Backup and Restore", "BackUpScreenView"}));
+  ASSERT_NO_FATAL_FAILURE(walkFilePanel("Save Backup", "Save Backup", "backup file panel"));
+  ASSERT_NO_FATAL_FAILURE(walkFilePanel("Restore Settings", "Backup and Restore", "restore file panel"));
+  ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(viewerShows()) << "the viewer did not open";
+  ASSERT_NO_FATAL_FAILURE(walkFilePanel("Save", "Save", "report file panel"));
 }
 
 // The keyboard alone in the real program: Alt+V opens the View menu (not the program's own),

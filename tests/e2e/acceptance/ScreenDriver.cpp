@@ -40,7 +40,8 @@ std::optional<ScreenControl> parse(const std::string& line) {
     c.x = std::stoi(f[at]), c.y = std::stoi(f[at + 1]), c.width = std::stoi(f[at + 2]), c.height = std::stoi(f[at + 3]);
   };
   try {
-    if (f.size() == 6 && f[0] == "window") {
+    if (f.size() == 7 && f[0] == "window") {
+      c.type = f[6];
       place(2);
     } else if (f.size() == 10 && f[0] == "view") {
       c.type = f[2], c.tag = f[3], c.text = trimmed(f[8]), c.state = f[9];
@@ -63,8 +64,9 @@ bool inside(int x, int y, int width, int height, const std::vector<int>& outer) 
   return outer[0] <= x && outer[1] <= y && x + width <= outer[0] + outer[2] && y + height <= outer[1] + outer[3];
 }
 
-// `title` as the whole of a regular expression for xdotool search.
-std::string titlePattern(const std::string& title) {
+}  // namespace
+
+std::string ScreenDriver::titlePattern(const std::string& title) {
   std::string out = "^";
   for (char c : title) {
     if (std::string(".^$*+?()[]{}|\\").find(c) != std::string::npos) out += '\\';
@@ -72,6 +74,8 @@ std::string titlePattern(const std::string& title) {
   }
   return out + "$";
 }
+
+namespace {
 
 constexpr int kPlaceWaitMs = 60000;
 
@@ -281,7 +285,7 @@ std::optional<ScreenControl> ScreenDriver::placed(const ScreenControl& control, 
   const int x = found->x + dx, y = found->y + dy;
   for (const ScreenControl& w : now) {
     const bool own = w.x == found->windowX && w.y == found->windowY && w.width == found->windowWidth && w.height == found->windowHeight;
-    if (w.kind == "window" && w.window.empty() && !own && inside(x, y, 1, 1, {w.x, w.y, w.width, w.height})) return std::nullopt;
+    if (w.kind == "window" && w.type == "borderless" && !own && inside(x, y, 1, 1, {w.x, w.y, w.width, w.height})) return std::nullopt;
   }
   return *found;
 }

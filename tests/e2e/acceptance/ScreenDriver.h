@@ -18,7 +18,7 @@ namespace vantrel_test {
 struct ScreenControl {
   std::string kind;    // "window", "view" or "menu"
   std::string window;  // the window's title (a menu item's title for "menu")
-  std::string type;    // the view's class
+  std::string type;    // the view's class; a window's frame: "titled", or "borderless" (popups, alerts)
   int x = 0, y = 0, width = 0, height = 0;  // screen pixels, from the top-left
   std::string text;   // shown text, without leading and trailing blanks
   std::string state;  // "selected"...
@@ -72,7 +72,7 @@ class ScreenDriver {
   bool click(const ScreenControl& control);
   bool click(const ScreenControl& control, int dx, int dy);
   // The control as the map has it now, when the X server has its window where the map says and
-  // no window of the map without a title lies over (`dx`, `dy`) of it; nullopt while not.
+  // no borderless window of the map (a popup, an alert, the splash) lies over (`dx`, `dy`) of it; nullopt while not.
   std::optional<ScreenControl> placed(const ScreenControl& control, int dx, int dy);
   bool moveTo(int x, int y);
   // Keys by their X names ("ctrl+a", "Return").
@@ -80,6 +80,8 @@ class ScreenDriver {
   bool type(const std::string& text);
   // The X windows of the display whose title matches the regular expression `title`.
   std::vector<unsigned long> windowsTitled(const std::string& title);
+  // `title` as the whole of a regular expression for windowsTitled.
+  static std::string titlePattern(const std::string& title);
   // Gives `window` the keyboard, as a window manager does with a window that comes up.
   bool focus(unsigned long window);
   // Answers the file panel titled `title` (a regular expression) with `path`: types it into the

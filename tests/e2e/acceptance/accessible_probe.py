@@ -11,9 +11,10 @@ usage: accessible_probe.py <seconds> <step>...
   focused::             the objects that have the keyboard now: one line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
                         lists and their items, tabs, links, pictures, scrolled areas, documents and
-                        tables) has a name no other control of its window has: one line
-                        "control <role> "<name>" in window "<title>"" each, then
-                        "unnamed <role> in window ..." or "twice "<name>" in window ..." for faults
+                        tables) has a name no other control of its window has, and every window on
+                        show has a title: one line "control <role> "<name>" in window "<title>""
+                        each, then "unnamed <role> in window ...", "twice "<name>" in window ..." or
+                        "untitled window: <its controls>" for faults
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
@@ -77,6 +78,13 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def is_showing(node):
+    try:
+        return showing(node)
+    except Exception:  # a window that went while we looked
+        return False
+
+
 def window_title(window):
     try:
         return window.name
@@ -100,6 +108,7 @@ def names():
                 continue
             title = window_title(window)
             seen = {}
+            shown = []
             for node in walk(window):
                 try:
                     role = node.getRoleName()
@@ -110,12 +119,17 @@ def names():
                 except Exception:
                     continue
                 print('control %s "%s" in window "%s"' % (role, name, title))
+                shown.append('%s "%s"' % (role, name))
                 if not name.strip():
                     faults.append('unnamed %s in window "%s": %s' % (role, title, where))
                 elif name in seen:
                     faults.append('twice "%s" in window "%s": %s and %s' % (name, title, seen[name], where))
                 else:
                     seen[name] = where
+            # A screen reader announces a window by its title when it comes: a popup, alert or
+            # panel without one comes unannounced.
+            if not title.strip() and (shown or is_showing(window)):
+                faults.append('untitled window: %s' % ", ".join(shown))
     for fault in faults:
         print(fault)
     return not faults

@@ -120,7 +120,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
   // light panel inside its window's bottom-left corner (the start-up picture never reaches
   // there, and an unpainted screen is black) and dark letters where the map puts the message.
   bool alertOnScreen(const ScreenControl& message) {
-    auto alert = screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window.empty(); }, 0);
+    auto alert = screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.type == "borderless"; }, 0);
     const std::string picture = (layout_.artefacts / "message.png").string();
     if (!alert || !screen_.screenshot(picture)) return false;
     cairo_surface_t* image = cairo_image_surface_create_from_png(picture.c_str());

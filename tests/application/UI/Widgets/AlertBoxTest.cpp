@@ -290,4 +290,26 @@ TEST_F(AlertBoxTest, ReturnAnswersWithTheFirstButtonAndEscapeWithTheCancelButton
   EXPECT_FALSE(plain.isOpen());
 }
 
+// The alert's window is titled by the head of its message, so that a screen reader announces
+// what the alert is about when it comes; an alert with only a second message takes that one's.
+TEST_F(AlertBoxTest, TheWindowIsTitledByTheMessagesFirstLine) {
+  struct Case {
+    const char* message;
+    const char* custom;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"No update is available.", "Your software is up to date.", "No update is available."},
+      {"\n  Replace the meter's settings?  \nThis cannot be undone.", "", "Replace the meter's settings?"},
+      {" \n", "The meter was unplugged.\nPlug it in again.", "The meter was unplugged."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    AlertBox alert(kit::Rect(350, 50, 500, 180));
+    alert.createMyAlertBoxWithButton(1, c.message, c.custom, "OK", "", "", false);
+    EXPECT_EQ(alert.alertWindow()->title(), c.title);
+    alert.closeAlertBox();
+  }
+}
+
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(ProgressBarTest, DeterminateValuesPlaceThePictureOnItsArch) {
 TEST_F(ProgressBarTest, CompletionShowsItsTextForFiftyTurnsThenEnds) {
   ProgressBar bar(kit::Rect(0, 0, 650, 210));
   bar.setDeterminate(true);
-  bar.objHeaderLabel().setStringValue("Saving");
+  bar.setHeader("Saving");
+  EXPECT_EQ(bar.progressWindow().title(), "Saving") << "the window is announced by its header";
   bar.startProgressBar();
   ASSERT_TRUE(bar.isRunning());
   EXPECT_EQ(kit::Application::shared().modalWindow(), &bar.progressWindow());
@@ -120,6 +121,7 @@ TEST_F(ProgressBarTest, CompletionShowsItsTextForFiftyTurnsThenEnds) {
   for (int turn = 1; turn <= 49; ++turn) bar.timerSelector();
   EXPECT_TRUE(bar.isRunning());
   EXPECT_EQ(bar.objHeaderLabel().stringValue(), AppConfig::sharedConfigFile().getValueOfKey(1251));
+  EXPECT_EQ(bar.progressWindow().title(), bar.objHeaderLabel().stringValue()) << "the title follows the header";
   EXPECT_NEAR(bar.progressValue(), 1.0, kTolerance);
   bar.timerSelector();  // the fiftieth turn of the display ends it
   EXPECT_FALSE(bar.isRunning());
