@@ -62,28 +62,31 @@ keep_at_failure() {
   echo "installed-package-test: the screen, the control maps, each program's output and the stacks of those still" \
     "running are in the artefacts folder" >&2
 }
-# Every thread's stack of each program of the package that still runs, with what each thread
-# waits in and the files it holds open: stacks-PROGRAM-PID.txt.
+# Every thread's stack of each program of the package that still runs, and of the X server they
+# draw on, with what each thread waits in and the files it holds open: stacks-PROGRAM-PID.txt.
 keep_stacks() {
-  local program pid task out with_symbols
+  local program pid with_symbols
   for program in $(dpkg -L vantrel-obrixa 2>/dev/null | package_programs); do
+    with_symbols=$carried/symbols/${program##*/}
+    [ -f "$with_symbols" ] || with_symbols=$program
     for pid in $(pgrep -x "$(echo "${program##*/}" | cut -c1-15)"); do
-      [ "$(readlink "/proc/$pid/exe")" = "$program" ] || continue
-      out="$artefacts/stacks-${program##*/}-$pid.txt"
-      with_symbols=$carried/symbols/${program##*/}
-      [ -f "$with_symbols" ] || with_symbols=$program
-      {
-        echo "# $(tr '\0' ' ' < "/proc/$pid/cmdline") (user $(stat -c %U "/proc/$pid"))"
-        timeout 60 gdb -nx -q -batch -ex "set pagination off" -ex "thread apply all bt" "$with_symbols" "$pid" 2>&1
-        echo "# threads: name, state, kernel wait"
-        for task in /proc/"$pid"/task/*; do
-          echo "$(basename "$task") $(cat "$task/comm") $(awk '{print $3}' "$task/stat") $(cat "$task/wchan" 2>/dev/null)"
-        done
-        echo "# open files"
-        ls -l "/proc/$pid/fd" 2>&1
-      } > "$out" 2>&1 || true
+      [ "$(readlink "/proc/$pid/exe")" != "$program" ] || keep_stack "$pid" "$with_symbols"
     done
   done
+  [ -z "${xvfb:-}" ] || ! kill -0 "$xvfb" 2>/dev/null || keep_stack "$xvfb" "$(readlink "/proc/$xvfb/exe")"
+}
+keep_stack() {
+  local pid=$1 program=$2 task
+  {
+    echo "# $(tr '\0' ' ' < "/proc/$pid/cmdline") (user $(stat -c %U "/proc/$pid"))"
+    timeout 60 gdb -nx -q -batch -ex "set pagination off" -ex "thread apply all bt" "$program" "$pid" 2>&1
+    echo "# threads: name, state, kernel wait"
+    for task in /proc/"$pid"/task/*; do
+      echo "$(basename "$task") $(cat "$task/comm") $(awk '{print $3}' "$task/stat") $(cat "$task/wchan" 2>/dev/null)"
+    done
+    echo "# open files"
+    ls -l "/proc/$pid/fd" 2>&1
+  } > "$artefacts/stacks-${program##*/}-$pid.txt" 2>&1 || true
 }
 step() { echo "-- $*"; }
 # Waits for a condition (a shell command) with a generous deadline: it must pass on a loaded machine.
