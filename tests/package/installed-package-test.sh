@@ -58,9 +58,10 @@ keep_at_failure() {
     done
   done
   [ ! -f "${meter_out:-}" ] || cp "$meter_out" "$artefacts/metersim.log"
+  ps -eo pid,user,stat,wchan:32,etimes,args > "$artefacts/processes.txt" 2>&1 || true
   keep_stacks
-  echo "installed-package-test: the screen, the control maps, each program's output and the stacks of those still" \
-    "running are in the artefacts folder" >&2
+  echo "installed-package-test: the screen, the control maps, each program's output, the processes and the stacks of" \
+    "those of the package and the X server are in the artefacts folder" >&2
 }
 # Every thread's stack of each program of the package that still runs, and of the X server they
 # draw on, with what each thread waits in and the files it holds open: stacks-PROGRAM-PID.txt.
