@@ -14,7 +14,7 @@
 set -euo pipefail
 deb=$(realpath "$1")
 artefacts=$(realpath -m "$2")
-symbols=${3:+$(realpath "$3")}
+symbols=${3:+$(realpath -m "$3")}
 here=$(cd "$(dirname "$0")" && pwd)
 # The programs in a listing of the package's files (dpkg -L, dpkg-deb --contents).
 package_programs() { grep -oE '/usr/(bin|sbin)/[^/ ]+$' || true; }
