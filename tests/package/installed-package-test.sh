@@ -68,14 +68,16 @@ keep_at_failure() {
 keep_stacks() {
   local program pid with_symbols
   for program in $(dpkg -L vantrel-obrixa 2>/dev/null | package_programs); do
+    # The build's copy only when it is the very program installed (else its names would mislead).
     with_symbols=$carried/symbols/${program##*/}
-    [ -f "$with_symbols" ] || with_symbols=$program
+    [ -f "$with_symbols" ] && [ "$(build_id "$with_symbols")" = "$(build_id "$program")" ] || with_symbols=$program
     for pid in $(pgrep -x "$(echo "${program##*/}" | cut -c1-15)"); do
       [ "$(readlink "/proc/$pid/exe")" != "$program" ] || keep_stack "$pid" "$with_symbols"
     done
   done
   [ -z "${xvfb:-}" ] || ! kill -0 "$xvfb" 2>/dev/null || keep_stack "$xvfb" "$(readlink "/proc/$xvfb/exe")"
 }
+build_id() { readelf -n "$1" 2>/dev/null | sed -n 's/^ *Build ID: //p'; }
 keep_stack() {
   local pid=$1 program=$2 task
   {
