@@ -66,4 +66,5 @@ vantrel_install_packages
 scripts/package-check.sh --build "$build"
 
 echo "-- installed into a throwaway system"
-vantrel_as_root tests/package/installed-package-test.sh "$(ls "$build"/package/*.deb)" "$build/artefacts/installed-package"
+vantrel_as_root tests/package/installed-package-test.sh "$(ls "$build"/package/*.deb)" "$build/artefacts/installed-package" \
+  "$build/bin"

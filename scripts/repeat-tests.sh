@@ -77,7 +77,7 @@ for run in $(seq "$runs"); do
   if want package; then
     artefacts="$out/package-$run"
     if vantrel_as_root tests/package/installed-package-test.sh "$(ls build/release/package/*.deb)" "$artefacts" \
-      > "$out/package-$run.log" 2>&1; then
+      build/release/bin > "$out/package-$run.log" 2>&1; then
       package_passed=$((package_passed + 1))
       rm -rf "$artefacts"
       result=passed

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a throwaway system and uses it as people would:
-#   installed-package-test.sh PACKAGE.deb ARTEFACTS-FOLDER
+#   installed-package-test.sh PACKAGE.deb ARTEFACTS-FOLDER [PROGRAMS-WITH-SYMBOLS-FOLDER]
 # The throwaway system is a mount, PID and network namespace of this test: /etc, /usr, /var,
 # /home and /root are overlays whose changes live in a tmpfs, /run and /tmp are empty, and
 # nothing runs as init (no systemd, no udev), so the machine's own system, services and users
 # are never touched and everything the test starts ends with it. Needs root. The checkout and the
 # artefacts folder may lie anywhere, below those folders too: the package and this test's files
 # go in, and the artefacts come out, through a folder of the test's own that stays reachable
-# inside (/run/vantrel-carry); the artefacts get the owner of the folder they are kept in.
+# inside (/run/vantrel-carry); the artefacts get the owner of the folder they are kept in. At a
+# failure every thread's stack of each program of the package still running is kept too; the
+# package's programs are stripped, so the build's own copies (the optional third folder) name the
+# functions in those stacks.
 set -euo pipefail
 deb=$(realpath "$1")
 artefacts=$(realpath -m "$2")
+symbols=${3:+$(realpath -m "$3")}
 here=$(cd "$(dirname "$0")" && pwd)
+# The programs in a listing of the package's files (dpkg -L, dpkg-deb --contents).
+package_programs() { grep -oE '/usr/(bin|sbin)/[^/ ]+$' || true; }
 
 if [ -z "${VANTREL_THROWAWAY_INSIDE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || { echo "installed-package-test: needs root to make a throwaway system"; exit 1; }
@@ -22,6 +28,12 @@ if [ -z "${VANTREL_THROWAWAY_INSIDE:-}" ]; then
   mkdir "$carry/test" "$carry/artefacts"
   cp "$deb" "$carry/"
   cp -r "$here/." "$carry/test/"
+  if [ -n "$symbols" ]; then
+    mkdir "$carry/symbols"
+    for program in $(dpkg-deb --contents "$deb" | package_programs); do
+      [ ! -f "$symbols/${program##*/}" ] || cp "$symbols/${program##*/}" "$carry/symbols/"
+    done
+  fi
   status=0
   env VANTREL_THROWAWAY_INSIDE=1 unshare --mount --propagation private --pid --fork --kill-child --mount-proc --net --uts \
     "$carry/test/$(basename "$0")" "$carry/$(basename "$deb")" "$carry/artefacts" || status=$?
@@ -46,7 +58,38 @@ keep_at_failure() {
     done
   done
   [ ! -f "${meter_out:-}" ] || cp "$meter_out" "$artefacts/metersim.log"
-  echo "installed-package-test: the screen, the control maps and each program's output are in the artefacts folder" >&2
+  ps -eo pid,user,stat,wchan:32,etimes,args > "$artefacts/processes.txt" 2>&1 || true
+  keep_stacks
+  echo "installed-package-test: the screen, the control maps, each program's output, the processes and the stacks of" \
+    "those of the package and the X server are in the artefacts folder" >&2
+}
+# Every thread's stack of each program of the package that still runs, and of the X server they
+# draw on, with what each thread waits in and the files it holds open: stacks-PROGRAM-PID.txt.
+keep_stacks() {
+  local program pid with_symbols
+  for program in $(dpkg -L vantrel-obrixa 2>/dev/null | package_programs); do
+    # The build's copy only when it is the very program installed (else its names would mislead).
+    with_symbols=$carried/symbols/${program##*/}
+    [ -f "$with_symbols" ] && [ "$(build_id "$with_symbols")" = "$(build_id "$program")" ] || with_symbols=$program
+    for pid in $(pgrep -x "$(echo "${program##*/}" | cut -c1-15)"); do
+      [ "$(readlink "/proc/$pid/exe")" != "$program" ] || keep_stack "$pid" "$with_symbols"
+    done
+  done
+  [ -z "${xvfb:-}" ] || ! kill -0 "$xvfb" 2>/dev/null || keep_stack "$xvfb" "$(readlink "/proc/$xvfb/exe")"
+}
+build_id() { readelf -n "$1" 2>/dev/null | sed -n 's/^ *Build ID: //p'; }
+keep_stack() {
+  local pid=$1 program=$2 task
+  {
+    echo "# $(tr '\0' ' ' < "/proc/$pid/cmdline") (user $(stat -c %U "/proc/$pid"))"
+    timeout 60 gdb -nx -q -batch -ex "set pagination off" -ex "thread apply all bt" "$program" "$pid" 2>&1
+    echo "# threads: name, state, kernel wait"
+    for task in /proc/"$pid"/task/*; do
+      echo "$(basename "$task") $(cat "$task/comm") $(awk '{print $3}' "$task/stat") $(cat "$task/wchan" 2>/dev/null)"
+    done
+    echo "# open files"
+    ls -l "/proc/$pid/fd" 2>&1
+  } > "$artefacts/stacks-${program##*/}-$pid.txt" 2>&1 || true
 }
 step() { echo "-- $*"; }
 # Waits for a condition (a shell command) with a generous deadline: it must pass on a loaded machine.
