@@ -27,9 +27,13 @@ bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart,
 }
 
 bool writeSetUpDosaltoScenario(const std::string& path, std::string& error) {
-  DosaltoMeterModel model;
   const time_t fixedNow = 1363262400;  // 12:00, 14 March 2013 UTC: the harness's clock
-  if (!defaultDosaltoMeter(model, fixedNow, 1, error)) return false;
+  return writeSetUpDosaltoScenarioAt(path, fixedNow, error);
+}
+
+bool writeSetUpDosaltoScenarioAt(const std::string& path, time_t clock, std::string& error) {
+  DosaltoMeterModel model;
+  if (!defaultDosaltoMeter(model, clock, 1, error)) return false;
   model.clockType = 0;
   if (writeDosaltoScenario(path, model)) return true;
   error = "cannot write " + path;

@@ -20,6 +20,8 @@ bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart,
 // Writes the default scenario as a meter that is set up, with a 24-hour clock at the screen
 // tests' fixed "now" (12:00, 14 March 2013 UTC); false (with the reason) when it cannot.
 bool writeSetUpDosaltoScenario(const std::string& path, std::string& error);
+// The same with the meter's clock showing `clock`.
+bool writeSetUpDosaltoScenarioAt(const std::string& path, time_t clock, std::string& error);
 
 class DosaltoSimMeter {
  public:

@@ -189,10 +189,7 @@ TEST_F(SetUpWizardKeyboard, EveryPageOfTheWizardIsUsedFromTheKeyboardAlone) {
 class ClockScreenKeyboard : public MeterNavigationKeyboard {
  protected:
   bool writeScenario(const std::string& path, std::string& error) override {
-    DosaltoMeterModel model;
-    if (!vantrel_test::defaultDosaltoMeter(model, wallClockNow() - 600, 1, error)) return false;
-    model.clockType = 0;
-    return vantrel_test::writeDosaltoScenario(path, model);
+    return vantrel_test::writeSetUpDosaltoScenarioAt(path, wallClockNow() - 600, error);
   }
 };
 
