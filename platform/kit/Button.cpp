@@ -84,7 +84,8 @@ void Button::draw(Graphics& g, const Rect&) { cell_->draw(g, bounds(), *this); }
 // Custom cells and subclasses may draw from more than the button's own properties.
 bool Button::drawingIsCacheable() const {
   const bool kitButton = typeid(*this) == typeid(Button) || typeid(*this) == typeid(CheckBox);
-  return kitButton && typeid(*cell_) == typeid(ButtonCell);
+  const ButtonCell& cell = *cell_;
+  return kitButton && typeid(cell) == typeid(ButtonCell);
 }
 
 void Button::mouseDown(const Event&) {

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr size_t kHeadersSize = 54;  // file header 14, information header 40
-constexpr size_t kPaletteSize = 64;
 constexpr int kGreyLevels = 16;
 // A 24- or 32-bit input of the largest accepted size, with its headers.
 constexpr size_t kMaxInputBytes =
