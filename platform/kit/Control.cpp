@@ -1,8 +1,12 @@
 #include "Control.h"
 
+#include <utility>
+
 #include "Window.h"
 
 namespace kit {
+
+Control* Control::sending_ = nullptr;
 
 void Control::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -17,6 +21,10 @@ bool Control::sendAction() {
   if (!enabled_ || !action_) return false;
   auto keep = shared_from_this();  // the action may remove this control from its window
   auto action = action_;
+  struct Sending {
+    Control* outer;
+    ~Sending() { sending_ = outer; }
+  } sending{std::exchange(sending_, this)};
   action(*this);
   return true;
 }

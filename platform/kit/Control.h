@@ -19,6 +19,9 @@ class Control : public View {
   bool hasAction() const { return static_cast<bool>(action_); }
   // Runs the action (if any) when the control is enabled; true when it ran.
   bool sendAction();
+  // The control whose action is running now (none outside one): a panel the action opens gives
+  // the keyboard back to it.
+  static Control* sendingAction() { return sending_; }
 
   const Font& font() const { return font_; }
   void setFont(const Font& font);
@@ -37,6 +40,7 @@ class Control : public View {
   bool enabled_ = true;
   TextAlignment alignment_ = TextAlignment::Natural;
   Action action_;
+  static Control* sending_;
 };
 
 }  // namespace kit

@@ -785,7 +785,7 @@ class ScreenReaderWalkOfWindows : public ScreenReaderWalk {
   }
 
   // The GTK file panel titled `title`, opened by pressing the push button `opener`: walked
-  // (picture and lines under `where`), then left with Escape.
+  // (picture and lines under `where`), then left with Escape; the keyboard is back on `opener`.
   void walkFilePanel(const std::string& opener, const std::string& title, const std::string& where) {
     ASSERT_NO_FATAL_FAILURE(press("push button", opener));
     ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.windowsTitled(ScreenDriver::titlePattern(title)).empty(); }, kWaitMs)) << "no panel " << title;
@@ -797,6 +797,9 @@ class ScreenReaderWalkOfWindows : public ScreenReaderWalk {
       screen_.key("Escape");
       return screen_.waitUntil([&] { return screen_.windowsTitled(ScreenDriver::titlePattern(title)).empty(); }, 10000);
     }, kWaitMs)) << "Escape left the panel " << title << " open";
+    const std::string back = "focused push button \"" + opener + "\"";
+    EXPECT_TRUE(screen_.waitUntil([&] { return focused().find(back) != std::string::npos; }, kWaitMs))
+        << "after the panel " << title << " the keyboard is not on " << opener << "\n" << focused();
   }
 };
 

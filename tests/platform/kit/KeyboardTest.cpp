@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "EventInjector.h"
+#include "FilePanel.h"
 #include "Menu.h"
 #include "ScrollView.h"
 #include "HeadlessBackend.h"
@@ -269,6 +270,55 @@ TEST_F(KeyboardTest, AWindowOpenedFromAControlGivesItTheKeyboardBackWhenItGoes) 
     EventInjector::pressKey(win(), Key::Tab);
     EXPECT_EQ(win().firstResponder(), w.toggle.get()) << "Tab does not go on from the opener";
   }
+}
+
+// A file panel opened from a button gives it the keyboard when it is answered, cancelled or
+// not, run modally or as a sheet: also when a screen reader pressed the button while the keyboard
+// was in a field, and when the button's action disabled it while the panel was up.
+TEST_F(KeyboardTest, AFilePanelGivesTheButtonThatOpenedItTheKeyboard) {
+  struct Case {
+    const char* how;
+    bool sheet;
+    bool chosen;
+    bool byScreenReader;  // else Return with the keyboard on the button
+    bool disablesOpener;
+  };
+  const Case cases[] = {
+      {"modal, cancelled, screen reader", false, false, true, false},
+      {"modal, file chosen, screen reader", false, true, true, false},
+      {"sheet, cancelled, screen reader", true, false, true, false},
+      {"sheet, file chosen, Return", true, true, false, false},
+      {"modal, cancelled, Return, opener disabled meanwhile", false, false, false, true},
+  };
+  auto& backend = dynamic_cast<HeadlessBackend&>(Application::shared().backend());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    backend.setPanelHandler([&c](const FilePanelRequest&) { return FilePanelResult{c.chosen, {c.chosen ? "/home/ann/a.pdf" : ""}}; });
+    std::string answer = "none";
+    w.push->setAction([&, c](Control& opener) {
+      FilePanel panel = FilePanel::savePanel();
+      if (c.sheet) {
+        panel.beginSheetModalForWindow(win(), [&](const FilePanelResult& r) { answer = r.ok ? r.path() : ""; });
+        return;
+      }
+      if (c.disablesOpener) opener.setEnabled(false);
+      const FilePanelResult r = panel.runModal();
+      answer = r.ok ? r.path() : "";
+      opener.setEnabled(true);
+    });
+    win().makeFirstResponder(c.byScreenReader ? static_cast<View*>(w.name.get()) : w.push.get());
+    if (c.byScreenReader) {
+      ASSERT_TRUE(w.push->accessibilityPress());
+    } else {
+      EventInjector::pressKey(win(), Key::Return);
+    }
+    runPending();
+    EXPECT_EQ(answer, c.chosen ? "/home/ann/a.pdf" : "") << "the panel was not answered";
+    EXPECT_EQ(win().firstResponder(), w.push.get()) << "the opener has not the keyboard back";
+    EventInjector::pressKey(win(), Key::Tab);
+    EXPECT_EQ(win().firstResponder(), w.toggle.get()) << "Tab does not go on from the opener";
+  }
+  backend.setPanelHandler(nullptr);
 }
 
 TEST_F(KeyboardTest, InputMethodPreEditShowsInTheFieldAndItsCommitIsTyped) {
