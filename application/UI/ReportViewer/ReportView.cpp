@@ -188,7 +188,7 @@ std::optional<kit::PrinterList> ReportView::askPrinters(kit::PrintService& servi
   bool cancelled = false;
   const bool waited =
       waitWithProgress([&] { return question.answered() || cancelled; }, [&cancelled] { cancelled = true; }, true);
-  if (!waited || cancelled || !question.answered()) return std::nullopt;
+  if (!waited || cancelled) return std::nullopt;  // otherwise the wait ended on the answer
   return question.answer();
 }
 
