@@ -5,7 +5,6 @@
 #include <memory>
 #include <type_traits>
 
-#include "MALTimer.h"
 #include "fileio.h"
 #include "queryUser.h"
 
@@ -91,7 +90,12 @@ CopyOutWalk copyOutAll(int capacity, Fetch fetch) {
 OQMALClient::OQMALClient(stDeviceObject* deviceObject, DeviceDataMutex& deviceMutex)
     : deviceObject_(deviceObject), mutex_(deviceMutex) {}
 
-OQMALClient::~OQMALClient() { stopMAL(); }
+OQMALClient::~OQMALClient() {
+  // Before the link stops: a check that runs may still connect the waiting meter through it.
+  int dropped = multiMeterChecks_.cancel();
+  if (dropped > 0) eprintf(0, "OQMALClient: %d second-meter check(s) dropped, the client goes\n", dropped);
+  stopMAL();
+}
 
 void OQMALClient::setLinkListener(LinkListener listener) {
   MutexGuard guard(mutex_);
@@ -154,18 +158,8 @@ void OQMALClient::MALCOnAttach(unsigned short clientRef, char* serialNo) {
     mutex_.defer([this, clientRef, key]() { connectDevice(clientRef, key); });
     return;
   }
-  struct Check {
-    OQMALClient* self;
-    unsigned short clientRef;
-  };
-  auto* check = new Check{this, clientRef};
-  int started = MalTimerNoRunLoop(multiMeterDelayMs_, false,
-                                  [](MALTimer*, void* user) {
-                                    std::unique_ptr<Check> c(static_cast<Check*>(user));
-                                    c->self->multiMeterCheck(c->clientRef);
-                                  },
-                                  check);
-  if (started != 0) delete check;
+  // The check runs on a thread of its own; the destructor drops it when the client goes first.
+  multiMeterChecks_.start(multiMeterDelayMs_, [this, clientRef]() { multiMeterCheck(clientRef); });
 }
 
 void OQMALClient::multiMeterCheck(unsigned short clientRef) {

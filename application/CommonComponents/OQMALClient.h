@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "DelayedCall.h"
 #include "DeviceDataMutex.h"
 #include "MALClient.h"
 #include "stDeviceObject.h"
@@ -159,5 +160,6 @@ class OQMALClient : public MALClient {
   MeterEvent events_[kStandardEvents]{};
 
   unsigned multiMeterDelayMs_ = 10000;
+  DelayedCall multiMeterChecks_;  // the waiting second-meter checks, which use this client
   unsigned detachWaitStepMs_ = 500;
 };

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedLog.h"
 #include "Eventually.h"
+#include "MALTimer.h"
 #include "MalClientTestKit.h"
 #include "queryUser.h"
 
@@ -679,6 +681,42 @@ TEST_F(AdapterTest, SecondMeterIsQueriedAfterTheDelayOrTakenWhenTheFirstLeft) {
   server_.sendDetach(kRef);
   MalFrame connect = server_.expectFrame(kServerCmmdConnectReq, 30000);
   EXPECT_EQ(malGetU16(connect.payload.data()), 0xC002);
+}
+
+// The client deleted while a second meter's check waits: the check must neither run on the freed
+// client nor be left behind. A timer started after the check, with the same delay, tells the test
+// when the check would have run. Only a deletion that ended within the delay shows the case: on a
+// machine too slow for that, the case is tried again with a longer delay.
+TEST_F(AdapterTest, ClientDeletedWhileASecondMeterWaitsDropsTheCheck) {
+  using Clock = std::chrono::steady_clock;
+  char serial[] = "DOS0000000002";
+  bool shown = false;
+  for (unsigned delayMs = 300; !shown && delayMs <= 30000; delayMs *= 4) {
+    {
+      std::lock_guard<DeviceDataMutex> guard(mutex_);
+      queries_.clear();
+    }
+    auto client = std::make_unique<OQMALClient>(device_.get(), mutex_);
+    client->setMultiMeterDelay(delayMs);
+    client->MALCOnAttach(0, serial);  // the first meter is taken
+    vantrel_test::captureLog();
+    const Clock::time_point attached = Clock::now();
+    client->MALCOnAttach(1, serial);  // the second waits for its check
+    std::atomic<bool> delayPassed{false};
+    ASSERT_EQ(MalTimerNoRunLoop(delayMs, false,
+                                [](MALTimer*, void* passed) { *static_cast<std::atomic<bool>*>(passed) = true; },
+                                &delayPassed),
+              0);
+    client.reset();
+    shown = Clock::now() - attached < std::chrono::milliseconds(delayMs);
+    const std::string log = vantrel_test::capturedLog();
+    ASSERT_TRUE(vantrel_test::eventually([&] { return delayPassed.load(); }, 30000 + static_cast<int>(delayMs)));
+    if (!shown) continue;
+    EXPECT_NE(log.find("OQMALClient: 1 second-meter check(s) dropped, the client goes"), std::string::npos) << log;
+    std::lock_guard<DeviceDataMutex> guard(mutex_);
+    EXPECT_TRUE(queries_.empty()) << "the check ran after all";
+  }
+  EXPECT_TRUE(shown) << "the client was never deleted within the delay";
 }
 
 TEST_F(AdapterTest, MeterStateQuestionReachesTheUserAndTheAnswerGoesBack) {
