@@ -194,7 +194,11 @@ chown "$service_user" "$meter_in"
 chown "$service_user" "$meter_out"
 as_service /usr/bin/metersim --bus "$bus" --scenario "$scenario" < "$meter_in" >> "$meter_out" 2>&1 &
 metersim=$!
-exec 7> "$meter_in"
+# The pipe's writing end is held open by a process of its own, so that metersim never reads its
+# end between two commands, and not by this shell: a descriptor of the shell's would be handed
+# down to everything it starts (the applications, meterwake, the X server).
+sleep infinity > "$meter_in" &
+meter_in_held=$!
 wait_for "the meter plugged in" grep -q "plugged" "$meter_out"
 
 step "an X server"
@@ -241,13 +245,29 @@ recorded_port() { sed -n 's/^tcpPort \([0-9]*\).*/\1/p' "$prefs/com.merinth.mal.
 recorded_port_is_not() { local now; now=$(recorded_port); [ -n "$now" ] && [ "$now" != "$1" ]; }
 plug_meter() {
   local before; before=$(count_lines plugged "$meter_out")
-  echo plug >&7
+  echo plug > "$meter_in"
   wait_for "the meter plugged in" count_above "$before" count_lines plugged "$meter_out"
 }
 unplug_meter() {
   local before; before=$(count_lines unplugged "$meter_out")
-  echo unplug >&7
+  echo unplug > "$meter_in"
   wait_for "the meter unplugged" count_above "$before" count_lines unplugged "$meter_out"
+}
+# What the test holds or hands to one program on purpose (the meter's control pipe, the X
+# server's display file, the carrying folder) reaches no program of the package but as the
+# standard input and output it gives them.
+holds_none_of_the_tests() {
+  local pid fd target
+  for pid in "$@"; do
+    for fd in "/proc/$pid/fd/"*; do
+      [ "${fd##*/}" -gt 2 ] || continue
+      target=$(readlink "$fd") || continue
+      case "$target" in
+        "$meter_in" | "/tmp/display" | "$carried" | "$carried"/*)
+          fail "$(cat "/proc/$pid/comm") ($pid) holds the test's $target as its descriptor ${fd##*/}" ;;
+      esac
+    done
+  done
 }
 stop_application_of() {
   local pid
@@ -365,6 +385,7 @@ launch_as ann "$desktop" "$artefacts/ann-application.log"
 ann_app=$launched
 python3 "$here/drive-installed-app.py" member "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" "$meter_in" "$meter_out" \
   || fail "ann could not use the meter: $(tail -n 20 "$artefacts/ann-application.log")"
+holds_none_of_the_tests "$ann_app"
 ann_uid=$(id -u ann)
 for folder in "/home/ann/.local/share/vantrel-obrixa/Applications/Vantrel Obrixa" "/run/user/$ann_uid/vantrel-obrixa/tmp/Merinth/Vantrel_Obrixa"; do
   [ "$(stat -c '%a %U' "$folder")" = "700 ann" ] || fail "$folder: $(stat -c '%a %U' "$folder" 2>&1)"
@@ -380,6 +401,8 @@ wait_for "meterwake logged in" grep -q "Login Launch client" "$artefacts/devhubd
 meterwake_starts_though_others_run
 plug_meter
 wait_for "meterwake started the application" application_runs ann
+# shellcheck disable=SC2046 # one word a process
+holds_none_of_the_tests "$meterwake" $(application_of ann)
 outsider_holds_the_port
 program_off_the_list_is_not_started
 stop_application_of ann
@@ -390,6 +413,7 @@ launch_as bob "$desktop" "$artefacts/bob-application.log"
 bob_app=$launched
 python3 "$here/drive-installed-app.py" outsider "$display" /tmp/bob/control-map.txt "$framebuffer" "$artefacts" "$artefacts/bob-application.log" \
   || fail "bob was not refused as he should be: $(tail -n 20 "$artefacts/bob-application.log")"
+holds_none_of_the_tests "$bob_app"
 grep -h "key file" "$artefacts/bob-application.log" | head -n 1 | sed 's/^/   /'
 # Each person has folders of their own: bob's program is not blocked by ann's folders.
 bob_uid=$(id -u bob)
@@ -411,9 +435,9 @@ step "purge"
 kill -TERM $devhubd
 status=0; wait $devhubd || status=$?
 [ $status -eq 0 ] || fail "devhubd ended with status $status on SIGTERM: $(tail -n 5 "$artefacts/devhubd.log")"
-echo quit >&7
-exec 7>&-
+echo quit > "$meter_in"
 wait $metersim || true
+kill -TERM $meter_in_held; wait $meter_in_held || true
 kill -TERM $xvfb; wait $xvfb || true
 dpkg --purge vantrel-obrixa > "$artefacts/dpkg-purge.log" 2>&1 || { cat "$artefacts/dpkg-purge.log"; fail "dpkg --purge"; }
 # What the package and its programs left: anything new outside the people's homes, and changed
