@@ -43,14 +43,61 @@ jobs=$(vantrel_jobs)
 out="build/repeat/$(date -u +%Y%m%dT%H%M%SZ)"
 vantrel_as_owner mkdir -p "$out"
 
+# Every build and run goes in a process group of its own, so that the script, stopped (SIGTERM,
+# Ctrl-C, SIGHUP), stops all of it too: a package run's throwaway system, an e2e suite's programs.
+# Job control is on only while the job starts, which gives it its group; the group stays in the
+# script's session, with its terminal, so that sudo's ticket holds. `wait`, unlike a command in
+# the foreground, gives way to the signal at once. Its output goes to the log named, not to the
+# script's (where the stop is told).
+#   in_own_group WHAT LOG COMMAND...
+running_group="" running_what=""
+in_own_group() {
+  local status=0 log=$2
+  running_what=$1
+  shift 2
+  set -m
+  "$@" < /dev/null > "$log" 2>&1 &
+  running_group=$!
+  set +m
+  wait "$running_group" || status=$?
+  running_group=""
+  return $status
+}
+# Says what was running and ends it: the group is asked to end, then killed if it has not within
+# a minute. A package run is root's: it is ended as root.
+stop_running() {
+  local signal=$1 number=$2 members deadline
+  trap - INT TERM HUP
+  echo "repeat-tests: SIG$signal" >&2
+  if [ -n "$running_group" ]; then
+    members=$(pgrep -d, -g "$running_group" || true)
+    echo "repeat-tests: stopping $running_what (process group $running_group):" >&2
+    [ -z "$members" ] || ps -o pid=,args= -p "$members" | sed 's/^/  /' >&2
+    vantrel_as_root kill -TERM -- "-$running_group" 2>/dev/null || true
+    deadline=$((SECONDS + 60))
+    while pgrep -g "$running_group" > /dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+    if pgrep -g "$running_group" > /dev/null; then
+      echo "repeat-tests: still running after a minute, killed" >&2
+      vantrel_as_root kill -KILL -- "-$running_group" 2>/dev/null || true
+    fi
+    wait "$running_group" 2>/dev/null || true
+    echo "repeat-tests: stopped $running_what" >&2
+  fi
+  exit $((128 + number))
+}
+trap 'stop_running INT 2' INT
+trap 'stop_running TERM 15' TERM
+trap 'stop_running HUP 1' HUP
+
 echo "== building"
 if want package; then
-  vantrel_as_owner scripts/package-check.sh --build build/release > "$out/package-build.log" 2>&1 \
+  in_own_group "the package build" "$out/package-build.log" vantrel_as_owner scripts/package-check.sh --build build/release \
     || { tail -n 40 "$out/package-build.log"; exit 1; }
 fi
 if want e2e; then
   vantrel_as_owner cmake -S . -B build/asan -DVANTREL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug > /dev/null
-  vantrel_as_owner cmake --build build/asan -j "$jobs" > "$out/e2e-build.log" 2>&1 || { tail -n 40 "$out/e2e-build.log"; exit 1; }
+  in_own_group "the end-to-end build" "$out/e2e-build.log" vantrel_as_owner cmake --build build/asan -j "$jobs" \
+    || { tail -n 40 "$out/e2e-build.log"; exit 1; }
 fi
 
 # A busy loop on every core, ended (each by its own id) when the script ends however it ends.
@@ -76,8 +123,8 @@ package_passed=0 package_failed=0 e2e_passed=0 e2e_failed=0
 for run in $(seq "$runs"); do
   if want package; then
     artefacts="$out/package-$run"
-    if vantrel_as_root tests/package/installed-package-test.sh "$(ls build/release/package/*.deb)" "$artefacts" \
-      build/release/bin > "$out/package-$run.log" 2>&1; then
+    if in_own_group "run $run of the installed-package test" "$out/package-$run.log" \
+      vantrel_as_root tests/package/installed-package-test.sh "$(ls build/release/package/*.deb)" "$artefacts" build/release/bin; then
       package_passed=$((package_passed + 1))
       rm -rf "$artefacts"
       result=passed
@@ -88,8 +135,8 @@ for run in $(seq "$runs"); do
     echo "-- run $run, installed-package test: $result (load $(cut -d' ' -f1 /proc/loadavg))"
   fi
   if want e2e; then
-    if vantrel_as_owner bash -c 'cd build/asan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L e2e -j "$1" --output-on-failure' \
-      _ "$jobs" > "$out/e2e-$run.log" 2>&1; then
+    if in_own_group "run $run of the end-to-end suites" "$out/e2e-$run.log" vantrel_as_owner bash -c \
+      'cd build/asan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L e2e -j "$1" --output-on-failure' _ "$jobs"; then
       e2e_passed=$((e2e_passed + 1))
       result=passed
     else
