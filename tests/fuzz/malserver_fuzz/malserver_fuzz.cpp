@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "FuzzRoot.h"
 #include "MALMeterData.h"
 #include "MALServerMain.h"
 #include "MalServerDriver.h"
@@ -92,14 +91,7 @@ void sendLogin(DiscardingClient& client, const MalKey& key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Saved files and prefs land in a root of its own, in memory when the machine has /dev/shm.
-  static std::string root = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                            "/malserver_fuzz_root_" + std::to_string(getpid());
-  setenv("VANTREL_ROOT", root.c_str(), 1);
-  atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  });
+  useFuzzRoot("malserver_fuzz");  // saved files and prefs
   malServerSettings().uuid = "fuzz";
   eprintfDebugLevel = 2;  // quiet: the log would cost most of the time
   malServerSettings().keys = kKeys;

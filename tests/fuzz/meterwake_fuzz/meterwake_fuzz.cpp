@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "FuzzRoot.h"
 #include "MALlaunchClient.h"
+
+// Each message makes the client read its lists of programs again: from a root of the fuzzer's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  useFuzzRoot("meterwake_fuzz");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MALlaunchClient* client = new MALlaunchClient;
