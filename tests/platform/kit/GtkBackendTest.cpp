@@ -39,17 +39,13 @@ class GtkBackendTest : public ::testing::Test {
  protected:
   // An X server of the suite's own: the screen's pixels and the keys typed are this test's alone,
   // whatever other tests draw on a shared display meanwhile.
-  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(server_); }
-  // The server ends with the suite; nothing of GTK runs after that.
-  static void TearDownTestSuite() { server_.reset(); }
+  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(); }
   void SetUp() override {
     ASSERT_TRUE(available_) << "GTK found no display";
   }
   static bool available_;
-  static std::unique_ptr<vantrel_test::ScreenDriver> server_;
 };
 bool GtkBackendTest::available_ = false;
-std::unique_ptr<vantrel_test::ScreenDriver> GtkBackendTest::server_;
 
 Pixel screenPixel(GdkPixbuf* shot, int x, int y) {
   int channels = gdk_pixbuf_get_n_channels(shot);

@@ -41,10 +41,9 @@ class GtkControlMapTest : public ::testing::Test {
     char folder[] = "/tmp/gtk-control-map-XXXXXX";
     folder_ = mkdtemp(folder) ? folder : "";
     setenv("VANTREL_CONTROL_MAP", (folder_ + "/control-map.txt").c_str(), 1);
-    available_ = kit_test::startGtkOnOwnDisplay(server_);
+    available_ = kit_test::startGtkOnOwnDisplay();
   }
   static void TearDownTestSuite() {
-    server_.reset();
     std::error_code ignored;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
@@ -82,11 +81,9 @@ class GtkControlMapTest : public ::testing::Test {
   ScreenDriver reader_;
   static std::string folder_;
   static bool available_;
-  static std::unique_ptr<ScreenDriver> server_;
 };
 std::string GtkControlMapTest::folder_;
 bool GtkControlMapTest::available_ = false;
-std::unique_ptr<ScreenDriver> GtkControlMapTest::server_;
 
 TEST_F(GtkControlMapTest, AWindowPlacedBeforeItShowsIsMappedWhereItIsFromItsFirstLine) {
   auto w = window("Placed before it shows");

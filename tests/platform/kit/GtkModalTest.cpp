@@ -155,9 +155,7 @@ class XUser {
 
 class GtkModalTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(server_); }
-  // The server ends with the suite; nothing of GTK runs after that.
-  static void TearDownTestSuite() { server_.reset(); }
+  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(); }
   void SetUp() override {
     ASSERT_TRUE(available_) << "GTK found no display";
     folder_ = fs::temp_directory_path() / ("kit-modal-" + std::to_string(getpid()));
@@ -169,11 +167,9 @@ class GtkModalTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
   static bool available_;
-  static std::unique_ptr<vantrel_test::ScreenDriver> server_;
   fs::path folder_;
 };
 bool GtkModalTest::available_ = false;
-std::unique_ptr<vantrel_test::ScreenDriver> GtkModalTest::server_;
 
 // What the main thread saw, read by the user's thread.
 struct Seen {

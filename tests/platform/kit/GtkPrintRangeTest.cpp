@@ -93,10 +93,7 @@ class DialogWatch {
 
 class GtkPrintRangeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(server_); }
-  // The server ends with the suite; nothing of GTK runs after that.
-  static void TearDownTestSuite() { server_.reset(); }
-
+  static void SetUpTestSuite() { available_ = kit_test::startGtkOnOwnDisplay(); }
   void SetUp() override {
     ASSERT_TRUE(available_) << "GTK found no display";
     ASSERT_TRUE(PrivateCups::available());
@@ -198,13 +195,11 @@ class GtkPrintRangeTest : public ::testing::Test {
   }
 
   static bool available_;
-  static std::unique_ptr<vantrel_test::ScreenDriver> server_;
   PrivateCups cups_;
   fs::path folder_;
   std::string pdf_, artefacts_;
 };
 bool GtkPrintRangeTest::available_ = false;
-std::unique_ptr<vantrel_test::ScreenDriver> GtkPrintRangeTest::server_;
 
 TEST_F(GtkPrintRangeTest, EveryPageOfEachRangeReachesThePrinterAndNoOther) {
   struct Case {

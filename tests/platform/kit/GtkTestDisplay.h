@@ -1,6 +1,6 @@
 #pragma once
-// GTK for a suite of tests that type into its windows through the X server: on an X server of
-// the suite's own when GTK has not opened a display yet, so that the keys reach no window of
+// GTK for the suites of tests that type into its windows through the X server: on an X server of
+// the test program's own when GTK has not opened a display yet, so that the keys reach no window of
 // another test sharing a display.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -15,9 +15,13 @@
 
 namespace kit_test {
 
-// Starts the server (kept in `server`, which the suite ends last) and makes GTK the
-// application's back end; false when GTK has no display.
-inline bool startGtkOnOwnDisplay(std::unique_ptr<vantrel_test::ScreenDriver>& server) {
+// Starts the X server when GTK has not opened a display yet, and makes GTK the application's back
+// end; false when GTK has no display. GTK keeps the display it opened until the process ends, so
+// the server lives as long as the process, not as the suite that started it: ended with that
+// suite, it would leave the next suite of the same process (a run of the whole program rather
+// than one test at a time) a display whose server is gone, and GTK would end the process there.
+inline bool startGtkOnOwnDisplay() {
+  static std::unique_ptr<vantrel_test::ScreenDriver> server;
   if (!gdk_display_get_default() && std::filesystem::exists("/usr/bin/Xvfb")) {
     server = std::make_unique<vantrel_test::ScreenDriver>();
     std::string error;
