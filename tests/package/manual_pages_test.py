@@ -6,7 +6,8 @@ usage: manual_pages_test.py BIN-FOLDER SOURCE-ROOT
 Each page renders without a groff warning; every option its OPTIONS section lists is written in
 its SYNOPSIS as it is there (a "-p port" that renders "-pport" is caught); each program's -h ends
 with status 0, writes nothing on standard error and names exactly the options of its page (-h
-and --help themselves aside); every setting the programs read from the environment is described
+and --help themselves aside), an argument it writes right after its option ("-p<n>") written so
+in the page too ("-pn"); every setting the programs read from the environment is described
 in some page's ENVIRONMENT section.
 """
 import os
@@ -19,6 +20,8 @@ import unittest
 PAGES = {'devhubd': 8, 'vantrel-obrixa': 1, 'meterwake': 1, 'guidefetch': 1, 'metersim': 1}
 HELP_OPTIONS = {'-h', '--help'}
 OPTION = re.compile(r'(?<![\w-])--?[A-Za-z][\w-]*')
+# An option whose argument -h writes right after it ("-p<n>"): the page writes it so too ("-pn").
+ATTACHED = re.compile(r'(?<![\w-])(--?[A-Za-z][\w-]*)<(\w+)>')
 # A wide page with a deep indent: every tag stands on the line of its description, apart from
 # it by at least two spaces, and nothing is hyphenated.
 RENDER = ['groff', '-man', '-Tutf8', '-rLL=400n', '-rHY=0', '-rIN=60n', '-P-cbou']
@@ -84,7 +87,15 @@ class ManualPages(unittest.TestCase):
                 self.assertEqual(run.stderr, '')
                 self.assertNotEqual(run.stdout.strip(), '')
                 in_help = set(OPTION.findall(run.stdout)) - HELP_OPTIONS
-                in_page = {option for tag in tags(sections(program)['OPTIONS']) for option in OPTION.findall(tag)}
+                attached = dict(ATTACHED.findall(run.stdout))
+                page_tags = tags(sections(program)['OPTIONS'])
+                for option, argument in attached.items():
+                    written = [form.strip() for tag in page_tags for form in tag.split(', ')]
+                    self.assertIn(option + argument, written, '%s(%d) does not write %s<%s> of -h as %s%s'
+                                  % (program, PAGES[program], option, argument, option, argument))
+                    page_tags = [re.sub(r'(?<![\w-])%s(?![\w-])' % re.escape(option + argument), option, tag)
+                                 for tag in page_tags]
+                in_page = {option for tag in page_tags for option in OPTION.findall(tag)}
                 self.assertEqual(in_help - in_page, set(), 'options of -h that %s(%d) lacks' % (program, PAGES[program]))
                 self.assertEqual(in_page - HELP_OPTIONS - in_help, set(), 'options of the page that -h lacks')
 
