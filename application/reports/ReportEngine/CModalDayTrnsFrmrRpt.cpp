@@ -271,11 +271,14 @@ void CModalDayTrnsFrmrRpt::GetRule1NotesInfo(std::vector<std::string>& notes) co
       continue;
     }
     const std::string name = reportengine::text(kPeriodNameIds[p]);
-    const reportengine::FormatArg threshold =
-        mgdl ? reportengine::FormatArg(IntOf(m_fHypoThreshold))
-             : reportengine::FormatArg(static_cast<double>(m_fHypoThreshold));
-    notes.push_back(nameFirst ? reportengine::formatText(format, {name, hypos[p], threshold})
-                              : reportengine::formatText(format, {hypos[p], threshold, name}));
+    // The threshold goes into the arguments as the number it is (whole in mg/dL): each argument
+    // is made in place from a value of a known kind. (An argument picked by a condition and then
+    // copied leaves GCC 12 unsure which kind it holds, and it warns of an unset text.)
+    const auto note = [&](auto threshold) {
+      return nameFirst ? reportengine::formatText(format, {name, hypos[p], threshold})
+                       : reportengine::formatText(format, {hypos[p], threshold, name});
+    };
+    notes.push_back(mgdl ? note(IntOf(m_fHypoThreshold)) : note(static_cast<double>(m_fHypoThreshold)));
   }
 }
 
