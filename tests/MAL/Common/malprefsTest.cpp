@@ -187,7 +187,7 @@ TEST_F(MalPrefsFileTest, DamagedFilesAreToldAndOnlyTheProgramsOwnAreSetAside) {
       long size = 0;
       char* prefs = getMalPrefsFile(name.c_str(), &size, own);
       // Any text is prefs (their readers take what they know); what is no text is damage.
-      const bool damaged = c.kind != std::filesystem::file_type::regular || std::string(c.name) == "random bytes";
+      const bool damaged = !c.readsAsText;
       EXPECT_EQ(prefs == nullptr, damaged);
       MalFree(prefs);
       if (!damaged) continue;

@@ -73,7 +73,7 @@ TEST(AppSettingsTest, ADamagedFileGivesTheDefaultsIsToldOnceAndSetAside) {
     if (!c.leave(file, good)) continue;  // root reads any file: nothing is unreadable to it
     AppSettings settings;
     settings.reload();
-    const bool noText = c.kind != std::filesystem::file_type::regular || std::string(c.name) == "random bytes";
+    const bool noText = !c.readsAsText;
     if (!noText) {
       EXPECT_TRUE(notices.empty());
       EXPECT_TRUE(std::filesystem::exists(file));

@@ -46,7 +46,7 @@ std::vector<DamagedFileCase> cases() {
                  [](const std::string& path, const std::string& good) {
                    return OtherUser::available() && writeBytes(path, good) && OtherUser::give(path, 0600);
                  },
-                 fs::file_type::regular});
+                 fs::file_type::regular, false});
   return all;
 }
 
