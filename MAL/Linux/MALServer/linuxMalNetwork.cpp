@@ -45,6 +45,18 @@ int64_t steadyMs() {
       .count();
 }
 
+// A connection turned away before anything was written to it ends with a reset: no closing
+// handshake for the kernel to carry out, and nothing of it kept on this side in TIME_WAIT. The
+// listener holds that close, and every connection it accepts starts with it (the kernel copies
+// the listener's options), so that turning one away costs no more than closing it; a client
+// that is served is given the orderly close back before anything is written to it.
+constexpr struct linger kResetOnClose {1, 0};
+constexpr struct linger kOrderlyClose {0, 0};
+
+bool setClose(int fd, const struct linger& how) {
+  return setsockopt(fd, SOL_SOCKET, SO_LINGER, &how, sizeof how) == 0;
+}
+
 void watch(int epoll, int fd, uint32_t events, uint64_t tag, int operation = EPOLL_CTL_ADD) {
   struct epoll_event event {};
   event.events = events;
@@ -116,6 +128,7 @@ int bindListener(int& port) {
   getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &boundLength);
   port = ntohs(bound.sin_port);
   eprintf(1, "MALServer started on port %d\n", port);
+  setClose(listener, kResetOnClose);
   if (listen(listener, SOMAXCONN) != 0) {
     eprintf(kLogError, "listen(TCP) returned error %d\n", errno);
     close(listener);
@@ -354,6 +367,12 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
   }
   if (watched_.size() >= capacity()) {
     turnedAway_.note(1, "full", "Client refused: " + std::to_string(watched_.size()) + " clients already\n");
+    close(socket);
+    return;
+  }
+  if (!setClose(socket, kOrderlyClose)) {
+    // A client is never served on a socket whose close would drop what it was sent.
+    turnedAway_.note(1, "close", "new client: its socket cannot be set to close in order, client dropped\n");
     close(socket);
     return;
   }

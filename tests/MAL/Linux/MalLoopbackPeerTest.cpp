@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -18,6 +17,7 @@
 #include "MalLoopbackPeer.h"
 #include "OtherUser.h"
 #include "OtherUserSocket.h"
+#include "ProcessStatus.h"
 
 namespace {
 
@@ -86,13 +86,6 @@ std::optional<uint32_t> connectorOwnerByAddresses(int server, Source source) {
   return MalLoopbackPeer::connectorOwner(self, other, source);
 }
 
-// The descriptors this process holds.
-size_t openDescriptors() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
-
 class MalLoopbackPeerTest : public ::testing::TestWithParam<Source> {};
 
 TEST_P(MalLoopbackPeerTest, BothEndsOfAConnectionOfOneUserNameThatUser) {
@@ -120,8 +113,8 @@ TEST_P(MalLoopbackPeerTest, ManyQuestionsAreAnsweredWithoutHoldingMoreDescriptor
     ASSERT_EQ(MalLoopbackPeer::listenerOwner(client, GetParam()), getuid()) << "question " << question;
     close(client);
     close(server);
-    if (question == 0) held = openDescriptors();
-    ASSERT_EQ(openDescriptors(), held) << "question " << question;
+    if (question == 0) held = vantrel_test::openDescriptors(getpid());
+    ASSERT_EQ(vantrel_test::openDescriptors(getpid()), held) << "question " << question;
   }
 }
 

@@ -2,8 +2,10 @@
 // or one the kernel cannot name, is closed at once whatever key he brings, and the refusal names
 // his user id; a member of the group logs in, even while an outsider floods the server. Other users exist only for root: without it these cases skip (every other
 // test logs in as the server's own user).
+#include <cerrno>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <pwd.h>
 
 #include "DevhubdServer.h"
@@ -74,6 +76,25 @@ TEST(DevhubdLoginUser, AConnectionWhoseUserTheKernelCannotTellIsRefusedEvenWithT
   EXPECT_TRUE(server.waitForLog("Login refused: the kernel cannot tell which user connects")) << server.log();
   EXPECT_EQ(server.stop(), 0);
   EXPECT_EQ(server.log().find("Login Read/Write"), std::string::npos) << server.log();
+}
+
+// Turned away before anything was written to it, a connection is reset: its other end learns at
+// once, and the kernel carries out no closing handshake for it (a reset comes only once the
+// server has closed its socket).
+TEST(DevhubdLoginUser, ARefusedConnectionIsResetAtOnce) {
+  DevhubdServer server;
+  server.preload(NO_SOCKET_OWNERS_LIBRARY);
+  ASSERT_TRUE(server.start({"-p", std::to_string(DevhubdServer::freePort())})) << server.log();
+  std::vector<std::unique_ptr<MalRawClient>> refused;
+  for (int i = 0; i < 20; ++i) {
+    refused.push_back(std::make_unique<MalRawClient>());
+    ASSERT_TRUE(refused.back()->connect(server.port()));
+  }
+  for (const auto& client : refused) {
+    ASSERT_TRUE(client->closedByServer());
+    EXPECT_EQ(client->endError(), ECONNRESET) << "reset, not closed in order";
+  }
+  EXPECT_EQ(server.stop(), 0);
 }
 
 TEST(DevhubdLoginUser, AMemberLogsInWhileAnOutsiderFloodsTheServerWithMalformedFrames) {
