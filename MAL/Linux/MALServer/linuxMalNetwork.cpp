@@ -33,6 +33,8 @@ constexpr int kMaxFramesInFlight = 8;
 constexpr size_t kReservedDescriptors = 64;
 // Reads of one client per pass, so that one busy client does not hold up the others.
 constexpr int kReadsPerPass = 4;
+// Connections taken in per pass, and asked about in one exchange with the kernel.
+constexpr int kAcceptsPerPass = 64;
 constexpr size_t kReadChunk = 16 * 1024;
 // How long a user's right to log in, once looked up, is taken as it was; how many users' are kept.
 constexpr int64_t kVerdictMs = 1000;
@@ -303,16 +305,22 @@ void linuxMalNetwork::pauseListener(int64_t nowMs) {
 }
 
 void linuxMalNetwork::acceptClients() {
-  for (int accepted = 0; accepted < 64 && listenerPausedUntilMs_ == 0; ++accepted) {
+  // Taken in as a batch, so that the kernel is asked who made them all in one exchange.
+  std::vector<int> sockets;
+  std::vector<sockaddr_in> peers;
+  sockets.reserve(kAcceptsPerPass);
+  peers.reserve(kAcceptsPerPass);
+  for (int accepted = 0; accepted < kAcceptsPerPass && listenerPausedUntilMs_ == 0; ++accepted) {
     struct sockaddr_in peer {};
     socklen_t peerLength = sizeof peer;
     int socket = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (socket >= 0) {
-      admit(socket, peer);
+      sockets.push_back(socket);
+      peers.push_back(peer);
       continue;
     }
     int error = errno;
-    if (error == EAGAIN || error == EWOULDBLOCK) return;
+    if (error == EAGAIN || error == EWOULDBLOCK) break;
     if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
     if ((error == EMFILE || error == ENFILE) && reserveFd_ >= 0) {
       // The kept descriptor makes room to take the client and close it at once: it learns at
@@ -328,7 +336,25 @@ void linuxMalNetwork::acceptClients() {
       turnedAway_.note(1, kFormat, "Accept returned error " + std::to_string(error) + "\n");
     }
     pauseListener(steadyMs());
-    return;
+    break;
+  }
+  admitAll(sockets, peers);
+}
+
+void linuxMalNetwork::admitAll(const std::vector<int>& sockets, const std::vector<sockaddr_in>& peers) {
+  if (sockets.empty()) return;
+  // Who connects, as the kernel knows it: a login is judged by the user as well as by the key,
+  // and one who may not log in is closed before he takes any of the members' room.
+  errno = 0;
+  std::vector<std::optional<uint32_t>> users;
+  try {
+    users = MalLoopbackPeer::connectorOwners(listenerAddress_, peers);
+  } catch (const std::bad_alloc&) {
+    users.clear();  // no memory to ask with: nobody is named, and every one is turned away
+  }
+  const bool noDescriptors = errno == EMFILE || errno == ENFILE;
+  for (size_t i = 0; i < sockets.size(); ++i) {
+    admit(sockets[i], peers[i], i < users.size() ? users[i] : std::nullopt, noDescriptors);
   }
 }
 
@@ -350,12 +376,8 @@ bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
   return false;
 }
 
-void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
-  // Who connects, as the kernel knows it: a login is judged by the user as well as by the key,
-  // and one who may not log in is closed before he takes any of the members' room.
-  errno = 0;
-  const std::optional<uint32_t> user = MalLoopbackPeer::connectorOwner(listenerAddress_, peer);
-  if (!user && (errno == EMFILE || errno == ENFILE)) {
+void linuxMalNetwork::admit(int socket, const sockaddr_in& peer, std::optional<uint32_t> user, bool noDescriptors) {
+  if (!user && noDescriptors) {
     // No descriptor was left to ask the kernel with: as when none is left to accept with.
     close(socket);
     turnedAway_.note(1, "descriptors", "Out of descriptors: new clients are turned away\n");
