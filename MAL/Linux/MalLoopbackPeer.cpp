@@ -29,7 +29,8 @@ constexpr unsigned kStateNewSynReceived = 12;
 constexpr int kRetryPauseMs = 2;
 constexpr int kAttempts = 500;
 constexpr int kReplyWaitMs = 2000;
-// Connections asked about in one exchange with the kernel; more are asked about alone.
+// Connections asked about in one exchange with the kernel (beside the listener); more are
+// asked about alone.
 constexpr size_t kMostInOneExchange = 64;
 
 struct Endpoints {
@@ -185,6 +186,12 @@ DiagnosticsRequest diagnosticsRequest(const Endpoints& ends, uint32_t sequence) 
   return message;
 }
 
+// Whether an answer is the kernel's "no such socket".
+bool isNoSuchSocket(const nlmsghdr* head, size_t length) {
+  return length >= NLMSG_LENGTH(sizeof(nlmsgerr)) && head->nlmsg_type == NLMSG_ERROR &&
+         static_cast<const nlmsgerr*>(NLMSG_DATA(head))->error == -ENOENT;
+}
+
 // What the kernel's answer to `asked` (`got` bytes from `head`) says.
 Outcome diagnosticsOutcome(const nlmsghdr* head, ssize_t got, const inet_diag_sockid& asked) {
   for (; got > 0 && NLMSG_OK(head, static_cast<size_t>(got)); head = NLMSG_NEXT(head, got)) {
@@ -304,30 +311,40 @@ std::vector<std::optional<uint32_t>> MalLoopbackPeer::connectorOwners(const sock
                                                                      const std::vector<sockaddr_in>& others,
                                                                      Source source) {
   std::vector<std::optional<uint32_t>> owners(others.size());
-  // Answered: by the batch, or asked again alone (no answer came, or one that needs the socket
-  // tables), or nobody for what is no loopback connection at all.
+  // Those the exchange leaves unanswered are asked about alone (which names nobody for what is
+  // no loopback connection at all).
   std::vector<bool> answered(others.size(), false);
   if (source != Source::kProcTable && isLoopback(self) && self.sin_family == AF_INET) {
-    std::vector<size_t> asked;  // the connection each question is about
+    std::vector<size_t> asked;  // the connection each question after the first is about
     for (size_t i = 0; i < others.size() && asked.size() < kMostInOneExchange; ++i) {
       if (others[i].sin_family == AF_INET && isLoopback(others[i])) asked.push_back(i);
     }
-    const uint32_t first = diagnostics.number(asked.size());
-    std::vector<DiagnosticsRequest> requests;
+    // The first question is about the listener itself. Its answer shows that the kernel's
+    // diagnostics know TCP sockets: then "no such socket" means that the connection is gone,
+    // and the socket tables are not read for it (costly, and a client that resets each
+    // connection as soon as it is made would have them read for every one).
+    const uint32_t first = diagnostics.number(asked.size() + 1);
+    std::vector<DiagnosticsRequest> requests{diagnosticsRequest(Endpoints{self, self}, first)};
     for (size_t k = 0; k < asked.size(); ++k) {
-      requests.push_back(diagnosticsRequest(Endpoints{self, others[asked[k]]}, first + static_cast<uint32_t>(k)));
+      requests.push_back(diagnosticsRequest(Endpoints{self, others[asked[k]]}, first + 1 + static_cast<uint32_t>(k)));
     }
+    std::vector<std::pair<const nlmsghdr*, size_t>> answers(requests.size(), {nullptr, 0});
     diagnostics.exchangeMany(requests.data(), requests.size() * sizeof(DiagnosticsRequest), requests.size(),
                              [&](const nlmsghdr* head, size_t length) {
                                // Each answer carries the number of its question.
                                const uint32_t k = head->nlmsg_seq - first;
-                               if (k >= asked.size() || answered[asked[k]]) return;
-                               const size_t i = asked[k];
-                               const Outcome outcome =
-                                   diagnosticsOutcome(head, static_cast<ssize_t>(length), requests[k].request.id);
-                               owners[i] = connectorIn(orFromProcTables(outcome, Endpoints{self, others[i]}, source));
-                               answered[i] = true;
+                               if (k < answers.size()) answers[k] = {head, length};
                              });
+    const bool knowsTcp = answers[0].first != nullptr && answers[0].first->nlmsg_type == SOCK_DIAG_BY_FAMILY;
+    for (size_t k = 0; k < asked.size(); ++k) {
+      const auto [head, length] = answers[k + 1];
+      if (head == nullptr) continue;
+      const size_t i = asked[k];
+      Outcome outcome = diagnosticsOutcome(head, static_cast<ssize_t>(length), requests[k + 1].request.id);
+      if (knowsTcp && isNoSuchSocket(head, length)) outcome = {Answer::kGone};
+      owners[i] = connectorIn(orFromProcTables(outcome, Endpoints{self, others[i]}, source));
+      answered[i] = true;
+    }
   }
   for (size_t i = 0; i < others.size(); ++i) {
     if (!answered[i]) owners[i] = connectorOwner(self, others[i], source);

@@ -37,8 +37,10 @@ class MalLoopbackPeer {
                                                 Source source = Source::kAny);
 
   // The same for connections to one listener at once (a server takes in a burst of them): the
-  // kernel is asked about them all in one exchange. owners[i] answers others[i]; a connection
-  // that exchange leaves unanswered is asked about alone, as above.
+  // kernel is asked about them all, and about the listener, in one exchange. owners[i] answers
+  // others[i]; a connection that exchange leaves unanswered is asked about alone, as above. When
+  // the diagnostics find the listener, their "no such socket" about a connection is sure: it is
+  // gone, and names nobody without the socket tables being read.
   static std::vector<std::optional<uint32_t>> connectorOwners(const sockaddr_in& self,
                                                               const std::vector<sockaddr_in>& others,
                                                               Source source = Source::kAny);
