@@ -126,7 +126,7 @@ class DiagnosticsSocket {
     int got = recvmmsg(fd_, messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
     for (int i = 0; i < got; ++i) {
       // A cut answer is no answer: its question is asked again alone.
-      if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0) continue;
+      if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0 || messages[i].msg_len < sizeof(nlmsghdr)) continue;
       answer(reinterpret_cast<const nlmsghdr*>(slots[i].iov_base), messages[i].msg_len);
     }
     if (got != static_cast<int>(count)) drop();
