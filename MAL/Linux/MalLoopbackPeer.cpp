@@ -11,7 +11,10 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <functional>
 #include <vector>
 
 namespace {
@@ -26,6 +29,9 @@ constexpr unsigned kStateNewSynReceived = 12;
 constexpr int kRetryPauseMs = 2;
 constexpr int kAttempts = 500;
 constexpr int kReplyWaitMs = 2000;
+// Connections asked about in one exchange with the kernel (beside the listener); more are
+// asked about alone.
+constexpr size_t kMostInOneExchange = 64;
 
 struct Endpoints {
   sockaddr_in self{};
@@ -87,45 +93,87 @@ bool sameConnection(const inet_diag_msg& found, const inet_diag_sockid& asked) {
 class DiagnosticsSocket {
  public:
   ~DiagnosticsSocket() { drop(); }
-  // Sends `request` and reads the kernel's answer into the buffer; its length, or -1.
-  ssize_t exchange(const void* request, size_t length) {
-    if (fd_ < 0) fd_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd_ < 0) return -1;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    ssize_t got = -1;
-    if (sendto(fd_, request, length, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
-        static_cast<ssize_t>(length)) {
-      // The kernel answers an exact lookup within the send: the wait is only for the odd case.
-      got = recv(fd_, reply_, sizeof reply_, MSG_DONTWAIT);
-      pollfd ready{fd_, POLLIN, 0};
-      if (got < 0 && errno == EAGAIN && poll(&ready, 1, kReplyWaitMs) == 1) got = recv(fd_, reply_, sizeof reply_, 0);
+  // Numbers for `count` questions, the first returned: an answer carries its question's number.
+  uint32_t number(size_t count) {
+    const uint32_t first = next_;
+    next_ += static_cast<uint32_t>(count);
+    return first;
+  }
+  // Sends `request` (numbered `asked`) and reads the kernel's answer into the buffer; its
+  // length, or -1.
+  ssize_t exchange(const void* request, size_t length, uint32_t asked) {
+    ssize_t got = send(request, length) ? recv(fd_, reply_, sizeof reply_, MSG_DONTWAIT) : -1;
+    pollfd ready{fd_, POLLIN, 0};
+    if (got < 0 && errno == EAGAIN && poll(&ready, 1, kReplyWaitMs) == 1) got = recv(fd_, reply_, sizeof reply_, 0);
+    if (got >= static_cast<ssize_t>(sizeof(nlmsghdr)) && reply()->nlmsg_seq == asked) return got;
+    drop();
+    return -1;
+  }
+  // Sends `count` requests in one buffer and reads the kernel's answers, one each, as they stand
+  // when it has taken them all in (it answers exact lookups within the send); `answer` is
+  // called with each. Fewer than `count`: the socket goes, with any answer still to come.
+  void exchangeMany(const void* requests, size_t length, size_t count,
+                    const std::function<void(const nlmsghdr*, size_t)>& answer) {
+    if (count == 0 || !send(requests, length)) return;
+    if (answers_.size() < count * kAnswerBytes) answers_.resize(count * kAnswerBytes);
+    std::vector<iovec> slots(count);
+    std::vector<mmsghdr> messages(count);
+    for (size_t i = 0; i < count; ++i) {
+      slots[i] = {answers_.data() + i * kAnswerBytes, kAnswerBytes};
+      messages[i].msg_hdr.msg_iov = &slots[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
     }
-    if (got <= 0) drop();
-    return got;
+    int got = recvmmsg(fd_, messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+    for (int i = 0; i < got; ++i) {
+      // A cut answer is no answer: its question is asked again alone.
+      if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0 || messages[i].msg_len < sizeof(nlmsghdr)) continue;
+      answer(reinterpret_cast<const nlmsghdr*>(slots[i].iov_base), messages[i].msg_len);
+    }
+    if (got != static_cast<int>(count)) drop();
   }
   nlmsghdr* reply() { return reinterpret_cast<nlmsghdr*>(reply_); }
 
  private:
+  // An answer to one exact lookup: the socket's details and a few attributes.
+  static constexpr size_t kAnswerBytes = 1024;
+
+  bool send(const void* request, size_t length) {
+    if (fd_ < 0) fd_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd_ < 0) return false;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (sendto(fd_, request, length, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
+        static_cast<ssize_t>(length)) {
+      return true;
+    }
+    drop();
+    return false;
+  }
   void drop() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
   int fd_ = -1;
+  uint32_t next_ = 1;
   alignas(nlmsghdr) uint8_t reply_[8192];
+  std::vector<uint8_t> answers_;  // made on the first batch: most threads never ask one
 };
 
-// The socket whose own address is the other end's and whose remote address is ours.
-Outcome askSocketDiagnostics(const Endpoints& ends) {
-  thread_local DiagnosticsSocket diag;
-  struct {
-    nlmsghdr head;
-    inet_diag_req_v2 request;
-  } message{};
+thread_local DiagnosticsSocket diagnostics;
+
+// The question for the socket whose own address is the other end's and whose remote address is
+// ours.
+struct DiagnosticsRequest {
+  nlmsghdr head;
+  inet_diag_req_v2 request;
+};
+
+DiagnosticsRequest diagnosticsRequest(const Endpoints& ends, uint32_t sequence) {
+  DiagnosticsRequest message{};
   message.head.nlmsg_len = sizeof message;
   message.head.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   message.head.nlmsg_flags = NLM_F_REQUEST;
-  message.head.nlmsg_seq = 1;
+  message.head.nlmsg_seq = sequence;
   message.request.sdiag_family = AF_INET;
   message.request.sdiag_protocol = IPPROTO_TCP;
   message.request.idiag_states = ~0u;
@@ -135,10 +183,18 @@ Outcome askSocketDiagnostics(const Endpoints& ends) {
   id.idiag_src[0] = ends.other.sin_addr.s_addr;
   id.idiag_dst[0] = ends.self.sin_addr.s_addr;
   id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-  ssize_t got = diag.exchange(&message, sizeof message);
-  if (got < 0) return {Answer::kUnavailable};
-  for (nlmsghdr* head = diag.reply(); got > 0 && NLMSG_OK(head, static_cast<size_t>(got));
-       head = NLMSG_NEXT(head, got)) {
+  return message;
+}
+
+// Whether an answer is the kernel's "no such socket".
+bool isNoSuchSocket(const nlmsghdr* head, size_t length) {
+  return length >= NLMSG_LENGTH(sizeof(nlmsgerr)) && head->nlmsg_type == NLMSG_ERROR &&
+         static_cast<const nlmsgerr*>(NLMSG_DATA(head))->error == -ENOENT;
+}
+
+// What the kernel's answer to `asked` (`got` bytes from `head`) says.
+Outcome diagnosticsOutcome(const nlmsghdr* head, ssize_t got, const inet_diag_sockid& asked) {
+  for (; got > 0 && NLMSG_OK(head, static_cast<size_t>(got)); head = NLMSG_NEXT(head, got)) {
     // An error says nothing sure: "no such socket" (-ENOENT) is also what a kernel without a
     // handler for TCP answers, so the socket table is asked instead.
     if (head->nlmsg_type == NLMSG_ERROR) return {Answer::kUnavailable};
@@ -146,10 +202,18 @@ Outcome askSocketDiagnostics(const Endpoints& ends) {
     const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(head));
     // A lookup that finds no connection falls back to a listener on the port: that is not
     // the socket this connection reached.
-    if (!sameConnection(*found, id)) return {Answer::kGone};
+    if (!sameConnection(*found, asked)) return {Answer::kGone};
     return ownerInState(found->idiag_state, found->idiag_uid, found->idiag_inode);
   }
   return {Answer::kUnavailable};
+}
+
+Outcome askSocketDiagnostics(const Endpoints& ends) {
+  const uint32_t number = diagnostics.number(1);
+  const DiagnosticsRequest message = diagnosticsRequest(ends, number);
+  ssize_t got = diagnostics.exchange(&message, sizeof message, number);
+  if (got < 0) return {Answer::kUnavailable};
+  return diagnosticsOutcome(diagnostics.reply(), got, message.request.id);
 }
 
 // The same question to one of the kernel's socket tables: one line per socket, addresses as the
@@ -191,11 +255,21 @@ Outcome askProcTables(const Endpoints& ends) {
   return both;
 }
 
+// What the diagnostics could not say, the socket tables are asked (where they may be).
+Outcome orFromProcTables(const Outcome& outcome, const Endpoints& ends, MalLoopbackPeer::Source source) {
+  if (outcome.answer == Answer::kUnavailable && source == MalLoopbackPeer::Source::kAny) return askProcTables(ends);
+  return outcome;
+}
+
 Outcome ask(const Endpoints& ends, MalLoopbackPeer::Source source) {
   if (source == MalLoopbackPeer::Source::kProcTable) return askProcTables(ends);
-  Outcome outcome = askSocketDiagnostics(ends);
-  if (outcome.answer == Answer::kUnavailable && source == MalLoopbackPeer::Source::kAny) outcome = askProcTables(ends);
-  return outcome;
+  return orFromProcTables(askSocketDiagnostics(ends), ends, source);
+}
+
+// A connector's user as one answer gives it: nobody unless the kernel named a user.
+std::optional<uint32_t> connectorIn(const Outcome& outcome) {
+  if (outcome.answer == Answer::kOwner) return outcome.uid;
+  return std::nullopt;
 }
 
 std::optional<uint32_t> ownerBetween(const Endpoints& ends, MalLoopbackPeer::Source source, int attempts) {
@@ -231,6 +305,51 @@ std::optional<uint32_t> MalLoopbackPeer::connectorOwner(const sockaddr_in& self,
   if (self.sin_family != AF_INET || other.sin_family != AF_INET || !isLoopback(self) || !isLoopback(other))
     return std::nullopt;
   return ownerBetween(ends, source, 1);
+}
+
+std::vector<std::optional<uint32_t>> MalLoopbackPeer::connectorOwners(const sockaddr_in& self,
+                                                                     const std::vector<sockaddr_in>& others,
+                                                                     Source source) {
+  std::vector<std::optional<uint32_t>> owners(others.size());
+  // Those the exchange leaves unanswered are asked about alone (which names nobody for what is
+  // no loopback connection at all).
+  std::vector<bool> answered(others.size(), false);
+  if (source != Source::kProcTable && isLoopback(self) && self.sin_family == AF_INET) {
+    std::vector<size_t> asked;  // the connection each question after the first is about
+    for (size_t i = 0; i < others.size() && asked.size() < kMostInOneExchange; ++i) {
+      if (others[i].sin_family == AF_INET && isLoopback(others[i])) asked.push_back(i);
+    }
+    // The first question is about the listener itself. Its answer shows that the kernel's
+    // diagnostics know TCP sockets: then "no such socket" means that the connection is gone,
+    // and the socket tables are not read for it (costly, and a client that resets each
+    // connection as soon as it is made would have them read for every one).
+    const uint32_t first = diagnostics.number(asked.size() + 1);
+    std::vector<DiagnosticsRequest> requests{diagnosticsRequest(Endpoints{self, self}, first)};
+    for (size_t k = 0; k < asked.size(); ++k) {
+      requests.push_back(diagnosticsRequest(Endpoints{self, others[asked[k]]}, first + 1 + static_cast<uint32_t>(k)));
+    }
+    std::vector<std::pair<const nlmsghdr*, size_t>> answers(requests.size(), {nullptr, 0});
+    diagnostics.exchangeMany(requests.data(), requests.size() * sizeof(DiagnosticsRequest), requests.size(),
+                             [&](const nlmsghdr* head, size_t length) {
+                               // Each answer carries the number of its question.
+                               const uint32_t k = head->nlmsg_seq - first;
+                               if (k < answers.size()) answers[k] = {head, length};
+                             });
+    const bool knowsTcp = answers[0].first != nullptr && answers[0].first->nlmsg_type == SOCK_DIAG_BY_FAMILY;
+    for (size_t k = 0; k < asked.size(); ++k) {
+      const auto [head, length] = answers[k + 1];
+      if (head == nullptr) continue;
+      const size_t i = asked[k];
+      Outcome outcome = diagnosticsOutcome(head, static_cast<ssize_t>(length), requests[k + 1].request.id);
+      if (knowsTcp && isNoSuchSocket(head, length)) outcome = {Answer::kGone};
+      owners[i] = connectorIn(orFromProcTables(outcome, Endpoints{self, others[i]}, source));
+      answered[i] = true;
+    }
+  }
+  for (size_t i = 0; i < others.size(); ++i) {
+    if (!answered[i]) owners[i] = connectorOwner(self, others[i], source);
+  }
+  return owners;
 }
 
 std::string MalLoopbackPeer::userName(uint32_t uid) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class MalLoopbackPeer {
  public:
@@ -34,6 +35,15 @@ class MalLoopbackPeer {
   // outsider costs little more than taking his connection and closing it.
   static std::optional<uint32_t> connectorOwner(const sockaddr_in& self, const sockaddr_in& other,
                                                 Source source = Source::kAny);
+
+  // The same for connections to one listener at once (a server takes in a burst of them): the
+  // kernel is asked about them all, and about the listener, in one exchange. owners[i] answers
+  // others[i]; a connection that exchange leaves unanswered is asked about alone, as above. When
+  // the diagnostics find the listener, their "no such socket" about a connection is sure: it is
+  // gone, and names nobody without the socket tables being read.
+  static std::vector<std::optional<uint32_t>> connectorOwners(const sockaddr_in& self,
+                                                              const std::vector<sockaddr_in>& others,
+                                                              Source source = Source::kAny);
 
   // The user's login name, or "uid N" when the user has none.
   static std::string userName(uint32_t uid);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <iterator>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@ bool MalRawClient::connect(int port, int receiveBuffer) {
     return false;
   }
   peerClosed_ = false;
+  endError_ = 0;
   reader_ = MalFrameReader(64 * 1024 * 1024);
   return true;
 }
@@ -76,6 +78,7 @@ bool MalRawClient::fill(int timeoutMs) {
   ssize_t n = recv(socket_, buffer, sizeof buffer, 0);
   if (n <= 0) {
     peerClosed_ = true;
+    endError_ = n < 0 ? errno : 0;
     return false;
   }
   reader_.feed(buffer, static_cast<size_t>(n));
@@ -110,6 +113,20 @@ std::optional<MalFrame> MalRawClient::receiveCommand(uint16_t command, int timeo
     if (frame->command == command) return frame;
     if (before != nullptr) before->push_back(std::move(*frame));
   }
+}
+
+uint16_t MalRawClient::localPort() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (socket_ < 0 || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+int MalRawClient::tcpState() const {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (socket_ < 0 || getsockopt(socket_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
+  return info.tcpi_state;
 }
 
 bool MalRawClient::quietFor(int ms) { return !receive(ms).has_value() && !peerClosed_; }

@@ -23,6 +23,8 @@ class MalRawClient {
   bool connect(int port, int receiveBuffer = 0);
   void close();
   bool isOpen() const { return socket_ >= 0; }
+  // The port of this end (0 when not connected).
+  uint16_t localPort() const;
 
   bool sendBytes(const void* bytes, size_t length);
   bool sendFrame(uint16_t command, const std::vector<uint8_t>& payload = {});
@@ -37,6 +39,11 @@ class MalRawClient {
   bool quietFor(int ms);
   // True when the server closes the connection within timeoutMs (frames on the way are dropped).
   bool closedByServer(int timeoutMs = 30000);
+  // Once the server has closed: 0 when it ended the connection in order, else the error the end
+  // came with (ECONNRESET: it was reset).
+  int endError() const { return endError_; }
+  // The kernel's TCP state of this end (TCP_ESTABLISHED, TCP_CLOSE_WAIT...; netinet/tcp.h), or -1.
+  int tcpState() const;
 
   // Sends a login and waits for its answer; the frames that came before it go to `before`.
   // Returns the answer's status (0 logged in, 1 refused) or -1 when none came.
@@ -53,6 +60,7 @@ class MalRawClient {
 
   int socket_ = -1;
   bool peerClosed_ = false;
+  int endError_ = 0;
   std::deque<MalFrame> kept_;
   MalFrameReader reader_{64 * 1024 * 1024};
 };

@@ -33,6 +33,8 @@ constexpr int kMaxFramesInFlight = 8;
 constexpr size_t kReservedDescriptors = 64;
 // Reads of one client per pass, so that one busy client does not hold up the others.
 constexpr int kReadsPerPass = 4;
+// Connections taken in per pass, and asked about in one exchange with the kernel.
+constexpr int kAcceptsPerPass = 64;
 constexpr size_t kReadChunk = 16 * 1024;
 // How long a user's right to log in, once looked up, is taken as it was; how many users' are kept.
 constexpr int64_t kVerdictMs = 1000;
@@ -43,6 +45,18 @@ constexpr int64_t kListenerRestMs = 200;
 int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// A connection turned away before anything was written to it ends with a reset: no closing
+// handshake for the kernel to carry out, and nothing of it kept on this side in TIME_WAIT. The
+// listener holds that close, and every connection it accepts starts with it (the kernel copies
+// the listener's options), so that turning one away costs no more than closing it; a client
+// that is served is given the orderly close back before anything is written to it.
+constexpr struct linger kResetOnClose {1, 0};
+constexpr struct linger kOrderlyClose {0, 0};
+
+bool setClose(int fd, const struct linger& how) {
+  return setsockopt(fd, SOL_SOCKET, SO_LINGER, &how, sizeof how) == 0;
 }
 
 void watch(int epoll, int fd, uint32_t events, uint64_t tag, int operation = EPOLL_CTL_ADD) {
@@ -116,6 +130,7 @@ int bindListener(int& port) {
   getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &boundLength);
   port = ntohs(bound.sin_port);
   eprintf(1, "MALServer started on port %d\n", port);
+  setClose(listener, kResetOnClose);
   if (listen(listener, SOMAXCONN) != 0) {
     eprintf(kLogError, "listen(TCP) returned error %d\n", errno);
     close(listener);
@@ -290,16 +305,22 @@ void linuxMalNetwork::pauseListener(int64_t nowMs) {
 }
 
 void linuxMalNetwork::acceptClients() {
-  for (int accepted = 0; accepted < 64 && listenerPausedUntilMs_ == 0; ++accepted) {
+  // Taken in as a batch, so that the kernel is asked who made them all in one exchange.
+  std::vector<int> sockets;
+  std::vector<sockaddr_in> peers;
+  sockets.reserve(kAcceptsPerPass);
+  peers.reserve(kAcceptsPerPass);
+  for (int accepted = 0; accepted < kAcceptsPerPass && listenerPausedUntilMs_ == 0; ++accepted) {
     struct sockaddr_in peer {};
     socklen_t peerLength = sizeof peer;
     int socket = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (socket >= 0) {
-      admit(socket, peer);
+      sockets.push_back(socket);
+      peers.push_back(peer);
       continue;
     }
     int error = errno;
-    if (error == EAGAIN || error == EWOULDBLOCK) return;
+    if (error == EAGAIN || error == EWOULDBLOCK) break;
     if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
     if ((error == EMFILE || error == ENFILE) && reserveFd_ >= 0) {
       // The kept descriptor makes room to take the client and close it at once: it learns at
@@ -315,7 +336,25 @@ void linuxMalNetwork::acceptClients() {
       turnedAway_.note(1, kFormat, "Accept returned error " + std::to_string(error) + "\n");
     }
     pauseListener(steadyMs());
-    return;
+    break;
+  }
+  admitAll(sockets, peers);
+}
+
+void linuxMalNetwork::admitAll(const std::vector<int>& sockets, const std::vector<sockaddr_in>& peers) {
+  if (sockets.empty()) return;
+  // Who connects, as the kernel knows it: a login is judged by the user as well as by the key,
+  // and one who may not log in is closed before he takes any of the members' room.
+  errno = 0;
+  std::vector<std::optional<uint32_t>> users;
+  try {
+    users = MalLoopbackPeer::connectorOwners(listenerAddress_, peers);
+  } catch (const std::bad_alloc&) {
+    users.clear();  // no memory to ask with: nobody is named, and every one is turned away
+  }
+  const bool noDescriptors = errno == EMFILE || errno == ENFILE;
+  for (size_t i = 0; i < sockets.size(); ++i) {
+    admit(sockets[i], peers[i], i < users.size() ? users[i] : std::nullopt, noDescriptors);
   }
 }
 
@@ -337,12 +376,8 @@ bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
   return false;
 }
 
-void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
-  // Who connects, as the kernel knows it: a login is judged by the user as well as by the key,
-  // and one who may not log in is closed before he takes any of the members' room.
-  errno = 0;
-  const std::optional<uint32_t> user = MalLoopbackPeer::connectorOwner(listenerAddress_, peer);
-  if (!user && (errno == EMFILE || errno == ENFILE)) {
+void linuxMalNetwork::admit(int socket, const sockaddr_in& peer, std::optional<uint32_t> user, bool noDescriptors) {
+  if (!user && noDescriptors) {
     // No descriptor was left to ask the kernel with: as when none is left to accept with.
     close(socket);
     turnedAway_.note(1, "descriptors", "Out of descriptors: new clients are turned away\n");
@@ -354,6 +389,12 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer) {
   }
   if (watched_.size() >= capacity()) {
     turnedAway_.note(1, "full", "Client refused: " + std::to_string(watched_.size()) + " clients already\n");
+    close(socket);
+    return;
+  }
+  if (!setClose(socket, kOrderlyClose)) {
+    // A client is never served on a socket whose close would drop what it was sent.
+    turnedAway_.note(1, "close", "new client: its socket cannot be set to close in order, client dropped\n");
     close(socket);
     return;
   }

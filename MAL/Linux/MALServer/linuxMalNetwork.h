@@ -59,7 +59,10 @@ class linuxMalNetwork : public MalServerNetwork {
   };
   void run();
   void acceptClients();
-  void admit(int socket, const sockaddr_in& peer);
+  // Asks the kernel who made the connections just taken in, all at once, and admits each.
+  void admitAll(const std::vector<int>& sockets, const std::vector<sockaddr_in>& peers);
+  // `user`: who made the connection, as the kernel said; `noDescriptors`: none was left to ask with.
+  void admit(int socket, const sockaddr_in& peer, std::optional<uint32_t> user, bool noDescriptors);
   // True when `user` may log in; else the refusal is counted (the caller closes the connection).
   bool mayLogIn(std::optional<uint32_t> user, int64_t nowMs);
   // Ends the oldest silent clients not logged in while they are at their cap.

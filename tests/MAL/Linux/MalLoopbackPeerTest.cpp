@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -18,6 +17,7 @@
 #include "MalLoopbackPeer.h"
 #include "OtherUser.h"
 #include "OtherUserSocket.h"
+#include "ProcessStatus.h"
 
 namespace {
 
@@ -86,13 +86,6 @@ std::optional<uint32_t> connectorOwnerByAddresses(int server, Source source) {
   return MalLoopbackPeer::connectorOwner(self, other, source);
 }
 
-// The descriptors this process holds.
-size_t openDescriptors() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
-
 class MalLoopbackPeerTest : public ::testing::TestWithParam<Source> {};
 
 TEST_P(MalLoopbackPeerTest, BothEndsOfAConnectionOfOneUserNameThatUser) {
@@ -120,9 +113,73 @@ TEST_P(MalLoopbackPeerTest, ManyQuestionsAreAnsweredWithoutHoldingMoreDescriptor
     ASSERT_EQ(MalLoopbackPeer::listenerOwner(client, GetParam()), getuid()) << "question " << question;
     close(client);
     close(server);
-    if (question == 0) held = openDescriptors();
-    ASSERT_EQ(openDescriptors(), held) << "question " << question;
+    if (question == 0) held = vantrel_test::openDescriptors(getpid());
+    ASSERT_EQ(vantrel_test::openDescriptors(getpid()), held) << "question " << question;
   }
+}
+
+// Connections asked about together, as a server asks about a burst it has taken in: each answer
+// is the one its connection gets alone, in its place, with more of them than one exchange with
+// the kernel holds. Among them, addresses the kernel knows no connection of (one where only a
+// listener is, one where nothing is) and one that is not loopback name nobody.
+TEST_P(MalLoopbackPeerTest, ConnectionsAskedAboutTogetherAreAnsweredEachAsAlone) {
+  OwnListener listener;
+  sockaddr_in self = vantrel_test::loopbackAddress(listener.port);
+  int unconnected = socket(AF_INET, SOCK_STREAM, 0);  // a port where nothing listens or connects
+  sockaddr_in nothing = vantrel_test::loopbackAddress(0);
+  socklen_t length = sizeof nothing;
+  ASSERT_EQ(bind(unconnected, reinterpret_cast<sockaddr*>(&nothing), sizeof nothing), 0);
+  getsockname(unconnected, reinterpret_cast<sockaddr*>(&nothing), &length);
+  sockaddr_in elsewhere = vantrel_test::loopbackAddress(5327);
+  elsewhere.sin_addr.s_addr = htonl(0x0a000001);
+
+  std::vector<int> ends;
+  std::vector<sockaddr_in> others;
+  std::vector<std::optional<uint32_t>> expected;
+  const auto takeIn = [&](std::optional<uint32_t> user) {
+    const int server = listener.accepted();
+    ASSERT_GE(server, 0);
+    ends.push_back(server);
+    sockaddr_in other{};
+    socklen_t otherLength = sizeof other;
+    getpeername(server, reinterpret_cast<sockaddr*>(&other), &otherLength);
+    others.push_back(other);
+    expected.push_back(user);
+  };
+  // Another user's client, when there is one, waits for a byte of answer: its socket stays.
+  std::thread otherUser;
+  for (int i = 0; i < 70; ++i) {
+    if (i == 35 && OtherUser::available()) {
+      otherUser = std::thread([&] {
+        std::vector<uint8_t> answer;
+        vantrel_test::exchangeAs(vantrel_test::otherUserIdentity(), listener.port, {'?'}, 1, answer);
+      });
+      ASSERT_NO_FATAL_FAILURE(takeIn(OtherUser::id()));
+      char asked = 0;
+      ASSERT_EQ(recv(ends.back(), &asked, 1, 0), 1);
+    }
+    ends.push_back(connectTo(listener.port));
+    ASSERT_NO_FATAL_FAILURE(takeIn(getuid()));
+    if (i % 10 == 3) {
+      for (const sockaddr_in& unknown : {self, nothing, elsewhere}) {
+        others.push_back(unknown);
+        expected.push_back(std::nullopt);
+      }
+    }
+  }
+  EXPECT_EQ(MalLoopbackPeer::connectorOwners(self, others, GetParam()), expected);
+  const size_t held = vantrel_test::openDescriptors(getpid());
+  EXPECT_EQ(MalLoopbackPeer::connectorOwners(self, others, GetParam()), expected) << "asked again";
+  EXPECT_EQ(vantrel_test::openDescriptors(getpid()), held) << "no descriptor more for asking again";
+  for (size_t i = 0; i < others.size(); ++i) {
+    EXPECT_EQ(MalLoopbackPeer::connectorOwner(self, others[i], GetParam()), expected[i]) << "alone, " << i;
+  }
+  if (otherUser.joinable()) {
+    send(ends[35 * 2], "!", 1, MSG_NOSIGNAL);
+    otherUser.join();
+  }
+  for (int fd : ends) close(fd);
+  close(unconnected);
 }
 
 TEST_P(MalLoopbackPeerTest, AListenerOnEveryAddressOfBothKindsIsNamed) {

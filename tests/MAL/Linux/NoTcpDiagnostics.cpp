@@ -59,16 +59,22 @@ extern "C" int socket(int domain, int type, int protocol) {
 extern "C" ssize_t sendto(int fd, const void* buffer, size_t length, int flags, const sockaddr* to, socklen_t toLength) {
   static auto realSendto = real<ssize_t (*)(int, const void*, size_t, int, const sockaddr*, socklen_t)>("sendto");
   if (!isDiagnostics(fd)) return realSendto(fd, buffer, length, flags, to, toLength);
-  struct {
-    nlmsghdr head;
-    nlmsgerr error;
-  } answer{};
-  answer.head.nlmsg_len = sizeof answer;
-  answer.head.nlmsg_type = NLMSG_ERROR;
-  answer.error.error = -ENOENT;
-  if (length >= sizeof(nlmsghdr)) memcpy(&answer.error.msg, buffer, sizeof(nlmsghdr));
-  if (send(answerEnd[fd], &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer)) return -1;
-  noteAnswer();
+  // One answer to each question in the buffer, numbered as the question, as the kernel answers.
+  const auto* question = static_cast<const nlmsghdr*>(buffer);
+  for (ssize_t left = static_cast<ssize_t>(length); NLMSG_OK(question, static_cast<size_t>(left));
+       question = NLMSG_NEXT(question, left)) {
+    struct {
+      nlmsghdr head;
+      nlmsgerr error;
+    } answer{};
+    answer.head.nlmsg_len = sizeof answer;
+    answer.head.nlmsg_type = NLMSG_ERROR;
+    answer.head.nlmsg_seq = question->nlmsg_seq;
+    answer.error.error = -ENOENT;
+    answer.error.msg = *question;
+    if (send(answerEnd[fd], &answer, sizeof answer, 0) != static_cast<ssize_t>(sizeof answer)) return -1;
+    noteAnswer();
+  }
   return static_cast<ssize_t>(length);
 }
 

@@ -39,6 +39,7 @@ using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
 using vantrel_test::MalRawClient;
 using vantrel_test::kSanitized;
+using vantrel_test::openDescriptors;
 using vantrel_test::processStatusKb;
 
 constexpr int kGoodClients = 5;
@@ -54,12 +55,6 @@ constexpr int kWaitMs = 30000;
 // that alone has taken over 30 s.
 constexpr int kCrowdGoneMs = 180000;
 
-
-size_t openDescriptors(pid_t pid) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd", error);
-  return error ? 0 : static_cast<size_t>(std::distance(entries, std::filesystem::directory_iterator{}));
-}
 
 // A good client: logs in with the installation's read-write key, hears of the meter, connects
 // to it and reads it again and again.

@@ -1,6 +1,7 @@
 // devhubd's connections under hostile clients: bounded in number, in what is read before login
 // and in time to log in; a connection that cannot be set up, or descriptors that run out, lose
 // only the clients concerned; refusals repeated without end are logged once with a count.
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
 #include <sstream>
 #include <string>
@@ -182,11 +184,29 @@ TEST_F(DevhubdConnectionTest, BeyondTheCapNewClientsAreTurnedAwayAtOnce) {
   for (int i = 0; i < 3; ++i) held.push_back(loggedIn(keys_.readOnly));
   auto late = connected();
   EXPECT_TRUE(late->closedByServer()) << "turned away, not left waiting";
+  EXPECT_EQ(late->endError(), ECONNRESET) << "sent nothing, it is reset rather than closed in order";
   EXPECT_TRUE(server_.waitForLog("Client refused: 3 clients already"));
   held.pop_back();
   std::unique_ptr<MalRawClient> next = loginWhenFree();
   ASSERT_TRUE(next) << "a place that came free is taken again";
   EXPECT_FALSE(next->readMeter(kFileRef).empty());
+}
+
+// A client that was served is ended in order, never reset: nothing the server sent it before is
+// thrown away, and its end sees the server's close as the end of what it is sent.
+TEST_F(DevhubdConnectionTest, AServedClientIsEndedInOrderNotReset) {
+  auto client = loggedIn(keys_.readOnly);
+  const unsigned long serversEnd = tcpSocketInode(static_cast<uint16_t>(server_.port()), client->localPort());
+  ASSERT_NE(serversEnd, 0u);
+  ASSERT_TRUE(holdsSocket(server_.pid(), serversEnd));
+  // A frame of a gigabyte, longer than any the server takes, ends the connection from its side.
+  std::vector<uint8_t> head(4);
+  malPutU32(head.data(), 1u << 30);
+  ASSERT_TRUE(client->sendBytes(head.data(), head.size()));
+  ASSERT_TRUE(client->closedByServer());
+  EXPECT_EQ(client->endError(), 0) << "the server's end came in order";
+  ASSERT_TRUE(eventually([&] { return !holdsSocket(server_.pid(), serversEnd); })) << "the server let go of it";
+  EXPECT_EQ(client->tcpState(), TCP_CLOSE_WAIT) << "no reset came when the server closed its socket";
 }
 
 TEST_F(DevhubdConnectionTest, RunningOutOfDescriptorsTurnsClientsAwayAndLogsOnce) {

@@ -2,9 +2,17 @@
 // or one the kernel cannot name, is closed at once whatever key he brings, and the refusal names
 // his user id; a member of the group logs in, even while an outsider floods the server. Other users exist only for root: without it these cases skip (every other
 // test logs in as the server's own user).
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "DevhubdServer.h"
 #include "MalRawClient.h"
@@ -74,6 +82,56 @@ TEST(DevhubdLoginUser, AConnectionWhoseUserTheKernelCannotTellIsRefusedEvenWithT
   EXPECT_TRUE(server.waitForLog("Login refused: the kernel cannot tell which user connects")) << server.log();
   EXPECT_EQ(server.stop(), 0);
   EXPECT_EQ(server.log().find("Login Read/Write"), std::string::npos) << server.log();
+}
+
+// Turned away before anything was written to it, a connection is reset: its other end learns at
+// once, and the kernel carries out no closing handshake for it (a reset comes only once the
+// server has closed its socket).
+TEST(DevhubdLoginUser, ARefusedConnectionIsResetAtOnce) {
+  DevhubdServer server;
+  server.preload(NO_SOCKET_OWNERS_LIBRARY);
+  ASSERT_TRUE(server.start({"-p", std::to_string(DevhubdServer::freePort())})) << server.log();
+  std::vector<std::unique_ptr<MalRawClient>> refused;
+  for (int i = 0; i < 20; ++i) {
+    refused.push_back(std::make_unique<MalRawClient>());
+    ASSERT_TRUE(refused.back()->connect(server.port()));
+  }
+  for (const auto& client : refused) {
+    ASSERT_TRUE(client->closedByServer());
+    EXPECT_EQ(client->endError(), ECONNRESET) << "reset, not closed in order";
+  }
+  EXPECT_EQ(server.stop(), 0);
+}
+
+// A client that resets each connection as soon as it is made leaves the kernel nobody to name:
+// the connection is refused, and the kernel's socket tables are not read for it (reading them
+// costs the server as much as a thousand connections turned away, for each such one).
+TEST(DevhubdLoginUser, AConnectionResetBeforeItIsAskedAboutIsRefusedWithoutReadingTheSocketTables) {
+  DevhubdServer server;
+  const std::string reads = server.root() + "/socket-table-reads";
+  server.preload(SOCKET_TABLE_READS_LIBRARY);
+  server.setEnvironment("VANTREL_TEST_SOCKET_TABLE_LOG", reads);
+  ASSERT_TRUE(server.start({"-p", std::to_string(DevhubdServer::freePort())})) << server.log();
+  MalRawClient member;  // the test's own user: served as before
+  ASSERT_TRUE(member.connect(server.port()));
+  EXPECT_EQ(member.login(server.keys().readWrite), 0);
+  std::filesystem::remove(reads);
+  // Held still, the server finds the connections reset already when it goes on.
+  ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+  for (int i = 0; i < 10; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopbackAddress(static_cast<uint16_t>(server.port()));
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+  }
+  ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+  EXPECT_TRUE(server.waitForLog("Login refused: the kernel cannot tell which user connects")) << server.log();
+  EXPECT_EQ(server.stop(), 0);
+  std::ifstream table(reads);
+  const std::string read((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(read, "") << "socket tables read while connections were refused";
 }
 
 TEST(DevhubdLoginUser, AMemberLogsInWhileAnOutsiderFloodsTheServerWithMalformedFrames) {
