@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "BundleImages.h"
 #include "CReportSettingVO.h"
+#include "CalendarPlacement.h"
 #include "DateRangeRule.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -196,10 +197,7 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   closeCalendar();
 
   CustomTextField& field = start ? *timeFieldforStartDate_ : *timeFieldforEndDate_;
-  const kit::Rect inWindow = field.convertRectToWindow(field.bounds());
-  const kit::Rect content = host->contentRect();
-  const kit::Rect rect(content.x + inWindow.x, content.y + inWindow.y - kCalendarSize, kCalendarWidth, kCalendarSize);
-  calendarWindow_ = std::make_unique<kit::Window>(rect, kit::Window::Borderless);
+  calendarWindow_ = std::make_unique<kit::Window>(calendarFrame(*host, start), kit::Window::Borderless);
   // Announced by what it sets, as its button is named.
   calendarWindow_->setTitle(kit::AccessibleName::of(start ? *calenderButton1_ : *calenderButton2_));
   calendarWindow_->setCanBecomeKeyWindow(true);
@@ -218,6 +216,20 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   host->addChildWindow(*calendarWindow_);
   calendarWindow_->makeKeyAndOrderFront();
   calendarWindow_->makeFirstResponder(calendar_.get());
+}
+
+// On the screen, next to its field and clear of the other one, inside the window it opens over.
+kit::Rect TimeFrameComponentCreateReports::calendarFrame(const kit::Window& host, bool start) const {
+  const kit::Rect content = host.contentRect();
+  const auto onScreen = [&content](const kit::View& field, const kit::View& button) {
+    const kit::Rect row = CalendarPlacement::unite(field.convertRectToWindow(field.bounds()),
+                                                   button.convertRectToWindow(button.bounds()));
+    return row.offsetBy(content.x, content.y);
+  };
+  const kit::Rect startRow = onScreen(*timeFieldforStartDate_, *calenderButton1_);
+  const kit::Rect endRow = onScreen(*timeFieldforEndDate_, *calenderButton2_);
+  return CalendarPlacement::place(start ? startRow : endRow, {kCalendarWidth, kCalendarSize}, content,
+                                  {start ? endRow : startRow});
 }
 
 void TimeFrameComponentCreateReports::datePickerAction(const kit::CalendarDate& picked) {

@@ -82,6 +82,7 @@ class TimeFrameComponentCreateReports : public kit::View, private kit::TextField
   void showRange(const CMRXDate& start, const CMRXDate& end);
   void setCustomFieldsEditable(bool editable);
   void openCalendar(bool start);
+  kit::Rect calendarFrame(const kit::Window& host, bool start) const;
   void closeCalendar();
   bool updateDates();
   bool checkDates();

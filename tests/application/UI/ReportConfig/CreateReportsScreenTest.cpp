@@ -17,6 +17,7 @@
 #include "AppHarness.h"
 #include "AutoSaveView.h"
 #include "CReportSettingVO.h"
+#include "CalendarPlacement.h"
 #include "Control.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
@@ -28,6 +29,7 @@
 #include "PdfInspector.h"
 #include "PrintController.h"
 #include "RecordingPrintService.h"
+#include "ReportConfigTestSupport.h"
 #include "ReportView.h"
 #include "ReportType.h"
 #include "ReportViewerScreenModel.h"
@@ -329,6 +331,29 @@ TEST_F(CreateReportsScreenTest, CalendarsPickDatesAndLockTheListWhileOpen) {
   open();
   EXPECT_TRUE(state().bViewCanChange());
   for (kit::Window* window : AppHarness::visibleWindows()) EXPECT_EQ(window, &app_.mainWindow());
+}
+
+// Each calendar of the chooser opens next to its own date field, clear of the other one, inside
+// the main window (all on the screen: the calendar is a window of its own).
+TEST_F(CreateReportsScreenTest, CalendarsOpenNextToTheirFieldsInsideTheWindow) {
+  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  const kit::Rect window = app_.mainWindow().contentRect();
+  const auto onScreen = [&window](kit::View& field, kit::View& button) {
+    return CalendarPlacement::unite(field.convertRectToWindow(field.bounds()), button.convertRectToWindow(button.bounds()))
+        .offsetBy(window.x, window.y);
+  };
+  const kit::Rect startRow = onScreen(chooser.timeFieldforStartDate(), chooser.calenderButton1());
+  const kit::Rect endRow = onScreen(chooser.timeFieldforEndDate(), chooser.calenderButton2());
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start ? "start" : "end");
+    ASSERT_TRUE(AppHarness::click(start ? chooser.calenderButton1() : chooser.calenderButton2()));
+    ASSERT_NE(chooser.calendarWindow(), nullptr);
+    const kit::Rect box = chooser.calendarWindow()->contentRect();
+    EXPECT_EQ(reportconfigtest::calendarPlacementFaults(box, window, start ? startRow : endRow, start ? endRow : startRow), "");
+    AppHarness::writePNG(*chooser.calendarWindow(), start ? "start-calendar" : "end-calendar");
+    AppHarness::pressKey(*chooser.calendarWindow(), kit::Key::Escape);
+    EXPECT_EQ(chooser.calendarWindow(), nullptr);
+  }
 }
 
 TEST_F(CreateReportsScreenTest, AModuleInErrorKeepsTheButtonsOffForAValidRange) {
