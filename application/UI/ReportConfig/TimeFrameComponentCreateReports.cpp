@@ -212,7 +212,6 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   calendarWindow_->contentView().addSubview(calendar_);
   calendarForStart_ = start;
   paint(field, false);
-  calendarHost_ = host;
   host->addChildWindow(*calendarWindow_);
   calendarWindow_->makeKeyAndOrderFront();
   calendarWindow_->makeFirstResponder(calendar_.get());
@@ -247,9 +246,9 @@ void TimeFrameComponentCreateReports::datePickerAction(const kit::CalendarDate& 
 
 void TimeFrameComponentCreateReports::closeCalendar() {
   if (!calendarWindow_) return;
-  // The window it was opened over: this view may already be out of it.
-  if (calendarHost_) calendarHost_->removeChildWindow(*calendarWindow_);
-  calendarHost_ = nullptr;
+  // The window it was opened over, while that is still there: this view may already be out of
+  // it, or it may have gone first (the program closing with the calendar open).
+  if (kit::Window* host = calendarWindow_->parentWindow()) host->removeChildWindow(*calendarWindow_);
   calendarWindow_->setDelegate(nullptr);
   calendarWindow_->close();
   calendar_.reset();

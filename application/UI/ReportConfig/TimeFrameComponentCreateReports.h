@@ -110,7 +110,6 @@ class TimeFrameComponentCreateReports : public kit::View, private kit::TextField
 
   std::unique_ptr<kit::Window> calendarWindow_;
   std::shared_ptr<kit::MonthCalendar> calendar_;
-  kit::Window* calendarHost_ = nullptr;
   bool calendarForStart_ = true;
   std::optional<CMRXDate> theStartDate_, theEndDate_;
   bool bEnableMode_ = true;

@@ -356,6 +356,23 @@ TEST_F(CreateReportsScreenTest, CalendarsOpenNextToTheirFieldsInsideTheWindow) {
   }
 }
 
+// A calendar still open when the window it opened over goes first (the program closing) goes
+// with its chooser, without reaching back into the window that is gone.
+TEST_F(CreateReportsScreenTest, ACalendarOutlivingItsWindowGoesWithItsChooser) {
+  auto host = std::make_unique<kit::Window>(kit::Rect(100, 100, 500, 300), kit::Window::Titled);
+  auto chooser = std::make_shared<TimeFrameComponentCreateReports>(kit::Rect(20, 20, 400, 200));
+  host->contentView().addSubview(chooser);
+  host->makeKeyAndOrderFront();
+  ASSERT_TRUE(AppHarness::click(chooser->calenderButton1()));
+  const kit::Window* calendar = chooser->calendarWindow();
+  ASSERT_NE(calendar, nullptr);
+  host.reset();
+  chooser.reset();
+  AppHarness::runPending();
+  const std::vector<kit::Window*> shown = AppHarness::visibleWindows();
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), calendar), shown.end());
+}
+
 TEST_F(CreateReportsScreenTest, AModuleInErrorKeepsTheButtonsOffForAValidRange) {
   CreateReportsView& view = open();
   // Auto-save ticked without a file-name format.
