@@ -101,6 +101,15 @@ void reportOverflow(const AttributedString& text, const Rect& rect, const TextSt
   if (needed.width <= rect.width + kFitSlack && needed.height <= rect.height + kFitSlack) return;
   TextOverflow::report({TextOverflow::drawingView(), text.text(), rect.size(), needed});
 }
+// A clipped text is laid out without a width (so that it is cut, not wrapped or shortened), and
+// a layout without a width aligns its lines only with one another: the line is placed in the
+// rectangle here.
+double clippedLineOffset(const TextStyle& style, double width, double textWidth) {
+  if (style.lineBreak != LineBreak::Clip || width <= 0) return 0;
+  if (style.alignment == TextAlignment::Center) return (width - textWidth) / 2;
+  if (style.alignment == TextAlignment::Right) return width - textWidth;
+  return 0;
+}
 }  // namespace
 
 Size Graphics::drawText(const AttributedString& text, const Rect& rect, const TextStyle& style) const {
@@ -115,7 +124,7 @@ Size Graphics::drawText(const AttributedString& text, const Rect& rect, const Te
   double y = 0;
   if (style.vertical == VerticalAlignment::Center) y = (rect.height - size.height) / 2;
   if (style.vertical == VerticalAlignment::Bottom) y = rect.height - size.height;
-  cairo_move_to(cr_, 0, y);
+  cairo_move_to(cr_, clippedLineOffset(style, rect.width, size.width), y);
   setColor(style.color);
   pango_cairo_show_layout(cr_, layout);
   cairo_restore(cr_);

@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "BundleImages.h"
 #include "CReportSettingVO.h"
+#include "CalendarPlacement.h"
 #include "DateFormatUtil.h"
 #include "DateRangeRule.h"
 #include "GlobalVariableClass.h"
@@ -18,6 +19,7 @@ CMRXDate mrxDate(const kit::CalendarDate& d) { return CMRXDate(d.month, d.day, d
 const kit::Color kCustomLine = rgb255(1, 134, 203);
 // What screen readers call the dates and their calendar buttons.
 constexpr int kStartDateName = 1108, kEndDateName = 1308, kStartCalendarName = 2803, kEndCalendarName = 2804;
+constexpr double kCalendarSize = 150;
 
 }  // namespace
 
@@ -176,8 +178,7 @@ void CalenderComponent::openCalendar(bool start) {
   if (other) other->removeFromSuperview();
   std::shared_ptr<kit::MonthCalendar>& calendar = start ? datePickerControlforStartDate_ : datePickerControlforEndDate_;
   if (calendar) calendar->removeFromSuperview();
-  CustomTextField& field = start ? *timeFieldforStartDate_ : *timeFieldforEndDate_;
-  calendar = std::make_shared<kit::MonthCalendar>(kit::Rect{field.frame().x, 10, 150, 150});
+  calendar = std::make_shared<kit::MonthCalendar>(calendarFrame(start));
   const DateFormatUtil names(AppConfig::sharedConfigFile());
   std::array<std::string, 12> months;
   for (int m = 1; m <= 12; ++m) months[m - 1] = names.getMonthName(m);
@@ -194,6 +195,14 @@ void CalenderComponent::openCalendar(bool start) {
   });
   addSubview(calendar);
   if (kit::Window* w = window()) w->makeFirstResponder(calendar.get());
+}
+
+// Beside its own field, clear of the other one, inside this view.
+kit::Rect CalenderComponent::calendarFrame(bool start) const {
+  const kit::Rect startRow = CalendarPlacement::unite(timeFieldforStartDate_->frame(), calenderButton1_->frame());
+  const kit::Rect endRow = CalendarPlacement::unite(timeFieldforEndDate_->frame(), calenderButton2_->frame());
+  return CalendarPlacement::place(start ? startRow : endRow, {kCalendarSize, kCalendarSize}, bounds(),
+                                  {start ? endRow : startRow});
 }
 
 void CalenderComponent::datePickerActionOne(const CMRXDate& picked) { takeDate(true, picked); }

@@ -63,6 +63,7 @@ class CalenderComponent : public kit::View {
   void setCalendarButtonsEnabled(bool enabled);
   void showDates(const CMRXDate& start, const CMRXDate& end);
   void openCalendar(bool start);
+  kit::Rect calendarFrame(bool start) const;
   // Checks the range after a pick; shows or hides the alert.
   void takeDate(bool start, const CMRXDate& picked);
   // The start's or the end's calendar goes; its button takes the keyboard back when it had it.

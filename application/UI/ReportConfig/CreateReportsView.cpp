@@ -53,7 +53,9 @@ void CreateReportsView::createReports() {
   const bool fromViewer = screen::state().bFromViewReports();
   if (!fromViewer) refreshTimeFrame();
 
-  createReportSelection({20, h + 35, width - 45, (width - 60) / 3});
+  // The report icons take the middle row, as tall as the others: a taller panel would reach up
+  // behind the name and time-frame panels and show its top in the gap between them.
+  createReportSelection({20, h + 35, width - 45, h});
   createNameModule({20, 2 * h + 50, c, h}, fromViewer);
 
   objTimeFrameComponent_ = std::make_shared<TimeFrameComponentCreateReports>(kit::Rect(c + 35, 2 * h + 50, c, h));

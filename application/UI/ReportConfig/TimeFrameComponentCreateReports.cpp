@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "BundleImages.h"
 #include "CReportSettingVO.h"
+#include "CalendarPlacement.h"
 #include "DateRangeRule.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -196,10 +197,7 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   closeCalendar();
 
   CustomTextField& field = start ? *timeFieldforStartDate_ : *timeFieldforEndDate_;
-  const kit::Rect inWindow = field.convertRectToWindow(field.bounds());
-  const kit::Rect content = host->contentRect();
-  const kit::Rect rect(content.x + inWindow.x, content.y + inWindow.y - kCalendarSize, kCalendarWidth, kCalendarSize);
-  calendarWindow_ = std::make_unique<kit::Window>(rect, kit::Window::Borderless);
+  calendarWindow_ = std::make_unique<kit::Window>(calendarFrame(*host, start), kit::Window::Borderless);
   // Announced by what it sets, as its button is named.
   calendarWindow_->setTitle(kit::AccessibleName::of(start ? *calenderButton1_ : *calenderButton2_));
   calendarWindow_->setCanBecomeKeyWindow(true);
@@ -214,10 +212,23 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   calendarWindow_->contentView().addSubview(calendar_);
   calendarForStart_ = start;
   paint(field, false);
-  calendarHost_ = host;
   host->addChildWindow(*calendarWindow_);
   calendarWindow_->makeKeyAndOrderFront();
   calendarWindow_->makeFirstResponder(calendar_.get());
+}
+
+// On the screen, next to its field and clear of the other one, inside the window it opens over.
+kit::Rect TimeFrameComponentCreateReports::calendarFrame(const kit::Window& host, bool start) const {
+  const kit::Rect content = host.contentRect();
+  const auto onScreen = [&content](const kit::View& field, const kit::View& button) {
+    const kit::Rect row = CalendarPlacement::unite(field.convertRectToWindow(field.bounds()),
+                                                   button.convertRectToWindow(button.bounds()));
+    return row.offsetBy(content.x, content.y);
+  };
+  const kit::Rect startRow = onScreen(*timeFieldforStartDate_, *calenderButton1_);
+  const kit::Rect endRow = onScreen(*timeFieldforEndDate_, *calenderButton2_);
+  return CalendarPlacement::place(start ? startRow : endRow, {kCalendarWidth, kCalendarSize}, content,
+                                  {start ? endRow : startRow});
 }
 
 void TimeFrameComponentCreateReports::datePickerAction(const kit::CalendarDate& picked) {
@@ -235,9 +246,9 @@ void TimeFrameComponentCreateReports::datePickerAction(const kit::CalendarDate& 
 
 void TimeFrameComponentCreateReports::closeCalendar() {
   if (!calendarWindow_) return;
-  // The window it was opened over: this view may already be out of it.
-  if (calendarHost_) calendarHost_->removeChildWindow(*calendarWindow_);
-  calendarHost_ = nullptr;
+  // The window it was opened over, while that is still there: this view may already be out of
+  // it, or it may have gone first (the program closing with the calendar open).
+  if (kit::Window* host = calendarWindow_->parentWindow()) host->removeChildWindow(*calendarWindow_);
   calendarWindow_->setDelegate(nullptr);
   calendarWindow_->close();
   calendar_.reset();

@@ -82,6 +82,7 @@ class TimeFrameComponentCreateReports : public kit::View, private kit::TextField
   void showRange(const CMRXDate& start, const CMRXDate& end);
   void setCustomFieldsEditable(bool editable);
   void openCalendar(bool start);
+  kit::Rect calendarFrame(const kit::Window& host, bool start) const;
   void closeCalendar();
   bool updateDates();
   bool checkDates();
@@ -109,7 +110,6 @@ class TimeFrameComponentCreateReports : public kit::View, private kit::TextField
 
   std::unique_ptr<kit::Window> calendarWindow_;
   std::shared_ptr<kit::MonthCalendar> calendar_;
-  kit::Window* calendarHost_ = nullptr;
   bool calendarForStart_ = true;
   std::optional<CMRXDate> theStartDate_, theEndDate_;
   bool bEnableMode_ = true;

@@ -5,6 +5,7 @@
 // that is set up; pictures of the screen are kept as artefacts.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <signal.h>
 
 #include <cctype>
@@ -533,6 +534,34 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
   }
 
   // Presses the control of `role` and `name` as a screen reader does.
+  // Takes pictures of the screen until the open calendar shows in one: its frame line drawn at its
+  // left edge, its corner white (a calendar mapped but not drawn yet shows what lies behind).
+  void shootCalendar(const std::string& picture) {
+    const auto calendar = screen_.waitFor([](const ScreenControl& c) { return c.type == "kit::MonthCalendar"; }, kWaitMs);
+    ASSERT_TRUE(calendar) << "no calendar";
+    const std::string path = (layout_.artefacts / (picture + ".png")).string();
+    const auto drawn = [&] {
+      if (!screen_.screenshot(path)) return false;
+      cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
+      const auto grey = [shot](int x, int y) {
+        const unsigned char* row = cairo_image_surface_get_data(shot) + y * cairo_image_surface_get_stride(shot);
+        const uint32_t v = reinterpret_cast<const uint32_t*>(row)[x];
+        return static_cast<int>(((v >> 16) & 0xff) + ((v >> 8) & 0xff) + (v & 0xff)) / 3;
+      };
+      const bool shown = cairo_surface_status(shot) == CAIRO_STATUS_SUCCESS &&
+                         grey(calendar->x, calendar->centreY()) < 200 && grey(calendar->x + 3, calendar->y + 3) == 255;
+      cairo_surface_destroy(shot);
+      return shown;
+    };
+    EXPECT_TRUE(screen_.waitUntil(drawn, kWaitMs)) << "the calendar never showed on the screen";
+  }
+  // Opens the start date's calendar of the screen on show, takes a picture and closes it again.
+  void openStartCalendarAndShoot(const std::string& picture) {
+    press("push button", "Choose start date");
+    ASSERT_NO_FATAL_FAILURE(shootCalendar(picture));
+    ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();
+    ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("kit::MonthCalendar"); }, kWaitMs)) << "Escape left the calendar open";
+  }
   void press(const std::string& role, const std::string& name) {
     std::string output;
     ASSERT_EQ(0, ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:" + role + ":" + name}, busEnvironment(accessibilityAddress_),
@@ -708,6 +737,8 @@ TEST_F(ScreenReaderWalk, EveryStepOfTheGuidedReportSetUpNamesEachControlOnce) {
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
   ASSERT_TRUE(screen_.waitForText("Guided Set-up", "CustomButton", kWaitMs)) << "Create Reports offers no guided set-up";
+  // Create Reports' own start calendar first: a picture of it open beside its field, then Escape.
+  ASSERT_NO_FATAL_FAILURE(openStartCalendarAndShoot("create-reports-start-calendar"));
   const std::span<const GuidedStep> steps(kGuidedReportSteps);
   ASSERT_NO_FATAL_FAILURE(walkSteps(steps.first(2), "guided report"));
   auto frames = screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; }, kWaitMs);
@@ -716,7 +747,7 @@ TEST_F(ScreenReaderWalk, EveryStepOfTheGuidedReportSetUpNamesEachControlOnce) {
   ASSERT_NO_FATAL_FAILURE(clickText("Custom date range", "kit::ComboList::Row"));
   ASSERT_TRUE(screen_.waitForText("Custom date range", "CustomComboBox", kWaitMs)) << "the list did not take the choice";
   press("push button", "Choose start date");
-  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("kit::MonthCalendar"); }, kWaitMs)) << "no calendar";
+  ASSERT_NO_FATAL_FAILURE(shootCalendar("guided-report-start-calendar"));
   expectEveryControlNamed("guided report calendar");
   // Escape closes the calendar, the keyboard back on its button; the step may be left then.
   ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();

@@ -349,6 +349,42 @@ TEST_F(ControlsTest, LabelsWrapTruncateAndRunTheirAction) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A one-line text cut at its edge (not wrapped, not shortened) keeps its alignment: left, centred
+// or right in its label or field, where the field's caret arithmetic puts it too.
+TEST_F(ControlsTest, ClippedTextsAreDrawnWhereTheirAlignmentPutsThem) {
+  const struct {
+    const char* what;
+    bool field;
+    TextAlignment alignment;
+  } cases[] = {
+      {"label, left", false, TextAlignment::Left},   {"label, centred", false, TextAlignment::Center},
+      {"label, right", false, TextAlignment::Right}, {"field, left", true, TextAlignment::Left},
+      {"field, centred", true, TextAlignment::Center}, {"field, right", true, TextAlignment::Right},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window window(Rect(100, 100, 240, 60), Window::Titled);
+    std::shared_ptr<Control> control;
+    if (c.field) {
+      auto field = std::make_shared<TextField>(Rect(20, 16, 200, 28));
+      field->setStringValue("140");
+      control = field;
+    } else {
+      auto label = std::make_shared<Label>(Rect(20, 16, 200, 28), "140");
+      label->setLineBreak(LineBreak::Clip);
+      control = label;
+    }
+    control->setAlignment(c.alignment);
+    window.contentView().addSubview(control);
+    const Rect probe = control->frame().insetBy(2, 3);
+    const std::optional<kittest::InkSpan> ink = kittest::inkSpan(*window.snapshot(), probe);
+    ASSERT_TRUE(ink.has_value());
+    if (c.alignment == TextAlignment::Left) EXPECT_LT(ink->left - probe.x, 8);
+    if (c.alignment == TextAlignment::Center) EXPECT_NEAR(ink->middle(), probe.midX(), 2);
+    if (c.alignment == TextAlignment::Right) EXPECT_LT(probe.maxX() - ink->right, 8);
+  }
+}
+
 std::string tempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("kit-" + std::to_string(getpid()) + "-" + name)).string();
 }

@@ -539,6 +539,49 @@ TEST_F(GtkBackendTest, AltAndAMarkedLetterOpensThatMenuOfTheMenuBar) {
   app.setMainMenu(nullptr);
 }
 
+// The content of a window with the menu bar above it lies on the screen where the window's
+// content rectangle says, as does a borderless window placed against it (a calendar under a
+// field): the menu bar takes room above the content, not out of it.
+TEST_F(GtkBackendTest, ContentLiesWhereItsRectangleSaysUnderAMenuBarAndBesideAChildWindow) {
+  auto bar = std::make_shared<kit::Menu>();
+  auto holder = std::make_shared<kit::MenuItem>("File");
+  auto menu = std::make_shared<kit::Menu>("File");
+  menu->addItem("Item");
+  holder->setSubmenu(menu);
+  bar->addItem(holder);
+  Application& app = Application::shared();
+  app.setMainMenu(bar);
+  KitTestWindow w;
+  w.window->setShowsMenuBar(true);
+  w.window->setFrameOrigin({60, 300});
+  w.window->makeKeyAndOrderFront();
+  const kit::Rect content = w.window->contentRect();
+  kit::Window below(kit::Rect(content.x + 40, content.y - 60, 100, 60), kit::Window::Borderless);
+  below.makeKeyAndOrderFront();
+  // Where GDK put the top-left corner of a window's drawing, in the kit's screen coordinates.
+  const auto placed = [](kit::Window& window) {
+    GdkWindow* drawing = gtk_widget_get_window(GtkBackend::drawingArea(window));
+    int x = 0, y = 0;
+    gdk_window_get_origin(drawing, &x, &y);
+    GdkRectangle screen;
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+    return Point{static_cast<double>(x), static_cast<double>(screen.y + screen.height - y)};
+  };
+  for (kit::Window* window : {w.window.get(), &below}) {
+    SCOPED_TRACE(window == &below ? "the borderless window" : "the window with the menu bar");
+    const kit::Rect wanted = window->contentRect();
+    bool there = app.runUntil([&] {
+      GtkWidget* area = GtkBackend::drawingArea(*window);
+      if (!gtk_widget_get_mapped(area)) return false;
+      const Point at = placed(*window);
+      return at.x == wanted.x && at.y == wanted.maxY();
+    }, 10000);
+    const Point at = placed(*window);
+    EXPECT_TRUE(there) << "top-left at " << at.x << ", " << at.y << " instead of " << wanted.x << ", " << wanted.maxY();
+  }
+  app.setMainMenu(nullptr);
+}
+
 // A view's parts that hang from other parts: a table's cells by row and column with their column
 // headers (AtkTable, AtkTableCell), among lines of text; a list's item the keyboard is on is the
 // focused one while the view has the keyboard.

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "MalRunLoop.h"
@@ -27,6 +29,21 @@ Pixel pixelAt(const kit::Image& image, double x, double y) {
   int a = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ? 255 : static_cast<int>(v >> 24);
   auto un = [a](uint32_t c) { return a == 0 ? 0 : static_cast<int>((c * 255 + a / 2) / a); };
   return {un((v >> 16) & 0xff), un((v >> 8) & 0xff), un(v & 0xff), a};
+}
+
+std::optional<InkSpan> inkSpan(const kit::Image& image, const kit::Rect& rect) {
+  std::optional<InkSpan> span;
+  for (double y = rect.y + 0.5; y < rect.maxY(); y += 1) {
+    for (double x = rect.x + 0.5; x < rect.maxX(); x += 1) {
+      const Pixel p = pixelAt(image, x, y);
+      if (p.r + p.g + p.b > 3 * 160) continue;
+      const double column = std::floor(x);
+      if (!span) span = InkSpan{column, column};
+      span->left = std::min(span->left, column);
+      span->right = std::max(span->right, column);
+    }
+  }
+  return span;
 }
 
 void KitTest::SetUp() {

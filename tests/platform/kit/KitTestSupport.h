@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Application.h"
@@ -23,6 +24,14 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p);
 
 // The pixel of `image` at window coordinates (x, y) (y upwards), un-premultiplied.
 Pixel pixelAt(const kit::Image& image, double x, double y);
+
+// The left and right window x of the dark pixels (text, lines) inside `rect` of `image`, or
+// nullopt when the rectangle holds none.
+struct InkSpan {
+  double left, right;
+  double middle() const { return (left + right + 1) / 2; }
+};
+std::optional<InkSpan> inkSpan(const kit::Image& image, const kit::Rect& rect);
 
 class KitTest : public ::testing::Test {
  protected:

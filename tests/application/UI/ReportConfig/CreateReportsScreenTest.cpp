@@ -4,23 +4,32 @@
 // that open the viewer and print at once. Pictures of the screen are kept as artefacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "AutoSaveView.h"
 #include "CReportSettingVO.h"
+#include "CalendarPlacement.h"
+#include "Control.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
+#include "KitTestSupport.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
 #include "PrintController.h"
 #include "RecordingPrintService.h"
+#include "ReportConfigTestSupport.h"
 #include "ReportView.h"
 #include "ReportType.h"
 #include "ReportViewerScreenModel.h"
@@ -42,6 +51,40 @@ const CMRXDate kToday(3, 14, 2013);
 CMRXDate day(int month, int d) { return CMRXDate(month, d, 2013); }
 std::string shown(const CMRXDate& date) {
   return std::to_string(date.m_imonth) + "/" + std::to_string(date.m_iday) + "/" + std::to_string(date.m_iyear);
+}
+
+// The panels of a screen's main view (its direct pieces that are neither controls nor rule lines)
+// that overlap another one, as "a / b" pairs: a panel reaching behind its neighbours shows
+// through the gaps.
+std::string describe(const kit::View& view) {
+  const kit::Rect f = view.frame();
+  std::ostringstream out;
+  out << typeid(view).name() << " (" << f.x << ", " << f.y << ", " << f.width << " x " << f.height << ")";
+  return out.str();
+}
+
+std::vector<std::string> overlappingPanels(kit::View& screen) {
+  std::vector<kit::View*> panels;
+  for (const auto& piece : screen.subviews())
+    if (!piece->isHidden() && dynamic_cast<kit::Control*>(piece.get()) == nullptr &&
+        std::min(piece->frame().width, piece->frame().height) > 2)
+      panels.push_back(piece.get());
+  std::vector<std::string> pairs;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    for (size_t j = i + 1; j < panels.size(); ++j) {
+      const kit::Rect common = panels[i]->frame().intersection(panels[j]->frame());
+      if (common.width > 0.5 && common.height > 0.5)
+        pairs.push_back(describe(*panels[i]) + " / " + describe(*panels[j]));
+    }
+  }
+  return pairs;
+}
+
+// The main view of the screen on display.
+kit::View* screenMainView() {
+  for (const auto& piece : AppHarness::currentScreen())
+    if (auto* view = dynamic_cast<ScreenMainView*>(piece.get())) return view;
+  return nullptr;
 }
 
 class CreateReportsScreenTest : public ::testing::Test {
@@ -109,6 +152,60 @@ TEST_F(CreateReportsScreenTest, ScreenShowsTheNameTheLastTwoWeeksAndTheStoredRep
   EXPECT_TRUE(chooser.alertView().isHidden());
   EXPECT_TRUE(view.objReportSelectionView().model().icon(ReportType::Snapshot).selected);
   AppHarness::writePNG(app_.mainWindow(), "create-reports");
+}
+
+// The five panels lie in three rows with white gaps between them: the report icons' panel keeps
+// to its row, and nothing is drawn between the name panel and the time-frame panel.
+TEST_F(CreateReportsScreenTest, PanelsKeepToTheirRowsAndTheGapsBetweenThemStayWhite) {
+  CreateReportsView& view = open();
+  EXPECT_EQ(overlappingPanels(view), std::vector<std::string>{});
+  const kit::Rect name = view.objNameController().nameModule().convertRectToWindow(
+      view.objNameController().nameModule().bounds());
+  const kit::Rect chooser = view.objTimeFrameComponent().convertRectToWindow(view.objTimeFrameComponent().bounds());
+  const kit::Rect reports = view.objReportSelectionView().convertRectToWindow(view.objReportSelectionView().bounds());
+  ASSERT_GT(chooser.x - name.maxX(), 4) << "the two panels leave a gap";
+  EXPECT_LT(reports.maxY(), std::min(name.y, chooser.y)) << "the icons' panel ends under the row above it";
+  EXPECT_NE(AppHarness::labelWithText(view, text(2005)), nullptr) << "the icons' panel shows its heading";
+
+  const std::shared_ptr<kit::Image> picture = app_.mainWindow().snapshot();
+  int grey = 0;
+  for (double y = name.y + 1; y < name.maxY() - 1; y += 2)
+    for (double x = name.maxX() + 1; x < chooser.x - 1; x += 1)
+      if (!kittest::pixelAt(*picture, x, y).near({255, 255, 255, 255}, 3)) ++grey;
+  EXPECT_EQ(grey, 0) << "pixels drawn in the gap between the name and time-frame panels";
+  AppHarness::writePNG(app_.mainWindow(), "panels");
+}
+
+// The same for the other report screens and the meter's set-up screens: no panel reaches behind
+// another one.
+TEST_F(CreateReportsScreenTest, NoScreenHasPanelsReachingBehindOneAnother) {
+  const struct {
+    int category, tag;
+    const char* model;
+  } screens[] = {
+      {2, 8, "CreateReportsModel"},          {2, 9, "ReportSetModel"},
+      {2, 10, "TimeFramePreferenceModel"},   {2, 11, "GlucoseTargetPreferenceModel"},
+      {2, 13, "ReportHomeModel"},            {2, 14, "AutoSavePreferenceModel"},
+      {2, 15, "PrintColorModel"},            {2, 16, "QuickPrintModel"},
+      {2, 0, "ReadyToCreateReportsViewModel"}, {2, 1, "NameConfirmationScreenModel"},
+      {2, 2, "TimeframeScreenModel"},        {2, 3, "ReportsScreenModel"},
+      {2, 4, "GlucoseTargetsScreenModel"},   {2, 5, "AutoSaveScreenModel"},
+      {2, 6, "ReadyToCreateScreenModel"},    {1, 1, "EnterYourNameScreenModel"},
+      {1, 2, "TimeDateLanguageScreenModel"}, {1, 5, "ProfileScreenModel"},
+      {1, 6, "SettingsScreenModel"},         {1, 7, "InsulinSettingScreenModel"},
+      {1, 8, "NotesComponentScreenModel"},   {1, 9, "ReminderComponentScreenModel"},
+      {1, 11, "WeeklyPatternScreenModel"},   {1, 12, "InsulinCalculatorScreenModal"},
+      {1, 13, "BackUpScreenViewModel"},      {1, 14, "PersonalizationScreenModel"},
+  };
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.model);
+    Controller::sharedController().execute(screen.category, screen.tag);
+    AppHarness::runPending();
+    ASSERT_EQ(AppHarness::screenModelName(), screen.model);
+    kit::View* main = screenMainView();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(overlappingPanels(*main), std::vector<std::string>{});
+  }
 }
 
 TEST_F(CreateReportsScreenTest, EachChoiceOfTheListIsStoredWithItsRange) {
@@ -234,6 +331,46 @@ TEST_F(CreateReportsScreenTest, CalendarsPickDatesAndLockTheListWhileOpen) {
   open();
   EXPECT_TRUE(state().bViewCanChange());
   for (kit::Window* window : AppHarness::visibleWindows()) EXPECT_EQ(window, &app_.mainWindow());
+}
+
+// Each calendar of the chooser opens next to its own date field, clear of the other one, inside
+// the main window (all on the screen: the calendar is a window of its own).
+TEST_F(CreateReportsScreenTest, CalendarsOpenNextToTheirFieldsInsideTheWindow) {
+  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  const kit::Rect window = app_.mainWindow().contentRect();
+  const auto onScreen = [&window](kit::View& field, kit::View& button) {
+    return CalendarPlacement::unite(field.convertRectToWindow(field.bounds()), button.convertRectToWindow(button.bounds()))
+        .offsetBy(window.x, window.y);
+  };
+  const kit::Rect startRow = onScreen(chooser.timeFieldforStartDate(), chooser.calenderButton1());
+  const kit::Rect endRow = onScreen(chooser.timeFieldforEndDate(), chooser.calenderButton2());
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start ? "start" : "end");
+    ASSERT_TRUE(AppHarness::click(start ? chooser.calenderButton1() : chooser.calenderButton2()));
+    ASSERT_NE(chooser.calendarWindow(), nullptr);
+    const kit::Rect box = chooser.calendarWindow()->contentRect();
+    EXPECT_EQ(reportconfigtest::calendarPlacementFaults(box, window, start ? startRow : endRow, start ? endRow : startRow), "");
+    AppHarness::writePNG(*chooser.calendarWindow(), start ? "start-calendar" : "end-calendar");
+    AppHarness::pressKey(*chooser.calendarWindow(), kit::Key::Escape);
+    EXPECT_EQ(chooser.calendarWindow(), nullptr);
+  }
+}
+
+// A calendar still open when the window it opened over goes first (the program closing) goes
+// with its chooser, without reaching back into the window that is gone.
+TEST_F(CreateReportsScreenTest, ACalendarOutlivingItsWindowGoesWithItsChooser) {
+  auto host = std::make_unique<kit::Window>(kit::Rect(100, 100, 500, 300), kit::Window::Titled);
+  auto chooser = std::make_shared<TimeFrameComponentCreateReports>(kit::Rect(20, 20, 400, 200));
+  host->contentView().addSubview(chooser);
+  host->makeKeyAndOrderFront();
+  ASSERT_TRUE(AppHarness::click(chooser->calenderButton1()));
+  const kit::Window* calendar = chooser->calendarWindow();
+  ASSERT_NE(calendar, nullptr);
+  host.reset();
+  chooser.reset();
+  AppHarness::runPending();
+  const std::vector<kit::Window*> shown = AppHarness::visibleWindows();
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), calendar), shown.end());
 }
 
 TEST_F(CreateReportsScreenTest, AModuleInErrorKeepsTheButtonsOffForAValidRange) {

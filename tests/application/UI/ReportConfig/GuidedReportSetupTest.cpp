@@ -13,6 +13,7 @@
 #include "Application.h"
 #include "AutoSaveClassView.h"
 #include "CReportSettingVO.h"
+#include "CalendarPlacement.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
 #include "CustomGuidedReport.h"
@@ -506,6 +507,31 @@ void pickDay(kit::MonthCalendar& calendar, const kit::CalendarDate& day) {
                                                                               : calendar.previousMonthRect());
   ASSERT_EQ(calendar.displayedYear() * 12 + calendar.displayedMonth(), wanted);
   clickAt(calendar.dayRect(day));
+}
+
+// Each calendar of the time-frame step opens beside its own date field, clear of the other one,
+// inside the window; Escape closes it.
+TEST_F(GuidedReportSetupTest, CalendarsOpenBesideTheirFieldsInsideTheWindow) {
+  CalenderComponent& chooser = enter<TimeFrameClassView>(2).newCalenderComponent();
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.timeFrameComboBox(), CalenderComponent::kCustomRange));
+  const auto inWindow = [](kit::View& field, kit::View& button) {
+    return CalendarPlacement::unite(field.convertRectToWindow(field.bounds()), button.convertRectToWindow(button.bounds()));
+  };
+  const kit::Rect startRow = inWindow(*chooser.timeFieldforStartDate(), *chooser.calenderButton1());
+  const kit::Rect endRow = inWindow(*chooser.timeFieldforEndDate(), *chooser.calenderButton2());
+  const kit::Rect window{0, 0, app_.mainWindow().contentRect().width, app_.mainWindow().contentRect().height};
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start ? "start" : "end");
+    ASSERT_TRUE(AppHarness::click(*(start ? chooser.calenderButton1() : chooser.calenderButton2())));
+    kit::MonthCalendar* calendar = start ? chooser.datePickerControlforStartDate() : chooser.datePickerControlforEndDate();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_NE(calendar->superview(), nullptr);
+    const kit::Rect box = calendar->convertRectToWindow(calendar->bounds());
+    EXPECT_EQ(reportconfigtest::calendarPlacementFaults(box, window, start ? startRow : endRow, start ? endRow : startRow), "");
+    app_.writePNG(app_.mainWindow(), start ? "start-calendar" : "end-calendar");
+    AppHarness::pressKey(app_.mainWindow(), kit::Key::Escape);
+    EXPECT_EQ(calendar->superview(), nullptr) << "Escape closes the calendar";
+  }
 }
 
 // The time-frame step's chooser on Thursday 14 March 2013: each preset's first and last day, the

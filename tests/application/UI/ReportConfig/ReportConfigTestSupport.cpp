@@ -99,4 +99,18 @@ void connectSetUpMeter(const char* firstName, const char* lastName) {
   UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
 }
 
+std::string calendarPlacementFaults(const kit::Rect& calendar, const kit::Rect& window, const kit::Rect& ownField,
+                                    const kit::Rect& otherField) {
+  const auto describe = [](const kit::Rect& r) {
+    std::ostringstream out;
+    out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+    return out.str();
+  };
+  std::string faults;
+  if (calendar.intersection(window) != calendar) faults += "outside the window " + describe(window) + "; ";
+  if (!calendar.intersection(ownField).isEmpty()) faults += "over its field " + describe(ownField) + "; ";
+  if (!calendar.intersection(otherField).isEmpty()) faults += "over the other field " + describe(otherField) + "; ";
+  return faults.empty() ? faults : "calendar " + describe(calendar) + ": " + faults;
+}
+
 }  // namespace reportconfigtest

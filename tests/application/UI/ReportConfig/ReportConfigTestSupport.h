@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CReportSettingVO.h"
+#include "Geometry.h"
 #include "TempRoot.h"
 
 namespace reportconfigtest {
@@ -45,6 +46,12 @@ std::shared_ptr<CReportVO> makeReport(ReportType type);
 std::shared_ptr<CReportVO> makeDaily(const CMRXDate& start, const CMRXDate& end);
 // Puts the reports into the settings' set and marks them configured.
 void setReports(CReportSettingVO& settings, const std::vector<std::shared_ptr<CReportVO>>& reports);
+
+// What is wrong with where an open calendar lies, all rectangles in one coordinate system: ""
+// when it is inside the window and clear of its own date field (with its button) and of the
+// other one, else the faults found.
+std::string calendarPlacementFaults(const kit::Rect& calendar, const kit::Rect& window, const kit::Rect& ownField,
+                                    const kit::Rect& otherField);
 
 // The record that the report set holds for a snapshot and a daily statistics of 1-14 March 2013.
 inline const std::string kSnapshotAndDailyRecord =

@@ -146,6 +146,29 @@ TEST_F(MonthCalendarTest, DaysOutsideTheAllowedDatesCannotBeChosen) {
   EXPECT_EQ(calendar_->date(), day(2013, 3, 15));
 }
 
+// Every day number stands in the middle of its cell, the first and last columns too, clear of
+// the calendar's frame; so does the month's title between the arrows.
+TEST_F(MonthCalendarTest, DayNumbersAndTheTitleAreCentredInTheirPlaces) {
+  calendar_->setDate(day(2013, 3, 1));  // an unselected grid: the cells are plain white
+  window_->makeFirstResponder(nullptr);
+  const auto image = window_->snapshot();
+  for (const CalendarDate& shown : {day(2013, 3, 3), day(2013, 3, 10), day(2013, 3, 31), day(2013, 3, 9), day(2013, 3, 13)}) {
+    SCOPED_TRACE(shown.day);
+    const Rect cell = calendar_->convertRectToWindow(calendar_->dayRect(shown));
+    const Rect inside = cell.insetBy(2, 1);  // the first column's cell begins on the frame line
+    const std::optional<kittest::InkSpan> ink = kittest::inkSpan(*image, inside);
+    ASSERT_TRUE(ink.has_value());
+    EXPECT_NEAR(ink->middle(), cell.midX(), 1.5);
+    EXPECT_GT(ink->left, inside.x + 1) << "the number reaches the cell's edge";
+  }
+  const Rect previous = calendar_->convertRectToWindow(calendar_->previousMonthRect());
+  const Rect next = calendar_->convertRectToWindow(calendar_->nextMonthRect());
+  const Rect title{previous.maxX() + 1, previous.y, next.x - previous.maxX() - 2, previous.height};
+  const std::optional<kittest::InkSpan> ink = kittest::inkSpan(*image, title);
+  ASSERT_TRUE(ink.has_value());
+  EXPECT_NEAR(ink->middle(), title.midX(), 2);
+}
+
 TEST_F(MonthCalendarTest, DrawsTheSelectedDayAndAPicture) {
   calendar_->setMaxDate(day(2013, 3, 20));
   auto image = window_->snapshot();
