@@ -20,6 +20,8 @@ struct DamagedFileCase {
   std::function<bool(const std::string& path, const std::string& good)> leave;
   // The kind of entry left: what is set aside must be of it still.
   std::filesystem::file_type kind;
+  // Whether a program may still open it as a regular file (only its bytes are damaged).
+  bool opens;
 };
 
 inline bool writeBytes(const std::string& path, const std::string& bytes) {
@@ -43,17 +45,18 @@ inline std::string randomBytes() {
 inline const std::vector<DamagedFileCase>& damagedFileCases() {
   namespace fs = std::filesystem;
   static const std::vector<DamagedFileCase> cases = {
-      {"empty", [](const std::string& path, const std::string&) { return writeBytes(path, ""); }, fs::file_type::regular},
+      {"empty", [](const std::string& path, const std::string&) { return writeBytes(path, ""); }, fs::file_type::regular,
+       true},
       {"cut short",
        [](const std::string& path, const std::string& good) { return writeBytes(path, good.substr(0, good.size() * 25 / 55)); },
-       fs::file_type::regular},
+       fs::file_type::regular, true},
       {"random bytes", [](const std::string& path, const std::string&) { return writeBytes(path, randomBytes()); },
-       fs::file_type::regular},
+       fs::file_type::regular, true},
       {"a few lines of text",
        [](const std::string& path, const std::string&) {
          return writeBytes(path, "Dear diary,\nthe meter was read today.\nNothing else to say.\n");
        },
-       fs::file_type::regular},
+       fs::file_type::regular, true},
       {"a link to a good copy",
        [](const std::string& path, const std::string& good) {
          const std::string target = path + ".good-copy";
@@ -61,18 +64,18 @@ inline const std::vector<DamagedFileCase>& damagedFileCases() {
          fs::create_symlink(target, path, error);
          return !error && writeBytes(target, good);
        },
-       fs::file_type::symlink},
+       fs::file_type::symlink, false},
       {"a folder",
        [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0; },
-       fs::file_type::directory},
+       fs::file_type::directory, false},
       {"a FIFO", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0; },
-       fs::file_type::fifo},
+       fs::file_type::fifo, false},
       // Root reads any file: there the case cannot be left, and the caller skips it.
       {"unreadable",
        [](const std::string& path, const std::string& good) {
          return geteuid() != 0 && writeBytes(path, good) && chmod(path.c_str(), 0) == 0;
        },
-       fs::file_type::regular},
+       fs::file_type::regular, false},
   };
   return cases;
 }
