@@ -3,7 +3,8 @@
 // bytes, lines of text, a link, a folder, a FIFO, another user's file): it says on screen what it
 // could not read and that the standard settings are used, keeps the file aside, and the reports
 // work with devhubd serving a simulated meter: View on Screen opens the viewer. Pictures of the
-// message are kept as artefacts.
+// message are kept as artefacts. The same for a file where the application folder goes, and for
+// a FIFO among the desktop's files GTK reads as the windows start.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -231,6 +232,31 @@ TEST_F(DamagedFilesEndToEnd, AFileWhereTheApplicationFolderGoesIsSetAsideAndTheS
   EXPECT_EQ(toldAside(log, "application folder", folder), 1) << log;
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / kPreferences.substr(1)))) << "the report settings are kept";
 }
+
+// A FIFO among the desktop's files that GTK reads as the windows start (no writer will ever come):
+// the program comes up on GTK's standard settings, says so in its log, and the reports work.
+class DesktopFilesEndToEnd : public DamagedFilesEndToEnd {};
+
+const char* const kDesktopFiles[] = {"home/.config/gtk-3.0/settings.ini", "home/.config/gtk-3.0/gtk.css"};
+
+TEST_P(DesktopFilesEndToEnd, AFifoAmongTheDesktopsFilesNeverHoldsTheProgram) {
+  const fs::path file = root_ / kDesktopFiles[GetParam()];
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(viewSnapshot());
+  const std::string log = endProgram();
+  const std::string told = "The desktop's file " + file.string() + " is a FIFO: the windows use the standard desktop settings";
+  const size_t at = log.find(told);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(told, at + 1), std::string::npos) << "told once: " << log;
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo) << "the desktop's file is left as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(GtkFiles, DesktopFilesEndToEnd, ::testing::Range<size_t>(0, std::size(kDesktopFiles)),
+                         [](const auto& info) {
+                           return std::regex_replace(std::string(kDesktopFiles[info.param]), std::regex("[^A-Za-z0-9]"), "_");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(ReportPreferences, DamagedFilesEndToEnd, ::testing::Range<size_t>(0, cases().size()),
                          [](const auto& info) { return std::regex_replace(cases()[info.param].name, std::regex("[^A-Za-z0-9]"), "_"); });
