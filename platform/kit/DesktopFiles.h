@@ -1,10 +1,11 @@
 #pragma once
-// The desktop's own files that GTK reads from the user's configuration folder as the windows start
-// (its settings, its style sheet, the compose table) and opens as they are: one that is a FIFO
-// would hold the program before its first window, for good. Before GTK starts, a file there that
-// is no regular file is named in the log, and GTK is pointed, for this process only, at a
-// configuration folder of the program's own: the windows come up with GTK's standard settings.
-// Programs started later (a browser for a link) get the user's folder as before.
+// The desktop's own files the windows' libraries read as they start (GTK's settings, style sheet
+// and compose table, the graphics driver's settings, Xlib's resources) and open as they are: one
+// that is a FIFO would hold the program before its first window, for good. Before GTK starts, a
+// file there that is no regular file is named in the log and, where a library can be told to, left
+// out for this process only: GTK is pointed at a configuration folder of the program's own, or
+// started without OpenGL. Programs started later (a browser for a link) get the user's own.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ class DesktopFiles {
   static std::vector<std::string> unusable(const std::string& configHome, const std::string& home);
 
   // Set up before GTK starts and ended once it has: while it lives, XDG_CONFIG_HOME names the
-  // program's own folder when the user's holds an unusable file (GTK keeps the folder it saw).
+  // program's own folder when the user's holds an unusable file, and GDK_GL turns OpenGL off when
+  // the driver's settings are unusable (GTK keeps what it saw).
   class Guard {
    public:
     Guard();
@@ -29,8 +31,9 @@ class DesktopFiles {
 
    private:
     std::string folder_;
-    bool hadValue_ = false;
-    std::string value_;
+    std::optional<std::string> configHome_;  // the values to set back
+    bool openGlOff_ = false;
+    std::optional<std::string> gdkGl_;
   };
 };
 

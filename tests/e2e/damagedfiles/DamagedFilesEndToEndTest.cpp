@@ -237,7 +237,7 @@ TEST_F(DamagedFilesEndToEnd, AFileWhereTheApplicationFolderGoesIsSetAsideAndTheS
 // the program comes up on GTK's standard settings, says so in its log, and the reports work.
 class DesktopFilesEndToEnd : public DamagedFilesEndToEnd {};
 
-const char* const kDesktopFiles[] = {"home/.config/gtk-3.0/settings.ini", "home/.config/gtk-3.0/gtk.css"};
+const char* const kDesktopFiles[] = {"home/.config/gtk-3.0/settings.ini", "home/.config/gtk-3.0/gtk.css", "home/.drirc"};
 
 TEST_P(DesktopFilesEndToEnd, AFifoAmongTheDesktopsFilesNeverHoldsTheProgram) {
   const fs::path file = root_ / kDesktopFiles[GetParam()];

@@ -41,6 +41,9 @@ TEST(DesktopFiles, OnlyWhatIsThereAndNoRegularFileIsUnusable) {
        "is a FIFO"},
       {"a folder", ".config/gtk-3.0/Compose", [](const std::string& path) { fs::create_directories(path); }, "is a folder"},
       {"a FIFO in the home folder", ".XCompose", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, "is a FIFO"},
+      {"the driver's settings a FIFO", ".drirc", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, "is a FIFO"},
+      {"Xlib's resources a folder", ".Xdefaults", [](const std::string& path) { fs::create_directories(path); },
+       "is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -59,8 +62,9 @@ TEST(DesktopFiles, OnlyWhatIsThereAndNoRegularFileIsUnusable) {
   }
 }
 
-// The guard points GTK at a folder of the program's own, with the language's compose table, and
-// gives the user's folder back to what starts later; with nothing unusable it changes nothing.
+// The guard points GTK at a folder of the program's own, with the language's compose table, or
+// turns OpenGL off for the driver's settings, and gives the user's own back to what starts later;
+// with nothing unusable it changes nothing.
 TEST(DesktopFiles, TheGuardLendsAFolderOfItsOwnOnlyWhileItLives) {
   vantrel::testing::TempRoot root;
   const std::string home = root / "/home";
@@ -83,8 +87,16 @@ TEST(DesktopFiles, TheGuardLendsAFolderOfItsOwnOnlyWhileItLives) {
     std::getline(compose, line);
     EXPECT_EQ(line, "include \"%L\"");
     EXPECT_TRUE(kit::DesktopFiles::unusable(guard.folder(), "").empty());
+    EXPECT_EQ(std::getenv("GDK_GL"), nullptr) << "OpenGL stays on";
   }
   EXPECT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), home + "/.config") << "set back for what starts later";
+  ASSERT_EQ(mkfifo((home + "/.drirc").c_str(), 0600), 0);
+  {
+    const kit::DesktopFiles::Guard guard;
+    ASSERT_NE(std::getenv("GDK_GL"), nullptr);
+    EXPECT_EQ(std::string(std::getenv("GDK_GL")), "disable");
+  }
+  EXPECT_EQ(std::getenv("GDK_GL"), nullptr) << "set back for what starts later";
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", ownHome.c_str(), 1);
 }
