@@ -6,8 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "VantrelPath.h"
+#include "fileio.h"
 
 namespace {
 
@@ -16,6 +19,15 @@ std::filesystem::path programFolder() {
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length <= 0) return std::filesystem::current_path();
   return std::filesystem::path(std::string(buffer, static_cast<size_t>(length))).parent_path();
+}
+
+// The installation's property list that cannot be used is said in the log once a run; the
+// program goes on without the version and names it holds.
+void tellOnce(const std::string& what) {
+  static std::mutex lock;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> guard(lock);
+  if (told.insert(what).second) eprintf(1, "The property list %s: the program's version is not known\n", what.c_str());
 }
 
 }  // namespace
@@ -46,10 +58,15 @@ std::string AppBundle::pathForResource(const std::string& name, const std::strin
 
 std::string AppBundle::infoDictionaryValue(const std::string& key) {
   constexpr size_t kMaxInfoBytes = 256 * 1024;
-  std::string bytes;
-  if (!vantrel::readSmallFile(bundlePath() + "/Contents/Info.plist", bytes, kMaxInfoBytes)) return {};
+  const std::string path = bundlePath() + "/Contents/Info.plist";
+  std::string bytes, why;
   plist_t root = nullptr;
+  if (!vantrel::readSmallFile(path, bytes, kMaxInfoBytes, &why)) {
+    tellOnce(path + " " + why);
+    return {};
+  }
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+  if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) tellOnce(path + " is no property list");
   std::string value;
   plist_t node = root != nullptr && plist_get_node_type(root) == PLIST_DICT ? plist_dict_get_item(root, key.c_str())
                                                                              : nullptr;

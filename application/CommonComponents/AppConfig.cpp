@@ -7,6 +7,7 @@
 
 #include "AppBundle.h"
 #include "PreferredLanguage.h"
+#include "fileio.h"
 
 namespace {
 
@@ -30,11 +31,14 @@ bool fileIsThere(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
-void merge(XMLparser::Dictionary& into, const std::string& path) {
-  if (!fileIsThere(path)) return;
+// Adds the texts of the table at `path`; false when there is none to read there (a damaged one
+// is told by the reader).
+bool merge(XMLparser::Dictionary& into, const std::string& path) {
+  if (!fileIsThere(path)) return false;
   std::optional<XMLparser::Dictionary> table = XMLparser().getTagFromXMLFile(path, "Id", "Value");
-  if (!table) return;
+  if (!table || table->empty()) return false;
   for (auto& [key, value] : *table) into[key] = std::move(value);
+  return true;
 }
 
 }  // namespace
@@ -66,9 +70,17 @@ AppConfig::AppConfig(const std::string& langFolder, const std::string& language,
     return fileIsThere(tableFile(langFolder, name));
   });
   // English first, so that a text missing from another language shows in English.
-  merge(configValuesDictionary_, tableFile(langFolder, kEnglishGbTable));
-  merge(configValuesDictionary_, tableFile(langFolder, kEnglishTable));
-  if (chosen != kEnglishTable) merge(configValuesDictionary_, tableFile(langFolder, chosen));
+  const bool british = merge(configValuesDictionary_, tableFile(langFolder, kEnglishGbTable));
+  const bool english = merge(configValuesDictionary_, tableFile(langFolder, kEnglishTable)) || british;
+  const bool own = chosen == kEnglishTable ? english : merge(configValuesDictionary_, tableFile(langFolder, chosen));
+  // What the installation lacks is said in the log; the screens show what there is.
+  if (!english) {
+    eprintf(1, "No English string table could be read in %s: texts of no other table show by their numbers\n",
+            langFolder.c_str());
+  }
+  if (!own) eprintf(1, "The string table %s could not be read: English is used\n", chosen.c_str());
+  if (upperTwo(language) != "EN" && upperTwo(chosen) == "EN")
+    eprintf(1, "No string table for the language %s: English is used\n", upperTwo(language).c_str());
 }
 
 AppConfig& AppConfig::sharedConfigFile() {

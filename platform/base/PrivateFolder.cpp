@@ -65,6 +65,23 @@ std::string ensureApplicationFolder(std::string& error) {
   return ensure(vantrel::rootPath(kApplicationsFolder), {kApplicationFolder}, error);
 }
 
+std::string ensureApplicationFolderOrTell(std::string& error, const DamagedFile::Kind& kind) {
+  std::string folder = ensureApplicationFolder(error);
+  if (!folder.empty()) return folder;
+  std::string path = applicationFolderPath();
+  path.pop_back();
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) {
+    DamagedFile::report(path, "cannot be made (" + error + ")", {kind.logName, kind.name, 0, false, false});
+    return "";
+  }
+  const bool stray = !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
+  const std::string reason =
+      stray ? "is not a folder" : S_ISLNK(info.st_mode) ? "is a link" : "cannot be used (" + error + ")";
+  DamagedFile::report(path, reason, {kind.logName, kind.name, 0, false, stray});
+  return stray ? ensureApplicationFolder(error) : "";
+}
+
 std::string applicationFolderPath() {
   std::string base = vantrel::rootPath(kApplicationsFolder);
   while (base.size() > 1 && base.back() == '/') base.pop_back();

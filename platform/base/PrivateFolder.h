@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "DamagedFile.h"
+
 namespace PrivateFolder {
 
 // The one check: makes `folder` 0700 when it is missing (its parent must exist); it must then be
@@ -22,6 +24,10 @@ std::string ensure(const std::string& base, const std::vector<std::string>& priv
 std::string ensureWorkFolder(std::string& error);
 // "/Applications/Vantrel Obrixa/" under the root.
 std::string ensureApplicationFolder(std::string& error);
+// As ensureApplicationFolder, once at the start: a folder that cannot be used is told as `kind` names it
+// (DamagedFile). What stands in its place and is neither a folder nor a link (a file, a FIFO) is
+// set aside and the folder made; a link or another user's folder stays refused.
+std::string ensureApplicationFolderOrTell(std::string& error, const DamagedFile::Kind& kind);
 // Where ensureApplicationFolder makes it, with nothing asked of the disk.
 std::string applicationFolderPath();
 // The folder `part` ("Back up") of the work folder, checked like the work folder itself.

@@ -12,6 +12,7 @@
 #include "Application.h"
 #include "ComboBox.h"
 #include "ControlMap.h"
+#include "DesktopFiles.h"
 #include "Menu.h"
 #include "Window.h"
 
@@ -617,7 +618,12 @@ std::unique_ptr<GtkBackend> GtkBackend::create() {
   // Window places (pop-ups, alerts over their parent) need the X11 protocol: on a Wayland
   // desktop the program runs through XWayland.
   gdk_set_allowed_backends("x11,*");
-  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  {
+    const DesktopFiles::Guard desktopFiles;
+    if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+    // GLib takes the configuration folder on its first ask and keeps it for the run.
+    (void)g_get_user_config_dir();
+  }
   // A screen reader announces a drop-down list by the box's name: what is being chosen.
   ComboBox::popupTitler() = [](ComboBox& box) { return AccessibleName::of(box); };
   return std::unique_ptr<GtkBackend>(new GtkBackend());

@@ -13,7 +13,7 @@ namespace kit {
 class ImageCache {
  public:
   // The picture at `path`, decoded on the first call and kept for the run; null when it cannot
-  // be read (and tried again on the next call).
+  // be read (and tried again on the next call; the log says so on the first).
   static std::shared_ptr<Image> image(const std::string& path);
 };
 

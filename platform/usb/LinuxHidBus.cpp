@@ -128,7 +128,10 @@ bool LinuxHidBus::topLevelUsage(const uint8_t* descriptor, size_t length, uint16
 
 uint32_t LinuxHidBus::watch(const std::vector<HidMatch>& rows, DeviceCallback added, DeviceCallback removed) {
   unwatch();
-  if (udev_ == nullptr) return kHidErrGeneral;
+  if (udev_ == nullptr) {
+    eprintf(1, "linux hid bus: udev cannot be used; no meter is found\n");
+    return kHidErrGeneral;
+  }
   rows_ = rows;
   added_ = std::move(added);
   removed_ = std::move(removed);
@@ -139,10 +142,9 @@ uint32_t LinuxHidBus::watch(const std::vector<HidMatch>& rows, DeviceCallback ad
     if (udev_monitor_enable_receiving(monitor_) == 0) {
       monitorWatch_ = std::make_unique<GlibFdWatch>(context(), udev_monitor_get_fd(monitor_),
                                                     [this]() { onMonitorEvent(); });
-    } else {
-      eprintf(1, "linux hid bus: udev monitor not available; devices plugged in later are not seen\n");
     }
   }
+  if (!monitorWatch_) eprintf(1, "linux hid bus: udev monitor not available; devices plugged in later are not seen\n");
   udev_enumerate* enumerate = udev_enumerate_new(udev_);
   if (enumerate == nullptr) return kHidErrNoMemory;
   udev_enumerate_add_match_subsystem(enumerate, "usb");
@@ -251,7 +253,12 @@ uint32_t LinuxHidBus::open(uint32_t location, uint16_t usagePage, uint16_t usage
   });
   if (node.empty()) return kHidErrNotOpen;
   int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errorFromErrno(errno);
+  if (fd < 0) {
+    // The administrator's clue: most often the meters' udev rules or group are missing.
+    const int error = errno;
+    eprintf(1, "linux hid bus: the meter's device node %s cannot be opened (%s)\n", node.c_str(), strerror(error));
+    return errorFromErrno(error);
+  }
   Handle id = nextHandle_++;
   OpenHid& open = opens_[id];
   open.fd = fd;

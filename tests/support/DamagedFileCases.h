@@ -20,6 +20,8 @@ struct DamagedFileCase {
   std::function<bool(const std::string& path, const std::string& good)> leave;
   // The kind of entry left: what is set aside must be of it still.
   std::filesystem::file_type kind;
+  // Whether a program may still open it as a regular file (only its bytes are damaged).
+  bool opens;
   // Whether the program still reads text there (any text is a reader's to judge); what gives no
   // text (random bytes, no regular file, a file it may not read) is damage.
   bool readsAsText;
@@ -46,17 +48,18 @@ inline std::string randomBytes() {
 inline const std::vector<DamagedFileCase>& damagedFileCases() {
   namespace fs = std::filesystem;
   static const std::vector<DamagedFileCase> cases = {
-      {"empty", [](const std::string& path, const std::string&) { return writeBytes(path, ""); }, fs::file_type::regular, true},
+      {"empty", [](const std::string& path, const std::string&) { return writeBytes(path, ""); }, fs::file_type::regular,
+       true, true},
       {"cut short",
        [](const std::string& path, const std::string& good) { return writeBytes(path, good.substr(0, good.size() * 25 / 55)); },
-       fs::file_type::regular, true},
+       fs::file_type::regular, true, true},
       {"random bytes", [](const std::string& path, const std::string&) { return writeBytes(path, randomBytes()); },
-       fs::file_type::regular, false},
+       fs::file_type::regular, true, false},
       {"a few lines of text",
        [](const std::string& path, const std::string&) {
          return writeBytes(path, "Dear diary,\nthe meter was read today.\nNothing else to say.\n");
        },
-       fs::file_type::regular, true},
+       fs::file_type::regular, true, true},
       {"a link to a good copy",
        [](const std::string& path, const std::string& good) {
          const std::string target = path + ".good-copy";
@@ -64,18 +67,18 @@ inline const std::vector<DamagedFileCase>& damagedFileCases() {
          fs::create_symlink(target, path, error);
          return !error && writeBytes(target, good);
        },
-       fs::file_type::symlink, false},
+       fs::file_type::symlink, false, false},
       {"a folder",
        [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0; },
-       fs::file_type::directory, false},
+       fs::file_type::directory, false, false},
       {"a FIFO", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0; },
-       fs::file_type::fifo, false},
+       fs::file_type::fifo, false, false},
       // Root reads any file: there the case cannot be left, and the caller skips it.
       {"unreadable",
        [](const std::string& path, const std::string& good) {
          return geteuid() != 0 && writeBytes(path, good) && chmod(path.c_str(), 0) == 0;
        },
-       fs::file_type::regular, false},
+       fs::file_type::regular, false, false},
   };
   return cases;
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "LockFile.h"
 #include "VantrelPath.h"
 #include "fileio.h"
 #include "malprefs.h"
@@ -49,9 +50,9 @@ bool malLockInstallation() {
     eprintf(1, "Preferences folder [%s] refused: it %s\n", folderOf(path).c_str(), reason.c_str());
     return false;
   }
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = LockFile::open(path, 0644, reason);
   if (fd < 0) {
-    eprintf(1, "Unable to open the lock file [%s] (errno %d)\n", path.c_str(), errno);
+    eprintf(1, "Unable to open the lock file (%s)\n", reason.c_str());
     return false;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

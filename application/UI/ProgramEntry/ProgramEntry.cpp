@@ -5,6 +5,7 @@
 
 #include "ActionMap.h"
 #include "AppBundle.h"
+#include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AppSettings.h"
 #include "Application.h"
@@ -19,6 +20,8 @@
 #include "malKeys.h"
 
 namespace {
+
+constexpr int kFolderNameText = 9630;  // "the folder of your report settings"
 
 bool hasOption(int argc, char** argv, const char* shortName, const char* longName) {
   for (int i = 1; i < argc; ++i) {
@@ -55,7 +58,10 @@ int runVantrelObrixa(int argc, char** argv) {
     std::fprintf(stderr, "vantrel-obrixa: the work folder cannot be used (%s); updates will not work\n", error.c_str());
   }
   error.clear();
-  if (PrivateFolder::ensureApplicationFolder(error).empty()) {
+  // The person is told once the main window shows (DamagedFileNotice).
+  const DamagedFile::Kind folderKind{"application folder", AppConfig::sharedConfigFile().getValueOfKey(kFolderNameText),
+                                     0, true, true};
+  if (PrivateFolder::ensureApplicationFolderOrTell(error, folderKind).empty()) {
     std::fprintf(stderr, "vantrel-obrixa: the application folder cannot be used (%s)\n", error.c_str());
   }
   error.clear();

@@ -4,7 +4,11 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 #include "VantrelPath.h"
@@ -71,15 +75,28 @@ std::string versionFromOsRelease(const std::string& osRelease) {
   return version.empty() ? field(osRelease, "VERSION", '=') : version;
 }
 
+// The first bytes of a system file, through a link (the release file is one on Debian) but never
+// waiting on a FIFO or a device; "" when it is no regular file.
+std::string systemFileStart(const std::string& path, size_t maxBytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "";
+  std::string text;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    text.resize(maxBytes);
+    ssize_t n = 0;
+    do n = read(fd, text.data(), text.size());
+    while (n < 0 && errno == EINTR);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  close(fd);
+  return text;
+}
+
 std::string osVersionFromFiles(const std::vector<std::string>& paths) {
-  constexpr std::streamsize kMaxBytes = 64 * 1024;
+  constexpr size_t kMaxBytes = 64 * 1024;
   for (const std::string& path : paths) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::string text(kMaxBytes, '\0');
-    in.read(text.data(), kMaxBytes);
-    text.resize(static_cast<size_t>(in.gcount()));
-    std::string version = versionFromOsRelease(text);
+    std::string version = versionFromOsRelease(systemFileStart(path, kMaxBytes));
     if (!version.empty()) return version;
   }
   return "";

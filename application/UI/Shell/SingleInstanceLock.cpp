@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LockFile.h"
 #include "PrivateFolder.h"
 #include "VantrelPath.h"
 
@@ -37,11 +38,8 @@ std::string SingleInstanceLock::lockPath(std::string& error) {
 SingleInstanceLock::Result SingleInstanceLock::acquire(std::string& error) {
   const std::string path = lockPath(error);
   if (path.empty()) return Result::Unavailable;
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return Result::Unavailable;
-  }
+  fd_ = LockFile::open(path, 0600, error);
+  if (fd_ < 0) return Result::Unavailable;
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return Result::Acquired;
   const bool held = errno == EWOULDBLOCK;
   error = held ? "another instance is running" : std::string("cannot lock ") + path + ": " + std::strerror(errno);

@@ -3,6 +3,7 @@
 #include "AppBundle.h"
 #include "AppConfig.h"
 #include "AppConfiguration.h"
+#include "BundleImages.h"
 #include "Application.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -21,17 +22,7 @@ constexpr const char* kPrivacyPolicyKey = "privacyPolicyAddress";
 constexpr const char* kDefaultPrivacyPolicyAddress = "https://www.merinth.example/PrivacyPolicy";
 
 // CFBundleVersion of the bundle's property list ("" when it cannot be read).
-std::string bundleVersion() {
-  std::string plist;
-  if (!vantrel::readSmallFile(AppBundle::bundlePath() + "/Contents/Info.plist", plist, 64 * 1024)) return "";
-  const std::string key = "<key>CFBundleVersion</key>";
-  size_t at = plist.find(key);
-  if (at == std::string::npos) return "";
-  size_t open = plist.find("<string>", at + key.size());
-  size_t close = plist.find("</string>", open);
-  if (open == std::string::npos || close == std::string::npos) return "";
-  return plist.substr(open + 8, close - open - 8);
-}
+std::string bundleVersion() { return AppBundle::infoDictionaryValue("CFBundleVersion"); }
 
 }  // namespace
 
@@ -105,7 +96,7 @@ void SplashScreen::createSlpashScreen(bool about) {
   const kit::Rect c = windowContectRect_;
   kit::View& content = splashScreenWindow_->contentView();
 
-  backGroundImageView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 0, c.width, c.height), kit::Image::load(backGroundImagePath_));
+  backGroundImageView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 0, c.width, c.height), loadPicture(backGroundImagePath_));
   backGroundImageView_->setImageScaling(kit::ImageScaling::AxesIndependently);
   content.addSubview(backGroundImageView_);
 

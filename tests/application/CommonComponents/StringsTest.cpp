@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "AppConfig.h"
+#include "AppBundle.h"
 #include "AppConfiguration.h"
+#include "CapturedLog.h"
+#include "DamagedFileCases.h"
 #include "LocalizedFormat.h"
 #include "XMLparser.h"
 
@@ -162,6 +165,86 @@ TEST(AppConfig, MissingIdsReadAsIdAndOtherLanguagesFallBackToEnglish) {
   EXPECT_EQ(english.getValueOfKey(1399), "January");
   const AppConfig nothing("/nonexistent/lang/", "en", "US");
   EXPECT_EQ(nothing.getValueOfKey(1399), "ID:1399");
+}
+
+// A table the installation lacks is said in the log, and the screens go on with what there is:
+// another language falls back to English, and without English texts show by their numbers.
+TEST(AppConfig, AMissingOrDamagedTableIsLoggedAndEnglishOrTheNumbersShow) {
+  const std::string english = table({{"1399", "January"}});
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;
+    const char* language;
+    const char* country;
+    const char* shown;                // the text of 1399
+    std::vector<std::string> logged;  // parts of the log, "" for none at all
+  } const cases[] = {
+      {"the language's own table", {{"EN_GB_App_Strings.xml", english}, {"FR_FR_App_Strings.xml", table({{"1399", "janvier"}})}},
+       "fr", "FR", "janvier", {""}},
+      {"English asked for", {{"EN_GB_App_Strings.xml", english}}, "en", "GB", "January", {""}},
+      {"no table for the language", {{"EN_GB_App_Strings.xml", english}}, "fr", "FR", "January",
+       {"No string table for the language FR: English is used"}},
+      {"the language's table damaged", {{"EN_GB_App_Strings.xml", english}, {"FR_FR_App_Strings.xml", "\x01\x02 <<"}},
+       "fr", "FR", "January", {"The string table FR_FR_App_Strings could not be read: English is used"}},
+      {"no table at all", {}, "en", "GB", "ID:1399",
+       {"No English string table could be read in ", "The string table EN_GB_App_Strings could not be read"}},
+      {"only another language's table", {{"DE_DE_App_Strings.xml", table({{"1399", "Januar"}})}}, "de", "DE", "Januar",
+       {"No English string table could be read in "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LangFolder folder;
+    for (const auto& [name, body] : c.files) folder.write(name, body);
+    vantrel_test::captureLog();
+    const AppConfig strings(folder.path(), c.language, c.country);
+    const std::string log = vantrel_test::capturedLog();
+    EXPECT_EQ(strings.getValueOfKey(1399), c.shown);
+    for (const std::string& part : c.logged) {
+      if (part.empty()) {
+        EXPECT_EQ(log.find("string table"), std::string::npos) << log;
+      } else {
+        EXPECT_NE(log.find(part), std::string::npos) << part << " in: " << log;
+      }
+    }
+  }
+}
+
+// The bundle's property list missing or damaged in any way: no version, no hang on a FIFO, and
+// the log says once which file and why.
+TEST(AppBundle, APropertyListThatCannotBeUsedGivesNoVersionAndIsLoggedOnce) {
+  const std::string good =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleVersion</key>"
+      "<string>4.0.0.61</string></dict></plist>\n";
+  const char* before = std::getenv("VANTREL_BUNDLE");
+  const std::string kept = before != nullptr ? before : "";
+  std::vector<vantrel_test::DamagedFileCase> cases = vantrel_test::damagedFileCases();
+  cases.push_back({"missing", [](const std::string&, const std::string&) { return true; }, fs::file_type::not_found, false});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const vantrel_test::DamagedFileCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    LangFolder bundle;
+    fs::create_directories(bundle.path() + "Contents");
+    const std::string plist = bundle.path() + "Contents/Info.plist";
+    if (!c.leave(plist, good)) continue;  // root reads any file: nothing is unreadable to it
+    setenv("VANTREL_BUNDLE", bundle.path().c_str(), 1);
+    vantrel_test::captureLog();
+    const std::string first = AppBundle::infoDictionaryValue("CFBundleVersion");
+    const std::string again = AppBundle::infoDictionaryValue("CFBundleVersion");
+    const std::string log = vantrel_test::capturedLog();
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(again, "");
+    const std::string line = "The property list " + plist + " ";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "told once: " << log;
+  }
+  if (before != nullptr) {
+    setenv("VANTREL_BUNDLE", kept.c_str(), 1);
+  } else {
+    unsetenv("VANTREL_BUNDLE");
+  }
+  // The shipped bundle's list gives its version.
+  EXPECT_FALSE(AppBundle::infoDictionaryValue("CFBundleVersion").empty());
 }
 
 TEST(AppConfig, TheShippedTableHasTheTextsOfTheDataModel) {

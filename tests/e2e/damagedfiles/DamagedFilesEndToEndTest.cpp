@@ -3,7 +3,8 @@
 // bytes, lines of text, a link, a folder, a FIFO, another user's file): it says on screen what it
 // could not read and that the standard settings are used, keeps the file aside, and the reports
 // work with devhubd serving a simulated meter: View on Screen opens the viewer. Pictures of the
-// message are kept as artefacts.
+// message are kept as artefacts. The same for a file where the application folder goes, and for
+// a FIFO among the desktop's files GTK reads as the windows start.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ std::vector<DamagedFileCase> cases() {
                  [](const std::string& path, const std::string& good) {
                    return OtherUser::available() && writeBytes(path, good) && OtherUser::give(path, 0600);
                  },
-                 fs::file_type::regular, false});
+                 fs::file_type::regular, false, false});
   return all;
 }
 
@@ -152,6 +153,42 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
     return log;
   }
 
+  // The message, once the main window is up: what could not be read (`what`), that the standard
+  // settings are used and where `path` was kept.
+  void expectMessage(const std::string& what, const std::string& path) {
+    auto message = screen_.waitFor(
+        [&](const ScreenControl& c) { return c.text.find("could not read " + what) != std::string::npos; }, kWaitMs);
+    ASSERT_TRUE(message) << "no message on the screen";
+    EXPECT_NE(message->text.find("uses the standard settings"), std::string::npos) << message->text;
+    const std::string name = std::regex_replace(fs::path(path).filename().string(), std::regex(R"([.()+])"), "\\$&");
+    EXPECT_TRUE(std::regex_search(message->text, std::regex(name + "\\.damaged-[0-9]{8}-[0-9]{6}"))) << message->text;
+    // The map is written as the program draws; the picture waits until the X server shows it.
+    EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
+  }
+
+  void closeMessage() {
+    ASSERT_NO_FATAL_FAILURE(clickText("OK", "CustomButton"));
+    EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("OK", "CustomButton"); }, kWaitMs)) << "OK left the message open";
+  }
+
+  // The reports work on the standard settings: a meter read, Snapshot chosen, View on Screen opens.
+  void viewSnapshot() {
+    ASSERT_NO_FATAL_FAILURE(plugMeter());
+    ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+    ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
+    ASSERT_NO_FATAL_FAILURE(pickReport("Snapshot"));
+    ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+    ASSERT_TRUE(viewerShows()) << "the viewer did not open";
+    shoot("viewer");
+  }
+
+  // How often the log tells that the `logName` at `path` was kept aside.
+  static long toldAside(const std::string& log, const std::string& logName, const std::string& path) {
+    const std::regex told("The " + logName + " " + std::regex_replace(path, std::regex(R"([.()+])"), "\\$&") +
+                          " [^\n]*the defaults are used; the file is kept as ");
+    return std::distance(std::sregex_iterator(log.begin(), log.end(), told), std::sregex_iterator());
+  }
+
   fs::path root_;
   EndToEndRoot layout_;
   DevhubdServer server_;
@@ -165,38 +202,61 @@ TEST_P(DamagedFilesEndToEnd, TheProgramSaysSoKeepsTheFileAsideAndViewOnScreenOpe
   const std::string preferences = (root_ / kPreferences.substr(1)).string();
   if (!c.leave(preferences, kGoodPreferences)) GTEST_SKIP() << c.name << " cannot be left by this user";
   ASSERT_NO_FATAL_FAILURE(startProgram());
-
-  // The message, once the main window is up: what could not be read, that the standard
-  // settings are used and where the file was kept.
-  auto message = screen_.waitFor(
-      [](const ScreenControl& c) { return c.text.find("could not read your report settings") != std::string::npos; }, kWaitMs);
-  ASSERT_TRUE(message) << "no message on the screen";
-  EXPECT_NE(message->text.find("uses the standard settings"), std::string::npos) << message->text;
-  EXPECT_TRUE(std::regex_search(message->text, std::regex("Reportsettting\\.mrx\\.damaged-[0-9]{8}-[0-9]{6}")))
-      << message->text;
-  // The map is written as the program draws; the picture waits until the X server shows it.
-  EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
+  ASSERT_NO_FATAL_FAILURE(expectMessage("your report settings", preferences));
   EXPECT_EQ(setAsideOnce(preferences, c.kind), "");
-  ASSERT_NO_FATAL_FAILURE(clickText("OK", "CustomButton"));
-  EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("OK", "CustomButton"); }, kWaitMs)) << "OK left the message open";
-
-  // The reports work on the standard settings.
-  ASSERT_NO_FATAL_FAILURE(plugMeter());
-  ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
-  ASSERT_TRUE(screen_.waitForText("Snapshot", "CustomLabel", kWaitMs)) << "no create reports screen";
-  ASSERT_NO_FATAL_FAILURE(pickReport("Snapshot"));
-  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
-  ASSERT_TRUE(viewerShows()) << "the viewer did not open";
-  shoot("viewer");
+  ASSERT_NO_FATAL_FAILURE(closeMessage());
+  ASSERT_NO_FATAL_FAILURE(viewSnapshot());
 
   // Told once, logged once; the next start is clean: a whole file stands in its place.
   const std::string log = endProgram();
-  const std::regex told("The report preferences " + std::regex_replace(preferences, std::regex(R"([.()+])"), "\\$&") +
-                        " [^\n]*the defaults are used; the file is kept as ");
-  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), told), std::sregex_iterator()), 1) << log;
+  EXPECT_EQ(toldAside(log, "report preferences", preferences), 1) << log;
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(preferences)));
   EXPECT_EQ(keptAside(preferences).size(), 1u);
 }
+
+// A file where the application folder goes (a restore gone wrong): the program says so, keeps the
+// file aside, makes the folder, and the report settings chosen are kept in it for the next start.
+TEST_F(DamagedFilesEndToEnd, AFileWhereTheApplicationFolderGoesIsSetAsideAndTheSettingsAreKept) {
+  const std::string folder = (root_ / "Applications/Vantrel Obrixa").string();
+  fs::remove_all(folder);
+  ASSERT_TRUE(writeBytes(folder, kGoodPreferences));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(expectMessage("the folder of your report settings", folder));
+  const std::vector<fs::path> kept = keptAside(folder);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(fs::symlink_status(kept[0]).type(), fs::file_type::regular);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder))) << "the folder is made";
+  ASSERT_NO_FATAL_FAILURE(closeMessage());
+  ASSERT_NO_FATAL_FAILURE(viewSnapshot());
+  const std::string log = endProgram();
+  EXPECT_EQ(toldAside(log, "application folder", folder), 1) << log;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / kPreferences.substr(1)))) << "the report settings are kept";
+}
+
+// A FIFO among the desktop's files that GTK reads as the windows start (no writer will ever come):
+// the program comes up on GTK's standard settings, says so in its log, and the reports work.
+class DesktopFilesEndToEnd : public DamagedFilesEndToEnd {};
+
+const char* const kDesktopFiles[] = {"home/.config/gtk-3.0/settings.ini", "home/.config/gtk-3.0/gtk.css", "home/.drirc"};
+
+TEST_P(DesktopFilesEndToEnd, AFifoAmongTheDesktopsFilesNeverHoldsTheProgram) {
+  const fs::path file = root_ / kDesktopFiles[GetParam()];
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(viewSnapshot());
+  const std::string log = endProgram();
+  const std::string told = "The desktop's file " + file.string() + " is a FIFO: the windows use the standard desktop settings";
+  const size_t at = log.find(told);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(told, at + 1), std::string::npos) << "told once: " << log;
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo) << "the desktop's file is left as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(GtkFiles, DesktopFilesEndToEnd, ::testing::Range<size_t>(0, std::size(kDesktopFiles)),
+                         [](const auto& info) {
+                           return std::regex_replace(std::string(kDesktopFiles[info.param]), std::regex("[^A-Za-z0-9]"), "_");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(ReportPreferences, DamagedFilesEndToEnd, ::testing::Range<size_t>(0, cases().size()),
                          [](const auto& info) { return std::regex_replace(cases()[info.param].name, std::regex("[^A-Za-z0-9]"), "_"); });

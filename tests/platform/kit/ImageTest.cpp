@@ -10,7 +10,10 @@
 #include <future>
 #include <gtest/gtest.h>
 
+#include "CapturedLog.h"
+#include "DamagedFileCases.h"
 #include "Image.h"
+#include "ImageCache.h"
 #include "PictureBombs.h"
 #include "TempRoot.h"
 
@@ -83,6 +86,37 @@ TEST(ImageTest, AFifoOrALinkIsRefusedWithoutWaiting) {
     const auto [loaded, reason] = load.get();
     EXPECT_FALSE(loaded) << path;
     EXPECT_EQ(reason, std::string("the file ") + why) << path;
+  }
+}
+
+// A picture of the installation that is missing or damaged in any way gives no picture, the
+// screen is drawn without it, and the log names it and why, once however often it is asked for.
+TEST(ImageTest, APictureOfTheInstallationThatCannotBeUsedIsLoggedOnce) {
+  vantrel::testing::TempRoot root;
+  const std::string good = PictureBombs::png(40, 30);
+  std::vector<vantrel_test::DamagedFileCase> cases = vantrel_test::damagedFileCases();
+  cases.push_back({"missing", [](const std::string&, const std::string&) { return true; },
+                   std::filesystem::file_type::not_found, false});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const vantrel_test::DamagedFileCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string path = root / ("/picture-" + std::to_string(i) + ".png");
+    if (!c.leave(path, good)) continue;  // root reads any file: nothing is unreadable to it
+    vantrel_test::captureLog();
+    auto asked = std::async(std::launch::async, [&path] {
+      return kit::ImageCache::image(path) == nullptr && kit::ImageCache::image(path) == nullptr;
+    });
+    if (asked.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      close(open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked reader go
+      ADD_FAILURE() << "the picture waited for a writer";
+    }
+    EXPECT_TRUE(asked.get()) << "no picture";
+    const std::string log = vantrel_test::capturedLog();
+    const std::string line = "The picture " + path + " cannot be used (the file ";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "told once: " << log;
+    EXPECT_NE(log.find("): it is drawn without it", first), std::string::npos) << log;
   }
 }
 

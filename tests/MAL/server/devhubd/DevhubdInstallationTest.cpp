@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 const char kPrefs[] = "/Library/Preferences/com.merinth.mal.mal";
 const char kKeys[] = "/Library/Preferences/com.merinth.mal.keys";
+const char kLock[] = "/Library/Preferences/com.merinth.mal.lock";
 
 std::string portArgument() { return std::to_string(DevhubdServer::freePort()); }
 
@@ -101,34 +102,54 @@ TEST(DevhubdInstallation, PrefsThatCannotBeReadWholeAreSetAsideAndTheServerServe
   }
 }
 
-// Prefs damaged in each way (empty, cut short, random, lines of text, a link, a folder, a FIFO):
-// the server says so in its log, keeps them aside and serves on its defaults; the next start
-// finds whole prefs.
-TEST(DevhubdInstallation, DamagedPrefsAreToldSetAsideAndTheServerServes) {
-  const std::string good = "initialTcpPort 6123\r\ntcpPort 6123\r\nFlags 0\r\nMalUUID 0123abcd-0000-4000-8000-00000000cafe\r\n";
-  for (const DamagedFileCase& c : damagedFileCases()) {
-    SCOPED_TRACE(c.name);
-    DevhubdServer server;
-    const std::string prefs = server.path(kPrefs);
-    fs::create_directories(fs::path(prefs).parent_path());
-    if (!c.leave(prefs, good)) continue;  // root reads any file: nothing is unreadable to it
-    const std::string given = portArgument();
-    ASSERT_TRUE(server.start({"-p", given})) << server.log();
-    EXPECT_EQ(std::to_string(server.port()), given);
-    // Set aside once, of the kind left; the server has written whole prefs in its place.
-    const std::vector<fs::path> kept = keptAside(prefs);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kind);
-    std::string log = server.log();
-    EXPECT_NE(log.find("The MAL prefs file [mal] " + prefs + " "), std::string::npos) << log;
-    EXPECT_NE(log.find("the defaults are used; the file is kept as"), std::string::npos) << log;
-    MalRawClient client;
-    ASSERT_TRUE(client.connect(server.port()));
-    EXPECT_EQ(client.login(server.keys().readWrite), 0) << "the server serves";
-    EXPECT_EQ(server.stop(), 0);
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(prefs))) << "whole prefs for the next start";
-    if (c.kind == fs::file_type::symlink) {
-      EXPECT_EQ(readFile(prefs + ".good-copy"), good) << "the link's target is untouched";
+// The server's own files it finds at start, each damaged in each way (empty, cut short, random,
+// lines of text, a link, a folder, a FIFO, unreadable): the server serves on its defaults. What
+// it reads and cannot use, and what cannot be opened as the file at all, is told in its log and
+// kept aside, so the next start finds a whole file; a lock file whose bytes alone are damaged is
+// simply taken and rewritten.
+struct ServerFile {
+  const char* path;
+  std::string good;
+  bool bytesRead;   // the server reads what the file holds
+  std::string told;  // the start of the log line that tells of it
+};
+
+TEST(DevhubdInstallation, DamagedFilesOfTheServerAreToldSetAsideAndTheServerServes) {
+  const ServerFile files[] = {
+      {kPrefs, "initialTcpPort 6123\r\ntcpPort 6123\r\nFlags 0\r\nMalUUID 0123abcd-0000-4000-8000-00000000cafe\r\n",
+       true, "The MAL prefs file [mal] "},
+      {kLock, "4242", false, "The lock file ["},
+  };
+  for (const ServerFile& file : files) {
+    for (const DamagedFileCase& c : damagedFileCases()) {
+      SCOPED_TRACE(std::string(file.path) + ": " + c.name);
+      DevhubdServer server;
+      const std::string path = server.path(file.path);
+      fs::create_directories(fs::path(path).parent_path());
+      if (!c.leave(path, file.good)) continue;  // root reads any file: nothing is unreadable to it
+      const std::string given = portArgument();
+      ASSERT_TRUE(server.start({"-p", given})) << server.log();
+      EXPECT_EQ(std::to_string(server.port()), given);
+      const std::string log = server.log();
+      const std::vector<fs::path> kept = keptAside(path);
+      if (file.bytesRead || !c.opens) {
+        // Set aside once, of the kind left; the server has made a whole file in its place.
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kind);
+        EXPECT_NE(log.find(file.told + path), std::string::npos) << log;
+        EXPECT_NE(log.find(kept[0].string()), std::string::npos) << log;
+      } else {
+        EXPECT_TRUE(kept.empty());
+        EXPECT_EQ(readFile(path), std::to_string(server.pid())) << "the lock names the server";
+      }
+      MalRawClient client;
+      ASSERT_TRUE(client.connect(server.port()));
+      EXPECT_EQ(client.login(server.keys().readWrite), 0) << "the server serves";
+      EXPECT_EQ(server.stop(), 0);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << "a whole file for the next start";
+      if (c.kind == fs::file_type::symlink) {
+        EXPECT_EQ(readFile(path + ".good-copy"), file.good) << "the link's target is untouched";
+      }
     }
   }
 }

@@ -2,15 +2,19 @@
 // folders and the single-instance lock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "AppHarness.h"
 #include "ComputerDetails.h"
+#include "DamagedFileCases.h"
 #include "GlobalVariableClass.h"
 #include "LayoutMeasures.h"
 #include "PrivateFolder.h"
@@ -110,6 +114,16 @@ TEST(ComputerDetailsTest, SystemVersionReadThroughTheReleaseFileLink) {
   EXPECT_EQ(ComputerDetails::osVersionFromFiles({link}), "12");
   EXPECT_EQ(ComputerDetails::osVersionFromFiles({missing, bare, link}), "12");
   EXPECT_EQ(ComputerDetails::osVersionFromFiles({missing, bare}), "");
+  // A FIFO (no writer will come) or a folder in a release file's place is passed over at once.
+  const std::string fifo = root / "etc/fifo", emptyFolder = root / "etc/folder";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(emptyFolder);
+  auto version = std::async(std::launch::async, [&] { return ComputerDetails::osVersionFromFiles({fifo, emptyFolder, link}); });
+  if (version.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked reader go
+    ADD_FAILURE() << "the release file's reader waited on a FIFO";
+  }
+  EXPECT_EQ(version.get(), "12");
   std::filesystem::remove_all(root);
 }
 
@@ -149,6 +163,45 @@ TEST(PrivateFolderTest, FoldersAreMadePrivateAndLinksOrOtherUsersFoldersRefused)
   }
 }
 
+// Whatever stands where the application folder goes is told once, with the name the person
+// reads: a file or a FIFO is set aside and the folder made; a link stays refused (where it points
+// is the user's own affair) and is told without being moved; a folder is simply used.
+TEST(PrivateFolderTest, WhatStandsInTheApplicationFoldersPlaceIsToldAndAFileSetAside) {
+  namespace fs = std::filesystem;
+  const DamagedFile::Kind kind{"application folder", "the folder of your report settings", 0, true, true};
+  for (const vantrel_test::DamagedFileCase& c : vantrel_test::damagedFileCases()) {
+    SCOPED_TRACE(c.name);
+    AppHarness app;
+    DamagedFile::takeWaiting();
+    const std::string path = app.root() / "/Applications/Vantrel Obrixa";
+    fs::create_directories(app.root() / "/Applications");
+    if (!c.leave(path, "not a folder")) continue;  // root reads any file: nothing is unreadable to it
+    std::string error;
+    const std::string folder = PrivateFolder::ensureApplicationFolderOrTell(error, kind);
+    const std::vector<DamagedFile::Notice> told = DamagedFile::takeWaiting();
+    if (c.kind == fs::file_type::directory) {
+      EXPECT_EQ(folder, path + "/") << error;
+      EXPECT_TRUE(told.empty());
+      continue;
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].name, kind.name);
+    EXPECT_EQ(told[0].path, path);
+    if (c.kind == fs::file_type::symlink) {
+      EXPECT_EQ(folder, "");
+      EXPECT_EQ(told[0].keptAs, "");
+      EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::symlink) << "the link stays";
+    } else {
+      EXPECT_EQ(folder, path + "/") << error;
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(path)));
+      const std::vector<fs::path> kept = vantrel_test::keptAside(path);
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(kept[0].string(), told[0].keptAs);
+      EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kind);
+    }
+  }
+}
+
 TEST(SingleInstanceLockTest, ASecondInstanceOfTheUserFindsTheLockTaken) {
   AppHarness app;
   const std::string runtime = app.root() / "/run-user";
@@ -170,6 +223,31 @@ TEST(SingleInstanceLockTest, ASecondInstanceOfTheUserFindsTheLockTaken) {
   chmod(runtime.c_str(), 0777);
   const std::string fallback = SingleInstanceLock::lockPath(error);
   EXPECT_EQ(fallback, app.root() / ("/tmp/vantrel-" + std::to_string(geteuid()) + "/com.MRX.VantrelObrixa.runonce"));
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Whatever is left where the lock file goes, the application takes the lock: what cannot be
+// opened as the lock file (a folder, a link, a FIFO) is set aside once, damaged bytes are simply
+// taken over; a second instance still finds the lock taken.
+TEST(SingleInstanceLockTest, ADamagedLockFileNeverLeavesTheApplicationWithoutItsLock) {
+  AppHarness app;
+  const std::string runtime = app.root() / "/run-user";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  for (const vantrel_test::DamagedFileCase& c : vantrel_test::damagedFileCases()) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(runtime);
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    std::string error;
+    const std::string path = SingleInstanceLock::lockPath(error);
+    if (!c.leave(path, "4242")) continue;  // root opens any file: nothing is unreadable to it
+    SingleInstanceLock first;
+    ASSERT_EQ(first.acquire(error), SingleInstanceLock::Result::Acquired) << error;
+    SingleInstanceLock second;
+    EXPECT_EQ(second.acquire(error), SingleInstanceLock::Result::HeldByAnother);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(vantrel_test::keptAside(path).size(), c.opens ? 0u : 1u);
+  }
   unsetenv("XDG_RUNTIME_DIR");
 }
 
