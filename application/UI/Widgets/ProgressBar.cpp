@@ -86,6 +86,9 @@ void ProgressBar::createProgressBar() {
 
   objProgressBarView_ = std::make_shared<ProgressBarView>(kit::Rect(6.5, 6.5, bar.width - 13, bar.height - 13));
   middleBox_->addSubview(objProgressBarView_);
+  // The bar has the keyboard from the start: a screen reader reads the header and the percentage
+  // as the window comes, and Tab has somewhere to go while Cancel is hidden.
+  progressWindow_->setInitialFirstResponder(objProgressBarView_.get());
 
   auto picture = loadBundleImage("Butterfly_Img_Mac.png");
   const double pw = picture ? picture->size().width : kPictureFallbackSize;
@@ -110,6 +113,7 @@ void ProgressBar::movePicture(double x, double y) {
 void ProgressBar::setHeader(const std::string& text) {
   objHeaderLabel_->setStringValue(text);
   progressWindow_->setTitle(text);
+  objProgressBarView_->setAccessibilityLabel(text);
 }
 
 void ProgressBar::setCancelButtonAction(std::function<void()> action) {
