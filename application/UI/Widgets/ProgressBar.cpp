@@ -121,10 +121,26 @@ void ProgressBar::setCancelButtonAction(std::function<void()> action) {
   cancelButton_->setHidden(false);
 }
 
+std::vector<ProgressBar*>& ProgressBar::running() {
+  static std::vector<ProgressBar*> windows;
+  return windows;
+}
+
+void ProgressBar::stepAsideForAlert() {
+  for (ProgressBar* bar : running()) bar->progressWindow_->orderOut();
+}
+
+void ProgressBar::comeBackAfterAlerts() {
+  for (ProgressBar* bar : running()) {
+    if (!bar->ended() && !bar->progressWindow_->isVisible()) bar->progressWindow_->makeKeyAndOrderFront();
+  }
+}
+
 void ProgressBar::startProgressBar() {
   if (isRunning()) return;
   progressWindow_->makeKeyAndOrderFront();
   progressWindow_->display();
+  running().push_back(this);
   session_ = kit::Application::shared().beginModalSession(*progressWindow_);
   turnTimer_ = kit::Timer::scheduled(kTurnSeconds, true, [this](kit::Timer&) { turn(); }, kit::CommonRunLoopModes);
 }
@@ -149,6 +165,7 @@ void ProgressBar::finish() {
   turnTimer_.reset();
   if (session_ != nullptr) kit::Application::shared().endModalSession(session_);
   session_ = nullptr;
+  std::erase(running(), this);
   progressWindow_->close();
 }
 

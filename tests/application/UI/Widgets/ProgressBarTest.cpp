@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "AccessibleName.h"
+#include "AlertBox.h"
 #include "AppBundle.h"
 #include "AppConfig.h"
 #include "AppHarness.h"
@@ -222,6 +223,30 @@ TEST_F(ProgressBarTest, TheBarsPercentageReadsAsTheUsersLanguageWritesIt) {
   bar.setDeterminate(true);
   bar.setProgressValue(0.374f);
   EXPECT_EQ(bar.objProgressBarView().accessibilityValue(), form->text) << table;
+}
+
+// An alert that comes while the window runs (a damaged file told during a read) shows alone: the
+// window steps aside and comes back once the alert is answered, unless it ended meanwhile.
+TEST_F(ProgressBarTest, AnAlertDuringTheWindowShowsAloneAndTheWindowComesBackAfterIt) {
+  for (const bool endsMeanwhile : {false, true}) {
+    SCOPED_TRACE(endsMeanwhile ? "the window ends under the alert" : "the window still runs");
+    ProgressBar bar(kit::Rect(0, 0, 650, 210));
+    bar.setHeader("Reading the meter");
+    bar.startProgressBar();
+    AlertBox alert(kit::Rect(0, 0, 400, 150));
+    alert.createMyAlertBoxWithButton(1, "Some settings could not be read", "", "OK", "", "", false);
+    alert.beginAlertBox();
+    EXPECT_TRUE(alert.alertWindow()->isVisible());
+    EXPECT_FALSE(bar.progressWindow().isVisible()) << "nothing shows behind the alert";
+    EXPECT_TRUE(bar.isRunning());
+    app_.advance(10);
+    EXPECT_FALSE(bar.progressWindow().isVisible()) << "the turns leave it where it is";
+    if (endsMeanwhile) bar.closeProgressBar();
+    ASSERT_TRUE(AppHarness::click(*alert.firstButton()));
+    EXPECT_FALSE(alert.alertWindow()->isVisible());
+    EXPECT_EQ(bar.progressWindow().isVisible(), !endsMeanwhile);
+    bar.closeProgressBar();
+  }
 }
 
 TEST_F(ProgressBarTest, AnAbortedSessionEndsAtTheNextTurnAndTurnsRunInsideOtherModalLoops) {
