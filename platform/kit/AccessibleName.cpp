@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "ControlMap.h"
 #include "Label.h"
@@ -10,6 +11,7 @@
 namespace kit {
 
 std::string AccessibleName::groupFormat_ = "%@: %@";
+std::string AccessibleName::percentFormat_ = "%d%%";
 
 namespace {
 
@@ -127,6 +129,31 @@ void AccessibleName::setGroupFormat(const std::string& format) {
 
 std::string AccessibleName::inGroup(const std::string& group, const std::string& own) {
   return group.empty() || own.empty() ? own : joined(groupFormat_, group, own);
+}
+
+void AccessibleName::setPercentFormat(const std::string& format) {
+  // A form without exactly one figure would say no number or two: the default stays.
+  const size_t first = format.find("%d");
+  if (first != std::string::npos && format.find("%d", first + 2) == std::string::npos) percentFormat_ = format;
+}
+
+std::string AccessibleName::percentText(const AccessibilityRange& range) {
+  const double span = range.maximum - range.minimum;
+  const long percent = span > 0 ? std::lround(100 * (range.value - range.minimum) / span) : 0;
+  // Filled by hand, not by printf: the form comes from a string table.
+  std::string out;
+  for (size_t i = 0; i < percentFormat_.size(); ++i) {
+    if (percentFormat_.compare(i, 2, "%d") == 0) {
+      out += std::to_string(percent);
+      ++i;
+    } else if (percentFormat_.compare(i, 2, "%%") == 0) {
+      out += '%';
+      ++i;
+    } else {
+      out += percentFormat_[i];
+    }
+  }
+  return out;
 }
 
 std::string AccessibleName::of(View& view) {

@@ -8,6 +8,8 @@
 // picture tile without a title by its caption.
 #include <string>
 
+#include "View.h"
+
 namespace kit {
 
 class View;
@@ -20,11 +22,17 @@ class AccessibleName {
   static void setGroupFormat(const std::string& format);
   // A control's name within its group's ("Places: Home").
   static std::string inGroup(const std::string& group, const std::string& own);
+  // How a share of a range reads: "%d" for the whole percentage and "%%" for the sign ("%d%%",
+  // the default). The program sets its language's form (French "%d" no-break space "%%").
+  static void setPercentFormat(const std::string& format);
+  // Where `range`'s value lies in its span, in that form ("50%").
+  static std::string percentText(const AccessibilityRange& range);
 
  private:
   // The name without its group's.
   static std::string ownName(View& view);
   static std::string groupFormat_;
+  static std::string percentFormat_;
 };
 
 }  // namespace kit

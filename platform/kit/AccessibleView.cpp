@@ -583,11 +583,7 @@ void valueGetMaximum(AtkValue* object, GValue* value) { setDouble(value, rangeOf
 void valueGetValueAndText(AtkValue* object, gdouble* value, gchar** text) {
   const AccessibilityRange range = rangeOf(object);
   if (value) *value = range.value;
-  if (text) {
-    const double span = range.maximum - range.minimum;
-    const double percent = span > 0 ? 100 * (range.value - range.minimum) / span : 0;
-    *text = g_strdup_printf("%.0f%%", percent);
-  }
+  if (text) *text = g_strdup(AccessibleName::percentText(range).c_str());
 }
 
 AtkRange* valueGetRange(AtkValue* object) {

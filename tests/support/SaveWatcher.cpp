@@ -27,6 +27,7 @@ SaveWatcher::~SaveWatcher() {
 void SaveWatcher::look() {
   if (MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>(); bar != nullptr && (statuses.empty() || statuses.back() != bar->status()))
     statuses.push_back(bar->status());
+  if (const std::string now = scene(); scenes.empty() || scenes.back() != now) scenes.push_back(now);
   if (!windows_) return;
   if (ProgressBar* progress = windows_->progressBar(); progress != nullptr && progress->isRunning()) {
     const std::string header = progress->objHeaderLabel().stringValue();
@@ -44,6 +45,18 @@ void SaveWatcher::look() {
       kit::EventInjector::pressKey(*alert->alertWindow(), kit::Key::Return);
     }
   }
+}
+
+std::string SaveWatcher::scene() const {
+  std::string shown;
+  if (windows_) {
+    ProgressBar* progress = windows_->progressBar();
+    if (progress != nullptr && progress->progressWindow().isVisible()) shown += "progress ";
+    AlertBox* alert = windows_->failureAlert();
+    if (alert != nullptr && alert->isOpen() && alert->alertWindow()->isVisible()) shown += "alert ";
+  }
+  MyStatusBar* bar = AppHarness::currentPiece<MyStatusBar>();
+  return shown + "| " + (bar != nullptr ? bar->meterstatus().stringValue() : std::string());
 }
 
 bool SaveWatcher::saw(int status) const { return std::find(statuses.begin(), statuses.end(), status) != statuses.end(); }

@@ -1,7 +1,7 @@
 #pragma once
 // Watches saves to the meter as a person would, a look every 20 ms also while the save's windows
 // are up: the statuses the status bar shows, the progress window's header texts (each kept as
-// a picture), and the failure alert, kept as a picture and answered with its button (clicked,
+// a picture), what is on show at each change (scenes), and the failure alert, kept as a picture and answered with its button (clicked,
 // or Return pressed in it). While it lives, every save of a meter screen (editors, the set-up
 // wizard, the clock sync) uses windows it can see.
 #include <memory>
@@ -28,8 +28,13 @@ class SaveWatcher {
   std::vector<int> statuses;
   std::vector<std::string> headers;
   std::vector<std::string> failureMessages;
+  // What a person sees, one entry per change: the save's windows on screen ("progress",
+  // "alert", both, or none) and the status bar's text, as "progress alert | Saving to meter...".
+  std::vector<std::string> scenes;
 
  private:
+  std::string scene() const;
+
   Answer answer_;
   std::shared_ptr<SaveProgressWindows> windows_;
   std::shared_ptr<kit::Timer> timer_;

@@ -152,7 +152,8 @@ void MealEventGraph::drawHourScale(cairo_t* cr, const MealEventColumn& column) c
         cairo_set_source_rgb(cr, 0.867, 0.361, 0.227);
       }
     } else {
-      label = std::to_string(hour) + " " + reportpage::text(1457);
+      // A no-break space, as between any figure and its unit ("1 h").
+      label = std::to_string(hour) + "\u00a0" + reportpage::text(1457);
       cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
     }
     reportdraw::showText(cr, column.left + 8 + 45 * k + kShift[k], column.top + MealEventColumn::kHeight + 15, label);

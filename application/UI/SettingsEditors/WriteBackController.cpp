@@ -102,16 +102,18 @@ void WriteBackController::fail(Result result) {
   result_ = result;
   alertUp_ = true;
   auto self = shared_from_this();
+  // The progress window stays while the meter link reads the meter again, so that whatever the
+  // screens copy next is what the meter holds. Then it goes and the status bar tells the outcome
+  // before the alert asks for an answer: nothing may still say "saving" behind the alert.
+  link_->awaitMeterRecords(static_cast<int>(policy_.timeoutSeconds * 1000));
+  windows_->closeProgress();
+  setStatus(kStatusSavingFailed);
   windows_->showFailureAlert([self] { self->afterFailureAlert(); });
 }
 
 void WriteBackController::afterFailureAlert() {
   if (!alertUp_) return;
   alertUp_ = false;
-  // The progress window stays while the meter link reads the meter again, so that whatever the
-  // screens copy next is what the meter holds.
-  link_->awaitMeterRecords(static_cast<int>(policy_.timeoutSeconds * 1000));
-  windows_->closeProgress();
   GlobalVariableClass& gv = screen::state();
   gv.setBCanChangeLeftNavigation(false);
   MeterNavigationID::sharedManager().setActionTagID(policy_.ownTag);

@@ -9,11 +9,12 @@
 //    window's modal session) status "connected" and, for editors that ask, the pending navigation;
 //  - failed: the write was refused or not taken (no meter link, another write pending, not
 //    supported), a command failed, the meter went, or no answer came within the time-out. A
-//    write not taken drops whatever it staged. The poll stops first, the failure alert shows over
-//    the progress window, and its answer waits for the meter link's new read of the meter, closes
-//    the window and keeps the user on the editor with the changes unsaved: dirty YES, navigation
-//    refused and pointed back at the editor, the operation counted as cancelled, the error slots
-//    cleared. The status bar goes back to the editor's own status; nothing shows "saved".
+//    write not taken drops whatever it staged. The poll stops first; the progress window stays
+//    while the meter link reads the meter again, then closes, the status bar says "saving
+//    failed" and the failure alert shows. Its answer keeps the user on the editor with the
+//    changes unsaved: dirty YES, navigation refused and pointed back at the editor, the
+//    operation counted as cancelled, the error slots cleared. The status bar goes back to the
+//    editor's own status; nothing shows "saved".
 //
 // The controller keeps itself (and the status bar it found) alive through its timers and the
 // alert's answer, so a screen torn down meanwhile leaves the save to end on its own.

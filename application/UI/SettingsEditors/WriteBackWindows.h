@@ -12,6 +12,6 @@ class WriteBackWindows {
   virtual void completeProgress() = 0;
   virtual void closeProgress() = 0;
   virtual bool progressOpen() const = 0;
-  // The failure alert (string 1512, button string 1202) over the progress window.
+  // The failure alert (string 1512, button string 1202), once the progress window has closed.
   virtual void showFailureAlert(std::function<void()> answered) = 0;
 };

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kMainWindowTick = 3;  // the fourth one-second tick
 constexpr int kGroupNameForm = 9540;  // "%@: %@": a radio button's group and its title
+constexpr int kPercentForm = 9621;    // "%d%%": how far a progress bar or slider has come
 
 }  // namespace
 
@@ -49,6 +50,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   pathForSWUpdate_ = UpdateWorkFiles::path(UpdateWorkFiles::kSoftwareUpdate);
   devObject_ = &stDeviceObject::sharedDevObj();
   kit::AccessibleName::setGroupFormat(screen::text(kGroupNameForm));
+  kit::AccessibleName::setPercentFormat(screen::text(kPercentForm));
   setupMenus();
   pelloraView_ = std::make_unique<PelloraView>(kit::Rect(0, 0, 1024, 768));
   timer_ = kit::Timer::scheduled(1.0, true, [this](kit::Timer&) { handleTimer(); });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "ProgressBar.h"
 #include "UIRenderer.h"
 #include "fileio.h"
 
@@ -43,6 +44,7 @@ void AlertBox::showOnTop(const std::shared_ptr<State>& state) {
     if (other->window && other->window->isVisible()) other->window->orderOut();
   }
   alerts.push_back(state);
+  ProgressBar::stepAsideForAlert();
   state->window->makeKeyAndOrderFront();
 }
 
@@ -50,8 +52,11 @@ void AlertBox::leaveScreen(State& state) {
   auto& alerts = shownAlerts();
   std::erase_if(alerts, [&state](const std::weak_ptr<State>& w) { return w.expired() || w.lock().get() == &state; });
   if (state.window) state.window->orderOut();
-  // The alert that waited behind it comes back.
-  if (alerts.empty()) return;
+  // The alert that waited behind it comes back, or with none the progress windows that still run.
+  if (alerts.empty()) {
+    ProgressBar::comeBackAfterAlerts();
+    return;
+  }
   auto previous = alerts.back().lock();
   if (previous->window && !previous->window->isVisible()) previous->window->makeKeyAndOrderFront();
 }

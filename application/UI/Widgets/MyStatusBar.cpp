@@ -24,6 +24,7 @@ std::string meterPictureFor(bool legacy, int family) {
 
 constexpr unsigned kFixedSizeFlexibleMargins = 45;
 constexpr unsigned kFlexibleRightAndTop = 36;
+constexpr int kSavingFailedText = 9620;
 
 }  // namespace
 
@@ -134,7 +135,7 @@ void MyStatusBar::showConnectedStatus(bool withButtons) {
 
 void MyStatusBar::changeStatus(int status) {
   if (!imageview_) return;
-  if (status >= 1 && status <= 11) status_ = status;
+  if (status >= kStatusMeterDisconnected && status <= kStatusSavingFailed) status_ = status;
   switch (status) {
     case kStatusMeterDisconnected: showStatus("Meter_Status__MeterDisconnect.png", 0); break;
     case kStatusSaving: showStatus("MeterSaving.png", 1748); break;
@@ -153,6 +154,7 @@ void MyStatusBar::changeStatus(int status) {
     case kStatusSavingCancelled: showStatus("MeterSavingCanceled.png", 1747); break;
     case kStatusSavingComplete: showStatus("MeterSavingComplete.png", 1054); break;
     case kStatusMeterConnected: showStatus("meter_connected.png", 1171); break;
+    case kStatusSavingFailed: showStatus("MeterSavingCanceled.png", kSavingFailedText); break;
     default: return;
   }
   meterstatusBar_->setNeedsDisplay();

@@ -3,7 +3,7 @@
 // right, a blue status box with a small picture of the attached meter, a status picture and a
 // one-line status text, plus the save-to-meter and cancel-changes buttons that the meter editors
 // show while they hold unsaved changes. Each screen model makes its own bar; the meter watch,
-// the editors and the backup screens switch it between its eleven statuses.
+// the editors and the backup screens switch it between its twelve statuses.
 #include <memory>
 #include <string>
 
@@ -25,6 +25,8 @@ enum StatusBarStatus {
   kStatusSavingCancelled = 9,
   kStatusSavingComplete = 10,
   kStatusMeterConnected = 11,
+  // A save to the meter did not go through; shown while the alert that says why is up.
+  kStatusSavingFailed = 12,
 };
 
 class MyStatusBar : public ScreenView {
@@ -35,7 +37,7 @@ class MyStatusBar : public ScreenView {
   void setMyStatusBarRect(const kit::Rect& rect) { myStatusBarRect_ = rect; }
   // Builds the bar and shows `status`.
   void createMystatusBar(int status);
-  // Switches to a status 1-11; any other value changes nothing.
+  // Switches to a status 1-12; any other value changes nothing.
   void changeStatus(int status);
   // The status shown last (0 before the bar is built).
   int status() const { return status_; }

@@ -86,6 +86,9 @@ void ProgressBar::createProgressBar() {
 
   objProgressBarView_ = std::make_shared<ProgressBarView>(kit::Rect(6.5, 6.5, bar.width - 13, bar.height - 13));
   middleBox_->addSubview(objProgressBarView_);
+  // The bar has the keyboard from the start: a screen reader reads the header and the percentage
+  // as the window comes, and Tab has somewhere to go while Cancel is hidden.
+  progressWindow_->setInitialFirstResponder(objProgressBarView_.get());
 
   auto picture = loadBundleImage("Butterfly_Img_Mac.png");
   const double pw = picture ? picture->size().width : kPictureFallbackSize;
@@ -110,6 +113,7 @@ void ProgressBar::movePicture(double x, double y) {
 void ProgressBar::setHeader(const std::string& text) {
   objHeaderLabel_->setStringValue(text);
   progressWindow_->setTitle(text);
+  objProgressBarView_->setAccessibilityLabel(text);
 }
 
 void ProgressBar::setCancelButtonAction(std::function<void()> action) {
@@ -117,10 +121,26 @@ void ProgressBar::setCancelButtonAction(std::function<void()> action) {
   cancelButton_->setHidden(false);
 }
 
+std::vector<ProgressBar*>& ProgressBar::running() {
+  static std::vector<ProgressBar*> windows;
+  return windows;
+}
+
+void ProgressBar::stepAsideForAlert() {
+  for (ProgressBar* bar : running()) bar->progressWindow_->orderOut();
+}
+
+void ProgressBar::comeBackAfterAlerts() {
+  for (ProgressBar* bar : running()) {
+    if (!bar->ended() && !bar->progressWindow_->isVisible()) bar->progressWindow_->makeKeyAndOrderFront();
+  }
+}
+
 void ProgressBar::startProgressBar() {
   if (isRunning()) return;
   progressWindow_->makeKeyAndOrderFront();
   progressWindow_->display();
+  running().push_back(this);
   session_ = kit::Application::shared().beginModalSession(*progressWindow_);
   turnTimer_ = kit::Timer::scheduled(kTurnSeconds, true, [this](kit::Timer&) { turn(); }, kit::CommonRunLoopModes);
 }
@@ -145,6 +165,7 @@ void ProgressBar::finish() {
   turnTimer_.reset();
   if (session_ != nullptr) kit::Application::shared().endModalSession(session_);
   session_ = nullptr;
+  std::erase(running(), this);
   progressWindow_->close();
 }
 

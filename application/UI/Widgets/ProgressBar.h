@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Application.h"
 #include "CustomBox.h"
@@ -74,6 +75,12 @@ class ProgressBar {
   // the window may wait for its next turn to go.
   bool ended() const { return session_ == nullptr || session_->done; }
 
+  // An alert that comes while progress windows run (a damaged file told during a read) is never
+  // shown over them: they leave the screen until the last alert has been answered, and those
+  // still running come back then. The alert box calls these.
+  static void stepAsideForAlert();
+  static void comeBackAfterAlerts();
+
   // ---- parts, for the screens and for tests
   kit::Window& progressWindow() const { return *progressWindow_; }
   CustomBox& progressBox() const { return *progressBox_; }
@@ -85,6 +92,9 @@ class ProgressBar {
 
  private:
   static constexpr float kIndeterminateStep = 0.005f;
+
+  // The windows that run now, oldest first.
+  static std::vector<ProgressBar*>& running();
 
   void createProgressBar();
   void turn();

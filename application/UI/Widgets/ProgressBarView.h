@@ -1,7 +1,10 @@
 #pragma once
 // The bar of the progress window: the filled part (from the left, the fraction
 // progressMaxValue of the width) in a four-stop orange gradient, its rounded outline stroked
-// even when the bar is empty.
+// even when the bar is empty. It takes the keyboard, so that the window has something a screen
+// reader and Tab reach while its Cancel is hidden: named by the window's header (ProgressBar),
+// its value read as a percentage in the user's language.
+#include "AccessibleName.h"
 #include "View.h"
 
 class ProgressBarView : public kit::View {
@@ -21,6 +24,11 @@ class ProgressBarView : public kit::View {
   std::optional<kit::AccessibilityRange> accessibilityRange() const override {
     return kit::AccessibilityRange{progressMaxValue_, 0, 1};
   }
+  std::string accessibilityValue() const override { return kit::AccessibleName::percentText(*accessibilityRange()); }
+  bool acceptsKeyboardFocus() const override { return true; }
+  // No ring: the bar has the keyboard whenever Cancel has not, so a ring would always be on and
+  // hide the bar's own outline; Cancel shows its ring when Tab reaches it.
+  bool drawsFocusRing() const override { return false; }
 
   // The outline's colour and the gradient's stops.
   static kit::Color outlineColor() { return kit::Color::rgb(0.92, 0.51, 0.35); }

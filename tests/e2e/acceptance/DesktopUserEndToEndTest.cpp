@@ -836,7 +836,7 @@ class ScreenReaderWalkOfWindows : public ScreenReaderWalk {
 
 // The meter software update: the meter holds still, so the update's progress window stays at
 // its start (the device server waits half a minute for the meter's answer) while a screen
-// reader looks at it; let go, the meter takes the image, restarts, and the meter-updated screen
+// reader looks at it and finds the keyboard on its bar; let go, the meter takes the image, restarts, and the meter-updated screen
 // shows.
 TEST_F(ScreenReaderWalkOfWindows, TheMeterSoftwareUpdatesProgressAndTheMeterUpdatedScreenNameEachControlOnce) {
   TestHttpsServer service(root_.string());
@@ -850,7 +850,10 @@ TEST_F(ScreenReaderWalkOfWindows, TheMeterSoftwareUpdatesProgressAndTheMeterUpda
     ASSERT_NO_FATAL_FAILURE(press("push button", "Install"));
     ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == updating; }, kWaitMs))
         << "no progress window";
-    expectEveryControlNamed("meter software update progress", {"find:*:" + updating});
+    // Its Cancel is hidden: the bar itself, named by the header, has the keyboard.
+    expectEveryControlNamed("meter software update progress", {"find:*:" + updating, "find:progress bar:" + updating});
+    const std::string bar = "focused progress bar \"" + updating + "\"";
+    EXPECT_TRUE(screen_.waitUntil([&] { return focused().find(bar) != std::string::npos; }, kWaitMs)) << focused();
   }
   ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterHasBeenUpdatedView") && !showsClass("ProgressBarView"); }, kWaitMs))
       << "no meter-updated screen";

@@ -8,7 +8,8 @@ usage: accessible_probe.py <seconds> <step>...
                         line of text ("line "<text>""), each table as "table <rows> x <columns>",
                         its column headers ("header <column> "<text>"") and its rows
                         ("row <row> "<cell>" | "<cell>"...")
-  focused::             the objects that have the keyboard now: one line "focused <role> "<name>"" each
+  focused::             the objects that have the keyboard now (controls, lists, progress bars): one
+                        line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
                         lists and their items, tabs, links, pictures, scrolled areas, documents and
                         tables) has a name no other control of its window has, and every window on
@@ -142,7 +143,7 @@ def focused():
             continue
         for node in walk(app):
             try:
-                if node.getState().contains(pyatspi.STATE_FOCUSED) and node.getRoleName() in CONTROL_ROLES | {"list"}:
+                if node.getState().contains(pyatspi.STATE_FOCUSED) and node.getRoleName() in CONTROL_ROLES | {"list", "progress bar"}:
                     print('focused %s "%s"' % (node.getRoleName(), node.name))
             except Exception:
                 continue

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "AccessibleName.h"
 #include "AccessibleView.h"
 #include "BuildPaths.h"
 #include "GtkBackend.h"
@@ -25,6 +26,7 @@
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
+using kit::AccessibleName;
 using kit::AccessibleView;
 using kit::Application;
 using kit::GtkBackend;
@@ -476,6 +478,16 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
   gdouble value = -1;
   atk_value_get_value_and_text(ATK_VALUE(slider), &value, nullptr);
   EXPECT_DOUBLE_EQ(value, 20);
+  // Its percentage reads in the form the program set for its language.
+  for (const auto& [form, read] : {std::pair<const char*, const char*>{"%d%%", "20%"}, {"%d\u00a0%%", "20\u00a0%"}, {"%@%", "20\u00a0%"}}) {
+    SCOPED_TRACE(form);
+    AccessibleName::setPercentFormat(form);  // a form without a figure is refused: the one before stays
+    gchar* text = nullptr;
+    atk_value_get_value_and_text(ATK_VALUE(slider), nullptr, &text);
+    EXPECT_STREQ(text, read);
+    g_free(text);
+  }
+  AccessibleName::setPercentFormat("%d%%");
   AtkRange* range = atk_value_get_range(ATK_VALUE(slider));
   ASSERT_NE(range, nullptr);
   EXPECT_DOUBLE_EQ(atk_range_get_upper_limit(range), 100);

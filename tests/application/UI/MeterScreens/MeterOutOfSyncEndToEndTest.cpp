@@ -88,6 +88,11 @@ TEST_F(MeterOutOfSyncEndToEnd, RefusedTimeCommandKeepsTheUserOnTheScreenWithTheA
     SaveWatcher watcher;
     ASSERT_TRUE(AppHarness::click(view->syncButton()));
     EXPECT_EQ(watcher.failureMessages, std::vector<std::string>{text(1512)});
+    // The progress window has gone and the status bar says the save failed by the time the
+    // alert shows; nothing says "saving" behind it.
+    ASSERT_GE(watcher.scenes.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(watcher.scenes.begin(), watcher.scenes.begin() + 2),
+              (std::vector<std::string>{"progress | " + text(1748), "alert | " + text(9620)}));
   }
   EXPECT_EQ(AppHarness::currentPiece<MeterOutOfSyncView>(), view) << "the user stays on the screen";
   EXPECT_EQ(view->lastSyncResult(), WriteBackController::Result::CommandFailed);

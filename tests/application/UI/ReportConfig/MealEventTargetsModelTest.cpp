@@ -88,7 +88,7 @@ TEST_F(MealEventTargetsModelTest, RangeChecksInOrderTheLastFailureIsShown) {
   }
   M m = model(true);
   enter(m, M::AfterMealMin, "5.4");
-  EXPECT_EQ(m.messageText(AppConfig::sharedConfigFile()), "After-meal targets must be between 5.5 and 10.0 mmol/L.");
+  EXPECT_EQ(m.messageText(AppConfig::sharedConfigFile()), "After-meal targets must be between 5.5 and 10.0\u00a0mmol/L.");
 }
 
 // Each end of each range, with the value just inside and just outside, the other fields valid; a

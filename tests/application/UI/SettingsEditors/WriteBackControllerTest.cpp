@@ -2,8 +2,10 @@
 // the status bar shows, when the windows come and go, and what is left behind when a save fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "AppConfig.h"
 #include "AppHarness.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
@@ -69,7 +71,8 @@ class RecordingWindows : public WriteBackWindows {
   }
   bool progressOpen() const override { return session_ != nullptr; }
   void showFailureAlert(std::function<void()> answered) override {
-    events += "alert ";
+    // What a person would see: the alert alone, or the alert over a progress window still up.
+    events += progressOpen() ? "alert-over-progress " : "alert ";
     ++alerts;
     answer = std::move(answered);
   }
@@ -189,21 +192,28 @@ TEST_F(WriteBackControllerTest, EveryFailureShowsOneAlertAndKeepsTheUserOnTheEdi
       app_.advanceSeconds(0.5);
     }
     ASSERT_EQ(windows_->alerts, 1);
-    EXPECT_EQ(windows_->progressOpen(), c.failsAfterSeconds > 0) << "the alert shows over the progress window";
+    EXPECT_FALSE(windows_->progressOpen()) << "the progress window has gone before the alert";
+    // The windows' events from the wait for the meter's records on (all of them without one).
+    auto fromAwait = [this] {
+      const std::string& events = windows_->events;
+      return events.substr(std::min(events.find("await "), events.size()));
+    };
+    EXPECT_EQ(fromAwait(), "await close alert ")
+        << "the meter's records are awaited with the progress window up, which closes before the alert";
+    EXPECT_EQ(statusBar_->status(), kStatusSavingFailed) << "the status bar tells the outcome while the alert is up";
+    EXPECT_EQ(statusBar_->meterstatus().stringValue(), AppConfig::sharedConfigFile().getValueOfKey(9620));
     int pollsAtAlert = link_->polls;
     app_.advanceSeconds(5);
     EXPECT_EQ(windows_->alerts, 1) << "the poll stopped before the alert";
     EXPECT_EQ(link_->polls, pollsAtAlert);
     EXPECT_TRUE(finished_.empty()) << "the save ends with the alert's answer";
-    EXPECT_EQ(statusBar_->status(), 2);
+    EXPECT_EQ(statusBar_->status(), kStatusSavingFailed);
 
     windows_->pressAlertButton();
     EXPECT_EQ(finished_, std::vector<Result>{c.expected});
     EXPECT_EQ(link_->cleared, 1);
     EXPECT_EQ(link_->dropped, c.answer != 0 ? 1 : 0) << "a write not taken drops what it staged";
-    const std::string& events = windows_->events;
-    EXPECT_EQ(events.substr(events.find("alert ")), "alert await close ")
-        << "the meter's records are awaited before the window closes";
+    EXPECT_EQ(fromAwait(), "await close alert ") << "nothing more after the answer";
     expectKeptOnEditor();
     app_.advanceSeconds(2);
     EXPECT_EQ(statusBar_->status(), 8);

@@ -2,8 +2,14 @@
 // modes, the completion display, Cancel, an abort from outside, and what the bar draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 
+#include "AccessibleName.h"
+#include "AlertBox.h"
+#include "AppBundle.h"
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "Application.h"
@@ -169,6 +175,78 @@ TEST_F(ProgressBarTest, EscapeWithoutCancelKeepsTheWindowAndTheBarTellsItsValue)
   EXPECT_EQ(range->minimum, 0);
   EXPECT_EQ(range->maximum, 1);
   bar.closeProgressBar();
+}
+
+// The keyboard and a screen reader always have somewhere to be: the bar itself, named by the
+// header, its value a percentage. With Cancel hidden Tab stays on the bar; with Cancel shown Tab
+// goes between the two.
+TEST_F(ProgressBarTest, TheBarHasTheKeyboardAndIsNamedByTheHeaderWithOrWithoutCancel) {
+  for (const bool withCancel : {false, true}) {
+    SCOPED_TRACE(withCancel ? "with Cancel" : "without Cancel");
+    ProgressBar bar(kit::Rect(0, 0, 650, 210));
+    bar.setDeterminate(true);
+    bar.setHeader("Reading the meter");
+    if (withCancel) bar.setCancelButtonAction([] {});
+    bar.startProgressBar();
+    bar.setProgressValue(0.5f);
+    kit::Window& window = bar.progressWindow();
+    ProgressBarView* view = &bar.objProgressBarView();
+    EXPECT_EQ(window.firstResponder(), view) << "the bar has the keyboard as the window comes";
+    EXPECT_EQ(kit::AccessibleName::of(*view), "Reading the meter");
+    EXPECT_EQ(view->accessibilityValue(), "50%");
+    ASSERT_TRUE(kit::EventInjector::pressKey(window, kit::Key::Tab));
+    EXPECT_EQ(window.firstResponder(), withCancel ? static_cast<kit::View*>(&bar.cancelButton()) : view);
+    ASSERT_TRUE(kit::EventInjector::pressKey(window, kit::Key::Tab));
+    EXPECT_EQ(window.firstResponder(), view) << "Tab comes back to the bar";
+    AppHarness::writePNG(window, withCancel ? "focus-with-cancel" : "focus-without-cancel");
+    bar.closeProgressBar();
+  }
+}
+
+// The percentage a screen reader says follows the typography of the user's language (the run's
+// locale chooses the table: one run per table).
+TEST_F(ProgressBarTest, TheBarsPercentageReadsAsTheUsersLanguageWritesIt) {
+  struct Form {
+    const char* table;
+    const char* text;  // 37.4 % of the way
+  };
+  const Form forms[] = {{"EN_US", "37%"}, {"EN_GB", "37%"}, {"DE_DE", "37\u00a0%"}, {"FR_FR", "37\u00a0%"},
+                        {"FR_CA", "37\u00a0%"}, {"NL_NL", "37%"}, {"IT_IT", "37%"}, {"ES_ES", "37\u00a0%"},
+                        {"ES_US", "37\u00a0%"}};
+  // The table the program chose, as it chose it.
+  const std::string lang = AppBundle::resourcePath() + "/lang/";
+  const std::string table = AppConfig::chooseStringTable(AppConfig::preferredLanguage(), AppConfig::currentCountry(),
+                                                         [&](const std::string& name) { return std::filesystem::exists(lang + name + ".xml"); });
+  const Form* form = std::find_if(std::begin(forms), std::end(forms), [&](const Form& f) { return table == f.table + std::string("_App_Strings"); });
+  ASSERT_NE(form, std::end(forms)) << "no form known for " << table;
+  ProgressBar bar(kit::Rect(0, 0, 650, 210));
+  bar.setDeterminate(true);
+  bar.setProgressValue(0.374f);
+  EXPECT_EQ(bar.objProgressBarView().accessibilityValue(), form->text) << table;
+}
+
+// An alert that comes while the window runs (a damaged file told during a read) shows alone: the
+// window steps aside and comes back once the alert is answered, unless it ended meanwhile.
+TEST_F(ProgressBarTest, AnAlertDuringTheWindowShowsAloneAndTheWindowComesBackAfterIt) {
+  for (const bool endsMeanwhile : {false, true}) {
+    SCOPED_TRACE(endsMeanwhile ? "the window ends under the alert" : "the window still runs");
+    ProgressBar bar(kit::Rect(0, 0, 650, 210));
+    bar.setHeader("Reading the meter");
+    bar.startProgressBar();
+    AlertBox alert(kit::Rect(0, 0, 400, 150));
+    alert.createMyAlertBoxWithButton(1, "Some settings could not be read", "", "OK", "", "", false);
+    alert.beginAlertBox();
+    EXPECT_TRUE(alert.alertWindow()->isVisible());
+    EXPECT_FALSE(bar.progressWindow().isVisible()) << "nothing shows behind the alert";
+    EXPECT_TRUE(bar.isRunning());
+    app_.advance(10);
+    EXPECT_FALSE(bar.progressWindow().isVisible()) << "the turns leave it where it is";
+    if (endsMeanwhile) bar.closeProgressBar();
+    ASSERT_TRUE(AppHarness::click(*alert.firstButton()));
+    EXPECT_FALSE(alert.alertWindow()->isVisible());
+    EXPECT_EQ(bar.progressWindow().isVisible(), !endsMeanwhile);
+    bar.closeProgressBar();
+  }
 }
 
 TEST_F(ProgressBarTest, AnAbortedSessionEndsAtTheNextTurnAndTurnsRunInsideOtherModalLoops) {

@@ -293,7 +293,8 @@ TEST_F(StatusBarTest, EachStatusShowsItsPictureAndText) {
       {2, "MeterSaving.png", 1748},         {3, "Meter_Status_Canceled.png", 1042},
       {4, "MeterSyncProblem.png", 1317},    {6, "MeterSyncProblem.png", 1279},
       {7, "nometer.png", 1568},             {9, "MeterSavingCanceled.png", 1747},
-      {10, "MeterSavingComplete.png", 1054}, {11, "meter_connected.png", 1171},
+      {10, "MeterSavingComplete.png", 1054}, {12, "MeterSavingCanceled.png", 9620},
+      {11, "meter_connected.png", 1171},
       {1, "Meter_Status__MeterDisconnect.png", 1171},  // keeps the text it had
   };
   bar_->createMystatusBar(11);
@@ -304,7 +305,7 @@ TEST_F(StatusBarTest, EachStatusShowsItsPictureAndText) {
     EXPECT_EQ(bar_->statusTextId(), c.text) << c.status;
     EXPECT_EQ(bar_->meterstatus().stringValue(), AppConfig::sharedConfigFile().getValueOfKey(c.text)) << c.status;
   }
-  for (int ignored : {0, 12}) {
+  for (int ignored : {0, 13}) {
     bar_->changeStatus(ignored);
     EXPECT_EQ(bar_->statusPictureName(), "Meter_Status__MeterDisconnect.png");
     EXPECT_EQ(bar_->statusTextId(), 1171);
