@@ -506,11 +506,10 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
   EXPECT_FALSE(hasState(reportsTab, ATK_STATE_SELECTED));
 }
 
-// The menu bar's mnemonics are the letters the titles mark: Alt+V opens View even where another
-// menu's name (the program's, unmarked) starts with V, which takes another letter.
-TEST_F(GtkBackendTest, AltAndAMarkedLetterOpensThatMenuOfTheMenuBar) {
+// A menu bar with a menu of one item under each (marked) title.
+std::shared_ptr<kit::Menu> menuBarOf(std::initializer_list<const char*> markedTitles) {
   auto bar = std::make_shared<kit::Menu>();
-  for (const char* marked : {"Vantrel Obrixa", "&File", "&View"}) {
+  for (const char* marked : markedTitles) {
     auto holder = std::make_shared<kit::MenuItem>("");
     holder->setMarkedTitle(marked);
     auto menu = std::make_shared<kit::Menu>(holder->title());
@@ -518,8 +517,14 @@ TEST_F(GtkBackendTest, AltAndAMarkedLetterOpensThatMenuOfTheMenuBar) {
     holder->setSubmenu(menu);
     bar->addItem(holder);
   }
+  return bar;
+}
+
+// The menu bar's mnemonics are the letters the titles mark: Alt+V opens View even where another
+// menu's name (the program's, unmarked) starts with V, which takes another letter.
+TEST_F(GtkBackendTest, AltAndAMarkedLetterOpensThatMenuOfTheMenuBar) {
   Application& app = Application::shared();
-  app.setMainMenu(bar);
+  app.setMainMenu(menuBarOf({"Vantrel Obrixa", "&File", "&View"}));
   KitTestWindow w;
   w.window->setShowsMenuBar(true);
   GtkWidget* area = showForAssistiveTools(*w.window);
@@ -555,14 +560,8 @@ TEST_F(GtkBackendTest, AltAndAMarkedLetterOpensThatMenuOfTheMenuBar) {
 // content rectangle says, as does a borderless window placed against it (a calendar under a
 // field): the menu bar takes room above the content, not out of it.
 TEST_F(GtkBackendTest, ContentLiesWhereItsRectangleSaysUnderAMenuBarAndBesideAChildWindow) {
-  auto bar = std::make_shared<kit::Menu>();
-  auto holder = std::make_shared<kit::MenuItem>("File");
-  auto menu = std::make_shared<kit::Menu>("File");
-  menu->addItem("Item");
-  holder->setSubmenu(menu);
-  bar->addItem(holder);
   Application& app = Application::shared();
-  app.setMainMenu(bar);
+  app.setMainMenu(menuBarOf({"&File"}));
   KitTestWindow w;
   w.window->setShowsMenuBar(true);
   w.window->setFrameOrigin({60, 300});
