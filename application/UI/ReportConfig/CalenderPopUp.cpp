@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "BundleImages.h"
+#include "CalendarPlacement.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr unsigned kFixedSizeFlexibleMargins = 45;
 // What screen readers call the dates and their calendar buttons.
 constexpr int kStartDateName = 1108, kEndDateName = 1308, kStartCalendarName = 2803, kEndCalendarName = 2804;
+constexpr double kCalendarSize = 150;
 
 kit::CalendarDate calendarDate(const CMRXDate& d) { return {d.m_iyear, d.m_imonth, d.m_iday}; }
 CMRXDate mrxDate(const kit::CalendarDate& d) { return CMRXDate(d.month, d.day, d.year); }
@@ -106,8 +108,8 @@ void CalenderPopUp::refresh(bool withTexts) {
     datePickerControlforEndDate_->removeFromSuperview();
 }
 
-std::shared_ptr<kit::MonthCalendar> CalenderPopUp::makeCalendar(const kit::Rect& frame, Field field) {
-  auto calendar = std::make_shared<kit::MonthCalendar>(frame);
+std::shared_ptr<kit::MonthCalendar> CalenderPopUp::makeCalendar(Field field) {
+  auto calendar = std::make_shared<kit::MonthCalendar>(kit::Rect{0, 0, kCalendarSize, kCalendarSize});
   const DateFormatUtil names(AppConfig::sharedConfigFile());
   std::array<std::string, 12> months;
   for (int m = 1; m <= 12; ++m) months[m - 1] = names.getMonthName(m);
@@ -128,11 +130,34 @@ void CalenderPopUp::openCalendar(Field field) {
   const bool start = field == Field::Start;
   const CMRXDate shown = start ? model_.SelectCalenderOne() : model_.SelectCalenderTwo();
   std::shared_ptr<kit::MonthCalendar>& calendar = start ? datePickerControlforStartDate_ : datePickerControlforEndDate_;
-  if (!calendar) calendar = makeCalendar(start ? kit::Rect{5, 36, 150, 150} : kit::Rect{110, 36, 150, 150}, field);
+  if (!calendar) calendar = makeCalendar(field);
+  calendar->setFrame(calendarFrame(field));
   calendar->setDate(calendarDate(shown));
   refresh(false);
   if (calendar->superview() == nullptr) addSubview(calendar);
   if (kit::Window* w = window()) w->makeFirstResponder(calendar.get());
+}
+
+// A date's field, calendar button and caption as one block in this view's coordinates.
+kit::Rect CalenderPopUp::dateBlock(Field field) const {
+  const bool start = field == Field::Start;
+  const kit::View* parts[] = {start ? timeFieldforStartDate_.get() : timeFieldforEndDate_.get(),
+                              start ? startCalendarButton_.get() : endCalendarButton_.get(),
+                              start ? startCaption_.get() : endCaption_.get()};
+  const auto inThisView = [this](const kit::View& part) {
+    const kit::Point origin = calenderControllCustomBox_->convertToSuperview(part.frame().origin());
+    return kit::Rect{origin.x, origin.y, part.frame().width, part.frame().height};
+  };
+  kit::Rect block = inThisView(*parts[0]);
+  for (const kit::View* part : parts) block = CalendarPlacement::unite(block, inThisView(*part));
+  return block;
+}
+
+// The calendar goes next to its field, past the caption under it, so that both dates and their
+// captions stay readable, inside the part of the popup that is seen.
+kit::Rect CalenderPopUp::calendarFrame(Field field) const {
+  const Field other = field == Field::Start ? Field::End : Field::Start;
+  return CalendarPlacement::place(dateBlock(field), {kCalendarSize, kCalendarSize}, visibleRect(), {dateBlock(other)});
 }
 
 void CalenderPopUp::SelectCalenderOne() { openCalendar(Field::Start); }

@@ -1,8 +1,9 @@
 #pragma once
 // The date-range editor inside the daily-statistics popup: start and end date fields in the
-// user's short date order, a calendar button beside each that opens a 150 x 150 month calendar,
-// and an alert line for a range that breaks the rules. What it edits and checks lives in its
-// model (CalenderPopUpModel); this view shows the model and hands it what the user does.
+// user's short date order, a calendar button beside each that opens a 150 x 150 month calendar
+// next to its field, and an alert line for a range that breaks the rules. What it edits and
+// checks lives in its model (CalenderPopUpModel); this view shows the model and hands it what
+// the user does.
 #include <memory>
 
 #include "AlertView.h"
@@ -26,6 +27,8 @@ class CalenderPopUp : public kit::View, private kit::TextFieldDelegate {
   CustomTextField& timeFieldforEndDate() const { return *timeFieldforEndDate_; }
   kit::Button& startCalendarButton() const { return *startCalendarButton_; }
   kit::Button& endCalendarButton() const { return *endCalendarButton_; }
+  CustomLabel& startCaption() const { return *startCaption_; }
+  CustomLabel& endCaption() const { return *endCaption_; }
   AlertView& objAlertView() const { return *objAlertView_; }
   // The calendars, made on first use (null before).
   kit::MonthCalendar* datePickerControlforStartDate() const { return datePickerControlforStartDate_.get(); }
@@ -40,8 +43,10 @@ class CalenderPopUp : public kit::View, private kit::TextFieldDelegate {
 
  private:
   using Field = CalenderPopUpModel::Field;
-  std::shared_ptr<kit::MonthCalendar> makeCalendar(const kit::Rect& frame, Field field);
+  std::shared_ptr<kit::MonthCalendar> makeCalendar(Field field);
   void openCalendar(Field field);
+  kit::Rect dateBlock(Field field) const;
+  kit::Rect calendarFrame(Field field) const;
   Field fieldOf(const kit::TextField& field) const;
   bool isDateField(const kit::TextField& field) const;
 

@@ -9,8 +9,8 @@
 
 class CalendarPlacement {
  public:
-  // `anchor`: the field with its calendar button; `room`: where the calendar must fit; all in
-  // one coordinate system (y upwards).
+  // `anchor`: the field with its calendar button, and its caption where that must stay readable
+  // (`unite` them); `room`: where the calendar must fit; all in one coordinate system (y upwards).
   static kit::Rect place(const kit::Rect& anchor, kit::Size size, const kit::Rect& room,
                          const std::vector<kit::Rect>& keepClear = {});
 

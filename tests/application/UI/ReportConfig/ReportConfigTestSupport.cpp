@@ -100,7 +100,7 @@ void connectSetUpMeter(const char* firstName, const char* lastName) {
 }
 
 std::string calendarPlacementFaults(const kit::Rect& calendar, const kit::Rect& window, const kit::Rect& ownField,
-                                    const kit::Rect& otherField) {
+                                    const kit::Rect& otherField, const std::vector<kit::Rect>& captions) {
   const auto describe = [](const kit::Rect& r) {
     std::ostringstream out;
     out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
@@ -110,6 +110,8 @@ std::string calendarPlacementFaults(const kit::Rect& calendar, const kit::Rect& 
   if (calendar.intersection(window) != calendar) faults += "outside the window " + describe(window) + "; ";
   if (!calendar.intersection(ownField).isEmpty()) faults += "over its field " + describe(ownField) + "; ";
   if (!calendar.intersection(otherField).isEmpty()) faults += "over the other field " + describe(otherField) + "; ";
+  for (const kit::Rect& caption : captions)
+    if (!calendar.intersection(caption).isEmpty()) faults += "over the caption " + describe(caption) + "; ";
   return faults.empty() ? faults : "calendar " + describe(calendar) + ": " + faults;
 }
 

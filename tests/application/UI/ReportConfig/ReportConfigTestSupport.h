@@ -48,10 +48,10 @@ std::shared_ptr<CReportVO> makeDaily(const CMRXDate& start, const CMRXDate& end)
 void setReports(CReportSettingVO& settings, const std::vector<std::shared_ptr<CReportVO>>& reports);
 
 // What is wrong with where an open calendar lies, all rectangles in one coordinate system: ""
-// when it is inside the window and clear of its own date field (with its button) and of the
-// other one, else the faults found.
+// when it is inside the window and clear of its own date field (with its button), of the other
+// one and of the captions given, else the faults found.
 std::string calendarPlacementFaults(const kit::Rect& calendar, const kit::Rect& window, const kit::Rect& ownField,
-                                    const kit::Rect& otherField);
+                                    const kit::Rect& otherField, const std::vector<kit::Rect>& captions = {});
 
 // The record that the report set holds for a snapshot and a daily statistics of 1-14 March 2013.
 inline const std::string kSnapshotAndDailyRecord =

@@ -20,6 +20,7 @@
 #include "CRptPreferencesFormatter.h"
 #include "DamagedFileCases.h"
 #include "CReportSettingVO.h"
+#include "CalendarPlacement.h"
 #include "CalenderPopUp.h"
 #include "Controller.h"
 #include "GlobalVariableClass.h"
@@ -440,6 +441,41 @@ TEST_F(DailyPopupTest, DatesPickedInTheCalendarByClickAndKeys) {
   ASSERT_TRUE(AppHarness::click(daily));
   EXPECT_EQ(daily.settingsLabel().stringValue(), "13 days");
   EXPECT_EQ(reportSetInMemory(), "6110\t0\t0\t0\t0\t~\t6113\t0\t0\t0\t0\t3\t1\t2013\t3\t13\t2013\t");
+}
+
+// Each calendar opens next to its own date field inside the popup's body, leaving both dates
+// and both captions readable; a pick closes it and Done takes the range.
+TEST_F(DailyPopupTest, CalendarsLeaveBothDatesAndTheirCaptionsReadable) {
+  inPopup([&] {
+    CalenderPopUp* dates = panel_->calenderPopUpWindow();
+    ASSERT_NE(dates, nullptr);
+    const auto inWindow = [](const kit::View& view) { return view.convertRectToWindow(view.bounds()); };
+    const kit::Rect body = inWindow(*panel_->dailyStatisticsPopUp()->customBox());
+    const auto row = [&](const kit::View& field, const kit::View& button) {
+      return CalendarPlacement::unite(inWindow(field), inWindow(button));
+    };
+    const kit::Rect startRow = row(dates->timeFieldforStartDate(), dates->startCalendarButton());
+    const kit::Rect endRow = row(dates->timeFieldforEndDate(), dates->endCalendarButton());
+    const std::vector<kit::Rect> captions = {inWindow(dates->startCaption()), inWindow(dates->endCaption())};
+    kit::MonthCalendar* calendar = nullptr;
+    for (const bool start : {true, false}) {
+      SCOPED_TRACE(start ? "start" : "end");
+      ASSERT_TRUE(AppHarness::click(start ? dates->startCalendarButton() : dates->endCalendarButton()));
+      calendar = start ? dates->datePickerControlforStartDate() : dates->datePickerControlforEndDate();
+      ASSERT_NE(calendar, nullptr);
+      ASSERT_NE(calendar->superview(), nullptr);
+      EXPECT_EQ(reportconfigtest::calendarPlacementFaults(inWindow(*calendar), body, start ? startRow : endRow,
+                                                          start ? endRow : startRow, captions),
+                "");
+      AppHarness::writePNG(*panel_->dailyStatisticsPopUp(),
+                           start ? "daily-popup-start-calendar" : "daily-popup-end-calendar");
+    }
+    kit::EventInjector::pressKey(*calendar->window(), kit::Key::Return);
+    EXPECT_EQ(calendar->superview(), nullptr) << "a pick closes the calendar";
+    ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
+  });
+  ASSERT_TRUE(AppHarness::click(*panel_->icon(ReportType::DailyStatistics)));
+  EXPECT_EQ(reportSetInMemory(), kSnapshotAndDailyRecord);
 }
 
 TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {

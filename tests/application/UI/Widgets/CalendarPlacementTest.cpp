@@ -1,5 +1,5 @@
 // Where a calendar opened from a date field goes: a table of fields near each edge of a room,
-// with and without another field to keep clear of.
+// with and without another field to keep clear of, a field's caption counted as part of it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +19,8 @@ TEST(CalendarPlacementTest, NextToTheFieldInsideTheRoomAndClearOfTheOtherField) 
     kit::Rect expected;
   } cases[] = {
       {"room under it", {300, 300, 140, 28}, {}, {300, 148, 150, 150}},
+      {"with the caption under it: under the caption",
+       CalendarPlacement::unite({300, 300, 140, 28}, {300, 270, 120, 25}), {}, {300, 118, 150, 150}},
       {"at the right edge: under it, moved in", {700, 300, 100, 28}, {}, {650, 148, 150, 150}},
       {"at the left edge: under it, moved in", {-10, 300, 100, 28}, {}, {0, 148, 150, 150}},
       {"near the bottom: beside it on the right, moved up", {300, 60, 140, 28}, {}, {442, 0, 150, 150}},
