@@ -6,8 +6,9 @@
 // the meter takes fails the save with its alert and sends nothing.
 //
 // When the meter holds a picture of its own, it becomes My Picture's files in the user's folder
-// (CustomThemeFiles) as the screen is built; when they cannot be written, an alert says so. Without a picture, a click on My Picture opens the
-// crop window to make one; the tile's edit control opens it to make another.
+// (CustomThemeFiles) as the screen is built; when they cannot be written, an alert says so and
+// the screen works on. Without a picture, a click on My Picture opens the crop window to make
+// one; the tile's edit control opens it to make another.
 #include <array>
 #include <memory>
 #include <string>
