@@ -89,25 +89,36 @@ class PersonalizationPictureTest : public ::testing::Test {
   std::string picture_;
 };
 
-// Each damage left at either file: the meter's picture is kept, or an alert says it is not (a
-// folder in its place cannot be written over); the meter's theme is still marked, and a tile
-// still takes a click.
+// Each damage left at either file or at the user's folder: the meter's picture is kept, or an
+// alert says it is not (a folder standing at a file cannot be written over, and the folder must
+// be a real folder); the meter's theme is still marked, and a tile still takes a click.
 TEST_F(PersonalizationPictureTest, APictureThatCannotBeKeptIsToldAndTheScreenWorksOn) {
-  const std::vector<std::string> files = {CustomThemeFiles::bitmapPath(), CustomThemeFiles::previewPath()};
-  for (const std::string& file : files) {
+  std::string folder = CustomThemeFiles::folder();
+  folder.pop_back();  // no final '/': the damage stands at the folder's own name
+  struct Target {
+    std::string path;
+    bool isFolder;
+  };
+  const Target targets[] = {{CustomThemeFiles::bitmapPath(), false},
+                            {CustomThemeFiles::previewPath(), false},
+                            {folder, true}};
+  for (const Target& target : targets) {
     for (const auto& c : vantrel_test::damagedFileCases()) {
-      SCOPED_TRACE(file + ": " + c.name);
-      fs::remove_all(CustomThemeFiles::folder());
-      fs::create_directories(CustomThemeFiles::folder());
-      fs::permissions(CustomThemeFiles::folder(), fs::perms::owner_all);
-      if (!c.leave(file, picture_)) continue;  // root writes any file: nothing is unwritable to it
+      SCOPED_TRACE(target.path + ": " + c.name);
+      fs::remove_all(folder);
+      if (!target.isFolder) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+      }
+      if (!c.leave(target.path, picture_)) continue;  // root writes any file: nothing is unwritable to it
+      const bool writable = target.isFolder ? c.kind == fs::file_type::directory : c.kind != fs::file_type::directory;
       PersonalizationView* view = openPersonalization();
       ASSERT_NE(view, nullptr) << AppHarness::screenModelName();
       AlertBox* alert = view->notKeptAlert();
       const bool kept = readAll(CustomThemeFiles::bitmapPath()) == picture_ &&
                         fs::is_regular_file(fs::symlink_status(CustomThemeFiles::previewPath()));
-      EXPECT_EQ(kept, alert == nullptr) << "kept and told, or neither";
-      EXPECT_EQ(alert != nullptr, c.kind == fs::file_type::directory) << "only a folder is not written over";
+      EXPECT_EQ(kept, alert == nullptr) << "either kept or told";
+      EXPECT_EQ(alert == nullptr, writable);
       EXPECT_TRUE(view->tile(kMeterTheme).reportSelected()) << "the meter's theme is marked";
       if (alert != nullptr) {
         EXPECT_TRUE(onScreen(*alert));
@@ -122,6 +133,7 @@ TEST_F(PersonalizationPictureTest, APictureThatCannotBeKeptIsToldAndTheScreenWor
       EXPECT_TRUE(view->tile(3).reportSelected()) << "a tile takes a click";
     }
   }
+  fs::remove_all(folder);
 }
 
 }  // namespace
