@@ -1,5 +1,7 @@
 #include "MeterFirmwareUpdate.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <mutex>
 
@@ -16,11 +18,23 @@ namespace {
 // The largest meter image the meter link takes.
 constexpr size_t kMaxImageBytes = 16 * 1024 * 1024;
 
+constexpr size_t kDigestDigits = 40;
+
+bool isDigest(const std::string& text) {
+  return text.size() == kDigestDigits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 // The verified image's bytes; empty when there is none or it is not the one verified.
 std::string verifiedImage() {
   std::optional<std::string> recorded = UpdateWorkFiles::readMarker(UpdateWorkFiles::kInstallDoneMarker);
   std::optional<std::string> name = UpdateWorkFiles::firmwareImageName();
-  if (!recorded || recorded->size() != 40 || !name) return {};
+  // The install records nothing when the package held no image; else the marker is a digest.
+  if (recorded && !isDigest(*recorded) && (name || !recorded->empty())) {
+    UpdateWorkFiles::refuseMarker(UpdateWorkFiles::kInstallDoneMarker, "does not hold the digest of a meter image");
+    return {};
+  }
+  if (!recorded || !name) return {};
   std::string image;
   std::string path = UpdateWorkFiles::path(std::string(UpdateWorkFiles::kUpdatePack) + "/" + *name);
   std::string reason;

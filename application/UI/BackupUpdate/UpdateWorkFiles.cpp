@@ -20,6 +20,11 @@ namespace {
 constexpr size_t kMaxMarkerBytes = 4096;
 constexpr int kMarkerNameText = 9526;  // "the notes of a software update in progress"
 
+// The markers are the program's own work files: one that cannot be used is set aside and told.
+DamagedFile::Kind markerKind() {
+  return {"update marker", AppConfig::sharedConfigFile().getValueOfKey(kMarkerNameText), kMaxMarkerBytes, true, true};
+}
+
 }  // namespace
 
 std::string UpdateWorkFiles::path(std::string_view relative) {
@@ -68,10 +73,13 @@ std::optional<std::string> UpdateWorkFiles::readMarker(std::string_view relative
   std::string content;
   // A marker that is there but cannot be read is set aside and told: the update it carried is
   // then not continued, and the person knows why.
-  const DamagedFile::Kind kind{"update marker", AppConfig::sharedConfigFile().getValueOfKey(kMarkerNameText),
-                               kMaxMarkerBytes, true, true};
-  if (file.empty() || !DamagedFile::read(file, content, kind)) return std::nullopt;
+  if (file.empty() || !DamagedFile::read(file, content, markerKind())) return std::nullopt;
   return content;
+}
+
+void UpdateWorkFiles::refuseMarker(std::string_view relative, const std::string& reason) {
+  const std::string file = path(relative);
+  if (!file.empty()) DamagedFile::report(file, reason, markerKind());
 }
 
 std::optional<std::string> UpdateWorkFiles::firmwareImageName() {

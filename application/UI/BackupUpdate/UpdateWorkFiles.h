@@ -37,6 +37,9 @@ class UpdateWorkFiles {
   static bool writeMarker(std::string_view relative, std::string_view content = {});
   // A marker's content, nothing when it cannot be read.
   static std::optional<std::string> readMarker(std::string_view relative);
+  // A marker that was read but holds what it should not (`reason`): told and set aside, as one
+  // that cannot be read is, so that the update it carried is not continued in silence.
+  static void refuseMarker(std::string_view relative, const std::string& reason);
 
   // The name of the meter image in "SoftwareUpdate/UpdatePack/": the first (by name) plain file
   // on top whose name holds ".bin"; nothing when there is none.

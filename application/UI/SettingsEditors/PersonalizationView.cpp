@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "AlertBox.h"
 #include "AppConfig.h"
 #include "CustomThemeFiles.h"
 #include "DeviceDataMutex.h"
@@ -21,6 +22,7 @@ constexpr int kSubHeaderText = 1292;
 constexpr int kDefaultText = 1198;
 constexpr int kMyPictureText = 1538;
 constexpr int kPictureName = 9551;  // "Picture %@": a stock picture's tile for screen readers
+constexpr int kOkText = 1202;
 constexpr int kTilesInARow = 4;
 constexpr int kRows = 5;
 // The My Picture tile takes clicks again this long after the crop window closed.
@@ -32,11 +34,12 @@ const char* const kIdentifiers[PersonalizationView::kTileCount] = {
     "iconTwelve", "iconThirteen", "iconFourteen", "iconFifteen", "iconSixteen", "Default"};
 
 // The meter's active theme; its own picture, when it holds one, becomes My Picture's files.
-int takeMeterTheme() {
+// `kept` is false when the meter holds a picture that could not be written.
+int takeMeterTheme(bool& kept) {
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
   const stDeviceObject& priv = *screen::state().readMeterData();
   stDeviceObject::sharedDevObj().copyFrom(priv);
-  CustomThemeFiles::writeFromDevice(priv);
+  kept = !CustomThemeFiles::holdsPicture(priv) || CustomThemeFiles::writeFromDevice(priv);
   return priv.nActiveThemeNumber_$actthm;
 }
 
@@ -56,11 +59,26 @@ PersonalizationView::PersonalizationView(const kit::Rect& frame)
   labelSubHeader_->setFont(toKitFont(gv.instructionTextFont()));
   labelSubHeader_->setTextColor(toKitColor(gv.informativeTextColor()));
   addSubview(labelSubHeader_);
-  const int meterTheme = takeMeterTheme();
+  bool kept = true;
+  const int meterTheme = takeMeterTheme(kept);
   createTiles({t, t, 778, labelSubHeader_->frame().y - 2 * t});
   iSelectedIconIndex_ = iPreviouslySelectedImage_ = meterTheme;
   setAllReport(false);
   setSelectIcon();
+  if (!kept) tellPictureNotKept();
+}
+
+// The screen works on without the files: the person learns why My Picture lacks the meter's
+// picture and that nothing else is lost.
+void PersonalizationView::tellPictureNotKept() {
+  GlobalVariableClass& gv = screen::state();
+  notKeptAlert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
+  notKeptAlert_->createMyAlertBoxWithButton(
+      1, screen::text(kNotKeptText), localizedFormat(screen::text(kNotKeptDetailText), {CustomThemeFiles::folder()}),
+      screen::text(kOkText), "", "", false);
+  AlertBox* shown = notKeptAlert_.get();
+  shown->setAction_FirstButton([shown] { shown->closeAlertBox(); });
+  shown->beginAlertBox();
 }
 
 PersonalizationView::~PersonalizationView() {

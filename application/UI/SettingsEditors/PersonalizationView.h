@@ -6,8 +6,9 @@
 // the meter takes fails the save with its alert and sends nothing.
 //
 // When the meter holds a picture of its own, it becomes My Picture's files in the user's folder
-// (CustomThemeFiles) as the screen is built. Without a picture, a click on My Picture opens the
-// crop window to make one; the tile's edit control opens it to make another.
+// (CustomThemeFiles) as the screen is built; when they cannot be written, an alert says so and
+// the screen works on. Without a picture, a click on My Picture opens the crop window to make
+// one; the tile's edit control opens it to make another.
 #include <array>
 #include <memory>
 #include <string>
@@ -19,12 +20,17 @@
 #include "Timer.h"
 #include "WriteBackEditor.h"
 
+class AlertBox;
+
 class PersonalizationView : public WriteBackEditor, private MyReportImageViewDelegate, public CropViewCaller {
  public:
   static constexpr int kOwnTag = 14;
   static constexpr int kTileCount = 18;
   static constexpr int kDefaultTheme = 17;
   static constexpr int kMyPictureTheme = 0;
+  // The alert when the meter's picture could not be written to the user's folder.
+  static constexpr int kNotKeptText = 9660;
+  static constexpr int kNotKeptDetailText = 9661;
 
   explicit PersonalizationView(const kit::Rect& frame);
   ~PersonalizationView() override;
@@ -38,6 +44,8 @@ class PersonalizationView : public WriteBackEditor, private MyReportImageViewDel
   // selection goes back to the tile chosen before).
   void setMyPictureImage(std::shared_ptr<kit::Image> picture) override;
   void iconMyPictureEditClicked();
+  // The alert that the meter's picture could not be kept (null when it was).
+  AlertBox* notKeptAlert() const { return notKeptAlert_.get(); }
   // The crop window made last (null before the first).
   CropViewController* cropViewController() const { return objCropViewController_.get(); }
 
@@ -46,6 +54,7 @@ class PersonalizationView : public WriteBackEditor, private MyReportImageViewDel
 
  private:
   void createTiles(const kit::Rect& area);
+  void tellPictureNotKept();
   void setAllReport(bool selected);
   void setSelectIcon();
   void mouseClickedInReport(MyReportImageView& tile) override;
@@ -59,4 +68,5 @@ class PersonalizationView : public WriteBackEditor, private MyReportImageViewDel
   std::array<std::shared_ptr<MyReportImageView>, kTileCount> tiles_;  // by theme number
   std::unique_ptr<CropViewController> objCropViewController_;
   std::shared_ptr<kit::Timer> enableTimer_;  // gives the My Picture tile back its clicks
+  std::unique_ptr<AlertBox> notKeptAlert_;
 };

@@ -89,9 +89,14 @@ void CustomThemeFiles::deleteCustomThemeFiles() {
   unlink(previewPath().c_str());
 }
 
-bool CustomThemeFiles::writeFromDevice(const stDeviceObject& device) {
+bool CustomThemeFiles::holdsPicture(const stDeviceObject& device) {
   const char* data = device.sz_CustomThemeData_$custthm;
-  if (data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 0) return false;
+  return data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] != 0;
+}
+
+bool CustomThemeFiles::writeFromDevice(const stDeviceObject& device) {
+  if (!holdsPicture(device)) return false;
+  const char* data = device.sz_CustomThemeData_$custthm;
   const int size = std::clamp(device.nCustomThemeSize_$custthm, 0, stDeviceObject::kCustomThemeSize);
   if (!writeBoth(std::string(data, static_cast<size_t>(size)))) {
     eprintf(1, "The meter's custom picture could not be written\n");

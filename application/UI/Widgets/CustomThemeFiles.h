@@ -31,6 +31,8 @@ class CustomThemeFiles {
   // "hs17.bmp" and their preview "hs18.png". False when there is none or a file could not be
   // written (the files then stay as they were).
   static bool writeFromDevice(const stDeviceObject& device);
+  // Whether the device data carries a picture of the meter's own (any of its first four bytes set).
+  static bool holdsPicture(const stDeviceObject& device);
   // Set Picture of the crop window: the framed picture becomes the custom theme bitmap and its
   // preview. False when the picture is not usable or a file could not be written.
   static bool writeFromPicture(cairo_surface_t* picture);

@@ -7,7 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "CapturedLog.h"
+#include "DamagedFile.h"
+#include "DamagedFileCases.h"
 #include "GlobalVariableClass.h"
 #include "MeterFirmwareUpdate.h"
 #include "SHA1.h"
@@ -85,6 +90,42 @@ TEST_F(MeterFirmwareUpdateTest, OnlyTheVerifiedImageOfTheWorkFolderIsTaken) {
     EXPECT_FALSE(UpdateWorkFiles::exists(UpdateWorkFiles::kInstallDoneMarker)) << c.what;
     EXPECT_EQ(state_.malClient(), nullptr) << c.what << ": the meter link was not even made";
   }
+}
+
+// Lines of `log` that name `path`.
+size_t linesNaming(const std::string& log, const std::string& path) {
+  size_t lines = 0;
+  for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, log.find('\n', at)))
+    ++lines;
+  return lines;
+}
+
+// A record of the verified image damaged in each way stops the update as a missing image does,
+// and is logged and told once and set aside, so that the failure alert is not all there is.
+TEST_F(MeterFirmwareUpdateTest, ADamagedRecordOfTheImageIsToldOnceAndSetAside) {
+  const std::string image(5000, 'i');
+  std::vector<DamagedFile::Notice> notices;
+  DamagedFile::setListener([&](const DamagedFile::Notice& notice) { notices.push_back(notice); });
+  for (const auto& c : vantrel_test::damagedFileCases()) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    fs::remove_all(UpdateWorkFiles::path(UpdateWorkFiles::kBackUp));
+    unpacked(image, sha1Hex(image));
+    const std::string marker = UpdateWorkFiles::path(UpdateWorkFiles::kInstallDoneMarker);
+    fs::remove(marker);
+    if (!c.leave(marker, sha1Hex(image))) continue;  // root reads any file: nothing is unreadable to it
+    vantrel_test::captureLog();
+    EXPECT_EQ(start(), MeterFirmwareUpdate::Start::NoImage);
+    const std::string log = vantrel_test::capturedLog();
+    EXPECT_EQ(linesNaming(log, marker), 1u) << log;
+    EXPECT_NE(log.find("The update marker " + marker), std::string::npos) << log;
+    ASSERT_EQ(notices.size(), 1u) << "told once";
+    EXPECT_FALSE(notices[0].keptAs.empty());
+    EXPECT_EQ(vantrel_test::setAsideOnce(marker, c.kind), "");
+    EXPECT_EQ(state_.malClient(), nullptr) << "the meter link was not even made";
+  }
+  DamagedFile::setListener(nullptr);
+  DamagedFile::takeWaiting();
 }
 
 TEST_F(MeterFirmwareUpdateTest, AWorkFolderOthersCanReachIsNotUsed) {

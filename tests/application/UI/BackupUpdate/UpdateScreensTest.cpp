@@ -12,6 +12,7 @@
 #include "AppSettings.h"
 #include "CheckForUpdateCommand.h"
 #include "Controller.h"
+#include "DamagedFileNotice.h"
 #include "GlobalVariableClass.h"
 #include "MeterConnectedUpdatedAvailableView.h"
 #include "MeterHasBeenUpdatedView.h"
@@ -443,6 +444,7 @@ TEST_F(UpdateScreens, AFirmwareUpdateThatCannotStartIsToldAndLeavesNoMarker) {
     bool markers;
     std::string recordedDigest;
     MeterFirmwareUpdate::Start start;
+    bool toldDamaged = false;  // the record of the image is damaged: that is told besides
   };
   const std::string image(500, 'i');
   SHA1 sha;
@@ -450,6 +452,7 @@ TEST_F(UpdateScreens, AFirmwareUpdateThatCannotStartIsToldAndLeavesNoMarker) {
   const std::string digest = SHA1::hexDigest(sha.getDigest());
   for (const Case& c : {Case{"nothing pending", false, digest, MeterFirmwareUpdate::Start::NothingPending},
                         Case{"not the verified image", true, std::string(40, 'B'), MeterFirmwareUpdate::Start::NoImage},
+                        Case{"a record that is no digest", true, "Dear diary", MeterFirmwareUpdate::Start::NoImage, true},
                         Case{"no meter", true, digest, MeterFirmwareUpdate::Start::NoMeterLink}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(vantrel::makeFolders(UpdateWorkFiles::path(UpdateWorkFiles::kUpdatePack), 0700));
@@ -459,7 +462,15 @@ TEST_F(UpdateScreens, AFirmwareUpdateThatCannotStartIsToldAndLeavesNoMarker) {
       ASSERT_TRUE(UpdateWorkFiles::writeMarker(UpdateWorkFiles::kInstallDoneMarker, c.recordedDigest));
     }
     FirmwareUpdateProgress& firmware = app_.delegate().firmwareUpdate();
+    const size_t notices = DamagedFileNotice::shown().size();
     EXPECT_EQ(firmware.checkForFirmwareUpdate(), c.start);
+    AppHarness::runPending();
+    ASSERT_EQ(DamagedFileNotice::shown().size(), notices + (c.toldDamaged ? 1 : 0));
+    if (c.toldDamaged) {
+      // The newer alert shows on top; the failure alert shows again once it is answered.
+      ASSERT_TRUE(AppHarness::click(*DamagedFileNotice::shown().back()->firstButton()));
+      AppHarness::runPending();
+    }
     EXPECT_FALSE(firmware.running());
     EXPECT_EQ(firmware.firmwareProgressBar(), nullptr) << "no progress window";
     EXPECT_FALSE(workFileExists(UpdateWorkFiles::kUpdateMarker));
