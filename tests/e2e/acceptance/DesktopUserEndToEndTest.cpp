@@ -876,6 +876,25 @@ TEST_F(ScreenReaderWalkOfWindows, TheMeterSoftwareUpdatesProgressAndTheMeterUpda
   expectEveryControlNamed("meter updated");
 }
 
+// A save to the meter cannot measure its work: while the meter holds still its progress window
+// stays, and a screen reader finds the bar indeterminate (no sweeping figure to read out).
+TEST_F(ScreenReaderWalkOfWindows, TheSavesProgressBarIsReadAsIndeterminate) {
+  ASSERT_NO_FATAL_FAILURE(startInMeterMode());
+  clickText("Patient", "kit::Label");
+  ASSERT_TRUE(screen_.typeOver("Lindqvist", "Berglund", kWaitMs)) << "the last name field did not take the new name";
+  const std::string saving = "Saving to the meter. Do not disconnect the meter.";
+  {
+    HeldProcess held(meter_->pid());
+    clickText("Save to meter", "CustomButton");
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == saving; }, kWaitMs))
+        << "no progress window";
+    const std::string seen = expectEveryControlNamed("save progress", {"find:progress bar:" + saving});
+    const std::string states = statesIn(seen, "find progress bar \"" + saving + "\"");
+    EXPECT_NE(states.find("indeterminate"), std::string::npos) << seen;
+  }
+  ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("ProgressBarView"); }, kWaitMs)) << "the save's progress stays";
+}
+
 // About, from the application's menu, left with its OK button; a note being edited; the crop
 // window of My Picture and the file panel its Choose opens.
 TEST_F(ScreenReaderWalkOfWindows, AboutANoteBeingEditedAndTheCropWindowNameEachControlOnce) {
