@@ -12,6 +12,7 @@ namespace kit {
 
 std::string AccessibleName::groupFormat_ = "%@: %@";
 std::string AccessibleName::percentFormat_ = "%d%%";
+std::string AccessibleName::indeterminateText_ = "In progress";
 
 namespace {
 
@@ -154,6 +155,14 @@ std::string AccessibleName::percentText(const AccessibilityRange& range) {
     }
   }
   return out;
+}
+
+void AccessibleName::setIndeterminateText(const std::string& text) {
+  if (!text.empty()) indeterminateText_ = text;
+}
+
+std::string AccessibleName::rangeText(const AccessibilityRange& range) {
+  return range.indeterminate ? indeterminateText_ : percentText(range);
 }
 
 std::string AccessibleName::of(View& view) {

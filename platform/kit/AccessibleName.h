@@ -27,12 +27,18 @@ class AccessibleName {
   static void setPercentFormat(const std::string& format);
   // Where `range`'s value lies in its span, in that form ("50%").
   static std::string percentText(const AccessibilityRange& range);
+  // What an indeterminate range reads ("In progress", the default). The program sets its
+  // language's text; an empty one is refused.
+  static void setIndeterminateText(const std::string& text);
+  // What `range` reads: its percentage, or the fixed text when it is indeterminate.
+  static std::string rangeText(const AccessibilityRange& range);
 
  private:
   // The name without its group's.
   static std::string ownName(View& view);
   static std::string groupFormat_;
   static std::string percentFormat_;
+  static std::string indeterminateText_;
 };
 
 }  // namespace kit

@@ -293,7 +293,15 @@ AtkRole atkRole(AccessibilityRole role) {
 }
 
 // The states assistive tools are told about when they change.
-enum StateBit : unsigned { Enabled = 1, Checked = 2, Selected = 4, Focused = 8, Showing = 16 };
+enum StateBit : unsigned { Enabled = 1, Checked = 2, Selected = 4, Focused = 8, Showing = 16, Indeterminate = 32 };
+
+// The range assistive tools are told of: an indeterminate one holds still at its minimum, so that
+// a sweeping bar is not read out as a figure that jumps about.
+std::optional<AccessibilityRange> toldRange(const View& view) {
+  auto range = view.accessibilityRange();
+  if (range && range->indeterminate) range->value = range->minimum;
+  return range;
+}
 
 unsigned stateBits(View& view) {
   unsigned bits = 0;
@@ -307,6 +315,7 @@ unsigned stateBits(View& view) {
   if (view.accessibilityValue() == "selected") bits |= Selected;
   if ((bits & Selected) && view.accessibilityRole() == AccessibilityRole::ToggleButton) bits |= Checked;
   if (view.isFirstResponder()) bits |= Focused;
+  if (auto range = view.accessibilityRange(); range && range->indeterminate) bits |= Indeterminate;
   Window* window = view.window();
   if (window && window->isVisible() && !view.isHiddenOrHasHiddenAncestor()) bits |= Showing;
   return bits;
@@ -411,6 +420,7 @@ AtkStateSet* viewRefStateSet(AtkObject* object) {
   if (bits & Focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
   if (bits & Checked) atk_state_set_add_state(set, ATK_STATE_CHECKED);
   if (bits & Selected) atk_state_set_add_state(set, ATK_STATE_SELECTED);
+  if (bits & Indeterminate) atk_state_set_add_state(set, ATK_STATE_INDETERMINATE);
   if (auto* field = dynamic_cast<TextField*>(view.get()); field && field->isEditable()) {
     atk_state_set_add_state(set, ATK_STATE_EDITABLE);
     atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
@@ -567,7 +577,7 @@ void textInit(AtkTextIface* iface) {
 
 AccessibilityRange rangeOf(gpointer object) {
   auto view = viewOf(object);
-  auto range = view ? view->accessibilityRange() : std::nullopt;
+  auto range = view ? toldRange(*view) : std::nullopt;
   return range ? *range : AccessibilityRange{};
 }
 
@@ -583,7 +593,7 @@ void valueGetMaximum(AtkValue* object, GValue* value) { setDouble(value, rangeOf
 void valueGetValueAndText(AtkValue* object, gdouble* value, gchar** text) {
   const AccessibilityRange range = rangeOf(object);
   if (value) *value = range.value;
-  if (text) *text = g_strdup(AccessibleName::percentText(range).c_str());
+  if (text) *text = g_strdup(AccessibleName::rangeText(range).c_str());
 }
 
 AtkRange* valueGetRange(AtkValue* object) {
@@ -803,12 +813,13 @@ void refreshTree(CanvasData& canvas, AtkObject* parent, std::vector<AtkObject*> 
     const unsigned bits = currentStates(child, *childView);
     const std::pair<StateBit, AtkStateType> told[] = {{Enabled, ATK_STATE_ENABLED}, {Checked, ATK_STATE_CHECKED},
                                                       {Selected, ATK_STATE_SELECTED}, {Focused, ATK_STATE_FOCUSED},
-                                                      {Showing, ATK_STATE_SHOWING}};
+                                                      {Showing, ATK_STATE_SHOWING},
+                                                      {Indeterminate, ATK_STATE_INDETERMINATE}};
     for (const auto& [bit, state] : told) {
       if ((bits ^ data->states) & bit) atk_object_notify_state_change(child, state, (bits & bit) != 0);
     }
     data->states = bits;
-    if (auto range = isElement(child) ? std::nullopt : childView->accessibilityRange(); range && range->value != data->value) {
+    if (auto range = isElement(child) ? std::nullopt : toldRange(*childView); range && range->value != data->value) {
       data->value = range->value;
       g_object_notify(G_OBJECT(child), "accessible-value");
     }

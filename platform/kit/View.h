@@ -42,9 +42,12 @@ struct AccessibilityElement {
   int row = -1, column = -1;  // a cell's place in its table
 };
 
-// A value within a range (a progress bar's fraction, a slider's place).
+// A value within a range (a progress bar's fraction, a slider's place). An indeterminate one (a
+// bar that sweeps while work of unknown length goes on) has no value worth telling: assistive
+// tools get a fixed value and text and the indeterminate state instead of a moving figure.
 struct AccessibilityRange {
   double value = 0, minimum = 0, maximum = 1;
+  bool indeterminate = false;
 };
 
 class View : public std::enable_shared_from_this<View> {

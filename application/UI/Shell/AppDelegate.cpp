@@ -28,6 +28,7 @@ namespace {
 constexpr int kMainWindowTick = 3;  // the fourth one-second tick
 constexpr int kGroupNameForm = 9540;  // "%@: %@": a radio button's group and its title
 constexpr int kPercentForm = 9621;    // "%d%%": how far a progress bar or slider has come
+constexpr int kIndeterminateText = 9670;  // "In progress": what a sweeping progress bar reads
 
 }  // namespace
 
@@ -51,6 +52,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   devObject_ = &stDeviceObject::sharedDevObj();
   kit::AccessibleName::setGroupFormat(screen::text(kGroupNameForm));
   kit::AccessibleName::setPercentFormat(screen::text(kPercentForm));
+  kit::AccessibleName::setIndeterminateText(screen::text(kIndeterminateText));
   setupMenus();
   pelloraView_ = std::make_unique<PelloraView>(kit::Rect(0, 0, 1024, 768));
   timer_ = kit::Timer::scheduled(1.0, true, [this](kit::Timer&) { handleTimer(); });

@@ -85,6 +85,7 @@ void ProgressBar::createProgressBar() {
   progressBox_->addSubview(cancelButton_);
 
   objProgressBarView_ = std::make_shared<ProgressBarView>(kit::Rect(6.5, 6.5, bar.width - 13, bar.height - 13));
+  objProgressBarView_->setIndeterminate(!determinate_);
   middleBox_->addSubview(objProgressBarView_);
   // The bar has the keyboard from the start: a screen reader reads the header and the percentage
   // as the window comes, and Tab has somewhere to go while Cancel is hidden.
@@ -108,6 +109,11 @@ double ProgressBar::pictureStartX() const {
 void ProgressBar::movePicture(double x, double y) {
   kit::Rect frame = butterflyImage_->frame();
   butterflyImage_->setFrame({x, y, frame.width, frame.height});
+}
+
+void ProgressBar::setDeterminate(bool determinate) {
+  determinate_ = determinate;
+  objProgressBarView_->setIndeterminate(!determinate);
 }
 
 void ProgressBar::setHeader(const std::string& text) {

@@ -40,7 +40,8 @@ class ProgressBar {
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   bool determinate() const { return determinate_; }
-  void setDeterminate(bool determinate) { determinate_ = determinate; }
+  // The bar tells assistive tools which mode it is in.
+  void setDeterminate(bool determinate);
   CustomLabel& objHeaderLabel() const { return *objHeaderLabel_; }
   // The header says what is going on; the window takes it as its title, which a screen reader
   // announces.

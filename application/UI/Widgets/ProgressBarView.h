@@ -3,7 +3,8 @@
 // progressMaxValue of the width) in a four-stop orange gradient, its rounded outline stroked
 // even when the bar is empty. It takes the keyboard, so that the window has something a screen
 // reader and Tab reach while its Cancel is hidden: named by the window's header (ProgressBar),
-// its value read as a percentage in the user's language.
+// its value read as a percentage in the user's language. An indeterminate bar sweeps without
+// measuring anything, so it reads a fixed text ("In progress") instead of its moving fill.
 #include "AccessibleName.h"
 #include "View.h"
 
@@ -15,6 +16,8 @@ class ProgressBarView : public kit::View {
   void setProgressMinValue(float value) { progressMinValue_ = value; }
   float progressMaxValue() const { return progressMaxValue_; }
   void setProgressMaxValue(float value) { progressMaxValue_ = value; }
+  bool indeterminate() const { return indeterminate_; }
+  void setIndeterminate(bool indeterminate) { indeterminate_ = indeterminate; }
   // The rectangle the fill and the outline take.
   kit::Rect filledRect() const;
 
@@ -22,9 +25,9 @@ class ProgressBarView : public kit::View {
   kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::ProgressBar; }
   // The filled fraction.
   std::optional<kit::AccessibilityRange> accessibilityRange() const override {
-    return kit::AccessibilityRange{progressMaxValue_, 0, 1};
+    return kit::AccessibilityRange{progressMaxValue_, 0, 1, indeterminate_};
   }
-  std::string accessibilityValue() const override { return kit::AccessibleName::percentText(*accessibilityRange()); }
+  std::string accessibilityValue() const override { return kit::AccessibleName::rangeText(*accessibilityRange()); }
   bool acceptsKeyboardFocus() const override { return true; }
   // No ring: the bar has the keyboard whenever Cancel has not, so a ring would always be on and
   // hide the bar's own outline; Cancel shows its ring when Tab reaches it.
@@ -36,6 +39,7 @@ class ProgressBarView : public kit::View {
  private:
   float progressMinValue_ = 0;
   float progressMaxValue_ = 0;
+  bool indeterminate_ = false;
   float firstMidDistance_ = 0.45f;
   float secondMidDistance_ = 0.55f;
 };

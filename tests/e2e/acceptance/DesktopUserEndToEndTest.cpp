@@ -505,8 +505,9 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
  protected:
   // The probe's look at every window on show, after `steps` (probe steps that find or press
   // what this look is about): every control named, no name twice in a window. Its lines and a
-  // picture are kept under `where`; a failure names the window and the controls.
-  void expectEveryControlNamed(const std::string& where, const std::vector<std::string>& steps = {}) {
+  // picture are kept under `where`; a failure names the window and the controls. Returns what the
+  // probe said.
+  std::string expectEveryControlNamed(const std::string& where, const std::vector<std::string>& steps = {}) {
     std::vector<std::string> arguments = {kProbe, "90"};
     arguments.insert(arguments.end(), steps.begin(), steps.end());
     arguments.push_back("names::");
@@ -519,6 +520,16 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     std::ofstream(layout_.artefacts / ("names-" + file + ".txt")) << output;
     shoot("names-" + file);
     EXPECT_EQ(0, status) << where << ":\n" << faultsIn(output);
+    return output;
+  }
+
+  // The states the probe's line starting with `found` lists (comma-separated), or "missing".
+  static std::string statesIn(const std::string& output, const std::string& found) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(found, 0) == 0) return line.substr(line.find_last_of(' ') + 1);
+    }
+    return "missing";
   }
 
   // The probe's fault lines, or all it said when it found none (a step that failed).
@@ -851,13 +862,37 @@ TEST_F(ScreenReaderWalkOfWindows, TheMeterSoftwareUpdatesProgressAndTheMeterUpda
     ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == updating; }, kWaitMs))
         << "no progress window";
     // Its Cancel is hidden: the bar itself, named by the header, has the keyboard.
-    expectEveryControlNamed("meter software update progress", {"find:*:" + updating, "find:progress bar:" + updating});
+    const std::string seen =
+        expectEveryControlNamed("meter software update progress", {"find:*:" + updating, "find:progress bar:" + updating});
+    // The update measures its work: the bar is read by its value, not as indeterminate.
+    const std::string states = statesIn(seen, "find progress bar \"" + updating + "\"");
+    EXPECT_NE(states, "missing") << seen;
+    EXPECT_EQ(states.find("indeterminate"), std::string::npos) << states;
     const std::string bar = "focused progress bar \"" + updating + "\"";
     EXPECT_TRUE(screen_.waitUntil([&] { return focused().find(bar) != std::string::npos; }, kWaitMs)) << focused();
   }
   ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterHasBeenUpdatedView") && !showsClass("ProgressBarView"); }, kWaitMs))
       << "no meter-updated screen";
   expectEveryControlNamed("meter updated");
+}
+
+// A save to the meter cannot measure its work: while the meter holds still its progress window
+// stays, and a screen reader finds the bar indeterminate (no sweeping figure to read out).
+TEST_F(ScreenReaderWalkOfWindows, TheSavesProgressBarIsReadAsIndeterminate) {
+  ASSERT_NO_FATAL_FAILURE(startInMeterMode());
+  clickText("Patient", "kit::Label");
+  ASSERT_TRUE(screen_.typeOver("Lindqvist", "Berglund", kWaitMs)) << "the last name field did not take the new name";
+  const std::string saving = "Saving to the meter. Do not disconnect the meter.";
+  {
+    HeldProcess held(meter_->pid());
+    clickText("Save to meter", "CustomButton");
+    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == saving; }, kWaitMs))
+        << "no progress window";
+    const std::string seen = expectEveryControlNamed("save progress", {"find:progress bar:" + saving});
+    const std::string states = statesIn(seen, "find progress bar \"" + saving + "\"");
+    EXPECT_NE(states.find("indeterminate"), std::string::npos) << seen;
+  }
+  ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("ProgressBarView"); }, kWaitMs)) << "the save's progress stays";
 }
 
 // About, from the application's menu, left with its OK button; a note being edited; the crop

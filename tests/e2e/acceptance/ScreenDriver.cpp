@@ -294,6 +294,11 @@ bool ScreenDriver::key(const std::string& keys) { return xdotool({"key", "--clea
 
 bool ScreenDriver::type(const std::string& text) { return xdotool({"type", "--delay", "40", text}); }
 
+bool ScreenDriver::typeOver(const std::string& old, const std::string& text, int timeoutMs) {
+  auto field = waitForText(old, "CustomTextField", timeoutMs);
+  return field && click(*field) && key("ctrl+a") && type(text) && waitForText(text, "CustomTextField", timeoutMs);
+}
+
 std::vector<unsigned long> ScreenDriver::windowsTitled(const std::string& title) {
   std::vector<unsigned long> windows;
   if (!xdotool({"search", "--onlyvisible", "--name", title})) return windows;

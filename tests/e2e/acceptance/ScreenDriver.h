@@ -78,6 +78,8 @@ class ScreenDriver {
   // Keys by their X names ("ctrl+a", "Return").
   bool key(const std::string& keys);
   bool type(const std::string& text);
+  // Types `text` over all that the text field showing `old` holds; true once the field shows it.
+  bool typeOver(const std::string& old, const std::string& text, int timeoutMs);
   // The X windows of the display whose title matches the regular expression `title`.
   std::vector<unsigned long> windowsTitled(const std::string& title);
   // `title` as the whole of a regular expression for windowsTitled.

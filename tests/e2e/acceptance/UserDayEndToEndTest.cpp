@@ -448,12 +448,7 @@ class UserDayEndToEnd : public ::testing::Test {
   // meter holds it.
   void typeOverFieldAndSave(const std::string& old, const std::string& typed, const std::string& picture,
                             const std::function<bool(const DosaltoMeterModel&)>& reached) {
-    auto field = screen_.waitForText(old, "CustomTextField", kWaitMs);
-    ASSERT_TRUE(field) << "no field showing " << old;
-    ASSERT_TRUE(screen_.click(*field));
-    ASSERT_TRUE(screen_.key("ctrl+a"));
-    ASSERT_TRUE(screen_.type(typed));
-    ASSERT_TRUE(screen_.waitForText(typed, "CustomTextField")) << "the typed text is not in the field";
+    ASSERT_TRUE(screen_.typeOver(old, typed, kWaitMs)) << "no field showing " << old << " took " << typed;
     shoot(picture + "-typed");
     saveToMeter(reached);
     shoot(picture + "-saved");

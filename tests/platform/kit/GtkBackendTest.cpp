@@ -9,8 +9,10 @@
 #include <cctype>
 #include <fstream>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "AccessibleName.h"
 #include "AccessibleView.h"
@@ -504,6 +506,85 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
   EXPECT_TRUE(hasState(meterTab, ATK_STATE_SELECTED));
   EXPECT_FALSE(hasState(meterTab, ATK_STATE_CHECKED));
   EXPECT_FALSE(hasState(reportsTab, ATK_STATE_SELECTED));
+}
+
+// A bar that fills as work goes on, or sweeps (indeterminate) while work of unknown length does.
+class SweepingBar : public View {
+ public:
+  SweepingBar() : View(kit::Rect(20, 240, 300, 20)) {}
+  kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::ProgressBar; }
+  std::optional<kit::AccessibilityRange> accessibilityRange() const override {
+    return kit::AccessibilityRange{fraction, 0, 1, indeterminate};
+  }
+  double fraction = 0;
+  bool indeterminate = true;
+};
+
+// The value and text a screen reader reads of `bar`.
+std::pair<double, std::string> valueAndText(AtkObject* bar) {
+  gdouble value = -1;
+  gchar* text = nullptr;
+  atk_value_get_value_and_text(ATK_VALUE(bar), &value, &text);
+  std::pair<double, std::string> read{value, text ? text : ""};
+  g_free(text);
+  return read;
+}
+
+// A sweeping bar tells no moving figure: it holds a fixed value and text and has the
+// indeterminate state, and its sweeps tell nothing; once it measures the work it reads its
+// percentage, and the state's end is told.
+TEST_F(GtkBackendTest, AnIndeterminateBarTellsItsStateAndAFixedTextNotASweepingValue) {
+  KitTestWindow w;
+  auto sweeping = std::make_shared<SweepingBar>();
+  sweeping->setAccessibilityLabel("Reading the meter");
+  w.window->contentView().addSubview(sweeping);
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  AtkObject* bar = childNamed(gtk_widget_get_accessible(area), ATK_ROLE_PROGRESS_BAR, "Reading the meter");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(ATK_IS_VALUE(bar));
+  std::vector<std::string> told;
+  auto onValue = +[](GObject*, GParamSpec*, gpointer data) { static_cast<std::vector<std::string>*>(data)->push_back("value"); };
+  auto onState = +[](AtkObject*, const gchar* state, gboolean on, gpointer data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(std::string(state) + (on ? " on" : " off"));
+  };
+  g_signal_connect(bar, "notify::accessible-value", G_CALLBACK(onValue), &told);
+  g_signal_connect(bar, "state-change", G_CALLBACK(onState), &told);
+  AccessibleView::refresh(area);
+  told.clear();
+
+  struct Step {
+    bool indeterminate;
+    double fraction;
+    double value;  // read by the tool
+    const char* text;
+    std::vector<std::string> told;  // by the refresh after the step
+  };
+  const Step steps[] = {
+      {true, 0.25, 0, "In progress", {}},
+      {true, 0.8, 0, "In progress", {}},
+      {false, 0.8, 0.8, "80%", {"indeterminate off", "value"}},
+      {false, 0.9, 0.9, "90%", {"value"}},
+      {true, 0.1, 0, "In progress", {"indeterminate on", "value"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << (step.indeterminate ? "sweeping at " : "measured at ") << step.fraction);
+    sweeping->indeterminate = step.indeterminate;
+    sweeping->fraction = step.fraction;
+    AccessibleView::refresh(area);
+    EXPECT_EQ(told, step.told);
+    told.clear();
+    EXPECT_EQ(hasState(bar, ATK_STATE_INDETERMINATE), step.indeterminate);
+    const auto [value, text] = valueAndText(bar);
+    EXPECT_DOUBLE_EQ(value, step.value);
+    EXPECT_EQ(text, step.text);
+  }
+  // The text reads in the program's language.
+  AccessibleName::setIndeterminateText("En cours");
+  EXPECT_EQ(valueAndText(bar).second, "En cours");
+  AccessibleName::setIndeterminateText("");  // refused: the one before stays
+  EXPECT_EQ(valueAndText(bar).second, "En cours");
+  AccessibleName::setIndeterminateText("In progress");
+  g_signal_handlers_disconnect_by_data(bar, &told);
 }
 
 // A menu bar with a menu of one item under each (marked) title.

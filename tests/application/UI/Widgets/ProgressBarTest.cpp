@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <set>
+#include <utility>
 
 #include "AccessibleName.h"
 #include "AlertBox.h"
@@ -203,16 +205,19 @@ TEST_F(ProgressBarTest, TheBarHasTheKeyboardAndIsNamedByTheHeaderWithOrWithoutCa
   }
 }
 
-// The percentage a screen reader says follows the typography of the user's language (the run's
-// locale chooses the table: one run per table).
+// The percentage a screen reader says follows the typography of the user's language, and a
+// sweeping bar's fixed text is in it (the run's locale chooses the table: one run per table).
 TEST_F(ProgressBarTest, TheBarsPercentageReadsAsTheUsersLanguageWritesIt) {
   struct Form {
     const char* table;
     const char* text;  // 37.4 % of the way
+    const char* sweeping;  // an indeterminate bar
   };
-  const Form forms[] = {{"EN_US", "37%"}, {"EN_GB", "37%"}, {"DE_DE", "37\u00a0%"}, {"FR_FR", "37\u00a0%"},
-                        {"FR_CA", "37\u00a0%"}, {"NL_NL", "37%"}, {"IT_IT", "37%"}, {"ES_ES", "37\u00a0%"},
-                        {"ES_US", "37\u00a0%"}};
+  const Form forms[] = {{"EN_US", "37%", "In progress"},        {"EN_GB", "37%", "In progress"},
+                        {"DE_DE", "37\u00a0%", "In Bearbeitung"}, {"FR_FR", "37\u00a0%", "En cours"},
+                        {"FR_CA", "37\u00a0%", "En cours"},       {"NL_NL", "37%", "Bezig"},
+                        {"IT_IT", "37%", "In corso"},            {"ES_ES", "37\u00a0%", "En curso"},
+                        {"ES_US", "37\u00a0%", "En curso"}};
   // The table the program chose, as it chose it.
   const std::string lang = AppBundle::resourcePath() + "/lang/";
   const std::string table = AppConfig::chooseStringTable(AppConfig::preferredLanguage(), AppConfig::currentCountry(),
@@ -223,6 +228,37 @@ TEST_F(ProgressBarTest, TheBarsPercentageReadsAsTheUsersLanguageWritesIt) {
   bar.setDeterminate(true);
   bar.setProgressValue(0.374f);
   EXPECT_EQ(bar.objProgressBarView().accessibilityValue(), form->text) << table;
+  bar.setDeterminate(false);
+  EXPECT_EQ(bar.objProgressBarView().accessibilityValue(), form->sweeping) << table;
+}
+
+// A sweeping bar measures nothing: while its fill runs to and fro a screen reader reads it as
+// indeterminate with a fixed text, not as a figure that jumps about; the window's own mode
+// decides, from its first turn and when a caller switches it.
+TEST_F(ProgressBarTest, AnIndeterminateBarReadsAFixedTextWhileItSweeps) {
+  ProgressBar bar(kit::Rect(0, 0, 650, 210));
+  bar.setHeader("Reading the meter");
+  bar.startProgressBar();
+  const ProgressBarView& view = bar.objProgressBarView();
+  std::set<float> fills;
+  for (int turn = 0; turn < 60; ++turn) {
+    bar.timerSelector();
+    fills.insert(bar.progressValue());
+    auto range = view.accessibilityRange();
+    ASSERT_TRUE(range);
+    EXPECT_TRUE(range->indeterminate) << "turn " << turn;
+    EXPECT_EQ(view.accessibilityValue(), "In progress") << "turn " << turn;
+  }
+  EXPECT_GT(fills.size(), 50u) << "the fill sweeps";
+  EXPECT_EQ(kit::AccessibleName::of(bar.objProgressBarView()), "Reading the meter");
+  // Once measured, it reads its percentage again; sweeping again, the fixed text.
+  for (const auto& [determinate, read] : {std::pair<bool, const char*>{true, "40%"}, {false, "In progress"}}) {
+    bar.setDeterminate(determinate);
+    bar.setProgressValue(0.4f);
+    EXPECT_EQ(view.accessibilityRange()->indeterminate, !determinate);
+    EXPECT_EQ(view.accessibilityValue(), read);
+  }
+  bar.closeProgressBar();
 }
 
 // An alert that comes while the window runs (a damaged file told during a read) shows alone: the
