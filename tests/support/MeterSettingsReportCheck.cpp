@@ -18,9 +18,8 @@ struct Placed {
 };
 
 // The words of `text` as the PDF's words come: a no-break space parts them too.
-std::vector<std::string> tokens(std::string text) {
-  for (size_t at; (at = text.find("\u00a0")) != std::string::npos;) text.replace(at, 2, " ");
-  std::istringstream in(text);
+std::vector<std::string> tokens(const std::string& text) {
+  std::istringstream in(asPdfText(text));
   std::vector<std::string> out;
   for (std::string word; in >> word;) out.push_back(word);
   return out;

@@ -283,4 +283,9 @@ std::vector<std::string> PdfInspector::crossingWords(int page, double lineGap) c
   return crossing;
 }
 
+std::string asPdfText(std::string text) {
+  for (size_t at; (at = text.find("\u00a0")) != std::string::npos;) text.replace(at, 2, " ");
+  return text;
+}
+
 }  // namespace vantrel_test

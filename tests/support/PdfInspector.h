@@ -108,5 +108,7 @@ long countPixelsAround(const std::string& pngPath, const PdfWord& word, int dpi,
                        const std::function<bool(long colour)>& match);
 // True when each of red, green and blue of `colour` is within `tolerance` of `wanted`'s.
 bool nearColour(long colour, long wanted, int tolerance = 4);
+// `text` as the PDF's text comes out: a no-break space (between a figure and its unit) as a space.
+std::string asPdfText(std::string text);
 
 }  // namespace vantrel_test

@@ -150,7 +150,7 @@ TEST_F(SnapshotScenario, DefaultScenarioSnapshotAsSavedPrintAndBlackAndWhitePdf)
   ASSERT_FALSE(page.notes().observations().empty());
   for (const std::string& note : page.notes().observations()) {
     for (const std::string& line : Notes::wrap(note, 40)) {
-      EXPECT_NE(text.find(line.substr(line.find_first_not_of(' '))), std::string::npos) << line;
+      EXPECT_NE(text.find(vantrel_test::asPdfText(line.substr(line.find_first_not_of(' ')))), std::string::npos) << line;
     }
   }
   // The side panel: the patient and the meter.

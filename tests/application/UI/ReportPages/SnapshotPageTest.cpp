@@ -110,7 +110,7 @@ TEST_F(SnapshotPageTest, SavedPdfShowsTheEnginesFiguresAndTheObservations) {
   ASSERT_FALSE(notes.empty());
   for (const std::string& note : notes) {
     for (const std::string& line : Notes::wrap(note, 40)) {
-      const std::string trimmed = line.substr(line.find_first_not_of(' '));
+      const std::string trimmed = vantrel_test::asPdfText(line.substr(line.find_first_not_of(' ')));
       EXPECT_NE(text.find(trimmed), std::string::npos) << trimmed << "\n" << text;
     }
   }
