@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     port = startMalServer(settings.tcpPort);
   }
   if (port == kMalNetworkFatal) {
-    eprintf(kLogError, "devhubd ends\n");
+    malServerLogFatalEnd();
     return 1;
   }
 

@@ -36,9 +36,6 @@ constexpr int kReadsPerPass = 4;
 // Connections taken in per pass, and asked about in one exchange with the kernel.
 constexpr int kAcceptsPerPass = 64;
 constexpr size_t kReadChunk = 16 * 1024;
-// How long a user's right to log in, once looked up, is taken as it was; how many users' are kept.
-constexpr int64_t kVerdictMs = 1000;
-constexpr size_t kMostVerdicts = 64;
 // Time the listener rests when accepting fails for want of resources.
 constexpr int64_t kListenerRestMs = 200;
 
@@ -363,14 +360,7 @@ bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
     refused_.refuse(user, [] { return std::string("the kernel cannot tell which user connects"); }, nowMs);
     return false;
   }
-  // The user and group databases are read once a second per user, not for every connection
-  // of a user who connects again and again.
-  auto known = verdicts_.find(*user);
-  if (known == verdicts_.end() || nowMs - known->second.atMs >= kVerdictMs) {
-    if (verdicts_.size() >= kMostVerdicts) verdicts_.clear();
-    known = verdicts_.insert_or_assign(*user, Verdict{malUserMayLogIn(*user, meterGroup_), nowMs}).first;
-  }
-  if (known->second.mayLogIn) return true;
+  if (verdicts_.mayLogIn(*user, nowMs)) return true;
   refused_.refuse(user, [&] { return "uid " + std::to_string(*user) + " is not a member of the group " + meterGroupName_; },
                   nowMs);
   return false;

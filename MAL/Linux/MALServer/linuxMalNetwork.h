@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "MALServerMain.h"
+#include "MalLoginVerdicts.h"
 #include "MalRefusedUsers.h"
 #include "MalRepeatedLog.h"
+#include "MalServerPeers.h"
 #include "linuxMalNetworkServer.h"
 #include "malProtocol.h"
 #include "malServerNetwork.h"
@@ -105,11 +107,7 @@ class linuxMalNetwork : public MalServerNetwork {
   std::deque<MalClientId> waitingForLogin_;  // in arrival order
   MalRepeatedLog turnedAway_;
   MalRefusedUsers refused_;
-  struct Verdict {
-    bool mayLogIn;
-    int64_t atMs;
-  };
-  std::map<uint32_t, Verdict> verdicts_;  // users looked up lately
+  MalLoginVerdicts verdicts_{[this](uint32_t user) { return malUserMayLogIn(user, meterGroup_); }};
 
   std::mutex handledLock_;
   std::vector<std::pair<MalClientId, bool>> handled_;
