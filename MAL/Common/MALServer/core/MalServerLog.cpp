@@ -7,3 +7,5 @@ void malServerSetLogLevel(bool debug) {
   eprintfLimitRate(1, kMalServerLogEventBytesPerSecond, kMalServerLogEventBurstBytes);
   eprintfLimitRate(0, kMalServerLogDetailBytesPerSecond, kMalServerLogDetailBurstBytes);
 }
+
+void malServerLogFatalEnd() { eprintf(kLogError, "devhubd ends\n"); }

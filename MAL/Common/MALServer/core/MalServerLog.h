@@ -18,3 +18,7 @@ constexpr size_t kMalServerLogDetailBurstBytes = 1024 * 1024;
 
 // Sets the log's level (the debug level, or the default one) and its budgets.
 void malServerSetLogLevel(bool debug);
+// The last line of a server that cannot go on (its installation, prefs, keys or port refused):
+// "devhubd ends", at the level of the program's own errors, which neither the default level nor
+// the budgets leave out.
+void malServerLogFatalEnd();
