@@ -169,4 +169,25 @@ TEST(AccessibleName, EveryControlOfTheBoxIsNamedOnce) {
   }
 }
 
+// A label the screen hides (one of two texts that take turns in a place) names nothing: the field
+// beside it is called by the nearest label that shows, or by none, and by the hidden one once it
+// shows again.
+TEST(AccessibleName, AHiddenLabelNamesNoFieldBesideIt) {
+  auto box = std::make_shared<View>(Rect(0, 0, 400, 100));
+  auto shown = std::make_shared<Label>(Rect(10, 40, 100, 20), "Lower target");
+  auto hidden = std::make_shared<Label>(Rect(120, 40, 80, 20), "Old target");
+  auto beside = std::make_shared<TextField>(Rect(210, 38, 80, 24), "70");
+  auto alone = std::make_shared<TextField>(Rect(210, 70, 80, 24), "Maria");
+  auto hiddenAbove = std::make_shared<Label>(Rect(210, 95, 80, 5), "Name");
+  for (const std::shared_ptr<View>& view : std::vector<std::shared_ptr<View>>{shown, hidden, beside, alone, hiddenAbove}) box->addSubview(view);
+  hidden->setHidden(true);
+  hiddenAbove->setHidden(true);
+  EXPECT_EQ(nameOf(*beside), "Lower target") << "the nearer label is hidden";
+  EXPECT_EQ(nameOf(*alone), "") << "its only label is hidden";
+  hidden->setHidden(false);
+  hiddenAbove->setHidden(false);
+  EXPECT_EQ(nameOf(*beside), "Old target");
+  EXPECT_EQ(nameOf(*alone), "Name");
+}
+
 }  // namespace

@@ -272,6 +272,38 @@ TEST_F(KeyboardTest, AWindowOpenedFromAControlGivesItTheKeyboardBackWhenItGoes) 
   }
 }
 
+// The opener is taken from the event that shows the window, never from an earlier one: a control
+// that lost the keyboard before (Save, disabled by its own action) gets nothing back from a
+// window another control opened later by a click, which leaves no control the keyboard.
+TEST_F(KeyboardTest, AWindowGivesTheKeyboardBackOnlyToTheControlThatHadItAtTheEventThatOpenedIt) {
+  w.push->setAction([](Control& save) { save.setEnabled(false); });
+  win().makeFirstResponder(w.push.get());
+  EventInjector::pressKey(win(), Key::Return);
+  ASSERT_EQ(win().firstResponder(), nullptr) << "Save kept the keyboard as it was disabled";
+  w.push->setEnabled(true);
+  ASSERT_EQ(win().firstResponder(), nullptr);
+
+  std::unique_ptr<Window> popup = std::make_unique<Window>(Rect(300, 300, 200, 100), Window::Titled);
+  auto cancel = std::make_shared<Button>(Rect(100, 10, 80, 30), "Cancel");
+  cancel->setKeyEquivalent(Key::Escape);
+  cancel->setAction([&](Control&) {
+    popup->close();
+    if (Application::shared().modalWindow() == popup.get()) Application::shared().stopModal();
+  });
+  popup->contentView().addSubview(cancel);
+  View* keyboardAtOpening = w.push.get();
+  w.toggle->setAction([&](Control&) {
+    keyboardAtOpening = win().firstResponder();
+    Application::performOnMainThread([&] { EventInjector::pressKey(*popup, Key::Escape); });
+    Application::shared().runModalForWindow(*popup);
+  });
+  EventInjector::click(*w.toggle);
+  ASSERT_EQ(keyboardAtOpening, nullptr) << "the click gave a control the keyboard: the case tests nothing";
+  EXPECT_FALSE(popup->isVisible()) << "the window is still up";
+  EXPECT_TRUE(win().isKeyWindow());
+  EXPECT_NE(win().firstResponder(), w.push.get()) << "Save, which lost the keyboard an event before, got it back";
+}
+
 // A file panel opened from a button gives it the keyboard when it is answered, cancelled or
 // not, run modally or as a sheet: also when a screen reader pressed the button while the keyboard
 // was in a field, and when the button's action disabled it while the panel was up.
