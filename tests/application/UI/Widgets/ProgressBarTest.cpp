@@ -262,25 +262,36 @@ TEST_F(ProgressBarTest, AnIndeterminateBarReadsAFixedTextWhileItSweeps) {
 }
 
 // An alert that comes while the window runs (a damaged file told during a read) shows alone: the
-// window steps aside and comes back once the alert is answered, unless it ended meanwhile.
+// window steps aside and comes back once the alert is answered, unless it ended meanwhile: closed,
+// or its session aborted from outside (the meter watch) with its next turn not come yet.
 TEST_F(ProgressBarTest, AnAlertDuringTheWindowShowsAloneAndTheWindowComesBackAfterIt) {
-  for (const bool endsMeanwhile : {false, true}) {
-    SCOPED_TRACE(endsMeanwhile ? "the window ends under the alert" : "the window still runs");
+  enum class End { None, Closed, Aborted };
+  struct Case {
+    const char* what;
+    End end;
+  };
+  for (const Case& c : {Case{"the window still runs", End::None}, Case{"the window ends under the alert", End::Closed},
+                        Case{"the window's session is aborted as the alert comes", End::Aborted}}) {
+    SCOPED_TRACE(c.what);
     ProgressBar bar(kit::Rect(0, 0, 650, 210));
     bar.setHeader("Reading the meter");
     bar.startProgressBar();
+    if (c.end == End::Aborted) kit::Application::shared().abortModal();
     AlertBox alert(kit::Rect(0, 0, 400, 150));
     alert.createMyAlertBoxWithButton(1, "Some settings could not be read", "", "OK", "", "", false);
     alert.beginAlertBox();
     EXPECT_TRUE(alert.alertWindow()->isVisible());
     EXPECT_FALSE(bar.progressWindow().isVisible()) << "nothing shows behind the alert";
-    EXPECT_TRUE(bar.isRunning());
-    app_.advance(10);
-    EXPECT_FALSE(bar.progressWindow().isVisible()) << "the turns leave it where it is";
-    if (endsMeanwhile) bar.closeProgressBar();
+    if (c.end != End::Aborted) {
+      EXPECT_TRUE(bar.isRunning());
+      app_.advance(10);
+      EXPECT_FALSE(bar.progressWindow().isVisible()) << "the turns leave it where it is";
+    }
+    if (c.end == End::Closed) bar.closeProgressBar();
+    EXPECT_EQ(bar.ended(), c.end != End::None);
     ASSERT_TRUE(AppHarness::click(*alert.firstButton()));
     EXPECT_FALSE(alert.alertWindow()->isVisible());
-    EXPECT_EQ(bar.progressWindow().isVisible(), !endsMeanwhile);
+    EXPECT_EQ(bar.progressWindow().isVisible(), c.end == End::None);
     bar.closeProgressBar();
   }
 }
