@@ -14,6 +14,7 @@
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "PanelTexts.h"
+#include "PictureNotKeptAlert.h"
 #include "ScreenContext.h"
 
 namespace {
@@ -222,8 +223,10 @@ void CropViewController::showPictureRefused(const std::string& reason) {
   alert->beginAlertBox();
 }
 
-void CropViewController::closePictureRefused() {
-  if (refusedAlert_ && refusedAlert_->isOpen()) refusedAlert_->closeAlertBox();
+void CropViewController::closeAlerts() {
+  for (AlertBox* alert : {refusedAlert_.get(), notKeptAlert_.get()}) {
+    if (alert != nullptr && alert->isOpen()) alert->closeAlertBox();
+  }
 }
 
 void CropViewController::imageAddedToView() {
@@ -242,9 +245,12 @@ void CropViewController::stepSlider(double by) {
 }
 
 void CropViewController::setPictureButtonAction() {
-  std::shared_ptr<kit::Image> picture;
-  if (objCropView_->saveCropedImageToFile()) picture = objCropView_->cropedImage();
-  end(picture);
+  if (!objCropView_->saveCropedImageToFile()) {
+    // Nothing was kept: the window stays, with its picture, for another try or Cancel.
+    notKeptAlert_ = PictureNotKeptAlert::show(PictureNotKeptAlert::kSetPictureText, PictureNotKeptAlert::kSetPictureDetailText);
+    return;
+  }
+  end(objCropView_->cropedImage());
   cropWindow_->close();
 }
 
@@ -262,8 +268,8 @@ void CropViewController::windowWillClose(kit::Window&) { end(nullptr); }
 
 void CropViewController::end(std::shared_ptr<kit::Image> picture) {
   if (!modalRunning_) return;
-  // The refusal belongs to the window and goes first: the run aborted is then the window's.
-  closePictureRefused();
+  // Its alerts belong to the window and go first: the run aborted is then the window's.
+  closeAlerts();
   kit::Application::shared().abortModal();
   finish(std::move(picture));
 }
@@ -274,7 +280,7 @@ void CropViewController::finish(std::shared_ptr<kit::Image> picture) {
   // A picture still decoding belongs to this run of the window only.
   decoding_ = false;
   ++decodeTicket_;
-  closePictureRefused();
+  closeAlerts();
   cropWindow_->orderOut();
   if (callerObject_ != nullptr) callerObject_->setMyPictureImage(std::move(picture));
 }

@@ -3,7 +3,8 @@
 // opens a picture file (Choose, or a click in the frame; the open panel runs as a sheet on the
 // window), zooms it with the slider or the minus and plus buttons, drags it under the frame and
 // presses Set Picture. The framed part then becomes the custom theme bitmap and its preview, and
-// the caller gets the grey picture through setMyPictureImage. Cancel and the window's close
+// the caller gets the grey picture through setMyPictureImage; when they cannot be kept, an alert
+// says so and the window stays with its picture (PictureNotKeptAlert). Cancel and the window's close
 // button both hand it nothing (null), so the caller always learns how the window ended.
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ class CropViewController : public kit::WindowDelegate, public CropView::Owner {
   kit::Slider& slider() const { return *slider_; }
   // The alert that tells why a chosen file gave no picture (null before one was refused).
   AlertBox* pictureRefusedAlert() const { return refusedAlert_.get(); }
+  // The alert that tells Set Picture could not keep the picture (null before one failed).
+  AlertBox* pictureNotKeptAlert() const { return notKeptAlert_.get(); }
   // A chosen file is being decoded; the window answers meanwhile, Set Picture and zoom are off.
   bool isDecoding() const { return decoding_; }
 
@@ -75,7 +78,8 @@ class CropViewController : public kit::WindowDelegate, public CropView::Owner {
   void enableZoom(bool enabled);
   // Tells the user why the chosen file gave no picture.
   void showPictureRefused(const std::string& reason);
-  void closePictureRefused();
+  // Closes the window's alerts that are still up.
+  void closeAlerts();
   // Ends the modal loop and hides the window; the caller gets `picture` (null: nothing set).
   void end(std::shared_ptr<kit::Image> picture);
   // The same once the loop has ended by itself.
@@ -87,7 +91,7 @@ class CropViewController : public kit::WindowDelegate, public CropView::Owner {
   std::shared_ptr<kit::Button> minusButton_, plusButton_;
   std::shared_ptr<kit::Slider> slider_;
   std::shared_ptr<CropView> objCropView_;
-  std::unique_ptr<AlertBox> refusedAlert_;
+  std::unique_ptr<AlertBox> refusedAlert_, notKeptAlert_;
   bool modalRunning_ = false;
   bool decoding_ = false;
   // Tells each decode apart: a decode that a later choice or the window's end overtook is dropped.

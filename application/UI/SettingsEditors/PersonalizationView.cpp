@@ -11,6 +11,7 @@
 #include "LocalizedFormat.h"
 #include "MeterWriteStage.h"
 #include "PictureFile.h"
+#include "PictureNotKeptAlert.h"
 #include "ScreenContext.h"
 #include "fileio.h"
 #include "stDeviceObject.h"
@@ -22,7 +23,6 @@ constexpr int kSubHeaderText = 1292;
 constexpr int kDefaultText = 1198;
 constexpr int kMyPictureText = 1538;
 constexpr int kPictureName = 9551;  // "Picture %@": a stock picture's tile for screen readers
-constexpr int kOkText = 1202;
 constexpr int kTilesInARow = 4;
 constexpr int kRows = 5;
 // The My Picture tile takes clicks again this long after the crop window closed.
@@ -71,14 +71,7 @@ PersonalizationView::PersonalizationView(const kit::Rect& frame)
 // The screen works on without the files: the person learns why My Picture lacks the meter's
 // picture and that nothing else is lost.
 void PersonalizationView::tellPictureNotKept() {
-  GlobalVariableClass& gv = screen::state();
-  notKeptAlert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
-  notKeptAlert_->createMyAlertBoxWithButton(
-      1, screen::text(kNotKeptText), localizedFormat(screen::text(kNotKeptDetailText), {CustomThemeFiles::folder()}),
-      screen::text(kOkText), "", "", false);
-  AlertBox* shown = notKeptAlert_.get();
-  shown->setAction_FirstButton([shown] { shown->closeAlertBox(); });
-  shown->beginAlertBox();
+  notKeptAlert_ = PictureNotKeptAlert::show(kNotKeptText, kNotKeptDetailText);
 }
 
 PersonalizationView::~PersonalizationView() {

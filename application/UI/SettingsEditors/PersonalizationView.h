@@ -17,6 +17,7 @@
 #include "CustomBox.h"
 #include "CustomLabel.h"
 #include "MyReportImageView.h"
+#include "PictureNotKeptAlert.h"
 #include "Timer.h"
 #include "WriteBackEditor.h"
 
@@ -29,8 +30,8 @@ class PersonalizationView : public WriteBackEditor, private MyReportImageViewDel
   static constexpr int kDefaultTheme = 17;
   static constexpr int kMyPictureTheme = 0;
   // The alert when the meter's picture could not be written to the user's folder.
-  static constexpr int kNotKeptText = 9660;
-  static constexpr int kNotKeptDetailText = 9661;
+  static constexpr int kNotKeptText = PictureNotKeptAlert::kMeterPictureText;
+  static constexpr int kNotKeptDetailText = PictureNotKeptAlert::kMeterPictureDetailText;
 
   explicit PersonalizationView(const kit::Rect& frame);
   ~PersonalizationView() override;
