@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -85,8 +86,12 @@ std::string CustomThemeFiles::existingPreviewPath() {
 void CustomThemeFiles::deleteCustomThemeFiles() {
   std::string reason;
   if (checkedFolder(reason).empty()) return;
-  unlink(bitmapPath().c_str());
-  unlink(previewPath().c_str());
+  for (const std::string& path : {bitmapPath(), previewPath()}) {
+    // What stays there (a folder is never emptied on a guess) would fail the next write: said.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      eprintf(1, "The custom picture %s is left where it is: %s\n", path.c_str(), strerror(errno));
+    }
+  }
 }
 
 bool CustomThemeFiles::holdsPicture(const stDeviceObject& device) {

@@ -23,7 +23,8 @@ class CustomThemeFiles {
   static std::string existingBitmapPath();
   static std::string existingPreviewPath();
 
-  // Removes both files from the user's folder (a missing file is no failure).
+  // Removes both files from the user's folder (a missing file is no failure); anything else that
+  // cannot be removed (a folder standing there) is left and said in the log.
   static void deleteCustomThemeFiles();
 
   // The picture the meter holds, as the personalisation screen shows it: when the device data

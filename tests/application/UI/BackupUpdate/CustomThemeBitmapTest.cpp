@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BackupTestDevice.h"
+#include "CapturedLog.h"
 #include "CustomThemeBitmap.h"
 #include "CustomThemeFiles.h"
 #include "OtherUser.h"
@@ -286,6 +287,27 @@ TEST(CustomThemeFiles, PicturesLiveInTheUsersFolderAndOnlyUsableOnesReachTheMete
   std::memset(device->sz_CustomThemeData_$custthm, 0, 4);
   EXPECT_FALSE(CustomThemeFiles::writeFromDevice(*device));
   EXPECT_TRUE(std::filesystem::exists(CustomThemeFiles::bitmapPath()));
+}
+
+// A folder standing where either file goes is not removed with what it holds when the files are
+// deleted (at every start): it is left, and said in the log, once each time; the other file goes.
+TEST(CustomThemeFiles, AFolderWhereAPictureGoesIsLeftAndSaidWhenTheFilesAreDeleted) {
+  for (const bool atBitmap : {true, false}) {
+    SCOPED_TRACE(atBitmap ? "hs17.bmp" : "hs18.png");
+    TempRoot root;
+    const std::string folderAt = atBitmap ? CustomThemeFiles::bitmapPath() : CustomThemeFiles::previewPath();
+    const std::string file = atBitmap ? CustomThemeFiles::previewPath() : CustomThemeFiles::bitmapPath();
+    ASSERT_TRUE(std::filesystem::create_directories(folderAt + "/kept"));
+    std::filesystem::permissions(CustomThemeFiles::folder(), std::filesystem::perms::owner_all);
+    writeFile(file, "picture");
+    vantrel_test::captureLog();
+    CustomThemeFiles::deleteCustomThemeFiles();
+    const std::string log = vantrel_test::capturedLog();
+    EXPECT_TRUE(std::filesystem::is_directory(folderAt + "/kept")) << "the folder and what it holds stay";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(log.find("The custom picture " + folderAt + " is left where it is: "), std::string::npos) << log;
+    EXPECT_EQ(log.find(file), std::string::npos) << log;
+  }
 }
 
 // The user's own folder that others could enter is narrowed to 0700 before its picture is used.
