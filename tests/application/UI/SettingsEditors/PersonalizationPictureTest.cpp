@@ -221,7 +221,7 @@ TEST_F(SetPictureTest, APictureThatCannotBeKeptIsToldAndTheWindowStaysWithIt) {
             seen.setPictureAfter = crop.isOpen() && crop.setPictureButton().isEnabled() && crop.cropView().hasImage();
             AppHarness::click(crop.cancelButton());
           }}});
-    view->iconMyPictureEditClicked();
+    view->iconMyPictureEditClicked();  // the tile's edit control: opens the window whatever is there
     ASSERT_EQ(driver.done(), (std::vector<std::string>{"chose", "set"})) << name;
     EXPECT_FALSE(view->cropViewController()->isOpen());
     EXPECT_EQ(bothFilesKept(), writable);
