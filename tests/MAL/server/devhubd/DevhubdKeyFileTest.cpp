@@ -4,10 +4,8 @@
 // serves. Where it cannot be set aside (the server's folder is not writable, or not the server's
 // own), the server ends without serving and leaves the file where it is for the administrator.
 #include <filesystem>
-#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +24,6 @@ const std::string kGoodKeys =
     "readWriteKey 00112233445566ff\r\nreadOnlyKey 10112233445566ff\r\nlaunchKey 20112233445566ff\r\n";
 
 std::string portArgument() { return std::to_string(DevhubdServer::freePort()); }
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The shared damage table, and a file longer than the key reader takes.
 std::vector<DamagedFileCase> keyFileCases() {
@@ -70,7 +61,7 @@ TEST(DevhubdKeyFile, ADamagedKeyFileIsSetAsideAndNewKeysServe) {
     EXPECT_NE(log.find("Key file [" + path + "] "), std::string::npos) << log;
     EXPECT_NE(log.find(": it is kept as [" + kept[0].string() + "] and new keys are made"), std::string::npos) << log;
     if (c.kind == fs::file_type::symlink) {
-      EXPECT_EQ(readFile(path + ".good-copy"), kGoodKeys) << "the link's target is untouched";
+      EXPECT_EQ(readBytes(path + ".good-copy"), kGoodKeys) << "the link's target is untouched";
     }
 
     // A new key file as for a missing one: the server's own, 0640 to the key group, new keys.
@@ -82,8 +73,8 @@ TEST(DevhubdKeyFile, ADamagedKeyFileIsSetAsideAndNewKeysServe) {
     EXPECT_EQ(st.st_gid, gid);
     const MalLoginKeys keys = server.keys();
     EXPECT_FALSE(keys.readWrite == MalKey{});
-    EXPECT_EQ(readFile(path).find("00112233445566ff"), std::string::npos) << "keys of its own, not the old ones";
-    const std::string text = readFile(path);
+    EXPECT_EQ(readBytes(path).find("00112233445566ff"), std::string::npos) << "keys of its own, not the old ones";
+    const std::string text = readBytes(path);
     EXPECT_EQ(log.find(text.substr(text.find(' ') + 1, 16)), std::string::npos) << "keys are never logged";
     for (const MalKey* key : {&keys.readWrite, &keys.readOnly, &keys.launch}) {
       MalRawClient client;
@@ -133,7 +124,7 @@ TEST(DevhubdKeyFile, AKeyFileThatCannotBeSetAsideEndsTheServerAndStays) {
     const std::string log = server.log();
     EXPECT_NE(log.find(c.told), std::string::npos) << log;
     EXPECT_EQ(log.find("new keys are made"), std::string::npos) << log;
-    EXPECT_EQ(readFile(path), randomBytes()) << "left as it is for the administrator";
+    EXPECT_EQ(readBytes(path), randomBytes()) << "left as it is for the administrator";
     EXPECT_TRUE(keptAside(path).empty());
     chmod(folder.c_str(), 0755);
   }
