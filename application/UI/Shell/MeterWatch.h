@@ -130,6 +130,7 @@ class MeterWatch {
   AlertBox* alert2() const { return alert2_.get(); }
   // The alert about a program of another user on the device server's port, while it is told.
   AlertBox* portHolderAlert() const { return portHolderAlert_.get(); }
+  // The alert about a key file this person cannot use, while it is told.
   AlertBox* keyFileAlert() const { return keyFileAlert_.get(); }
   bool commandFlag() const { return commandFlag_; }
   int intialValue() const { return intialValue_; }

@@ -323,6 +323,27 @@ TEST_F(DamagedKeyFileEndToEnd, TheRunningProgramTakesTheNewKeysOfARestartedServe
   expectNoKeyProblem();
 }
 
+// Where devhubd could not replace the key file (its folder not its own or not writable, so it
+// ended: no server runs), the program tells the person in plain words that the meters cannot be
+// used and the one command an administrator runs, and leaves the file alone.
+TEST_F(DamagedKeyFileEndToEnd, WhereDevhubdCouldNotReplaceItTheProgramSaysWhatAnAdministratorRuns) {
+  ASSERT_NO_FATAL_FAILURE(damageKeyFile(keyFileCase("random bytes")));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(screen_.waitForText("Vantrel Obrixa cannot use the meters.", "", kWaitMs));
+  auto message = screen_.waitFor(
+      [](const ScreenControl& c) { return c.text.find("sudo dpkg-reconfigure vantrel-obrixa") != std::string::npos; }, kWaitMs);
+  ASSERT_TRUE(message) << "no command on the screen";
+  EXPECT_NE(message->text.find("your meter cannot be read just now"), std::string::npos) << message->text;
+  EXPECT_EQ(message->text.find("malformed"), std::string::npos) << "the reason is the log's: " << message->text;
+  EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
+  ASSERT_NO_FATAL_FAILURE(closeMessage());
+  EXPECT_EQ(readBytes(keys_), randomBytes()) << "the key file is left for devhubd";
+  EXPECT_TRUE(keptAside(keys_).empty());
+  const std::string log = endProgram();
+  EXPECT_NE(log.find("cannot log in to the device server: the key file [" + keys_ + "] is malformed"), std::string::npos)
+      << log;
+}
+
 // A FIFO among the desktop's files that GTK reads as the windows start (no writer will ever come):
 // the program comes up on GTK's standard settings, says so in its log, and the reports work.
 class DesktopFilesEndToEnd : public DamagedFilesEndToEnd {};
