@@ -269,9 +269,8 @@ class DamagedKeyFileEndToEnd : public DamagedFilesEndToEnd {
     const std::vector<fs::path> kept = keptAside(keys_);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(fs::symlink_status(kept[0]).type(), damage.kind);
-    EXPECT_NE(server_.log().find("Key file [" + keys_ + "] "), std::string::npos) << server_.log();
-    EXPECT_NE(server_.log().find("it is kept as [" + kept[0].string() + "] and new keys are made"), std::string::npos)
-        << server_.log();
+    EXPECT_TRUE(server_.waitForLog("Key file [" + keys_ + "] ")) << server_.log();
+    EXPECT_TRUE(server_.waitForLog("it is kept as [" + kept[0].string() + "] and new keys are made")) << server_.log();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(keys_))) << "new keys";
   }
 

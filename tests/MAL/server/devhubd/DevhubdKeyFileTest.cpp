@@ -57,9 +57,9 @@ TEST(DevhubdKeyFile, ADamagedKeyFileIsSetAsideAndNewKeysServe) {
     const std::vector<fs::path> kept = keptAside(path);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kind);
-    const std::string log = server.log();
-    EXPECT_NE(log.find("Key file [" + path + "] "), std::string::npos) << log;
-    EXPECT_NE(log.find(": it is kept as [" + kept[0].string() + "] and new keys are made"), std::string::npos) << log;
+    // The log is written behind the server's work: its line is waited for.
+    EXPECT_TRUE(server.waitForLog("Key file [" + path + "] ")) << server.log();
+    EXPECT_TRUE(server.waitForLog(": it is kept as [" + kept[0].string() + "] and new keys are made")) << server.log();
     if (c.kind == fs::file_type::symlink) {
       EXPECT_EQ(readBytes(path + ".good-copy"), kGoodKeys) << "the link's target is untouched";
     }
@@ -74,14 +74,14 @@ TEST(DevhubdKeyFile, ADamagedKeyFileIsSetAsideAndNewKeysServe) {
     const MalLoginKeys keys = server.keys();
     EXPECT_FALSE(keys.readWrite == MalKey{});
     EXPECT_EQ(readBytes(path).find("00112233445566ff"), std::string::npos) << "keys of its own, not the old ones";
-    const std::string text = readBytes(path);
-    EXPECT_EQ(log.find(text.substr(text.find(' ') + 1, 16)), std::string::npos) << "keys are never logged";
     for (const MalKey* key : {&keys.readWrite, &keys.readOnly, &keys.launch}) {
       MalRawClient client;
       ASSERT_TRUE(client.connect(server.port()));
       EXPECT_EQ(client.login(*key), 0) << "the server serves";
     }
     EXPECT_EQ(server.stop(), 0);
+    const std::string text = readBytes(path);
+    EXPECT_EQ(server.log().find(text.substr(text.find(' ') + 1, 16)), std::string::npos) << "keys are never logged";
 
     // The next start is clean: the same keys, nothing more set aside.
     ASSERT_TRUE(server.start({"-p", portArgument()})) << server.log();
@@ -128,6 +128,32 @@ TEST(DevhubdKeyFile, AKeyFileThatCannotBeSetAsideEndsTheServerAndStays) {
     EXPECT_TRUE(keptAside(path).empty());
     chmod(folder.c_str(), 0755);
   }
+}
+
+// The server runs as a user of its own and finds a key file it may not read (another user's,
+// 0600, in the server's own folder): that is damage to it as well, kept aside and replaced.
+TEST(DevhubdKeyFile, AKeyFileTheServerMayNotReadIsSetAsideAndReplaced) {
+  if (!OtherUser::available()) GTEST_SKIP() << "needs root, to run the server as a user of its own";
+  const uid_t serverUser = OtherUser::id();
+  DevhubdServer server;
+  const std::string path = server.path(kKeys);
+  fs::create_directories(server.path("/Library/Preferences"));
+  server.setUser(serverUser, serverUser);
+  ASSERT_TRUE(writeBytes(path, kGoodKeys));
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);  // root's
+  ASSERT_TRUE(server.start({"-p", portArgument()})) << server.log();
+  const std::vector<fs::path> kept = keptAside(path);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readBytes(kept[0]), kGoodKeys);
+  EXPECT_TRUE(server.waitForLog("Key file [" + path + "] cannot be read (Permission denied)")) << server.log();
+  struct stat st {};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, serverUser) << "the server's own";
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  MalRawClient client;
+  ASSERT_TRUE(client.connect(server.port()));
+  EXPECT_EQ(client.login(server.keys().readWrite), 0);
+  EXPECT_EQ(server.stop(), 0);
 }
 
 }  // namespace
