@@ -84,7 +84,7 @@ void MALClient::refreshInstallationKey() {
   const bool read = status == MalKeyFileStatus::kRead;
   Lock guard(slotsLock_);
   if (installationKey_ == nullptr) return;
-  keyRefused_ = status == MalKeyFileStatus::kRefused;
+  keyStatus_ = status;
   memcpy(key_, (keys.*installationKey_).bytes, kMalKeyLength);  // zero when not read: refused
   if (read) {
     keyProblem_.clear();
@@ -133,7 +133,13 @@ void MALClient::setAnswerTimeout(unsigned ms) {
 
 std::string MALClient::keyProblem() const {
   Lock guard(slotsLock_);
-  return keyRefused_ ? keyProblem_ : std::string();
+  const bool refused = keyStatus_ == MalKeyFileStatus::kDenied || keyStatus_ == MalKeyFileStatus::kRefused;
+  return refused ? keyProblem_ : std::string();
+}
+
+bool MALClient::keyFileDamaged() const {
+  Lock guard(slotsLock_);
+  return keyStatus_ == MalKeyFileStatus::kRefused;
 }
 
 std::optional<MALClient::PortHolder> MALClient::portHolder() const {

@@ -44,23 +44,33 @@ bool fail(std::string* reason, const std::string& why) {
   return false;
 }
 
-// Reads the whole key file; false with the reason.
-bool readKeyFile(std::string& text, std::string* reason) {
+MalKeyFileStatus refuse(std::string* reason, const std::string& why, MalKeyFileStatus status) {
+  fail(reason, why);
+  return status;
+}
+
+// What stands at the key file's path when it cannot be opened: missing, denied to this user
+// (saying which group may read it) or damaged.
+MalKeyFileStatus unopened(int error, std::string* reason) {
+  struct stat st {};
+  const bool there = lstat(malKeyFilePath().c_str(), &st) == 0;
+  std::string why = std::string("cannot be read (") + strerror(error) + ")";
+  if (!there && errno == ENOENT) return refuse(reason, why, MalKeyFileStatus::kMissing);
+  if (error == ELOOP) return refuse(reason, "is a link", MalKeyFileStatus::kRefused);
+  if (error != EACCES) return refuse(reason, why, MalKeyFileStatus::kRefused);
+  // Who may use the meters is who may read this file: say which group that is.
+  group entry {};
+  group* owners = nullptr;
+  char names[4096];
+  if (there) getgrgid_r(st.st_gid, &entry, names, sizeof names, &owners);
+  if (owners != nullptr) why += std::string(": only members of the group ") + owners->gr_name + " may use the meters";
+  return refuse(reason, why, MalKeyFileStatus::kDenied);
+}
+
+// Reads the whole key file: kRead with its text, else what stands there, with the reason.
+MalKeyFileStatus readKeyFile(std::string& text, std::string* reason) {
   int fd = open(malKeyFilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ELOOP) return fail(reason, "is a link");
-    const int error = errno;
-    std::string why = std::string("cannot be read (") + strerror(error) + ")";
-    // Who may use the meters is who may read this file: say which group that is.
-    struct stat st {};
-    group entry {};
-    group* owners = nullptr;
-    char names[4096];
-    if (error == EACCES && stat(malKeyFilePath().c_str(), &st) == 0)
-      getgrgid_r(st.st_gid, &entry, names, sizeof names, &owners);
-    if (owners != nullptr) why += std::string(": only members of the group ") + owners->gr_name + " may use the meters";
-    return fail(reason, why);
-  }
+  if (fd < 0) return unopened(errno, reason);
   struct stat st {};
   bool ok = fstat(fd, &st) == 0;
   if (!ok || !S_ISREG(st.st_mode)) {
@@ -77,7 +87,7 @@ bool readKeyFile(std::string& text, std::string* reason) {
     else text.assign(buffer, static_cast<size_t>(n));
   }
   close(fd);
-  return ok;
+  return ok ? MalKeyFileStatus::kRead : MalKeyFileStatus::kRefused;
 }
 }  // namespace
 
@@ -136,10 +146,7 @@ std::optional<uint32_t> malKeyFileOwner() {
 
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason) {
   std::string text;
-  if (!readKeyFile(text, reason)) {
-    struct stat st {};
-    bool missing = lstat(malKeyFilePath().c_str(), &st) != 0 && errno == ENOENT;
-    return missing ? MalKeyFileStatus::kMissing : MalKeyFileStatus::kRefused;
-  }
+  const MalKeyFileStatus status = readKeyFile(text, reason);
+  if (status != MalKeyFileStatus::kRead) return status;
   return malParseLoginKeys(text, keys, reason) ? MalKeyFileStatus::kRead : MalKeyFileStatus::kRefused;
 }

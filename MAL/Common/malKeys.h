@@ -24,11 +24,12 @@ struct MalLoginKeys {
 std::string malKeyFilePath();
 constexpr size_t kMalKeyFileMaxBytes = 4096;
 
-enum class MalKeyFileStatus { kRead, kMissing, kRefused };
+// kDenied: the file is there but this user may not open it (a person outside the meters' group);
+// kRefused: it is damaged (a link, not a regular file, unreadable, too large or malformed).
+enum class MalKeyFileStatus { kRead, kMissing, kDenied, kRefused };
 
-// Reads the key file into `keys`. kMissing when there is none; kRefused, with the reason, when
-// it is a link, not a regular file, cannot be read, is larger than kMalKeyFileMaxBytes or is
-// malformed (then `keys` is left alone).
+// Reads the key file into `keys`. kMissing when there is none; kDenied or kRefused, with the
+// reason, when it cannot be used (then `keys` is left alone).
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason);
 
 // The user that owns the key file (the device server's user, who made it), or empty when there

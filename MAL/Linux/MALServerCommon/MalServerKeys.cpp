@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "DamagedFile.h"
 #include "VantrelPath.h"
 #include "fileio.h"
 
@@ -34,6 +35,19 @@ int groupNamed(const std::string& name) {
   struct group* found = nullptr;
   if (getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return -1;
   return static_cast<int>(found->gr_gid);
+}
+
+// A key file that cannot be used is kept beside itself (a link as the link), so that new keys
+// take its place; false when it cannot be moved.
+bool setKeyFileAside(const std::string& path, const std::string& reason) {
+  const std::string kept = DamagedFile::setAside(path);
+  if (kept.empty()) {
+    eprintf(1, "Key file [%s] refused: it %s and cannot be set aside (%s); no client can log in\n", path.c_str(),
+            reason.c_str(), strerror(errno));
+    return false;
+  }
+  eprintf(1, "Key file [%s] %s: it is kept as [%s] and new keys are made\n", path.c_str(), reason.c_str(), kept.c_str());
+  return true;
 }
 
 int groupOf(const char* path) {
@@ -66,9 +80,10 @@ bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName) {
   std::string reason;
   switch (malReadLoginKeys(keys, &reason)) {
     case MalKeyFileStatus::kRead: return true;
+    case MalKeyFileStatus::kDenied:
     case MalKeyFileStatus::kRefused:
-      eprintf(1, "Key file [%s] refused: it %s; no client can log in\n", path.c_str(), reason.c_str());
-      return false;
+      if (!setKeyFileAside(path, reason)) return false;
+      break;
     case MalKeyFileStatus::kMissing: break;
   }
   int group = groupName.empty() ? malDefaultKeyGroup() : groupNamed(groupName);

@@ -47,6 +47,11 @@ constexpr int kFirmwareFailedText = 1552;
 constexpr int kOkText = 1202;
 constexpr int kMetersRefusedText = 9511;
 constexpr int kPortHeldText = 9512;
+constexpr int kKeyFileDamagedText = 9513;
+// What an administrator runs when the device server could not replace a damaged key file: the
+// package's set-up makes the server's folders its own again and restarts it, and the server sets
+// the file aside and makes new keys as it starts.
+constexpr char kRepairCommand[] = "sudo dpkg-reconfigure vantrel-obrixa";
 constexpr unsigned kReportMealEvents = 6114;
 constexpr unsigned kReportMeterSettings = 6115;
 constexpr int kMeterScreen = 1, kWelcomeScreen = 0, kReportScreen = 2;
@@ -258,13 +263,23 @@ void MeterWatch::endOfTick() {
 }
 
 void MeterWatch::tellKeyFileProblem() {
-  if (keyFileProblemTold_ || (host() != nullptr && host()->splashShowing())) return;
+  if (host() != nullptr && host()->splashShowing()) return;
   const OQMALClient* client = state().malClient();
   const std::string problem = client != nullptr ? client->keyProblem() : std::string();
-  if (problem.empty()) return;
+  if (problem.empty()) {
+    // The key file is read again (the device server replaced it): what was told no longer holds.
+    if (keyFileAlert_ && keyFileAlert_->isOpen()) keyFileAlert_->closeAlertBox();
+    keyFileAlert_.reset();
+    keyFileProblemTold_ = false;
+    return;
+  }
+  if (keyFileProblemTold_) return;
   keyFileProblemTold_ = true;
-  keyFileAlert_ = UpdateNotice::show(kit::Rect(300, 50, 520, 170), text(kMetersRefusedText),
-                                     "The device server's key file " + problem + ".", text(kOkText));
+  // A damaged file is the administrator's to repair, in one command (the reason is in the log);
+  // a person outside the meters' group is told the group that may.
+  const std::string detail = client->keyFileDamaged() ? localizedFormat(text(kKeyFileDamagedText), {kRepairCommand})
+                                                      : "The device server's key file " + problem + ".";
+  keyFileAlert_ = UpdateNotice::show(kit::Rect(300, 50, 520, 240), text(kMetersRefusedText), detail, text(kOkText));
 }
 
 void MeterWatch::tellPortHolder() {

@@ -130,6 +130,8 @@ class MeterWatch {
   AlertBox* alert2() const { return alert2_.get(); }
   // The alert about a program of another user on the device server's port, while it is told.
   AlertBox* portHolderAlert() const { return portHolderAlert_.get(); }
+  // The alert about a key file this person cannot use, while it is told.
+  AlertBox* keyFileAlert() const { return keyFileAlert_.get(); }
   bool commandFlag() const { return commandFlag_; }
   int intialValue() const { return intialValue_; }
   int intialNometer() const { return intialNometer_; }
@@ -175,7 +177,9 @@ class MeterWatch {
   static void handBackDetach();
   void showFirmwareFailureAlert();
   // A person who may not read the device server's key file never reaches a meter: told once,
-  // after the splash, with the reason the meter link gives (the group that may).
+  // after the splash, with the reason the meter link gives (the group that may). A damaged key
+  // file is told in plain words with the one command that repairs it. The alert goes by itself
+  // once the key file is read again.
   void tellKeyFileProblem();
   // A program of another user on the device server's port (the server is away): the person is
   // told once while it holds the port, with the port and the user; the alert goes by itself

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "DamagedFileCases.h"
 #include "DevhubdServer.h"
 #include "MALClient.h"
 #include "MalClientTestKit.h"
@@ -181,6 +182,34 @@ TEST_F(MalClientDevhubdTest, AServerRestartIsReportedAndTheClientComesBackByItse
   MeterTop top = maltest::makeTop("", 0, 0, 0, 0);
   ASSERT_EQ(client_.copyOutMeterTop(0, &top), 0);
   EXPECT_EQ(top.resultCount, static_cast<uint32_t>(shape_.results));
+}
+
+// The key file is damaged while the server is away; the server sets it aside and makes new keys as
+// it starts again. The client, which still holds the old key, reads the new one before it logs
+// in again: no restart of the client's program is needed.
+TEST_F(MalClientDevhubdTest, AfterTheServerReplacedADamagedKeyFileTheClientLogsInWithTheNewKeys) {
+  loginConnectAndRead();
+  const MalLoginKeys old = server_.keys();
+  ASSERT_EQ(client_.loginKey(), old.readWrite);
+  client_.clearEvents();
+  const int port = server_.port();
+  ASSERT_EQ(server_.stop(), 0) << server_.log();
+  ASSERT_TRUE(client_.waitFor(Event::kDetach)) << "the client noticed the server's end";
+  ASSERT_TRUE(vantrel_test::writeBytes(malKeyFilePath(), vantrel_test::randomBytes()));
+  startServer(port);
+
+  ASSERT_TRUE(client_.waitFor(Event::kAttach, 1, 10000)) << server_.log();
+  ASSERT_TRUE(client_.waitLoggedIn());
+  const MalLoginKeys made = server_.keys();
+  EXPECT_FALSE(made.readWrite == old.readWrite) << "new keys";
+  EXPECT_EQ(client_.loginKey(), made.readWrite);
+  EXPECT_EQ(client_.keyProblem(), "");
+  EXPECT_EQ(vantrel_test::keptAside(malKeyFilePath()).size(), 1u) << "the damaged file is kept beside";
+  ASSERT_EQ(client_.connectDevice(0, made.readWrite.bytes), 0);
+  ASSERT_TRUE(client_.waitFor(Event::kConnect));
+  EXPECT_EQ(client_.events(Event::kConnect)[0].a, kMalConnectWrite);
+  ASSERT_EQ(client_.refreshMALMeterData(0), 0);
+  ASSERT_TRUE(client_.waitFor(Event::kSync)) << server_.log();
 }
 
 }  // namespace

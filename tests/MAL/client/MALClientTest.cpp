@@ -742,21 +742,25 @@ TEST(MalClientStartTest, TheDefaultLoginKeyComesFromTheInstallationsKeyFile) {
 }
 
 // A key file that is missing is normal before the server's first start; one that is there but
-// cannot be used is a problem the application tells its user, with the reason.
+// cannot be used is a problem the application tells its user, with the reason, and one that is
+// damaged (not one this user may not read) is the administrator's to repair.
 TEST(MalClientStartTest, OnlyAKeyFileThatIsThereButRefusedIsAKeyProblem) {
   TempRoot root;
   vantrel_test::captureLog();
   RecordingClient client;
   client.useInstallationKey(&MalLoginKeys::readWrite);
   EXPECT_EQ(client.keyProblem(), "") << "missing";
+  EXPECT_FALSE(client.keyFileDamaged());
   ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
   ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), "readWriteKey 0102\r\n"));
   client.useInstallationKey(&MalLoginKeys::readWrite);
   EXPECT_NE(client.keyProblem().find("is malformed"), std::string::npos) << client.keyProblem();
+  EXPECT_TRUE(client.keyFileDamaged());
   ASSERT_EQ(std::remove(malKeyFilePath().c_str()), 0);
   ASSERT_EQ(symlink("/dev/null", malKeyFilePath().c_str()), 0);
   client.useInstallationKey(&MalLoginKeys::readWrite);
   EXPECT_EQ(client.keyProblem(), "is a link");
+  EXPECT_TRUE(client.keyFileDamaged()) << "a link is no key file";
   ASSERT_EQ(std::remove(malKeyFilePath().c_str()), 0);
   MalLoginKeys installed;
   installed.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
@@ -765,6 +769,7 @@ TEST(MalClientStartTest, OnlyAKeyFileThatIsThereButRefusedIsAKeyProblem) {
   ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(installed)));
   client.useInstallationKey(&MalLoginKeys::readWrite);
   EXPECT_EQ(client.keyProblem(), "") << "read";
+  EXPECT_FALSE(client.keyFileDamaged());
   vantrel_test::capturedLog();
 }
 

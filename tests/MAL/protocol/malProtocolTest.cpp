@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <vector>
 
+#include "DamagedFileCases.h"
+#include "OtherUser.h"
+#include "TempRoot.h"
+#include "VantrelPath.h"
 #include "malKeys.h"
 #include "malProtocol.h"
 
@@ -150,6 +158,55 @@ TEST(malProtocolTest, KeyFileTextIsReadStrictlyAndNeverEchoesAKey) {
     EXPECT_EQ(reason.find("0203040506"), std::string::npos) << "a key value is never told";
     EXPECT_EQ(keys.readWrite, made.readWrite) << "a refused text changes nothing";
   }
+}
+
+// What stands at the key file's path: a file that is damaged in any way is refused (the device
+// server replaces it), one this user may not open is denied (a person outside the meters'
+// group), and neither hands out keys.
+TEST(malProtocolTest, AKeyFileIsReadMissingDeniedOrRefusedAsDamaged) {
+  MalLoginKeys made;
+  made.readWrite = {{0xA1, 2, 3, 4, 5, 6, 7, 0xFF}};
+  made.readOnly = {{0xB2, 2, 3, 4, 5, 6, 7, 0xFF}};
+  made.launch = {{0xC3, 2, 3, 4, 5, 6, 7, 0xFF}};
+  const std::string good = malLoginKeysText(made);
+  for (const vantrel_test::DamagedFileCase& c : vantrel_test::damagedFileCases()) {
+    SCOPED_TRACE(c.name);
+    vantrel::testing::TempRoot root;
+    ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
+    if (!c.leave(malKeyFilePath(), good)) continue;  // root reads any file
+    MalLoginKeys keys;
+    std::string reason;
+    const MalKeyFileStatus status = malReadLoginKeys(keys, &reason);
+    // A file of this user's it may not read is damaged to it (the server reads its own files).
+    EXPECT_EQ(status, c.name == std::string("unreadable") ? MalKeyFileStatus::kDenied : MalKeyFileStatus::kRefused);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(keys.readWrite, MalKey{}) << "no key handed out";
+  }
+  vantrel::testing::TempRoot root;
+  MalLoginKeys keys;
+  std::string reason;
+  EXPECT_EQ(malReadLoginKeys(keys, &reason), MalKeyFileStatus::kMissing);
+  ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), good, 0640));
+  EXPECT_EQ(malReadLoginKeys(keys, &reason), MalKeyFileStatus::kRead);
+  EXPECT_EQ(keys.readWrite, made.readWrite);
+
+  // Another user, outside the key file's group, is denied and told which group may.
+  if (!vantrel_test::OtherUser::available()) GTEST_SKIP() << "needs root, to read as another user";
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const gid_t gid = static_cast<gid_t>(vantrel_test::OtherUser::id());
+    if (!vantrel_test::OtherUser::become(vantrel_test::OtherUser::id(), gid)) _exit(90);
+    MalLoginKeys denied;
+    std::string why;
+    const bool told = malReadLoginKeys(denied, &why) == MalKeyFileStatus::kDenied &&
+                      why.find("only members of the group ") != std::string::npos && denied.readWrite == MalKey{};
+    _exit(told ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // bytes, lines of text, a link, a folder, a FIFO, another user's file): it says on screen what it
 // could not read and that the standard settings are used, keeps the file aside, and the reports
 // work with devhubd serving a simulated meter: View on Screen opens the viewer. Pictures of the
-// message are kept as artefacts. The same for a file where the application folder goes, and for
-// a FIFO among the desktop's files GTK reads as the windows start.
+// message are kept as artefacts. The same for a file where the application folder goes, for
+// a FIFO among the desktop's files GTK reads as the windows start, and for the device server's key
+// file, which devhubd replaces so that the program reads the meter.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -54,11 +55,17 @@ std::vector<DamagedFileCase> cases() {
 class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(layOut());
+    ASSERT_NO_FATAL_FAILURE(startServer());
+  }
+
+  void layOut() {
     ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool"}));
     root_ = server_.root();
     ASSERT_NO_FATAL_FAILURE(layout_.layOut(root_, screen_, {"Applications/Vantrel Obrixa"}));
-    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
   }
+
+  void startServer() { ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log(); }
 
   void TearDown() override {
     std::error_code ignored;
@@ -231,6 +238,109 @@ TEST_F(DamagedFilesEndToEnd, AFileWhereTheApplicationFolderGoesIsSetAsideAndTheS
   const std::string log = endProgram();
   EXPECT_EQ(toldAside(log, "application folder", folder), 1) << log;
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / kPreferences.substr(1)))) << "the report settings are kept";
+}
+
+// The device server's key file damaged (empty, random bytes, a folder): devhubd keeps it aside,
+// makes new keys and serves, and the program reads the meter (a report of its data opens)
+// without a word about keys.
+const char kKeyFile[] = "Library/Preferences/com.merinth.mal.keys";
+const char* const kKeyFileDamage[] = {"empty", "random bytes", "a folder"};
+
+DamagedFileCase keyFileCase(const std::string& name) {
+  for (const DamagedFileCase& c : damagedFileCases())
+    if (name == c.name) return c;
+  ADD_FAILURE() << "no damage " << name;
+  return damagedFileCases().front();
+}
+
+class DamagedKeyFileEndToEnd : public DamagedFilesEndToEnd {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(layOut()); }
+
+  // Leaves `damage` where the key file goes.
+  void damageKeyFile(const DamagedFileCase& damage) {
+    keys_ = (root_ / kKeyFile).string();
+    fs::create_directories(fs::path(keys_).parent_path());
+    ASSERT_TRUE(damage.leave(keys_, "readWriteKey 00112233445566ff\r\n")) << damage.name;
+  }
+
+  // devhubd kept the damage aside, of its kind, and told where in its log.
+  void expectKeptAside(const DamagedFileCase& damage) {
+    const std::vector<fs::path> kept = keptAside(keys_);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(kept[0]).type(), damage.kind);
+    EXPECT_TRUE(server_.waitForLog("Key file [" + keys_ + "] ")) << server_.log();
+    EXPECT_TRUE(server_.waitForLog("it is kept as [" + kept[0].string() + "] and new keys are made")) << server_.log();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(keys_))) << "new keys";
+  }
+
+  // The meter was read and nothing was said about keys, on the screen or in the program's log.
+  void expectNoKeyProblem() {
+    EXPECT_FALSE(screen_.find("Vantrel Obrixa cannot use the meters.")) << "an alert about the meters";
+    const std::string log = endProgram();
+    EXPECT_EQ(log.find("cannot log in to the device server"), std::string::npos) << log;
+  }
+
+  std::string keys_;
+};
+
+class DamagedKeyFileAtStart : public DamagedKeyFileEndToEnd {};
+
+TEST_P(DamagedKeyFileAtStart, DevhubdSetsItAsideAndServesTheMeterToTheProgram) {
+  const DamagedFileCase damage = keyFileCase(kKeyFileDamage[GetParam()]);
+  ASSERT_NO_FATAL_FAILURE(damageKeyFile(damage));
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  ASSERT_NO_FATAL_FAILURE(expectKeptAside(damage));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(viewSnapshot());
+  expectNoKeyProblem();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyFile, DamagedKeyFileAtStart, ::testing::Range<size_t>(0, std::size(kKeyFileDamage)),
+                         [](const auto& info) {
+                           return std::regex_replace(std::string(kKeyFileDamage[info.param]), std::regex("[^A-Za-z0-9]"), "_");
+                         });
+
+// The program runs on; the key file is damaged while devhubd is away, and devhubd starts again on
+// new keys: the program takes them as it connects again and reads the meter, with no restart.
+TEST_F(DamagedKeyFileEndToEnd, TheRunningProgramTakesTheNewKeysOfARestartedServer) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(plugMeter());
+  const MalLoginKeys old = server_.keys();
+  ASSERT_EQ(server_.stop(), 0) << server_.log();
+  EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find("Meter connected", "kit::Label"); }, kWaitMs))
+      << "the meter stayed on the screen without its server";
+  fs::remove(root_ / kKeyFile);
+  const DamagedFileCase damage = keyFileCase("random bytes");
+  ASSERT_NO_FATAL_FAILURE(damageKeyFile(damage));
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  ASSERT_NO_FATAL_FAILURE(expectKeptAside(damage));
+  EXPECT_FALSE(server_.keys().readWrite == old.readWrite) << "new keys";
+  ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read again";
+  shoot("meter-read-again");
+  expectNoKeyProblem();
+}
+
+// Where devhubd could not replace the key file (its folder not its own or not writable, so it
+// ended: no server runs), the program tells the person in plain words that the meters cannot be
+// used and the one command an administrator runs, and leaves the file alone.
+TEST_F(DamagedKeyFileEndToEnd, WhereDevhubdCouldNotReplaceItTheProgramSaysWhatAnAdministratorRuns) {
+  ASSERT_NO_FATAL_FAILURE(damageKeyFile(keyFileCase("random bytes")));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(screen_.waitForText("Vantrel Obrixa cannot use the meters.", "", kWaitMs));
+  auto message = screen_.waitFor(
+      [](const ScreenControl& c) { return c.text.find("sudo dpkg-reconfigure vantrel-obrixa") != std::string::npos; }, kWaitMs);
+  ASSERT_TRUE(message) << "no command on the screen";
+  EXPECT_NE(message->text.find("your meter cannot be read just now"), std::string::npos) << message->text;
+  EXPECT_EQ(message->text.find("malformed"), std::string::npos) << "the reason is the log's: " << message->text;
+  EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
+  ASSERT_NO_FATAL_FAILURE(closeMessage());
+  EXPECT_EQ(readBytes(keys_), randomBytes()) << "the key file is left for devhubd";
+  EXPECT_TRUE(keptAside(keys_).empty());
+  const std::string log = endProgram();
+  EXPECT_NE(log.find("cannot log in to the device server: the key file [" + keys_ + "] is malformed"), std::string::npos)
+      << log;
 }
 
 // A FIFO among the desktop's files that GTK reads as the windows start (no writer will ever come):

@@ -1,6 +1,6 @@
 // devhubd and the files of its installation: one server per installation, server prefs that
-// cannot be read set aside and the defaults used, Flags kept over restarts, the key file made or refused,
-// private MAL files, leftovers of a killed server, and a port that cannot be bound.
+// cannot be read set aside and the defaults used, Flags kept over restarts, the key file made (a damaged
+// one: DevhubdKeyFileTest.cpp), private MAL files, leftovers of a killed server, and a port that cannot be bound.
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -220,45 +220,6 @@ TEST(DevhubdInstallation, AMissingKeyFileIsMadeWithRandomKeysForItsOwnerAndGroup
   ASSERT_TRUE(first.start({"-p", portArgument()})) << first.log();
   EXPECT_TRUE(first.keys().readWrite == keys.readWrite);
   EXPECT_EQ(first.stop(), 0);
-}
-
-TEST(DevhubdInstallation, AKeyFileThatIsALinkTooLongOrMalformedIsRefusedAndKept) {
-  const std::string good =
-      "readWriteKey 00112233445566ff\r\nreadOnlyKey 10112233445566ff\r\nlaunchKey 20112233445566ff\r\n";
-  struct Case {
-    const char* name;
-    std::string text;  // empty: a link to a good file
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"link", "", "is a link"},
-      {"too long", good + std::string(5000, '#') + "\r\n", "is longer than 4096 bytes"},
-      {"malformed", "readWriteKey 00112233445566ff\r\nreadOnlyKey not-hex\r\nlaunchKey 20112233445566ff\r\n",
-       "is malformed: readOnlyKey is not 16 hexadecimal digits"},
-      {"incomplete", "readWriteKey 00112233445566ff\r\n", "is malformed: readOnlyKey is missing"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DevhubdServer server;
-    if (c.text.empty()) {
-      writeFile(server.path("/good.keys"), good);
-      fs::create_directories(server.path("/Library/Preferences"));
-      fs::create_symlink(server.path("/good.keys"), server.path(kKeys));
-    } else {
-      writeFile(server.path(kKeys), c.text);
-    }
-    EXPECT_EQ(server.runToEnd({"-p", portArgument()}), 1);
-    EXPECT_NE(server.log().find("Key file [" + server.path(kKeys) + "] refused: it " + c.reason +
-                                "; no client can log in"),
-              std::string::npos)
-        << server.log();
-    EXPECT_EQ(server.log().find("not-hex"), std::string::npos) << "no key text is logged";
-    if (c.text.empty()) {
-      EXPECT_TRUE(fs::is_symlink(server.path(kKeys))) << "the link is left alone";
-    } else {
-      EXPECT_EQ(readFile(server.path(kKeys)), c.text) << "never replaced";
-    }
-  }
 }
 
 TEST(DevhubdInstallation, MalFilesArePrivateWhateverTheUmask) {

@@ -576,6 +576,44 @@ TEST_F(MeterWatchTest, AProgramOfAnotherUserOnTheServersPortIsToldUntilTheServer
   close(server);
 }
 
+// A key file the device server could not replace (its folder is not its own, or not writable):
+// the person is told in plain words that the meters cannot be used and the one command an
+// administrator runs, without the reason meant for the log; told once, and the alert goes by
+// itself once the key file can be read again.
+TEST_F(MeterWatchTest, ADamagedKeyFileIsToldInPlainWordsWithTheCommandThatRepairsIt) {
+  app_.skipSplash();
+  tick();
+  OQMALClient* client = GlobalVariableClass::sharedGlobalVariableClass().malClient();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(watch().keyFileAlert(), nullptr) << "a missing key file is no problem";
+  ASSERT_TRUE(vantrel::makeFolders(app_.root().path() + "/Library/Preferences"));
+  ASSERT_TRUE(vantrel_test::writeBytes(malKeyFilePath(), vantrel_test::randomBytes()));
+  client->useInstallationKey(&MalLoginKeys::readWrite);
+  tick();
+  AlertBox* alert = watch().keyFileAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isOpen());
+  EXPECT_EQ(alert->alertMessageLabel()->stringValue(), AppConfig::sharedConfigFile().getValueOfKey(9511));
+  EXPECT_EQ(alert->customMessageLabel()->stringValue(),
+            "A file needed to reach the meters is damaged, so your meter cannot be read just now. The data on your "
+            "meter are safe. Please ask the person who looks after this computer to run this command: "
+            "sudo dpkg-reconfigure vantrel-obrixa");
+  AppHarness::writePNG(*alert->alertWindow(), "key-file-damaged");
+  tick();
+  EXPECT_EQ(watch().keyFileAlert(), alert) << "told once";
+
+  // The device server replaced the file: the next reading clears what was told.
+  MalLoginKeys keys;
+  keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
+  keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(keys)));
+  client->useInstallationKey(&MalLoginKeys::readWrite);
+  tick();
+  EXPECT_EQ(watch().keyFileAlert(), nullptr);
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr) << "no alert is left up";
+}
+
 TEST_F(MeterWatchTest, SoftwareClockCountsMinutesAndMidnightMovesTheDate) {
   app_.skipSplash();
   plugIn();
