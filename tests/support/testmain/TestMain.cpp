@@ -16,7 +16,7 @@
 
 namespace {
 
-void printFailuresOnce() {
+void printIntoNothing() {
   ::testing::TestPartResultArray discarded;
   ::testing::ScopedFakeTestPartResultReporter reporter(
       ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &discarded);
@@ -27,10 +27,21 @@ void printFailuresOnce() {
   EXPECT_THAT(std::string("a"), ::testing::HasSubstr("b"));
 }
 
+void printFailuresOnce() {
+  // Failures that go nowhere: no debugger trap, no exception, whatever the command line asks.
+  const bool breakOnFailure = GTEST_FLAG_GET(break_on_failure);
+  const bool throwOnFailure = GTEST_FLAG_GET(throw_on_failure);
+  GTEST_FLAG_SET(break_on_failure, false);
+  GTEST_FLAG_SET(throw_on_failure, false);
+  printIntoNothing();
+  GTEST_FLAG_SET(break_on_failure, breakOnFailure);
+  GTEST_FLAG_SET(throw_on_failure, throwOnFailure);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  printFailuresOnce();
   ::testing::InitGoogleTest(&argc, argv);
+  printFailuresOnce();
   return RUN_ALL_TESTS();
 }
