@@ -20,6 +20,15 @@ function(vantrel_link_build_paths name)
   target_include_directories(${name} PRIVATE ${VANTREL_BUILD_PATHS_DIR})
 endfunction()
 
+# Every test program's main (tests/support/testmain), made with the first test in the same way.
+function(vantrel_link_test_main name)
+  if(NOT TARGET vantrel_test_main)
+    add_library(vantrel_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/testmain/TestMain.cpp)
+    target_link_libraries(vantrel_test_main PUBLIC GTest::gtest GTest::gmock)
+  endif()
+  target_link_libraries(${name} PRIVATE vantrel_test_main)
+endfunction()
+
 # The fuzz and thread-sanitizer builds build only this target and what it needs.
 if(NOT TARGET vantrel_checks)
   add_custom_target(vantrel_checks)
@@ -64,7 +73,8 @@ function(vantrel_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   add_dependencies(vantrel_checks ${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  vantrel_link_test_main(${name})
   # Every test may use the shared test support.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   vantrel_link_build_paths(${name})

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
@@ -79,6 +80,7 @@ int DevhubdServer::freePort() {
 }
 
 bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
+  startError_.clear();
   std::vector<std::string> argv = {program()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> args;
@@ -109,7 +111,11 @@ bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
   if (unreadOutput_) {
     if (outputPipe_ >= 0) close(outputPipe_);
     outputPipe_ = -1;
-    if (pipe2(output, O_CLOEXEC) != 0) return false;
+    if (pipe2(output, O_CLOEXEC) != 0) {
+      const int error = errno;
+      posix_spawn_file_actions_destroy(&actions);
+      return cannotStart("a pipe for its output", error);
+    }
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -122,8 +128,11 @@ bool DevhubdServer::spawn(const std::vector<std::string>& arguments) {
     outputPipe_ = output[0];
     fcntl(outputPipe_, F_SETFL, O_NONBLOCK);
   }
-  if (result != 0) pid_ = -1;
-  return result == 0;
+  if (result != 0) {
+    pid_ = -1;
+    return cannotStart(args[0], result);
+  }
+  return true;
 }
 
 void DevhubdServer::setUser(uid_t uid, gid_t gid, long threadLimit) {
@@ -139,13 +148,18 @@ void DevhubdServer::setUser(uid_t uid, gid_t gid, long threadLimit) {
 
 bool DevhubdServer::spawnAs(std::vector<char*>& args, std::vector<char*>& env, const std::string& logPath) {
   int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (log < 0 || fchown(log, uid_, gid_) != 0) return false;
+  if (log < 0 || fchown(log, uid_, gid_) != 0) {
+    const int error = errno;
+    if (log >= 0) close(log);
+    return cannotStart(logPath, error);
+  }
   // The program is opened here, as the test's user: a checkout in a folder only its owner may
   // enter (a home folder, mktemp's) is no way in for the other user, its file mode is.
   int program = open(args[0], O_RDONLY | O_CLOEXEC);
   if (program < 0) {
+    const int error = errno;
     close(log);
-    return false;
+    return cannotStart(args[0], error);
   }
   struct rlimit limit {static_cast<rlim_t>(threadLimit_), static_cast<rlim_t>(threadLimit_)};
   pid_ = fork();
@@ -158,9 +172,15 @@ bool DevhubdServer::spawnAs(std::vector<char*>& args, std::vector<char*>& env, c
     fexecve(program, args.data(), env.data());
     _exit(127);
   }
+  const int error = errno;
   close(program);
   close(log);
-  return pid_ > 0;
+  return pid_ > 0 || cannotStart("a child process", error);
+}
+
+bool DevhubdServer::cannotStart(const std::string& what, int error) {
+  startError_ = "devhubd not started: " + what + ": " + strerror(error) + "\n";
+  return false;
 }
 
 bool DevhubdServer::start(const std::vector<std::string>& arguments, int timeoutMs) {
@@ -237,7 +257,7 @@ void DevhubdServer::readOutput() const {
 
 std::string DevhubdServer::log() const {
   readOutput();
-  return readFile(root_ + "/devhubd.log");
+  return readFile(root_ + "/devhubd.log") + startError_;
 }
 
 bool DevhubdServer::waitForLog(const std::string& text, int timeoutMs) const {

@@ -38,7 +38,8 @@ class DevhubdServer {
   // Standard output (and error) of the next start go to a pipe that nobody reads, as the output
   // of a service whose journal has stalled, until log() reads it (the reader catching up).
   void setUnreadOutput();
-  // Everything the server logged so far (with unread output: what waited is read first).
+  // Everything the server logged so far (with unread output: what waited is read first), and
+  // why the last start failed when the server could not be started at all.
   std::string log() const;
   // Waits until the log holds `text`.
   bool waitForLog(const std::string& text, int timeoutMs = 30000) const;
@@ -68,6 +69,8 @@ class DevhubdServer {
   bool spawn(const std::vector<std::string>& arguments);
   bool spawnAs(std::vector<char*>& args, std::vector<char*>& env, const std::string& logPath);
   int waitExit(int timeoutMs);
+  // Notes why the server could not be started (`error` an errno value); false.
+  bool cannotStart(const std::string& what, int error);
 
   std::string root_;
   bool ownsRoot_ = true;
@@ -82,6 +85,7 @@ class DevhubdServer {
   int port_ = -1;
   bool unreadOutput_ = false;
   int outputPipe_ = -1;  // the reading end, when the output goes to a pipe
+  std::string startError_;
 };
 
 }  // namespace vantrel_test

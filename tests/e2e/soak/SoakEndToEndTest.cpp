@@ -8,7 +8,6 @@
 // (well over 20 MB for a thousand clients) and never returns it.
 #include <gtest/gtest.h>
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "DescriptorRoom.h"
 #include "DevhubdServer.h"
 #include "DosaltoExpect.h"
 #include "DosaltoScenario.h"
@@ -94,16 +94,10 @@ std::unique_ptr<MalRawClient> connectTo(int port) {
 class DevhubdSoak : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The crowd needs more descriptors than a shell gives by default; the server raises its own.
-    struct rlimit limit {};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    getrlimit(RLIMIT_NOFILE, &limit);
-    constexpr rlim_t kNeeded = kIdle + kNeverLogIn + kGoodClients + 200;
-    if (limit.rlim_cur < kNeeded) {
-      GTEST_SKIP() << "the soak needs " << kNeeded << " open files, the hard limit allows " << limit.rlim_max;
-    }
+    // The crowd needs more descriptors than a login gives; the server raises its own. Beside the
+    // crowd: the good clients, the passing client and the simulated meter.
+    const vantrel_test::DescriptorRoom room(kIdle + kNeverLogIn + kGoodClients + 200);
+    if (!room.enough()) GTEST_SKIP() << room.shortage();
 
     bus_ = server_.root() + "/usb-bus";
     ASSERT_EQ(0, mkdir(bus_.c_str(), 0700));

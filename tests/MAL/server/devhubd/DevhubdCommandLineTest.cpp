@@ -1,6 +1,8 @@
 // devhubd's command line, server prefs, port choice and signals.
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "DescriptorRoom.h"
 #include "DevhubdServer.h"
 #include "LogSocket.h"
 #include "LoopbackAddress.h"
@@ -188,10 +191,19 @@ TEST(DevhubdCommandLine, ATakenPortMovesTheServerToTheNextFreeOne) {
 // ports are said in two lines, and the line that says why the server stops is written, though
 // more ports are taken than the log's budget has lines for.
 TEST(DevhubdCommandLine, WithEveryPortUpwardHeldTheRunIsSaidOnceAndTheFatalErrorIsLogged) {
-  constexpr int kFirst = 65535 - 1199;
+  constexpr int kPorts = 1200;
+  constexpr int kFirst = 65536 - kPorts;
+  const DescriptorRoom room(kPorts);
+  if (!room.enough()) GTEST_SKIP() << room.shortage();
   std::vector<int> holders;
   for (int port = kFirst; port <= 65535; ++port) {
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    // Held by the test alone: the server is not given them.
+    int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (holder < 0) {
+      const int error = errno;
+      for (int held : holders) close(held);
+      FAIL() << "no socket to hold port " << port << ": " << strerror(error);
+    }
     sockaddr_in address = vantrel_test::loopbackAddress(static_cast<uint16_t>(port));
     // A port already taken by something else is held all the same.
     if (bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(holder, 1) == 0) {

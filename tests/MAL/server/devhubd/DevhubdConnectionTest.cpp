@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "DescriptorRoom.h"
 #include "DevhubdTestBase.h"
 #include "Eventually.h"
 #include "ProcessStatus.h"
@@ -154,19 +155,18 @@ TEST_F(DevhubdConnectionTest, AClientAMomentLateWithItsLoginIsNotClosedForABurst
 
 // A crowd of idle connections, logged in or not, costs no client with a key its place.
 TEST_F(DevhubdConnectionTest, AThousandIdleConnectionsKeepNoClientWithAKeyOut) {
-  struct rlimit limit {};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
-  ASSERT_GE(limit.rlim_cur, 2200u) << "too few descriptors for the crowd";
+  constexpr int kEach = 1017;
+  // Both crowds and the client with a key, each holding a socket.
+  const DescriptorRoom room(2 * kEach + 1);
+  if (!room.enough()) GTEST_SKIP() << room.shortage();
   std::vector<std::unique_ptr<MalRawClient>> idle;
-  for (int i = 0; i < 1017; ++i) {
+  for (int i = 0; i < kEach; ++i) {
     idle.push_back(connected());
     ASSERT_TRUE(idle.back()->sendFrame(kServerCmmdLogin, keyPayload(keys_.readOnly)));
   }
   for (auto& client : idle) ASSERT_TRUE(client->receiveCommand(kClientCmmdLoginRsp, 30000)) << "each logs in";
   std::vector<std::unique_ptr<MalRawClient>> silent;
-  for (int i = 0; i < 1017; ++i) silent.push_back(connected());
+  for (int i = 0; i < kEach; ++i) silent.push_back(connected());
   auto good = loggedIn(keys_.readWrite);
   EXPECT_FALSE(good->readMeter(kFileRef).empty());
   EXPECT_TRUE(server_.running());
