@@ -3,7 +3,8 @@
 # everything and runs every test: the fuzz targets briefly, the thread-sanitizer stress tests, the
 # Debian package (built, checked, installed into a throwaway system and purged), then builds every
 # program and benchmark and runs every test under address and undefined-behaviour sanitizers (GUI
-# tests under a virtual X server).
+# tests under a virtual X server). A compiler warning in any of these builds stops it, as in the
+# Release build of the package.
 #   ./test.sh          everything, as root or as a person with sudo rights
 #   ./test.sh STEP     one step only: fuzz, tsan, package or asan
 # Run as root in a person's checkout (also one step alone), the builds run as that person, so the
@@ -22,7 +23,7 @@ export FONTCONFIG_FILE="$PWD/resources/fonts/fonts.conf"
 fuzz() {
   echo "== fuzz targets (clang, libFuzzer)"
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVANTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build/fuzz -j "$jobs" --target vantrel_checks
+  vantrel_build_without_warnings build/fuzz -j "$jobs" --target vantrel_checks
   # Each target lives in tests/fuzz/<name>/ and runs a few seconds, from its seeds in corpus/ when any.
   while read -r fuzzer; do
     [ -n "$fuzzer" ] || continue
@@ -41,7 +42,7 @@ fuzz() {
 tsan() {
   echo "== thread-sanitizer tests"
   cmake -S . -B build/tsan -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build/tsan -j "$jobs" --target vantrel_checks
+  vantrel_build_without_warnings build/tsan -j "$jobs" --target vantrel_checks
   (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure)
 }
 
@@ -53,7 +54,7 @@ package() {
 asan() {
   echo "== all tests (address and undefined-behaviour sanitizers)"
   cmake -S . -B build/asan -DVANTREL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
-  cmake --build build/asan -j "$jobs"
+  vantrel_build_without_warnings build/asan -j "$jobs"
   cd build/asan
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --output-on-failure
 }

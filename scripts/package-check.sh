@@ -13,17 +13,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-# The Release build stays free of compiler warnings: one in what this build compiled (ccache
-# repeats a cached file's warnings too) stops the check, shown with the lines that place it. The
-# build is cleaned then, so that the next run compiles the file again and does not pass unmended.
-no_compiler_warnings() {
-  grep -q "warning:" "$build/package-build.log" || return 0
-  echo "-- the Release build gave compiler warnings (whole log: $build/package-build.log):"
-  grep -B 8 -A 3 "warning:" "$build/package-build.log" | head -n 150 || true
-  cmake --build "$build" --target clean
-  exit 1
-}
-
 # Builds the package into $build/package and checks the file.
 build_and_check() {
   vantrel_use_ccache
@@ -33,7 +22,8 @@ build_and_check() {
   mkdir -p "$build/artefacts"
   cmake --build "$build" -j "$(vantrel_jobs)" --target deb > "$build/package-build.log" 2>&1 \
     || { tail -n 40 "$build/package-build.log"; exit 1; }
-  no_compiler_warnings
+  # The Release build stays free of compiler warnings.
+  vantrel_no_compiler_warnings "$build" "$build/package-build.log"
   deb=$(ls "$build"/package/*.deb)
   echo "-- $deb"
 

@@ -88,3 +88,23 @@ vantrel_use_ccache() {
 vantrel_jobs() {
   if [[ "${VANTREL_JOBS:-}" =~ ^[1-9][0-9]*$ ]]; then echo "$VANTREL_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }
+
+# Stops the script when the build log $2 of the build folder $1 holds a compiler warning (ccache
+# repeats a cached file's warnings too), shown with the lines that place it. The build is cleaned
+# then, so that the next run compiles the file again and does not pass unmended.
+vantrel_no_compiler_warnings() {
+  grep -q "warning:" "$2" || return 0
+  echo "-- the build in $1 gave compiler warnings (whole log: $2):"
+  grep -B 8 -A 3 "warning:" "$2" | head -n 150 || true
+  cmake --build "$1" --target clean
+  exit 1
+}
+
+# Builds the build folder $1 (further arguments go to cmake --build) with its output shown and
+# kept in $1/build.log; stops on a failure or a compiler warning.
+vantrel_build_without_warnings() {
+  local build=$1
+  shift
+  cmake --build "$build" "$@" 2>&1 | tee "$build/build.log"
+  vantrel_no_compiler_warnings "$build" "$build/build.log"
+}

@@ -90,6 +90,14 @@ inline const std::vector<DamagedFileCase>& damagedFileCases() {
   return cases;
 }
 
+// The damaged cases and a file that is missing (no damage left: nothing there to read).
+inline std::vector<DamagedFileCase> damagedOrMissingFileCases() {
+  std::vector<DamagedFileCase> cases = damagedFileCases();
+  cases.push_back({"missing", [](const std::string&, const std::string&) { return true; },
+                   std::filesystem::file_type::not_found, false, false});
+  return cases;
+}
+
 // The entries beside `path` that hold it set aside ("<name>.damaged-YYYYMMDD-HHMMSS...").
 inline std::vector<std::filesystem::path> keptAside(const std::string& path) {
   namespace fs = std::filesystem;

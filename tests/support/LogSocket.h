@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,20 @@ class LogSocket {
 
   // Receives datagrams until one holds `text`; every one received so far.
   const std::vector<std::string>& receiveUntil(const std::string& text, int timeoutMs = 60000) {
+    if (!received_.empty() && received_.back().find(text) != std::string::npos) return received_;
+    return receiveEach([&](const std::string& datagram) { return datagram.find(text) != std::string::npos; },
+                       timeoutMs);
+  }
+
+  // Receives datagrams, handing each to `enough`, until it returns true; every one received so far.
+  const std::vector<std::string>& receiveEach(const std::function<bool(const std::string&)>& enough,
+                                              int timeoutMs = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (received_.empty() || received_.back().find(text) == std::string::npos) {
+    for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       struct pollfd ready {socket_, POLLIN, 0};
       if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-      receiveOne();
+      if (receiveOne() && enough(received_.back())) break;
     }
     return received_;
   }

@@ -217,8 +217,7 @@ TEST(AppBundle, APropertyListThatCannotBeUsedGivesNoVersionAndIsLoggedOnce) {
       "<string>4.0.0.61</string></dict></plist>\n";
   const char* before = std::getenv("VANTREL_BUNDLE");
   const std::string kept = before != nullptr ? before : "";
-  std::vector<vantrel_test::DamagedFileCase> cases = vantrel_test::damagedFileCases();
-  cases.push_back({"missing", [](const std::string&, const std::string&) { return true; }, fs::file_type::not_found, false});
+  const std::vector<vantrel_test::DamagedFileCase> cases = vantrel_test::damagedOrMissingFileCases();
   for (size_t i = 0; i < cases.size(); ++i) {
     const vantrel_test::DamagedFileCase& c = cases[i];
     SCOPED_TRACE(c.name);

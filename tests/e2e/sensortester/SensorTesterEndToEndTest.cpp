@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "ChildProcess.h"
@@ -60,10 +61,12 @@ class SensorTesterEndToEnd : public ::testing::TestWithParam<Choice> {
 
   // A terminal line for the tester: the text and its NUL after the serverRef and sub-code.
   static std::vector<uint8_t> termSend(uint16_t ref, const std::string& text) {
-    std::vector<uint8_t> payload = {static_cast<uint8_t>(ref), static_cast<uint8_t>(ref >> 8),
-                                    static_cast<uint8_t>(kServerPrivTermSend), 0};
-    payload.insert(payload.end(), text.begin(), text.end());
-    payload.push_back(0);
+    // Made at its whole size: GCC 12 takes an insert into the four bytes for a copy out of them.
+    std::vector<uint8_t> payload(4 + text.size() + 1, 0);
+    payload[0] = static_cast<uint8_t>(ref);
+    payload[1] = static_cast<uint8_t>(ref >> 8);
+    payload[2] = static_cast<uint8_t>(kServerPrivTermSend);
+    std::copy(text.begin(), text.end(), payload.begin() + 4);
     return payload;
   }
 

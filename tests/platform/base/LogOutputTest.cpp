@@ -114,6 +114,19 @@ size_t linesOf(const std::string& text, const std::string& prefix) {
   return count;
 }
 
+// The flood's lines as its reader gets them: those that came and those that the reports say were
+// dropped. Only when they are every line has the reader caught up with the whole flood: a report
+// read earlier may have been written in its midst, while the queue was still full.
+struct FloodTally {
+  size_t came = 0, dropped = 0;
+  // Takes whole lines of the log.
+  void take(const std::string& lines) {
+    came += linesOf(lines, "x") + linesOf(lines, "y");
+    dropped += reported(lines, "dropped");
+  }
+  bool whole() const { return came + dropped >= kFloodLines; }
+};
+
 class LogOutputTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(probe_.start(kProbe, {}, {{"VANTREL_ROOT", root_.path()}})); }
@@ -129,6 +142,16 @@ class LogOutputTest : public ::testing::Test {
     probe_.writeInput(commands + "mark " + mark + "\n");
     struct stat st {};
     return vantrel_test::eventually([&] { return stat(mark.c_str(), &st) == 0; }, kWaitMs);
+  }
+  // Reads standard output until the flood is whole (or nothing more comes); how far it read.
+  size_t readFlood(FloodTally& tally) {
+    size_t read = 0;
+    while (!tally.whole() && probe_.waitForOutput("\n", kWaitMs, read)) {
+      const size_t end = probe_.output().rfind('\n') + 1;
+      tally.take(probe_.output().substr(read, end - read));
+      read = end;
+    }
+    return read;
   }
   long residentKb() { return vantrel_test::processStatusKb(probe_.pid(), "VmRSS"); }
   // The probe's resident memory grew by less than the queue of old held (not checked in a
@@ -245,15 +268,19 @@ TEST_F(LogOutputTest, ALogSocketNobodyReadsNeverHoldsTheLoggingThreadAndWhatItDr
   // Nobody reads the socket: the logging thread gets through every line all the same.
   ASSERT_TRUE(done(kFlood)) << "the logging thread waited for the log";
   expectBoundedSince(before);
-  // Once the reader catches up, a line says how many were dropped; with the lines that came,
-  // that is every line.
-  const std::vector<std::string>& caughtUp = log.receiveUntil(" log lines dropped (", kWaitMs);
-  ASSERT_NE(messageTexts(caughtUp).find(" log lines dropped ("), std::string::npos);
+  // As the reader catches up, lines say how many were dropped; with the lines that came, that
+  // is every line.
+  FloodTally tally;
+  const auto tallied = [&](const std::string& datagram) {
+    tally.take(messageTexts({datagram}));
+    return tally.whole();
+  };
+  const size_t flood = log.receiveEach(tallied, kWaitMs).size();
+  EXPECT_GT(tally.dropped, 0u);
+  ASSERT_EQ(kFloodLines, tally.came + tally.dropped);
+  // Then the queue has room again: the next line comes, and nothing more was dropped.
   probe_.writeInput("err last\nquit\n");
-  const std::string lines = messageTexts(log.receiveUntil("last\n", kWaitMs));
-  const size_t dropped = reported(lines, "dropped");
-  EXPECT_GT(dropped, 0u);
-  EXPECT_EQ(kFloodLines, linesOf(lines, "x") + linesOf(lines, "y") + dropped);
+  EXPECT_EQ("last\n", messageTexts(log.receiveUntil("last\n", kWaitMs), flood));
   EXPECT_EQ(0, probe_.wait(kWaitMs));
 }
 
@@ -262,12 +289,15 @@ TEST_F(LogOutputTest, AStandardOutputNobodyReadsNeverHoldsTheLoggingThreadAndWha
   // The test reads none of the probe's output until the flood is through.
   ASSERT_TRUE(done(kFlood)) << "the logging thread waited for the log";
   expectBoundedSince(before);
-  ASSERT_TRUE(probe_.waitForOutput(" log lines dropped (", kWaitMs)) << probe_.output().substr(0, 1000);
+  // As the reader catches up, lines say how many were dropped; with the lines that came, that
+  // is every line.
+  FloodTally tally;
+  const size_t flood = readFlood(tally);
+  EXPECT_GT(tally.dropped, 0u);
+  ASSERT_EQ(kFloodLines, tally.came + tally.dropped) << probe_.output().substr(0, 1000);
+  // Then the queue has room again: the next line comes, and nothing more was dropped.
   ASSERT_EQ(0, finish("err last\n"));
-  const size_t dropped = reported(probe_.output(), "dropped");
-  EXPECT_GT(dropped, 0u);
-  EXPECT_EQ(kFloodLines, linesOf(probe_.output(), "x") + linesOf(probe_.output(), "y") + dropped);
-  EXPECT_NE(probe_.output().find("\nlast\n"), std::string::npos);
+  EXPECT_EQ("last\n", probe_.output().substr(flood));
 }
 
 TEST_F(LogOutputTest, AProgramWhoseLogReaderHasStoppedStillEnds) {

@@ -379,9 +379,16 @@ TEST_F(ControlsTest, ClippedTextsAreDrawnWhereTheirAlignmentPutsThem) {
     const Rect probe = control->frame().insetBy(2, 3);
     const std::optional<kittest::InkSpan> ink = kittest::inkSpan(*window.snapshot(), probe);
     ASSERT_TRUE(ink.has_value());
-    if (c.alignment == TextAlignment::Left) EXPECT_LT(ink->left - probe.x, 8);
-    if (c.alignment == TextAlignment::Center) EXPECT_NEAR(ink->middle(), probe.midX(), 2);
-    if (c.alignment == TextAlignment::Right) EXPECT_LT(probe.maxX() - ink->right, 8);
+    // In braces: a check macro is an if-else of its own.
+    if (c.alignment == TextAlignment::Left) {
+      EXPECT_LT(ink->left - probe.x, 8);
+    }
+    if (c.alignment == TextAlignment::Center) {
+      EXPECT_NEAR(ink->middle(), probe.midX(), 2);
+    }
+    if (c.alignment == TextAlignment::Right) {
+      EXPECT_LT(probe.maxX() - ink->right, 8);
+    }
   }
 }
 

@@ -94,9 +94,7 @@ TEST(ImageTest, AFifoOrALinkIsRefusedWithoutWaiting) {
 TEST(ImageTest, APictureOfTheInstallationThatCannotBeUsedIsLoggedOnce) {
   vantrel::testing::TempRoot root;
   const std::string good = PictureBombs::png(40, 30);
-  std::vector<vantrel_test::DamagedFileCase> cases = vantrel_test::damagedFileCases();
-  cases.push_back({"missing", [](const std::string&, const std::string&) { return true; },
-                   std::filesystem::file_type::not_found, false});
+  const std::vector<vantrel_test::DamagedFileCase> cases = vantrel_test::damagedOrMissingFileCases();
   for (size_t i = 0; i < cases.size(); ++i) {
     const vantrel_test::DamagedFileCase& c = cases[i];
     SCOPED_TRACE(c.name);

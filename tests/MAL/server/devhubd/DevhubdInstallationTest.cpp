@@ -95,8 +95,8 @@ TEST(DevhubdInstallation, PrefsThatCannotBeReadWholeAreSetAsideAndTheServerServe
       const std::vector<fs::path> kept = keptAside(server.path(kPrefs));
       ASSERT_EQ(kept.size(), 1u);
       EXPECT_EQ(readFile(kept[0]), text) << "the UUID and port are kept for the administrator";
-      EXPECT_NE(server.log().find("the defaults are used; the file is kept as " + kept[0].string()), std::string::npos)
-          << server.log();
+      // The log is written by a thread of its own: its lines come soon after the start, not with it.
+      EXPECT_TRUE(server.waitForLog("the defaults are used; the file is kept as " + kept[0].string())) << server.log();
       EXPECT_EQ(server.stop(), 0);
     }
   }
@@ -130,14 +130,14 @@ TEST(DevhubdInstallation, DamagedFilesOfTheServerAreToldSetAsideAndTheServerServ
       const std::string given = portArgument();
       ASSERT_TRUE(server.start({"-p", given})) << server.log();
       EXPECT_EQ(std::to_string(server.port()), given);
-      const std::string log = server.log();
       const std::vector<fs::path> kept = keptAside(path);
       if (file.bytesRead || !c.opens) {
-        // Set aside once, of the kind left; the server has made a whole file in its place.
+        // Set aside once, of the kind left; the server has made a whole file in its place. The
+        // log's writer thread tells of it soon after the start.
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kind);
-        EXPECT_NE(log.find(file.told + path), std::string::npos) << log;
-        EXPECT_NE(log.find(kept[0].string()), std::string::npos) << log;
+        EXPECT_TRUE(server.waitForLog(file.told + path)) << server.log();
+        EXPECT_TRUE(server.waitForLog(kept[0].string())) << server.log();
       } else {
         EXPECT_TRUE(kept.empty());
         EXPECT_EQ(readFile(path), std::to_string(server.pid())) << "the lock names the server";
