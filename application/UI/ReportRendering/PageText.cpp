@@ -216,8 +216,27 @@ void PageText::addGrid(std::vector<Piece> pieces) {
     table.rows.push_back(std::move(cells));
   }
   table.headerRows = headerRows;
+  foldHeader(table);
   table.caption = gridCaption_;
   blocks_.push_back(std::move(table));
+}
+
+// A heading drawn on several lines ("After" over "meal" over "(mg/dL)") heads its column as one
+// text, so that each column has one header with its whole text.
+void PageText::foldHeader(Block& table) {
+  if (table.headerRows < 2) return;
+  std::vector<Cell> header(table.rows.front().size());
+  for (int r = 0; r < table.headerRows; ++r) {
+    for (size_t c = 0; c < header.size(); ++c) {
+      const Cell& part = table.rows[static_cast<size_t>(r)][c];
+      if (part.text.empty()) continue;
+      header[c].text += (header[c].text.empty() ? "" : " ") + part.text;
+      header[c].box = united(header[c].box, part.box);
+    }
+  }
+  table.rows.erase(table.rows.begin() + 1, table.rows.begin() + table.headerRows);
+  table.rows.front() = std::move(header);
+  table.headerRows = 1;
 }
 
 std::string PageText::plainText() const {

@@ -29,8 +29,8 @@ class PageText {
     std::string text;
     Box box;
   };
-  // A line of text, or a table: its rows of cells, of which the first `headerRows` head the
-  // columns.
+  // A line of text, or a table: its rows of cells, of which the first (`headerRows` 1) heads
+  // the columns, one header cell per column holding all the heading drawn over it.
   struct Block {
     std::string line;
     std::vector<std::vector<Cell>> rows;
@@ -91,6 +91,7 @@ class PageText {
   };
   void addLine(const Piece& piece);
   void addGrid(std::vector<Piece> pieces);
+  static void foldHeader(Block& table);
   static Box pageBox(cairo_t* cr, std::string_view text, double* baseline);
 
   std::vector<Block> blocks_;

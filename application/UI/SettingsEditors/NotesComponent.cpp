@@ -57,8 +57,8 @@ void NotesComponent::setupHeader() {
   const int layout = gv.iApplicationLanguage();
   const double switchWidth = (layout >= 1 && layout <= 5) || layout == 7 || layout == 8 ? 100 : 94;
   const double switchY = header.y - 10 - 31;
-  toggleButton_ = std::make_shared<CustomButton>(kit::Rect{twenty, switchY, switchWidth, 31});
-  toggleButton_->setBrownButton(true);
+  // The switch is called by the screen's title: it turns the notes on and off.
+  toggleButton_ = switchButton({twenty, switchY, switchWidth, 31}, screen::text(1200));
   toggleButton_->setAction([this](kit::Control&) { toggleNotes(); });
   addSubview(toggleButton_);
   auto instruction =
