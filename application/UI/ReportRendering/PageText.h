@@ -78,6 +78,20 @@ class PageText {
   // The texts drawn so far in the grid are its headers.
   static void headerDone();
 
+  // While a span lives, the header texts drawn head every column that stands between `left` and
+  // `right` (in the user space of `cr`): a heading over several columns ("Before meal" over its
+  // reading, carbohydrates and insulin) belongs to each of them.
+  class Span {
+   public:
+    Span(cairo_t* cr, double left, double right);
+    ~Span();
+    Span(const Span&) = delete;
+    Span& operator=(const Span&) = delete;
+
+   private:
+    bool active_ = false;
+  };
+
   // `text` is being shown at the current point of `cr` in its current font (no effect outside
   // a recording).
   static void shown(cairo_t* cr, std::string_view text);
@@ -88,6 +102,8 @@ class PageText {
     Box box;
     double baseline = 0;
     bool header = false;
+    bool spans = false;  // heads every column between spanLeft and spanRight
+    double spanLeft = 0, spanRight = 0;
   };
   void addLine(const Piece& piece);
   void addGrid(std::vector<Piece> pieces);
@@ -101,4 +117,6 @@ class PageText {
   bool inGrid_ = false;
   std::vector<Piece> gridPieces_;
   std::string gridCaption_;
+  bool inSpan_ = false;
+  double spanLeft_ = 0, spanRight_ = 0;
 };

@@ -57,8 +57,10 @@ void NotesComponent::setupHeader() {
   const int layout = gv.iApplicationLanguage();
   const double switchWidth = (layout >= 1 && layout <= 5) || layout == 7 || layout == 8 ? 100 : 94;
   const double switchY = header.y - 10 - 31;
-  // The switch is called by the screen's title: it turns the notes on and off.
-  toggleButton_ = switchButton({twenty, switchY, switchWidth, 31}, screen::text(1200));
+  // The switch turns the meter's notes on and off: "Notes on the meter" (the navigation's item is
+  // "Notes" already).
+  constexpr int kSwitchName = 1629;
+  toggleButton_ = switchButton({twenty, switchY, switchWidth, 31}, screen::text(kSwitchName));
   toggleButton_->setAction([this](kit::Control&) { toggleNotes(); });
   addSubview(toggleButton_);
   auto instruction =
