@@ -718,8 +718,8 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
       {"Meal Event Averages", {"Meal Event Averages: Breakfast", "Meal Event Averages: Lunch", "Meal Event Averages: Dinner"}}};
   for (const char* report : kViewerReports) {
     const std::string page = showInViewer(report);
-    std::vector<std::string> steps = {"find:document frame:" + page, "read:document frame:" + page};  // DIAG
-    if (getenv("DIAG") == nullptr) if (auto named = tables.find(report); named != tables.end()) {
+    std::vector<std::string> steps = {"find:document frame:" + page};
+    if (auto named = tables.find(report); named != tables.end()) {
       for (const std::string& table : named->second) steps.push_back("find:table:" + table);
     }
     expectEveryControlNamed(std::string("report viewer ") + report, steps);
