@@ -464,7 +464,7 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
 // through AT-SPI, as a screen reader looks at it. On each, every control on show must have a
 // name, and no name may show twice in one window: a blind user could not tell those apart. No
 // name may be only a state or a value ("On", "Row 3: Off", a figure, a unit, a date range), and
-// every table has one column header per column.
+// every table of a report page has one column header per column.
 
 // A screen of the walk: the navigation item that leads to it, a view class it shows and, where
 // it has switches, the toggle buttons a screen reader finds there by what they switch.

@@ -14,8 +14,8 @@ usage: accessible_probe.py <seconds> <step>...
                         lists and their items, tabs, links, pictures, scrolled areas, documents and
                         tables) has a name no other control of its window has, a name that says
                         what it is rather than only a state or a value ("On", "Row 3: Off", a
-                        figure, a unit, a date range), every table has one column header per
-                        column, and every window on show has a title: one line "control <role>
+                        figure, a unit, a date range), every table of a document has one column
+                        header per column, and every window on show has a title: one line "control <role>
                         "<name>" in window "<title>"" each, then "unnamed <role> in window ...",
                         "twice "<name>" in window ...", "value <role> "<name>" in window ...",
                         "headers <role> "<name>": <n> for <m> columns in window ..." or "untitled
@@ -105,6 +105,13 @@ def only_state_or_value(name):
     return _VALUE.fullmatch(_PLACE.sub("", name.strip())) is not None
 
 
+def in_document(node):
+    """True for a part of a document (a report page's table): the program's own tables, whose
+    headers are its cells. GTK's own (a file panel's list of files) hand theirs out their way."""
+    parent = node.parent
+    return parent is not None and parent.getRoleName() == "document frame"
+
+
 def header_count(table):
     """The column headers a table hands out (its first cells), and its column count."""
     headers = 0
@@ -157,7 +164,7 @@ def names():
                         continue
                     name = node.name
                     where = describe(node)
-                    headers = header_count(node) if role == "table" else None
+                    headers = header_count(node) if role == "table" and in_document(node) else None
                 except Exception:
                     continue
                 print('control %s "%s" in window "%s"' % (role, name, title))

@@ -45,6 +45,13 @@ class NamesTest(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertFalse(probe.only_state_or_value(name))
 
+    def test_only_a_documents_tables_are_held_to_their_headers(self):
+        page = types.SimpleNamespace(getRoleName=lambda: "document frame")
+        panel = types.SimpleNamespace(getRoleName=lambda: "scroll pane")
+        self.assertTrue(probe.in_document(types.SimpleNamespace(parent=page)))
+        self.assertFalse(probe.in_document(types.SimpleNamespace(parent=panel)))
+        self.assertFalse(probe.in_document(types.SimpleNamespace(parent=None)))
+
     def test_headers_are_the_column_headers_a_table_starts_with(self):
         header, cell = "column header", "table cell"
         self.assertEqual(probe.header_count(Node([header] * 3 + [cell] * 6, 3)), (3, 3))
