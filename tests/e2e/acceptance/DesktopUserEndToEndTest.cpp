@@ -621,8 +621,8 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
       return list ? list->text : std::string();
     };
     const auto counter = [&] {
-      auto c = screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs);
-      return c ? c->text : std::string();
+      auto pages = screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs);
+      return pages ? pages->text : std::string();
     };
     std::string report = shown();
     for (int page = 0; page < 60 && report.rfind(name, 0) != 0; ++page) {
@@ -711,10 +711,13 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   for (const char* report : kViewerReports) ASSERT_NO_FATAL_FAILURE(pickReport(report, true));
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   ASSERT_TRUE(viewerShows()) << "the viewer did not open";
-  // Each report chosen from the viewer's list: its page and its tables, each table named by the
-  // report and its part.
+  // Each report's first page, reached with Next page: its page and its tables, each table named
+  // by the report and its part (the meter settings are lines alone).
   const std::map<std::string, std::vector<std::string>> tables = {
       {"Snapshot", {"Snapshot: Historical Trends (last 90 days)"}},
+      {"Modal Day", {"Modal Day: Time of day"}},
+      {"Logbook", {"Logbook: Time of day"}},
+      {"Daily Statistics", {"Daily Statistics: Time of day"}},
       {"Meal Event Averages", {"Meal Event Averages: Breakfast", "Meal Event Averages: Lunch", "Meal Event Averages: Dinner"}}};
   for (const char* report : kViewerReports) {
     const std::string page = showInViewer(report);
