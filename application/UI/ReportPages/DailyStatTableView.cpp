@@ -221,8 +221,9 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
   const double bodySize = pdf ? 8 : 10;
 
   // Header row: the times of the points, framed by the row-label and the totals headings. It
-  // heads the table of the rows below it, for assistive tools.
-  PageText::Grid grid;
+  // heads the table of the rows below it, for assistive tools: "Daily Statistics: Time of day".
+  constexpr int kReportTitle = 1071, kPartTitle = 1211;
+  PageText::Grid grid(reportpage::tableName(kReportTitle, reportpage::text(kPartTitle)));
   const int columns = range.count + (withTotals ? 2 : 1);
   {
     auto header = plainGrid(1, columns, {gx, gy}, cw, headerHeight, 0, pdf ? 9 : 10);

@@ -84,8 +84,10 @@ void LineGraph::drawTable(cairo_t* cr, double x0) {
     return r.decimals < 0 ? reportpage::glucoseText(value) : reportpage::numberText(value, r.decimals);
   };
 
-  // The figures are a table to assistive tools: a row per figure, its 30 and 90 days' columns.
-  PageText::Grid grid(title());
+  // The figures are a table to assistive tools: a row per figure, its 30 and 90 days' columns,
+  // called by the report and the figures' title.
+  constexpr int kReportTitle = 1276;
+  PageText::Grid grid(reportpage::tableName(kReportTitle, title()));
   textRender.setViewRect(contentViewRect[0], contentViewRect[1], W, H);
   const double headerSize = m_bPdf ? 9 : 11;
   textRender.fnRenderText(cr, x0 - 0.025 * W + (shiftedLayout ? 10 : 0) + 0.365 * W, *dby + 0.07 * H, headerSize,

@@ -105,8 +105,10 @@ void LogBookDayTables::render(cairo_t* cr, const LogBookFrame& frame, const CLog
   bool emptyDay = false;
   const int days = figures ? figures->GetTotalDaysWithData() : 0;
   {
-    // The hours and the days under them are one table to assistive tools, the hours its header.
-    PageText::Grid grid;
+    // The hours and the days under them are one table to assistive tools, the hours its header,
+    // called "Logbook: Time of day".
+    constexpr int kReportTitle = 1157, kPartTitle = 1211;
+    PageText::Grid grid(reportpage::tableName(kReportTitle, reportpage::text(kPartTitle)));
     drawHourScale(cr);
     PageText::headerDone();
     for (int day = firstDay; day < std::min(days, firstDay + count); ++day) {

@@ -101,8 +101,10 @@ void MealEventTable::render(cairo_t* cr, const MealEventColumn& column) {
   const double H = kGraphHeight;
   const double x0 = column.left - (column.pdf ? 15 : 20);
   const double y0 = column.page == 1 ? (column.pdf ? 2 * H + 48 : 2 * H + 28) : (column.pdf ? H + 15 : H);
-  // The heading and the rows under it are one table to assistive tools.
-  PageText::Grid grid;
+  // The heading and the rows under it are one table to assistive tools, called by the report and
+  // the meal window ("Meal Event Averages: Breakfast").
+  constexpr int kReportTitle = 1168, kBreakfastTitle = 1619;
+  PageText::Grid grid(reportpage::tableName(kReportTitle, reportpage::text(kBreakfastTitle + column.window)));
   drawHeader(cr, column, x0, y0);
   PageText::headerDone();
   const int days = drawDayRows(cr, column);

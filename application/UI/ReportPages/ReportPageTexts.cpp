@@ -5,12 +5,18 @@
 #include "AppConfig.h"
 #include "CBaseTransfrmr.h"
 #include "GlobalVariableClass.h"
+#include "LocalizedFormat.h"
 
 namespace reportpage {
 
 bool showsMmol() { return CBaseTransfrmr::m_nGluUnits == 0; }
 
 std::string unitText() { return text(showsMmol() ? 1537 : 1180); }
+
+std::string tableName(int reportTitle, const std::string& part) {
+  constexpr int kNameForm = 9540;  // "%@: %@"
+  return localizedFormat(text(kNameForm), {text(reportTitle), part});
+}
 
 std::string glucoseText(double value) { return numberText(value, showsMmol() ? 1 : 0); }
 

@@ -27,6 +27,9 @@ enum class TargetSide { Below, Inside, Above };
 TargetSide glucoseSide(double value, double low, double high, int decimals);
 // The same with the decimals of the meter's unit (1 in mmol/L, 0 in mg/dL).
 TargetSide glucoseSide(double value, double low, double high);
+// What assistive tools call a table of a report: the report's title (a string id) and the
+// part's own title ("Meal Event Averages: Breakfast"), in the language's form of a name.
+std::string tableName(int reportTitle, const std::string& part);
 // The layout language (1-9) and the application language (1-18).
 int layoutLanguage();
 int realLanguage();

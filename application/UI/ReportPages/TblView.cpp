@@ -135,8 +135,10 @@ void TblView::render(cairo_t* cr) {
   const bool greek = reportpage::realLanguage() == kGreekLanguage;
   k.settingsSize = m_bPDF ? (greek ? 7.5 : 8.0) : (greek || layout == 2 ? 10.0 : 11.0);
 
-  // The hours and the periods head the table of figures below them, for assistive tools.
-  PageText::Grid grid;
+  // The hours and the periods head the table of figures below them, for assistive tools; it is
+  // called by the report and the bands' own title ("Modal Day: Time of day").
+  constexpr int kReportTitle = 1184, kTimeOfDay = 1211;
+  PageText::Grid grid(reportpage::tableName(kReportTitle, reportpage::text(kTimeOfDay)));
   drawHourGrid(cr, k);
   drawLabels(cr, k);
   drawWholePeriod(cr, k);

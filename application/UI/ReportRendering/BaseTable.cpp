@@ -5,6 +5,7 @@
 
 #include "AppConfig.h"
 #include "GlobalVariableClass.h"
+#include "PageText.h"
 #include "ReportDrawing.h"
 #include "TextMeasurer.h"
 
@@ -184,10 +185,14 @@ int BaseTable::Render(cairo_t* cr) {
       const double baseline = y + h / 1.5;
       cairo_move_to(cr, start, baseline);
       cairo_set_font_size(cr, dbBaseTbleFontSize[r][c]);
-      if (bIsModalReport) {
-        drawModalText(cr, c, text, x, w, start, baseline, texts);
-      } else {
-        drawStandardText(cr, c, text, x, w, start, baseline, texts);
+      {
+        // A heading's cell may stretch over several columns: it heads each, for assistive tools.
+        PageText::Span span(cr, x, x + w);
+        if (bIsModalReport) {
+          drawModalText(cr, c, text, x, w, start, baseline, texts);
+        } else {
+          drawStandardText(cr, c, text, x, w, start, baseline, texts);
+        }
       }
       cairo_set_source_rgb(cr, 0, 0, 0);
       x += w;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GlobalVariableClass.h"
+#include "PageText.h"
 #include "ReportDrawing.h"
 #include "TextMeasurer.h"
 #include "Utf8Text.h"
@@ -59,7 +60,11 @@ void CustomTable::fnDrawHeader(cairo_t* cr) {
       fnHdrDrawCell(cr, x, y, static_cast<int>(w), static_cast<int>(h), nCstmhdrBorState[r][c]);
       cairo_set_font_size(cr, headerFontSize());
       cairo_set_source_rgb(cr, 1, 1, 1);
-      drawHeaderText(cr, r, c, szHeaderString[r][c], x, y, w, h);
+      {
+        // A heading over several columns heads each of them, for assistive tools.
+        PageText::Span span(cr, x, x + w);
+        drawHeaderText(cr, r, c, szHeaderString[r][c], x, y, w, h);
+      }
       cairo_set_source_rgb(cr, 0, 0, 0);
       x += w;
     }

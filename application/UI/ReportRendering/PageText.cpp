@@ -69,6 +69,26 @@ void PageText::headerDone() {
   for (Piece& piece : recording->gridPieces_) piece.header = true;
 }
 
+PageText::Span::Span(cairo_t* cr, double left, double right) {
+  if (recording == nullptr || !recording->inGrid_ || recording->inSpan_) return;
+  active_ = true;
+  double y = 0;
+  const auto toPage = [&](double x) {
+    double py = y;
+    cairo_user_to_device(cr, &x, &py);
+    cairo_matrix_transform_point(&recording->toPage_, &x, &py);
+    return x;
+  };
+  const double a = toPage(left), b = toPage(right);
+  recording->inSpan_ = true;
+  recording->spanLeft_ = std::min(a, b);
+  recording->spanRight_ = std::max(a, b);
+}
+
+PageText::Span::~Span() {
+  if (active_ && recording != nullptr) recording->inSpan_ = false;
+}
+
 PageText::Box PageText::pageBox(cairo_t* cr, std::string_view text, double* baseline) {
   double x = 0, y = 0;
   cairo_get_current_point(cr, &x, &y);
@@ -103,6 +123,11 @@ void PageText::shown(cairo_t* cr, std::string_view text) {
   piece.text = trimmed(text);
   if (piece.text.empty()) return;
   piece.box = pageBox(cr, text, &piece.baseline);
+  if (recording->inSpan_) {
+    piece.spans = true;
+    piece.spanLeft = recording->spanLeft_;
+    piece.spanRight = recording->spanRight_;
+  }
   if (recording->inGrid_) {
     recording->gridPieces_.push_back(std::move(piece));
   } else {
@@ -203,21 +228,57 @@ void PageText::addGrid(std::vector<Piece> pieces) {
     }
     return before.size() + column;
   };
+  // The middle of each column, left to right.
+  std::vector<double> middles;
+  for (const auto& column : before) middles.push_back((column.first + column.second) / 2);
+  middles.insert(middles.end(), anchors.begin(), anchors.end());
+  for (const auto& column : after) middles.push_back((column.first + column.second) / 2);
+  // The columns a text goes in: those under a heading's span, else the one it stands in.
+  auto columnsOf = [&](const Piece& piece) {
+    std::vector<size_t> columns;
+    if (piece.header && piece.spans) {
+      for (size_t i = 0; i < middles.size(); ++i) {
+        if (middles[i] >= piece.spanLeft && middles[i] <= piece.spanRight) columns.push_back(i);
+      }
+    }
+    if (columns.empty()) columns.push_back(columnOf(piece.box, piece.header));
+    return columns;
+  };
   Block table;
-  const size_t columns = before.size() + anchors.size() + after.size();
   for (const auto& row : rows) {
-    std::vector<Cell> cells(columns);
+    std::vector<Cell> cells(middles.size());
     for (const Piece& piece : row) {
-      Cell& cell = cells[columnOf(piece.box, piece.header)];
-      cell.text += (cell.text.empty() ? "" : " ") + piece.text;
-      cell.box = united(cell.box, piece.box);
+      for (size_t column : columnsOf(piece)) {
+        Cell& cell = cells[column];
+        cell.text += (cell.text.empty() ? "" : " ") + piece.text;
+        cell.box = united(cell.box, piece.box);
+      }
       table.box = united(table.box, piece.box);
     }
     table.rows.push_back(std::move(cells));
   }
   table.headerRows = headerRows;
+  foldHeader(table);
   table.caption = gridCaption_;
   blocks_.push_back(std::move(table));
+}
+
+// A heading drawn on several lines ("After" over "meal" over "(mg/dL)") heads its column as one
+// text, so that each column has one header with its whole text.
+void PageText::foldHeader(Block& table) {
+  if (table.headerRows < 2) return;
+  std::vector<Cell> header(table.rows.front().size());
+  for (int r = 0; r < table.headerRows; ++r) {
+    for (size_t c = 0; c < header.size(); ++c) {
+      const Cell& part = table.rows[static_cast<size_t>(r)][c];
+      if (part.text.empty()) continue;
+      header[c].text += (header[c].text.empty() ? "" : " ") + part.text;
+      header[c].box = united(header[c].box, part.box);
+    }
+  }
+  table.rows.erase(table.rows.begin() + 1, table.rows.begin() + table.headerRows);
+  table.rows.front() = std::move(header);
+  table.headerRows = 1;
 }
 
 std::string PageText::plainText() const {

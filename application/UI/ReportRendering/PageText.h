@@ -29,8 +29,8 @@ class PageText {
     std::string text;
     Box box;
   };
-  // A line of text, or a table: its rows of cells, of which the first `headerRows` head the
-  // columns.
+  // A line of text, or a table: its rows of cells, of which the first (`headerRows` 1) heads
+  // the columns, one header cell per column holding all the heading drawn over it.
   struct Block {
     std::string line;
     std::vector<std::vector<Cell>> rows;
@@ -78,6 +78,20 @@ class PageText {
   // The texts drawn so far in the grid are its headers.
   static void headerDone();
 
+  // While a span lives, the header texts drawn head every column that stands between `left` and
+  // `right` (in the user space of `cr`): a heading over several columns ("Before meal" over its
+  // reading, carbohydrates and insulin) belongs to each of them.
+  class Span {
+   public:
+    Span(cairo_t* cr, double left, double right);
+    ~Span();
+    Span(const Span&) = delete;
+    Span& operator=(const Span&) = delete;
+
+   private:
+    bool active_ = false;
+  };
+
   // `text` is being shown at the current point of `cr` in its current font (no effect outside
   // a recording).
   static void shown(cairo_t* cr, std::string_view text);
@@ -88,9 +102,12 @@ class PageText {
     Box box;
     double baseline = 0;
     bool header = false;
+    bool spans = false;  // heads every column between spanLeft and spanRight
+    double spanLeft = 0, spanRight = 0;
   };
   void addLine(const Piece& piece);
   void addGrid(std::vector<Piece> pieces);
+  static void foldHeader(Block& table);
   static Box pageBox(cairo_t* cr, std::string_view text, double* baseline);
 
   std::vector<Block> blocks_;
@@ -100,4 +117,6 @@ class PageText {
   bool inGrid_ = false;
   std::vector<Piece> gridPieces_;
   std::string gridCaption_;
+  bool inSpan_ = false;
+  double spanLeft_ = 0, spanRight_ = 0;
 };

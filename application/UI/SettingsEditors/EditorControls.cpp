@@ -66,6 +66,15 @@ std::shared_ptr<CustomButton> downButton(const kit::Rect& frame) {
   return b;
 }
 
+std::shared_ptr<CustomButton> switchButton(const kit::Rect& frame, const std::string& name) {
+  auto b = std::make_shared<CustomButton>(frame);
+  b->setBrownButton(true);
+  b->setButtonType(kit::ButtonType::Toggle);
+  // Its title says only "On" or "Off": screen readers hear the state as a state, not as its name.
+  b->setAccessibilityLabel(name);
+  return b;
+}
+
 void showSwitch(CustomButton& button, int status) {
   const bool on = status == 1;
   button.setImage(loadBundleImage(on ? "Btn_Toggle_On.png" : "Btn_Toggle_Off.png"));

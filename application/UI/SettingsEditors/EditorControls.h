@@ -38,7 +38,10 @@ void nameRow(kit::View& row, int index);
 // The arrows that move a row up and down, named for screen readers.
 std::shared_ptr<CustomButton> upButton(const kit::Rect& frame);
 std::shared_ptr<CustomButton> downButton(const kit::Rect& frame);
-// The switch's picture and title for `status` (1 on, 0 off).
+// An on/off switch called `name` by screen readers, after what it switches ("Insulin logging"):
+// a toggle button whose state (checked or not) tells whether it is on, as a desktop's own switches.
+std::shared_ptr<CustomButton> switchButton(const kit::Rect& frame, const std::string& name);
+// The switch's picture, title and state for `status` (1 on, 0 off).
 void showSwitch(CustomButton& button, int status);
 // The cross of a live row, or Undo in blue for a row marked for deletion.
 std::shared_ptr<kit::Button> deleteButton(const kit::Rect& frame);

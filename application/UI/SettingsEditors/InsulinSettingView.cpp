@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kSwitchName = 9563;  // what screen readers call the switch: "Insulin logging"
+
 kit::AttributedString checkTitle(int id) {
   GlobalVariableClass& gv = screen::state();
   kit::TextAttributes look;
@@ -54,9 +56,7 @@ void InsulinSettingView::setupView() {
   addSubview(textTitle_);
 
   const double switchY = header.y - twenty - 31;
-  onOffButton_ = std::make_shared<CustomButton>(kit::Rect{twenty, switchY, toggleBtnWidth_, 31});
-  onOffButton_->setBrownButton(true);
-  onOffButton_->setButtonType(kit::ButtonType::Toggle);
+  onOffButton_ = EditorControls::switchButton({twenty, switchY, toggleBtnWidth_, 31}, screen::text(kSwitchName));
   onOffButton_->setAction([this](kit::Control&) { onoffButtonClick(); });
   addSubview(onOffButton_);
 

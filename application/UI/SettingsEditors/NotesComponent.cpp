@@ -57,8 +57,10 @@ void NotesComponent::setupHeader() {
   const int layout = gv.iApplicationLanguage();
   const double switchWidth = (layout >= 1 && layout <= 5) || layout == 7 || layout == 8 ? 100 : 94;
   const double switchY = header.y - 10 - 31;
-  toggleButton_ = std::make_shared<CustomButton>(kit::Rect{twenty, switchY, switchWidth, 31});
-  toggleButton_->setBrownButton(true);
+  // The switch turns the meter's notes on and off: "Notes on the meter" (the navigation's item is
+  // "Notes" already).
+  constexpr int kSwitchName = 1629;
+  toggleButton_ = switchButton({twenty, switchY, switchWidth, 31}, screen::text(kSwitchName));
   toggleButton_->setAction([this](kit::Control&) { toggleNotes(); });
   addSubview(toggleButton_);
   auto instruction =

@@ -29,6 +29,8 @@ constexpr int kVisibleRows = 6;
 constexpr int kListName = 9549;  // what screen readers call the scrolled list
 // What screen readers call a reminder's time, type and text, in its row or in the new one.
 constexpr int kNameForm = 9540, kTimeName = 9553, kKindName = 9554, kTextName = 9555;
+// What screen readers call a reminder's switch ("Row 2: Reminder"), its state told apart.
+constexpr int kSwitchName = 9564;
 
 double boxWidth() {
   return screen::state().fReminderCustomBoxWidth() > 0 ? screen::state().fReminderCustomBoxWidth() : 732;
@@ -145,8 +147,7 @@ ReminderComponent::Row ReminderComponent::makeRow(int i) {
   nameRow(*row.view, i);
   auto box = rowBox({screen::state().twentyPixelMeasure(), 0, boxWidth(), kRowHeight});
   row.view->addSubview(box);
-  row.toggle = place(*box, std::make_shared<CustomButton>(kit::Rect{5, 2.5, 110, 35}));
-  row.toggle->setBrownButton(true);
+  row.toggle = place(*box, switchButton({5, 2.5, 110, 35}, screen::text(kSwitchName)));
   row.toggle->setAction([this](kit::Control& c) { toggleRow(rowIndexOf(&c)); });
   row.time = timeField(*box, r.kind, r.hour, r.minute);
   row.time->setAction([this](kit::Control& c) { timeChanged(rowIndexOf(&c)); });
@@ -336,8 +337,7 @@ void ReminderComponent::addingAction() {
   AddPanel& p = *panel_;
   p.box = rowBox({listBox_->frame().x + 2 + gv.twentyPixelMeasure(), n == 0 ? 60.0 : (n <= 7 ? kRowPitch * n + 40 : 460.0),
                   boxWidth(), kRowHeight});
-  p.toggle = place(*p.box, std::make_shared<CustomButton>(kit::Rect{5, 2.5, 110, 35}));
-  p.toggle->setBrownButton(true);
+  p.toggle = place(*p.box, switchButton({5, 2.5, 110, 35}, screen::text(kSwitchName)));
   showSwitch(*p.toggle, p.status);
   p.toggle->setAction([this](kit::Control&) { panelToggle(); });
   p.time = timeField(*p.box, 0, clockType_ != 0 ? 1 : 0, 0);

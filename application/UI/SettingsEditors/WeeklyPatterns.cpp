@@ -21,6 +21,7 @@ constexpr int kInstructionText = 1332;
 constexpr int kMessageText = 1540;
 constexpr int kNoteText = 1603;
 constexpr int kRangeText = 1357;
+constexpr int kSwitchName = 1626;  // "Weekly pattern", what the switch turns on and off
 // Screen readers call the range's fields by the range and their place: "...: lower limit".
 constexpr int kNameForm = 9540, kLowerLimitName = 9541, kUpperLimitName = 9542;
 constexpr int kMgdlText = 1180;
@@ -81,9 +82,7 @@ void WeeklyPatterns::setupView() {
   textTitle_->setTextColor(toKitColor(gv.headerTextColor()));
 
   const double top = header.y - t;
-  onOffButton_ = std::make_shared<CustomButton>(kit::Rect{t, top - 31, toggleBtnWidth_, 31});
-  onOffButton_->setBrownButton(true);
-  onOffButton_->setButtonType(kit::ButtonType::Toggle);
+  onOffButton_ = EditorControls::switchButton({t, top - 31, toggleBtnWidth_, 31}, screen::text(kSwitchName));
   onOffButton_->setAction([this](kit::Control&) { onoffButtonClick(); });
   addSubview(onOffButton_);
 

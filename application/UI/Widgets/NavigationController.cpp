@@ -20,6 +20,8 @@ int gRepeatBlock = 0;
 
 constexpr unsigned kFollowSuperview = 63;
 constexpr int kCreateReportsText = 1062;
+// What screen readers call the panel's list in each mode.
+constexpr int kMeterListName = 9565, kReportListName = 9566;
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -103,6 +105,7 @@ void NavigationController::initialiseWithLabelNames(const std::vector<std::strin
 
 void NavigationController::setupForMeterUI() {
   menu_ = Menu::Meter;
+  leftNavPanel_->setAccessibilityLabel(screen::text(kMeterListName));
   GlobalVariableClass& gv = screen::state();
   const int left = static_cast<int>(gv.twentyPixelMeasure());
   const int top = static_cast<int>(4 * gv.twentyPixelMeasure());
@@ -122,6 +125,7 @@ void NavigationController::setupForMeterUI() {
 
 void NavigationController::setupForReportUI() {
   menu_ = Menu::Report;
+  leftNavPanel_->setAccessibilityLabel(screen::text(kReportListName));
   GlobalVariableClass& gv = screen::state();
   initialiseWithLabelNames({screen::text(kCreateReportsText), gv.wrapLables(screen::text(1236))}, {{0, 0}, {0, 0}},
                            toKitFont(gv.instructionTextFont()), toKitColor(gv.colorRGB_LeftNavigation()),

@@ -62,6 +62,10 @@ std::vector<kit::Label*> NavigationPanel::itemLabels() const {
   return labels;
 }
 
+kit::AccessibilityRole NavigationPanel::accessibilityRole() const {
+  return itemLabels().empty() ? kit::AccessibilityRole::None : kit::AccessibilityRole::List;
+}
+
 std::vector<kit::AccessibilityElement> NavigationPanel::accessibilityElements() const {
   std::vector<kit::AccessibilityElement> items;
   for (kit::Label* label : itemLabels()) {

@@ -42,8 +42,9 @@ class NavigationPanel : public kit::View {
   void keyDown(const kit::Event& event) override;
   // The item the keyboard ring is on (an index into the items shown, top first).
   size_t keyboardItem() const { return keyboardItem_; }
-  // To assistive tools the panel is a list of its items, the current screen's one selected.
-  kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::List; }
+  // To assistive tools the panel is a list of its items, the current screen's one selected, named
+  // by its controller after its mode ("Meter screens"); a panel without items is no list.
+  kit::AccessibilityRole accessibilityRole() const override;
   std::vector<kit::AccessibilityElement> accessibilityElements() const override;
   bool accessibilityPressElement(size_t index) override;
 

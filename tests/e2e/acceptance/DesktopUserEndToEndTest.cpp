@@ -462,12 +462,16 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
 
 // ---- The screen reader's walk: every screen, editor, popup and alert of the program looked at
 // through AT-SPI, as a screen reader looks at it. On each, every control on show must have a
-// name, and no name may show twice in one window: a blind user could not tell those apart.
+// name, and no name may show twice in one window: a blind user could not tell those apart. No
+// name may be only a state or a value ("On", "Row 3: Off", a figure, a unit, a date range), and
+// every table of a report page has one column header per column.
 
-// A screen of the walk: the navigation item that leads to it and a view class it shows.
+// A screen of the walk: the navigation item that leads to it, a view class it shows and, where
+// it has switches, the toggle buttons a screen reader finds there by what they switch.
 struct WalkedScreen {
   const char* item;
   const char* view;
+  std::vector<const char*> switches = {};
 };
 
 // The meter's screens and editors, in the order of the navigation panel.
@@ -475,15 +479,19 @@ const WalkedScreen kMeterScreens[] = {
     {"Patient", "Profile"},
     {"Meter Settings", "Settings"},
     {"Logbook", "InsulinSettingView"},
-    {"Insulin", "InsulinSettingView"},
-    {"Notes", "NotesComponent"},
-    {"Reminders", "ReminderComponent"},
+    {"Insulin", "InsulinSettingView", {"Insulin logging"}},
+    {"Notes", "NotesComponent", {"Notes on the meter"}},
+    {"Reminders", "ReminderComponent", {"Row 1: Reminder", "Row 2: Reminder"}},
     {"Personalization", "PersonalizationView"},
     {"Themes", "PersonalizationView"},
-    {"Weekly Pattern", "WeeklyPatterns"},
+    {"Weekly Pattern", "WeeklyPatterns", {"Weekly pattern"}},
     {"Dose Increment", "DoseIncreView"},
     {"Backup and Restore", "BackUpScreenView"},
 };
+
+// The reports the viewer shows, as Create Reports calls their tiles.
+const char* const kViewerReports[] = {"Snapshot", "Modal Day", "Logbook", "Daily Statistics", "Meal Event Averages",
+                                      "Meter Settings"};
 
 // The report set-up's screens.
 const WalkedScreen kReportSetUpScreens[] = {
@@ -537,7 +545,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     std::istringstream lines(output);
     std::string faults;
     for (std::string line; std::getline(lines, line);) {
-      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled "}) {
+      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled ", "value ", "headers "}) {
         if (line.rfind(fault, 0) == 0) faults += line + "\n";
       }
     }
@@ -604,6 +612,29 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     }
   }
 
+  // Turns the viewer's pages with Next page, as a screen reader presses it, until the first page
+  // of the report `name` shows; answers what the viewer's list of reports calls it ("Daily
+  // Statistics : 12/4/2026": a report of several parts lists each), the name of its page.
+  std::string showInViewer(const std::string& name) {
+    const auto shown = [&] {
+      auto list = screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; }, kWaitMs);
+      return list ? list->text : std::string();
+    };
+    const auto counter = [&] {
+      auto pages = screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs);
+      return pages ? pages->text : std::string();
+    };
+    std::string report = shown();
+    for (int page = 0; page < 60 && report.rfind(name, 0) != 0; ++page) {
+      const std::string before = counter();
+      press("push button", "Next page");
+      EXPECT_TRUE(screen_.waitUntil([&] { return counter() != before; }, kWaitMs)) << "Next page stayed on " << before;
+      report = shown();
+    }
+    EXPECT_EQ(report.rfind(name, 0), 0u) << "the viewer never showed " << name;
+    return report;
+  }
+
   // Help -> Check for Updates...
   void checkForUpdates() {
     auto help = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Help"; }, kWaitMs);
@@ -631,7 +662,10 @@ TEST_F(ScreenReaderWalk, EveryMeterScreenEditorAndAlertNamesEachControlOnce) {
   }, kWaitMs)) << "no meter screens";
   for (const WalkedScreen& screen : kMeterScreens) {
     ASSERT_NO_FATAL_FAILURE(goTo(screen));
-    expectEveryControlNamed(screen.item);
+    // The navigation list is named after the mode, a switch after what it switches.
+    std::vector<std::string> steps = {"find:list:Meter screens"};
+    for (const char* name : screen.switches) steps.push_back(std::string("find:toggle button:") + name);
+    expectEveryControlNamed(screen.item, steps);
   }
   // Backup and Restore: a backup saved, then opened for a restore: its preview and the
   // confirmation, which Cancel closes.
@@ -663,20 +697,36 @@ TEST_F(ScreenReaderWalk, EveryMeterScreenEditorAndAlertNamesEachControlOnce) {
 }
 
 // The report mode: Create Reports and its tiles' popups (the daily statistics' dates, the meal
-// event's limits), the report viewer and the report set-up screens.
+// event's limits), the report viewer with each of the six reports, and the report set-up screens.
 TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) {
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
-  expectEveryControlNamed("create reports");
+  expectEveryControlNamed("create reports", {"find:list:Report preferences"});
   for (const std::string report : {"Daily Statistics", "Meal Event Averages"}) {
     ASSERT_NO_FATAL_FAILURE(pickReport(report, true));
     expectEveryControlNamed(report + " popup", {"press:link:Edit " + report, "find:push button:Done"});
     press("push button", "Done");
     ASSERT_NO_FATAL_FAILURE(waitGone("Done"));
   }
+  for (const char* report : kViewerReports) ASSERT_NO_FATAL_FAILURE(pickReport(report, true));
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   ASSERT_TRUE(viewerShows()) << "the viewer did not open";
-  expectEveryControlNamed("report viewer", {"find:document frame:Snapshot", "find:table:Historical Trends (last 90 days)"});
+  // Each report's first page, reached with Next page: its page and its tables, each table named
+  // by the report and its part (the meter settings are lines alone).
+  const std::map<std::string, std::vector<std::string>> tables = {
+      {"Snapshot", {"Snapshot: Historical Trends (last 90 days)"}},
+      {"Modal Day", {"Modal Day: Time of day"}},
+      {"Logbook", {"Logbook: Time of day"}},
+      {"Daily Statistics", {"Daily Statistics: Time of day"}},
+      {"Meal Event Averages", {"Meal Event Averages: Breakfast", "Meal Event Averages: Lunch", "Meal Event Averages: Dinner"}}};
+  for (const char* report : kViewerReports) {
+    const std::string page = showInViewer(report);
+    std::vector<std::string> steps = {"find:document frame:" + page};
+    if (auto named = tables.find(report); named != tables.end()) {
+      for (const std::string& table : named->second) steps.push_back("find:table:" + table);
+    }
+    expectEveryControlNamed(std::string("report viewer ") + report, steps);
+  }
   ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
   ASSERT_TRUE(screen_.waitForText("View on Screen", "CustomButton", kWaitMs)) << "Modify did not go back to Create Reports";
   for (const WalkedScreen& screen : kReportSetUpScreens) {

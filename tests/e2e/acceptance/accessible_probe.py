@@ -12,15 +12,20 @@ usage: accessible_probe.py <seconds> <step>...
                         line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
                         lists and their items, tabs, links, pictures, scrolled areas, documents and
-                        tables) has a name no other control of its window has, and every window on
-                        show has a title: one line "control <role> "<name>" in window "<title>""
-                        each, then "unnamed <role> in window ...", "twice "<name>" in window ..." or
-                        "untitled window: <its controls>" for faults
+                        tables) has a name no other control of its window has, a name that says
+                        what it is rather than only a state or a value ("On", "Row 3: Off", a
+                        figure, a unit, a date range), every table of a document has one column
+                        header per column, and every window on show has a title: one line "control <role>
+                        "<name>" in window "<title>"" each, then "unnamed <role> in window ...",
+                        "twice "<name>" in window ...", "value <role> "<name>" in window ...",
+                        "headers <role> "<name>": <n> for <m> columns in window ..." or "untitled
+                        window: <its controls>" for faults
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
 tree seen is printed).
 """
+import re
 import sys
 import time
 
@@ -31,6 +36,12 @@ def walk(node, depth=0):
     if node is None or depth > 40:
         return
     yield node
+    # A table's cells are no controls and a report's table holds hundreds: read: reads them.
+    try:
+        if node.getRoleName() == "table":
+            return
+    except Exception:
+        return
     for i in range(node.childCount):
         try:
             child = node.getChildAtIndex(i)
@@ -72,7 +83,43 @@ def dump():
 
 
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "text", "combo box", "page tab",
-                 "list item", "link", "slider", "image", "scroll pane", "grouping", "table", "document frame"}
+                 "list", "list item", "link", "slider", "image", "scroll pane", "grouping", "table", "document frame"}
+
+# A name that is only a state or a value tells a screen reader's user nothing of what the control
+# is: a switch's "On", a row's "Row 3: Off", a figure, a unit, a time, a date or a date range.
+# (The walk runs the program in English.)
+_NUMBER = r"[-+]?\d+(?:[.,]\d+)?"
+_UNIT = r"(?:mg/dL|mmol/L|g|units?|U|%|hrs?|min)"
+_MONTH = r"(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]*\.?"
+_DATE = r"(?:\d{1,2}/\d{1,2}/\d{2,4}|\d{4}-\d{2}-\d{2}|%s \d{1,2},? \d{4}|\d{1,2} %s,? \d{4})" % (_MONTH, _MONTH)
+_TIME = r"\d{1,2}(?::\d{2})? ?(?:am|pm|a|p)?"
+# A period: a date, or two, and how many days it spans ("Dec 04, 2026 - Dec 17, 2026 (14 days)").
+_PERIOD = r"%s(?: ?(?:-|–|to) ?%s)?(?: \(\d+ days?\))?" % (_DATE, _DATE)
+_VALUE = re.compile(r"(?:On|Off|\(?(?:%s ?%s?|%s)\)?|%s|%s)" % (_NUMBER, _UNIT, _UNIT, _TIME, _PERIOD), re.IGNORECASE)
+# A place in a list ("Row 3: ") says where a control is, not what it is.
+_PLACE = re.compile(r"^(?:Row \d+: )+")
+
+
+def only_state_or_value(name):
+    """True when `name` says nothing but a state or a value, a list row's place aside."""
+    return _VALUE.fullmatch(_PLACE.sub("", name.strip())) is not None
+
+
+def in_document(node):
+    """True for a part of a document (a report page's table): the program's own tables, whose
+    headers are its cells. GTK's own (a file panel's list of files) hand theirs out their way."""
+    parent = node.parent
+    return parent is not None and parent.getRoleName() == "document frame"
+
+
+def header_count(table):
+    """The column headers a table hands out (its first cells), and its column count."""
+    headers = 0
+    for i in range(table.childCount):
+        if table.getChildAtIndex(i).getRoleName() != "column header":
+            break
+        headers += 1
+    return headers, table.queryTable().nColumns
 
 
 def showing(node):
@@ -117,6 +164,7 @@ def names():
                         continue
                     name = node.name
                     where = describe(node)
+                    headers = header_count(node) if role == "table" and in_document(node) else None
                 except Exception:
                     continue
                 print('control %s "%s" in window "%s"' % (role, name, title))
@@ -127,6 +175,10 @@ def names():
                     faults.append('twice "%s" in window "%s": %s and %s' % (name, title, seen[name], where))
                 else:
                     seen[name] = where
+                if name.strip() and only_state_or_value(name):
+                    faults.append('value %s "%s" in window "%s": %s' % (role, name, title, where))
+                if headers is not None and headers[0] != headers[1]:
+                    faults.append('headers %s "%s": %d for %d columns in window "%s"' % (role, name, headers[0], headers[1], title))
             # A screen reader announces a window by its title when it comes: a popup, alert or
             # panel without one comes unannounced.
             if not title.strip() and (shown or is_showing(window)):

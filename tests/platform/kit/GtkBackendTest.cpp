@@ -403,6 +403,40 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeEveryControlAndItsChanges) {
   g_signal_handlers_disconnect_by_data(check, &told);
 }
 
+// An on/off switch whose title shows only its state ("On"), named by what it switches: a screen
+// reader finds a toggle button of that name, checked while it is on, and hears the check go when
+// it is switched off; the title's "On" is never its name.
+TEST_F(GtkBackendTest, ASwitchIsNamedByWhatItSwitchesAndItsStateIsAState) {
+  KitTestWindow w;
+  auto toggle = std::make_shared<kit::Button>(kit::Rect(380, 20, 94, 31), "On", kit::ButtonType::Toggle);
+  toggle->setAccessibilityLabel("Insulin logging");
+  toggle->setState(1);
+  toggle->setAction([](kit::Control& c) { static_cast<kit::Button&>(c).setTitle(static_cast<kit::Button&>(c).state() ? "On" : "Off"); });
+  w.window->contentView().addSubview(toggle);
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  AtkObject* canvas = gtk_widget_get_accessible(area);
+  AtkObject* named = childNamed(canvas, ATK_ROLE_TOGGLE_BUTTON, "Insulin logging");
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(childNamed(canvas, ATK_ROLE_TOGGLE_BUTTON, "On"), nullptr);
+  EXPECT_TRUE(hasState(named, ATK_STATE_CHECKED));
+  std::vector<std::string> told;
+  auto onState = +[](AtkObject* object, const gchar* state, gboolean on, gpointer data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(std::string(atk_object_get_name(object)) + " " + state + (on ? " on" : " off"));
+  };
+  g_signal_connect(named, "state-change", G_CALLBACK(onState), &told);
+  AccessibleView::refresh(area);
+  told.clear();
+  // Pressed as a screen reader presses it.
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(named), 0));
+  EXPECT_TRUE(Application::shared().runUntil([&] { return toggle->state() == 0; }, 10000));
+  AccessibleView::refresh(area);
+  EXPECT_TRUE(Application::shared().runUntil([&] { return !told.empty(); }, 10000));
+  EXPECT_NE(std::find(told.begin(), told.end(), "Insulin logging checked off"), told.end()) << ::testing::PrintToString(told);
+  EXPECT_FALSE(hasState(named, ATK_STATE_CHECKED));
+  EXPECT_STREQ(atk_object_get_name(named), "Insulin logging") << "the title now says Off; the name stays";
+  g_signal_handlers_disconnect_by_data(named, &told);
+}
+
 // Parts a view draws itself are children of its object: a calendar's days (named, selected, in
 // their cells, picked by their action) follow the month shown; a value in a range is read through
 // AtkValue; a tab that is on is the selected one.

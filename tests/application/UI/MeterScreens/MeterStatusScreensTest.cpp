@@ -74,9 +74,10 @@ TEST_F(MeterStatusScreensTest, NoMeterScreen) {
   ASSERT_NE(nav, nullptr);
   ASSERT_EQ(nav->labelSet().size(), 1u);
   EXPECT_EQ(nav->labelSet()[0]->stringValue(), " ");
-  // The blank label is no item: a screen reader hears none, and Tab passes the empty panel and
-  // reaches every control a mouse can use.
+  // The blank label is no item: a screen reader hears none, nor an empty list without a name, and
+  // Tab passes the empty panel and reaches every control a mouse can use.
   EXPECT_TRUE(nav->panel().accessibilityElements().empty());
+  EXPECT_EQ(nav->panel().accessibilityRole(), kit::AccessibilityRole::None);
   EXPECT_FALSE(nav->panel().acceptsKeyboardFocus());
   EXPECT_EQ(KeyboardReach::unreached(app_.mainWindow()), std::vector<std::string>{});
   ASSERT_NE(piece<MyStatusBar>(), nullptr);

@@ -4,6 +4,7 @@
 // statistics' times, the modal day's periods, the snapshot's 30 and 90 days).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,10 +113,21 @@ TEST_F(PageTextTest, TheDailyStatisticsAndTheModalDayKeepTheirFiguresUnderTheirH
   EXPECT_EQ(cellAt(parts, table, "Bolus", "7:20am"), "6.0") << view_->pageText().plainText();
 
   parts = partsOf(std::make_shared<ModalDay_ReportModel>());
-  table = tableHeadedBy(parts, "Morning");
+  // Each hour's column is headed by its hour and the period over it.
+  table = tableHeadedBy(parts, "8a Morning");
   ASSERT_GE(table, 0) << view_->pageText().plainText();
+  EXPECT_EQ(tableHeadedBy(parts, "6p Evening"), table) << view_->pageText().plainText();
+  EXPECT_EQ(parts[static_cast<size_t>(table)].name, "Modal Day: Time of day");
   // The week's lowest reading, 62 every evening at 18:30.
   EXPECT_NE(view_->pageText().plainText().find("Lowest | 62 |"), std::string::npos) << view_->pageText().plainText();
+  // One header per column.
+  int headers = 0, columns = 0;
+  for (const auto& part : parts) {
+    if (part.parent != table) continue;
+    headers += part.role == kit::AccessibilityRole::ColumnHeader ? 1 : 0;
+    columns = std::max(columns, part.column + 1);
+  }
+  EXPECT_EQ(headers, columns);
 }
 
 // The snapshot's historical figures: right-aligned under headings that stand to the left of their

@@ -134,8 +134,9 @@ TEST_F(PageTextTest, AGridsTextsMakeATableWithItsHeadersAndColumnsWhereTheyStand
   EXPECT_NE(text.plainText().find("Glucose (mg/dL) | 95 | 150 |  |  |  |  |  |  | Average | 122"), std::string::npos) << text.plainText();
 }
 
-// A table whose texts are centred under their headings (the meal averages'), the heading on two
-// lines; a grid without a header has none.
+// A table whose texts are centred under their headings (the meal averages'), a heading on two
+// lines and one on three: each column has one header with its whole heading, its lines in order;
+// a grid without a header has none.
 TEST_F(PageTextTest, CentredColumnsTakeTheirHeadingsAndAGridWithoutHeaderHasNone) {
   PageText text;
   {
@@ -145,6 +146,8 @@ TEST_F(PageTextTest, CentredColumnsTakeTheirHeadingsAndAGridWithoutHeaderHasNone
       show(95, 40, "Before");
       show(160, 40, "After");
       show(163, 52, "meal");
+      show(158, 64, "(mg/dL)");
+      show(96, 52, "meal");
       PageText::headerDone();
       for (int day = 0; day < 3; ++day) {
         const double y = 70 + 15 * day;
@@ -159,12 +162,50 @@ TEST_F(PageTextTest, CentredColumnsTakeTheirHeadingsAndAGridWithoutHeaderHasNone
   }
   ASSERT_EQ(text.blocks().size(), 2u);
   const PageText::Block& meals = text.blocks()[0];
-  EXPECT_EQ(meals.headerRows, 2);
-  EXPECT_EQ(rowOf(meals, 0), (std::vector<std::string>{"", "Before", "After"}));
-  EXPECT_EQ(rowOf(meals, 1), (std::vector<std::string>{"", "", "meal"}));
-  EXPECT_EQ(rowOf(meals, 4), (std::vector<std::string>{"Day 3", "92", "152"}));
+  EXPECT_EQ(meals.headerRows, 1);
+  ASSERT_EQ(meals.rows.size(), 4u) << text.plainText();
+  EXPECT_EQ(rowOf(meals, 0), (std::vector<std::string>{"", "Before meal", "After meal (mg/dL)"}));
+  EXPECT_EQ(rowOf(meals, 3), (std::vector<std::string>{"Day 3", "92", "152"}));
+  // The header cell is where its lines are, the first to the last.
+  EXPECT_NEAR(meals.rows[0][2].box.x, 158, 0.01);
+  EXPECT_LT(meals.rows[0][2].box.y, 40);
+  EXPECT_GT(meals.rows[0][2].box.y + meals.rows[0][2].box.height, 64);
   EXPECT_EQ(text.blocks()[1].headerRows, 0);
   EXPECT_EQ(rowOf(text.blocks()[1], 0), (std::vector<std::string>{"A", "B"}));
+}
+
+// A heading drawn over several columns (the meal averages' "Before meal" over the reading, the
+// carbohydrates and the insulin; "Insulin" over its two kinds) heads each column under its span,
+// above the column's own heading; a column beside the span keeps only its own.
+TEST_F(PageTextTest, AHeadingOverSeveralColumnsHeadsEachColumnUnderIt) {
+  PageText text;
+  {
+    PageText::Recording recording(text, cr_);
+    cairo_translate(cr_, 10, 0);  // spans are in the drawing's user space, like the texts
+    PageText::Grid grid;
+    {
+      PageText::Span span(cr_, 80, 280);
+      show(150, 40, "Before meal");
+    }
+    show(100, 52, "mg/dL");
+    show(150, 52, "g");
+    {
+      PageText::Span span(cr_, 190, 280);
+      show(210, 52, "Insulin");
+    }
+    show(200, 64, "Meal");
+    show(250, 64, "Correction");
+    show(296, 52, "After");
+    PageText::headerDone();
+    show(20, 80, "Mon");
+    for (double x : {100, 150, 200, 250, 310}) show(x, 80, "1");
+  }
+  ASSERT_EQ(text.blocks().size(), 1u);
+  const PageText::Block& table = text.blocks()[0];
+  EXPECT_EQ(table.headerRows, 1);
+  EXPECT_EQ(rowOf(table, 0), (std::vector<std::string>{"", "Before meal mg/dL", "Before meal g", "Before meal Insulin Meal",
+                                                       "Before meal Insulin Correction", "After"}));
+  EXPECT_EQ(rowOf(table, 1), (std::vector<std::string>{"Mon", "1", "1", "1", "1", "1"}));
 }
 
 // Figures right-aligned under headings that stand left of them (the snapshot's periods): each

@@ -27,6 +27,7 @@
 #include "OQMALClient.h"
 #include "Profile.h"
 #include "SaveProgressWindows.h"
+#include "SwitchAccessibility.h"
 #include "Timer.h"
 #include "stDeviceObject.h"
 
@@ -189,10 +190,12 @@ TEST_F(MeterEditorsEndToEnd, InsulinLoggingSwitchReachesTheMeter) {
   EXPECT_EQ(AppHarness::screenModelName(), "InsulinSettingScreenModel");
   EXPECT_EQ(view->toggleStatus(), 1);
   EXPECT_EQ(view->insulinLong().state(), 1);
+  EXPECT_TRUE(vantrel_test::isSwitchNamed(view->onOffButton(), "Insulin logging", true));
 
   // Logging off: the kinds are dimmed and keep their choice, which is saved unchanged.
   AppHarness::click(view->onOffButton());
   EXPECT_EQ(view->toggleStatus(), 0);
+  EXPECT_TRUE(vantrel_test::isSwitchNamed(view->onOffButton(), "Insulin logging", false));
   EXPECT_FALSE(view->insulinLong().isEnabled()) << "the kinds wait for logging to be on";
   EXPECT_TRUE(state().dirty);
   AppHarness::writePNG(app_.mainWindow(), "1-off");

@@ -13,6 +13,7 @@
 #include "MeterEditorRig.h"
 #include "MyStatusBar.h"
 #include "NotesComponent.h"
+#include "SwitchAccessibility.h"
 
 using vantrel::testing::AppHarness;
 using vantrel_test::SaveWatcher;
@@ -167,8 +168,10 @@ TEST_F(NotesEditor, OpeningAnEditKeepsEarlierChangesAndRefusedTextsLoseNothing) 
 
 TEST_F(NotesEditor, SwitchingNotesOffHoldsTheListAndReachesTheMeter) {
   NotesComponent* view = &openNotes();
+  EXPECT_TRUE(vantrel_test::isSwitchNamed(view->toggleButton(), "Notes on the meter", true));
   AppHarness::click(view->toggleButton());
   EXPECT_EQ(view->toggleStatus(), 0);
+  EXPECT_TRUE(vantrel_test::isSwitchNamed(view->toggleButton(), "Notes on the meter", false));
   EXPECT_FALSE(view->rows()[0].edit->isEnabled());
   EXPECT_FALSE(view->rows()[3].remove->isEnabled());
   EXPECT_FALSE(view->addButton()->isEnabled());

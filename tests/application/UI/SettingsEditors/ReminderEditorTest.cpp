@@ -17,6 +17,7 @@
 #include "MeterEditorRig.h"
 #include "MyStatusBar.h"
 #include "ReminderComponent.h"
+#include "SwitchAccessibility.h"
 #include "stDeviceObject.h"
 
 using vantrel::testing::AppHarness;
@@ -193,7 +194,10 @@ TEST_F(ReminderEditor, EachAddedReminderComesIntoViewAndThePanelsListsStayInTheW
 
 TEST_F(ReminderEditor, CancelChangesDiscardsEveryEditSoALaterSaveWritesOnlyWhatCameAfter) {
   ReminderComponent* view = &openReminders();
+  // Each row's switch is called by its row, its state told apart.
+  EXPECT_TRUE(vantrel_test::isSwitchNamed(*view->rows()[0].toggle, "Row 1: Reminder", true));
   AppHarness::click(*view->rows()[0].toggle);     // off
+  EXPECT_TRUE(vantrel_test::isSwitchNamed(*view->rows()[0].toggle, "Row 1: Reminder", false));
   AppHarness::click(*view->rows()[1].remove);     // marked for deletion
   AppHarness::click(*view->rows()[2].down);       // moved below "Bedtime"
   choose(*view->rows()[4].text, "Lunch");

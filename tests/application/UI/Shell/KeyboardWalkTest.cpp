@@ -134,7 +134,7 @@ TEST_F(KeyboardWalkTest, TabReachesEveryControlOfCreateReportsInReadingOrder) {
   // From a window where nothing has the keyboard, Tab starts at the top left.
   window().makeFirstResponder(nullptr);
   const std::vector<std::string> expected = {
-      "Meter", "Reports", "navigation", "Guided Set-up", "First name", "Middle initial", "Last name", "Patient ID",
+      "Meter", "Reports", "Report preferences", "Guided Set-up", "First name", "Middle initial", "Last name", "Patient ID",
       "Do not show the name and ID on reports. Only the initials are printed.", "Last 2 weeks", "Choose start date",
       "Choose end date", "Snapshot", "Modal Day", "Logbook", "Daily Statistics", "Meal Event Averages", "Meter Settings",
       "Low target", "High target", "Hypo threshold", "Auto-save reports", "Print", "View on Screen"};
@@ -327,7 +327,7 @@ TEST_F(KeyboardWalkTest, EveryGuidedReportStepIsUsedFromTheKeyboardAlone) {
 
 TEST_F(KeyboardWalkTest, TheArrowsWalkTheNavigationAndReturnGoesThereKeepingTheKeyboardInTheList) {
   openCreateReports();
-  ASSERT_TRUE(tabTo("navigation"));
+  ASSERT_TRUE(tabTo("Report preferences"));  // the navigation list, by its name
   auto* panel = dynamic_cast<NavigationPanel*>(focus());
   ASSERT_NE(panel, nullptr);
   // The ring starts on the screen's own item; the arrows walk every item and stop at the ends.
@@ -362,7 +362,7 @@ TEST_F(KeyboardWalkTest, TheArrowsWalkTheNavigationAndReturnGoesThereKeepingTheK
   expectEveryControlReached("report set-up");
   // Space goes back to Create Reports.
   press(kit::Key::Up);
-  while (nameOf(focus()) != "navigation") press(kit::Key::Tab);
+  while (nameOf(focus()) != "Report preferences") press(kit::Key::Tab);
   press(kit::Key::Up);
   space();
   EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "AccessibleName.h"
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "AutoSavePreferenceView.h"
@@ -388,6 +389,8 @@ TEST_F(NavigationControllerTest, EveryItemOfBothMenusOpensItsScreen) {
     EXPECT_TRUE(row.opened()) << "another view opened: " << AppHarness::screenModelName();
     ASSERT_NE(currentPanel(), nullptr);
     EXPECT_EQ(currentPanel()->selectedTags(), row.selected);
+    // Screen readers call the list after the mode: "Meter screens", "Report preferences".
+    EXPECT_EQ(kit::AccessibleName::of(currentPanel()->panel()), text(row.mode == 0 ? 9565 : 9566));
   }
 }
 
