@@ -320,8 +320,10 @@ TEST_F(GtkPrintServiceTest, TheFollowUpAsksForItsJobAlone) {
   kit::GtkPrintService service;
   const int job = heldJob(service);
   ASSERT_GT(job, 0);
-  // From here on nothing but the follow-up asks about jobs.
-  const size_t start = cups_.accessLogSize();
+  // From here on nothing but the follow-up asks about jobs (the rig's own question for the job's
+  // id is behind the mark).
+  size_t start = 0;
+  ASSERT_TRUE(cups_.markAccessLog(start, error)) << error;
   const auto asked = [&](const std::string& operation) {
     const std::vector<std::string> all = cups_.operationsSince(start);
     return std::count(all.begin(), all.end(), operation);
@@ -356,7 +358,8 @@ TEST_F(GtkPrintServiceTest, AStalledSchedulerHoldsNoWindow) {
   kit::GtkPrintService service;
   const int job = heldJob(service);
   ASSERT_GT(job, 0);
-  const size_t start = cups_.accessLogSize();
+  size_t start = 0;
+  ASSERT_TRUE(cups_.markAccessLog(start, error)) << error;
   ASSERT_TRUE(vantrel_test::eventually([&] {
     turnMainLoop();
     const std::vector<std::string> all = cups_.operationsSince(start);
