@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDaemon = "/usr/sbin/cupsd";
+constexpr const char* kTracer = "/usr/bin/strace";
 constexpr const char* kPdfDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
 std::string readAll(const std::string& path) {
@@ -84,6 +85,11 @@ bool PrivateCups::start(std::string& error) {
 }
 
 void PrivateCups::stop() {
+  if (tracer_) {  // lets the scheduler go on by itself
+    tracer_->signal(SIGTERM);
+    tracer_->wait(30000);
+    tracer_.reset();
+  }
   if (daemon_) {
     daemon_->signal(SIGTERM);
     daemon_->wait(30000);
@@ -190,6 +196,21 @@ bool PrivateCups::addHistory(const std::string& name, int count, std::string& er
 
 bool PrivateCups::cancelJob(int id, std::string& error) {
   return tool("/usr/bin/cancel", {std::to_string(id)}, error) == 0;
+}
+
+bool PrivateCups::logLate(std::string& error) {
+  if (const ::testing::AssertionResult present = toolsPresent({kTracer}); !present) {
+    error = present.message();
+    return false;
+  }
+  tracer_ = std::make_unique<ChildProcess>();
+  const std::vector<std::string> arguments = {"-p", std::to_string(daemon_->pid()), "-o", "/dev/null", "-P", folder_ + "/log/access_log",
+                                              "-e", "trace=write", "-e", "inject=write:delay_enter=300ms"};
+  if (!tracer_->start(kTracer, arguments) || !tracer_->waitForOutput(" attached")) {
+    error = "strace does not hold the scheduler: " + tracer_->output();
+    return false;
+  }
+  return true;
 }
 
 void PrivateCups::pause() {

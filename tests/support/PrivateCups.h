@@ -61,6 +61,9 @@ class PrivateCups {
   bool addHistory(const std::string& name, int count, std::string& error);
   // Cancels job `id`.
   bool cancelJob(int id, std::string& error);
+  // From now on the scheduler writes each line of its access log a while after it answered, as
+  // a busy machine may have it (strace holds those writes back); false with the reason in `error`.
+  bool logLate(std::string& error);
   // The scheduler stops answering (SIGSTOP), as a stalled one would, and answers again.
   void pause();
   void resume();
@@ -82,6 +85,7 @@ class PrivateCups {
   std::string folder_;
   std::string socket_;
   std::unique_ptr<ChildProcess> daemon_;
+  std::unique_ptr<ChildProcess> tracer_;  // holds back the access log's writes after logLate()
   int marks_ = 0;
 };
 
