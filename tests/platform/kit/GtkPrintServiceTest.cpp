@@ -114,6 +114,16 @@ class GtkPrintServiceTest : public ::testing::Test {
     return result == kit::PrintResult::Printed ? cups_.lastJob(choice.printer) : 0;
   }
 
+  // Cancels job `job` at the scheduler and turns the main loop until the service told of a job.
+  void cancelUntilTold(int job, const std::vector<std::string>& told) {
+    std::string error;
+    ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
+    EXPECT_TRUE(vantrel_test::eventually([&] {
+      turnMainLoop();
+      return !told.empty();
+    }, 60000, 50)) << cups_.log();
+  }
+
   // Runs what is due on the main loop.
   static void turnMainLoop() {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -343,11 +353,7 @@ TEST_F(GtkPrintServiceTest, TheFollowUpAsksForItsJobAlone) {
     EXPECT_TRUE(told.empty()) << "told of another job: " << told.front();
 
     // Its own job cancelled: told once.
-    ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
-    EXPECT_TRUE(vantrel_test::eventually([&] {
-      turnMainLoop();
-      return !told.empty();
-    }, 60000, 50)) << cups_.log();
+    cancelUntilTold(job, told);
     EXPECT_EQ(told, std::vector<std::string>{"the job was cancelled at the printer"});
   }
 }
@@ -380,11 +386,7 @@ TEST_F(GtkPrintServiceTest, AStalledSchedulerHoldsNoWindow) {
       << "the main loop did not turn while the scheduler stalled";
   EXPECT_FALSE(stalled.release()) << "the main thread waited for the stalled scheduler";
 
-  ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
-  EXPECT_TRUE(vantrel_test::eventually([&] {
-    turnMainLoop();
-    return !told.empty();
-  }, 60000, 50)) << cups_.log();
+  cancelUntilTold(job, told);
   EXPECT_EQ(told, std::vector<std::string>{"the job was cancelled at the printer"});
   EXPECT_EQ(toldOn, std::this_thread::get_id()) << "told off the main loop";
 }
