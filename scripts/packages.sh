@@ -13,7 +13,7 @@ VANTREL_PACKAGES=(
   librsvg2-common fonts-urw-base35 fontconfig xvfb xauth xdotool python3 poppler-utils
   at-spi2-core python3-pyatspi man-db
   lintian desktop-file-utils appstream devscripts systemd dpkg-dev util-linux iproute2 passwd procps gdb
-  cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils
+  cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils strace
   tzdata
 )
 

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDaemon = "/usr/sbin/cupsd";
+constexpr const char* kTracer = "/usr/bin/strace";
 constexpr const char* kPdfDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
 std::string readAll(const std::string& path) {
@@ -84,6 +85,11 @@ bool PrivateCups::start(std::string& error) {
 }
 
 void PrivateCups::stop() {
+  if (tracer_) {  // lets the scheduler go on by itself
+    tracer_->signal(SIGTERM);
+    tracer_->wait(30000);
+    tracer_.reset();
+  }
   if (daemon_) {
     daemon_->signal(SIGTERM);
     daemon_->wait(30000);
@@ -159,12 +165,9 @@ int PrivateCups::lastJob(const std::string& name) const {
 }
 
 std::map<std::string, std::string> PrivateCups::jobAttributes(int id) const {
-  // The scheduler's socket in an ipp URI: its path with every '/' written %2F.
-  std::string host;
-  for (char c : socket_) host += c == '/' ? std::string("%2F") : std::string(1, c);
   std::string output;
   std::map<std::string, std::string> attributes;
-  if (tool("/usr/bin/ipptool", {"-tv", "ipp://" + host + "/jobs/" + std::to_string(id), "get-job-attributes.test"}, output) != 0)
+  if (tool("/usr/bin/ipptool", {"-tv", uriOf("/jobs/" + std::to_string(id)), "get-job-attributes.test"}, output) != 0)
     return attributes;
   const std::regex line("^\\s+([a-z0-9-]+) \\([^)]*\\) = (.*)$");
   std::istringstream lines(output);
@@ -195,6 +198,21 @@ bool PrivateCups::cancelJob(int id, std::string& error) {
   return tool("/usr/bin/cancel", {std::to_string(id)}, error) == 0;
 }
 
+bool PrivateCups::logLate(std::string& error) {
+  if (const ::testing::AssertionResult present = toolsPresent({kTracer}); !present) {
+    error = present.message();
+    return false;
+  }
+  tracer_ = std::make_unique<ChildProcess>();
+  const std::vector<std::string> arguments = {"-p", std::to_string(daemon_->pid()), "-o", "/dev/null", "-P", folder_ + "/log/access_log",
+                                              "-e", "trace=write", "-e", "inject=write:delay_enter=300ms"};
+  if (!tracer_->start(kTracer, arguments) || !tracer_->waitForOutput(" attached")) {
+    error = "strace does not hold the scheduler: " + tracer_->output();
+    return false;
+  }
+  return true;
+}
+
 void PrivateCups::pause() {
   if (daemon_) daemon_->signal(SIGSTOP);
 }
@@ -203,7 +221,30 @@ void PrivateCups::resume() {
   if (daemon_) daemon_->signal(SIGCONT);
 }
 
-size_t PrivateCups::accessLogSize() const { return readAll(folder_ + "/log/access_log").size(); }
+std::string PrivateCups::uriOf(const std::string& resource) const {
+  // The scheduler's socket in an ipp URI: its path with every '/' written %2F.
+  std::string host;
+  for (char c : socket_) host += c == '/' ? std::string("%2F") : std::string(1, c);
+  return "ipp://" + host + resource;
+}
+
+bool PrivateCups::markAccessLog(size_t& offset, std::string& error) {
+  // A resource of its own, so that its line is told from any other.
+  const std::string resource = "/marks/" + std::to_string(++marks_);
+  std::string output;
+  tool("/usr/bin/ipptool", {"-t", uriOf(resource), "get-printers.test"}, output);
+  const std::string request = "\"POST " + resource + " HTTP/";
+  const bool logged = eventually([&] {
+    const std::string all = readAll(folder_ + "/log/access_log");
+    const size_t at = all.find(request);
+    const size_t end = at == std::string::npos ? at : all.find('\n', at);
+    if (end == std::string::npos) return false;
+    offset = end + 1;
+    return true;
+  }, 60000, 20);
+  if (!logged) error = "the scheduler did not log the mark " + resource + ": " + output;
+  return logged;
+}
 
 std::vector<std::string> PrivateCups::operationsSince(size_t offset) const {
   // Each request's line ends in its operation and the status answered:

@@ -61,21 +61,32 @@ class PrivateCups {
   bool addHistory(const std::string& name, int count, std::string& error);
   // Cancels job `id`.
   bool cancelJob(int id, std::string& error);
+  // From now on the scheduler writes each line of its access log a while after it answered, as
+  // a busy machine may have it (strace holds those writes back); false with the reason in `error`.
+  bool logLate(std::string& error);
   // The scheduler stops answering (SIGSTOP), as a stalled one would, and answers again.
   void pause();
   void resume();
   // The IPP operations the scheduler was asked for ("Get-Jobs", "Get-Job-Attributes"), in
-  // order, from `offset` of its access log on; accessLogSize() is where the log ends now.
+  // order, from `offset` of its access log on.
   std::vector<std::string> operationsSince(size_t offset) const;
-  size_t accessLogSize() const;
+  // Where later requests begin in the access log (in `offset`); false with the reason in `error`.
+  // The scheduler logs a request only after its answer went out, so a tool that has its answer
+  // may not be in the log yet: the mark is a request of its own, and the offset is taken once
+  // that is logged, behind every request answered before.
+  bool markAccessLog(size_t& offset, std::string& error);
 
  private:
   // Runs a CUPS tool against this scheduler; its exit status (output in `output`).
   int tool(const std::string& program, const std::vector<std::string>& arguments, std::string& output) const;
+  // The ipp: URI of `resource` on this scheduler's socket.
+  std::string uriOf(const std::string& resource) const;
 
   std::string folder_;
   std::string socket_;
   std::unique_ptr<ChildProcess> daemon_;
+  std::unique_ptr<ChildProcess> tracer_;  // holds back the access log's writes after logLate()
+  int marks_ = 0;
 };
 
 }  // namespace vantrel_test

@@ -114,6 +114,16 @@ class GtkPrintServiceTest : public ::testing::Test {
     return result == kit::PrintResult::Printed ? cups_.lastJob(choice.printer) : 0;
   }
 
+  // Cancels job `job` at the scheduler and turns the main loop until the service told of a job.
+  void cancelUntilTold(int job, const std::vector<std::string>& told) {
+    std::string error;
+    ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
+    EXPECT_TRUE(vantrel_test::eventually([&] {
+      turnMainLoop();
+      return !told.empty();
+    }, 60000, 50)) << cups_.log();
+  }
+
   // Runs what is due on the main loop.
   static void turnMainLoop() {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -310,7 +320,9 @@ TEST_F(GtkPrintServiceTest, AJobThePrinterDropsLaterIsTold) {
 }
 
 // With many old jobs in the queue's history, the follow-up asks for its job alone (never the
-// history) and tells only what becomes of that one.
+// history) and tells only what becomes of that one. Again with the scheduler's access log written
+// late, as on a busy machine: the rig's own question for the job's id (a Get-Jobs) is logged after
+// it had its answer, and must still not be counted as the follow-up's.
 TEST_F(GtkPrintServiceTest, TheFollowUpAsksForItsJobAlone) {
   std::string error;
   ASSERT_TRUE(cups_.addQueue("Ward", true, error)) << error;
@@ -318,28 +330,32 @@ TEST_F(GtkPrintServiceTest, TheFollowUpAsksForItsJobAlone) {
   std::vector<std::string> told;
   options_.onJobFailed = [&](const std::string& reason) { told.push_back(reason); };
   kit::GtkPrintService service;
-  const int job = heldJob(service);
-  ASSERT_GT(job, 0);
-  // From here on nothing but the follow-up asks about jobs.
-  const size_t start = cups_.accessLogSize();
-  const auto asked = [&](const std::string& operation) {
-    const std::vector<std::string> all = cups_.operationsSince(start);
-    return std::count(all.begin(), all.end(), operation);
-  };
-  ASSERT_TRUE(vantrel_test::eventually([&] { return asked("Get-Job-Attributes") + asked("Get-Jobs") >= 3; }, 60000, 50))
-      << "the job is not followed: " << ::testing::PrintToString(cups_.operationsSince(start));
-  EXPECT_EQ(asked("Get-Jobs"), 0) << "the follow-up asks for every job of the queue: "
-                                  << ::testing::PrintToString(cups_.operationsSince(start));
-  turnMainLoop();
-  EXPECT_TRUE(told.empty()) << "told of another job: " << told.front();
-
-  // Its own job cancelled: told once.
-  ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
-  EXPECT_TRUE(vantrel_test::eventually([&] {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "the access log written late" : "the access log written at once");
+    if (late) {
+      ASSERT_TRUE(cups_.logLate(error)) << error;
+    }
+    told.clear();
+    const int job = heldJob(service);
+    ASSERT_GT(job, 0);
+    // From here on nothing but the follow-up asks about jobs.
+    size_t start = 0;
+    ASSERT_TRUE(cups_.markAccessLog(start, error)) << error;
+    const auto asked = [&](const std::string& operation) {
+      const std::vector<std::string> all = cups_.operationsSince(start);
+      return std::count(all.begin(), all.end(), operation);
+    };
+    ASSERT_TRUE(vantrel_test::eventually([&] { return asked("Get-Job-Attributes") + asked("Get-Jobs") >= 3; }, 60000, 50))
+        << "the job is not followed: " << ::testing::PrintToString(cups_.operationsSince(start));
+    EXPECT_EQ(asked("Get-Jobs"), 0) << "the follow-up asks for every job of the queue: "
+                                    << ::testing::PrintToString(cups_.operationsSince(start));
     turnMainLoop();
-    return !told.empty();
-  }, 60000, 50)) << cups_.log();
-  EXPECT_EQ(told, std::vector<std::string>{"the job was cancelled at the printer"});
+    EXPECT_TRUE(told.empty()) << "told of another job: " << told.front();
+
+    // Its own job cancelled: told once.
+    cancelUntilTold(job, told);
+    EXPECT_EQ(told, std::vector<std::string>{"the job was cancelled at the printer"});
+  }
 }
 
 // A scheduler that stops answering while a job is followed holds only the follower: the main
@@ -356,7 +372,8 @@ TEST_F(GtkPrintServiceTest, AStalledSchedulerHoldsNoWindow) {
   kit::GtkPrintService service;
   const int job = heldJob(service);
   ASSERT_GT(job, 0);
-  const size_t start = cups_.accessLogSize();
+  size_t start = 0;
+  ASSERT_TRUE(cups_.markAccessLog(start, error)) << error;
   ASSERT_TRUE(vantrel_test::eventually([&] {
     turnMainLoop();
     const std::vector<std::string> all = cups_.operationsSince(start);
@@ -369,11 +386,7 @@ TEST_F(GtkPrintServiceTest, AStalledSchedulerHoldsNoWindow) {
       << "the main loop did not turn while the scheduler stalled";
   EXPECT_FALSE(stalled.release()) << "the main thread waited for the stalled scheduler";
 
-  ASSERT_TRUE(cups_.cancelJob(job, error)) << error;
-  EXPECT_TRUE(vantrel_test::eventually([&] {
-    turnMainLoop();
-    return !told.empty();
-  }, 60000, 50)) << cups_.log();
+  cancelUntilTold(job, told);
   EXPECT_EQ(told, std::vector<std::string>{"the job was cancelled at the printer"});
   EXPECT_EQ(toldOn, std::this_thread::get_id()) << "told off the main loop";
 }
