@@ -152,11 +152,11 @@ void ChildProcess::signal(int number) {
 }
 
 int ChildProcess::run(const std::string& program, const std::vector<std::string>& arguments,
-                      const Environment& environment, std::string& output) {
+                      const Environment& environment, std::string& output, int timeoutMs) {
   ChildProcess child;
   if (!child.start(program, arguments, environment)) return -1;
   child.closeInput();
-  int status = child.wait();
+  int status = child.wait(timeoutMs);
   output = child.output();
   return status;
 }

@@ -40,9 +40,10 @@ class ChildProcess {
   int wait(int timeoutMs = 20000);
   void signal(int number);
 
-  // Runs a program to its end: its output and exit status.
+  // Runs a program to its end, waiting up to `timeoutMs` as wait() does: its output and exit
+  // status.
   static int run(const std::string& program, const std::vector<std::string>& arguments,
-                 const Environment& environment, std::string& output);
+                 const Environment& environment, std::string& output, int timeoutMs = 20000);
 
  private:
   // Reads what is available within `timeoutMs`; false at end of output.

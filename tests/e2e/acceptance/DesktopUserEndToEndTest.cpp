@@ -109,6 +109,17 @@ class DesktopUserEndToEnd : public ::testing::Test {
     return {{"AT_SPI_BUS_ADDRESS", address}, {"DBUS_SESSION_BUS_ADDRESS", address}, {"NO_AT_BRIDGE", std::nullopt}};
   }
 
+  // Runs the accessibility probe's `steps` on `bus`, each allowed `stepSeconds` (to find its
+  // object, or for names:: to walk every window, which takes long on a loaded machine): its exit
+  // status, and what it printed up to its end or the end of its steps' time.
+  static int probe(const std::string& bus, const std::vector<std::string>& steps, std::string& output,
+                   int stepSeconds = 90) {
+    std::vector<std::string> arguments = {"-u", kProbe, std::to_string(stepSeconds)};
+    arguments.insert(arguments.end(), steps.begin(), steps.end());
+    const int waitMs = (static_cast<int>(steps.size()) * stepSeconds + 60) * 1000;
+    return ChildProcess::run("/usr/bin/python3", arguments, busEnvironment(bus), output, waitMs);
+  }
+
   // Xvfb of `size`, the program on it (with `extra` environment and `arguments`), a meter
   // plugged in and read. With `accessible`, an accessibility bus on that display that the
   // program joins.
@@ -240,7 +251,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
   // What has the keyboard, as a screen reader reads it ("focused <role> "<name>"" lines).
   std::string focused() {
     std::string output;
-    ChildProcess::run("/usr/bin/python3", {kProbe, "10", "focused::"}, busEnvironment(accessibilityAddress_), output);
+    probe(accessibilityAddress_, {"focused::"}, output, 10);
     return output;
   }
 
@@ -307,11 +318,11 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderFindsAndPressesViewOnScreenAndFindsPrin
     items.emplace(item, *label);
   }
   std::string output;
-  const int status = ChildProcess::run("/usr/bin/python3",
-                                       {kProbe, "90", "find:page tab:Reports", "find:page tab:Meter", "find:toggle button:Snapshot",
-                                        "find:list item:Create Reports", "find:list item:Report Set-up",
-                                        "press:push button:View on Screen", "find:push button:Print"},
-                                       busEnvironment(bus), output);
+  const int status = probe(bus,
+                           {"find:page tab:Reports", "find:page tab:Meter", "find:toggle button:Snapshot",
+                            "find:list item:Create Reports", "find:list item:Report Set-up",
+                            "press:push button:View on Screen", "find:push button:Print"},
+                           output);
   std::ofstream(layout_.artefacts / "probe.txt") << output;
   ASSERT_EQ(0, status) << output;
   std::smatch found;
@@ -428,8 +439,7 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
   ASSERT_TRUE(screen_.waitForText("View on Screen", "CustomButton", kWaitMs));
   std::string output;
-  int status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "find:push button:View on Screen", "find:list item:Report Set-up", "names::"},
-                                 busEnvironment(accessibilityAddress_), output);
+  int status = probe(accessibilityAddress_, {"find:push button:View on Screen", "find:list item:Report Set-up", "names::"}, output);
   std::ofstream(layout_.artefacts / "probe-create-reports.txt") << output;
   EXPECT_EQ(0, status) << output;
   for (const char* control : {"text \"First name\"", "text \"Middle initial\"", "text \"Last name\"", "text \"High target\"",
@@ -439,9 +449,9 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   }
   shoot("1-create-reports");
 
-  status = ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:push button:View on Screen", "find:push button:Next page",
-                                                  "names::", "read:document frame:Snapshot"},
-                             busEnvironment(accessibilityAddress_), output);
+  status = probe(accessibilityAddress_,
+                 {"press:push button:View on Screen", "find:push button:Next page", "names::", "read:document frame:Snapshot"},
+                 output);
   std::ofstream(layout_.artefacts / "probe-viewer.txt") << output;
   shoot("2-viewer");
   ASSERT_EQ(0, status) << output;
@@ -516,11 +526,10 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
   // picture are kept under `where`; a failure names the window and the controls. Returns what the
   // probe said.
   std::string expectEveryControlNamed(const std::string& where, const std::vector<std::string>& steps = {}) {
-    std::vector<std::string> arguments = {kProbe, "90"};
-    arguments.insert(arguments.end(), steps.begin(), steps.end());
-    arguments.push_back("names::");
+    std::vector<std::string> walk = steps;
+    walk.push_back("names::");
     std::string output;
-    const int status = ChildProcess::run("/usr/bin/python3", arguments, busEnvironment(accessibilityAddress_), output);
+    const int status = probe(accessibilityAddress_, walk, output);
     std::string file = where;
     for (char& c : file) {
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
@@ -583,9 +592,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
   }
   void press(const std::string& role, const std::string& name) {
     std::string output;
-    ASSERT_EQ(0, ChildProcess::run("/usr/bin/python3", {kProbe, "90", "press:" + role + ":" + name}, busEnvironment(accessibilityAddress_),
-                                   output))
-        << output;
+    ASSERT_EQ(0, probe(accessibilityAddress_, {"press:" + role + ":" + name}, output)) << output;
   }
 
   bool showsClass(const std::string& type) {
