@@ -36,14 +36,21 @@ void SaveWatcher::look() {
       AppHarness::writePNG(progress->progressWindow(), "progress-" + std::to_string(headers.size()));
     }
   }
-  if (AlertBox* alert = windows_->failureAlert(); alert != nullptr && alert->isOpen()) {
+  AlertBox* alert = windows_->failureAlert();
+  if (alert == nullptr || !alert->isOpen()) {
+    alertSeen_ = false;
+    return;
+  }
+  if (!alertSeen_) {
+    alertSeen_ = true;
     failureMessages.push_back(alert->alertMessageLabel()->stringValue());
     AppHarness::writePNG(*alert->alertWindow(), "failure-alert");
-    if (answer_ == Answer::Click) {
-      AppHarness::click(*alert->firstButton());
-    } else {
-      kit::EventInjector::pressKey(*alert->alertWindow(), kit::Key::Return);
-    }
+  }
+  if (answerWhen && !answerWhen()) return;
+  if (answer_ == Answer::Click) {
+    AppHarness::click(*alert->firstButton());
+  } else {
+    kit::EventInjector::pressKey(*alert->alertWindow(), kit::Key::Return);
   }
 }
 

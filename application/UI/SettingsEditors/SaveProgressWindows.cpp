@@ -24,6 +24,9 @@ void SaveProgressWindows::showFailureAlert(std::function<void()> answered) {
   alert_ = std::make_unique<AlertBox>(kit::Rect(350, 50, 400, 150));
   alert_->createMyAlertBoxWithButton(1, screen::text(1512), "", screen::text(1202), "", "", false);
   alert_->alertMessageLabel()->setFrame({12, 82, 360, 54});
+  // A meter pulled during the save takes the user to the no-meter screen: the alert stays there
+  // until answered, so the user learns that the save failed.
+  alert_->setKeptWhenMeterGoes();
   AlertBox* alert = alert_.get();
   alert_->setAction_FirstButton([alert, answered = std::move(answered)] {
     alert->closeAlertBox();

@@ -82,9 +82,11 @@ void modeMenus(bool meterMode) {
 
 kit::Window* mainWindow() { return UIRenderer::sharedUIRenderer().applicationWindowInUIRenderer(); }
 
+// The alert of a save the meter's going cut off stays for the user to read and answer: it is
+// the save's own account of that going, not a window of the meter.
 void closeModalWindow() {
   kit::Application& app = kit::Application::shared();
-  if (kit::Window* modal = app.modalWindow()) {
+  if (kit::Window* modal = app.modalWindow(); modal != nullptr && !AlertBox::keptWhenMeterGoes(modal)) {
     modal->orderOut();
     app.abortModal();
   }

@@ -227,3 +227,11 @@ bool AlertBox::isOpen() const {
   const auto& alerts = shownAlerts();
   return std::any_of(alerts.begin(), alerts.end(), [&s](const std::weak_ptr<State>& w) { return w.lock().get() == &s; });
 }
+
+bool AlertBox::keptWhenMeterGoes(const kit::Window* window) {
+  const auto& alerts = shownAlerts();
+  return window != nullptr && std::any_of(alerts.begin(), alerts.end(), [window](const std::weak_ptr<State>& w) {
+           auto state = w.lock();
+           return state && state->keptWhenMeterGoes && state->window.get() == window;
+         });
+}

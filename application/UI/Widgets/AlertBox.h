@@ -52,6 +52,10 @@ class AlertBox {
   void closeAlertBox();
   // The alert is on screen (or waits behind a newer one) and its modal run has not ended.
   bool isOpen() const;
+  // An alert that tells of the meter's going (a save it cut off) waits for its answer when the
+  // meter watch closes the meter's windows; keptWhenMeterGoes says whether `window` is one.
+  void setKeptWhenMeterGoes() { state_->keptWhenMeterGoes = true; }
+  static bool keptWhenMeterGoes(const kit::Window* window);
 
   const std::string& addMessage() const { return state_->addMessage; }
   void setAddMessage(const std::string& text) { state_->addMessage = text; }
@@ -86,6 +90,7 @@ class AlertBox {
     std::shared_ptr<CustomLabel> alertMessageLabel, customMessageLabel, addMessageLabel;
     std::shared_ptr<CustomButton> buttons[3];
     Action actions[3];
+    bool keptWhenMeterGoes = false;
     kit::Application::ModalSession* session = nullptr;
     // Watches a session that no loop of ours runs (beginAlertBox).
     std::shared_ptr<kit::Timer> watcher;

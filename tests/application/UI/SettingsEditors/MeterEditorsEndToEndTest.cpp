@@ -100,12 +100,16 @@ TEST_F(MeterEditorsEndToEnd, FailedNameCommandAndPulledMeterEndInTheFailureAlert
     meter_->control(c.fault);
     {
       SaveWatcher watcher;
+      // The user reads the alert of the pulled meter while the meter watch closes the meter's
+      // windows and settles on the no-meter screen: the alert stays through that for the answer.
+      if (!c.meterStays) watcher.answerWhen = [this] { return app_.delegate().meterWatch().intialNometer() == 0; };
       pressSave();
       ASSERT_TRUE(waitFor([&] { return !watcher.failureMessages.empty(); })) << server_.log();
       EXPECT_EQ(watcher.failureMessages, std::vector<std::string>{text(1512)});
       EXPECT_FALSE(watcher.saw(kStatusSavingComplete)) << "never 'saving complete'";
       EXPECT_EQ(watcher.headers, std::vector<std::string>{text(1835)});
-      ASSERT_TRUE(waitFor([&] { return !watcher.windowsUp(); }));
+      ASSERT_TRUE(waitFor([&] { return !watcher.windowsUp(); })) << "the alert waits for its answer, which ends the save";
+      EXPECT_EQ(watcher.failureMessages.size(), 1u);
     }
     if (c.meterStays) {
       // (A pulled meter takes the user to the no-meter screen, which drops the edits; the meter

@@ -33,6 +33,7 @@
 #include "MyStatusBar.h"
 #include "OQMALClient.h"
 #include "ReportPreferencesPath.h"
+#include "SaveProgressWindows.h"
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
 #include "Eventually.h"
@@ -342,6 +343,37 @@ TEST_F(MeterWatchTest, AMeterPulledDuringAFailedWriteLeavesNothingForTheNextMete
   tick();
   EXPECT_EQ(watch().connectionsHandled(), 2);
   EXPECT_EQ(lastScreen(), std::make_pair(2, 8));
+}
+
+// The failure alert of a save the pulled meter cut off may come up before the meter watch has
+// taken the detach over: its disconnected branch and settle pass, which close the meter's modal
+// windows, leave that alert for the user to read, and its answer still ends the save.
+TEST_F(MeterWatchTest, ASaveFailureAlertUpWhenTheMeterGoesStaysForItsAnswer) {
+  app_.skipSplash();
+  plugIn();
+  tick();
+  readComplete(5);
+  tick();
+  ASSERT_EQ(watch().connectionsHandled(), 1);
+  SaveProgressWindows windows(kit::Rect(0, 0, 650, 190));
+  bool answered = false;
+  windows.showFailureAlert([&] { answered = true; });
+  AlertBox* alert = windows.failureAlert();
+  ASSERT_TRUE(alert->isOpen());
+  adapter([](stDeviceObject& p) { p.nErrorValuesAgainstEachCommand[0] = -1; });
+  detach();
+  tick();
+  EXPECT_EQ(lastScreen(), std::make_pair(1, 15));
+  tick();
+  ASSERT_EQ(watch().intialNometer(), 0) << "the settle pass ran";
+  ASSERT_TRUE(alert->isOpen()) << "the alert waits for its answer";
+  EXPECT_EQ(kit::Application::shared().modalWindow(), alert->alertWindow());
+  EXPECT_FALSE(answered);
+  AppHarness::click(*alert->firstButton());
+  AppHarness::runPending();
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(alert->isOpen());
+  EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
 }
 
 TEST_F(MeterWatchTest, AReadOverBeforeTheWatchLooksStillShowsItsWindowForAMoment) {
