@@ -140,6 +140,15 @@ class MeterWatchTest : public ::testing::Test {
     return copy;
   }
   void tick() { app_.advance(1500); }
+  // Past the splash, a meter plugged in and read: the first connection handled.
+  void readFirstMeter() {
+    app_.skipSplash();
+    plugIn();
+    tick();
+    readComplete(5);
+    tick();
+    ASSERT_EQ(watch().connectionsHandled(), 1);
+  }
   static std::pair<int, int> lastScreen() { return Controller::sharedController().lastAction(); }
 
   // A meter granted and being read.
@@ -326,12 +335,7 @@ TEST_F(MeterWatchTest, AFailedCommandKeepsTheMeterScreensAwayUntilAnotherMeterIs
 }
 
 TEST_F(MeterWatchTest, AMeterPulledDuringAFailedWriteLeavesNothingForTheNextMeter) {
-  app_.skipSplash();
-  plugIn();
-  tick();
-  readComplete(5);
-  tick();
-  ASSERT_EQ(watch().connectionsHandled(), 1);
+  ASSERT_NO_FATAL_FAILURE(readFirstMeter());
   // The meter goes while a write runs: the adapter marks the write's commands failed.
   adapter([](stDeviceObject& p) { p.nErrorValuesAgainstEachCommand[0] = -1; });
   detach();
@@ -349,12 +353,7 @@ TEST_F(MeterWatchTest, AMeterPulledDuringAFailedWriteLeavesNothingForTheNextMete
 // taken the detach over: its disconnected branch and settle pass, which close the meter's modal
 // windows, leave that alert for the user to read, and its answer still ends the save.
 TEST_F(MeterWatchTest, ASaveFailureAlertUpWhenTheMeterGoesStaysForItsAnswer) {
-  app_.skipSplash();
-  plugIn();
-  tick();
-  readComplete(5);
-  tick();
-  ASSERT_EQ(watch().connectionsHandled(), 1);
+  ASSERT_NO_FATAL_FAILURE(readFirstMeter());
   SaveProgressWindows windows(kit::Rect(0, 0, 650, 190));
   bool answered = false;
   windows.showFailureAlert([&] { answered = true; });
