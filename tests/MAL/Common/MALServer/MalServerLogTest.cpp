@@ -17,11 +17,15 @@ TEST(MalServerLog, TheServersEndIsWrittenWhateverTheLevelAndTheBudgetLeaveOut) {
     const char* what;
     std::function<void()> setUp;
   };
-  const std::string event(200, 'e');
+  // Events shorter than a line's least cost: what a flood of them leaves of the budget is less
+  // than any line costs, so the event after it is left out whatever the flood's speed.
+  const std::string event(40, 'e');
   const Case cases[] = {
       {"the events' budget spent by a flood",
        [&event] {
          malServerSetLogLevel(false);
+         // The default level's burst, refilled too slowly to matter while the case runs.
+         eprintfLimitRate(1, 1, kMalServerLogEventBurstBytes);
          for (size_t spent = 0; spent < 2 * kMalServerLogEventBurstBytes; spent += event.size()) eprintf(1, "%s\n", event.c_str());
        }},
       {"only the program's own errors written", [] { eprintfDebugLevel = kLogError; }},
