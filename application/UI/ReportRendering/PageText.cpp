@@ -72,14 +72,10 @@ void PageText::headerDone() {
 PageText::Span::Span(cairo_t* cr, double left, double right) {
   if (recording == nullptr || !recording->inGrid_ || recording->inSpan_) return;
   active_ = true;
-  double y = 0;
-  const auto toPage = [&](double x) {
-    double py = y;
-    cairo_user_to_device(cr, &x, &py);
-    cairo_matrix_transform_point(&recording->toPage_, &x, &py);
-    return x;
-  };
-  const double a = toPage(left), b = toPage(right);
+  // Only the ends' x count: both are taken on the same line.
+  double a = left, b = right, ay = 0, by = 0;
+  toPage(cr, a, ay);
+  toPage(cr, b, by);
   recording->inSpan_ = true;
   recording->spanLeft_ = std::min(a, b);
   recording->spanRight_ = std::max(a, b);
@@ -87,6 +83,11 @@ PageText::Span::Span(cairo_t* cr, double left, double right) {
 
 PageText::Span::~Span() {
   if (active_ && recording != nullptr) recording->inSpan_ = false;
+}
+
+void PageText::toPage(cairo_t* cr, double& x, double& y) {
+  cairo_user_to_device(cr, &x, &y);
+  cairo_matrix_transform_point(&recording->toPage_, &x, &y);
 }
 
 PageText::Box PageText::pageBox(cairo_t* cr, std::string_view text, double* baseline) {
@@ -105,14 +106,12 @@ PageText::Box PageText::pageBox(cairo_t* cr, std::string_view text, double* base
   double minX = 1e12, minY = 1e12, maxX = -1e12, maxY = -1e12;
   for (const auto& corner : corners) {
     double px = corner[0], py = corner[1];
-    cairo_user_to_device(cr, &px, &py);
-    cairo_matrix_transform_point(&recording->toPage_, &px, &py);
+    toPage(cr, px, py);
     minX = std::min(minX, px), maxX = std::max(maxX, px);
     minY = std::min(minY, py), maxY = std::max(maxY, py);
   }
   double bx = x, by = y;
-  cairo_user_to_device(cr, &bx, &by);
-  cairo_matrix_transform_point(&recording->toPage_, &bx, &by);
+  toPage(cr, bx, by);
   *baseline = by;
   return {minX, minY, maxX - minX, maxY - minY};
 }

@@ -109,6 +109,8 @@ class PageText {
   void addGrid(std::vector<Piece> pieces);
   static void foldHeader(Block& table);
   static Box pageBox(cairo_t* cr, std::string_view text, double* baseline);
+  // A point of `cr`'s user space in the recording's page space.
+  static void toPage(cairo_t* cr, double& x, double& y);
 
   std::vector<Block> blocks_;
   cairo_matrix_t toPage_{};  // from device space to the recording's user space
