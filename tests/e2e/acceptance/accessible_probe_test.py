@@ -2,7 +2,6 @@
 """The screen-reader walk's name checks, on names as the program's controls and tables carry them:
 a name that is only a state or a value is a fault, a name that says what a control is is not, and
 a table's header count is the run of column headers its cells start with."""
-import importlib.util
 import os
 import sys
 import types
@@ -12,9 +11,8 @@ PROBE = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(_
 
 # The checks need no accessibility bus: AT-SPI's module is stood in for.
 sys.modules.setdefault("pyatspi", types.ModuleType("pyatspi"))
-spec = importlib.util.spec_from_file_location("accessible_probe", PROBE)
-probe = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(probe)
+sys.path.insert(0, os.path.dirname(os.path.abspath(PROBE)))
+import accessible_probe as probe  # noqa: E402
 
 
 class Node:
