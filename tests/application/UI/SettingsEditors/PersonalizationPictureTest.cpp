@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -59,10 +60,12 @@ std::string readAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// What stands at `path`: its kind, and a regular file's bytes.
+// What stands at `path`: its kind, and a regular file's size and a hash of its bytes.
 std::string entryAt(const std::string& path) {
   const fs::file_type type = fs::symlink_status(path).type();
-  return std::to_string(static_cast<int>(type)) + ":" + readAll(path);
+  const std::string bytes = readAll(path);
+  return "kind " + std::to_string(static_cast<int>(type)) + ", " + std::to_string(bytes.size()) + " bytes #" +
+         std::to_string(std::hash<std::string>{}(bytes));
 }
 
 // The user's folder as it stands: the entry at its own name, and each entry in it.
