@@ -554,7 +554,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     std::istringstream lines(output);
     std::string faults;
     for (std::string line; std::getline(lines, line);) {
-      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled ", "value ", "headers "}) {
+      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled ", "value ", "headers ", "went: "}) {
         if (line.rfind(fault, 0) == 0) faults += line + "\n";
       }
     }

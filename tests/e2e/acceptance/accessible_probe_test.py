@@ -29,6 +29,47 @@ class Node:
         return types.SimpleNamespace(nColumns=self.columns)
 
 
+class Tree:
+    """An object of a window as AT-SPI hands it out while the program changes the window: one
+    that `went` answers nothing more, and a child index in `lost` has gone since its parent
+    counted it."""
+
+    def __init__(self, name, children=(), went=False, lost=()):
+        self.name, self.children, self.went, self.lost = name, list(children), went, set(lost)
+
+    def getRoleName(self):
+        if self.went:
+            raise RuntimeError("object %s does not exist" % self.name)
+        return "panel"
+
+    @property
+    def childCount(self):
+        if self.went:
+            raise RuntimeError("object %s does not exist" % self.name)
+        return len(self.children)
+
+    def getChildAtIndex(self, i):
+        if i in self.lost:
+            raise RuntimeError("object does not exist")
+        return self.children[i]
+
+
+class WalkTest(unittest.TestCase):
+    def test_what_goes_while_the_walk_looks_is_left_out_and_noted(self):
+        went = Tree("menu", [Tree("item")], went=True)
+        window = Tree("window", [Tree("bar", [went, Tree("tab")], lost=[2]), Tree("canvas", [Tree("button")])])
+        window.children[0].children.append(Tree("lost"))
+        gone = []
+        self.assertEqual([n.name for n in probe.walk(window, gone=gone)], ["window", "bar", "menu", "tab", "canvas", "button"])
+        self.assertEqual([n.name for n in gone], ["menu", "bar"])
+
+    def test_a_window_that_holds_still_leaves_nothing_gone(self):
+        gone = []
+        window = Tree("window", [Tree("bar", [Tree("tab")]), Tree("canvas")])
+        self.assertEqual(len(list(probe.walk(window, gone=gone))), 4)
+        self.assertEqual(gone, [])
+
+
 class NamesTest(unittest.TestCase):
     def test_a_state_or_a_value_alone_is_no_name(self):
         for name in ["On", "Off", "Row 3: On", "Row 5: Off", "95", "-12.5", "mg/dL", "(mg/dL)", "(units)", "7:15am", "-1 hr",
