@@ -527,11 +527,15 @@ TEST_F(CreateReportsScreenTest, NameModuleStateFollowsTheStoredName) {
     name.setMiddleName(c.middle);
     name.setLastName(c.last);
     name.setPatientID(c.id);
+    name.setHideName(1);
     // Back from the viewer: the stored name stays as it is (no refresh from the meter).
     state().setBFromViewReports(true);
     const NameModule& module = open().objNameController().nameModule();
     EXPECT_EQ(module.lastName(), c.last);
     EXPECT_EQ(module.firstName(), c.first);
+    // The box shows the stored choice, which the panel's push into the settings keeps.
+    EXPECT_EQ(module.hideNameIdCheckBox().state(), 1);
+    EXPECT_EQ(settings().getName()->isHideName(), 1);
     EXPECT_FALSE(state().bFromViewReports());
     // The module then enters its edit state once: the display state plus one.
     EXPECT_EQ(module.nameModuleState(), c.state + 1);
@@ -640,7 +644,7 @@ TEST_F(CreateReportsScreenTest, TheFileWrittenFromTheReportSetScreenHoldsTheName
   for (int hide : {1, 0}) {
     SCOPED_TRACE(hide);
     std::ofstream(prefsFile(), std::ios::binary) << "Anna\tB\tSvensson\tID9\t1\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n"
-                                                    "0\t70\t180\t70\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+                                                    "0\t70\t180\t65\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
     meterPatient(false);
     UpdateReportObject().readReportSettingMrx();  // as when the meter was read
     ScreenOperations::setTabsState(false);         // report mode, as the report tab leaves it
