@@ -405,7 +405,6 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
                                              {"VANTREL_CONTROL_MAP", screen_.mapFile()},
                                              {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
                                              {"HOME", (root_ / "home").string()},
-                                             {"USER", "nobody"},
                                              {"LANG", "fr_FR.UTF-8"},
                                              {"LANGUAGE", "fr_FR"},
                                              {"NO_AT_BRIDGE", "1"}};
