@@ -24,7 +24,12 @@ constexpr int kMiddleInitialName = 2800;  // "Middle initial"
 
 long characters(const std::string& s) { return g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())); }
 
-bool nameCharacter(gunichar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 161 && c <= 255); }
+// The name fields' own rule is their formatter's name class: a name is written as the person
+// writes it, blanks included ("Mary Ann", "Van der Berg").
+bool nameCharacter(gunichar c) {
+  using Class = CustomFormatterForTextFields::CharacterClass;
+  return CustomFormatterForTextFields::isInClass(c, Class::NameAndReminderCharacters);
+}
 bool idCharacter(gunichar c) { return (c >= 32 && c <= 127) || (c >= 161 && c <= 255); }
 
 template <typename Test>

@@ -198,6 +198,33 @@ TEST_F(CreateReportsScreenTest, ScreenShowsTheNameTheLastTwoWeeksAndTheStoredRep
   AppHarness::writePNG(app_.mainWindow(), "create-reports");
 }
 
+// A name typed with blanks, as the patient writes it, goes into the report settings and onto the
+// pages as typed.
+TEST_F(CreateReportsScreenTest, ANameTypedWithBlanksPrintsOnThePagesAsTyped) {
+  CreateReportsView& view = open();
+  const NameModule& name = view.objNameController().nameModule();
+  ASSERT_TRUE(name.bEditMode());
+  for (CustomTextField* field : {&name.firstNameTextfield(), &name.lastNameTextfield()}) {
+    AppHarness::click(*field);
+    kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
+    AppHarness::typeText(app_.mainWindow(), field == &name.firstNameTextfield() ? "Mary Ann" : "Van der Berg");
+  }
+  EXPECT_EQ(name.firstNameTextfield().stringValue(), "Mary Ann");
+  EXPECT_EQ(settings().getName()->getFirstName(), "Mary Ann");
+  EXPECT_EQ(settings().getName()->getLastName(), "Van der Berg");
+  AppHarness::writePNG(app_.mainWindow(), "name-with-blanks");
+
+  ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+  ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+  const std::string pdfPath = AppHarness::artefactFolder() + "/name-with-blanks.pdf";
+  std::string error;
+  ASSERT_TRUE(ReportView::sharedReportView({})->fileNameforPDF(pdfPath, error)) << error;
+  const vantrel_test::PdfInspector pdf(pdfPath);
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  EXPECT_TRUE(pdf.findPhrase("Mary Ann Van der Berg", 1)) << pdf.text(1);
+  pdf.renderPage(1, AppHarness::artefactFolder() + "/name-with-blanks-page.png", 100);
+}
+
 // The five panels lie in three rows with white gaps between them: the report icons' panel keeps
 // to its row, and nothing is drawn between the name panel and the time-frame panel.
 TEST_F(CreateReportsScreenTest, PanelsKeepToTheirRowsAndTheGapsBetweenThemStayWhite) {
