@@ -79,6 +79,8 @@ class NameModule : public kit::View, private kit::TextFieldDelegate {
   static bool isValidPatientString(const std::string& text, int validatorEnum);
   // Small panel: the accepted text of `which` into the report settings' patient name.
   void updateSettings(int which);
+  // Small panel: the check box's state into the report settings' hide flag.
+  void storeHideFlag();
 
   static constexpr int kNameLimit = 30;
   static constexpr int kMiddleLimit = 1;
