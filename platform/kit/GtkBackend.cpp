@@ -413,6 +413,13 @@ class GtkPeer : public WindowPeer {
       const char* shown = gtk_menu_item_get_label(GTK_MENU_ITEM(w));
       if (shown == nullptr || label != shown) gtk_menu_item_set_label(GTK_MENU_ITEM(w), label.c_str());
       gtk_widget_set_sensitive(w, item->isEnabled());
+      // GTK turns a check mark over when its item is chosen; the item's own state holds (a
+      // refused choice). Setting it activates the item in GTK: not a choice of the person's.
+      if (GTK_IS_CHECK_MENU_ITEM(w) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w)) != (item->state() != 0)) {
+        g_signal_handlers_block_by_func(w, reinterpret_cast<gpointer>(onMenuActivate), item.get());
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), item->state() != 0);
+        g_signal_handlers_unblock_by_func(w, reinterpret_cast<gpointer>(onMenuActivate), item.get());
+      }
       if (item->submenu()) updateMenu(*item->submenu(), next);
     }
   }

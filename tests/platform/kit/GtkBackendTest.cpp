@@ -696,11 +696,17 @@ std::vector<GtkWidget*> menuBarWidgets(GtkWidget* area) {
 
 // Menu items that change title or enabled state, or are set to what they already are (the
 // program does so on every look at the meter), keep the menu bar's widgets, and with them what a
-// screen reader holds of them; the widgets show the change. Items added or removed give new ones.
+// screen reader holds of them; the widgets show the change, and a check mark GTK turned over for
+// a choice the program refused is put back. Items added or removed give new widgets.
 TEST_F(GtkBackendTest, MenuItemChangesKeepTheMenuBarsWidgetsUntilItemsComeOrGo) {
   Application& app = Application::shared();
   std::shared_ptr<kit::Menu> bar = menuBarOf({"&File", "&View"});
   kit::MenuItem& open = *bar->items()[0]->submenu()->items()[0];
+  // A mode that is on, whose choice again changes nothing.
+  kit::MenuItem& mode = *bar->items()[1]->submenu()->items()[0];
+  mode.setState(1);
+  int chosen = 0;
+  mode.setAction([&chosen](kit::MenuItem&) { ++chosen; });
   KitTestWindow w;
   app.setMainMenu(bar);
   w.window->setShowsMenuBar(true);
@@ -739,6 +745,14 @@ TEST_F(GtkBackendTest, MenuItemChangesKeepTheMenuBarsWidgetsUntilItemsComeOrGo) 
     EXPECT_EQ(gtk_widget_get_sensitive(openWidget), change.sensitive);
     EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(openWidget)), change.label);
   }
+  // The mode chosen again: GTK takes its mark off, the program leaves it on.
+  GtkWidget* modeWidget = built[4];
+  ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(modeWidget));
+  gtk_menu_item_activate(GTK_MENU_ITEM(modeWidget));
+  ASSERT_NO_FATAL_FAILURE(settled());
+  EXPECT_EQ(chosen, 1);
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(modeWidget))) << "the mode's check mark is off";
+  EXPECT_EQ(menuBarWidgets(area), built);
   // An item more: the bar is built again, with it.
   bar->items()[1]->submenu()->addItem("Report Mode");
   ASSERT_NO_FATAL_FAILURE(settled());
