@@ -28,7 +28,7 @@ class CustomThemeFiles {
   static void deleteCustomThemeFiles();
 
   // What writing both files came to. They are put in place together or not at all: a failure
-  // leaves both as they were. Otherwise the outcome says why, in the terms the person is told:
+  // leaves both as they were, and the outcome says why, in the terms the person is told:
   // something of another kind stands where the folder, a folder on its way or a file goes (a
   // folder named like a picture file; `path` names it), the folder cannot be written (`path`,
   // the nearest folder of the way that is there), the disk has no room, or the picture gives no
