@@ -450,21 +450,23 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   shoot("1-create-reports");
 
   status = probe(accessibilityAddress_,
-                 {"press:push button:View on Screen", "find:push button:Next page", "names::", "read:document frame:Snapshot"},
+                 {"press:push button:View on Screen", "find:push button:Next page", "find:label:Page 1 of 1", "names::",
+                  "read:document frame:Snapshot"},
                  output);
   std::ofstream(layout_.artefacts / "probe-viewer.txt") << output;
   shoot("2-viewer");
   ASSERT_EQ(0, status) << output;
-  for (const char* control : {"push button \"Close\"", "push button \"Previous page\"", "push button \"Page 1 of 1\"",
-                              "push button \"Print\""}) {
+  for (const char* control : {"push button \"Close\"", "push button \"Previous page\"", "push button \"Print\""}) {
     EXPECT_NE(output.find("control " + std::string(control)), std::string::npos) << control << "\n" << output;
   }
+  // The page counter is a text, not a button.
+  EXPECT_EQ(output.find("control push button \"Page 1 of 1\""), std::string::npos) << output;
   // The page's own words and figures, line by line as drawn.
   for (const char* line : {"line \"Snapshot\"", "line \"Number of readings 5\"", "line \"Highest 201 mg/dL\"", "line \"Lowest 95 mg/dL\""}) {
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
   // The historical figures as a table: each period heads its own column, the figures in rows.
-  for (const char* part : {"header 1 \"30 days\"", "header 2 \"90 days\"", "\"Highest\" | \"201\" | \"201\"",
+  for (const char* part : {"header 0 \"Statistic\"", "header 1 \"30 days\"", "header 2 \"90 days\"", "\"Highest\" | \"201\" | \"201\"",
                            "\"Days without readings\" | \"25\" | \"85\""}) {
     EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
   }
@@ -477,11 +479,13 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
 // every table of a report page has one column header per column.
 
 // A screen of the walk: the navigation item that leads to it, a view class it shows and, where
-// it has switches, the toggle buttons a screen reader finds there by what they switch.
+// it has switches, the toggle buttons a screen reader finds there by what they switch; probe
+// steps for other controls it must have.
 struct WalkedScreen {
   const char* item;
   const char* view;
   std::vector<const char*> switches = {};
+  std::vector<const char*> controls = {};
 };
 
 // The meter's screens and editors, in the order of the navigation panel.
@@ -494,10 +498,22 @@ const WalkedScreen kMeterScreens[] = {
     {"Reminders", "ReminderComponent", {"Row 1: Reminder", "Row 2: Reminder"}},
     {"Personalization", "PersonalizationView"},
     {"Themes", "PersonalizationView"},
-    {"Weekly Pattern", "WeeklyPatterns", {"Weekly pattern"}},
-    {"Dose Increment", "DoseIncreView"},
+    {"Weekly Pattern", "WeeklyPatterns", {"Weekly pattern messages"}},
+    // The access code's field is named by what it takes, the paragraph above it describes it.
+    {"Dose Increment", "DoseIncreView", {}, {"about:text:Access code"}},
     {"Backup and Restore", "BackUpScreenView"},
 };
+
+// The day `offset` days from today as strftime writes it in `format` (in the C locale: English
+// names), as the reports name the days of their period.
+std::string periodDay(int offset, const char* format) {
+  const time_t day = time(nullptr) + offset * 86400;
+  struct tm local {};
+  localtime_r(&day, &local);
+  char text[64];
+  strftime(text, sizeof text, format, &local);
+  return text;
+}
 
 // The reports the viewer shows, as Create Reports calls their tiles.
 const char* const kViewerReports[] = {"Snapshot", "Modal Day", "Logbook", "Daily Statistics", "Meal Event Averages",
@@ -506,7 +522,7 @@ const char* const kViewerReports[] = {"Snapshot", "Modal Day", "Logbook", "Daily
 // The report set-up's screens.
 const WalkedScreen kReportSetUpScreens[] = {
     {"Report Set-up", "ReportSetView"},
-    {"Time Frame", "TimeFramePreferenceView"},
+    {"Time Frame", "TimeFramePreferenceView", {}, {"find:combo box:Time frame of the reports"}},
     {"Glucose Targets", "GlucoseTargetPreferenceView"},
     {"Auto-Save", "AutoSavePreferenceView"},
     {"Print Color", "PrintColorView"},
@@ -554,7 +570,8 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     std::istringstream lines(output);
     std::string faults;
     for (std::string line; std::getline(lines, line);) {
-      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled ", "value ", "headers "}) {
+      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled ", "value ", "headers ", "empty header ", "no cell ",
+                                "shape "}) {
         if (line.rfind(fault, 0) == 0) faults += line + "\n";
       }
     }
@@ -672,7 +689,13 @@ TEST_F(ScreenReaderWalk, EveryMeterScreenEditorAndAlertNamesEachControlOnce) {
     // The navigation list is named after the mode, a switch after what it switches.
     std::vector<std::string> steps = {"find:list:Meter screens"};
     for (const char* name : screen.switches) steps.push_back(std::string("find:toggle button:") + name);
-    expectEveryControlNamed(screen.item, steps);
+    for (const char* step : screen.controls) steps.push_back(step);
+    const std::string seen = expectEveryControlNamed(screen.item, steps);
+    if (std::string(screen.item) == "Dose Increment") {
+      EXPECT_NE(seen.find("described \"Changing the dose increment changes every dose the meter suggests. Enter the access code "
+                          "from your healthcare professional to continue.\""),
+                std::string::npos) << seen;
+    }
   }
   // Backup and Restore: a backup saved, then opened for a restore: its preview and the
   // confirmation, which Cancel closes.
@@ -719,12 +742,14 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   ASSERT_TRUE(viewerShows()) << "the viewer did not open";
   // Each report's first page, reached with Next page: its page and its tables, each table named
-  // by the report and its part (the meter settings are lines alone).
+  // by the report and its part, the logbook's and the daily statistics' by their day, the
+  // period's first (the meter settings are lines alone).
+  const std::string firstDay = periodDay(-13, "%A, %B %d, %Y"), firstDayShort = periodDay(-13, "%b %d, %Y");
   const std::map<std::string, std::vector<std::string>> tables = {
       {"Snapshot", {"Snapshot: Historical Trends (last 90 days)"}},
-      {"Modal Day", {"Modal Day: Time of day"}},
-      {"Logbook", {"Logbook: Time of day"}},
-      {"Daily Statistics", {"Daily Statistics: Time of day"}},
+      {"Modal Day", {"Modal Day: Glucose (mg/dL)", "Modal Day: Carbs (g)", "Modal Day: Insulin (units)", "Modal Day: Calculator settings"}},
+      {"Logbook", {"Logbook: " + firstDay}},
+      {"Daily Statistics", {"Daily Statistics: " + firstDayShort}},
       {"Meal Event Averages", {"Meal Event Averages: Breakfast", "Meal Event Averages: Lunch", "Meal Event Averages: Dinner"}}};
   for (const char* report : kViewerReports) {
     const std::string page = showInViewer(report);
@@ -738,7 +763,9 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   ASSERT_TRUE(screen_.waitForText("View on Screen", "CustomButton", kWaitMs)) << "Modify did not go back to Create Reports";
   for (const WalkedScreen& screen : kReportSetUpScreens) {
     ASSERT_NO_FATAL_FAILURE(goTo(screen));
-    expectEveryControlNamed(screen.item);
+    std::vector<std::string> steps;
+    for (const char* name : screen.controls) steps.push_back(name);
+    expectEveryControlNamed(screen.item, steps);
   }
 }
 
