@@ -11,10 +11,12 @@ usage: accessible_probe.py <seconds> <step>...
                         "<name>"", its column headers ("header <column> "<text>"") and its rows
                         ("row <row> "<cell>" | "<cell>"...")
   table:<rows>x<columns>:<name>
-                        waits for the table of that name, reads it out as read: does, and checks
-                        that it has the rows and columns of the page that draws it (rows as AT-SPI
-                        counts them, the headings' row included) and holds the table checks of
-                        names:: ("shape table "<name>": ..." or their faults otherwise)
+                        waits for the tables whose names match <name> (a shell pattern: "Logbook:
+                        *" is every day's), reads each out as read: does, and checks that it has
+                        the rows and columns of the page that draws it (rows as AT-SPI counts
+                        them, the headings' row included; "*" when the data decide them) and holds
+                        the table checks of names:: ("shape table "<name>": ..." or their faults
+                        otherwise)
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
@@ -35,6 +37,7 @@ Each step waits up to <seconds>. One line per object found:
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
 tree seen is printed).
 """
+import fnmatch
 import re
 import sys
 import time
@@ -72,6 +75,21 @@ def find(role, name):
             except Exception:
                 continue
     return None
+
+
+def find_all(role, pattern):
+    """Every object of that role whose name matches the shell pattern."""
+    found = []
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for node in walk(app):
+            try:
+                if node.getRoleName() == role and fnmatch.fnmatchcase(node.name, pattern):
+                    found.append(node)
+            except Exception:
+                continue
+    return found
 
 
 def describe(node):
@@ -160,10 +178,12 @@ def table_faults(table, name):
 
 
 def shape_faults(table, name, rows, columns):
-    """The table's faults and, when its rows or columns differ from the page's, a line saying so."""
+    """The table's faults and, when its rows (unless None) or columns differ from the page's, a
+    line saying so."""
     grid = table.queryTable()
     faults = []
-    if (grid.nRows, grid.nColumns) != (rows, columns):
+    if grid.nColumns != columns or (rows is not None and grid.nRows != rows):
+        rows = grid.nRows if rows is None else rows
         faults.append('shape table "%s": %d x %d where the page draws %d x %d' % (name, grid.nRows, grid.nColumns, rows, columns))
     return faults + table_faults(table, name)
 
@@ -295,11 +315,26 @@ def main():
         if verb == "focused":
             focused()
             continue
-        shape = None
-        if verb == "table":
-            shape = tuple(int(n) for n in role.split("x"))
-            role = "table"
         deadline = time.monotonic() + seconds
+        if verb == "table":
+            rows, columns = role.split("x")
+            tables = find_all("table", name)
+            while not tables and time.monotonic() < deadline:
+                time.sleep(0.2)
+                tables = find_all("table", name)
+            if not tables:
+                print("missing %s" % step)
+                dump()
+                return 1
+            faults = []
+            for table in tables:
+                read_table(table)
+                faults += shape_faults(table, table.name, None if rows == "*" else int(rows), int(columns))
+            for fault in faults:
+                print(fault)
+            if faults:
+                return 1
+            continue
         node = find(role, name)
         while node is None and time.monotonic() < deadline:
             time.sleep(0.2)  # the tree is asked again: AT-SPI has no "appeared" event for a name
@@ -318,13 +353,6 @@ def main():
             while node.childCount == 0 and time.monotonic() < deadline:
                 time.sleep(0.2)  # the page's parts come with its first drawing
             read(node)
-        if shape is not None:
-            read_table(node)
-            faults = shape_faults(node, name, *shape)
-            for fault in faults:
-                print(fault)
-            if faults:
-                return 1
     return 0
 
 

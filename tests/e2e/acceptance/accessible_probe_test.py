@@ -143,6 +143,10 @@ class NamesTest(unittest.TestCase):
         self.assertEqual(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", 13, 6),
                          ['shape table "Meal Event Averages: Lunch": 12 x 6 where the page draws 13 x 6'])
         self.assertEqual(len(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", 12, 5)), 1)
+        # Rows the data decide are left to the data; the columns still count.
+        self.assertEqual(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", None, 6), [])
+        self.assertEqual(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", None, 7),
+                         ['shape table "Meal Event Averages: Lunch": 12 x 6 where the page draws 12 x 7'])
 
     def test_a_state_or_a_value_alone_is_no_name(self):
         for name in ["On", "Off", "Row 3: On", "Row 5: Off", "95", "-12.5", "mg/dL", "(mg/dL)", "(units)", "7:15am", "-1 hr",
