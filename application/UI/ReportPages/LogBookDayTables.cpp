@@ -207,7 +207,9 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   header.setText(0, 0, vantrel::joined(" ", reportpage::text(1072)));
   {
     std::optional<PageText::Place> heading;
-    if (table) heading.emplace(*table, [](int, int) { return PageText::Place::Spots{{0, kTotalLabelColumn}, {0, kTotalColumn}}; });
+    if (table) {
+      heading.emplace(*table, [](int, int) { return PageText::Place::Spots{{0, kTotalLabelColumn}, {0, kTotalColumn}}; });
+    }
     header.drawAt(cr, BaseTableObj, (x - 0.5) + T + 1, yc);
   }
   if (!isDate) return false;
@@ -385,7 +387,9 @@ void LogBookDayTables::drawNotes(cairo_t* cr, PageText::Table& table, int row, c
   LogBookFrame::placeTexts(BaseTableObj, false, false, false, false);
   {
     // The label's cells under the first are blank lines of the one notes row.
-    PageText::Place label(table, [row](int r, int) { return r == 0 ? PageText::Place::Spots{{row, kLabelColumn}} : PageText::Place::Spots{}; });
+    PageText::Place label(table, [row](int r, int) {
+      return r == 0 ? PageText::Place::Spots{{row, kLabelColumn}} : PageText::Place::Spots{};
+    });
     labels.drawAt(cr, BaseTableObj, x, yn);
   }
 

@@ -171,7 +171,9 @@ void TblView::render(cairo_t* cr) {
   };
   if (k.carbs) periodHeadings(*(k.carbTable = open(carbs, carbLabel(k.servings), 2 + kPeriodColumns)), 2);
   if (k.insulinBand >= 0) periodHeadings(*(k.insulinTable = open(insulin, insulinLabel(), 3 + kPeriodColumns)), 3);
-  if (k.settings >= 0) periodHeadings(*(k.settingsTable = open(settings, reportpage::text(kSettingsText), 1 + kPeriodColumns)), 1);
+  if (k.settings >= 0) {
+    periodHeadings(*(k.settingsTable = open(settings, reportpage::text(kSettingsText), 1 + kPeriodColumns)), 1);
+  }
   drawHourGrid(cr, k);
   drawLabels(cr, k);
   drawWholePeriod(cr, k);
@@ -211,7 +213,9 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     // A period heads the hour columns under it (the other parts' periods head their own columns).
     PageText::Place headings(*k.glucoseTable, [](int, int p) {
       PageText::Place::Spots spots;
-      for (int h = 0; p >= 0 && p < kPeriodColumns && h < kPeriodHours[p]; ++h) spots.emplace_back(0, 2 + kPeriodFirstHour[p] + h);
+      for (int h = 0; p >= 0 && p < kPeriodColumns && h < kPeriodHours[p]; ++h) {
+        spots.emplace_back(0, 2 + kPeriodFirstHour[p] + h);
+      }
       return spots;
     });
     periods.drawAt(cr, objTbl12C, left, k.rowY(1));
@@ -403,7 +407,9 @@ void TblView::drawLabels(cairo_t* cr, const Context& k) {
   cells.setFontSize(last, 0, k.settingsSize);
   setFlags(false, false);
   // The title heads the labels, the closing line is no row.
-  PageText::Place place(*k.settingsTable, [last](int r, int) { return r < last ? PageText::Place::Spots{{r, 0}} : PageText::Place::Spots{}; });
+  PageText::Place place(*k.settingsTable, [last](int r, int) {
+    return r < last ? PageText::Place::Spots{{r, 0}} : PageText::Place::Spots{};
+  });
   cells.drawAt(cr, objTbl15C, g.labelLeft, k.rowY(k.closing));
 }
 

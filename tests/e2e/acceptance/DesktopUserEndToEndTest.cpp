@@ -469,7 +469,8 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
   // The historical figures as a table: each period heads its own column, the figures in rows.
-  for (const char* part : {"header 0 \"Statistic\"", "header 1 \"30 days\"", "header 2 \"90 days\"", "\"Highest\" | \"201\" | \"201\"",
+  for (const char* part : {"header 0 \"Statistic\"", "header 1 \"30 days\"", "header 2 \"90 days\"",
+                           "\"Highest\" | \"201\" | \"201\"",
                            "\"Days without readings\" | \"25\" | \"85\""}) {
     EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
   }
@@ -750,7 +751,8 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   const std::string firstDay = periodDay(-13, "%A, %B %d, %Y"), firstDayShort = periodDay(-13, "%b %d, %Y");
   const std::map<std::string, std::vector<std::string>> tables = {
       {"Snapshot", {"Snapshot: Historical Trends (last 90 days)"}},
-      {"Modal Day", {"Modal Day: Glucose (mg/dL)", "Modal Day: Carbs (g)", "Modal Day: Insulin (units)", "Modal Day: Calculator settings"}},
+      {"Modal Day",
+       {"Modal Day: Glucose (mg/dL)", "Modal Day: Carbs (g)", "Modal Day: Insulin (units)", "Modal Day: Calculator settings"}},
       {"Logbook", {"Logbook: " + firstDay}},
       {"Daily Statistics", {"Daily Statistics: " + firstDayShort}},
       {"Meal Event Averages", {"Meal Event Averages: Breakfast", "Meal Event Averages: Lunch", "Meal Event Averages: Dinner"}}};

@@ -61,7 +61,9 @@ class PageTextTest : public ::testing::Test {
     partsOf(model);
     for (int page = 0; page < model->pagePlan().pageCount(); ++page) {
       for (const AccessibleTable& table : accessibleTables(partsOf(model, page))) {
-        for (const std::string& fault : vantrel_test::tableFaults(table)) faults.push_back("page " + std::to_string(page + 1) + ": " + fault);
+        for (const std::string& fault : vantrel_test::tableFaults(table)) {
+          faults.push_back("page " + std::to_string(page + 1) + ": " + fault);
+        }
       }
     }
     return faults;
