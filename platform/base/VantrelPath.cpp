@@ -130,16 +130,28 @@ constexpr const char kTemporarySuffix[] = ".XXXXXX";
 constexpr size_t kTemporarySuffixLength = sizeof kTemporarySuffix - 1;
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, int group) {
+std::string stageFile(const std::string& path, std::string_view bytes, unsigned mode, int group) {
   std::string temp = path + kTemporarySuffix;
   int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) return "";
   bool ok = writeAll(fd, bytes) && (group < 0 || fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0) &&
             fchmod(fd, mode) == 0 && fsync(fd) == 0;
   int savedErrno = errno;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  if (ok) savedErrno = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (ok) return temp;
+  unlink(temp.c_str());
+  errno = savedErrno;
+  return "";
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, int group) {
+  const std::string temp = stageFile(path, bytes, mode, group);
+  if (temp.empty()) return false;
+  if (rename(temp.c_str(), path.c_str()) == 0) return true;
+  const int savedErrno = errno;
   unlink(temp.c_str());
   errno = savedErrno;
   return false;

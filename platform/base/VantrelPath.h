@@ -41,6 +41,11 @@ bool makeFolders(const std::string& folder, unsigned mode = 0755);
 bool writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644,
                          int group = -1);
 
+// The first half of writeFileAtomically, for a caller that puts several files in place together:
+// `bytes` written whole (and flushed to the disk) to a new temporary file beside `path`. Returns
+// the temporary file's name, or "" (errno set, nothing left behind) on failure.
+std::string stageFile(const std::string& path, std::string_view bytes, unsigned mode = 0644, int group = -1);
+
 // True when `name` (a plain file name) is the temporary file of a writeFileAtomically that did
 // not finish (the process was killed); `target` then holds the name it was meant to get.
 bool isAtomicWriteLeftover(std::string_view name, std::string* target);

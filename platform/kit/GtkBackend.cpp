@@ -193,7 +193,7 @@ class GtkPeer : public WindowPeer {
     gtk_widget_get_allocation(area_, &area);
     if (!gtk_widget_get_has_window(area_)) x += area.x, y += area.y;
     ControlMap::describeWindow(window_, x * device, y * device, out, scale_ * device);
-    for (const auto& [widget, item] : menuWidgets_) {
+    for (const auto& [widget, item] : menuItems_) {
       if (!gtk_widget_get_mapped(widget)) continue;
       GtkWidget* top = gtk_widget_get_toplevel(widget);
       int ix = 0, iy = 0, ox = 0, oy = 0;
@@ -201,7 +201,7 @@ class GtkPeer : public WindowPeer {
       gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
       GtkAllocation a;
       gtk_widget_get_allocation(widget, &a);
-      ControlMap::describeMenuItem(item, (ox + ix) * device, (oy + iy) * device, a.width * device, a.height * device,
+      ControlMap::describeMenuItem(item->title(), (ox + ix) * device, (oy + iy) * device, a.width * device, a.height * device,
                                    gtk_widget_get_sensitive(widget),
                                    GTK_IS_CHECK_MENU_ITEM(widget) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)),
                                    out);
@@ -282,7 +282,7 @@ class GtkPeer : public WindowPeer {
       auto token = alive.lock();
       if (!token || !*token) return;
       rebuildQueued_ = false;
-      rebuildMenuBar();
+      if (!updateMenuBar()) rebuildMenuBar();
     });
   }
 
@@ -354,17 +354,74 @@ class GtkPeer : public WindowPeer {
   int draws() const { return draws_; }
 
  private:
+  // What the menu bar is built of, item by item in order (a submenu's items after its holder):
+  // while it stays the same, the items keep their widgets.
+  struct MenuShape {
+    const MenuItem* item;
+    const Menu* submenu;
+    bool separator, hidden, check;
+    std::string keyEquivalent;
+    unsigned keyModifiers;
+    bool operator==(const MenuShape&) const = default;
+  };
+
+  static void shapeOf(const Menu& menu, std::vector<MenuShape>& shape) {
+    for (const auto& item : menu.items()) {
+      shape.push_back({item.get(), item->submenu(), item->isSeparator(), item->isHidden(), item->state() != 0,
+                       item->keyEquivalent(), item->keyModifiers()});
+      if (item->submenu()) shapeOf(*item->submenu(), shape);
+    }
+  }
+
   void rebuildMenuBar() {
     if (menubar_) gtk_widget_destroy(menubar_);
     menubar_ = nullptr;
-    heldItems_.clear();
-    menuWidgets_.clear();
+    menuItems_.clear();
+    menuShape_.clear();
     Menu* menu = Application::shared().mainMenu();
     if (!window_.showsMenuBar() || !menu) return;
     menubar_ = gtk_menu_bar_new();
     fillMenu(menubar_, *menu);
+    shapeOf(*menu, menuShape_);
     gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
     gtk_widget_show_all(menubar_);
+  }
+
+  // Brings the menu bar up to the main menu in its own widgets (titles, enabled states): a
+  // screen reader in the menus keeps its place, and what it holds of them stays. False when the
+  // menu is no longer made of the items built (added, removed, hidden, checked or given another
+  // shortcut), which takes widgets of another kind or place.
+  bool updateMenuBar() {
+    Menu* menu = Application::shared().mainMenu();
+    if (!menubar_ || !window_.showsMenuBar() || !menu) return false;
+    std::vector<MenuShape> shape;
+    shapeOf(*menu, shape);
+    if (shape != menuShape_) return false;
+    size_t next = 0;
+    updateMenu(*menu, next);
+    return true;
+  }
+
+  // The shown items of `menu`, from menuItems_[next] on, in the order fillMenu built them.
+  void updateMenu(Menu& menu, size_t& next) {
+    const std::vector<size_t> mnemonics = menu.mnemonicOffsets();
+    for (size_t i = 0; i < menu.items().size(); ++i) {
+      const auto& item = menu.items()[i];
+      if (item->isHidden() || item->isSeparator()) continue;
+      GtkWidget* w = menuItems_[next++].first;
+      const std::string label = withMnemonic(item->title(), mnemonics[i]);
+      const char* shown = gtk_menu_item_get_label(GTK_MENU_ITEM(w));
+      if (shown == nullptr || label != shown) gtk_menu_item_set_label(GTK_MENU_ITEM(w), label.c_str());
+      gtk_widget_set_sensitive(w, item->isEnabled());
+      // GTK turns a check mark over when its item is chosen; the item's own state holds (a
+      // refused choice). Setting it activates the item in GTK: not a choice of the person's.
+      if (GTK_IS_CHECK_MENU_ITEM(w) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w)) != (item->state() != 0)) {
+        g_signal_handlers_block_by_func(w, reinterpret_cast<gpointer>(onMenuActivate), item.get());
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), item->state() != 0);
+        g_signal_handlers_unblock_by_func(w, reinterpret_cast<gpointer>(onMenuActivate), item.get());
+      }
+      if (item->submenu()) updateMenu(*item->submenu(), next);
+    }
   }
 
   void fillMenu(GtkWidget* shell, Menu& menu) {
@@ -376,10 +433,9 @@ class GtkPeer : public WindowPeer {
         gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
         continue;
       }
-      heldItems_.push_back(item);
-      const std::string& title = item->title();
-      const std::string label = withMnemonic(title, mnemonics[i]);
+      const std::string label = withMnemonic(item->title(), mnemonics[i]);
       GtkWidget* w = item->state() ? gtk_check_menu_item_new_with_mnemonic(label.c_str()) : gtk_menu_item_new_with_mnemonic(label.c_str());
+      menuItems_.emplace_back(w, item);
       if (item->state()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
       g_object_set_data(G_OBJECT(w), "kit-menu-item", item.get());
       gtk_widget_set_sensitive(w, item->isEnabled());
@@ -398,10 +454,7 @@ class GtkPeer : public WindowPeer {
         g_signal_connect(w, "activate", G_CALLBACK(onMenuActivate), item.get());
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
-      if (!ControlMap::path().empty()) {
-        menuWidgets_.emplace_back(w, title);
-        g_signal_connect_after(w, "draw", G_CALLBACK(onMenuItemDrawn), nullptr);
-      }
+      if (!ControlMap::path().empty()) g_signal_connect_after(w, "draw", G_CALLBACK(onMenuItemDrawn), nullptr);
     }
   }
 
@@ -581,8 +634,9 @@ class GtkPeer : public WindowPeer {
   GtkWidget* menubar_ = nullptr;
   GtkIMContext* im_ = nullptr;
   std::shared_ptr<Menu> contextMenu_;
-  std::vector<std::shared_ptr<MenuItem>> heldItems_;
-  std::vector<std::pair<GtkWidget*, std::string>> menuWidgets_;  // shown in the control map
+  // The menu bar's items (held: their widgets' signals name them) and what it was built of.
+  std::vector<std::pair<GtkWidget*, std::shared_ptr<MenuItem>>> menuItems_;
+  std::vector<MenuShape> menuShape_;
   bool rebuildQueued_ = false;
   bool opaqueFrame_ = false;  // a see-through window on a desktop without a compositor
   bool refreshQueued_ = false;

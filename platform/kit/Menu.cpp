@@ -25,6 +25,7 @@ void MenuItem::changed() {
 }
 
 void MenuItem::setTitle(const std::string& title) {
+  if (title == title_ && mnemonicOffset_ == std::string::npos) return;
   title_ = title;
   mnemonic_.clear();
   mnemonicOffset_ = std::string::npos;
@@ -53,22 +54,36 @@ void MenuItem::setMarkedTitle(const std::string& marked) {
     }
     title += marked[i];
   }
-  title_ = title;
-  mnemonic_.clear();
-  mnemonicOffset_ = std::string::npos;
-  if (offset != std::string::npos && g_utf8_validate(title.c_str(), static_cast<gssize>(title.size()), nullptr) &&
-      g_unichar_isalnum(g_utf8_get_char(title.c_str() + offset))) {
-    mnemonic_ = lowerCharacter(title.c_str() + offset);
-    mnemonicOffset_ = offset;
+  if (offset == std::string::npos || !g_utf8_validate(title.c_str(), static_cast<gssize>(title.size()), nullptr) ||
+      !g_unichar_isalnum(g_utf8_get_char(title.c_str() + offset))) {
+    offset = std::string::npos;
   }
+  if (title == title_ && offset == mnemonicOffset_) return;
+  title_ = title;
+  mnemonic_ = offset == std::string::npos ? std::string() : lowerCharacter(title.c_str() + offset);
+  mnemonicOffset_ = offset;
   changed();
 }
 
-void MenuItem::setEnabled(bool enabled) { enabled_ = enabled; changed(); }
-void MenuItem::setHidden(bool hidden) { hidden_ = hidden; changed(); }
-void MenuItem::setState(int state) { state_ = state; changed(); }
+// A setter that changes nothing tells no one: the menu bar shown is not touched.
+void MenuItem::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  changed();
+}
+void MenuItem::setHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  changed();
+}
+void MenuItem::setState(int state) {
+  if (state == state_) return;
+  state_ = state;
+  changed();
+}
 
 void MenuItem::setKeyEquivalent(const std::string& key, unsigned modifiers) {
+  if (key == keyEquivalent_ && modifiers == keyModifiers_) return;
   keyEquivalent_ = key;
   keyModifiers_ = modifiers;
   changed();
@@ -104,6 +119,7 @@ bool MenuItem::matchesKeyEquivalent(const Event& event) const {
 Menu::Menu(std::string title) : title_(std::move(title)) {}
 
 void Menu::setTitle(const std::string& title) {
+  if (title == title_) return;
   title_ = title;
   changed();
 }

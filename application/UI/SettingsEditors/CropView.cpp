@@ -129,11 +129,16 @@ cairo_surface_t* CropView::framedPicture() {
   return framed;
 }
 
-bool CropView::saveCropedImageToFile() {
+CustomThemeFiles::Written CropView::saveCropedImageToFile() {
   cairo_surface_t* framed = framedPicture();
-  const bool written = framed != nullptr && CustomThemeFiles::writeFromPicture(framed);
-  if (framed != nullptr) cairo_surface_destroy(framed);
-  cropedImage_ = written ? kit::PictureFile::load(CustomThemeFiles::previewPath(), kit::PictureFile::Kind::Png) : nullptr;
+  CustomThemeFiles::Written written;
+  written.outcome = CustomThemeFiles::Written::Outcome::NotAPicture;
+  if (framed != nullptr) {
+    written = CustomThemeFiles::writeFromPicture(framed);
+    cairo_surface_destroy(framed);
+  }
+  // The grey picture as written, from the preview's own bytes.
+  cropedImage_ = written ? kit::PictureFile::decode(written.preview, kit::PictureFile::Kind::Png) : nullptr;
   if (!written) eprintf(1, "The framed picture could not be written as the custom theme\n");
-  return cropedImage_ != nullptr;
+  return written;
 }

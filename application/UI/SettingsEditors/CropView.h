@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "CustomThemeFiles.h"
 #include "Image.h"
 #include "PictureFile.h"
 #include "View.h"
@@ -57,8 +58,8 @@ class CropView : public kit::View {
   bool isMouseInside() const { return !m_bMouseStatus_; }
 
   // Set Picture: the framed part, as shown, becomes the custom theme bitmap and its preview;
-  // cropedImage is then the grey picture. False when nothing could be written.
-  bool saveCropedImageToFile();
+  // cropedImage is then the grey picture. Otherwise nothing was written, and the answer says why.
+  CustomThemeFiles::Written saveCropedImageToFile();
   std::shared_ptr<kit::Image> cropedImage() const { return cropedImage_; }
 
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;

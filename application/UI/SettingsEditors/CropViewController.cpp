@@ -245,9 +245,10 @@ void CropViewController::stepSlider(double by) {
 }
 
 void CropViewController::setPictureButtonAction() {
-  if (!objCropView_->saveCropedImageToFile()) {
+  const CustomThemeFiles::Written written = objCropView_->saveCropedImageToFile();
+  if (!written) {
     // Nothing was kept: the window stays, with its picture, for another try or Cancel.
-    notKeptAlert_ = PictureNotKeptAlert::show(PictureNotKeptAlert::kSetPictureText, PictureNotKeptAlert::kSetPictureDetailText);
+    notKeptAlert_ = PictureNotKeptAlert::show(PictureNotKeptAlert::kSetPicture, written);
     return;
   }
   end(objCropView_->cropedImage());

@@ -34,12 +34,12 @@ const char* const kIdentifiers[PersonalizationView::kTileCount] = {
     "iconTwelve", "iconThirteen", "iconFourteen", "iconFifteen", "iconSixteen", "Default"};
 
 // The meter's active theme; its own picture, when it holds one, becomes My Picture's files.
-// `kept` is false when the meter holds a picture that could not be written.
-int takeMeterTheme(bool& kept) {
+// `written` says why a picture the meter holds could not be written.
+int takeMeterTheme(CustomThemeFiles::Written& written) {
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
   const stDeviceObject& priv = *screen::state().readMeterData();
   stDeviceObject::sharedDevObj().copyFrom(priv);
-  kept = !CustomThemeFiles::holdsPicture(priv) || CustomThemeFiles::writeFromDevice(priv);
+  if (CustomThemeFiles::holdsPicture(priv)) written = CustomThemeFiles::writeFromDevice(priv);
   return priv.nActiveThemeNumber_$actthm;
 }
 
@@ -59,19 +59,19 @@ PersonalizationView::PersonalizationView(const kit::Rect& frame)
   labelSubHeader_->setFont(toKitFont(gv.instructionTextFont()));
   labelSubHeader_->setTextColor(toKitColor(gv.informativeTextColor()));
   addSubview(labelSubHeader_);
-  bool kept = true;
-  const int meterTheme = takeMeterTheme(kept);
+  CustomThemeFiles::Written written;
+  const int meterTheme = takeMeterTheme(written);
   createTiles({t, t, 778, labelSubHeader_->frame().y - 2 * t});
   iSelectedIconIndex_ = iPreviouslySelectedImage_ = meterTheme;
   setAllReport(false);
   setSelectIcon();
-  if (!kept) tellPictureNotKept();
+  if (!written) tellPictureNotKept(written);
 }
 
 // The screen works on without the files: the person learns why My Picture lacks the meter's
 // picture and that nothing else is lost.
-void PersonalizationView::tellPictureNotKept() {
-  notKeptAlert_ = PictureNotKeptAlert::show(kNotKeptText, kNotKeptDetailText);
+void PersonalizationView::tellPictureNotKept(const CustomThemeFiles::Written& why) {
+  notKeptAlert_ = PictureNotKeptAlert::show(PictureNotKeptAlert::kMeterPicture, why);
 }
 
 PersonalizationView::~PersonalizationView() {

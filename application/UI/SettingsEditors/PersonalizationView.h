@@ -29,9 +29,6 @@ class PersonalizationView : public WriteBackEditor, private MyReportImageViewDel
   static constexpr int kTileCount = 18;
   static constexpr int kDefaultTheme = 17;
   static constexpr int kMyPictureTheme = 0;
-  // The alert when the meter's picture could not be written to the user's folder.
-  static constexpr int kNotKeptText = PictureNotKeptAlert::kMeterPictureText;
-  static constexpr int kNotKeptDetailText = PictureNotKeptAlert::kMeterPictureDetailText;
 
   explicit PersonalizationView(const kit::Rect& frame);
   ~PersonalizationView() override;
@@ -55,7 +52,7 @@ class PersonalizationView : public WriteBackEditor, private MyReportImageViewDel
 
  private:
   void createTiles(const kit::Rect& area);
-  void tellPictureNotKept();
+  void tellPictureNotKept(const CustomThemeFiles::Written& why);
   void setAllReport(bool selected);
   void setSelectIcon();
   void mouseClickedInReport(MyReportImageView& tile) override;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "AppBundle.h"
 #include "CustomThemeBitmap.h"
@@ -58,13 +59,82 @@ std::string existing(const char* name, std::string& reason) {
   return access(bundled.c_str(), F_OK) == 0 ? bundled : std::string();
 }
 
-// Writes the bitmap and its preview; a bitmap that gives no preview is not written at all.
-bool writeBoth(const std::string& bitmap) {
+using Written = CustomThemeFiles::Written;
+using Outcome = Written::Outcome;
+
+Written notWritten(Outcome outcome, std::string path = "") { return {outcome, std::move(path), ""}; }
+
+// Why the files could not be put in place (`error` the errno of the step that failed), from
+// what stands on the disk: something other than a folder on the way to the user's folder, or in
+// its place (a link, another user's), or a folder where a file goes, is in the way. Else the
+// disk is full, or the nearest folder of the way that is there cannot be written.
+Written whyNotWritten(int error) {
+  std::string folder = CustomThemeFiles::folder();
+  folder.pop_back();
+  std::string there = "/";
+  for (size_t end = 0; end != std::string::npos;) {
+    end = folder.find('/', end + 1);
+    const std::string path = folder.substr(0, end);
+    const bool own = end == std::string::npos;
+    struct stat info {};
+    // Folders above the user's own may be links (a home folder elsewhere); the user's may not.
+    if ((own ? lstat(path.c_str(), &info) : stat(path.c_str(), &info)) != 0) break;
+    if (!S_ISDIR(info.st_mode) || (own && info.st_uid != geteuid())) return notWritten(Outcome::InTheWay, path);
+    there = path;
+  }
+  for (const std::string& file : {CustomThemeFiles::bitmapPath(), CustomThemeFiles::previewPath()}) {
+    struct stat info {};
+    if (lstat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return notWritten(Outcome::InTheWay, file);
+  }
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return notWritten(Outcome::NoRoom);
+  return notWritten(Outcome::FolderNotWritable, there);
+}
+
+// Removes what a failed write left under temporary names and says why it failed.
+Written failed(int error, std::initializer_list<std::string> leftovers) {
+  for (const std::string& leftover : leftovers) unlink(leftover.c_str());
+  Written why = whyNotWritten(error);
+  eprintf(1, "The custom picture could not be written (%s): %s\n", error != 0 ? strerror(error) : "folder refused",
+          why.path.c_str());
+  return why;
+}
+
+// Writes the bitmap and its preview, both or neither. Each is first written whole under a
+// temporary name beside its place; then the bitmap there before steps aside to a spare name,
+// the new one takes its place and the preview follows. When the preview cannot, the bitmap
+// before comes back (a move of the preview happens whole or not at all).
+Written writeBoth(const std::string& bitmap) {
   const std::string preview = CustomThemeBitmap::pngPreview(bitmap);
+  if (preview.empty()) return notWritten(Outcome::NotAPicture);
   std::string reason;
-  if (preview.empty() || checkedFolder(reason, true).empty()) return false;
-  return vantrel::writeFileAtomically(CustomThemeFiles::bitmapPath(), bitmap, kPrivateFile) &&
-         vantrel::writeFileAtomically(CustomThemeFiles::previewPath(), preview, kPrivateFile);
+  if (checkedFolder(reason, true).empty()) return failed(0, {});
+  const std::string bitmapPath = CustomThemeFiles::bitmapPath(), previewPath = CustomThemeFiles::previewPath();
+  const std::string stagedBitmap = vantrel::stageFile(bitmapPath, bitmap, kPrivateFile);
+  if (stagedBitmap.empty()) return failed(errno, {});
+  const std::string stagedPreview = vantrel::stageFile(previewPath, preview, kPrivateFile);
+  if (stagedPreview.empty()) return failed(errno, {stagedBitmap});
+  // A free name for the bitmap there before ("" when there was none).
+  std::string before = vantrel::stageFile(bitmapPath, "", kPrivateFile);
+  if (before.empty()) return failed(errno, {stagedBitmap, stagedPreview});
+  if (rename(bitmapPath.c_str(), before.c_str()) != 0) {
+    const int error = errno;
+    unlink(before.c_str());
+    if (error != ENOENT) return failed(error, {stagedBitmap, stagedPreview});
+    before.clear();
+  }
+  if (rename(stagedBitmap.c_str(), bitmapPath.c_str()) != 0) {
+    const int error = errno;
+    if (!before.empty()) rename(before.c_str(), bitmapPath.c_str());
+    return failed(error, {stagedBitmap, stagedPreview});
+  }
+  if (rename(stagedPreview.c_str(), previewPath.c_str()) != 0) {
+    const int error = errno;
+    if (before.empty() ? unlink(bitmapPath.c_str()) != 0 : rename(before.c_str(), bitmapPath.c_str()) != 0)
+      eprintf(0, "The custom picture %s could not be put back: %s\n", bitmapPath.c_str(), strerror(errno));
+    return failed(error, {stagedPreview});
+  }
+  if (!before.empty()) unlink(before.c_str());
+  return {Outcome::Written, "", preview};
 }
 
 }  // namespace
@@ -99,20 +169,18 @@ bool CustomThemeFiles::holdsPicture(const stDeviceObject& device) {
   return data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] != 0;
 }
 
-bool CustomThemeFiles::writeFromDevice(const stDeviceObject& device) {
-  if (!holdsPicture(device)) return false;
+Written CustomThemeFiles::writeFromDevice(const stDeviceObject& device) {
+  if (!holdsPicture(device)) return notWritten(Outcome::NotAPicture);
   const char* data = device.sz_CustomThemeData_$custthm;
   const int size = std::clamp(device.nCustomThemeSize_$custthm, 0, stDeviceObject::kCustomThemeSize);
-  if (!writeBoth(std::string(data, static_cast<size_t>(size)))) {
-    eprintf(1, "The meter's custom picture could not be written\n");
-    return false;
-  }
-  return true;
+  Written written = writeBoth(std::string(data, static_cast<size_t>(size)));
+  if (!written) eprintf(1, "The meter's custom picture could not be written\n");
+  return written;
 }
 
-bool CustomThemeFiles::writeFromPicture(cairo_surface_t* picture) {
+Written CustomThemeFiles::writeFromPicture(cairo_surface_t* picture) {
   const std::string bitmap = CustomThemeBitmap::greyScale16(CustomThemeBitmap::bmp24(picture));
-  return !bitmap.empty() && writeBoth(bitmap);
+  return bitmap.empty() ? notWritten(Outcome::NotAPicture) : writeBoth(bitmap);
 }
 
 bool CustomThemeFiles::loadIntoDevice(stDeviceObject& device, std::string& reason) {

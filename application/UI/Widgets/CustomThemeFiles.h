@@ -27,16 +27,30 @@ class CustomThemeFiles {
   // cannot be removed (a folder standing there) is left and said in the log.
   static void deleteCustomThemeFiles();
 
+  // What writing both files came to. They are put in place together or not at all: a failure
+  // leaves both as they were, and the outcome says why, in the terms the person is told:
+  // something of another kind stands where the folder, a folder on its way or a file goes (a
+  // folder named like a picture file; `path` names it), the folder cannot be written (`path`,
+  // the nearest folder of the way that is there), the disk has no room, or the picture gives no
+  // bitmap with a preview.
+  struct Written {
+    enum class Outcome { Written, InTheWay, FolderNotWritable, NoRoom, NotAPicture };
+    Outcome outcome = Outcome::Written;
+    std::string path;
+    // The preview's PNG bytes, as written.
+    std::string preview;
+    explicit operator bool() const { return outcome == Outcome::Written; }
+  };
+
   // The picture the meter holds, as the personalisation screen shows it: when the device data
   // carries one (any of its first four bytes set), its bytes (at most the field) become
-  // "hs17.bmp" and their preview "hs18.png". False when there is none or a file could not be
-  // written (the files then stay as they were).
-  static bool writeFromDevice(const stDeviceObject& device);
+  // "hs17.bmp" and their preview "hs18.png". NotAPicture when there is none.
+  static Written writeFromDevice(const stDeviceObject& device);
   // Whether the device data carries a picture of the meter's own (any of its first four bytes set).
   static bool holdsPicture(const stDeviceObject& device);
   // Set Picture of the crop window: the framed picture becomes the custom theme bitmap and its
-  // preview. False when the picture is not usable or a file could not be written.
-  static bool writeFromPicture(cairo_surface_t* picture);
+  // preview.
+  static Written writeFromPicture(cairo_surface_t* picture);
   // Save to meter with My Picture: the bitmap file goes into the device data's theme fields.
   // False, with the device data unchanged and `reason` set, when there is no file, it cannot be
   // read, or it is not a bitmap the meter takes.

@@ -575,7 +575,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     std::string faults;
     for (std::string line; std::getline(lines, line);) {
       for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled ", "value ", "headers ", "empty header ", "no cell ",
-                                "shape "}) {
+                                "shape ", "went: "}) {
         if (line.rfind(fault, 0) == 0) faults += line + "\n";
       }
     }

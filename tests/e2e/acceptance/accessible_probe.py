@@ -30,8 +30,8 @@ usage: accessible_probe.py <seconds> <step>...
                         <role> in window ...", "twice "<name>" in window ..." (also for names that
                         differ only in case, blanks or line breaks), "value <role> "<name>" in
                         window ...", "headers <role> "<name>": <n> for <m> columns in window ...",
-                        "empty header ...", "no cell ..." or "untitled window: <its controls>"
-                        for faults
+                        "empty header ...", "no cell ...", "untitled window: <its controls>" or
+                        "went: <n> objects went from window ..." for faults
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
@@ -45,22 +45,29 @@ import time
 import pyatspi
 
 
-def walk(node, depth=0):
+def walk(node, depth=0, gone=None):
+    """`node` and what lies below it. What goes while we look is left out and noted in `gone`
+    (when given): the object, or the parent of a child that went."""
     if node is None or depth > 40:
         return
     yield node
-    # A table's cells are no controls and a report's table holds hundreds: read: reads them.
     try:
+        # A table's cells are no controls and a report's table holds hundreds: read: reads them.
         if node.getRoleName() == "table":
             return
-    except Exception:
-        return
-    for i in range(node.childCount):
+        count = node.childCount
+    except Exception:  # it went while we looked
+        count = None
+    if count is None and gone is not None:
+        gone.append(node)
+    for i in range(count or 0):
         try:
             child = node.getChildAtIndex(i)
         except Exception:  # a child that went while we looked
+            if gone is not None:
+                gone.append(node)
             continue
-        yield from walk(child, depth + 1)
+        yield from walk(child, depth + 1, gone)
 
 
 def find(role, name):
@@ -224,7 +231,8 @@ def names():
             seen = {}
             shown = []
             tables = []
-            for node in walk(window):
+            gone = []
+            for node in walk(window, gone=gone):
                 try:
                     role = node.getRoleName()
                     if role not in CONTROL_ROLES or not showing(node):
@@ -254,6 +262,10 @@ def names():
                     faults.extend(table_faults(table, name))
                 except Exception:  # a page turned while we read it
                     continue
+            # A walk reads a screen that holds still: objects that go under it are a program
+            # that pulls its controls away from a screen reader (or a screen not waited for).
+            if gone:
+                faults.append('went: %d objects went from window "%s" while the walk looked at them' % (len(gone), title))
             # A screen reader announces a window by its title when it comes: a popup, alert or
             # panel without one comes unannounced.
             if not title.strip() and (shown or is_showing(window)):

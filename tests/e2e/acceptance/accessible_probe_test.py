@@ -90,6 +90,41 @@ def desktop(*windows):
     return types.SimpleNamespace(getDesktop=lambda n: [Object("application", "vantrel-obrixa", windows)])
 
 
+class Tree:
+    """An object of a window as AT-SPI hands it out while the program changes the window: one
+    that `went` answers nothing more, and a child index in `lost` has gone since its parent
+    counted it."""
+
+    def __init__(self, name, children=(), went=False, lost=()):
+        self.name, self.children, self.went, self.lost = name, list(children), went, set(lost)
+
+    def getRoleName(self):
+        if self.went:
+            raise RuntimeError("object %s does not exist" % self.name)
+        return "panel"
+
+    @property
+    def childCount(self):
+        if self.went:
+            raise RuntimeError("object %s does not exist" % self.name)
+        return len(self.children)
+
+    def getChildAtIndex(self, i):
+        if i in self.lost:
+            raise RuntimeError("object does not exist")
+        return self.children[i]
+
+
+class WalkTest(unittest.TestCase):
+    def test_what_goes_while_the_walk_looks_is_left_out_and_noted(self):
+        went = Tree("menu", [Tree("item")], went=True)
+        window = Tree("window", [Tree("bar", [went, Tree("tab")], lost=[2]), Tree("canvas", [Tree("button")])])
+        window.children[0].children.append(Tree("lost"))
+        gone = []
+        self.assertEqual([n.name for n in probe.walk(window, gone=gone)], ["window", "bar", "menu", "tab", "canvas", "button"])
+        self.assertEqual([n.name for n in gone], ["menu", "bar"])
+
+
 class NamesTest(unittest.TestCase):
     def setUp(self):
         probe.pyatspi.STATE_SHOWING = "showing"
@@ -115,6 +150,18 @@ class NamesTest(unittest.TestCase):
         passed, out = self.names(Object("frame", "Vantrel Obrixa", [Object("list item", "Time Frame"), Object("combo box", "Time frame of the reports")]),
                                  Object("frame", "Report Set-up", [Object("list item", "Time Frame")]))
         self.assertTrue(passed, out)
+
+    def test_objects_that_go_while_the_walk_looks_fail_it_with_their_window(self):
+        class Went(Object):
+            @property
+            def childCount(self):
+                raise RuntimeError("object /org/a11y/atspi/accessible/33 does not exist")
+
+        passed, out = self.names(Object("frame", "Vantrel Obrixa", [Object("menu bar", "", [Went("menu", "File")]),
+                                                                   Object("push button", "Sync")]))
+        self.assertFalse(passed, out)
+        self.assertIn('went: 1 objects went from window "Vantrel Obrixa" while the walk looked at them', out)
+        self.assertIn('control push button "Sync" in window "Vantrel Obrixa"', out)
 
     def test_a_report_table_needs_a_heading_over_each_column_that_holds_cells_and_every_cell(self):
         def page(grid):

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -707,6 +708,96 @@ TEST_F(GtkBackendTest, AltAndAMarkedLetterOpensThatMenuOfTheMenuBar) {
   GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(view));
   EXPECT_TRUE(app.runUntil([&] { return submenu && gtk_widget_get_mapped(submenu); }, 10000)) << "View's menu is not shown";
   gtk_menu_shell_deactivate(GTK_MENU_SHELL(menubar));
+  app.setMainMenu(nullptr);
+}
+
+// The menu bar built above a window: its items' widgets in order, the bar itself first (null
+// while there is none).
+std::vector<GtkWidget*> menuBarWidgets(GtkWidget* area) {
+  std::vector<GtkWidget*> widgets;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(area)));
+  for (GList* l = children; l; l = l->next) {
+    if (GTK_IS_MENU_BAR(l->data)) widgets.push_back(GTK_WIDGET(l->data));
+  }
+  g_list_free(children);
+  if (widgets.empty()) return {nullptr};
+  const std::function<void(GtkWidget*)> add = [&](GtkWidget* shell) {
+    GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = items; l; l = l->next) {
+      widgets.push_back(GTK_WIDGET(l->data));
+      if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data))) add(sub);
+    }
+    g_list_free(items);
+  };
+  add(widgets.front());
+  return widgets;
+}
+
+// Menu items that change title or enabled state, or are set to what they already are (the
+// program does so on every look at the meter), keep the menu bar's widgets, and with them what a
+// screen reader holds of them; the widgets show the change, and a check mark GTK turned over for
+// a choice the program refused is put back. Items added or removed give new widgets.
+TEST_F(GtkBackendTest, MenuItemChangesKeepTheMenuBarsWidgetsUntilItemsComeOrGo) {
+  Application& app = Application::shared();
+  std::shared_ptr<kit::Menu> bar = menuBarOf({"&File", "&View"});
+  kit::MenuItem& open = *bar->items()[0]->submenu()->items()[0];
+  // A mode that is on, whose choice again changes nothing.
+  kit::MenuItem& mode = *bar->items()[1]->submenu()->items()[0];
+  mode.setState(1);
+  int chosen = 0;
+  mode.setAction([&chosen](kit::MenuItem&) { ++chosen; });
+  KitTestWindow w;
+  app.setMainMenu(bar);
+  w.window->setShowsMenuBar(true);
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  std::vector<GtkWidget*> built;
+  ASSERT_TRUE(app.runUntil([&] { return (built = menuBarWidgets(area)).size() == 5; }, 10000)) << "no menu bar of two menus";
+  // Each widget says when it is destroyed.
+  std::vector<int> destroyed(built.size(), 0);
+  for (size_t i = 0; i < built.size(); ++i) g_signal_connect_swapped(built[i], "destroy", G_CALLBACK(+[](int* gone) { *gone = 1; }), &destroyed[i]);
+  GtkWidget* openWidget = built[2];
+  // The menu bar follows a change in a task of the main loop: one posted after it runs later.
+  const auto settled = [&] {
+    bool followed = false;
+    Application::performOnMainThread([&followed] { followed = true; });
+    ASSERT_TRUE(app.runUntil([&followed] { return followed; }, 10000));
+  };
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    bool sensitive;
+    const char* label;
+  };
+  const Change changes[] = {
+      {"set to what it is", [&] { open.setEnabled(true); open.setTitle(open.title()); }, true, "_Item of File"},
+      {"disabled", [&] { open.setEnabled(false); }, false, "_Item of File"},
+      {"renamed", [&] { open.setTitle("Open Backup"); }, false, "_Open Backup"},
+      {"enabled again", [&] { open.setEnabled(true); }, true, "_Open Backup"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.make();
+    ASSERT_NO_FATAL_FAILURE(settled());
+    EXPECT_EQ(menuBarWidgets(area), built) << "the menu bar was built anew";
+    EXPECT_EQ(destroyed, std::vector<int>(built.size(), 0));
+    EXPECT_EQ(gtk_widget_get_sensitive(openWidget), change.sensitive);
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(openWidget)), change.label);
+  }
+  // The mode chosen again: GTK takes its mark off, the program leaves it on.
+  GtkWidget* modeWidget = built[4];
+  ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(modeWidget));
+  gtk_menu_item_activate(GTK_MENU_ITEM(modeWidget));
+  ASSERT_NO_FATAL_FAILURE(settled());
+  EXPECT_EQ(chosen, 1);
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(modeWidget))) << "the mode's check mark is off";
+  EXPECT_EQ(menuBarWidgets(area), built);
+  // An item more: the bar is built again, with it.
+  bar->items()[1]->submenu()->addItem("Report Mode");
+  ASSERT_NO_FATAL_FAILURE(settled());
+  const std::vector<GtkWidget*> rebuilt = menuBarWidgets(area);
+  EXPECT_EQ(rebuilt.size(), 6u);
+  EXPECT_EQ(destroyed, std::vector<int>(built.size(), 1));
   app.setMainMenu(nullptr);
 }
 

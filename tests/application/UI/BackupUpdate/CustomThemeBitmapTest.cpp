@@ -290,7 +290,8 @@ TEST(CustomThemeFiles, PicturesLiveInTheUsersFolderAndOnlyUsableOnesReachTheMete
 }
 
 // A folder standing where either file goes is not removed with what it holds when the files are
-// deleted (at every start): it is left, and said in the log, once each time; the other file goes.
+// deleted (at every start): it is left, and said in the log, at each start; the other file goes,
+// and once gone is not said at the next start, nor are files that are not there at all.
 TEST(CustomThemeFiles, AFolderWhereAPictureGoesIsLeftAndSaidWhenTheFilesAreDeleted) {
   for (const bool atBitmap : {true, false}) {
     SCOPED_TRACE(atBitmap ? "hs17.bmp" : "hs18.png");
@@ -300,14 +301,25 @@ TEST(CustomThemeFiles, AFolderWhereAPictureGoesIsLeftAndSaidWhenTheFilesAreDelet
     ASSERT_TRUE(std::filesystem::create_directories(folderAt + "/kept"));
     std::filesystem::permissions(CustomThemeFiles::folder(), std::filesystem::perms::owner_all);
     writeFile(file, "picture");
-    vantrel_test::captureLog();
-    CustomThemeFiles::deleteCustomThemeFiles();
-    const std::string log = vantrel_test::capturedLog();
-    EXPECT_TRUE(std::filesystem::is_directory(folderAt + "/kept")) << "the folder and what it holds stay";
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_NE(log.find("The custom picture " + folderAt + " is left where it is: "), std::string::npos) << log;
-    EXPECT_EQ(log.find(file), std::string::npos) << log;
+    for (const char* start : {"first start", "next start"}) {
+      SCOPED_TRACE(start);
+      vantrel_test::captureLog();
+      CustomThemeFiles::deleteCustomThemeFiles();
+      const std::string log = vantrel_test::capturedLog();
+      EXPECT_TRUE(std::filesystem::is_directory(folderAt + "/kept")) << "the folder and what it holds stay";
+      EXPECT_FALSE(std::filesystem::exists(file));
+      EXPECT_NE(log.find("The custom picture " + folderAt + " is left where it is: "), std::string::npos) << log;
+      EXPECT_EQ(log.find(file), std::string::npos) << log;
+    }
   }
+  // The folder there and empty, as after most starts: nothing to say.
+  TempRoot root;
+  ASSERT_TRUE(std::filesystem::create_directories(CustomThemeFiles::folder()));
+  std::filesystem::permissions(CustomThemeFiles::folder(), std::filesystem::perms::owner_all);
+  vantrel_test::captureLog();
+  CustomThemeFiles::deleteCustomThemeFiles();
+  const std::string log = vantrel_test::capturedLog();
+  EXPECT_EQ(log.find("custom picture"), std::string::npos) << log;
 }
 
 // The user's own folder that others could enter is narrowed to 0700 before its picture is used.
@@ -416,7 +428,7 @@ TEST_P(HostilePicturesTest, NothingOfHisIsReadOrWrittenThrough) {
   const std::string mine = CustomThemeBitmap::greyScale16(uniform(grey(0)));
   std::memcpy(device->sz_CustomThemeData_$custthm, mine.data(), mine.size());
   device->nCustomThemeSize_$custthm = static_cast<int32_t>(mine.size());
-  const bool written = CustomThemeFiles::writeFromDevice(*device);
+  const bool written(CustomThemeFiles::writeFromDevice(*device));
   EXPECT_EQ(written, !GetParam().folderRefused);
   if (written) {
     EXPECT_TRUE(readFile(CustomThemeFiles::bitmapPath()) == mine) << "the user's own picture was not written";
