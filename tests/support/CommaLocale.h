@@ -4,6 +4,8 @@
 // (a fresh machine has no locale generated, and the machine's own are left alone). A program that
 // a test starts finds it through LOCPATH; a CommaLocaleScope puts this process into it the way
 // the toolkit does at start: setlocale(LC_ALL, "") from LANG, with ICU's default locale beside it.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -37,5 +39,32 @@ class CommaLocaleScope {
   std::string savedCLocale_;
   std::string savedIcuLocale_;
 };
+
+// A parameterised test's parameter: the user's decimal character, '.' (the test's own locale) or
+// ','; with ',' the test runs in the comma locale from enterUsersLocale() to leaveUsersLocale().
+//   INSTANTIATE_TEST_SUITE_P(UsersDecimal, MyTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
+class UsersDecimal : public ::testing::WithParamInterface<char> {
+ protected:
+  // Call first in SetUp (then return when it failed) and last in TearDown.
+  void enterUsersLocale() {
+    if (GetParam() != ',') return;
+    locale_.emplace();
+    ASSERT_EQ(locale_->error(), "");
+  }
+  void leaveUsersLocale() { locale_.reset(); }
+  static char decimal() { return GetParam(); }
+  // `text` with its points written in the user's decimal character ("3.9" -> "3,9").
+  static std::string local(std::string text) {
+    for (char& c : text)
+      if (c == '.') c = decimal();
+    return text;
+  }
+
+ private:
+  std::optional<CommaLocaleScope> locale_;
+};
+
+inline const auto kBothDecimals = ::testing::Values('.', ',');
+inline std::string decimalName(const ::testing::TestParamInfo<char>& info) { return info.param == ',' ? "comma" : "point"; }
 
 }  // namespace vantrel_test

@@ -4,8 +4,6 @@
 // is on, and what the meter holds after a save (read back from the simulator).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <optional>
 #include <string>
 
 #include "AlertBox.h"
@@ -63,18 +61,16 @@ class WeeklyPatternEndToEnd : public MeterScreensEndToEnd {
 
 // A meter in mmol/L, for a user whose decimal character is a point (en_US) or a comma: then the
 // process is in a real decimal-comma locale, set the way the toolkit sets it when it starts.
-class MmolWeeklyPattern : public WeeklyPatternEndToEnd, public ::testing::WithParamInterface<char> {
+class MmolWeeklyPattern : public WeeklyPatternEndToEnd, public vantrel_test::UsersDecimal {
  protected:
   void SetUp() override {
-    if (decimal() == ',') {
-      locale_.emplace();
-      ASSERT_EQ(locale_->error(), "");
-    }
+    enterUsersLocale();
+    if (HasFatalFailure()) return;
     WeeklyPatternEndToEnd::SetUp();
   }
   void TearDown() override {
     WeeklyPatternEndToEnd::TearDown();
-    locale_.reset();
+    leaveUsersLocale();
   }
   void adjust(DosaltoMeterModel& meter) override {
     meter.glucoseUnits = 0;
@@ -82,14 +78,6 @@ class MmolWeeklyPattern : public WeeklyPatternEndToEnd, public ::testing::WithPa
     meter.weeklyTrend[1] = 70;
     meter.weeklyTrend[2] = 180;
   }
-  static char decimal() { return GetParam(); }
-  // `text` with its points written in the user's decimal character.
-  static std::string local(std::string text) {
-    std::replace(text.begin(), text.end(), '.', decimal());
-    return text;
-  }
-
-  std::optional<vantrel_test::CommaLocaleScope> locale_;
 };
 
 TEST_P(MmolWeeklyPattern, ARangeTypedInMmolReachesTheMeterInMgdlAndShowsAsTypedWhenOpenedAgain) {
@@ -138,8 +126,7 @@ TEST_P(MmolWeeklyPattern, ARangeTypedInMmolReachesTheMeterInMgdlAndShowsAsTypedW
   AppHarness::writePNG(app_.mainWindow(), "4-opened-again");
 }
 
-INSTANTIATE_TEST_SUITE_P(UsersDecimal, MmolWeeklyPattern, ::testing::Values('.', ','),
-                         [](const ::testing::TestParamInfo<char>& info) { return info.param == ',' ? "comma" : "point"; });
+INSTANTIATE_TEST_SUITE_P(UsersDecimal, MmolWeeklyPattern, vantrel_test::kBothDecimals, vantrel_test::decimalName);
 
 TEST_F(WeeklyPatternEndToEnd, ARangeThatFailsItsCheckIsHeldAndNeverSavedWhileThePatternIsOn) {
   const DosaltoMeterModel before = meterModel();
