@@ -41,18 +41,25 @@ class CommaLocaleScope {
 };
 
 // A parameterised test's parameter: the user's decimal character, '.' (the test's own locale) or
-// ','; with ',' the test runs in the comma locale from enterUsersLocale() to leaveUsersLocale().
-//   INSTANTIATE_TEST_SUITE_P(UsersDecimal, MyTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
-class UsersDecimal : public ::testing::WithParamInterface<char> {
+// ','; with ',' the test runs in the comma locale from before its fixture's SetUp to after its
+// TearDown.
+//   class MyDecimalTest : public vantrel_test::InUsersLocale<MyTest> {};
+//   INSTANTIATE_TEST_SUITE_P(UsersDecimal, MyDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
+template <class Fixture>
+class InUsersLocale : public Fixture, public ::testing::WithParamInterface<char> {
  protected:
-  // Call first in SetUp (then return when it failed) and last in TearDown.
-  void enterUsersLocale() {
-    if (GetParam() != ',') return;
-    locale_.emplace();
-    ASSERT_EQ(locale_->error(), "");
+  void SetUp() override {
+    if (decimal() == ',') {
+      locale_.emplace();
+      ASSERT_EQ(locale_->error(), "");
+    }
+    Fixture::SetUp();
   }
-  void leaveUsersLocale() { locale_.reset(); }
-  static char decimal() { return GetParam(); }
+  void TearDown() override {
+    Fixture::TearDown();
+    locale_.reset();
+  }
+  static char decimal() { return ::testing::WithParamInterface<char>::GetParam(); }
   // `text` with its points written in the user's decimal character ("3.9" -> "3,9").
   static std::string local(std::string text) {
     for (char& c : text)

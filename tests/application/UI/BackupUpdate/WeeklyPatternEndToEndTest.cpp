@@ -61,17 +61,8 @@ class WeeklyPatternEndToEnd : public MeterScreensEndToEnd {
 
 // A meter in mmol/L, for a user whose decimal character is a point (en_US) or a comma: then the
 // process is in a real decimal-comma locale, set the way the toolkit sets it when it starts.
-class MmolWeeklyPattern : public WeeklyPatternEndToEnd, public vantrel_test::UsersDecimal {
+class MmolWeeklyPattern : public vantrel_test::InUsersLocale<WeeklyPatternEndToEnd> {
  protected:
-  void SetUp() override {
-    enterUsersLocale();
-    if (HasFatalFailure()) return;
-    WeeklyPatternEndToEnd::SetUp();
-  }
-  void TearDown() override {
-    WeeklyPatternEndToEnd::TearDown();
-    leaveUsersLocale();
-  }
   void adjust(DosaltoMeterModel& meter) override {
     meter.glucoseUnits = 0;
     meter.weeklyTrend[0] = 0;

@@ -74,15 +74,7 @@ class ReportEditorsTest : public ::testing::Test {
 
 // The screens that take decimals, for a user whose decimal character is a point or a comma (then
 // in a real decimal-comma locale, set the way the toolkit sets it at start).
-class ReportEditorsDecimalTest : public ReportEditorsTest, public vantrel_test::UsersDecimal {
- protected:
-  void SetUp() override {
-    enterUsersLocale();
-    if (HasFatalFailure()) return;
-    ReportEditorsTest::SetUp();
-  }
-  void TearDown() override { leaveUsersLocale(); }
-};
+class ReportEditorsDecimalTest : public vantrel_test::InUsersLocale<ReportEditorsTest> {};
 INSTANTIATE_TEST_SUITE_P(UsersDecimal, ReportEditorsDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
 
 TEST_F(ReportEditorsTest, QuickPrintCheckBoxWritesEachClickToTheFile) {
@@ -571,15 +563,7 @@ TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorChoosesTheRangeAndHoldsTheBut
 // Create Reports on a meter in mmol/L for a user whose decimal character is a point or a comma
 // (then in a real decimal-comma locale): the typed targets are checked on their values, the
 // reports take them in mg/dL, and the screen shows them as typed when it is opened again.
-class CreateReportsDecimalTest : public CreateReportsEditorsTest, public vantrel_test::UsersDecimal {
- protected:
-  void SetUp() override {
-    enterUsersLocale();
-    if (HasFatalFailure()) return;
-    CreateReportsEditorsTest::SetUp();
-  }
-  void TearDown() override { leaveUsersLocale(); }
-};
+class CreateReportsDecimalTest : public vantrel_test::InUsersLocale<CreateReportsEditorsTest> {};
 INSTANTIATE_TEST_SUITE_P(UsersDecimal, CreateReportsDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
 
 TEST_P(CreateReportsDecimalTest, TargetsTypedInMmolAreCheckedOnTheirValuesAndTakenForTheReports) {

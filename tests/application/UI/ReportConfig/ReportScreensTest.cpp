@@ -342,15 +342,7 @@ TEST_F(ReportScreensTest, AMeterUnpluggedUnderAPopupClosesItAndLeavesTheScreen) 
 
 // The meal-event popup for a user whose decimal character is a point or a comma (then in a real
 // decimal-comma locale, set the way the toolkit sets it at start).
-class ReportScreensDecimalTest : public ReportScreensTest, public vantrel_test::UsersDecimal {
- protected:
-  void SetUp() override {
-    enterUsersLocale();
-    if (HasFatalFailure()) return;
-    ReportScreensTest::SetUp();
-  }
-  void TearDown() override { leaveUsersLocale(); }
-};
+class ReportScreensDecimalTest : public vantrel_test::InUsersLocale<ReportScreensTest> {};
 INSTANTIATE_TEST_SUITE_P(UsersDecimal, ReportScreensDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
 
 TEST_P(ReportScreensDecimalTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactMgdlForUnchangedMmol) {
