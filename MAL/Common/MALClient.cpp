@@ -80,11 +80,13 @@ void MALClient::useInstallationKey(MalKey MalLoginKeys::*which) {
 void MALClient::refreshInstallationKey() {
   MalLoginKeys keys;
   std::string reason;
-  const MalKeyFileStatus status = malReadLoginKeys(keys, &reason);
+  std::string group;
+  const MalKeyFileStatus status = malReadLoginKeys(keys, &reason, &group);
   const bool read = status == MalKeyFileStatus::kRead;
   Lock guard(slotsLock_);
   if (installationKey_ == nullptr) return;
   keyStatus_ = status;
+  keyGroup_ = group;
   memcpy(key_, (keys.*installationKey_).bytes, kMalKeyLength);  // zero when not read: refused
   if (read) {
     keyProblem_.clear();
@@ -140,6 +142,11 @@ std::string MALClient::keyProblem() const {
 bool MALClient::keyFileDamaged() const {
   Lock guard(slotsLock_);
   return keyStatus_ == MalKeyFileStatus::kRefused;
+}
+
+std::string MALClient::keyGroup() const {
+  Lock guard(slotsLock_);
+  return keyStatus_ == MalKeyFileStatus::kDenied ? keyGroup_ : std::string();
 }
 
 std::optional<MALClient::PortHolder> MALClient::portHolder() const {

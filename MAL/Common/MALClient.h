@@ -75,9 +75,12 @@ class MALClient : public MalClientNetworkEvents {
   // Why the installation's key file was refused at the last attempt: it is there but cannot be
   // read or used ("" when it was read, or is missing as before the server's first start).
   std::string keyProblem() const;
-  // Whether that is because the file is damaged (the device server sets such a file aside and
-  // makes new keys when it starts), not because this user may not read it.
+  // Whether that is because the file is damaged to this user (the device server sets such a
+  // file aside and makes new keys when it starts; an administrator mends what it cannot), not
+  // because she is outside the meters' group.
   bool keyFileDamaged() const;
+  // The meters' group she has to join when she is outside it ("" otherwise).
+  std::string keyGroup() const;
   // A program that held the server's port at the last attempt to connect and is not the
   // device server's: the client sent it nothing and goes on looking for the device server.
   struct PortHolder {
@@ -229,6 +232,7 @@ class MALClient : public MalClientNetworkEvents {
   unsigned char key_[kMalKeyLength] = {};
   MalKey MalLoginKeys::*installationKey_ = nullptr;  // set: key_ follows the key file
   std::string keyProblem_;                            // why the key file was last not read
+  std::string keyGroup_;                              // the meters' group, when she is outside it
   MalKeyFileStatus keyStatus_ = MalKeyFileStatus::kMissing;  // at the last reading
   std::optional<PortHolder> portHolder_;
   void refreshInstallationKey();

@@ -1,5 +1,6 @@
 #include "malKeys.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,9 +8,11 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "VantrelPath.h"
 #include "fileio.h"
+#include "malprefs.h"
 
 namespace {
 int hexValue(char c) {
@@ -49,28 +52,76 @@ MalKeyFileStatus refuse(std::string* reason, const std::string& why, MalKeyFileS
   return status;
 }
 
+std::string groupName(gid_t gid) {
+  group entry {};
+  group* found = nullptr;
+  char names[4096];
+  getgrgid_r(gid, &entry, names, sizeof names, &found);
+  return found != nullptr ? found->gr_name : std::to_string(gid);
+}
+
+// The meters' group: the one the device server's prefs name, else (or when no such group is
+// known) the key file's own, which the server gives the group of the meters' devices then.
+gid_t metersGroup(gid_t fileGroup) {
+  long size = 0;
+  char* prefs = getMalPrefsFile("mal", &size);
+  std::string name;
+  const bool named = prefs != nullptr && getMalPrefsWord(prefs, size, "keyGroup", &name);
+  MalFree(prefs);
+  group entry {};
+  group* found = nullptr;
+  char names[4096];
+  if (named) getgrnam_r(name.c_str(), &entry, names, sizeof names, &found);
+  return found != nullptr ? found->gr_gid : fileGroup;
+}
+
+// Whether this process holds the group `gid` (a member who has not logged in again since she
+// joined it does not).
+bool inGroup(gid_t gid) {
+  if (getegid() == gid) return true;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  groups.resize(static_cast<size_t>(std::max(count, 0)));
+  return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// A key file this user may not open: denied when joining the meters' group lets her read it,
+// else damaged to her (what an administrator left cannot be mended by joining a group).
+MalKeyFileStatus denied(const struct stat& st, std::string why, std::string* reason, std::string* group) {
+  const gid_t meters = metersGroup(st.st_gid);
+  const std::string fileGroup = groupName(st.st_gid);
+  if (st.st_uid == geteuid()) {
+    why += " by its owner";
+  } else if (st.st_gid == 0 || st.st_gid != meters) {
+    why += ": its group " + fileGroup + " is not the meters' group " + groupName(meters);
+  } else if (inGroup(st.st_gid)) {
+    why += " though this user is in its group " + fileGroup;
+  } else if ((st.st_mode & S_IRGRP) == 0) {
+    why += ": its group " + fileGroup + " may not read it";
+  } else {
+    if (group != nullptr) *group = fileGroup;
+    return refuse(reason, why + ": only members of the group " + fileGroup + " may use the meters",
+                  MalKeyFileStatus::kDenied);
+  }
+  return refuse(reason, why, MalKeyFileStatus::kRefused);
+}
+
 // What stands at the key file's path when it cannot be opened: missing, denied to this user
-// (saying which group may read it) or damaged.
-MalKeyFileStatus unopened(int error, std::string* reason) {
+// or damaged.
+MalKeyFileStatus unopened(int error, std::string* reason, std::string* group) {
   struct stat st {};
   const bool there = lstat(malKeyFilePath().c_str(), &st) == 0;
   std::string why = std::string("cannot be read (") + strerror(error) + ")";
   if (!there && errno == ENOENT) return refuse(reason, why, MalKeyFileStatus::kMissing);
   if (error == ELOOP) return refuse(reason, "is a link", MalKeyFileStatus::kRefused);
-  if (error != EACCES) return refuse(reason, why, MalKeyFileStatus::kRefused);
-  // Who may use the meters is who may read this file: say which group that is.
-  group entry {};
-  group* owners = nullptr;
-  char names[4096];
-  if (there) getgrgid_r(st.st_gid, &entry, names, sizeof names, &owners);
-  if (owners != nullptr) why += std::string(": only members of the group ") + owners->gr_name + " may use the meters";
-  return refuse(reason, why, MalKeyFileStatus::kDenied);
+  if (error != EACCES || !there || !S_ISREG(st.st_mode)) return refuse(reason, why, MalKeyFileStatus::kRefused);
+  return denied(st, why, reason, group);
 }
 
 // Reads the whole key file: kRead with its text, else what stands there, with the reason.
-MalKeyFileStatus readKeyFile(std::string& text, std::string* reason) {
+MalKeyFileStatus readKeyFile(std::string& text, std::string* reason, std::string* group) {
   int fd = open(malKeyFilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return unopened(errno, reason);
+  if (fd < 0) return unopened(errno, reason, group);
   struct stat st {};
   bool ok = fstat(fd, &st) == 0;
   if (!ok || !S_ISREG(st.st_mode)) {
@@ -144,9 +195,9 @@ std::optional<uint32_t> malKeyFileOwner() {
   return static_cast<uint32_t>(st.st_uid);
 }
 
-MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason) {
+MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group) {
   std::string text;
-  const MalKeyFileStatus status = readKeyFile(text, reason);
+  const MalKeyFileStatus status = readKeyFile(text, reason, group);
   if (status != MalKeyFileStatus::kRead) return status;
   return malParseLoginKeys(text, keys, reason) ? MalKeyFileStatus::kRead : MalKeyFileStatus::kRefused;
 }

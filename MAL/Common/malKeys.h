@@ -24,13 +24,18 @@ struct MalLoginKeys {
 std::string malKeyFilePath();
 constexpr size_t kMalKeyFileMaxBytes = 4096;
 
-// kDenied: the file is there but this user may not open it (a person outside the meters' group);
-// kRefused: it is damaged (a link, not a regular file, unreadable, too large or malformed).
+// kDenied: this user may not read the file only because she is not in the meters' group: the
+// file has that group, the group may read it, and her account is not a member yet (or has not
+// logged in again since it became one). Once she is, she may use the meters.
+// kRefused: it is damaged to her: a link, not a regular file, too large or malformed, or she
+// may not read it though joining the meters' group would not help (the file's group is another
+// one or may not read it, or she owns it or is in its group already).
 enum class MalKeyFileStatus { kRead, kMissing, kDenied, kRefused };
 
 // Reads the key file into `keys`. kMissing when there is none; kDenied or kRefused, with the
-// reason, when it cannot be used (then `keys` is left alone).
-MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason);
+// reason for the log, when it cannot be used (then `keys` is left alone). With kDenied, `group`
+// gets the name of the meters' group she has to join.
+MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group = nullptr);
 
 // The user that owns the key file (the device server's user, who made it), or empty when there
 // is no key file (or it is not a regular file).

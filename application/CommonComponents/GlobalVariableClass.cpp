@@ -252,7 +252,10 @@ bool GlobalVariableClass::IsStringDataEmpty(std::string_view text) {
 }
 
 std::string GlobalVariableClass::getPatientID() const {
-  const std::string& id = CReportSettingVO::Instance().getName()->getPatientID();
+  const CNameVO& name = *CReportSettingVO::Instance().getName();
+  const std::string& id = name.getPatientID();
+  // The hide box promises the name and the ID stay off the reports: only the initials show.
+  if (name.isHideName() != 0) return "";
   if (IsStringDataEmpty(id) || id == AppConfig::sharedConfigFile().getValueOfKey(1530)) return "";
   return "ID#" + id;
 }

@@ -294,6 +294,8 @@ class GlobalVariableClass {
   // characters and NUL-padded. True when the field holds the text exactly.
   static bool storeMeterText(char* field, size_t width, std::string_view text);
   static bool IsStringDataEmpty(std::string_view text);
+  // The patient's name line of the reports (only the initials when the name is hidden) and the
+  // ID line, "ID#" and the ID (empty when there is none or the name is hidden).
   std::string getPatientName() const;
   std::string getPatientID() const;
   static std::string stringReformat(const std::string& text, const std::string& search);

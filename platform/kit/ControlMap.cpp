@@ -55,6 +55,16 @@ void appendNewLines(const std::string& text) {
   }
 }
 
+// A view's state as the map tells it: its accessible value, else, for a button that stays on
+// once clicked (a check box, a tab), "selected" for a tab and "checked" for the others.
+std::string stateOf(View& view) {
+  std::string value = view.accessibilityValue();
+  auto* button = dynamic_cast<Button*>(&view);
+  if (value.empty() && button && button->buttonType() != ButtonType::MomentaryPush && button->state() == 1)
+    value = view.accessibilityRole() == AccessibilityRole::PageTab ? "selected" : "checked";
+  return value;
+}
+
 std::string number(double value) { return std::to_string(static_cast<long>(value < 0 ? value - 0.5 : value + 0.5)); }
 
 // Where a window's content shows on the screen: its top-left corner and the scale it is drawn at.
@@ -77,7 +87,7 @@ void describeViews(View& view, const std::string& title, const Placement& at, st
   double bottom = std::max(0.0, shown.y), top = std::min(at.contentHeight, shown.maxY());
   if (right > left && top > bottom) {
     out += "view\t" + title + "\t" + className(view) + "\t" + std::to_string(view.tag()) + "\t" + at.fields(left, bottom, right, top) +
-           "\t" + oneLine(ControlMap::textOf(view)) + "\t" + oneLine(view.accessibilityValue()) + "\n";
+           "\t" + oneLine(ControlMap::textOf(view)) + "\t" + oneLine(stateOf(view)) + "\n";
   }
   // A drop-down list draws its rows itself: each shown row is a line of its own (its tag the
   // item's index), so that a reader can pick an entry.
@@ -112,9 +122,9 @@ void ControlMap::describeWindow(Window& window, int x, int y, std::string& out, 
 }
 
 void ControlMap::describeMenuItem(const std::string& title, int x, int y, int width, int height, bool enabled,
-                                  std::string& out) {
+                                  bool checked, std::string& out) {
   out += "menu\t" + oneLine(title) + "\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" + std::to_string(width) +
-         "\t" + std::to_string(height) + "\t" + (enabled ? "1" : "0") + "\n";
+         "\t" + std::to_string(height) + "\t" + (enabled ? "1" : "0") + "\t" + (checked ? "checked" : "") + "\n";
 }
 
 std::string ControlMap::textOf(View& view) {

@@ -202,7 +202,9 @@ class GtkPeer : public WindowPeer {
       GtkAllocation a;
       gtk_widget_get_allocation(widget, &a);
       ControlMap::describeMenuItem(item, (ox + ix) * device, (oy + iy) * device, a.width * device, a.height * device,
-                                   gtk_widget_get_sensitive(widget), out);
+                                   gtk_widget_get_sensitive(widget),
+                                   GTK_IS_CHECK_MENU_ITEM(widget) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)),
+                                   out);
     }
   }
 

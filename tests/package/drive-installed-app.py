@@ -4,9 +4,9 @@
   drive-installed-app.py member DISPLAY MAP FRAMEBUFFER ARTEFACTS METER_IN METER_OUT
       a member of the meters' group: the application reads the meter, shows its patient, and a
       changed last name saved to the meter reaches the meter (metersim's dump).
-  drive-installed-app.py outsider DISPLAY MAP FRAMEBUFFER ARTEFACTS LOG
-      a user outside the group: the application never connects to the meter, and its log says
-      why and which group may.
+  drive-installed-app.py outsider DISPLAY MAP FRAMEBUFFER ARTEFACTS LOG USER
+      USER, outside the group: the application never connects to the meter, its log says why
+      and which group may, and the window tells USER the command that adds the account to it.
   drive-installed-app.py port-held DISPLAY MAP FRAMEBUFFER ARTEFACTS PORT USER
       the device server is away and USER holds its port: the member's application shows no
       meter and an alert that names the port and the user.
@@ -69,19 +69,21 @@ def member(screen, framebuffer, artefacts, meter_in, meter_out):
     assert model.get("firstName") == "Maria", model.get("firstName")
 
 
-def outsider(screen, framebuffer, artefacts, log):
+def outsider(screen, framebuffer, artefacts, log, user):
     expected = "only members of the group vantrel-obrixa may use the meters"
     wait_until(lambda: expected in open(log, encoding="utf-8", errors="replace").read(),
                "the log says who may use the meters")
-    # The person is told in the window too: an alert with the reason.
+    # The person is told in the window too, in her words: what to ask for, and the command.
+    told = ("This account may not use the meters yet. Please ask the person who looks after this computer to run "
+            "this command, then log out and log in again: sudo adduser %s vantrel-obrixa" % user)
     screen.wait_for_text("Vantrel Obrixa cannot use the meters.")
-    reason = screen.wait_for(lambda c: c.kind == "view" and expected in c.text, "the alert's reason")
-    assert "Permission denied" in reason.text or "key file" in reason.text, reason.text
+    screen.wait_for(lambda c: c.kind == "view" and c.text == told, "the alert's words and command")
     wait_until(lambda: any(c.type == "NoMeterConnectedView" for c in screen.controls()), "the no-meter screen")
     screen.screenshot(framebuffer, os.path.join(artefacts, "outsider.png"))
     assert not any(c.text == "Meter connected" for c in screen.controls()), "an outsider reached the meter"
+    assert not any(expected in c.text for c in screen.controls()), "the log's words on the screen"
     screen.click_text("OK", "CustomButton")
-    wait_until(lambda: not any(c.kind == "view" and expected in c.text for c in screen.controls()), "the alert closes")
+    wait_until(lambda: not any(c.kind == "view" and c.text == told for c in screen.controls()), "the alert closes")
 
 
 PORT_HELD = "where the device server listens"
@@ -126,7 +128,7 @@ def main(argv):
         elif role == "reconnected":
             reconnected(screen, framebuffer, artefacts)
         else:
-            outsider(screen, framebuffer, artefacts, argv[6])
+            outsider(screen, framebuffer, artefacts, *argv[6:8])
     except Exception:
         keep_at_failure(screen, framebuffer, artefacts, role)
         raise

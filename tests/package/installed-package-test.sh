@@ -411,7 +411,7 @@ kill -TERM $meterwake; wait $meterwake || true
 step "bob, outside the group, is refused"
 launch_as bob "$desktop" "$artefacts/bob-application.log"
 bob_app=$launched
-python3 "$here/drive-installed-app.py" outsider "$display" /tmp/bob/control-map.txt "$framebuffer" "$artefacts" "$artefacts/bob-application.log" \
+python3 "$here/drive-installed-app.py" outsider "$display" /tmp/bob/control-map.txt "$framebuffer" "$artefacts" "$artefacts/bob-application.log" bob \
   || fail "bob was not refused as he should be: $(tail -n 20 "$artefacts/bob-application.log")"
 holds_none_of_the_tests "$bob_app"
 grep -h "key file" "$artefacts/bob-application.log" | head -n 1 | sed 's/^/   /'

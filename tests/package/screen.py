@@ -77,7 +77,8 @@ class Screen:
         for line in lines:
             fields = line.split("\t")
             try:
-                if (fields[0] == "view" and len(fields) == 10) or (fields[0] in ("window", "menu") and len(fields) == 7):
+                if (fields[0] == "view" and len(fields) == 10) or (fields[0] == "window" and len(fields) == 7) or \
+                        (fields[0] == "menu" and len(fields) == 8):
                     control = Control(fields)
                     if control.kind == "window":
                         frames[control.window] = control.frame

@@ -70,6 +70,9 @@ bool DosaltoSimMeter::model(DosaltoMeterModel& model, std::string& error) {
     return false;
   }
   size_t end = out.find('\n', at);
+  // What the meter is sent after the dump is what waitFor looks at next: the output of the
+  // control line may have come in late, after lines the meter wrote before it.
+  mark_ = out.find('\n', out.find("model end\n", end)) + 1;
   return parseDosaltoScenario(out.substr(at + 6, end - at - 6), model, error);
 }
 

@@ -33,7 +33,8 @@ class DosaltoSimMeter {
   void control(const std::string& line);
   // Waits for `text` in what the simulator wrote after the last control line.
   bool waitFor(const std::string& text, int timeoutMs = 30000);
-  // The meter's model as it stands now; false (with the reason) when no model came back.
+  // The meter's model as it stands now; false (with the reason) when no model came back. Then
+  // waitFor looks at what the simulator writes after the dump.
   bool model(DosaltoMeterModel& model, std::string& error);
   // Takes the meter off the bus and ends the program; its exit status.
   int quit();

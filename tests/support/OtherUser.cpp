@@ -32,6 +32,24 @@ bool OtherUser::become(uid_t uid, gid_t gid) {
   return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 && getuid() == uid;
 }
 
+gid_t OtherUser::groupWithout(const std::string& person) {
+  const passwd* account = person.empty() ? nullptr : getpwnam(person.c_str());
+  const gid_t own = account != nullptr ? account->pw_gid : static_cast<gid_t>(id());
+  gid_t found = static_cast<gid_t>(-1);
+  setgrent();
+  for (const group* entry = getgrent(); entry != nullptr; entry = getgrent()) {
+    if (entry->gr_gid == 0 || entry->gr_gid == own || entry->gr_gid == static_cast<gid_t>(id())) continue;
+    bool member = false;
+    for (char** name = entry->gr_mem; name != nullptr && *name != nullptr; ++name) member = member || person == *name;
+    if (!member) {
+      found = entry->gr_gid;
+      break;
+    }
+  }
+  endgrent();
+  return found;
+}
+
 pid_t OtherUser::start(const std::string& program, const std::string& name, const std::string& argument) {
   if (!available()) return -1;
   pid_t child = fork();

@@ -21,6 +21,9 @@ class OtherUser {
   // In a child process: becomes `uid` and `gid` for good, with no other groups, and ends with the
   // test. False when it cannot.
   static bool become(uid_t uid, gid_t gid);
+  // A named group of this machine's, not root's, that neither the other user nor the account
+  // `person` (when given) is in: a meters' group that they are outside of. -1 when there is none.
+  static gid_t groupWithout(const std::string& person = "");
 };
 
 }  // namespace vantrel_test

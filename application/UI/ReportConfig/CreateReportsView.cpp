@@ -141,6 +141,8 @@ void CreateReportsView::createNameModule(const kit::Rect& frame, bool fromViewer
   const std::string& last = name.getLastName();
   const std::string& id = name.getPatientID();
   const bool noId = id.empty() || id == screen::text(kPatientIdPlaceholder);
+  // The box shows the stored choice whatever the name holds: the panel stores it back below.
+  module.hideNameIdCheckBox().setState(name.isHideName() ? 1 : 0);
   if (first.empty() && noId && middle.empty()) {
     if (!last.empty()) module.setFieldText(NameModule::kLastName, last);
     module.setNameModuleState(last.empty() ? 2 : 4);
@@ -149,7 +151,6 @@ void CreateReportsView::createNameModule(const kit::Rect& frame, bool fromViewer
     module.setFieldText(NameModule::kMiddleName, middle);
     module.setFieldText(NameModule::kLastName, last);
     module.setFieldText(NameModule::kPatientID, id);
-    module.hideNameIdCheckBox().setState(name.isHideName() ? 1 : 0);
     module.setNameModuleState(!first.empty() && !noId && !middle.empty() ? 0 : 4);
   }
   screen::state().setBFromViewReports(false);

@@ -90,8 +90,9 @@ void UpdateReportObject::arriveAtReportSetScreen(const CMRXDate& today) {
   // told) leaves them as they are.
   if (objGlobalVariable.bFromCreateReports() && fileExists()) {
     objGlobalVariable.setBGuidedReportCompleted(true);
+    const CNameVO shown = currentName();
     CReportSettingVO::setToDefaultSetting(settings_);
-    CRestoreReportPreferences().RestoreReportPreferences(settings_, path_, settings_);
+    readFileKeepingName(shown);
     refreshTimeFrameToToday(Reports::DailyStatisticsOnly, today);
   }
   objGlobalVariable.setBFromCreateReports(false);
@@ -100,9 +101,19 @@ void UpdateReportObject::arriveAtReportSetScreen(const CMRXDate& today) {
 void UpdateReportObject::arriveAtPreferenceScreen(bool readFile) {
   if (objGlobalVariable.bFromCreateReports() && fileExists()) {
     objGlobalVariable.setBGuidedReportCompleted(true);
-    if (readFile) CRestoreReportPreferences().RestoreReportPreferences(settings_, path_, settings_);
+    if (readFile) readFileKeepingName(currentName());
   }
   objGlobalVariable.setBFromCreateReports(false);
+}
+
+CNameVO UpdateReportObject::currentName() const { return settings_.getName() ? *settings_.getName() : CNameVO(); }
+
+// The file's choices replace those of the create-reports screen, but not the patient's name:
+// the name shown there is the meter's (and the hide box as the person left it), and the file
+// written next must hold that one.
+void UpdateReportObject::readFileKeepingName(const CNameVO& shown) {
+  CRestoreReportPreferences().RestoreReportPreferences(settings_, path_, settings_);
+  settings_.setName(std::make_shared<CNameVO>(shown));
 }
 
 bool UpdateReportObject::applyEditor(kit::View& editor) {

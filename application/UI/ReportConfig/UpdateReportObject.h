@@ -10,6 +10,7 @@ namespace kit {
 class View;
 }
 class CReportSettingVO;
+class CNameVO;
 class NameModule;
 class GlucoseTargetView;
 class CalenderComponent;
@@ -45,12 +46,13 @@ class UpdateReportObject {
   void refreshTimeFrameToToday(Reports reports, const CMRXDate& today = CMRXDate::today());
 
   // The report-set screen reached from the create-reports screen: the stored preferences replace
-  // that screen's choices when the file exists. The create-reports flag is cleared either way.
+  // that screen's choices when the file exists, except the patient's name shown there (the
+  // meter's, with the hide box as left). The create-reports flag is cleared either way.
   void arriveAtReportSetScreen(const CMRXDate& today = CMRXDate::today());
 
   // A preference screen is entered: reached from the create-reports screen with the file
   // present, the guided set-up counts as completed and, with `readFile`, the file replaces that
-  // screen's choices. The create-reports flag is cleared either way.
+  // screen's choices but the patient's name. The create-reports flag is cleared either way.
   void arriveAtPreferenceScreen(bool readFile);
 
   // The editor-to-settings copy: copies the values an editor view shows into the settings,
@@ -66,6 +68,8 @@ class UpdateReportObject {
 
  private:
   bool fileExists() const;
+  CNameVO currentName() const;
+  void readFileKeepingName(const CNameVO& shown);
   void applyName(const NameModule& editor);
   void applyGlucoseTargets(const GlucoseTargetView& editor);
   bool applyTimeFrame(const CalenderComponent& chooser, const CMRXDate& today = CMRXDate::today());

@@ -210,15 +210,21 @@ void ApplicationMenus::meterMode() {
     if (std::optional<bool> valid = piece->validateEntries(); valid && !*valid) return;
     if (piece->respondsToAlertBoxForNavigationBar()) piece->alertBoxForNavigationBar();
   }
+  const int mode = gv.iApplicationMode();
+  MeterNavigationID& pending = MeterNavigationID::sharedManager();
+  const MeterNavigationID pendingBefore = pending;
   setMeterMenuState(1);
   setReportMenuState(0);
   ScreenOperations::setTabsState(true);
   gv.setIApplicationMode(0);
   // As the meter tab does: no screen is pending any more, so a later save stays put and every
   // meter item of the panel leads to its screen again.
-  MeterNavigationID::sharedManager().setExecuteID(1);
+  pending.setExecuteID(1);
   ScreenOperations::resetMeterNavigationID();
-  Controller::sharedController().execute(0, 1);
+  if (Controller::sharedController().execute(0, 1)) return;
+  // The screen refused to be left: everything stays as it was.
+  pending = pendingBefore;
+  ScreenOperations::keepMode(mode);
 }
 
 void ApplicationMenus::reportMode() {
@@ -229,11 +235,12 @@ void ApplicationMenus::reportMode() {
     return;
   }
   if (!gv.bViewCanChange()) return;
+  const int mode = gv.iApplicationMode();
   setReportMenuState(1);
   setMeterMenuState(0);
   ScreenOperations::setTabsState(false);
   gv.setIApplicationMode(1);
-  Controller::sharedController().execute(2, gv.bGuidedReportCompleted() ? 8 : 0);
+  if (!Controller::sharedController().execute(2, gv.bGuidedReportCompleted() ? 8 : 0)) ScreenOperations::keepMode(mode);
 }
 
 void ApplicationMenus::usersGuideAction() { OnlineSupportIcon::guideAction(); }

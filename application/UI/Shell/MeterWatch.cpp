@@ -20,6 +20,7 @@
 #include "LocalizedFormat.h"
 #include "MRXDate.h"
 #include "MalClock.h"
+#include "MalLoopbackPeer.h"
 #include "MeterNavigationID.h"
 #include "MeterWriteStage.h"
 #include "MyStatusBar.h"
@@ -48,6 +49,7 @@ constexpr int kOkText = 1202;
 constexpr int kMetersRefusedText = 9511;
 constexpr int kPortHeldText = 9512;
 constexpr int kKeyFileDamagedText = 9513;
+constexpr int kOutsideMetersGroupText = 9760;
 // What an administrator runs when the device server could not replace a damaged key file: the
 // package's set-up makes the server's folders its own again and restarts it, and the server sets
 // the file aside and makes new keys as it starts.
@@ -269,19 +271,28 @@ void MeterWatch::tellKeyFileProblem() {
   const OQMALClient* client = state().malClient();
   const std::string problem = client != nullptr ? client->keyProblem() : std::string();
   if (problem.empty()) {
-    // The key file is read again (the device server replaced it): what was told no longer holds.
-    if (keyFileAlert_ && keyFileAlert_->isOpen()) keyFileAlert_->closeAlertBox();
-    keyFileAlert_.reset();
-    keyFileProblemTold_ = false;
+    // The key file is read again (the device server replaced it, or she joined the meters'
+    // group): what was told no longer holds.
+    closeKeyFileAlert();
     return;
   }
-  if (keyFileProblemTold_) return;
-  keyFileProblemTold_ = true;
-  // A damaged file is the administrator's to repair, in one command (the reason is in the log);
-  // a person outside the meters' group is told the group that may.
-  const std::string detail = client->keyFileDamaged() ? localizedFormat(text(kKeyFileDamagedText), {kRepairCommand})
-                                                      : "The device server's key file " + problem + ".";
+  // A person outside the meters' group is told the command that adds her account to it; a file
+  // damaged to her is the administrator's to repair, in one command. The reason is in the log.
+  const std::string group = client->keyGroup();
+  const std::string detail =
+      group.empty() ? localizedFormat(text(kKeyFileDamagedText), {kRepairCommand})
+                    : localizedFormat(text(kOutsideMetersGroupText),
+                                      {"sudo adduser " + MalLoopbackPeer::userName(getuid()) + " " + group});
+  if (detail == keyFileProblemTold_) return;
+  closeKeyFileAlert();
+  keyFileProblemTold_ = detail;
   keyFileAlert_ = UpdateNotice::show(kit::Rect(300, 50, 520, 240), text(kMetersRefusedText), detail, text(kOkText));
+}
+
+void MeterWatch::closeKeyFileAlert() {
+  if (keyFileAlert_ && keyFileAlert_->isOpen()) keyFileAlert_->closeAlertBox();
+  keyFileAlert_.reset();
+  keyFileProblemTold_.clear();
 }
 
 void MeterWatch::tellPortHolder() {

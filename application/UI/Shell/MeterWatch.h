@@ -176,11 +176,13 @@ class MeterWatch {
   // Sets the private object's m_eFlag from 8 to 2: the detach has been handled.
   static void handBackDetach();
   void showFirmwareFailureAlert();
-  // A person who may not read the device server's key file never reaches a meter: told once,
-  // after the splash, with the reason the meter link gives (the group that may). A damaged key
-  // file is told in plain words with the one command that repairs it. The alert goes by itself
-  // once the key file is read again.
+  // A person who may not read the device server's key file never reaches a meter: told after
+  // the splash, once per problem, in her language. One outside the meters' group is told the
+  // command that adds her account to it and to log in again; a key file damaged to her is told
+  // with the one command that repairs it. The alert goes by itself once the key file is read
+  // again, and a problem that comes back is told again.
   void tellKeyFileProblem();
+  void closeKeyFileAlert();
   // A program of another user on the device server's port (the server is away): the person is
   // told once while it holds the port, with the port and the user; the alert goes by itself
   // once the device server answers again.
@@ -194,7 +196,7 @@ class MeterWatch {
   std::unique_ptr<ProgressBar> firmwareProgressBar_;
   std::shared_ptr<AlertBox> alert2_;
   std::shared_ptr<AlertBox> keyFileAlert_;
-  bool keyFileProblemTold_ = false;
+  std::string keyFileProblemTold_;  // the key file's problem as last told; empty: none
   std::shared_ptr<AlertBox> portHolderAlert_;
   std::string portHolderTold_;  // "port uid" of the holder last told; empty: none
   UpdateCheck updateCheck_;

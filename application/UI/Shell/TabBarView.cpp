@@ -79,6 +79,12 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     return;
   }
   MeterNavigationID& pending = MeterNavigationID::sharedManager();
+  const MeterNavigationID pendingBefore = pending;
+  // The screen may still refuse when it is asked to go: then nothing has moved.
+  const auto refused = [&] {
+    pending = pendingBefore;
+    ScreenOperations::keepMode(mode);
+  };
   int newMode = mode;
   if (tag == 1) {
     pending.setExecuteID(2);
@@ -96,7 +102,7 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     newMode = 1;
     s.readMeterData();
     const int reportTag = (s.bGuidedReportCompleted() || !s.isLegacy()) ? 8 : 13;
-    Controller::sharedController().execute(2, reportTag);
+    if (!Controller::sharedController().execute(2, reportTag)) return refused();
     if (ScreenShell* shell = ScreenShell::shared()) {
       shell->setReportMenuState(1);
       shell->setMeterMenuState(0);
@@ -110,7 +116,7 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     }
     s.setIApplicationMode(0);
     newMode = 0;
-    Controller::sharedController().execute(0, 1);
+    if (!Controller::sharedController().execute(0, 1)) return refused();
     if (ScreenShell* shell = ScreenShell::shared()) {
       shell->setReportMenuState(0);
       shell->setMeterMenuState(1);

@@ -1,6 +1,8 @@
 #pragma once
 // The one way to change screens: execute(category, tag) lets the current screen veto the change
 // (while a meter is connected), tears it down and has the category's action build the new one.
+// It answers false when the screen on display refused to be left (nothing changed), so that a
+// caller which showed the change ahead (tabs, menu checks) can put it back.
 // The actions come from the screen registry, which the program installs at start.
 #include <functional>
 #include <utility>
@@ -9,7 +11,7 @@ class Controller {
  public:
   static Controller& sharedController();
 
-  void execute(int category, int tag);
+  bool execute(int category, int tag);
 
   // The screen registry: builds the screen of `tag` in `category`; false for an unknown category.
   using ScreenBuilder = std::function<bool(int category, int tag)>;

@@ -24,7 +24,12 @@ constexpr int kMiddleInitialName = 2800;  // "Middle initial"
 
 long characters(const std::string& s) { return g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())); }
 
-bool nameCharacter(gunichar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 161 && c <= 255); }
+// The name fields' own rule is their formatter's name class: a name is written as the person
+// writes it, blanks included ("Mary Ann", "Van der Berg").
+bool nameCharacter(gunichar c) {
+  using Class = CustomFormatterForTextFields::CharacterClass;
+  return CustomFormatterForTextFields::isInClass(c, Class::NameAndReminderCharacters);
+}
 bool idCharacter(gunichar c) { return (c >= 32 && c <= 127) || (c >= 161 && c <= 255); }
 
 template <typename Test>
@@ -195,6 +200,8 @@ void NameModule::buildLabels() {
   hideNameIdCheckBox_ = std::make_shared<MyCheckBox>(checkFrame, checkTitle);
   hideNameIdCheckBox_->setFont(toKitFont(gv.instructionTextFont()).withSize(m.hideFontSize));
   hideNameIdCheckBox_->setTitleColor(toKitColor(gv.informativeTextColor()));
+  // On the small panel a click alone is a choice for the reports, as a typed name is.
+  hideNameIdCheckBox_->setAction([this](kit::Control&) { storeHideFlag(); });
   mainContainer_->addSubview(hideNameIdCheckBox_);
   fields_[kPatientID]->setNextKeyView(hideNameIdCheckBox_.get());
   hideNameIdCheckBox_->setNextKeyView(fields_[kFirstName].get());
@@ -278,10 +285,15 @@ void NameModule::updateSettings(int which) {
     case kLastName: name.setLastName(accepted_[kLastName]); break;
     default: name.setPatientID(accepted_[kPatientID]); break;
   }
-  name.setHideName(hideNameIdCheckBox_->state() == 1 ? 1 : 0);
+  storeHideFlag();
   // The auto-save editor beside it shows the file name the new name gives.
   if (const auto& autoSave = CReportSettingVO::Instance().getAutoSave(); autoSave && autoSave->getAuto())
     autoSave->getAuto()->updateAutoSave();
+}
+
+void NameModule::storeHideFlag() {
+  if (bLargeMode_) return;
+  CReportSettingVO::Instance().getName()->setHideName(hideNameIdCheckBox_->state() == 1 ? 1 : 0);
 }
 
 bool NameModule::present(Field which) const {

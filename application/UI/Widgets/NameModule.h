@@ -73,11 +73,14 @@ class NameModule : public kit::View, private kit::TextFieldDelegate {
   void evaluteState();
   // Every non-empty field passes its rule and the first and last names have at most 30 characters.
   bool isValidate() const;
-  // Rule 1 (names): letters and codes 161-255; rule 0 (patient ID): codes 32-127 and 161-255.
+  // Rule 1 (names): the blank, letters and codes 161-255; rule 0 (patient ID): codes 32-127 and
+  // 161-255.
   // The empty text fails.
   static bool isValidPatientString(const std::string& text, int validatorEnum);
   // Small panel: the accepted text of `which` into the report settings' patient name.
   void updateSettings(int which);
+  // Small panel: the check box's state into the report settings' hide flag.
+  void storeHideFlag();
 
   static constexpr int kNameLimit = 30;
   static constexpr int kMiddleLimit = 1;

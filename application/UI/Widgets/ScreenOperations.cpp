@@ -99,6 +99,15 @@ void ScreenOperations::setTabsState(bool meterTabSelected) {
   screen::state().setIApplicationMode(meterTabSelected ? 0 : 1);
 }
 
+void ScreenOperations::keepMode(int mode) {
+  const bool meter = mode == 0;
+  setTabsState(meter);
+  if (ScreenShell* shell = ScreenShell::shared()) {
+    shell->setMeterMenuState(meter ? 1 : 0);
+    shell->setReportMenuState(meter ? 0 : 1);
+  }
+}
+
 void ScreenOperations::handleUIStatusBar() {
   statusBarTimer().reset();
   screen::state().setBViewCanChange(true);

@@ -32,6 +32,9 @@ class ScreenOperations {
   static void setAllMenuState(int mode);
   // Selects the meter tab (YES, mode 0) or the reports tab (NO, mode 1).
   static void setTabsState(bool meterTabSelected);
+  // A switch of mode the screen on display refused: the tabs, the View menu's checks and the
+  // application mode stay on `mode` (0 meter, 1 report).
+  static void keepMode(int mode);
   // Runs the pending navigation (category 1) and lets the screen change again.
   static void handleUIStatusBar();
   // The status bar's Cancel: on a dirty screen shows "saving cancelled" and runs the pending

@@ -1,5 +1,8 @@
 // The meter link client against a scripted device server on a free loopback port.
 #include <cstdio>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 
 #include "CapturedLog.h"
+#include "OtherUser.h"
 #include "MALClient.h"
 #include "MalClientTestKit.h"
 #include "MalClock.h"
@@ -756,6 +760,7 @@ TEST(MalClientStartTest, OnlyAKeyFileThatIsThereButRefusedIsAKeyProblem) {
   client.useInstallationKey(&MalLoginKeys::readWrite);
   EXPECT_NE(client.keyProblem().find("is malformed"), std::string::npos) << client.keyProblem();
   EXPECT_TRUE(client.keyFileDamaged());
+  EXPECT_EQ(client.keyGroup(), "") << "no group to join mends it";
   ASSERT_EQ(std::remove(malKeyFilePath().c_str()), 0);
   ASSERT_EQ(symlink("/dev/null", malKeyFilePath().c_str()), 0);
   client.useInstallationKey(&MalLoginKeys::readWrite);
@@ -771,6 +776,39 @@ TEST(MalClientStartTest, OnlyAKeyFileThatIsThereButRefusedIsAKeyProblem) {
   EXPECT_EQ(client.keyProblem(), "") << "read";
   EXPECT_FALSE(client.keyFileDamaged());
   vantrel_test::capturedLog();
+}
+
+// A person outside the meters' group may not read the key file: the meter link counts that as a
+// key problem (the application tells her), not as a damaged file, with the group she has to
+// join; she sends no key.
+TEST(MalClientStartTest, AKeyFileAPersonOutsideTheMetersGroupMayNotReadIsAProblemWithTheGroupToJoin) {
+  if (!vantrel_test::OtherUser::available()) GTEST_SKIP() << "needs root, to read as another user";
+  const gid_t meters = vantrel_test::OtherUser::groupWithout();
+  ASSERT_NE(meters, static_cast<gid_t>(-1)) << "no group on this machine to be outside of";
+  const std::string name = getgrgid(meters)->gr_name;
+  TempRoot root;
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
+  MalLoginKeys installed;
+  installed.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  installed.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
+  installed.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(installed), 0640, static_cast<int>(meters)));
+  const pid_t child = fork();
+  if (child == 0) {
+    const uid_t other = vantrel_test::OtherUser::id();
+    if (!vantrel_test::OtherUser::become(other, static_cast<gid_t>(other))) _exit(90);
+    RecordingClient client;
+    client.useInstallationKey(&MalLoginKeys::readWrite);
+    if (client.keyProblem().find("only members of the group " + name) == std::string::npos) _exit(1);
+    if (client.keyFileDamaged()) _exit(2);
+    if (client.keyGroup() != name) _exit(3);
+    _exit(client.loginKey() == MalKey{} ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "exit " << WEXITSTATUS(status) << " (1: no key problem, 2: damaged, 3: no group, 4: a key)";
 }
 
 TEST(MalClientStartTest, PrefsWithoutATcpPortLineGiveZero) {

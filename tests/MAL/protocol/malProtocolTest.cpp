@@ -1,4 +1,6 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,9 +163,9 @@ TEST(malProtocolTest, KeyFileTextIsReadStrictlyAndNeverEchoesAKey) {
 }
 
 // What stands at the key file's path: a file that is damaged in any way is refused (the device
-// server replaces it), one this user may not open is denied (a person outside the meters'
-// group), and neither hands out keys.
-TEST(malProtocolTest, AKeyFileIsReadMissingDeniedOrRefusedAsDamaged) {
+// server replaces it), and so is a file of this user's own that she may not read: joining a
+// group would not help her. Neither hands out keys.
+TEST(malProtocolTest, AKeyFileIsReadMissingOrRefusedAsDamaged) {
   MalLoginKeys made;
   made.readWrite = {{0xA1, 2, 3, 4, 5, 6, 7, 0xFF}};
   made.readOnly = {{0xB2, 2, 3, 4, 5, 6, 7, 0xFF}};
@@ -176,10 +178,10 @@ TEST(malProtocolTest, AKeyFileIsReadMissingDeniedOrRefusedAsDamaged) {
     if (!c.leave(malKeyFilePath(), good)) continue;  // root reads any file
     MalLoginKeys keys;
     std::string reason;
-    const MalKeyFileStatus status = malReadLoginKeys(keys, &reason);
-    // A file of this user's it may not read is damaged to it (the server reads its own files).
-    EXPECT_EQ(status, c.name == std::string("unreadable") ? MalKeyFileStatus::kDenied : MalKeyFileStatus::kRefused);
+    std::string group = "none";
+    EXPECT_EQ(malReadLoginKeys(keys, &reason, &group), MalKeyFileStatus::kRefused);
     EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(group, "none") << "no group to join";
     EXPECT_EQ(keys.readWrite, MalKey{}) << "no key handed out";
   }
   vantrel::testing::TempRoot root;
@@ -190,23 +192,70 @@ TEST(malProtocolTest, AKeyFileIsReadMissingDeniedOrRefusedAsDamaged) {
   ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), good, 0640));
   EXPECT_EQ(malReadLoginKeys(keys, &reason), MalKeyFileStatus::kRead);
   EXPECT_EQ(keys.readWrite, made.readWrite);
+}
 
-  // Another user, outside the key file's group, is denied and told which group may.
+// A key file that another user (outside the key file's group, or in it) may not read: she is
+// denied, and told the meters' group to join, only where joining it lets her read the file: the
+// file has the meters' group (the one the server prefs name, else its own, never root's) and
+// that group may read it. Anything else an administrator left is damaged to her.
+struct OutsiderCase {
+  const char* name;
+  bool rootsGroup;        // the file has root's group, not the meters' one
+  unsigned mode;
+  bool prefsNameGroup;    // the server prefs name the meters' group (keyGroup)
+  bool prefsNameOther;    // ...or another group than the file's
+  bool inGroup;           // she is in the file's group
+  MalKeyFileStatus status;
+};
+
+TEST(malProtocolTest, OnlyAPersonOutsideTheMetersGroupWhomJoiningItLetsReadTheKeyFileIsDenied) {
   if (!vantrel_test::OtherUser::available()) GTEST_SKIP() << "needs root, to read as another user";
-  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    const gid_t gid = static_cast<gid_t>(vantrel_test::OtherUser::id());
-    if (!vantrel_test::OtherUser::become(vantrel_test::OtherUser::id(), gid)) _exit(90);
-    MalLoginKeys denied;
-    std::string why;
-    const bool told = malReadLoginKeys(denied, &why) == MalKeyFileStatus::kDenied &&
-                      why.find("only members of the group ") != std::string::npos && denied.readWrite == MalKey{};
-    _exit(told ? 0 : 1);
+  const gid_t meters = vantrel_test::OtherUser::groupWithout();
+  ASSERT_NE(meters, static_cast<gid_t>(-1)) << "no group on this machine to be outside of";
+  const std::string metersName = getgrgid(meters)->gr_name;
+  const OutsiderCase cases[] = {
+      {"outside the group the prefs name", false, 0640, true, false, false, MalKeyFileStatus::kDenied},
+      {"outside the file's group, no prefs", false, 0640, false, false, false, MalKeyFileStatus::kDenied},
+      {"root's own file", true, 0600, true, false, false, MalKeyFileStatus::kRefused},
+      {"root's group, no prefs", true, 0640, false, false, false, MalKeyFileStatus::kRefused},
+      {"the group may not read it", false, 0600, true, false, false, MalKeyFileStatus::kRefused},
+      {"the prefs name another group", false, 0640, false, true, false, MalKeyFileStatus::kRefused},
+      {"in the group and still cannot read it", false, 0600, true, false, true, MalKeyFileStatus::kRefused},
+  };
+  MalLoginKeys made;
+  made.readWrite = {{0xA1, 2, 3, 4, 5, 6, 7, 0xFF}};
+  made.readOnly = {{0xB2, 2, 3, 4, 5, 6, 7, 0xFF}};
+  made.launch = {{0xC3, 2, 3, 4, 5, 6, 7, 0xFF}};
+  for (const OutsiderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    vantrel::testing::TempRoot root;
+    ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+    ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
+    const int fileGroup = c.rootsGroup ? 0 : static_cast<int>(meters);
+    ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(made), c.mode, fileGroup));
+    std::string prefs = "tcpPort 5327\r\n";
+    if (c.prefsNameGroup) prefs += "keyGroup " + metersName + "\r\n";
+    if (c.prefsNameOther) prefs += "keyGroup root\r\n";
+    ASSERT_TRUE(vantrel::writeFileAtomically(root.path() + "/Library/Preferences/com.merinth.mal.mal", prefs));
+    const pid_t child = fork();
+    if (child == 0) {
+      const uid_t other = vantrel_test::OtherUser::id();
+      if (!vantrel_test::OtherUser::become(other, c.inGroup ? meters : static_cast<gid_t>(other))) _exit(90);
+      MalLoginKeys keys;
+      std::string why;
+      std::string group;
+      const MalKeyFileStatus status = malReadLoginKeys(keys, &why, &group);
+      const bool denied = status == MalKeyFileStatus::kDenied;
+      const bool told = !why.empty() && keys.readWrite == MalKey{} &&
+                        (denied ? group == metersName && why.find("only members of the group " + metersName) != std::string::npos
+                                : group.empty());
+      _exit(status == c.status && told ? 0 : denied ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exit " << WEXITSTATUS(status) << " (1: denied, 2: refused, or not as told)";
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

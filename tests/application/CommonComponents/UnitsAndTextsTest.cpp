@@ -175,11 +175,12 @@ TEST(Texts, PatientLinesOfTheReports) {
     bool hide;
     const char *nameLine, *idLine;
   } cases[] = {
-      {"Anna", "", "Berg", "12", true, "A B", "ID#12"},
+      {"Anna", "", "Berg", "12", true, "A B", ""},  // hidden: the initials and no ID
       {"Anna", "Maria", "Berg", "12", false, "Anna Maria Berg", "ID#12"},
       {"Anna", " ", "Berg", " ", false, "Anna Berg", ""},
       {"First Name", "", "Berg", "Patient ID", false, "", ""},  // the placeholder texts count as empty
       {"\xC3\x89lise", "", "", "", true, "\xC3\x89", ""},
+      {"", "", "", "PT-20451", true, "", ""},
   };
   for (const Case& c : cases) {
     name.setFirstName(c.first);

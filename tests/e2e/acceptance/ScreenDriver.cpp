@@ -47,8 +47,8 @@ std::optional<ScreenControl> parse(const std::string& line) {
     } else if (f.size() == 10 && f[0] == "view") {
       c.type = f[2], c.tag = f[3], c.text = trimmed(f[8]), c.state = f[9];
       place(4);
-    } else if (f.size() == 7 && f[0] == "menu") {
-      c.text = f[1], c.state = f[6] == "1" ? "enabled" : "";
+    } else if (f.size() == 8 && f[0] == "menu") {
+      c.text = f[1], c.state = f[6] == "1" ? "enabled" : "", c.checked = f[7] == "checked";
       place(2);
     } else {
       return std::nullopt;
@@ -228,6 +228,19 @@ bool ScreenDriver::chooseReport(const std::string& name, bool on, int timeoutMs)
   }
   lastOutput_ = "the report tile \"" + name + "\" is not " + (on ? "on" : "off");
   return false;
+}
+
+std::optional<ScreenControl> ScreenDriver::openMenu(const std::string& menu, const std::string& item, int timeoutMs) {
+  const auto isItem = [&](const ScreenControl& c) { return c.kind == "menu" && c.text == item; };
+  const auto title = waitFor([&](const ScreenControl& c) { return c.kind == "menu" && c.text == menu; }, timeoutMs);
+  std::optional<ScreenControl> found;
+  if (!title) return found;
+  waitUntil([&] {
+    if ((found = waitFor(isItem, 0))) return true;
+    click(*title);
+    return (found = waitFor(isItem, 10000)).has_value();
+  }, timeoutMs);
+  return found;
 }
 
 // Looks every 50 ms: each look reads the whole map, and the program needs the processor more.

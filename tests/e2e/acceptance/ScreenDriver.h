@@ -21,7 +21,8 @@ struct ScreenControl {
   std::string type;    // the view's class; a window's frame: "titled", or "borderless" (popups, alerts)
   int x = 0, y = 0, width = 0, height = 0;  // screen pixels, from the top-left
   std::string text;   // shown text, without leading and trailing blanks
-  std::string state;  // "selected"...
+  std::string state;  // "selected", "checked"...; a menu item's "enabled" or ""
+  bool checked = false;  // a menu item's check mark
   std::string tag;    // a view's tag
   // Its window's place in the same map (a window's and a menu item's own).
   int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
@@ -67,6 +68,9 @@ class ScreenDriver {
   // reason in lastOutput()) when the tile is not found or does not take the state.
   bool chooseReport(const std::string& name, bool on, int timeoutMs);
   bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) const;
+  // Opens the menu bar's `menu` (clicking its title again while a click was not taken) until its
+  // item `item` shows; the item as the map has it, or nullopt.
+  std::optional<ScreenControl> openMenu(const std::string& menu, const std::string& item, int timeoutMs);
 
   // ---- input through the X server
   // Clicks `control` at its centre, or `dx`, `dy` pixels from its top-left corner, once its

@@ -193,26 +193,26 @@ class UserDayEndToEnd : public ::testing::Test {
                        [](const ScreenControl& c) { return c.type == "CustomLabel" && c.text == kReadingText; });
   }
 
-  void plugMeterAndRead() {
+  // The pictures are named after `step`.
+  void plugMeterAndRead(const std::string& step = "1") {
     const size_t before = screen_.seen().size();
     meter_->control("plug");
     // The reading window shows while the meter is read (a second at least, so even a quick
     // read's window reaches the screen), then goes. The map names a window as soon as it is
     // put up, before it is drawn: the picture kept is the last taken while it was up.
     ASSERT_TRUE(screen_.waitUntil([&] {
-      if (showsClass("ProgressBarView")) shoot("1-reading");
+      if (showsClass("ProgressBarView")) shoot(step + "-reading");
       return readingWindowSeenSince(before) && !showsClass("ProgressBarView");
     }, kWaitMs)) << "no reading window while the meter plugged in again was read, or it stays";
     // Then the read ends on one of the meter's screens.
     ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("NoMeterConnectedView") && !showsClass("ProgressBarView"); }, kWaitMs))
         << "the meter plugged in again was not read";
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs));
-    shoot("1-read-again");
+    shoot(step + "-read-again");
   }
 
   void meterTabShowsPatientAndClock() {
-    clickText("Meter", "kit::Button");
-    ASSERT_TRUE(screen_.waitForText("Maria E Lindqvist", "", kWaitMs)) << "the meter tab shows no patient";
+    ASSERT_NO_FATAL_FAILURE(meterTabShowsPatient("Maria E Lindqvist"));
     auto clock = screen_.waitFor([](const ScreenControl& c) { return c.text.rfind("Meter time: ", 0) == 0; });
     ASSERT_TRUE(clock);
     // The meter's clock started at the test's "now" and runs on: within a few minutes of it.
@@ -230,11 +230,18 @@ class UserDayEndToEnd : public ::testing::Test {
     shoot("1-meter-tab");
   }
 
-  void profileLastNameReachesTheMeter() {
+  void meterTabShowsPatient(const std::string& name) {
+    clickText("Meter", "kit::Button");
+    ASSERT_TRUE(screen_.waitForText(name, "", kWaitMs)) << "the meter tab does not show " << name;
+  }
+
+  // A first name with a blank, typed as a person types it, and a new last name.
+  void profileNameReachesTheMeter() {
     clickText("Patient", "kit::Label");
+    ASSERT_TRUE(screen_.typeOver("Maria", "Mary Ann", kWaitMs)) << "the first name field did not take \"Mary Ann\"";
     typeOverFieldAndSave("Lindqvist", "Berglund", "2-profile", [](const DosaltoMeterModel& m) { return m.lastName == "Berglund"; });
     const DosaltoMeterModel meter = meterModel();
-    EXPECT_EQ(meter.firstName, "Maria");
+    EXPECT_EQ(meter.firstName, "Mary Ann");
     EXPECT_EQ(meter.lastName, "Berglund");
   }
 
@@ -485,7 +492,7 @@ class UserDayEndToEnd : public ::testing::Test {
     ASSERT_TRUE(std::regex_search(info, m, std::regex("Pages:\\s+([0-9]+)"))) << info;
     EXPECT_EQ(pages, std::stoi(m[1])) << "the PDF has the pages the viewer counted";
     for (const std::string& report : kReports) EXPECT_NE(text.find(report), std::string::npos) << report;
-    EXPECT_NE(text.find("Berglund"), std::string::npos) << "the PDF lacks the patient's new last name";
+    EXPECT_NE(text.find("Mary Ann E Berglund"), std::string::npos) << "the PDF lacks the patient's new name as typed";
     EXPECT_EQ(text.find("Lindqvist"), std::string::npos) << "the PDF holds the old last name";
     shoot("4-saved");
   }
@@ -501,7 +508,7 @@ class UserDayEndToEnd : public ::testing::Test {
     fs::copy_file(backup, layout_.artefacts / "backup.mrx", fs::copy_options::overwrite_existing);
     // The meter's name changed in the profile.
     clickText("Patient", "kit::Label");
-    typeOverFieldAndSave("Maria", "Ingrid", "5-name", [](const DosaltoMeterModel& m) { return m.firstName == "Ingrid"; });
+    typeOverFieldAndSave("Mary Ann", "Ingrid", "5-name", [](const DosaltoMeterModel& m) { return m.firstName == "Ingrid"; });
     // Backup and Restore -> Restore Settings: the file, its preview, the confirmation.
     clickText("Backup and Restore", "kit::Label");
     clickText("Restore Settings", "CustomButton");
@@ -511,7 +518,7 @@ class UserDayEndToEnd : public ::testing::Test {
     auto inPreview = [&](const std::string& text) {
       return screen_.waitFor([&](const ScreenControl& c) { return c.window == "Restore Settings" && c.text == text; }, 0).has_value();
     };
-    ASSERT_TRUE(screen_.waitUntil([&] { return inPreview("Maria"); }, kWaitMs)) << "the preview lacks the backed-up name";
+    ASSERT_TRUE(screen_.waitUntil([&] { return inPreview("Mary Ann"); }, kWaitMs)) << "the preview lacks the backed-up name";
     EXPECT_FALSE(inPreview("Ingrid")) << "the preview shows the meter's name, not the backup's";
     shoot("5-preview");
     auto restore = screen_.waitFor([](const ScreenControl& c) { return c.window == "Restore Settings" && c.type == "CustomButton" && c.text == "Restore"; });
@@ -521,7 +528,7 @@ class UserDayEndToEnd : public ::testing::Test {
     auto replace = screen_.find("Replace", "CustomButton");
     ASSERT_TRUE(replace);
     ASSERT_TRUE(clickUntil(*replace, [&] { return !screen_.find("Replace", "CustomButton"); })) << "the confirmation stays";
-    ASSERT_TRUE(screen_.waitUntil([&] { return meterModel().firstName == "Maria"; }, kWaitMs)) << "the meter kept the new name";
+    ASSERT_TRUE(screen_.waitUntil([&] { return meterModel().firstName == "Mary Ann"; }, kWaitMs)) << "the meter kept the new name";
     ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("MeterHasBeenUpdatedView") && !showsClass("ProgressBarView"); }, kWaitMs))
         << "no meter-updated screen after the restore";
     const DosaltoMeterModel meter = meterModel();
@@ -601,10 +608,15 @@ TEST_F(UserDayEndToEnd, ReadEditReportAndQuitThroughTheXServer) {
   ASSERT_NO_FATAL_FAILURE(unplugMeter());
   ASSERT_NO_FATAL_FAILURE(plugMeterAndRead());
   ASSERT_NO_FATAL_FAILURE(meterTabShowsPatientAndClock());
-  ASSERT_NO_FATAL_FAILURE(profileLastNameReachesTheMeter());
+  ASSERT_NO_FATAL_FAILURE(profileNameReachesTheMeter());
   ASSERT_NO_FATAL_FAILURE(reminderWalkReachesTheMeter());
   ASSERT_NO_FATAL_FAILURE(reportsReachThePdf());
   ASSERT_NO_FATAL_FAILURE(backupPutsTheOldNameBack());
+  // The restored name comes back whole from the next read of the meter.
+  ASSERT_NO_FATAL_FAILURE(unplugMeter());
+  ASSERT_NO_FATAL_FAILURE(plugMeterAndRead("6"));
+  ASSERT_NO_FATAL_FAILURE(meterTabShowsPatient("Mary Ann E Berglund"));
+  shoot("6-meter-tab");
   ASSERT_NO_FATAL_FAILURE(unplugAndQuit());
 }
 

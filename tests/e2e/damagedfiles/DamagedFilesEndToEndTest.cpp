@@ -7,7 +7,9 @@
 // a FIFO among the desktop's files GTK reads as the windows start, and for the device server's key
 // file, which devhubd replaces so that the program reads the meter.
 #include <cairo.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +29,8 @@
 #include "RequiredTools.h"
 #include "ScreenDriver.h"
 #include "VantrelBuildPaths.h"
+#include "VantrelPath.h"
+#include "malKeys.h"
 
 using namespace vantrel_test;
 namespace fs = std::filesystem;
@@ -36,6 +40,8 @@ namespace {
 constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
 const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
 const std::string kMainWindow = "Vantrel Obrixa";
+// A shell line that starts the program ($0, with its arguments) with its output in the file $1.
+const char kLoggedStart[] = "log=$1; shift; exec \"$0\" \"$@\" >\"$log\" 2>&1";
 const std::string kPreferences = "/Applications/Vantrel Obrixa/Reportsettting.mrx";
 // A whole file as the program writes it (55 bytes): the report set-up done, a snapshot chosen.
 const std::string kGoodPreferences = "\t\t\t\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t70\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
@@ -62,6 +68,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
   void layOut() {
     ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool"}));
     root_ = server_.root();
+    log_ = root_ / "program.log";
     ASSERT_NO_FATAL_FAILURE(layout_.layOut(root_, screen_, {"Applications/Vantrel Obrixa"}));
   }
 
@@ -73,7 +80,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
     if (program_) {
       program_->signal(SIGTERM);
       program_->wait(30000);
-      fs::copy_file(root_ / "program.log", layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(log_, layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
     }
     if (meter_) meter_->quit();
     if (server_.running()) {
@@ -92,9 +99,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
                                              {"HOME", (root_ / "home").string()},
                                              {"NO_AT_BRIDGE", "1"}};
     program_ = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(program_->start("/bin/sh", {"-c", "log=$1; shift; exec \"$0\" \"$@\" >\"$log\" 2>&1", kProgram,
-                                            (root_ / "program.log").string()},
-                                environment));
+    ASSERT_TRUE(program_->start("/bin/sh", {"-c", kLoggedStart, kProgram, log_.string()}, environment));
     ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
         << "the program did not come up";
   }
@@ -154,7 +159,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
     program_->signal(SIGTERM);
     program_->wait(30000);
     program_.reset();
-    std::ifstream in(root_ / "program.log");
+    std::ifstream in(log_);
     std::string log(std::istreambuf_iterator<char>(in), {});
     std::ofstream(layout_.artefacts / "program.log") << log;
     return log;
@@ -197,6 +202,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
   }
 
   fs::path root_;
+  fs::path log_;  // the program's output
   EndToEndRoot layout_;
   DevhubdServer server_;
   ScreenDriver screen_;
@@ -341,6 +347,124 @@ TEST_F(DamagedKeyFileEndToEnd, WhereDevhubdCouldNotReplaceItTheProgramSaysWhatAn
   const std::string log = endProgram();
   EXPECT_NE(log.find("cannot log in to the device server: the key file [" + keys_ + "] is malformed"), std::string::npos)
       << log;
+}
+
+// A person outside the meters' group, whose program speaks French: the machine's account
+// "nobody", in no group but its own, runs the program while the device server's key file is
+// another group's. Root runs the test: only it can be another user.
+class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
+ protected:
+  void SetUp() override {
+    if (!OtherUser::available()) GTEST_SKIP() << "needs root, to run the program as a user outside the meters' group";
+    ASSERT_TRUE(toolsPresent({"/usr/bin/setpriv"}));
+    const passwd* person = getpwnam("nobody");
+    ASSERT_NE(person, nullptr) << "no account nobody";
+    uid_ = person->pw_uid;
+    gid_ = person->pw_gid;
+    ASSERT_NO_FATAL_FAILURE(layOut());
+    // Her own folders are hers; the device server's (Library/Preferences) stay root's.
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    for (const char* folder : {"home", "run-user", "Applications", "Applications/Vantrel Obrixa",
+                               "Library/Application Support", "tmp"}) {
+      fs::create_directories(root_ / folder);
+      fs::permissions(root_ / folder, fs::perms::owner_all);
+      ASSERT_EQ(chown((root_ / folder).c_str(), uid_, gid_), 0) << folder;
+    }
+    screen_.setMapFile((root_ / "home/control-map.txt").string());
+    log_ = root_ / "home/program.log";
+    keys_ = (root_ / kKeyFile).string();
+    // The device server is away: nothing listens on the port its prefs name.
+    std::ofstream(root_ / "Library/Preferences/com.merinth.mal.mal")
+        << "tcpPort " << DevhubdServer::freePort() << "\r\n" << "keyGroup " << metersGroup() << "\r\n";
+  }
+
+  static std::string metersGroup() {
+    const group* meters = getgrgid(OtherUser::groupWithout("nobody"));
+    return meters != nullptr ? meters->gr_name : "";
+  }
+
+  // The key file as the device server makes it (0640 to the meters' group), or as an
+  // administrator may leave it.
+  void leaveKeyFile(unsigned mode, int group) {
+    MalLoginKeys keys;
+    keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
+    keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
+    keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
+    ASSERT_TRUE(vantrel::writeFileAtomically(keys_, malLoginKeysText(keys), mode, group));
+  }
+
+  // The program as she starts it, in French.
+  void startHerProgram() {
+    std::string error;
+    ASSERT_TRUE(screen_.startDisplay(error)) << error;
+    const char* bundle = getenv("VANTREL_FRENCH_BUNDLE");
+    ASSERT_NE(bundle, nullptr) << "the build names the bundle with the French table";
+    ChildProcess::Environment environment = {{"VANTREL_ROOT", root_.string()},
+                                             {"VANTREL_BUNDLE", bundle},
+                                             {"VANTREL_CONTROL_MAP", screen_.mapFile()},
+                                             {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
+                                             {"HOME", (root_ / "home").string()},
+                                             {"LANG", "fr_FR.UTF-8"},
+                                             {"LANGUAGE", "fr_FR"},
+                                             {"NO_AT_BRIDGE", "1"}};
+    program_ = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(program_->start("/usr/bin/setpriv",
+                                {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_), "--clear-groups",
+                                 "/bin/sh", "-c", kLoggedStart, kProgram, log_.string()},
+                                environment));
+  }
+
+  // The alert, in French, with `detail` under its title; kept as a picture.
+  void expectAlert(const std::string& detail, const std::string& picture) {
+    ASSERT_TRUE(screen_.waitForText("Vantrel Obrixa ne peut pas utiliser les lecteurs.", "", kWaitMs))
+        << "no alert in French";
+    auto message = screen_.waitFor([&](const ScreenControl& c) { return c.text == detail; }, kWaitMs);
+    ASSERT_TRUE(message) << "not told: " << detail;
+    EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
+    shoot(picture);
+    EXPECT_FALSE(screen_.waitFor([](const ScreenControl& c) { return c.text.find("only members") != std::string::npos; }, 0))
+        << "the log's words on the screen";
+    ASSERT_NO_FATAL_FAILURE(closeMessage());
+  }
+
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+// She is told in French that this account may not use the meters yet, the command that adds it
+// to the meters' group, and to log out and in; the log keeps the reason for the administrator.
+TEST_F(OutsiderEndToEnd, APersonOutsideTheMetersGroupIsToldInHerLanguageTheCommandThatAddsHer) {
+  const std::string group = metersGroup();
+  ASSERT_FALSE(group.empty()) << "no group on this machine to be outside of";
+  ASSERT_NO_FATAL_FAILURE(leaveKeyFile(0640, static_cast<int>(OtherUser::groupWithout("nobody"))));
+  ASSERT_NO_FATAL_FAILURE(startHerProgram());
+  ASSERT_NO_FATAL_FAILURE(expectAlert(
+      "Ce compte ne peut pas encore utiliser les lecteurs. Demandez \xC3\xA0 la personne qui s'occupe de cet ordinateur "
+      "d'ex\xC3\xA9" "cuter cette commande, puis fermez votre session et ouvrez-la de nouveau\xC2\xA0: sudo adduser nobody " +
+          group,
+      "outsider-fr"));
+  const std::string log = endProgram();
+  EXPECT_NE(log.find("the key file [" + keys_ + "] cannot be read (Permission denied): only members of the group " + group +
+                     " may use the meters"),
+            std::string::npos)
+      << log;
+}
+
+// An administrator left the key file root's own (0600): joining a group would not help her, so
+// she gets the damaged-key text, in French, and never the word that root's group may.
+TEST_F(OutsiderEndToEnd, AKeyFileLeftToRootsGroupIsDamagedToHer) {
+  ASSERT_NO_FATAL_FAILURE(leaveKeyFile(0600, 0));
+  ASSERT_NO_FATAL_FAILURE(startHerProgram());
+  ASSERT_NO_FATAL_FAILURE(expectAlert(
+      "Un fichier n\xC3\xA9" "cessaire pour communiquer avec les lecteurs est endommag\xC3\xA9, votre lecteur ne peut donc "
+      "pas \xC3\xAAtre lu pour le moment. Les donn\xC3\xA9" "es de votre lecteur sont en s\xC3\xA9" "curit\xC3\xA9. "
+      "Demandez \xC3\xA0 la personne qui s'occupe de cet ordinateur d'ex\xC3\xA9" "cuter cette commande\xC2\xA0: "
+      "sudo dpkg-reconfigure vantrel-obrixa",
+      "root-key-file-fr"));
+  const std::string log = endProgram();
+  EXPECT_NE(log.find("its group root is not the meters' group " + metersGroup()), std::string::npos) << log;
+  EXPECT_EQ(log.find("only members of the group root"), std::string::npos) << log;
 }
 
 // A FIFO among the desktop's files that GTK reads as the windows start (no writer will ever come):

@@ -18,6 +18,7 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "MalClientTestKit.h"
+#include "MalRawClient.h"
 #include "malKeys.h"
 
 namespace {
@@ -28,6 +29,7 @@ using dosalto_e2e::receive;
 using maltest::Event;
 using vantrel_test::DevhubdServer;
 using vantrel_test::DosaltoSimMeter;
+using vantrel_test::MalRawClient;
 
 constexpr int kReadMs = 60000;
 
@@ -422,5 +424,64 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         FaultCase{"WriteUnplugged", During::kWrite, {}, "fault 0x21:unplug:1", true, false, nullptr}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// ---- Writes the server refuses ----
+
+// A second client, which may only read the meter (the first holds write access), sends a write:
+// each record type it held is answered -1, nothing reaches the meter, and the meter is read
+// again, so that the next read gives what the meter holds, not what the server kept. Here the
+// first read lost the patient's name to a fault of the meter; the new read has it.
+TEST_F(DosaltoClientEndToEnd, ARefusedWriteReachesNothingAndTheMeterIsReadAgain) {
+  const DosaltoMeterModel meter = scenario(vantrel_test::defaultDosaltoScenario());
+  int slot = plug(vantrel_test::defaultDosaltoScenario(), {"--dfault", "checksum:ptname?:4"});
+  ASSERT_TRUE(connectAndRead(slot)) << server_.log();
+  allButName(receive(client_, slot), meter);
+  const uint16_t serverRef = client_.getClientDevice(slot)->serverRef;
+
+  MalRawClient other;
+  ASSERT_TRUE(other.connect(server_.port()));
+  ASSERT_EQ(0, other.login(server_.keys().readWrite));
+  ASSERT_EQ(kMalConnectRead, other.connectMeter(serverRef, server_.keys().readWrite)) << "the first client writes";
+  MeterTop top = maltest::makeTop("", 0, 0, 0, 0);
+  ASSERT_EQ(0, client_.copyOutMeterTop(slot, &top));
+  top.changeMask = kTopChangeDateTime;
+  top.day = top.day % 28 + 1;
+  auto second = std::make_unique<MeterSecond>(maltest::makeSecond(""));
+  ASSERT_EQ(0, client_.copyOutMeterSecond(slot, second.get()));
+  second->changeMask = kSecondChangePatientName;
+  strcpy(second->firstName, "Eve");
+  std::vector<uint8_t> payload = vantrel_test::u16Payload(serverRef);
+  for (const MeterDataRecord* record : {&top.head, &second->head}) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(record);
+    payload.insert(payload.end(), bytes, bytes + record->size);
+  }
+
+  DosaltoSimMeter& sim = *meters_[0];
+  DosaltoMeterModel before;
+  std::string error;
+  ASSERT_TRUE(sim.model(before, error)) << error;  // from here on, what the meter is sent
+  ASSERT_TRUE(other.sendFrame(kServerCmmdWriteMeterData, payload));
+  for (uint16_t type : {kMeterTopRecord, kMeterSecondRecord}) {
+    std::optional<MalFrame> answer = other.receiveCommand(kClientCmmdWriteMeterRsp, kReadMs);
+    ASSERT_TRUE(answer) << server_.log();
+    EXPECT_EQ(type, vantrel_test::payloadU16(*answer, 2));
+    EXPECT_EQ(-1, static_cast<int16_t>(vantrel_test::payloadU16(*answer, 4)));
+  }
+
+  // The meter is read again, from its serial number to its last results.
+  EXPECT_TRUE(sim.waitFor("text $serlnum?")) << sim.output();
+  EXPECT_TRUE(sim.waitFor("text $result?")) << sim.output();
+  ASSERT_TRUE(read(slot)) << server_.log();
+  expectCollection(receive(client_, slot), meter);
+
+  // Nothing of the write reached the meter.
+  const std::string sent = sim.output();
+  for (const char* command : {"text $ptname,", "text $date,", "text $time,"}) {
+    EXPECT_EQ(std::string::npos, sent.find(command)) << command;
+  }
+  DosaltoMeterModel after;
+  ASSERT_TRUE(sim.model(after, error)) << error;
+  EXPECT_EQ(dosaltoScenarioJson(before), dosaltoScenarioJson(after));
+}
 
 }  // namespace

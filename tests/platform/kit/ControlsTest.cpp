@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CheckBox.h"
 #include "ControlMap.h"
 #include "EventInjector.h"
 #include "HeadlessBackend.h"
@@ -260,6 +261,42 @@ TEST_F(ControlsTest, ControlMapNamesEachShownRowOfAnOpenListWhereAClickPicksIt) 
   EventInjector::click(list, {pick.x + pick.width / 2.0, list.contentRect().height - (pick.y + pick.height / 2.0)});
   EXPECT_FALSE(w.combo->isPoppedUp());
   EXPECT_EQ(w.combo->selectedTitle(), "Italiano");
+}
+
+// The map tells which tab is on and whether a check box or a menu item carries its tick, as a
+// screen reader hears it: a tool driving the program checks what a click left behind.
+TEST_F(ControlsTest, ControlMapTellsATabThatIsOnACheckedBoxAndAMenuItemsCheckMark) {
+  auto box = std::make_shared<CheckBox>(Rect{10, 10, 120, 20}, "Hide");
+  auto tab = std::make_shared<Button>(Rect{10, 40, 120, 20}, "Reports", ButtonType::Toggle);
+  tab->setAccessibilityRole(AccessibilityRole::PageTab);
+  auto push = std::make_shared<Button>(Rect{10, 70, 120, 20}, "Print");
+  for (const auto& view : {std::static_pointer_cast<View>(box), std::static_pointer_cast<View>(tab), std::static_pointer_cast<View>(push)})
+    win().contentView().addSubview(view);
+  const auto stateOf = [&](const std::string& title) {
+    std::string map;
+    ControlMap::describeWindow(win(), 0, 0, map);
+    std::istringstream lines(map);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+      if (f.size() >= 9 && f[8] == title) return f.size() > 9 ? f[9] : "";
+    }
+    return std::string("(not in the map)");
+  };
+  EXPECT_EQ(stateOf("Hide"), "");
+  EXPECT_EQ(stateOf("Reports"), "");
+  EventInjector::click(*box);
+  EventInjector::click(*tab);
+  EventInjector::click(*push);
+  EXPECT_EQ(stateOf("Hide"), "checked");
+  EXPECT_EQ(stateOf("Reports"), "selected");
+  EXPECT_EQ(stateOf("Print"), "");
+
+  std::string menus;
+  ControlMap::describeMenuItem("Meter Mode", 1, 2, 3, 4, true, true, menus);
+  ControlMap::describeMenuItem("Report Mode", 1, 9, 3, 4, true, false, menus);
+  EXPECT_EQ(menus, "menu\tMeter Mode\t1\t2\t3\t4\t1\tchecked\nmenu\tReport Mode\t1\t9\t3\t4\t1\t\n");
 }
 
 TEST_F(ControlsTest, TimePickerStepsTypesAndWrapsOnBothClocks) {

@@ -136,6 +136,13 @@ void ReadMeterCompl(MalServerDriver* driver, void* context, bool /*ok*/) {
   tellReadComplete(*device);
 }
 
+void readMeterAgain(malDevice& device) {
+  if (device.driver == nullptr) return;
+  const int wasReady = device.dataReady;
+  device.dataReady = 0;
+  if (!device.driver->ReadAllMeterData(&ReadMeterCompl, &device)) device.dataReady = wasReady;
+}
+
 void launchApp(uint16_t serverRef, const char* text) {
   if (!tell([&](malDeviceListener& l) { return l.sendToLaunchClients(serverRef, text); })) eprintf(0, "No launch client\n");
 }

@@ -77,6 +77,11 @@ class malDeviceTable {
 
 // Completion of a driver's full read (`context` is the device entry).
 void ReadMeterCompl(MalServerDriver* driver, void* context, bool ok);
+// Reads the meter of `device` again: its data are not ready until the read ends, so that a read
+// asked for meanwhile gets the meter's fresh records. A driver that is already reading keeps
+// its read, which ends the same way; a meter without a driver, or whose driver cannot start a
+// read, keeps its data as they are.
+void readMeterAgain(malDevice& device);
 
 // File devices: loadMalFile serves the operator's file (-f) and returns the new serverRef or -1.
 int loadMalFile(const char* path);

@@ -573,10 +573,12 @@ void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* rec
     return;
   }
   const char* refusal = nullptr;
+  bool readAgain = false;  // refused as a failed write: the meter is read again
   if (device == nullptr) {
     refusal = "MalServerMsg::writeMeterDataToDevice invalid serverRef\n";
   } else if (!writer) {
     refusal = "  -- client is not the meter's writer, write refused\n";
+    readAgain = true;
   } else if (!walk.wellFormed) {
     refusal = "  -- malformed records, write refused\n";
   } else if (walk.noChanges) {
@@ -585,12 +587,16 @@ void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* rec
     refusal = "No support for WriteMeterRecords\n";
   } else if (malServerSettings().Flags & kMalFlagWriteProtected) {
     refusal = "  -- Write protected\n";
+    readAgain = true;
   } else if (writeTypes_ != 0) {
     refusal = "  -- a write is already in progress\n";
   }
   if (refusal != nullptr) {
-    // The driver's records stay untouched: nothing was written.
+    // The driver's records stay untouched: nothing was written. A client that may not write, or
+    // any client of a write-protected server, ends as a failed write does: the meter is read
+    // again, so that what the client reads next is what the meter holds.
     refusals_.note(1, refusal, refusal);
+    if (readAgain) readMeterAgain(*device);
     answerWrite(serverRef, types, -1);
     return;
   }
@@ -624,10 +630,7 @@ void MalServerMsg::writeMeterDataCompletion(MalServerDriver* driver, void* conte
   if (!ok) {
     // The meter may hold part of the write: read it again.
     malDevice* device = malDeviceTable::shared().findDriver(driver);
-    if (device != nullptr) {
-      device->dataReady = 0;
-      if (!driver->ReadAllMeterData(&ReadMeterCompl, device)) device->dataReady = 1;
-    }
+    if (device != nullptr) readMeterAgain(*device);
   }
   client->answerWrite(serverRef, types, ok ? 0 : -1);
   sendMeterState(serverRef, 2);

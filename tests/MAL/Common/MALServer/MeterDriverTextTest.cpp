@@ -46,6 +46,8 @@ TEST(MeterDriverParsers, ParseStringParamCopiesOneFieldAndSkipsAnOverLongRest) {
   };
   for (const Case& c : std::vector<Case>{
            {"  Anna,Bo", 10, "Anna", "Bo"},
+           {"Mary Ann,Van der Berg", 16, "Mary Ann", "Van der Berg"},  // blanks inside a text are its own
+           {"Mary  Ann ,X", 16, "Mary  Ann ", "X"},
            {"Anna\r\nX", 10, "Anna", "\r\nX"},
            {"Johannesburg,next", 5, "Joha", "next"},
            {"", 4, "", ""},

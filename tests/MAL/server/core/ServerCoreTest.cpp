@@ -136,15 +136,19 @@ struct RefusedWrite {
   MalKey login;
   std::function<std::vector<uint8_t>(MeterCollection*)> payload;
   std::vector<std::pair<uint16_t, int16_t>> answers;
+  bool readAgain = false;  // the meter is read again, as after a failed write
 };
 
+// A refused write never reaches the driver's records. One from a client that may not write
+// ends as a failed write does: the meter is read again, and a read asked for after the answer
+// waits for that new read.
 TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
   auto topAndTag = [](MeterCollection* c) {
     return writePayload(kFirstRef, {&c->meterTop->head, &c->tags[0].head});
   };
   const RefusedWrite cases[] = {
-      {"client is not the writer", false, testLoginKeys().readWrite, topAndTag, {{1, -1}, {5, -1}}},
-      {"read-only client", false, testLoginKeys().readOnly, topAndTag, {{1, -1}, {5, -1}}},
+      {"client is not the writer", false, testLoginKeys().readWrite, topAndTag, {{1, -1}, {5, -1}}, true},
+      {"read-only client", false, testLoginKeys().readOnly, topAndTag, {{1, -1}, {5, -1}}, true},
       {"MeterTop without marks", true, testLoginKeys().readWrite,
        [](MeterCollection* c) {
          c->meterTop->changeMask = 0;
@@ -178,6 +182,7 @@ TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
   };
   TestDriver& meter = attachReady("RF0001");
   auto holder = client(testLoginKeys().readWrite);
+  int reads = 1;
   for (const RefusedWrite& c : cases) {
     SCOPED_TRACE(c.name);
     auto writer = client(c.login);
@@ -192,10 +197,16 @@ TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
     ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, c.payload(r.c)));
     EXPECT_EQ(writeAnswers(*writer, c.answers.size()), c.answers);
     EXPECT_TRUE(writer->quietFor(100));
+    if (c.readAgain) ++reads;
     server_.run([&] {
       EXPECT_EQ(meter.writes, 0) << "the driver never saw the write";
-      EXPECT_EQ(meter.reads, 1) << "and its records were not read again";
+      EXPECT_EQ(meter.reads, reads) << (c.readAgain ? "the meter is read again" : "the meter is not read again");
     });
+    if (!c.readAgain) continue;
+    ASSERT_TRUE(writer->sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
+    EXPECT_FALSE(writer->receiveCommand(kClientCmmdReadComplete, 200)) << "the read waits for the meter's";
+    server_.run([&] { meter.completeRead(true); });
+    EXPECT_TRUE(writer->receiveCommand(kClientCmmdReadComplete));
   }
 }
 
@@ -211,12 +222,17 @@ TEST_F(ServerCoreTest, WriteProtectionAndABusyDriverAreAnsweredToo) {
   EXPECT_EQ(writeAnswers(*writer, 1), (std::vector<std::pair<uint16_t, int16_t>>{{1, -1}}));
   server_.run([&] {
     EXPECT_EQ(meter.writes, 0);
+    EXPECT_EQ(meter.reads, 2) << "refused as a failed write: the meter is read again";
+    meter.completeRead(true);
     malServerSettings().Flags &= ~kMalFlagWriteProtected;
     meter.acceptWrites = false;
   });
   ASSERT_TRUE(writer->sendFrame(kServerCmmdWriteMeterData, payload));
   EXPECT_EQ(writeAnswers(*writer, 1), (std::vector<std::pair<uint16_t, int16_t>>{{1, -1}}));
-  server_.run([&] { EXPECT_EQ(meter.writes, 1) << "asked, and it said no"; });
+  server_.run([&] {
+    EXPECT_EQ(meter.writes, 1) << "asked, and it said no";
+    EXPECT_EQ(meter.reads, 2) << "a busy driver wrote nothing: no new read";
+  });
 }
 
 TEST_F(ServerCoreTest, FailedWriteRereadsTheMeterAndAWaitingReadIsAnsweredOnce) {
@@ -236,6 +252,29 @@ TEST_F(ServerCoreTest, FailedWriteRereadsTheMeterAndAWaitingReadIsAnsweredOnce) 
   server_.run([&] { meter.completeRead(true); });
   EXPECT_TRUE(writer->receiveCommand(kClientCmmdReadComplete));
   EXPECT_FALSE(writer->receiveCommand(kClientCmmdReadComplete, 200)) << "answered once";
+}
+
+// A second refused write while the meter is being read again leaves that read to end: the data
+// are not ready before it, and a waiting read is answered once, by it.
+TEST_F(ServerCoreTest, ARefusedWriteDuringTheNewReadLeavesItToEnd) {
+  TestDriver& meter = attachReady("RB0001");
+  auto holder = client(testLoginKeys().readWrite);
+  ASSERT_EQ(holder->connectMeter(kFirstRef, testLoginKeys().readWrite), kMalConnectWrite);
+  auto other = client(testLoginKeys().readOnly);
+  ChangedRecords r(meter);
+  const std::vector<uint8_t> payload = writePayload(kFirstRef, {&r.c->meterTop->head});
+  using Answers = std::vector<std::pair<uint16_t, int16_t>>;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ASSERT_TRUE(other->sendFrame(kServerCmmdWriteMeterData, payload));
+    EXPECT_EQ(writeAnswers(*other, 1), (Answers{{1, -1}}));
+  }
+  server_.run([&] { EXPECT_EQ(meter.reads, 2) << "one new read, still going"; });
+  ASSERT_TRUE(other->sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
+  EXPECT_FALSE(other->receiveCommand(kClientCmmdReadComplete, 200)) << "the data are not ready before the read ends";
+  server_.run([&] { meter.completeRead(true); });
+  EXPECT_TRUE(other->receiveCommand(kClientCmmdReadComplete));
+  EXPECT_FALSE(other->receiveCommand(kClientCmmdReadComplete, 200)) << "answered once";
+  server_.run([&] { EXPECT_EQ(meter.writes, 0); });
 }
 
 TEST_F(ServerCoreTest, ReadBeforeTheFirstReadEndsIsAnsweredWhenItEnds) {

@@ -189,6 +189,33 @@ TEST_F(BackupScreensEndToEnd, SavedBackupPutsTheOldNameBackOnTheMeter) {
   AppHarness::writePNG(app_.mainWindow(), "2-meter-updated");
 }
 
+// A first name with a blank, as the profile saved it to the meter, goes into the backup, its
+// file name and its preview whole, and the restore puts it back on the meter as it was.
+TEST_F(BackupScreensEndToEnd, ANameWithABlankSurvivesBackupAndRestore) {
+  changeNameInTheProfile("Mary Ann");
+  const std::string suggested = CSaveBackup::GetFileNameSuggestion(stDeviceObject::sharedDevObj());
+  EXPECT_EQ(suggested.rfind("Lindqvist_Mary Ann_E_", 0), 0u) << suggested;
+  const std::string path = app_.root().path() + "/Mary Ann.mrx";
+  saveBackupFromTheMenu(path);
+  const std::string file = backup_test::readFile(path);
+  ASSERT_GT(BackupChecksum::verifiedArchiveLength(file), 0u);
+  EXPECT_NE(file.find("Mary Ann"), std::string::npos) << "the backup holds the name with its blank";
+
+  changeNameInTheProfile("Ingrid");
+  std::shared_ptr<BackUpScreenView> view = openBackupScreen();
+  ASSERT_NE(view, nullptr);
+  WindowWatcher watcher(view);
+  panelAnswer_ = path;
+  AppHarness::click(view->restoreSettingsButton());
+  EXPECT_TRUE(contains(watcher.previewTexts, "Mary Ann")) << ::testing::PrintToString(watcher.previewTexts);
+  ASSERT_TRUE(waitFor([] { return AppHarness::screenModelName() == "MeterHasBeenUpdatedScreenModel"; }));
+  EXPECT_TRUE(watcher.writeFailures.empty());
+  EXPECT_EQ(meterModel().firstName, "Mary Ann") << "the meter holds the backed-up name again";
+  EXPECT_EQ(uiFirstName(), "Mary Ann");
+  replugAndWaitForRead();
+  EXPECT_EQ(uiFirstName(), "Mary Ann") << "and the next read of the meter gives it back";
+}
+
 TEST_F(BackupScreensEndToEnd, CancelInThePreviewWritesNothing) {
   const std::string path = backupPath();
   saveBackupFromTheMenu(path);

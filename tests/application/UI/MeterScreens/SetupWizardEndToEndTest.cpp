@@ -151,7 +151,8 @@ TEST_F(SetupWizardEndToEnd, NeverSetUpMeterIsSetUpThroughTheThreeSteps) {
   EXPECT_TRUE(state().dirty) << "the wizard's entries count as unsaved";
   typeInto(name.nameModule().firstNameTextfield(), "Ing3rid");
   EXPECT_EQ(name.nameModule().firstNameTextfield().stringValue(), "Ingrid") << "the digit is refused";
-  typeInto(name.nameModule().lastNameTextfield(), "Berg");
+  typeInto(name.nameModule().lastNameTextfield(), "Van der Berg");
+  EXPECT_EQ(name.nameModule().lastNameTextfield().stringValue(), "Van der Berg") << "a name is typed with its blanks";
   expectNoMissingTexts();
   AppHarness::writePNG(app_.mainWindow(), "2-name");
 
@@ -197,7 +198,7 @@ TEST_F(SetupWizardEndToEnd, NeverSetUpMeterIsSetUpThroughTheThreeSteps) {
 
   const DosaltoMeterModel meter = meterModel();
   EXPECT_EQ(meter.firstName, "Ingrid");
-  EXPECT_EQ(meter.lastName, "Berg");
+  EXPECT_EQ(meter.lastName, "Van der Berg");
   EXPECT_EQ(meter.clockType, 0);
   EXPECT_EQ(meter.language, 4);
   EXPECT_EQ(meter.firstStart, 1);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,26 +16,32 @@
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "ApplicationMenus.h"
 #include "AutoSaveView.h"
-#include "CReportSettingVO.h"
 #include "CalendarPlacement.h"
 #include "Control.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
+#include "CReportSettingVO.h"
+#include "CustomTabFromButton.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
 #include "KitTestSupport.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
+#include "PelloraView.h"
 #include "PrintController.h"
 #include "RecordingPrintService.h"
 #include "ReportConfigTestSupport.h"
-#include "ReportView.h"
+#include "ReportSetView.h"
 #include "ReportType.h"
+#include "ReportView.h"
 #include "ReportViewerScreenModel.h"
-#include "UpdateReportObject.h"
+#include "ScreenOperations.h"
 #include "stDeviceObject.h"
+#include "TabBarView.h"
+#include "UpdateReportObject.h"
 
 using vantrel::testing::AppHarness;
 
@@ -122,6 +129,43 @@ class CreateReportsScreenTest : public ::testing::Test {
   }
   static const CTimeFrameVO& storedFrame() { return *settings().getTimeFrame(); }
 
+  // The meter's patient: Maria E Lindqvist, ID PT-20451, in mg/dL or in mmol/L.
+  static void meterPatient(bool mmol) {
+    stDeviceObject& u = stDeviceObject::sharedDevObj();
+    std::strcpy(u.sz_FirstName_$ptname, "Maria");
+    std::strcpy(u.sz_MiddleName_$ptname, "E");
+    std::strcpy(u.sz_SecondName_$ptname, "Lindqvist");
+    std::strcpy(u.sz_PatientID_$ptid, "PT-20451");
+    u.nGluUnits_$gunits = mmol ? 0 : 1;
+  }
+  static MyCheckBox& hideBox(CreateReportsView& view) { return view.objNameController().nameModule().hideNameIdCheckBox(); }
+  // The text of the report set saved as a PDF from the viewer on display.
+  static std::string savedPdfText(const std::string& name) {
+    const std::string path = AppHarness::artefactFolder() + "/" + name + ".pdf";
+    std::string error;
+    EXPECT_TRUE(ReportView::sharedReportView({})->fileNameforPDF(path, error)) << error;
+    const vantrel_test::PdfInspector pdf(path);
+    EXPECT_TRUE(pdf.ok()) << pdf.error();
+    return pdf.text();
+  }
+  // The text of the last job printed, kept as an artefact.
+  std::string printedText(const std::string& name) {
+    if (printing_->jobs().empty()) return "(nothing printed)";
+    const std::string path = AppHarness::artefactFolder() + "/" + name + ".pdf";
+    std::ofstream(path, std::ios::binary) << printing_->jobs().back().contents;
+    const vantrel_test::PdfInspector pdf(path);
+    EXPECT_TRUE(pdf.ok()) << pdf.error();
+    return pdf.text();
+  }
+  // Whether `text` holds the initials: the side column's letters come out of poppler with or
+  // without the blanks between them.
+  static bool showsInitials(const std::string& text) {
+    std::string letters = text;
+    std::erase_if(letters, [](char c) { return c == ' '; });
+    return letters.find("MEL") != std::string::npos;
+  }
+  std::string prefsFile() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
+
   AppHarness app_;
   kit::RecordingPrintService* printing_ = nullptr;
 };
@@ -152,6 +196,33 @@ TEST_F(CreateReportsScreenTest, ScreenShowsTheNameTheLastTwoWeeksAndTheStoredRep
   EXPECT_TRUE(chooser.alertView().isHidden());
   EXPECT_TRUE(view.objReportSelectionView().model().icon(ReportType::Snapshot).selected);
   AppHarness::writePNG(app_.mainWindow(), "create-reports");
+}
+
+// A name typed with blanks, as the patient writes it, goes into the report settings and onto the
+// pages as typed.
+TEST_F(CreateReportsScreenTest, ANameTypedWithBlanksPrintsOnThePagesAsTyped) {
+  CreateReportsView& view = open();
+  const NameModule& name = view.objNameController().nameModule();
+  ASSERT_TRUE(name.bEditMode());
+  for (CustomTextField* field : {&name.firstNameTextfield(), &name.lastNameTextfield()}) {
+    AppHarness::click(*field);
+    kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
+    AppHarness::typeText(app_.mainWindow(), field == &name.firstNameTextfield() ? "Mary Ann" : "Van der Berg");
+  }
+  EXPECT_EQ(name.firstNameTextfield().stringValue(), "Mary Ann");
+  EXPECT_EQ(settings().getName()->getFirstName(), "Mary Ann");
+  EXPECT_EQ(settings().getName()->getLastName(), "Van der Berg");
+  AppHarness::writePNG(app_.mainWindow(), "name-with-blanks");
+
+  ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+  ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+  const std::string pdfPath = AppHarness::artefactFolder() + "/name-with-blanks.pdf";
+  std::string error;
+  ASSERT_TRUE(ReportView::sharedReportView({})->fileNameforPDF(pdfPath, error)) << error;
+  const vantrel_test::PdfInspector pdf(pdfPath);
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  EXPECT_TRUE(pdf.findPhrase("Mary Ann Van der Berg", 1)) << pdf.text(1);
+  pdf.renderPage(1, AppHarness::artefactFolder() + "/name-with-blanks-page.png", 100);
 }
 
 // The five panels lie in three rows with white gaps between them: the report icons' panel keeps
@@ -483,11 +554,15 @@ TEST_F(CreateReportsScreenTest, NameModuleStateFollowsTheStoredName) {
     name.setMiddleName(c.middle);
     name.setLastName(c.last);
     name.setPatientID(c.id);
+    name.setHideName(1);
     // Back from the viewer: the stored name stays as it is (no refresh from the meter).
     state().setBFromViewReports(true);
     const NameModule& module = open().objNameController().nameModule();
     EXPECT_EQ(module.lastName(), c.last);
     EXPECT_EQ(module.firstName(), c.first);
+    // The box shows the stored choice, which the panel's push into the settings keeps.
+    EXPECT_EQ(module.hideNameIdCheckBox().state(), 1);
+    EXPECT_EQ(settings().getName()->isHideName(), 1);
     EXPECT_FALSE(state().bFromViewReports());
     // The module then enters its edit state once: the display state plus one.
     EXPECT_EQ(module.nameModuleState(), c.state + 1);
@@ -538,6 +613,135 @@ TEST_F(CreateReportsScreenTest, ViewOnScreenAndPrintStartOnlyWithAReportChosen) 
   ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
   ASSERT_EQ(printing_->jobs().size(), 1u);
   EXPECT_FALSE(std::ifstream(printing_->jobs()[0].path).good()) << "no print file is left";
+}
+
+// The hide box, ticked and cleared by a click alone (no key typed after it), is the choice for
+// the reports at once: the pages on screen, the saved PDF and the printed pages then show the
+// initials and no patient ID, and the box is ticked again after Modify.
+TEST_F(CreateReportsScreenTest, TheHideBoxClickedAloneKeepsTheNameAndIdOffEveryPageAndStaysAfterModify) {
+  printing_->setPrinters({"Office"});
+  for (bool mmol : {false, true}) {
+    SCOPED_TRACE(mmol ? "mmol/L" : "mg/dL");
+    meterPatient(mmol);
+    CreateReportsView& view = open();
+    ASSERT_EQ(hideBox(view).state(), 0);
+    ASSERT_FALSE(hideBox(view).isHidden());
+    ASSERT_TRUE(AppHarness::click(hideBox(view)));
+    ASSERT_EQ(hideBox(view).state(), 1);
+    EXPECT_EQ(settings().getName()->isHideName(), 1) << "the click alone reaches the report settings";
+    AppHarness::writePNG(app_.mainWindow(), std::string("hide-ticked-") + (mmol ? "mmol" : "mgdl"));
+
+    ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+    ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+    AppHarness::writePNG(app_.mainWindow(), std::string("hidden-on-screen-") + (mmol ? "mmol" : "mgdl"));
+    const std::string saved = savedPdfText(std::string("hidden-") + (mmol ? "mmol" : "mgdl"));
+    EXPECT_TRUE(showsInitials(saved)) << saved;
+    for (const char* shown : {"Maria", "Lindqvist", "PT-20451", "ID#"}) EXPECT_EQ(saved.find(shown), std::string::npos) << shown;
+
+    // Modify: the box is still ticked, and Print prints the initials only.
+    ASSERT_TRUE(AppHarness::click(ReportViewerScreenModel::currentViewer()->reportViewer().modifyButton()));
+    CreateReportsView* again = AppHarness::currentPiece<CreateReportsView>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(hideBox(*again).state(), 1) << "the tick is kept after Modify";
+    const size_t jobs = printing_->jobs().size();
+    ASSERT_TRUE(AppHarness::click(printButton()));
+    ASSERT_EQ(printing_->jobs().size(), jobs + 1);
+    const std::string printed = printedText(std::string("hidden-printed-") + (mmol ? "mmol" : "mgdl"));
+    EXPECT_TRUE(showsInitials(printed)) << printed;
+    for (const char* shown : {"Maria", "Lindqvist", "PT-20451", "ID#"}) EXPECT_EQ(printed.find(shown), std::string::npos) << shown;
+
+    // Cleared by a click: the whole name and the ID are back.
+    ASSERT_TRUE(AppHarness::click(ReportViewerScreenModel::currentViewer()->reportViewer().modifyButton()));
+    CreateReportsView& last = *AppHarness::currentPiece<CreateReportsView>();
+    ASSERT_TRUE(AppHarness::click(hideBox(last)));
+    EXPECT_EQ(settings().getName()->isHideName(), 0);
+    ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+    const std::string shown = savedPdfText(std::string("shown-") + (mmol ? "mmol" : "mgdl"));
+    EXPECT_NE(shown.find("Maria E Lindqvist"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ID#PT-20451"), std::string::npos) << shown;
+    Controller::sharedController().execute(0, 1);  // leaves the reports for the next round
+  }
+}
+
+// With another patient's name in the report preferences (hidden), Create Reports shows the
+// meter's; going on to the Report Set screen and choosing a report writes the preferences file
+// with that name and the hide box as the person left it.
+TEST_F(CreateReportsScreenTest, TheFileWrittenFromTheReportSetScreenHoldsTheNameCreateReportsShowed) {
+  std::filesystem::create_directories(std::filesystem::path(prefsFile()).parent_path());
+  for (int hide : {1, 0}) {
+    SCOPED_TRACE(hide);
+    std::ofstream(prefsFile(), std::ios::binary) << "Anna\tB\tSvensson\tID9\t1\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n"
+                                                    "0\t70\t180\t65\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+    meterPatient(false);
+    UpdateReportObject().readReportSettingMrx();  // as when the meter was read
+    ScreenOperations::setTabsState(false);         // report mode, as the report tab leaves it
+    CreateReportsView& view = open();
+    EXPECT_EQ(view.objNameController().nameModule().firstNameTextfield().stringValue(), "Maria");
+    ASSERT_EQ(hideBox(view).state(), 1) << "the stored choice";
+    if (hide == 0) {
+      ASSERT_TRUE(AppHarness::click(hideBox(view)));
+    }
+
+    kit::Label* item = AppHarness::labelWithText(app_.mainWindow().contentView(), text(1236));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(AppHarness::click(*item));
+    ReportSetView* reportSet = AppHarness::currentPiece<ReportSetView>();
+    ASSERT_NE(reportSet, nullptr) << AppHarness::screenModelName();
+    ASSERT_TRUE(AppHarness::click(*reportSet->objReportSelection().icon(ReportType::LogBook)));
+    const std::vector<std::string> file = reportconfigtest::preferencesRecords(prefsFile());
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file[0], "Maria\tE\tLindqvist\tPT-20451\t" + std::to_string(hide) + "\t");
+    EXPECT_NE(file[2].find("6112"), std::string::npos) << "the report chosen there is written: " << file[2];
+
+    // Back on Create Reports, the box is as the person left it.
+    state().setBFromCreateReports(false);
+    EXPECT_EQ(hideBox(open()).state(), hide);
+    Controller::sharedController().execute(0, 1);
+  }
+}
+
+// An end date after today: the Meter tab and View, Meter Mode are refused and everything stays
+// on Create Reports and report mode; once the date is mended the next click on the tab switches.
+TEST_F(CreateReportsScreenTest, ARefusedMeterTabLeavesTabsAndMenuOnReportsAndTheNextClickSwitches) {
+  stDeviceObject::sharedDevObj().m_nIsDeviceConnected = 1;
+  ScreenOperations::setTabsState(false);
+  app_.delegate().setReportMenuState(1);
+  app_.delegate().setMeterMenuState(0);
+  CreateReportsView& view = open();
+  TimeFrameComponentCreateReports& chooser = view.objTimeFrameComponent();
+  ASSERT_TRUE(AppHarness::clickListEntry(chooser.comboBoxTimeFrame(), 4));
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforStartDate(), "3/1/2013"));
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforEndDate(), "3/15/2013"));
+  CustomTabFromButton& tabs = app_.delegate().pelloraView()->newBar()->objCustomTabFromButton();
+  const auto onReports = [&] {
+    EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+    EXPECT_EQ(tabs.firstTab().state(), 0);
+    EXPECT_EQ(tabs.secondTab().state(), 1);
+    EXPECT_EQ(app_.delegate().reportMenuState(), 1);
+    EXPECT_EQ(app_.delegate().meterMenuState(), 0);
+    EXPECT_EQ(state().iApplicationMode(), 1);
+  };
+  ASSERT_TRUE(AppHarness::click(tabs.firstTab()));
+  {
+    SCOPED_TRACE("meter tab refused");
+    onReports();
+  }
+  EXPECT_EQ(chooser.alertView().alertMessageLable().stringValue(), text(1511)) << "the screen tells why";
+  AppHarness::writePNG(app_.mainWindow(), "meter-tab-refused");
+  ASSERT_TRUE(app_.delegate().menus().meterMenuItem()->performAction());
+  {
+    SCOPED_TRACE("View, Meter Mode refused");
+    onReports();
+  }
+
+  ASSERT_TRUE(AppHarness::replaceText(chooser.timeFieldforEndDate(), "3/14/2013"));
+  ASSERT_TRUE(AppHarness::click(tabs.firstTab()));
+  EXPECT_NE(AppHarness::screenModelName(), "CreateReportsModel") << "the next click on the tab switches";
+  EXPECT_EQ(tabs.firstTab().state(), 1);
+  EXPECT_EQ(app_.delegate().meterMenuState(), 1);
+  EXPECT_EQ(app_.delegate().reportMenuState(), 0);
+  EXPECT_EQ(state().iApplicationMode(), 0);
+  stDeviceObject::sharedDevObj().m_nIsDeviceConnected = 0;
 }
 
 }  // namespace

@@ -460,6 +460,27 @@ TEST_F(GuidedReportSetupTest, NameStepTakesTheMetersIdWhenTheMeterHoldsNoName) {
   EXPECT_EQ(startAndGoTo<NameConfirmationView>(1).nameControl().nameModule().patientIDTextfield().stringValue(), "OLD-1");
 }
 
+// The name step's hide box ticked or cleared by a click alone (no key typed) is what the step
+// stores, what the file holds, and what the step shows when the person comes back to it.
+TEST_F(GuidedReportSetupTest, TheNameStepsHideBoxClickedAloneIsStoredWrittenAndShownAgain) {
+  NameConfirmationView& name = enter<NameConfirmationView>(1);
+  ASSERT_EQ(name.nameControl().nameModule().hideNameIdCheckBox().state(), 0);
+  ASSERT_TRUE(AppHarness::click(name.nameControl().nameModule().hideNameIdCheckBox()));
+  ASSERT_TRUE(AppHarness::click(*name.nextButton()));
+  EXPECT_EQ(settings().getName()->isHideName(), 1);
+  EXPECT_EQ(records().at(0), "Maria\t\tLindqvist\tPT-20451\t1\t");
+
+  TimeFrameClassView& frame = step<TimeFrameClassView>();
+  ASSERT_NE(frame.previousButton(), nullptr);
+  ASSERT_TRUE(AppHarness::click(*frame.previousButton()));
+  NameModule& again = step<NameConfirmationView>().nameControl().nameModule();
+  EXPECT_EQ(again.hideNameIdCheckBox().state(), 1) << "ticked when the person comes back";
+  ASSERT_TRUE(AppHarness::click(again.hideNameIdCheckBox()));
+  ASSERT_TRUE(AppHarness::click(step<NameConfirmationView>().exitSetupButton()));
+  EXPECT_EQ(settings().getName()->isHideName(), 0);
+  EXPECT_EQ(records().at(0), "Maria\t\tLindqvist\tPT-20451\t0\t");
+}
+
 TEST_F(GuidedReportSetupTest, ReportsStepAlwaysOffersTheSnapshotAndReadyStepNeedsAReport) {
   reportsHome();
   reportconfigtest::setReports(settings(), {reportconfigtest::makeReport(ReportType::LogBook)});

@@ -110,15 +110,22 @@ TEST_F(UpdateReportObjectTest, TheTimeFrameIsCountedBackFromToday) {
 TEST_F(UpdateReportObjectTest, TheReportSetScreenFromCreateReportsShowsWhatIsStored) {
   writePrefs("Anna\t\tLee\t\t0\t\r\n4\t\r\n6110\t0\t0\t0\t0\t~\t6113\t0\t0\t0\t0\t2\t1\t2013\t2\t5\t2013\t\r\n"
              "0\t80\t170\t65\t\r\n1\t2\t/srv/r\tName\t\r\n0\t1\t\r\n");
-  // Choices made on the create-reports screen, for this run only.
+  // Choices made on the create-reports screen, for this run only; the name it showed (the
+  // meter's) with the hide box ticked there.
   settings_->getName()->setFirstName("Temp");
+  settings_->getName()->setPatientID("PT-1");
+  settings_->getName()->setHideName(1);
   setReports(*settings_, {makeReport(ReportType::LogBook)});
   state().setBFromCreateReports(true);
   state().setBGuidedReportCompleted(false);
   store().arriveAtReportSetScreen(CMRXDate(3, 14, 2013));
   EXPECT_FALSE(state().bFromCreateReports());
   EXPECT_TRUE(state().bGuidedReportCompleted());
-  EXPECT_EQ(settings_->getName()->getFirstName(), "Anna");
+  // The name stays the one the person saw, so that the file written next holds it.
+  EXPECT_EQ(settings_->getName()->getFirstName(), "Temp");
+  EXPECT_EQ(settings_->getName()->getLastName(), "");
+  EXPECT_EQ(settings_->getName()->getPatientID(), "PT-1");
+  EXPECT_EQ(settings_->getName()->isHideName(), 1);
   EXPECT_EQ(settings_->getGlucoseTargets()->getCustomRangeMin(), 80);
   EXPECT_EQ(settings_->isQuickPrint(), 1);
   const auto& frame = settings_->getTimeFrame();
@@ -135,6 +142,21 @@ TEST_F(UpdateReportObjectTest, TheReportSetScreenFromCreateReportsShowsWhatIsSto
   store().arriveAtReportSetScreen(CMRXDate(3, 14, 2013));
   EXPECT_EQ(settings_->getName()->getFirstName(), "Temp");
   EXPECT_FALSE(state().bFromCreateReports());
+}
+
+TEST_F(UpdateReportObjectTest, APreferenceScreenFromCreateReportsReadsTheFileButKeepsTheNameShown) {
+  writePrefs("Anna\tB\tSvensson\tID9\t1\t\r\n2\t\r\n6112\t0\t0\t0\t0\t\r\n0\t80\t170\t65\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n");
+  settings_->getName()->setFirstName("Maria");
+  settings_->getName()->setLastName("Lindqvist");
+  settings_->getName()->setHideName(0);
+  state().setBFromCreateReports(true);
+  store().arriveAtPreferenceScreen(true);
+  EXPECT_EQ(settings_->getGlucoseTargets()->getCustomRangeMin(), 80) << "the file is read";
+  EXPECT_EQ(settings_->getName()->getFirstName(), "Maria");
+  EXPECT_EQ(settings_->getName()->getLastName(), "Lindqvist");
+  EXPECT_EQ(settings_->getName()->isHideName(), 0);
+  EXPECT_EQ(store().reportSettingWrite(), 1);
+  EXPECT_EQ(prefsRecords()[0], "Maria\t\tLindqvist\t\t0\t");
 }
 
 }  // namespace

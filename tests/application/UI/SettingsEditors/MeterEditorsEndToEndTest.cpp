@@ -54,33 +54,58 @@ class MeterEditorsEndToEnd : public vantrel_test::MeterEditorRig {
 };
 
 TEST_F(MeterEditorsEndToEnd, ProfileRefusesDigitsAndSavesTheNameToTheMeter) {
-  Profile& profile = openProfile();
+  Profile* profile = &openProfile();
   EXPECT_EQ(AppHarness::screenModelName(), "ProfileScreenModel");
-  EXPECT_EQ(profile.nameModule().firstNameTextfield().stringValue(), "Maria");
+  EXPECT_EQ(profile->nameModule().firstNameTextfield().stringValue(), "Maria");
   EXPECT_FALSE(state().dirty);
-  typeFirstName(profile, "Ing3rid");
-  EXPECT_EQ(profile.nameModule().firstNameTextfield().stringValue(), "Ingrid") << "the digit is refused";
+  typeFirstName(*profile, "Mary 3Ann");
+  EXPECT_EQ(profile->nameModule().firstNameTextfield().stringValue(), "Mary Ann") << "the digit is refused, the blank kept";
   EXPECT_TRUE(state().dirty);
   AppHarness::writePNG(app_.mainWindow(), "1-typed");
 
-  SaveWatcher watcher;
-  pressSave();
-  ASSERT_TRUE(waitFor([&] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
-  EXPECT_TRUE(watcher.saw(kStatusSaving));
-  EXPECT_TRUE(watcher.saw(kStatusSavingComplete));
-  EXPECT_EQ(watcher.headers, (std::vector<std::string>{text(1835), text(1251)}));
-  EXPECT_TRUE(watcher.failureMessages.empty());
+  {
+    SaveWatcher watcher;
+    pressSave();
+    ASSERT_TRUE(waitFor([&] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
+    EXPECT_TRUE(watcher.saw(kStatusSaving));
+    EXPECT_TRUE(watcher.saw(kStatusSavingComplete));
+    EXPECT_EQ(watcher.headers, (std::vector<std::string>{text(1835), text(1251)}));
+    EXPECT_TRUE(watcher.failureMessages.empty());
+  }
   EXPECT_EQ(AppHarness::screenModelName(), "ProfileScreenModel") << "the profile stays open after its save";
   AppHarness::writePNG(app_.mainWindow(), "2-saved");
 
   DosaltoMeterModel meter = meterModel();
-  EXPECT_EQ(meter.firstName, "Ingrid");
+  EXPECT_EQ(meter.firstName, "Mary Ann");
   EXPECT_EQ(meter.lastName, "Lindqvist");
   EXPECT_EQ(meter.firstStart, 1);
-  std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
-  const stDeviceObject& priv = *state().readMeterData();
-  EXPECT_EQ(priv.nNumberOfCommands, 3);
-  EXPECT_EQ(std::vector<int>(priv.nCommandNumberToBeSent, priv.nCommandNumberToBeSent + 3), (std::vector<int>{10, 12, 79}));
+  {
+    std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
+    const stDeviceObject& priv = *state().readMeterData();
+    EXPECT_EQ(priv.nNumberOfCommands, 3);
+    EXPECT_EQ(std::vector<int>(priv.nCommandNumberToBeSent, priv.nCommandNumberToBeSent + 3), (std::vector<int>{10, 12, 79}));
+  }
+
+  // A name's blanks as the meter keeps them: those at its ends go, two in a row stay. Each comes
+  // back whole from the next read of the meter.
+  const struct {
+    const char* typed;
+    const char* held;
+  } cases[] = {{nullptr, "Mary Ann"}, {"  Mary  Ann  ", "Mary  Ann"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    if (c.typed != nullptr) {
+      typeFirstName(*profile, c.typed);
+      saveAndWaitForConnected();
+      EXPECT_EQ(meterModel().firstName, c.held);
+    }
+    replugAndWaitForRead();
+    EXPECT_EQ(GlobalVariableClass::convertCharToString(stDeviceObject::sharedDevObj().sz_FirstName_$ptname), c.held);
+    profile = &openProfile();
+    EXPECT_EQ(profile->nameModule().firstNameTextfield().stringValue(), c.held);
+    EXPECT_FALSE(state().dirty);
+  }
+  AppHarness::writePNG(app_.mainWindow(), "3-read-again");
 }
 
 TEST_F(MeterEditorsEndToEnd, FailedNameCommandAndPulledMeterEndInTheFailureAlert) {

@@ -119,7 +119,7 @@ TEST_F(DispatchTest, WithoutAMeterNoPieceIsAskedAndTheScreenIsTornDown) {
   showPieces({first, second});
   std::weak_ptr<RecordingPiece> gone = second;
 
-  Controller::sharedController().execute(1, 15);
+  EXPECT_TRUE(Controller::sharedController().execute(1, 15));
   EXPECT_EQ(log, (std::vector<std::string>{"first stopScreenTimers", "first removeFromWindow", "second stopScreenTimers",
                                            "second cleanUpViews", "second removeFromWindow"}));
   EXPECT_EQ(first->superview(), nullptr);
@@ -142,7 +142,7 @@ TEST_F(DispatchTest, WithAMeterTheSecondPiecesVetoStopsTheChangeAfterTheFirstSav
   showPieces({first, second, third});
   const int changes = Controller::sharedController().executedCount();
 
-  Controller::sharedController().execute(1, 15);
+  EXPECT_FALSE(Controller::sharedController().execute(1, 15)) << "the caller is told of the refusal";
   EXPECT_EQ(log, (std::vector<std::string>{"first isValidate", "first updateReportObject", "second isValidate"}));
   EXPECT_EQ(Controller::sharedController().executedCount(), changes);
   EXPECT_EQ(UIRenderer::sharedUIRenderer().currentViews().size(), 3u);

@@ -610,7 +610,7 @@ TEST_F(MeterWatchTest, AProgramOfAnotherUserOnTheServersPortIsToldUntilTheServer
 // A key file the device server could not replace (its folder is not its own, or not writable):
 // the person is told in plain words that the meters cannot be used and the one command an
 // administrator runs, without the reason meant for the log; told once, and the alert goes by
-// itself once the key file can be read again.
+// itself once the key file can be read again. Damaged again in the same run, it is told again.
 TEST_F(MeterWatchTest, ADamagedKeyFileIsToldInPlainWordsWithTheCommandThatRepairsIt) {
   app_.skipSplash();
   tick();
@@ -625,10 +625,11 @@ TEST_F(MeterWatchTest, ADamagedKeyFileIsToldInPlainWordsWithTheCommandThatRepair
   ASSERT_NE(alert, nullptr);
   EXPECT_TRUE(alert->isOpen());
   EXPECT_EQ(alert->alertMessageLabel()->stringValue(), AppConfig::sharedConfigFile().getValueOfKey(9511));
-  EXPECT_EQ(alert->customMessageLabel()->stringValue(),
-            "A file needed to reach the meters is damaged, so your meter cannot be read just now. The data on your "
-            "meter are safe. Please ask the person who looks after this computer to run this command: "
-            "sudo dpkg-reconfigure vantrel-obrixa");
+  const std::string alertText =
+      "A file needed to reach the meters is damaged, so your meter cannot be read just now. The data on your "
+      "meter are safe. Please ask the person who looks after this computer to run this command: "
+      "sudo dpkg-reconfigure vantrel-obrixa";
+  EXPECT_EQ(alert->customMessageLabel()->stringValue(), alertText);
   AppHarness::writePNG(*alert->alertWindow(), "key-file-damaged");
   tick();
   EXPECT_EQ(watch().keyFileAlert(), alert) << "told once";
@@ -643,6 +644,16 @@ TEST_F(MeterWatchTest, ADamagedKeyFileIsToldInPlainWordsWithTheCommandThatRepair
   tick();
   EXPECT_EQ(watch().keyFileAlert(), nullptr);
   EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr) << "no alert is left up";
+
+  ASSERT_TRUE(vantrel_test::writeBytes(malKeyFilePath(), vantrel_test::randomBytes()));
+  client->useInstallationKey(&MalLoginKeys::readWrite);
+  tick();
+  AlertBox* again = watch().keyFileAlert();
+  ASSERT_NE(again, nullptr) << "damaged again after the repair: told again";
+  EXPECT_TRUE(again->isOpen());
+  EXPECT_EQ(again->customMessageLabel()->stringValue(), alertText);
+  tick();
+  EXPECT_EQ(watch().keyFileAlert(), again) << "told once";
 }
 
 TEST_F(MeterWatchTest, SoftwareClockCountsMinutesAndMidnightMovesTheDate) {

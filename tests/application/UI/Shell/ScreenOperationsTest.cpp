@@ -3,7 +3,10 @@
 // own click, an alert it shows) leave nothing freed in use.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppHarness.h"
+#include "ApplicationMenus.h"
 #include "Button.h"
 #include "Controller.h"
 #include "CustomTabFromButton.h"
@@ -121,6 +124,59 @@ TEST_F(ScreenOperationsTest, TabsStateSelectsATabAndTheMode) {
   EXPECT_EQ(tabs.firstTab().state(), 1);
   EXPECT_EQ(tabs.secondTab().state(), 0);
   EXPECT_EQ(state().iApplicationMode(), 0);
+}
+
+// A screen that refuses to be left only when the Controller asks it (its validation sets no
+// flag of the app-wide state): the tab clicked or the View menu's item showed the new mode
+// ahead, and everything goes back; once the screen lets go, the same click switches.
+TEST_F(ScreenOperationsTest, ASwitchOfModeTheScreenRefusesLeavesTabsMenuChecksAndModeWhereTheyWere) {
+  CustomTabFromButton& tabs = app_.delegate().pelloraView()->newBar()->objCustomTabFromButton();
+  ApplicationMenus& menus = app_.delegate().menus();
+  struct Case {
+    const char* what;
+    int mode;  // in force before the switch
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"meter tab", 1, [&] { AppHarness::click(tabs.firstTab()); }},
+      {"View, Meter Mode", 1, [&] { menus.meterMenuItem()->performAction(); }},
+      {"report tab", 0, [&] { AppHarness::click(tabs.secondTab()); }},
+      {"View, Report Mode", 0, [&] { menus.reportMenuItem()->performAction(); }},
+  };
+  const auto showsMode = [&](int mode) {
+    EXPECT_EQ(tabs.firstTab().state(), mode == 0 ? 1 : 0);
+    EXPECT_EQ(tabs.secondTab().state(), mode == 0 ? 0 : 1);
+    EXPECT_EQ(app_.delegate().meterMenuState(), mode == 0 ? 1 : 0);
+    EXPECT_EQ(app_.delegate().reportMenuState(), mode == 0 ? 0 : 1);
+    EXPECT_EQ(state().iApplicationMode(), mode);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    auto piece = std::make_shared<RecordingPiece>("editor", log);
+    piece->valid = false;
+    showPieces({piece});
+    stDeviceObject::sharedDevObj().m_nIsDeviceConnected = 1;
+    state().setBViewCanChange(true);
+    state().setBGuidedReportCompleted(true);
+    ScreenOperations::keepMode(c.mode);
+    MeterNavigationID::sharedManager().setExecuteID(7);
+    MeterNavigationID::sharedManager().setActionTagID(9);
+    const int changes = Controller::sharedController().executedCount();
+
+    c.ask();
+    EXPECT_EQ(Controller::sharedController().executedCount(), changes) << "the screen stays";
+    EXPECT_EQ(piece->window(), &app_.mainWindow());
+    showsMode(c.mode);
+    EXPECT_EQ(MeterNavigationID::sharedManager().executeID(), 7) << "the pending navigation stays";
+    EXPECT_EQ(MeterNavigationID::sharedManager().actionTagID(), 9);
+
+    piece->valid = true;  // mended
+    c.ask();
+    EXPECT_EQ(Controller::sharedController().executedCount(), changes + 1) << "the next request switches";
+    showsMode(1 - c.mode);
+    stDeviceObject::sharedDevObj().m_nIsDeviceConnected = 0;
+  }
 }
 
 TEST_F(ScreenOperationsTest, EscapeInTheMainWindowClosesTheReportScreensPopUps) {

@@ -1,5 +1,5 @@
-// The patient name panel as typed into: each field's characters and length, the ID's leading
-// blank, and the switch between the edit and display states.
+// The patient name panel as typed into: each field's characters and length (blanks in names, no
+// leading blank in the ID), and the switch between the edit and display states.
 #include <gtest/gtest.h>
 
 #include "AppConfig.h"
@@ -43,12 +43,15 @@ TEST_F(NameModuleTest, EachFieldKeepsToItsCharactersAndLength) {
     std::string typed, expected;
   };
   const Case cases[] = {
-      {NameModule::kFirstName, "In9gr id", "Ingrid"},           // digit by the formatter, blank by the panel
-      {NameModule::kFirstName, std::string(30, 'x'), "Ingrid" + std::string(24, 'x')},
+      {NameModule::kFirstName, "Mary9 Ann", "Mary Ann"},  // the digit refused, the blank kept
+      {NameModule::kFirstName, std::string(30, 'x'), "Mary Ann" + std::string(22, 'x')},
       {NameModule::kMiddleName, "EF", "E"},
-      {NameModule::kLastName, "L\xC3\xA9on-O'Neil", "L\xC3\xA9onONeil"},  // é kept, hyphen and apostrophe refused
-      {NameModule::kPatientID, " AB 12", "AB 12"},                        // no leading blank
-      {NameModule::kPatientID, "345678901234#", "AB 1234567890123"},      // 16 at most, no '#'
+      // A blank anywhere in a name, at its start, two in a row and at its end, as typed; é kept,
+      // hyphen and apostrophe refused.
+      {NameModule::kLastName, " L\xC3\xA9on-O'Neil  van", " L\xC3\xA9onONeil  van"},
+      {NameModule::kLastName, " ", " L\xC3\xA9onONeil  van "},
+      {NameModule::kPatientID, " AB 12", "AB 12"},                    // no leading blank
+      {NameModule::kPatientID, "345678901234#", "AB 1234567890123"},  // 16 at most, no '#'
   };
   for (const Case& c : cases) {
     type(panel.field(c.field), c.typed);
@@ -63,11 +66,17 @@ TEST_F(NameModuleTest, EachFieldKeepsToItsCharactersAndLength) {
   EXPECT_TRUE(GlobalVariableClass::sharedGlobalVariableClass().dirty);
   AppHarness::writePNG(*window_, "large-typed");
 
-  // Texts a host writes in are judged when the next edit of the field begins.
+  // Texts a host writes in are judged when the next edit of the field begins: one with a digit
+  // gives way to the last accepted text, a name with a blank (the meter's) is edited on.
   panel.lastNameTextfield().setStringValue("Bad1");
   EXPECT_FALSE(panel.isValidate());
   type(panel.lastNameTextfield(), "x");
-  EXPECT_EQ(panel.lastNameTextfield().stringValue(), "L\xC3\xA9onONeil");
+  EXPECT_EQ(panel.lastNameTextfield().stringValue(), " L\xC3\xA9onONeil  van ");
+  type(panel.middleNameTextfield(), "");
+  panel.lastNameTextfield().setStringValue("Van der");
+  EXPECT_TRUE(panel.isValidate());
+  type(panel.lastNameTextfield(), " Berg");
+  EXPECT_EQ(panel.lastNameTextfield().stringValue(), "Van der Berg");
   // The large panel leaves the report settings alone while typing.
   EXPECT_EQ(CReportSettingVO::Instance().getName()->getFirstName(), "");
 }
@@ -124,8 +133,9 @@ TEST_F(NameModuleTest, TheStateSwitchFollowsWhatIsEntered) {
   }
   // The small panel pushes each accepted edit into the report settings.
   panel.setNameModuleState(3);
-  type(panel.firstNameTextfield(), "Eva");
-  EXPECT_EQ(CReportSettingVO::Instance().getName()->getFirstName(), "Eva");
+  type(panel.firstNameTextfield(), "Jonas");
+  type(panel.firstNameTextfield(), " Ann");
+  EXPECT_EQ(CReportSettingVO::Instance().getName()->getFirstName(), "Jonas Ann");
   panel.setNameModuleState(6);
   EXPECT_EQ(panel.nameModuleState(), 6u);
   EXPECT_TRUE(panel.bEditMode()) << "an unknown state changes nothing";

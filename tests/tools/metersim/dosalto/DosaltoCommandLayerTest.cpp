@@ -112,6 +112,7 @@ TEST(DosaltoCommandLayerTest, SetCommandsChangeWhatLaterQueriesAnswer) {
       {"$date,12,31,27", "$date?", {"12,31,27"}},
       {"$time,0,59", "$time?", {"0,59"}},
       {"$ptname,Eva,Lund,K", "$ptname?", {"Eva,Lund,K"}},
+      {"$ptname,Mary  Ann , Van der Berg,K", "$ptname?", {"Mary  Ann , Van der Berg,K"}},
       {"$ptid,NEW-1", "$ptid?", {"NEW-1"}},
       {"$lang,4", "$lang?", {"4"}},
       {"$inslog,0,1", "$inslog?", {"0,1"}},

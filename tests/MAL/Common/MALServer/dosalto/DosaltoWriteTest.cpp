@@ -236,6 +236,39 @@ TEST_F(WriteTest, TagLanguageFifteenTakesTheMeterLanguage) {
   }
 }
 
+// A name goes to the meter with its blanks as they are; the next read gives back the blanks inside
+// and at the end of each text, and drops those before it (the reply's texts are read from their
+// first character that is not a blank).
+TEST_F(WriteTest, ANamesBlanksReachTheMeterAndTheNextReadKeepsThoseInside) {
+  struct Case {
+    const char *first, *last, *middle;
+    const char* command;
+    const char *readFirst, *readLast, *readMiddle;
+  };
+  for (const Case& c : {Case{"Mary Ann", "Van der Berg", "A", "$ptname,Mary Ann,Van der Berg,A", "Mary Ann", "Van der Berg", "A"},
+                        Case{"Mary  Ann ", "Berg ", "", "$ptname,Mary  Ann ,Berg ,", "Mary  Ann ", "Berg ", ""},
+                        Case{" Mary", "  Berg", " ", "$ptname, Mary,  Berg, ", "Mary", "Berg", ""}}) {
+    SCOPED_TRACE(c.command);
+    auto s = std::make_unique<MeterSecond>(*data()->meterSecond);
+    s->changeMask = kSecondChangePatientName;
+    strcpy(s->firstName, c.first);
+    strcpy(s->lastName, c.last);
+    strcpy(s->middleName, c.middle);
+    std::vector<uint8_t> records;
+    append(records, *s);
+    mark = received().size();
+    EXPECT_EQ(std::vector<bool>{true}, write(records, 1).value_or(std::vector<bool>{}));
+    EXPECT_EQ(std::vector<std::string>{c.command}, sent());
+    EXPECT_EQ(c.first, model().firstName);
+    EXPECT_EQ(c.last, model().lastName);
+    EXPECT_EQ(c.middle, model().middleName);
+    ASSERT_EQ(std::vector<bool>{true}, readMeter());
+    EXPECT_STREQ(c.readFirst, data()->meterSecond->firstName);
+    EXPECT_STREQ(c.readLast, data()->meterSecond->lastName);
+    EXPECT_STREQ(c.readMiddle, data()->meterSecond->middleName);
+  }
+}
+
 TEST_F(WriteTest, AFailedCommandFailsTheWholeWrite) {
   struct Case {
     const char* name;

@@ -1,0 +1,371 @@
+// The patient's name on the reports with the real program on an X server of the test's own,
+// driven only through clicks and keys (xdotool) at the places its control map names, against
+// devhubd and a simulated meter (Maria E Lindqvist, ID PT-20451); the saved PDF read with poppler
+// and the printed pages taken from a CUPS queue of the test's own.
+//  - The hide box ticked by a click alone keeps the name and the ID off the saved and the printed
+//    pages (the initials only), is still ticked after Modify and after a visit to the Report Set
+//    screen, and the preferences file written there holds the name the person saw with the tick.
+//  - The same box on the guided set-up's name step.
+//  - A refused switch of mode (an end date after today) leaves both tabs and the View menu on
+//    Reports, and the next click on the Meter tab switches.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DevhubdServer.h"
+#include "DosaltoSimMeter.h"
+#include "EndToEndRoot.h"
+#include "PrivateCups.h"
+#include "RequiredTools.h"
+#include "ScreenDriver.h"
+#include "VantrelBuildPaths.h"
+
+using namespace vantrel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
+const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
+const std::string kMainWindow = "Vantrel Obrixa";
+const std::string kPrinter = "Ward";
+const std::string kHideBox = "Do not show the name and ID on reports. Only the initials are printed.";
+const std::string kNameHeading = "Patient name on reports";
+// What the meter's patient must not show on a page once the box is ticked.
+const std::vector<std::string> kWholeNameAndId = {"Maria", "Lindqvist", "PT-20451", "ID#"};
+// Another patient's name kept in the report preferences, not hidden; a snapshot.
+const std::string kOtherPatientsPreferences =
+    "Anna\tB\tSvensson\tID9\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t65\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The first record of a report preferences file (the patient), without its CR LF.
+std::string nameRecord(const fs::path& path) {
+  std::string record = readFile(path);
+  record = record.substr(0, record.find("\r\n"));
+  return record;
+}
+
+// The initials M E L: the side column's letters come out of poppler with or without blanks.
+bool showsInitials(const std::string& text) {
+  std::string letters = text;
+  std::erase_if(letters, [](char c) { return c == ' '; });
+  return letters.find("MEL") != std::string::npos;
+}
+
+class PatientNameEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/pdfinfo", "/usr/bin/pdftotext"}));
+    std::string error;
+    ASSERT_TRUE(screen_.startDisplay(error)) << error;
+    root_ = server_.root();
+  }
+
+  void TearDown() override {
+    if (HasFailure() && !layout_.artefacts.empty()) {
+      shoot("failure");
+      std::error_code ignored;
+      fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(root_ / "program.log", layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
+      if (cups_) std::ofstream(layout_.artefacts / "cupsd.log") << cups_->log();
+    }
+    program_.reset();
+    if (meter_) meter_->quit();
+    if (server_.running()) {
+      EXPECT_EQ(0, server_.stop()) << server_.log();
+    }
+    if (cups_) cups_->stop();
+    unsetenv("VANTREL_USB_BUS");
+  }
+
+  // Lays out the root with a meter in mmol/L or mg/dL, the report preferences `preferences`
+  // (none when empty) and, with `printer`, a CUPS queue; starts devhubd, the meter and the
+  // program, and waits until the meter has been read.
+  void start(bool mmol, const std::string& preferences, bool printer) {
+    if (printer) {
+      ASSERT_TRUE(PrivateCups::available());
+      cups_ = std::make_unique<PrivateCups>();
+      std::string error;
+      ASSERT_TRUE(cups_->start(error)) << error;
+      ASSERT_TRUE(cups_->addQueue(kPrinter, true, error)) << error;
+    }
+    ASSERT_NO_FATAL_FAILURE(layout_.layOut(root_, screen_, {"tmp", "Applications/Vantrel Obrixa"},
+                                           [mmol](DosaltoMeterModel& meter) { meter.glucoseUnits = mmol ? 0 : 1; }));
+    if (!preferences.empty()) {
+      std::ofstream(preferencesFile(), std::ios::binary) << preferences;
+      fs::permissions(preferencesFile(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    std::ofstream(root_ / "Library/Preferences/com.merinth.mal.dosalto", std::ios::binary) << "readMeter 1\r\n";
+    ASSERT_TRUE(server_.start({"-p", std::to_string(DevhubdServer::freePort())})) << server_.log();
+    meter_ = std::make_unique<DosaltoSimMeter>();
+    ASSERT_TRUE(meter_->start(layout_.bus.string(), "meter1", layout_.scenario.string())) << meter_->output();
+    program_ = std::make_unique<ChildProcess>();
+    // Its output goes to a file: a pipe nobody reads would stop it once full.
+    ASSERT_TRUE(program_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", kProgram, (root_ / "program.log").string()},
+                                {{"VANTREL_ROOT", root_.string()},
+                                 {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
+                                 {"VANTREL_CONTROL_MAP", screen_.mapFile()},
+                                 {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
+                                 {"HOME", (root_ / "home").string()},
+                                 {"TMPDIR", (root_ / "tmp").string()},
+                                 {"CUPS_SERVER", cups_ ? cups_->server() : std::string("/nonexistent")},
+                                 {"NO_AT_BRIDGE", "1"}}));
+    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
+        << "the program shows no main window: " << readFile(root_ / "program.log");
+    ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
+  }
+
+  fs::path preferencesFile() const { return root_ / "Applications/Vantrel Obrixa/Reportsettting.mrx"; }
+
+  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name; }
+
+  void clickText(const std::string& text, const std::string& type = "") {
+    auto control = screen_.waitForText(text, type, kWaitMs);
+    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
+    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
+  }
+
+  // An item of the side panel (a label of the navigation, narrower than the screen's own texts).
+  void clickSideItem(const std::string& text) {
+    auto item = screen_.waitFor([&](const ScreenControl& c) { return c.text == text && c.width < 300 && c.type != "CustomButton"; }, kWaitMs);
+    ASSERT_TRUE(item) << "no side item " << text;
+    ASSERT_TRUE(screen_.click(*item)) << screen_.lastOutput();
+  }
+
+  // The mode tab showing `text` ("Meter", "Reports").
+  std::optional<ScreenControl> tab(const std::string& text) { return screen_.waitForText(text, "kit::Button", kWaitMs); }
+
+  void toCreateReports() {
+    ASSERT_NO_FATAL_FAILURE(clickText("Reports", "kit::Button"));
+    ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs)) << "no create reports screen";
+    ASSERT_TRUE(screen_.waitForText("Lindqvist", "CustomTextField", kWaitMs)) << "the screen shows the meter's patient";
+  }
+
+  // The hide box once it shows in `state` ("checked" or ""); false when it does not within the deadline.
+  bool hideBoxIs(const std::string& state) {
+    return screen_.waitFor([&](const ScreenControl& c) { return c.type == "MyCheckBox" && c.text == kHideBox && c.state == state; },
+                           kWaitMs)
+        .has_value();
+  }
+  void clickHideBox(const std::string& after) {
+    auto box = screen_.waitForText(kHideBox, "MyCheckBox", kWaitMs);
+    ASSERT_TRUE(box) << "no hide box";
+    ASSERT_TRUE(screen_.click(*box, 10, box->height / 2)) << screen_.lastOutput();
+    ASSERT_TRUE(hideBoxIs(after)) << "the box is not " << (after.empty() ? "cleared" : after);
+  }
+
+  // The text of a PDF file once poppler reads it, kept as an artefact.
+  std::string pdfText(const fs::path& pdf, const std::string& kept) {
+    std::string info;
+    EXPECT_TRUE(screen_.waitUntil([&] { return ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info) == 0; }, kWaitMs))
+        << "no readable PDF at " << pdf << ": " << info;
+    std::error_code ignored;
+    fs::copy_file(pdf, layout_.artefacts / (kept + ".pdf"), fs::copy_options::overwrite_existing, ignored);
+    std::string text;
+    EXPECT_EQ(0, ChildProcess::run("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, {}, text));
+    return text;
+  }
+
+  // Save in the viewer, through the file panel; the saved file's text.
+  std::string saveFromViewer(const std::string& name) {
+    const fs::path pdf = root_ / "home" / (name + ".pdf");
+    clickText("Save", "CustomButton");
+    std::vector<unsigned long> panels;
+    EXPECT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled("^Save$")).empty(); }, kWaitMs)) << "no save panel";
+    EXPECT_TRUE(screen_.answerFilePanel("^Save$", pdf.string(), kWaitMs)) << "the save panel stays";
+    return pdfText(pdf, name);
+  }
+
+  // Print on Create Reports, through the print dialog (its Print key); the printed pages' text.
+  std::string printFromCreateReports(const std::string& name) {
+    const int jobs = cups_->completedJobs(kPrinter);
+    clickText("Print", "CustomButton");
+    std::vector<unsigned long> dialogs;
+    EXPECT_TRUE(screen_.waitUntil([&] { return !(dialogs = screen_.windowsTitled("^Print$")).empty(); }, kWaitMs)) << "no print dialog";
+    if (dialogs.empty()) return "";
+    shoot(name + "-dialog");
+    EXPECT_TRUE(screen_.waitUntil([&] {
+      screen_.focus(dialogs.front());
+      screen_.key("alt+p");
+      return screen_.waitUntil([&] { return screen_.windowsTitled("^Print$").empty(); }, 10000);
+    }, kWaitMs)) << "the print dialog stays";
+    EXPECT_TRUE(screen_.waitUntil([&] { return cups_->completedJobs(kPrinter) > jobs; }, kWaitMs)) << cups_->log();
+    return pdfText(cups_->outputOf(kPrinter), name);
+  }
+
+  void expectInitialsOnly(const std::string& text, const std::string& where) {
+    EXPECT_TRUE(showsInitials(text)) << where << ":\n" << text;
+    for (const std::string& part : kWholeNameAndId) EXPECT_EQ(text.find(part), std::string::npos) << where << " shows " << part;
+  }
+
+  // The View menu's check marks (meter, report) as the open menu shows them; the menu is closed
+  // again. Opening it comes after every click given before, so what it shows follows them.
+  std::pair<bool, bool> viewMenuChecks(const std::string& picture) {
+    auto meterItem = screen_.openMenu("View", "Meter Mode", kWaitMs);
+    auto reportItem = screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Report Mode"; }, kWaitMs);
+    EXPECT_TRUE(meterItem && reportItem) << "no View menu";
+    shoot(picture);
+    screen_.key("Escape");
+    EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.waitFor([](const ScreenControl& c) { return c.kind == "menu" && c.text == "Meter Mode"; }, 0); }, kWaitMs))
+        << "the View menu stays open";
+    return {meterItem && meterItem->checked, reportItem && reportItem->checked};
+  }
+
+  ScreenDriver screen_;
+  std::unique_ptr<PrivateCups> cups_;
+  DevhubdServer server_;
+  fs::path root_;
+  EndToEndRoot layout_;
+  std::unique_ptr<DosaltoSimMeter> meter_;
+  std::unique_ptr<ChildProcess> program_;
+};
+
+class HideBoxOnCreateReports : public PatientNameEndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HideBoxOnCreateReports, AClickKeepsNameAndIdOffSavedAndPrintedPagesAndTheFileHoldsWhatWasShown) {
+  ASSERT_NO_FATAL_FAILURE(start(GetParam(), kOtherPatientsPreferences, true));
+  ASSERT_NO_FATAL_FAILURE(toCreateReports());
+  ASSERT_TRUE(hideBoxIs("")) << "another patient's name was stored, not hidden";
+  ASSERT_NO_FATAL_FAILURE(clickHideBox("checked"));
+  shoot("1-ticked");
+
+  // On screen and saved: the initials, no name, no ID.
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
+  shoot("2-viewer");
+  expectInitialsOnly(saveFromViewer("2-saved"), "the saved PDF");
+
+  // Modify: still ticked; printed: the initials only.
+  ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs));
+  EXPECT_TRUE(hideBoxIs("checked")) << "the tick is lost after Modify";
+  shoot("3-after-modify");
+  expectInitialsOnly(printFromCreateReports("3-printed"), "the printed pages");
+
+  // The Report Set screen: a report chosen there writes the preferences file with the meter's
+  // name and the tick, as Create Reports showed them.
+  ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(clickSideItem("Report Set-up"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find(kNameHeading, "CustomLabel"); }, kWaitMs)) << "Create Reports stays";
+  ASSERT_TRUE(screen_.chooseReport("Logbook", true, kWaitMs)) << screen_.lastOutput();
+  shoot("4-report-set");
+  const std::string expected = "Maria\tE\tLindqvist\tPT-20451\t1\t";
+  EXPECT_TRUE(screen_.waitUntil([&] { return nameRecord(preferencesFile()) == expected; }, kWaitMs))
+      << "the file holds " << nameRecord(preferencesFile());
+
+  // Back on Create Reports the box is still ticked.
+  ASSERT_NO_FATAL_FAILURE(clickSideItem("Create Reports"));
+  ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs));
+  EXPECT_TRUE(hideBoxIs("checked")) << "the tick is lost after the Report Set screen";
+  shoot("5-back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, HideBoxOnCreateReports, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "mmol" : "mgdl"; });
+
+// Without report preferences Create Reports offers the guided set-up; the box ticked on its name
+// step is written with the name, and Create Reports and the pages follow it.
+TEST_F(PatientNameEndToEnd, TheGuidedNameStepsHideBoxReachesTheFileCreateReportsAndThePages) {
+  ASSERT_NO_FATAL_FAILURE(start(false, "", false));
+  ASSERT_NO_FATAL_FAILURE(toCreateReports());
+  ASSERT_NO_FATAL_FAILURE(clickText("Guided Set-up", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Confirm the patient's name", "", kWaitMs)) << "no name step";
+  ASSERT_TRUE(hideBoxIs(""));
+  ASSERT_NO_FATAL_FAILURE(clickHideBox("checked"));
+  shoot("1-name-step");
+  ASSERT_NO_FATAL_FAILURE(clickText("Next", "CustomButton"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("Confirm the patient's name"); }, kWaitMs)) << "Next did not go on";
+  ASSERT_NO_FATAL_FAILURE(clickText("Exit Setup", "CustomButton"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return nameRecord(preferencesFile()) == "Maria\tE\tLindqvist\tPT-20451\t1\t"; }, kWaitMs))
+      << "the file holds " << nameRecord(preferencesFile());
+
+  ASSERT_NO_FATAL_FAILURE(clickSideItem("Create Reports"));
+  ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs));
+  EXPECT_TRUE(hideBoxIs("checked")) << "Create Reports does not show the choice of the set-up";
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
+  expectInitialsOnly(saveFromViewer("2-saved"), "the saved PDF");
+}
+
+// An end date after today: the Meter tab and View, Meter Mode are refused, and both tabs and the
+// View menu stay on Reports; mended, the next click on the Meter tab switches, and the Reports
+// tab switches back.
+TEST_F(PatientNameEndToEnd, ARefusedSwitchLeavesBothTabsAndTheViewMenuOnReportsAndTheNextClickSwitches) {
+  ASSERT_NO_FATAL_FAILURE(start(false, kOtherPatientsPreferences, false));
+  ASSERT_NO_FATAL_FAILURE(toCreateReports());
+  const auto tabsShow = [&](const std::string& meter, const std::string& reports) {
+    return screen_.waitUntil([&] {
+      auto m = screen_.find("Meter", "kit::Button");
+      auto r = screen_.find("Reports", "kit::Button");
+      return m && r && m->state == meter && r->state == reports;
+    }, kWaitMs);
+  };
+  ASSERT_TRUE(tabsShow("", "selected"));
+
+  // A custom range whose end is a year after today.
+  auto list = screen_.waitFor([](const ScreenControl& c) { return c.text == "Last 2 weeks" && c.type == "CustomComboBox"; }, kWaitMs);
+  ASSERT_TRUE(list) << "no time frame list";
+  ASSERT_TRUE(screen_.waitUntil([&] {
+    if (screen_.find("Custom date range", "CustomComboBox")) return true;
+    auto row = screen_.waitFor([](const ScreenControl& c) { return c.type == "kit::ComboList::Row" && c.text == "Custom date range"; }, 0);
+    if (row) screen_.click(*row); else screen_.click(*list);
+    return screen_.waitForText("Custom date range", "CustomComboBox", 5000).has_value();
+  }, kWaitMs)) << "the custom range is not chosen";
+  const std::regex dateText("([0-9]+)/([0-9]+)/([0-9]{4})");
+  const auto dates = screen_.all([&](const ScreenControl& c) { return c.type == "CustomTextField" && std::regex_match(c.text, dateText); });
+  ASSERT_EQ(dates.size(), 2u) << "the two date fields";
+  const ScreenControl end = dates[0].x > dates[1].x ? dates[0] : dates[1];
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(end.text, m, dateText));
+  const std::string later = m[1].str() + "/" + m[2].str() + "/" + std::to_string(std::stoi(m[3].str()) + 1);
+  ASSERT_TRUE(screen_.typeOver(end.text, later, kWaitMs)) << screen_.lastOutput();
+  ASSERT_TRUE(screen_.waitForText("The end date cannot be later than today.", "", kWaitMs)) << "no alert";
+  shoot("1-end-after-today");
+
+  // Refused, by the tab and by the menu.
+  auto meterTab = tab("Meter");
+  ASSERT_TRUE(meterTab);
+  ASSERT_TRUE(screen_.click(*meterTab)) << screen_.lastOutput();
+  EXPECT_EQ(viewMenuChecks("2-view-menu-after-tab"), std::make_pair(false, true)) << "the View menu's check moved";
+  EXPECT_TRUE(tabsShow("", "selected")) << "the tabs show the refused mode";
+  EXPECT_TRUE(screen_.find(kNameHeading, "CustomLabel")) << "the screen was left";
+  auto meterMode = screen_.openMenu("View", "Meter Mode", kWaitMs);
+  ASSERT_TRUE(meterMode) << "no View, Meter Mode";
+  ASSERT_TRUE(screen_.click(*meterMode)) << screen_.lastOutput();
+  EXPECT_EQ(viewMenuChecks("3-view-menu-after-item"), std::make_pair(false, true));
+  EXPECT_TRUE(tabsShow("", "selected"));
+  EXPECT_TRUE(screen_.find(kNameHeading, "CustomLabel"));
+  shoot("3-refused");
+
+  // Mended: the next click on the Meter tab switches, and the Reports tab back.
+  ASSERT_TRUE(screen_.typeOver(later, end.text, kWaitMs)) << screen_.lastOutput();
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("The end date cannot be later than today."); }, kWaitMs));
+  ASSERT_TRUE(screen_.click(*tab("Meter"))) << screen_.lastOutput();
+  EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.find(kNameHeading, "CustomLabel"); }, kWaitMs)) << "the Meter tab did not switch";
+  EXPECT_TRUE(tabsShow("selected", ""));
+  EXPECT_EQ(viewMenuChecks("4-view-menu-meter"), std::make_pair(true, false));
+  shoot("4-meter-mode");
+  ASSERT_TRUE(screen_.click(*tab("Reports"))) << screen_.lastOutput();
+  EXPECT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs)) << "the Reports tab did not switch";
+  EXPECT_TRUE(tabsShow("", "selected"));
+  EXPECT_EQ(viewMenuChecks("5-view-menu-reports"), std::make_pair(false, true));
+}
+
+}  // namespace
