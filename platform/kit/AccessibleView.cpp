@@ -35,6 +35,7 @@ struct ViewData {
   unsigned states = 0;
   double value = 0;
   std::string description;  // a table's column description, as last asked
+  std::string ownDescription;  // the view's description, as last asked
 };
 
 // The accessible objects of one window's views, each held once (one reference per entry).
@@ -132,7 +133,7 @@ bool isElement(gpointer object) { return viewDataOf(object)->element >= 0; }
 // The exposed views below `view`: its subviews with a role, and those of subviews without one.
 void collectExposed(View& view, std::vector<View*>& out) {
   for (const auto& sub : view.subviews()) {
-    if (sub->isHidden()) continue;
+    if (sub->isHidden() || sub->isAccessibilityHidden()) continue;
     if (sub->accessibilityRole() != AccessibilityRole::None) {
       out.push_back(sub.get());
     } else {
@@ -349,6 +350,14 @@ const gchar* viewGetName(AtkObject* object) {
   ViewData* data = viewDataOf(object);
   if (view) data->name = currentName(object, *view);
   return data->name.c_str();
+}
+
+// A view's description (an element has none).
+const gchar* viewGetDescription(AtkObject* object) {
+  auto view = viewOf(object);
+  ViewData* data = viewDataOf(object);
+  data->ownDescription = view && !isElement(object) ? view->accessibilityDescription() : std::string();
+  return data->ownDescription.c_str();
 }
 
 AtkRole viewGetRole(AtkObject* object) {
@@ -846,6 +855,7 @@ static void kit_view_accessible_class_init(KitViewAccessibleClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = kit_view_accessible_finalize;
   AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
   atk->get_name = kit::viewGetName;
+  atk->get_description = kit::viewGetDescription;
   atk->get_role = kit::viewGetRole;
   atk->get_n_children = kit::viewGetNChildren;
   atk->ref_child = kit::viewRefChild;

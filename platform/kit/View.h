@@ -77,9 +77,17 @@ class View : public std::enable_shared_from_this<View> {
   // ---- assistive technology
   virtual AccessibilityRole accessibilityRole() const { return accessibilityRole_; }
   void setAccessibilityRole(AccessibilityRole role) { accessibilityRole_ = role; }
+  // A view that only decorates (a plate drawn under a text) is no object of assistive tools,
+  // whatever its role; nor are its subviews.
+  bool isAccessibilityHidden() const { return accessibilityHidden_; }
+  void setAccessibilityHidden(bool hidden) { accessibilityHidden_ = hidden; }
   // The name a screen reader says: the one set, else the view's own text (ControlMap::textOf).
   const std::string& accessibilityLabel() const { return accessibilityLabel_; }
   void setAccessibilityLabel(const std::string& label) { accessibilityLabel_ = label; }
+  // What a screen reader says after the name when asked for more (the paragraph that explains a
+  // field); empty for none.
+  const std::string& accessibilityDescription() const { return accessibilityDescription_; }
+  void setAccessibilityDescription(const std::string& description) { accessibilityDescription_ = description; }
   // The default action a screen reader invokes (a click); false when the view has none.
   virtual bool accessibilityPress() { return false; }
   // The parts it shows as children of their own, in reading order; kept current by the view's
@@ -236,7 +244,9 @@ class View : public std::enable_shared_from_this<View> {
   std::vector<CursorRect> cursorRects_;
   std::unique_ptr<DrawingCache> drawingCache_;
   AccessibilityRole accessibilityRole_ = AccessibilityRole::None;
+  bool accessibilityHidden_ = false;
   std::string accessibilityLabel_;
+  std::string accessibilityDescription_;
 };
 
 }  // namespace kit

@@ -19,6 +19,9 @@ CMRXDate mrxDate(const kit::CalendarDate& d) { return CMRXDate(d.month, d.day, d
 const kit::Color kCustomLine = rgb255(1, 134, 203);
 // What screen readers call the dates and their calendar buttons.
 constexpr int kStartDateName = 1108, kEndDateName = 1308, kStartCalendarName = 2803, kEndCalendarName = 2804;
+// The list is called by what it chooses: its label's words are also the Time Frame screen's
+// navigation item's.
+constexpr int kTimeFrameName = 9784;
 constexpr double kCalendarSize = 150;
 
 }  // namespace
@@ -44,6 +47,7 @@ CalenderComponent::CalenderComponent(const kit::Rect& frame, bool mode)
 
   timeFrameComboBox_ = std::make_shared<CustomComboBox>(kit::Rect{titleWidth, mode_ ? 100.0 : 20.0, twenty + 280, 35});
   timeFrameComboBox_->comboBoxCell().setBMakeDirty(false);
+  timeFrameComboBox_->setAccessibilityLabel(screen::text(kTimeFrameName));
   timeFrameComboBox_->addItems(dataSourceArray_);
   timeFrameComboBox_->setAction([this](kit::Control&) { comboBoxAction(); });
   calenderControllCustomBox_->addSubview(timeFrameComboBox_);

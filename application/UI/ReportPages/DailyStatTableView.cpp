@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "CBaseTransfrmr.h"
+#include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
@@ -182,12 +183,13 @@ void DailyStatTableView::render(cairo_t* cr) {
   const CMRXDate start(m_nStMonth, m_nStDay, m_nStyear), end(m_nEndMonth, m_nEndDay, m_nEndyear);
   const bool twoDays = m_bIsLegacy && start.Compare(end) != 0;
   cairo_save(cr);
-  renderBlock(cr, 0, DailyStatDay(start));
-  if (twoDays) renderBlock(cr, 1, DailyStatDay(end));
+  renderBlock(cr, 0, start);
+  if (twoDays) renderBlock(cr, 1, end);
   cairo_restore(cr);
 }
 
-void DailyStatTableView::renderBlock(cairo_t* cr, int block, const DailyStatDay& day) {
+void DailyStatTableView::renderBlock(cairo_t* cr, int block, const CMRXDate& date) {
+  const DailyStatDay day(date);
   const bool pdf = m_bDSTPDFflag;
   if (m_bIsLegacy && block == 0) drawLegacyLists(cr);
   if (m_bIsLegacy) dbWidth = pdf ? 607 : 748;
@@ -208,11 +210,11 @@ void DailyStatTableView::renderBlock(cairo_t* cr, int block, const DailyStatDay&
   if (m_nTableNo >= 2) nextTable_ = range.next;
   if (m_bIsLegacy) return;  // a legacy meter's tables are its reading lists
   const float gx = static_cast<float>(left * 0.79), gy = static_cast<float>(*m_dbYValue * 0.93);
-  drawGrids(cr, day, range, cw, gx, gy);
+  drawGrids(cr, date, day, range, cw, gx, gy);
 }
 
-void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const TableRange& range, double cw,
-                                   double gx, double gy) {
+void DailyStatTableView::drawGrids(cairo_t* cr, const CMRXDate& date, const DailyStatDay& day, const TableRange& range,
+                                   double cw, double gx, double gy) {
   const bool pdf = m_bDSTPDFflag, bw = m_bDSTBWFlag;
   const bool withTotals = range.count <= kMostWithTotals;
   const std::vector<Row> shown = rows();
@@ -221,10 +223,14 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
   const double bodySize = pdf ? 8 : 10;
 
   // Header row: the times of the points, framed by the row-label and the totals headings. It
-  // heads the table of the rows below it, for assistive tools: "Daily Statistics: Time of day".
-  constexpr int kReportTitle = 1071, kPartTitle = 1211;
-  PageText::Grid grid(reportpage::tableName(kReportTitle, reportpage::text(kPartTitle)));
+  // heads the table of the rows below it, for assistive tools, called by the report and the day
+  // ("Daily Statistics: Dec 04, 2026"): the labels, a column per point, and with the totals their
+  // labels and figures, both under "Totals".
+  constexpr int kReportTitle = 1071;
   const int columns = range.count + (withTotals ? 2 : 1);
+  const int pointColumn = 1, totalLabelColumn = 1 + range.count, totalColumn = 2 + range.count;
+  PageText::Table table(reportpage::tableName(kReportTitle, DateFormatUtil().longDateFormatWithMonthShortNameFirst(date)),
+                        range.count + (withTotals ? 3 : 1));
   {
     auto header = plainGrid(1, columns, {gx, gy}, cw, headerHeight, 0, pdf ? 9 : 10);
     Cells widths{}, heights{};
@@ -253,8 +259,11 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
     header->setAlternateColor(false);
     header->setWidth(7);
     header->setBisHeaderDailyStat(true);
+    PageText::Place headings(table, [&](int, int c) {
+      if (withTotals && c == columns - 1) return PageText::Place::Spots{{0, totalLabelColumn}, {0, totalColumn}};
+      return PageText::Place::Spots{{0, c}};
+    });
     header->Render(cr);
-    PageText::headerDone();
   }
 
   // Notes are wrapped in their cells, measured in the font they are drawn in; their row (the
@@ -273,8 +282,9 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
 
   const double bodyTop = gy + headerHeight;
   BaseTable::Point bottom{gx, bodyTop};
+  // A grid of the body, its cells from the table's row 1 and column `firstColumn` on.
   const auto body = [&](int columnsOf, BaseTable::Point at, double w, int border, int lastBorder, bool centred,
-                        const auto& textOf) {
+                        int firstColumn, const auto& textOf) {
     auto grid = plainGrid(nRows, columnsOf, at, w, kRowHeight, border, bodySize);
     grid->setCellHeightVariable(true);
     grid->setCellHeightArray(heights);
@@ -287,20 +297,24 @@ void DailyStatTableView::drawGrids(cairo_t* cr, const DailyStatDay& day, const T
     grid->setCellData(texts);
     grid->setIsCenter(centred);
     grid->setAlternateColor(true);
+    PageText::Place place(table, 1, firstColumn);
     grid->Render(cr);
     if (columnsOf > 0) grid->getCordinates(&bottom);
   };
-  body(1, {gx, bodyTop}, 2 * cw, 10, 10, false, [](const Row& row, int) { return row.label; });
-  body(range.count, {gx + 2 * cw, bodyTop}, cw, 1, 10, true, [&](const Row& row, int c) {
+  body(1, {gx, bodyTop}, 2 * cw, 10, 10, false, 0, [](const Row& row, int) { return row.label; });
+  body(range.count, {gx + 2 * cw, bodyTop}, cw, 1, 10, true, pointColumn, [&](const Row& row, int c) {
     return row.kind == -2 ? std::string() : cellText(row, day, range.first + c);
   });
-  drawNoteLines(cr, noteLines, {gx + 2 * cw, bodyTop + notesRow * kRowHeight}, cw, notesHeight, bodySize);
+  {
+    PageText::Place notes(table, 1 + notesRow, pointColumn);
+    drawNoteLines(cr, noteLines, {gx + 2 * cw, bodyTop + notesRow * kRowHeight}, cw, notesHeight, bodySize);
+  }
   if (withTotals) {
     const double totalsX = gx + 2 * cw + range.count * cw;
-    body(1, {totalsX, bodyTop}, 1.8 * cw, 1, 1, false, [&](const Row& row, int) {
+    body(1, {totalsX, bodyTop}, 1.8 * cw, 1, 1, false, totalLabelColumn, [&](const Row& row, int) {
       return row.kind == DailyStatDay::Glucose ? "  " + text(2024) + formatInt(" (%d)", day.readingCount()) : row.label;
     });
-    body(1, {totalsX + 1.8 * cw, bodyTop}, 1.2 * cw, 3, 3, false,
+    body(1, {totalsX + 1.8 * cw, bodyTop}, 1.2 * cw, 3, 3, false, totalColumn,
          [&](const Row& row, int) { return totalText(row, day); });
   }
   // The closing line under the table.
@@ -321,6 +335,7 @@ void DailyStatTableView::drawNoteLines(cairo_t* cr, const std::vector<std::vecto
     // The lines centred in the cell, around the row's middle.
     const double first = rowTop.y + rowHeight / 2 - pitch * (static_cast<double>(lines[c].size()) - 1) / 2 + size * 0.35;
     const double left = rowTop.x + static_cast<double>(c) * cw;
+    PageText::GridCell cell(0, static_cast<int>(c));  // where the page places the notes' row
     for (size_t i = 0; i < lines[c].size(); ++i) {
       const double x = left + (cw - TextMeasurer::advance(cr, lines[c][i])) / 2;
       reportdraw::showText(cr, x, first + static_cast<double>(i) * pitch, lines[c][i]);

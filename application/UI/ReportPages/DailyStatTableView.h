@@ -67,9 +67,10 @@ class DailyStatTableView {
   std::string cellText(const Row& row, const DailyStatDay& day, int point) const;
   std::string totalText(const Row& row, const DailyStatDay& day) const;
 
-  void renderBlock(cairo_t* cr, int block, const DailyStatDay& day);
+  void renderBlock(cairo_t* cr, int block, const CMRXDate& date);
   void renderTimeTable(cairo_t* cr, BaseTable::Point origin, double periodX, double cellWidth);
-  void drawGrids(cairo_t* cr, const DailyStatDay& day, const TableRange& range, double cw, double gx, double gy);
+  void drawGrids(cairo_t* cr, const CMRXDate& date, const DailyStatDay& day, const TableRange& range, double cw, double gx,
+                 double gy);
   // Each cell's note lines, centred in its cell of a row whose top-left is `rowTop`.
   static void drawNoteLines(cairo_t* cr, const std::vector<std::vector<std::string>>& lines, BaseTable::Point rowTop,
                             double cw, double rowHeight, double size);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "BaseTableCells.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "Joined.h"
+#include "PageText.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
 #include "TextMeasurer.h"
@@ -15,6 +17,8 @@
 namespace {
 
 constexpr int kHours = 24;
+// A week's table for assistive tools: the days, the hours, the counts and the averages.
+constexpr int kCountColumn = 1 + kHours, kAverageColumn = 2 + kHours;
 constexpr double kRow = 18;
 const ReportColor kLineGrey = ReportColor::grey(0.5);
 
@@ -55,6 +59,18 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   const double y0 = dby;
   const bool mmol = reportpage::showsMmol();
 
+  // The week is a table to assistive tools, called by the report and the week's caption: the
+  // days' column headed by what the figures are and by the caption, the hours' columns (the hour
+  // each cell starts at; the scale's end mark is none), the counts' and the averages' columns
+  // under their heading; a row per day and ketone row, then the notes' row.
+  const DateFormatUtil dates;
+  const std::string weekName = GlobalVariableClass::labelled(text(2009) + std::to_string(week.number), ": ",
+                                                             dates.longDateFormatWithDayNameFirstNoYear(week.start)) +
+                               " - " + dates.longDateFormatWithDayNameFirst(week.last);
+  constexpr int kReportTitle = 1157;
+  PageText::Table table(reportpage::tableName(kReportTitle, weekName), 3 + kHours);
+  std::optional<PageText::Place> over;  // where the texts drawn now go in the table
+
   place(BaseTableObj, true, true, false);
   BaseTableCells heading(1, 1);
   heading.setWidth(50);
@@ -62,6 +78,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   heading.setFontSize(10);
   heading.setFill(ReportColor::white());
   heading.setText(0, 0, text(2018));
+  over.emplace(table, 0, 0);
   heading.drawAt(cr, BaseTableObj, x, y0);
   BaseTableCells unit(1, 1);
   unit.setWidth(95);
@@ -71,6 +88,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   unit.setTextColour(ReportColor::grey(0.4));
   unit.setText(0, 0, vantrel::joined("(", reportpage::unitText(), ")"));
   unit.drawAt(cr, BaseTableObj, x + 50, y0);
+  over.reset();
 
   BaseTableCells hours(1, kHours + 1);
   hours.setWidth(cw);
@@ -78,7 +96,9 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   hours.setFontSize(10);
   hours.setTextColour(ReportColor::grey(0.659));
   for (int h = 0; h <= kHours; ++h) hours.setText(0, h, LogBookFrame::hourLabel(h));
+  over.emplace(table, [](int, int h) { return h < kHours ? PageText::Place::Spots{{0, 1 + h}} : PageText::Place::Spots{}; });
   hours.drawAt(cr, BaseTableObj, xl, y0);
+  over.reset();
   BaseTableCells ticks(1, kHours);
   ticks.setWidth(cw);
   ticks.setHeight(3);
@@ -89,7 +109,6 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   // The week's caption and, over the count and average columns, their heading.
   const double yc = y0 + (pdf ? 16 : 18);
   const ReportColor captionColour = bw ? ReportColor::grey(125.0 / 255) : ReportColor{0.569, 0.749, 0.928};
-  const DateFormatUtil dates;
   place(BaseTableObj, false, false, false);
   BaseTableCells caption(1, 1);
   caption.setWidth(Wc);
@@ -97,11 +116,10 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   caption.setFontSize(11);
   caption.setFill(captionColour);
   caption.setTextColour(ReportColor::white());
-  caption.setText(0, 0, vantrel::joined(" ",
-                                        GlobalVariableClass::labelled(text(2009) + std::to_string(week.number), ": ",
-                                                                      dates.longDateFormatWithDayNameFirstNoYear(week.start)),
-                                        " - ", dates.longDateFormatWithDayNameFirst(week.last)));
+  caption.setText(0, 0, vantrel::joined(" ", weekName));
+  over.emplace(table, 0, 0);
   caption.drawAt(cr, BaseTableObj, x - 1, yc);
+  over.reset();
 
   const double countX = pdf ? Wc + 40 : Wc - 40;
   const double averageX = countX + cw + 30;
@@ -113,7 +131,9 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   const double headingWidth = pdf ? std::max(2 * cw + 12, textWidth) : textWidth;
   caption.setWidth(headingWidth);
   caption.setText(0, 0, countHeading);
+  over.emplace(table, [](int, int) { return PageText::Place::Spots{{0, kCountColumn}, {0, kAverageColumn}}; });
   caption.drawAt(cr, BaseTableObj, averageX + averageWidth - headingWidth, yc);
+  over.reset();
 
   // One row per day, a ketone row under a day with ketone readings.
   const double yr = yc + kRow;
@@ -170,16 +190,21 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
 
   place(BaseTableObj, false, false, true);
   shadeDays(BaseTableObj, week);
+  over.emplace(table, 1, 0);
   labels.drawAt(cr, BaseTableObj, x, yr);
   place(BaseTableObj, true, true, true);
   shadeDays(BaseTableObj, week);
+  over.emplace(table, 1, 1);
   const double yn = grid.drawAt(cr, BaseTableObj, pdf ? g0 + 5 : g0, yr);
   place(BaseTableObj, true, false, true);
   shadeDays(BaseTableObj, week);
+  over.emplace(table, 1, kCountColumn);
   counts.drawAt(cr, BaseTableObj, countX, yr);
   place(BaseTableObj, true, true, true);
   shadeDays(BaseTableObj, week);
+  over.emplace(table, 1, kAverageColumn);
   averages.drawAt(cr, BaseTableObj, averageX, yr);
+  over.reset();
 
   // The notes row: older meters keep no notes, so it stays empty.
   const double xe = pdf ? g0 + std::round(kHours * cw) + 2 * cw + 39 : g0 + x + 26 * cw + 19;
@@ -195,7 +220,13 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   notes.setBorder(1);
   notes.setFontSize(10);
   notes.setText(0, 0, vantrel::joined("  ", text(1515)));
+  // Its label's second cell is a blank line of the one notes row.
+  const int notesRow = 1 + rows;
+  over.emplace(table, [notesRow](int r, int) {
+    return r == 0 ? PageText::Place::Spots{{notesRow, 0}} : PageText::Place::Spots{};
+  });
   notes.drawAt(cr, BaseTableObj, x, yn);
+  over.reset();
   kLineGrey.apply(cr);
   cairo_set_line_width(cr, 0.5);
   cairo_move_to(cr, x, yn + 30);

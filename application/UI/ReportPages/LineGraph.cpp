@@ -84,21 +84,26 @@ void LineGraph::drawTable(cairo_t* cr, double x0) {
     return r.decimals < 0 ? reportpage::glucoseText(value) : reportpage::numberText(value, r.decimals);
   };
 
-  // The figures are a table to assistive tools: a row per figure, its 30 and 90 days' columns,
-  // called by the report and the figures' title.
-  constexpr int kReportTitle = 1276;
-  PageText::Grid grid(reportpage::tableName(kReportTitle, title()));
+  // The figures are a table to assistive tools, called by the report and the figures' title: a
+  // row per figure, a column of their names (headed by what they are, the page draws no heading
+  // there) and the 30 and 90 days' columns.
+  constexpr int kReportTitle = 1276, kFigureHeading = 9782;
+  PageText::Table table(reportpage::tableName(kReportTitle, title()), 3);
+  table.setHeading(0, text(kFigureHeading));
   textRender.setViewRect(contentViewRect[0], contentViewRect[1], W, H);
   const double headerSize = m_bPdf ? 9 : 11;
-  textRender.fnRenderText(cr, x0 - 0.025 * W + (shiftedLayout ? 10 : 0) + 0.365 * W, *dby + 0.07 * H, headerSize,
-                          headerSize, thirtyShift, ninetyShift,
-                          Snapshot_Info("", "30 " + days, "90 " + days), true, false);
-  PageText::headerDone();
+  {
+    PageText::Place headings(table, 0, 0);
+    textRender.fnRenderText(cr, x0 - 0.025 * W + (shiftedLayout ? 10 : 0) + 0.365 * W, *dby + 0.07 * H, headerSize,
+                            headerSize, thirtyShift, ninetyShift,
+                            Snapshot_Info("", "30 " + days, "90 " + days), true, false);
+  }
   *dby += step;
   const bool small = reportpage::layoutLanguage() == 2;
   for (int i = 0; i < 8; ++i) {
     const Row& r = rows[i];
     textRender.setViewRect(contentViewRect[0], contentViewRect[1], W, H);
+    PageText::Place row(table, 1 + i, 0);
     textRender.fnRenderText(cr, x0 + 0.365 * W, *dby + 0.07 * H, small ? 8 : 10, small ? 8 : 9, thirtyShift,
                             ninetyShift, Snapshot_Info(text(r.label), figure(r, 4, true), figure(r, 5, false)),
                             i == 7, false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ constexpr double kCaption = 28;     // the caption row of a day
 constexpr double kNoteLine = 19;    // a row of the notes label
 constexpr int kMaxNoteLines = 4;
 constexpr int kNotesPerRun = 3;     // notes placed one under the other before the lines start again
+// A day's table for assistive tools: the labels, the hours, the totals' labels and figures.
+constexpr int kLabelColumn = 0, kFirstHourColumn = 1, kTotalLabelColumn = 1 + kHours, kTotalColumn = 2 + kHours;
+constexpr int kDayColumns = 3 + kHours;
 const ReportColor kBlockGrey = ReportColor::grey(0.92);
 const ReportColor kLineGrey = ReportColor::grey(0.5);
 const ReportColor kNoteMarker{221.0 / 255, 100.0 / 255, 167.0 / 255};
@@ -104,18 +108,11 @@ void LogBookDayTables::render(cairo_t* cr, const LogBookFrame& frame, const CLog
   int noteLines = 2;
   bool emptyDay = false;
   const int days = figures ? figures->GetTotalDaysWithData() : 0;
-  {
-    // The hours and the days under them are one table to assistive tools, the hours its header,
-    // called "Logbook: Time of day".
-    constexpr int kReportTitle = 1157, kPartTitle = 1211;
-    PageText::Grid grid(reportpage::tableName(kReportTitle, reportpage::text(kPartTitle)));
-    drawHourScale(cr);
-    PageText::headerDone();
-    for (int day = firstDay; day < std::min(days, firstDay + count); ++day) {
-      if (!drawDay(cr, day, yc, noteLines)) {
-        emptyDay = true;
-        break;
-      }
+  drawHourScale(cr);
+  for (int day = firstDay; day < std::min(days, firstDay + count); ++day) {
+    if (!drawDay(cr, day, yc, noteLines)) {
+      emptyDay = true;
+      break;
     }
   }
   if (!emptyDay) {
@@ -145,6 +142,8 @@ void LogBookDayTables::drawHourScale(cairo_t* cr) {
   labels.setFontSize(11);
   labels.setTextColour(ReportColor::grey(0.659));
   for (int h = 0; h <= kHours; ++h) labels.setText(0, h, LogBookFrame::hourLabel(h));
+  // Each day's table is headed by the hours (and the marks are its columns' edges, not texts to read).
+  PageText::Unread marks;
   labels.drawAt(cr, BaseTableObj, xg - 7, y - 7.2);
 }
 
@@ -159,15 +158,26 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   // The caption: the date on blue (grey at the weekend), the totals heading at its right.
   const double month = t.at(d, 0), dayOfMonth = t.at(d, 1), year = t.at(d, 2);
   const bool isDate = month >= 0 && dayOfMonth >= 0 && year >= 0;  // false also for no number
-  std::string caption;
+  std::string dayName, caption;
   bool weekend = false;
   if (isDate) {
     const CMRXDate date(static_cast<int>(month), static_cast<int>(dayOfMonth), static_cast<int>(year));
     const DateFormatUtil dates;
-    caption = vantrel::joined(" ", dates.longDateFormatWithDayNameFirst(date));
+    dayName = dates.longDateFormatWithDayNameFirst(date);
+    caption = vantrel::joined(" ", dayName);
     int weekday = 0;
     dates.dayOfTheWeek(date, weekday);
     weekend = weekday == 0 || weekday == 6;
+  }
+  // The day is a table to assistive tools, called by the report and the day ("Logbook: Friday,
+  // December 04, 2026"): its caption heads the labels' column, the hours the hours' columns (the
+  // hour each cell starts at), "Totals" the totals' labels and figures; a row per row of figures
+  // and the notes' row.
+  std::optional<PageText::Table> table;
+  if (isDate) {
+    constexpr int kReportTitle = 1157;
+    table.emplace(reportpage::tableName(kReportTitle, dayName), kDayColumns);
+    for (int h = 0; h < kHours; ++h) table->setHeading(kFirstHourColumn + h, LogBookFrame::hourLabel(h));
   }
   ReportColor captionColour = bw ? ReportColor::grey(0.475) : ReportColor{0.569, 0.749, 0.898};
   if (weekend) captionColour = ReportColor::grey(bw ? 0.196 : 0.502);
@@ -179,7 +189,11 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   captionRow.setFill(captionColour);
   captionRow.setTextColour(ReportColor::white());
   captionRow.setText(0, 0, caption);
-  captionRow.drawAt(cr, BaseTableObj, x - 0.5, yc);
+  {
+    std::optional<PageText::Place> heading;
+    if (table) heading.emplace(*table, 0, kLabelColumn);
+    captionRow.drawAt(cr, BaseTableObj, x - 0.5, yc);
+  }
   const double top = std::trunc(yc + kCaption);
 
   ReportColor headerColour = bw ? ReportColor::grey(125.0 / 255) : ReportColor{0.569, 0.749, 0.928};
@@ -191,7 +205,13 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   header.setFill(headerColour);
   header.setTextColour(ReportColor::white());
   header.setText(0, 0, vantrel::joined(" ", reportpage::text(1072)));
-  header.drawAt(cr, BaseTableObj, (x - 0.5) + T + 1, yc);
+  {
+    std::optional<PageText::Place> heading;
+    if (table) {
+      heading.emplace(*table, [](int, int) { return PageText::Place::Spots{{0, kTotalLabelColumn}, {0, kTotalColumn}}; });
+    }
+    header.drawAt(cr, BaseTableObj, (x - 0.5) + T + 1, yc);
+  }
   if (!isDate) return false;
 
   // The figure blocks, one under the other.
@@ -213,6 +233,8 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
     return rows;
   };
   std::vector<DrawnBlock> drawn;
+  std::vector<int> firstRows;  // each drawn block's first row in the table
+  int tableRow = 1;
   double y = top;
   for (const BlockSpec& block : kBlocks) {
     int rows = rowsOf(block);
@@ -243,9 +265,14 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
         }
       }
       LogBookFrame::placeTexts(BaseTableObj, false, true, false, false);
-      y = cells.drawAt(cr, BaseTableObj, xg, y);
+      {
+        PageText::Place figures(*table, tableRow, kFirstHourColumn);
+        y = cells.drawAt(cr, BaseTableObj, xg, y);
+      }
       const double total = block.kind == Kind::Heading ? 0 : t.at(d + block.firstRow + kHours, 0);
       drawn.push_back({block.kind, rows, total});
+      firstRows.push_back(tableRow);
+      tableRow += rows;
     }
     // The glucose block starts the alternation; every drawn dose block and the heading turn it.
     if (block.kind == Kind::Glucose && rows > 0) {
@@ -308,23 +335,41 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
       case Kind::Correction: totals.setText(i, 0, reportpage::numberText(b.total, 1)); break;
     }
   }
+  // A label and a total are as high as their block: they are its first row's.
+  const auto blockColumn = [&](int column) {
+    return PageText::Place(*table, [&firstRows, column](int r, int) {
+      return r >= 0 && r < static_cast<int>(firstRows.size()) ? PageText::Place::Spots{{firstRows[r], column}}
+                                                              : PageText::Place::Spots{};
+    });
+  };
   LogBookFrame::placeTexts(BaseTableObj, false, false, false, true);
-  left.drawAt(cr, BaseTableObj, std::trunc(x), top);
-  right.drawAt(cr, BaseTableObj, xr, top);
+  {
+    PageText::Place labels = blockColumn(kLabelColumn);
+    left.drawAt(cr, BaseTableObj, std::trunc(x), top);
+  }
+  {
+    PageText::Place labels = blockColumn(kTotalLabelColumn);
+    right.drawAt(cr, BaseTableObj, xr, top);
+  }
   const double xv = xr + T / 8.5 + 5 + (f.pdf ? 15 : 0);
   LogBookFrame::placeTexts(BaseTableObj, false, false, true, true);
-  const double yn = n > 0 ? totals.drawAt(cr, BaseTableObj, xv, top) : top;
+  double yn = top;
+  if (n > 0) {
+    PageText::Place figures = blockColumn(kTotalColumn);
+    yn = totals.drawAt(cr, BaseTableObj, xv, top);
+  }
 
   // The notes row.
   const stNotesData* notes = m_ptrTrnsfrmrData->DayNotes(day);
   const int noteCount = notes ? std::clamp(notes->noteCount, 0, stNotesData::kMaxNotes) : 0;
   noteLines = noteCount < 3 ? 2 : std::min(noteCount, kMaxNoteLines);
-  drawNotes(cr, noteCount > 0 ? notes : nullptr, yn, xv, noteLines);
+  drawNotes(cr, *table, tableRow, noteCount > 0 ? notes : nullptr, yn, xv, noteLines);
   yc = yn + kRow * noteLines - 1 - (noteLines > 2 ? 14 : 0);
   return true;
 }
 
-void LogBookDayTables::drawNotes(cairo_t* cr, const stNotesData* notes, double yn, double xv, int lines) {
+void LogBookDayTables::drawNotes(cairo_t* cr, PageText::Table& table, int row, const stNotesData* notes, double yn, double xv,
+                                 int lines) {
   const double x = f.x, M = f.M(), T = f.T();
   const bool bw = f.blackAndWhite;
   kLineGrey.apply(cr);
@@ -340,7 +385,13 @@ void LogBookDayTables::drawNotes(cairo_t* cr, const stNotesData* notes, double y
   const int count = notes ? notes->noteCount : 0;
   labels.setText(0, 0, "  " + reportpage::text(1515) + (count > 0 ? " ( " + std::to_string(count) + " )" : ""));
   LogBookFrame::placeTexts(BaseTableObj, false, false, false, false);
-  labels.drawAt(cr, BaseTableObj, x, yn);
+  {
+    // The label's cells under the first are blank lines of the one notes row.
+    PageText::Place label(table, [row](int r, int) {
+      return r == 0 ? PageText::Place::Spots{{row, kLabelColumn}} : PageText::Place::Spots{};
+    });
+    labels.drawAt(cr, BaseTableObj, x, yn);
+  }
 
   const ReportColor more = bw ? kMoreNotesGrey : kMoreNotes;
   if (notes) {
@@ -354,6 +405,8 @@ void LogBookDayTables::drawNotes(cairo_t* cr, const stNotesData* notes, double y
     for (int i = 0; i < count; ++i) {
       const int minute = std::clamp(notes->noteTime[i], 0, 24 * 60 - 1);
       const int hour = minute / 60;
+      // A note, and the "*" of one that does not fit, is in its hour's cell of the notes row.
+      PageText::Place inItsHour(table, row, kFirstHourColumn + hour);
       if (hour != previousHour) {
         lineNumber = 1;
         if (run > kNotesPerRun) {
@@ -395,7 +448,10 @@ void LogBookDayTables::drawNotes(cairo_t* cr, const stNotesData* notes, double y
   }
   ReportColor::black().apply(cr);
   cairo_set_font_size(cr, f.pdf ? 10 : 11);
-  reportdraw::showText(cr, xv + 22, yn + 11, std::to_string(count));
+  {
+    PageText::Place total(table, row, kTotalColumn);
+    reportdraw::showText(cr, xv + 22, yn + 11, std::to_string(count));
+  }
 
   BaseTableCells closing(labelRows, 1);
   closing.setWidth(f.pdf ? (M + 1) / 4 + 17 : (M + 1) / 4 - 2);

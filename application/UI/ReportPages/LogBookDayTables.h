@@ -9,6 +9,7 @@
 
 #include "BaseTable.h"
 #include "LogBookFrame.h"
+#include "PageText.h"
 
 class CLogBookTrnsFrmrRpt;
 struct stNotesData;
@@ -30,7 +31,8 @@ class LogBookDayTables {
   void drawHourScale(cairo_t* cr);
   // One day's table from the caption row at `yc`; false when the day's date row is not a date.
   bool drawDay(cairo_t* cr, int day, double& yc, int& noteLines);
-  void drawNotes(cairo_t* cr, const stNotesData* notes, double yn, double xv, int lines);
+  // The notes' row under the figures, the table's row `row`.
+  void drawNotes(cairo_t* cr, PageText::Table& table, int row, const stNotesData* notes, double yn, double xv, int lines);
   void drawLegend(cairo_t* cr);
 
   BaseTable BaseTableObj;

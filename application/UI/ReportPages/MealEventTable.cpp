@@ -102,18 +102,24 @@ void MealEventTable::render(cairo_t* cr, const MealEventColumn& column) {
   const double x0 = column.left - (column.pdf ? 15 : 20);
   const double y0 = column.page == 1 ? (column.pdf ? 2 * H + 48 : 2 * H + 28) : (column.pdf ? H + 15 : H);
   // The heading and the rows under it are one table to assistive tools, called by the report and
-  // the meal window ("Meal Event Averages: Breakfast").
-  constexpr int kReportTitle = 1168, kBreakfastTitle = 1619;
-  PageText::Grid grid(reportpage::tableName(kReportTitle, reportpage::text(kBreakfastTitle + column.window)));
-  drawHeader(cr, column, x0, y0);
-  PageText::headerDone();
-  const int days = drawDayRows(cr, column);
-  if (column.lastPage()) drawAveragesRow(cr, column);
+  // the meal window ("Meal Event Averages: Breakfast"): its day column, then the columns of the
+  // figures. Only the breakfast table draws the days, at the left of the rows of all three
+  // windows; each window's table reads them as its own day column.
+  constexpr int kReportTitle = 1168, kBreakfastTitle = 1619, kDayHeading = 9781;
+  PageText::Table table(reportpage::tableName(kReportTitle, reportpage::text(kBreakfastTitle + column.window)),
+                        columnsOf(calculatorShown()));
+  table.setHeading(0, reportpage::text(kDayHeading));
+  drawHeader(cr, table, column, x0, y0);
+  const int days = drawDayRows(cr, table, column);
+  if (column.lastPage()) drawAveragesRow(cr, table, column, 1 + days);
   drawSeparator(cr, column, y0, days + (column.lastPage() ? 1 : 0));
 }
 
-void MealEventTable::drawHeader(cairo_t* cr, const MealEventColumn& column, double x0, double y0) {
+void MealEventTable::drawHeader(cairo_t* cr, PageText::Table& table, const MealEventColumn& column, double x0, double y0) {
   const bool calc = calculatorShown();
+  // The table's columns: the day, the reading before the meal, the carbohydrates with the
+  // calculator, meal and correction insulin, the reading after the meal.
+  const int before = 1, carbColumn = 2, meal = calc ? 3 : 2, correctionColumn = meal + 1, after = meal + 2;
   const std::vector<std::string> pieces = splitHeading(reportpage::text(1366));
   const std::string unit = reportpage::unitText();
   const std::string carbs = reportpage::text(CBaseTransfrmr::m_nCalFoodType != 0 ? 1618 : 1454);
@@ -123,26 +129,33 @@ void MealEventTable::drawHeader(cairo_t* cr, const MealEventColumn& column, doub
   Cells widths{}, heights{};
   Grid<int> borders{};
   Grid<std::string> texts{};
-  const auto cell = [&](int row, int col, double w, double h, int border, const std::string& text) {
+  // The table columns each heading cell stands over.
+  Grid<std::vector<int>> heads{};
+  const auto cell = [&](int row, int col, double w, double h, int border, const std::string& text,
+                        std::vector<int> over) {
     widths[row][col] = w, heights[row][col] = h, borders[row][col] = border, texts[row][col] = text;
+    heads[row][col] = std::move(over);
   };
-  cell(0, 0, 190.4, 28, 11, reportpage::text(1365));
-  cell(0, 1, kAfter, 28, 0, pieces.empty() ? std::string() : pieces[0]);
+  std::vector<int> beforeMeal = {before};
+  if (calc) beforeMeal.push_back(carbColumn);
+  beforeMeal.insert(beforeMeal.end(), {meal, correctionColumn});
+  cell(0, 0, 190.4, 28, 11, reportpage::text(1365), beforeMeal);
+  cell(0, 1, kAfter, 28, 0, pieces.empty() ? std::string() : pieces[0], {after});
   if (calc) {
-    cell(1, 0, kNarrow, 28, 11, unit);
-    cell(1, 1, kNarrow, 28, 11, carbs);
-    cell(1, 2, 114.24, 14, 11, insulin);
-    cell(1, 3, kAfter, 28, 0, "");
+    cell(1, 0, kNarrow, 28, 11, unit, {before});
+    cell(1, 1, kNarrow, 28, 11, carbs, {carbColumn});
+    cell(1, 2, 114.24, 14, 11, insulin, {meal, correctionColumn});
+    cell(1, 3, kAfter, 28, 0, "", {after});
   } else {
-    cell(1, 0, 2 * kNarrow, 28, 11, unit);
-    cell(1, 1, 114.24, 14, 11, insulin);
-    cell(1, 2, kAfter, 28, 11, "");
+    cell(1, 0, 2 * kNarrow, 28, 11, unit, {before});
+    cell(1, 1, 114.24, 14, 11, insulin, {meal, correctionColumn});
+    cell(1, 2, kAfter, 28, 11, "", {after});
   }
-  cell(2, 0, kNarrow, 0, 0, "");
-  cell(2, 1, kNarrow, 0, 0, "");
-  cell(2, 2, kMeal, 14, 11, reportpage::text(1167));
-  cell(2, 3, kCorrection, 14, 11, correction);
-  cell(2, 4, kAfter, 0, 0, "");
+  cell(2, 0, kNarrow, 0, 0, "", {});
+  cell(2, 1, kNarrow, 0, 0, "", {});
+  cell(2, 2, kMeal, 14, 11, reportpage::text(1167), {meal});
+  cell(2, 3, kCorrection, 14, 11, correction, {correctionColumn});
+  cell(2, 4, kAfter, 0, 0, "", {after});
 
   TableObj.setFontSpcaefor0(6);
   TableObj.setFontSpcaeforDot(2);
@@ -163,7 +176,18 @@ void MealEventTable::drawHeader(cairo_t* cr, const MealEventColumn& column, doub
   TableObj.setIsCenter(true);
   TableObj.setIsKeepFirstCol(false);
   TableObj.setIsFirstRightRestCenter(false);
-  TableObj.Renderer(cr);
+  {
+    PageText::Place headings(table, [&heads](int row, int col) {
+      PageText::Place::Spots spots;
+      if (row >= 0 && row < BaseTable::kMaxCells && col >= 0 && col < BaseTable::kMaxCells) {
+        for (int over : heads[row][col]) spots.emplace_back(0, over);
+      }
+      return spots;
+    });
+    TableObj.Renderer(cr);
+  }
+  // The rest of the after-meal heading, its unit included, heads the after-meal column.
+  PageText::Place rest(table, 0, after);
   drawHeadingRest(cr, column, pieces);
 }
 
@@ -282,10 +306,13 @@ struct Body {
 
 }  // namespace
 
-int MealEventTable::drawDayRows(cairo_t* cr, const MealEventColumn& column) {
+int MealEventTable::columnsOf(bool calculator) { return calculator ? 6 : 5; }
+
+int MealEventTable::drawDayRows(cairo_t* cr, PageText::Table& table, const MealEventColumn& column) {
   const bool calc = calculatorShown();
   const CReportTable& rows = *column.rows;
   Body body;
+  std::vector<std::string> dates;
   const int count = std::min(column.daysOnPage, BaseTable::kMaxCells);
   for (int i = 0; i < count; ++i) {
     const size_t dateRow = 2 * (column.firstDay + i + 1), valueRow = dateRow + 1;
@@ -297,13 +324,18 @@ int MealEventTable::drawDayRows(cairo_t* cr, const MealEventColumn& column) {
     row.correction = rows.at(valueRow, 4);
     row.after = afterMealMean(rows, valueRow);
     body.add(i, row, column, calc);
+    dates.push_back(row.date);
   }
-  body.columns = calc ? 6 : 5;
-  body.draw(cr, TableObj, count);
+  body.columns = columnsOf(calc);
+  {
+    PageText::Place days(table, 1, 0);
+    body.draw(cr, TableObj, count);
+  }
+  for (int i = 0; i < count; ++i) table.setText(1 + i, 0, dates[static_cast<size_t>(i)]);
   return count;
 }
 
-void MealEventTable::drawAveragesRow(cairo_t* cr, const MealEventColumn& column) {
+void MealEventTable::drawAveragesRow(cairo_t* cr, PageText::Table& table, const MealEventColumn& column, int tableRow) {
   const size_t row = 2 * column.days + 2;
   const CReportTable& rows = *column.rows;
   BodyRow averages;
@@ -315,7 +347,11 @@ void MealEventTable::drawAveragesRow(cairo_t* cr, const MealEventColumn& column)
   averages.after = rows.at(row, 4);
   Body body;
   body.add(0, averages, column, calculatorShown());
-  body.draw(cr, TableObj, 1);
+  {
+    PageText::Place place(table, tableRow, 0);
+    body.draw(cr, TableObj, 1);
+  }
+  table.setText(tableRow, 0, averages.date);
   TableObj.getCordinates(&m_nsLegendCordinates);
 }
 

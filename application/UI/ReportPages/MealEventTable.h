@@ -10,6 +10,7 @@
 
 #include "CustomTable.h"
 #include "MealEventColumn.h"
+#include "PageText.h"
 #include "ReportColor.h"
 #include "ReportPageTexts.h"
 
@@ -31,11 +32,14 @@ class MealEventTable {
   BaseTable::Point endPoint() const { return m_nsLegendCordinates; }
 
  private:
-  void drawHeader(cairo_t* cr, const MealEventColumn& column, double x0, double y0);
+  // The table's columns: the day's and one per figure (the carbohydrates' with the calculator).
+  static int columnsOf(bool calculator);
+  void drawHeader(cairo_t* cr, PageText::Table& table, const MealEventColumn& column, double x0, double y0);
   void drawHeadingRest(cairo_t* cr, const MealEventColumn& column, const std::vector<std::string>& pieces) const;
-  // Draws the day rows and answers how many it drew.
-  int drawDayRows(cairo_t* cr, const MealEventColumn& column);
-  void drawAveragesRow(cairo_t* cr, const MealEventColumn& column);
+  // Draws the day rows (the table's rows from 1) and answers how many it drew.
+  int drawDayRows(cairo_t* cr, PageText::Table& table, const MealEventColumn& column);
+  // Draws the averages row, the table's row `tableRow`.
+  void drawAveragesRow(cairo_t* cr, PageText::Table& table, const MealEventColumn& column, int tableRow);
   void drawSeparator(cairo_t* cr, const MealEventColumn& column, double top, int rows) const;
 
   CustomTable TableObj;

@@ -1,6 +1,7 @@
 #include "TblView.h"
 
 #include "PageText.h"
+#include <optional>
 #include <vector>
 
 #include "BaseTableCells.h"
@@ -24,8 +25,16 @@ constexpr bool kDashedHour[kHours] = {false, true, true, false, true, false, tru
 const char* const kHourLabels[kHours] = {" 12a", " 2a", " 4a", " 6a", " 8a", " 10a",
                                          " 12p", " 2p", " 4p", " 6p", " 8p", "10p"};
 constexpr int kPeriodLabels[kPeriodColumns] = {1193, 1186, 1183, 1100, 1193};
+// The first hour column and the hour columns of each period column.
+constexpr int kPeriodFirstHour[kPeriodColumns] = {0, 3, 5, 8, 11};
+constexpr int kPeriodHours[kPeriodColumns] = {3, 2, 3, 3, 1};
+
+constexpr int kReportTitle = 1184, kOverallText = 1024, kSettingsText = 1520;
 
 std::string number(double value, int decimals) { return reportpage::numberText(value, decimals); }
+
+// "Text (unit)" of two texts.
+std::string paired(int first, int second) { return reportpage::text(first) + " (" + reportpage::text(second) + ")"; }
 
 // A figure, or the dash for an empty one.
 std::string figure(double value, int decimals) { return value == 0 ? kNone : number(value, decimals); }
@@ -45,12 +54,26 @@ struct TblView::Context {
   std::vector<int> insulinRows;  // the result rows shown as insulin rows
   double figureSize = 0, settingsSize = 0;
   const CReportTable* t = nullptr;
+  // The block's tables for assistive tools, one per part: the glucose figures by two-hour
+  // column (a column of labels, the whole period's, then the hours), the carbohydrates and the
+  // insulin by period of the day (labels, the whole period's one or two columns, the periods) and
+  // the calculator settings by period (labels, the periods). Null for a part not shown.
+  PageText::Table *glucoseTable = nullptr, *carbTable = nullptr, *insulinTable = nullptr, *settingsTable = nullptr;
 
   double at(int row, int column) const { return t ? t->at(row, column) : 0; }
   double rowY(int row) const { return y0 + row * g.row; }
   int glucoseDecimals() const { return mmol ? 1 : 0; }
   int carbDecimals() const { return servings ? 1 : 0; }
 };
+
+namespace {
+
+// The parts' titles, drawn at the head of their labels.
+std::string glucoseLabel(bool mmol) { return reportpage::text(mmol ? 1692 : 1514); }
+std::string carbLabel(bool servings) { return servings ? paired(1570, 1618) : paired(1047, 1454); }
+std::string insulinLabel() { return paired(1522, 1315); }
+
+}  // namespace
 
 TblView::Geometry TblView::geometry() const {
   const double x = m_dbXValue, W = dbWidth;
@@ -135,10 +158,22 @@ void TblView::render(cairo_t* cr) {
   const bool greek = reportpage::realLanguage() == kGreekLanguage;
   k.settingsSize = m_bPDF ? (greek ? 7.5 : 8.0) : (greek || layout == 2 ? 10.0 : 11.0);
 
-  // The hours and the periods head the table of figures below them, for assistive tools; it is
-  // called by the report and the bands' own title ("Modal Day: Time of day").
-  constexpr int kReportTitle = 1184, kTimeOfDay = 1211;
-  PageText::Grid grid(reportpage::tableName(kReportTitle, reportpage::text(kTimeOfDay)));
+  // Each part is a table called by the report and the part's title ("Modal Day: Glucose (mg/dL)").
+  std::optional<PageText::Table> glucose, carbs, insulin, settings;
+  const auto open = [&](std::optional<PageText::Table>& table, const std::string& part, int columns) {
+    table.emplace(reportpage::tableName(kReportTitle, part), columns);
+    return &*table;
+  };
+  k.glucoseTable = open(glucose, glucoseLabel(k.mmol), 2 + kHours);
+  k.glucoseTable->setHeading(1, reportpage::text(kOverallText));  // drawn over the other parts' column
+  const auto periodHeadings = [](PageText::Table& table, int firstColumn) {
+    for (int p = 0; p < kPeriodColumns; ++p) table.setHeading(firstColumn + p, reportpage::text(kPeriodLabels[p]));
+  };
+  if (k.carbs) periodHeadings(*(k.carbTable = open(carbs, carbLabel(k.servings), 2 + kPeriodColumns)), 2);
+  if (k.insulinBand >= 0) periodHeadings(*(k.insulinTable = open(insulin, insulinLabel(), 3 + kPeriodColumns)), 3);
+  if (k.settings >= 0) {
+    periodHeadings(*(k.settingsTable = open(settings, reportpage::text(kSettingsText), 1 + kPeriodColumns)), 1);
+  }
   drawHourGrid(cr, k);
   drawLabels(cr, k);
   drawWholePeriod(cr, k);
@@ -161,7 +196,10 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     hours.setBorder(0, h, h == kHours - 1 ? 10 : 1, kDashedHour[h] ? 1 : 0);
   }
   setFlags(true, false);
-  hours.drawAt(cr, objTbl12C, left, k.rowY(0));
+  {
+    PageText::Place headings(*k.glucoseTable, 0, 2);
+    hours.drawAt(cr, objTbl12C, left, k.rowY(0));
+  }
 
   setFlags(false, true);
   BaseTableCells periods(1, kPeriodColumns);
@@ -171,8 +209,17 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
   periods.setFontSize(reportpage::layoutLanguage() == 1 ? 9.3 : 10.3);
   periods.setTextColour(periodColour);
   for (int p = 0; p < kPeriodColumns; ++p) periods.setText(0, p, reportpage::text(kPeriodLabels[p]));
-  periods.drawAt(cr, objTbl12C, left, k.rowY(1));
-  PageText::headerDone();
+  {
+    // A period heads the hour columns under it (the other parts' periods head their own columns).
+    PageText::Place headings(*k.glucoseTable, [](int, int p) {
+      PageText::Place::Spots spots;
+      for (int h = 0; p >= 0 && p < kPeriodColumns && h < kPeriodHours[p]; ++h) {
+        spots.emplace_back(0, 2 + kPeriodFirstHour[p] + h);
+      }
+      return spots;
+    });
+    periods.drawAt(cr, objTbl12C, left, k.rowY(1));
+  }
 
   // A band across the grid: `text` on grey, `border` its sides.
   const auto band = [&](int row, const std::string& text, int border, bool alignment) {
@@ -184,6 +231,8 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     cells.setFontSize(k.figureSize);
     cells.setText(0, 0, text);
     setFlags(alignment, true);
+    // Its "Time of day" says what the columns' headings say already.
+    PageText::Unread decoration;
     cells.drawAt(cr, objTbl12C, left, k.rowY(row));
   };
   band(2, reportpage::text(1211), 10, false);
@@ -211,10 +260,14 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     }
   }
   setFlags(false, true);
-  glucose.drawAt(cr, objTbl12C, left, k.rowY(3));
+  {
+    PageText::Place figures(*k.glucoseTable, 1, 2);
+    glucose.drawAt(cr, objTbl12C, left, k.rowY(3));
+  }
 
-  // Rows of the five period columns.
-  const auto periodRow = [&](int row, const std::vector<std::string>& texts, bool alignment, double size) {
+  // Rows of the five period columns, each the row `tableRow` of `table` from its column `firstColumn` on.
+  const auto periodRow = [&](int row, const std::vector<std::string>& texts, bool alignment, double size,
+                             PageText::Table& table, int tableRow, int firstColumn) {
     BaseTableCells cells(1, kPeriodColumns);
     periodWidths(cells, g.hour);
     cells.setHeight(g.row);
@@ -222,6 +275,7 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     leftBorders(cells);
     for (int p = 0; p < kPeriodColumns; ++p) cells.setText(0, p, texts[p]);
     setFlags(alignment, true);
+    PageText::Place place(table, tableRow, firstColumn);
     cells.drawAt(cr, objTbl12C, left, k.rowY(row));
   };
   const auto resultRow = [&](int resultRow, const auto& text) {
@@ -234,13 +288,15 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
     band(k.carbBand, reportpage::text(1211), 6, false);
     std::vector<std::string> texts;
     for (int p = 0; p < kPeriodColumns; ++p) texts.push_back(figure(k.at(8, 1 + p), k.carbDecimals()));
-    periodRow(k.carbBand + 1, texts, false, k.figureSize);
+    periodRow(k.carbBand + 1, texts, false, k.figureSize, *k.carbTable, 1, 2);
   }
   if (k.insulinBand >= 0) {
     band(k.insulinBand, reportpage::text(1211), 6, true);
     int row = k.insulinBand + 1;
     for (int r : k.insulinRows) {
-      periodRow(row++, resultRow(r, [](double v, double) { return figure(v, 1); }), true, k.figureSize);
+      const int tableRow = row - k.insulinBand;
+      periodRow(row++, resultRow(r, [](double v, double) { return figure(v, 1); }), true, k.figureSize, *k.insulinTable,
+                tableRow, 3);
     }
   }
   if (k.hidden) {
@@ -256,22 +312,23 @@ void TblView::drawHourGrid(cairo_t* cr, const Context& k) {
 
   // The calculator settings of the periods of the day.
   int row = k.settings;
+  const auto settingsRow = [&](const std::vector<std::string>& texts) {
+    periodRow(row, texts, true, k.settingsSize, *k.settingsTable, 1 + row - k.settings, 1);
+    ++row;
+  };
   if (k.settingsRows == 3) {
-    periodRow(row++, resultRow(15, [&](double v, double) { return v == 0 ? std::string("_") : "1:" + number(v, k.carbDecimals()); }),
-              true, k.settingsSize);
+    settingsRow(resultRow(15, [&](double v, double) { return v == 0 ? std::string("_") : "1:" + number(v, k.carbDecimals()); }));
   }
   const bool singleTargets = k.at(17, 0) == -1 || reportengine::uiDeviceData().nCorrEntry_$corentry == 0;
-  periodRow(row++, resultRow(16, [&](double low, double high) {
-              if (low == 0) return std::string(kNone);
-              if (singleTargets) return number(low, k.glucoseDecimals());
-              return number(low, k.glucoseDecimals()) + "-" + number(high, k.glucoseDecimals());
-            }),
-            true, k.settingsSize);
+  settingsRow(resultRow(16, [&](double low, double high) {
+    if (low == 0) return std::string(kNone);
+    if (singleTargets) return number(low, k.glucoseDecimals());
+    return number(low, k.glucoseDecimals()) + "-" + number(high, k.glucoseDecimals());
+  }));
   const double none = GlobalVariableClass::sharedGlobalVariableClass().convertMgdlToMmol(255);
-  periodRow(row++, resultRow(18, [&](double v, double) {
-              return v == 0 || static_cast<float>(v) == none ? std::string(kNone) : number(v, k.glucoseDecimals());
-            }),
-            true, k.settingsSize);
+  settingsRow(resultRow(18, [&](double v, double) {
+    return v == 0 || static_cast<float>(v) == none ? std::string(kNone) : number(v, k.glucoseDecimals());
+  }));
 }
 
 void TblView::drawLabels(cairo_t* cr, const Context& k) {
@@ -279,10 +336,10 @@ void TblView::drawLabels(cairo_t* cr, const Context& k) {
   const Geometry& g = k.g;
   const int layout = reportpage::layoutLanguage();
   const bool greek = reportpage::realLanguage() == kGreekLanguage;
-  const auto paired = [&](int first, int second) { return text(first) + " (" + text(second) + ")"; };
-  // One block of labels down the column: its first cell has a top border.
+  // One block of labels down the column: its first cell has a top border. Its first label heads
+  // the first column of `table`, the others name its rows.
   const auto block = [&](int firstRow, const std::vector<std::string>& labels, const std::vector<double>& sizes,
-                         double width) {
+                         double width, PageText::Table* table) {
     BaseTableCells cells(static_cast<int>(labels.size()), 1);
     cells.setWidth(width);
     cells.setHeight(g.row);
@@ -292,37 +349,38 @@ void TblView::drawLabels(cairo_t* cr, const Context& k) {
     }
     cells.setBorder(0, 0, 2);
     setFlags(false, false);
+    std::optional<PageText::Place> place;
+    if (table) place.emplace(*table, 0, 0);
     cells.drawAt(cr, objTbl15C, g.labelLeft, k.rowY(firstRow));
     return cells.rows();
   };
 
   const double size = k.figureSize;
-  block(2, {text(k.mmol ? 1692 : 1514), text(1019), text(1120), text(1163), text(1834), text(1025)},
-        std::vector<double>(6, size), g.labelWidth);
+  block(2, {glucoseLabel(k.mmol), text(1019), text(1120), text(1163), text(1834), text(1025)}, std::vector<double>(6, size),
+        g.labelWidth, k.glucoseTable);
   if (k.carbs) {
     const double first = layout == 2 ? (k.pdf ? 7.0 : 10.0) : size;
-    block(k.carbBand, {k.servings ? paired(1570, 1618) : paired(1047, 1454), text(1019)}, {first, size},
-          g.labelWidth);
+    block(k.carbBand, {carbLabel(k.servings), text(1019)}, {first, size}, g.labelWidth, k.carbTable);
   }
   if (k.legacy) return;
 
-  std::vector<std::string> insulin{paired(1522, 1315), text(1385), text(1167)};
+  std::vector<std::string> insulin{insulinLabel(), text(1385), text(1167)};
   if (!k.hidden) insulin.push_back(text(1058));
   insulin.push_back(text(1023));
   std::vector<double> insulinSizes(insulin.size(), size);
   if (greek) insulinSizes[0] = k.pdf ? 7.5 : 10.0;
-  block(k.insulinBand, insulin, insulinSizes, g.labelWidth);
+  block(k.insulinBand, insulin, insulinSizes, g.labelWidth, k.insulinTable);
 
   // The settings labels reach over the whole-period column.
   const double settingsWidth = k.pdf ? g.labelWidth * 1.78 + 1 : 1.68 * (0.12 * dbWidth) - 2;
   const int calculatorRows = k.calculatorMode2 ? 4 : 3;
   if (k.hidden) {
     block(k.closing, std::vector<std::string>(calculatorRows, ""), std::vector<double>(calculatorRows, k.settingsSize),
-          settingsWidth);
+          settingsWidth, nullptr);
     return;
   }
   const std::string unit = reportpage::unitText();
-  std::vector<std::string> settings{text(1520)};
+  std::vector<std::string> settings{text(kSettingsText)};
   if (calculatorRows == 4) settings.push_back(text(k.servings ? 1616 : 1735));
   settings.push_back(text(1281) + "(" + unit + ")");
   settings.push_back(text(1059) + " (" + unit + ")");
@@ -348,6 +406,10 @@ void TblView::drawLabels(cairo_t* cr, const Context& k) {
   cells.setBorder(last, 0, 2);
   cells.setFontSize(last, 0, k.settingsSize);
   setFlags(false, false);
+  // The title heads the labels, the closing line is no row.
+  PageText::Place place(*k.settingsTable, [last](int r, int) {
+    return r < last ? PageText::Place::Spots{{r, 0}} : PageText::Place::Spots{};
+  });
   cells.drawAt(cr, objTbl15C, g.labelLeft, k.rowY(k.closing));
 }
 
@@ -365,30 +427,43 @@ void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
   glucose.setWidth(0, 1, 0);
   glucose.setBorder(0, 0, 2);
   for (int r = 0; r < 5; ++r) glucose.setText(r + 1, 1, figure(k.at(2, r), r < 3 ? k.glucoseDecimals() : 1));
-  glucose.drawAt(cr, objTbl15C, g.wholeLeft, k.rowY(2));
+  // The figures' cells are the glucose table's whole-period column; the band and the blank
+  // cells beside the figures are none of its cells.
+  const auto secondCell = [](PageText::Table& table, int rowShift) {
+    return PageText::Place(table, [rowShift](int r, int c) {
+      return c == 1 ? PageText::Place::Spots{{r + rowShift, 1}} : PageText::Place::Spots{};
+    });
+  };
+  {
+    PageText::Place place = secondCell(*k.glucoseTable, 0);
+    glucose.drawAt(cr, objTbl15C, g.wholeLeft, k.rowY(2));
+  }
 
-  const auto wholeBand = [&](int row) {
+  // The band over the whole period's figures of a part: "Overall" heads its columns.
+  const auto wholeBand = [&](int row, PageText::Table& table, const PageText::Place::Spots& heads) {
     BaseTableCells band(1, 1);
     band.setWidth(2 * g.wholeWidth + 1);
     band.setHeight(g.row);
     band.setFill(kBandGrey);
     band.setBorder(2);
     band.setFontSize(size);
-    band.setText(0, 0, reportpage::text(1024));
+    band.setText(0, 0, reportpage::text(kOverallText));
+    PageText::Place place(table, [&heads](int, int) { return heads; });
     band.drawAt(cr, objTbl15C, g.wholeLeft, k.rowY(row));
   };
   if (k.carbs) {
-    wholeBand(k.carbBand);
+    wholeBand(k.carbBand, *k.carbTable, {{0, 1}});
     BaseTableCells carbs(1, 2);
     carbs.setHeight(g.row);
     carbs.setWidth(g.wholeWidth);
     carbs.setFontSize(size);
     const double total = k.at(8, 0);
     carbs.setText(0, 1, total > 0 ? number(total, k.carbDecimals()) : "_");
+    PageText::Place place = secondCell(*k.carbTable, 1);
     carbs.drawAt(cr, objTbl15C, g.wholeLeft, k.rowY(k.carbBand + 1));
   }
   if (k.insulinBand < 0) return;
-  wholeBand(k.insulinBand);
+  wholeBand(k.insulinBand, *k.insulinTable, {{0, 1}, {0, 2}});
   const int n = static_cast<int>(k.insulinRows.size());
   BaseTableCells insulin(n, 2);
   insulin.setHeight(g.row);
@@ -402,5 +477,6 @@ void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
     const double share = k.at(10, figureCell);
     insulin.setText(i, 1, share > 0 ? GlobalVariableClass::withPercentSign(number(share, 0)) : kNone);
   }
+  PageText::Place place(*k.insulinTable, 1, 1);
   insulin.drawAt(cr, objTbl16C, g.wholeLeft, k.rowY(k.insulinBand + 1));
 }

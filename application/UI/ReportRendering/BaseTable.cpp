@@ -186,8 +186,8 @@ int BaseTable::Render(cairo_t* cr) {
       cairo_move_to(cr, start, baseline);
       cairo_set_font_size(cr, dbBaseTbleFontSize[r][c]);
       {
-        // A heading's cell may stretch over several columns: it heads each, for assistive tools.
-        PageText::Span span(cr, x, x + w);
+        // The cell's texts go into the table the page reads out, where the page places this grid.
+        PageText::GridCell cell(cr, r, c, x, y, w, h);
         if (bIsModalReport) {
           drawModalText(cr, c, text, x, w, start, baseline, texts);
         } else {

@@ -61,8 +61,8 @@ void CustomTable::fnDrawHeader(cairo_t* cr) {
       cairo_set_font_size(cr, headerFontSize());
       cairo_set_source_rgb(cr, 1, 1, 1);
       {
-        // A heading over several columns heads each of them, for assistive tools.
-        PageText::Span span(cr, x, x + w);
+        // The heading goes into the table the page reads out, where the page places this grid.
+        PageText::GridCell cell(cr, r, c, x, y, w, h);
         drawHeaderText(cr, r, c, szHeaderString[r][c], x, y, w, h);
       }
       cairo_set_source_rgb(cr, 0, 0, 0);

@@ -5,7 +5,10 @@
 
 namespace {
 
-thread_local PageText* recording = nullptr;  // the page text collecting on this thread now
+thread_local PageText* recording = nullptr;             // the page text collecting on this thread now
+thread_local PageText::Place* place = nullptr;          // where texts go now, if anywhere
+thread_local const PageText::Place::Spots* cellSpots = nullptr;  // the cells of the grid cell being drawn
+thread_local bool unread = false;
 
 std::string trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -14,21 +17,21 @@ std::string trimmed(std::string_view text) {
 }
 
 PageText::Box united(const PageText::Box& a, const PageText::Box& b) {
-  if (a.width <= 0 && a.height <= 0) return b;
+  if (a.empty()) return b;
+  if (b.empty()) return a;
   const double x = std::min(a.x, b.x), y = std::min(a.y, b.y);
   return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
 }
 
-double middle(const PageText::Box& b) { return b.x + b.width / 2; }
+void append(PageText::Cell& cell, const std::string& text, const PageText::Box& box) {
+  if (!text.empty()) cell.text += (cell.text.empty() ? "" : " ") + text;
+  cell.box = united(cell.box, box);
+}
 
 // Texts drawn one after the other on one baseline are one line; a piece that starts where the
 // last ended continues its word.
 constexpr double kSameBaseline = 1.5;
 constexpr double kWordGap = 0.5;
-// Texts of one table row: baselines closer than this share of the smaller text's height.
-constexpr double kSameRow = 0.4;
-// A text a quarter of the way short of the next column's middle still counts as that column's.
-constexpr double kLeeway = 0.25;
 
 }  // namespace
 
@@ -38,56 +41,98 @@ PageText::Recording::Recording(PageText& into, cairo_t* cr) {
   active_ = true;
   into.blocks_.clear();
   into.lineOpen_ = false;
-  into.inGrid_ = false;
-  into.gridPieces_.clear();
   cairo_get_matrix(cr, &into.toPage_);
   if (cairo_matrix_invert(&into.toPage_) != CAIRO_STATUS_SUCCESS) cairo_matrix_init_identity(&into.toPage_);
 }
 
 PageText::Recording::~Recording() {
   if (!active_) return;
-  if (recording->inGrid_) recording->addGrid(std::move(recording->gridPieces_));
+  for (Block& block : recording->blocks_) {
+    if (block.isTable()) placeEmptyCells(block);
+  }
   recording = nullptr;
 }
 
-PageText::Grid::Grid(std::string caption) {
-  if (recording == nullptr || recording->inGrid_) return;
+PageText::Table::Table(std::string caption, int columns) : columns_(std::max(columns, 0)) {
+  if (recording == nullptr || columns_ == 0) return;
+  page_ = recording;
+  block_ = page_->blocks_.size();
+  Block table;
+  table.caption = std::move(caption);
+  table.rows.emplace_back(static_cast<size_t>(columns_));
+  page_->blocks_.push_back(std::move(table));
+  page_->lineOpen_ = false;
+}
+
+PageText::Cell* PageText::Table::cell(int row, int column) {
+  if (page_ == nullptr || page_ != recording || block_ >= page_->blocks_.size()) return nullptr;
+  if (row < 0 || column < 0 || column >= columns_) return nullptr;
+  auto& rows = page_->blocks_[block_].rows;
+  while (rows.size() <= static_cast<size_t>(row)) rows.emplace_back(static_cast<size_t>(columns_));
+  return &rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+void PageText::Table::setHeading(int column, std::string_view text) {
+  if (Cell* heading = cell(0, column)) heading->text = trimmed(text);
+}
+
+void PageText::Table::setText(int row, int column, std::string_view text) {
+  if (Cell* target = cell(row, column)) target->text = trimmed(text);
+}
+
+PageText::Place::Place(Table& table, int row, int column)
+    : Place(table, [row, column](int r, int c) { return Spots{{row + r, column + c}}; }) {}
+
+PageText::Place::Place(Table& table, Map map) : table_(&table), map_(std::move(map)), outer_(place) { place = this; }
+
+PageText::Place::~Place() { place = outer_; }
+
+PageText::GridCell::GridCell(cairo_t* cr, int row, int column, double x, double y, double width, double height) {
+  if (recording == nullptr || place == nullptr) return;
+  const Box box = pageRect(cr, x, y, width, height);
+  enter(row, column, &box);
+}
+
+PageText::GridCell::GridCell(int row, int column) {
+  if (recording == nullptr || place == nullptr) return;
+  enter(row, column, nullptr);
+}
+
+void PageText::GridCell::enter(int row, int column, const Box* box) {
   active_ = true;
-  recording->inGrid_ = true;
-  recording->gridPieces_.clear();
-  recording->gridCaption_ = std::move(caption);
+  spots_ = place->map_(row, column);
+  if (box != nullptr) {
+    for (const auto& [r, c] : spots_) {
+      if (Cell* cell = place->table_->cell(r, c)) cell->box = united(cell->box, *box);
+    }
+  }
+  outer_ = cellSpots;
+  cellSpots = &spots_;
 }
 
-PageText::Grid::~Grid() {
-  if (!active_ || recording == nullptr || !recording->inGrid_) return;
-  recording->inGrid_ = false;
-  recording->addGrid(std::move(recording->gridPieces_));
+PageText::GridCell::~GridCell() {
+  if (active_) cellSpots = outer_;
 }
 
-void PageText::headerDone() {
-  if (recording == nullptr || !recording->inGrid_) return;
-  for (Piece& piece : recording->gridPieces_) piece.header = true;
-}
+PageText::Unread::Unread() : outer_(unread) { unread = true; }
 
-PageText::Span::Span(cairo_t* cr, double left, double right) {
-  if (recording == nullptr || !recording->inGrid_ || recording->inSpan_) return;
-  active_ = true;
-  // Only the ends' x count: both are taken on the same line.
-  double a = left, b = right, ay = 0, by = 0;
-  toPage(cr, a, ay);
-  toPage(cr, b, by);
-  recording->inSpan_ = true;
-  recording->spanLeft_ = std::min(a, b);
-  recording->spanRight_ = std::max(a, b);
-}
-
-PageText::Span::~Span() {
-  if (active_ && recording != nullptr) recording->inSpan_ = false;
-}
+PageText::Unread::~Unread() { unread = outer_; }
 
 void PageText::toPage(cairo_t* cr, double& x, double& y) {
   cairo_user_to_device(cr, &x, &y);
   cairo_matrix_transform_point(&recording->toPage_, &x, &y);
+}
+
+PageText::Box PageText::pageRect(cairo_t* cr, double x, double y, double width, double height) {
+  const double corners[4][2] = {{x, y}, {x + width, y}, {x, y + height}, {x + width, y + height}};
+  double minX = 1e12, minY = 1e12, maxX = -1e12, maxY = -1e12;
+  for (const auto& corner : corners) {
+    double px = corner[0], py = corner[1];
+    toPage(cr, px, py);
+    minX = std::min(minX, px), maxX = std::max(maxX, px);
+    minY = std::min(minY, py), maxY = std::max(maxY, py);
+  }
+  return {minX, minY, maxX - minX, maxY - minY};
 }
 
 PageText::Box PageText::pageBox(cairo_t* cr, std::string_view text, double* baseline) {
@@ -98,40 +143,28 @@ PageText::Box PageText::pageBox(cairo_t* cr, std::string_view text, double* base
   cairo_text_extents(cr, shown.c_str(), &extents);
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
-  // The corners of the text's line in user space, then in the recording's.
-  const double corners[4][2] = {{x, y - font.ascent},
-                                {x + extents.x_advance, y - font.ascent},
-                                {x, y + font.descent},
-                                {x + extents.x_advance, y + font.descent}};
-  double minX = 1e12, minY = 1e12, maxX = -1e12, maxY = -1e12;
-  for (const auto& corner : corners) {
-    double px = corner[0], py = corner[1];
-    toPage(cr, px, py);
-    minX = std::min(minX, px), maxX = std::max(maxX, px);
-    minY = std::min(minY, py), maxY = std::max(maxY, py);
-  }
   double bx = x, by = y;
   toPage(cr, bx, by);
   *baseline = by;
-  return {minX, minY, maxX - minX, maxY - minY};
+  // The text's line, from its ascent to its descent, in the recording's space.
+  return pageRect(cr, x, y - font.ascent, extents.x_advance, font.ascent + font.descent);
 }
 
 void PageText::shown(cairo_t* cr, std::string_view text) {
-  if (recording == nullptr || !cairo_has_current_point(cr)) return;
+  if (recording == nullptr || unread || !cairo_has_current_point(cr)) return;
   Piece piece;
   piece.text = trimmed(text);
   if (piece.text.empty()) return;
   piece.box = pageBox(cr, text, &piece.baseline);
-  if (recording->inSpan_) {
-    piece.spans = true;
-    piece.spanLeft = recording->spanLeft_;
-    piece.spanRight = recording->spanRight_;
+  if (place != nullptr) {
+    // Inside a place a text goes into its cells, or nowhere when the place has none for it.
+    const Place::Spots spots = cellSpots != nullptr ? *cellSpots : place->map_(0, 0);
+    for (const auto& [r, c] : spots) {
+      if (Cell* cell = place->table_->cell(r, c)) append(*cell, piece.text, piece.box);
+    }
+    return;
   }
-  if (recording->inGrid_) {
-    recording->gridPieces_.push_back(std::move(piece));
-  } else {
-    recording->addLine(piece);
-  }
+  recording->addLine(piece);
 }
 
 void PageText::addLine(const Piece& piece) {
@@ -152,132 +185,27 @@ void PageText::addLine(const Piece& piece) {
   lastEnd_ = box.x + box.width;
 }
 
-void PageText::addGrid(std::vector<Piece> pieces) {
-  lineOpen_ = false;
-  if (pieces.empty()) return;
-  // Rows: the texts of one baseline, top first, each from the left; the header's rows first.
-  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
-    return a.header != b.header ? a.header : a.baseline < b.baseline;
-  });
-  std::vector<std::vector<Piece>> rows;
-  int headerRows = 0;
-  for (Piece& piece : pieces) {
-    if (!rows.empty()) {
-      const Piece& first = rows.back().front();
-      if (first.header == piece.header &&
-          piece.baseline - first.baseline < kSameRow * std::min(piece.box.height, first.box.height)) {
-        rows.back().push_back(std::move(piece));
-        continue;
-      }
-    }
-    headerRows += piece.header ? 1 : 0;
-    rows.push_back({std::move(piece)});
-  }
-  for (auto& row : rows) {
-    std::stable_sort(row.begin(), row.end(), [](const Piece& a, const Piece& b) { return a.box.x < b.box.x; });
-  }
-  // Columns: those of the fullest row (the first of the fullest), then columns of their own for
-  // texts beside its span.
-  const auto& fullest = *std::max_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-  std::vector<double> anchors;
-  for (const Piece& piece : fullest) anchors.push_back(middle(piece.box));
-  const double spanLeft = fullest.front().box.x;
-  const double spanRight = fullest.back().box.x + fullest.back().box.width;
-  // Texts beside the span, by overlapping stretches of the page: [left edge, right edge] each.
-  std::vector<std::pair<double, double>> before, after;
-  auto place = [](std::vector<std::pair<double, double>>& columns, const Box& box) {
-    for (auto& column : columns) {
-      if (box.x <= column.second && box.x + box.width >= column.first) {
-        column = {std::min(column.first, box.x), std::max(column.second, box.x + box.width)};
-        return;
-      }
-    }
-    columns.push_back({box.x, box.x + box.width});
-  };
-  for (const auto& row : rows) {
-    for (const Piece& piece : row) {
-      if (middle(piece.box) < spanLeft) place(before, piece.box);
-      if (middle(piece.box) > spanRight) place(after, piece.box);
+void PageText::placeEmptyCells(Block& table) {
+  const size_t columns = table.rows.front().size();
+  std::vector<Box> columnSpan(columns), rowSpan(table.rows.size());
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    for (size_t c = 0; c < columns; ++c) {
+      const Box& box = table.rows[r][c].box;
+      if (box.empty()) continue;
+      columnSpan[c] = united(columnSpan[c], box);
+      rowSpan[r] = united(rowSpan[r], box);
     }
   }
-  std::sort(before.begin(), before.end());
-  std::sort(after.begin(), after.end());
-  auto columnOf = [&](const Box& box, bool header) -> size_t {
-    const double m = middle(box);
-    auto within = [&](const std::vector<std::pair<double, double>>& columns) {
-      for (size_t i = 0; i < columns.size(); ++i) {
-        if (box.x <= columns[i].second && box.x + box.width >= columns[i].first) return i;
+  table.box = {};
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    for (size_t c = 0; c < columns; ++c) {
+      Box& box = table.rows[r][c].box;
+      if (box.empty() && !columnSpan[c].empty() && !rowSpan[r].empty()) {
+        box = {columnSpan[c].x, rowSpan[r].y, columnSpan[c].width, rowSpan[r].height};
       }
-      return columns.size() - 1;
-    };
-    if (m < spanLeft) return within(before);
-    if (m > spanRight) return before.size() + anchors.size() + within(after);
-    size_t column = 0;
-    if (header) {
-      // A heading heads the column nearest to it (it may stand beside right-aligned figures).
-      for (size_t i = 1; i < anchors.size(); ++i) {
-        if (std::fabs(anchors[i] - m) < std::fabs(anchors[column] - m)) column = i;
-      }
-      return before.size() + column;
-    }
-    // The column whose text stands at or before this one: a text centred under its heading,
-    // or one drawn after the mark of its hour, goes under that heading.
-    for (size_t i = 1; i < anchors.size(); ++i) {
-      if (m + kLeeway * (anchors[i] - anchors[i - 1]) >= anchors[i]) column = i;
-    }
-    return before.size() + column;
-  };
-  // The middle of each column, left to right.
-  std::vector<double> middles;
-  for (const auto& column : before) middles.push_back((column.first + column.second) / 2);
-  middles.insert(middles.end(), anchors.begin(), anchors.end());
-  for (const auto& column : after) middles.push_back((column.first + column.second) / 2);
-  // The columns a text goes in: those under a heading's span, else the one it stands in.
-  auto columnsOf = [&](const Piece& piece) {
-    std::vector<size_t> columns;
-    if (piece.header && piece.spans) {
-      for (size_t i = 0; i < middles.size(); ++i) {
-        if (middles[i] >= piece.spanLeft && middles[i] <= piece.spanRight) columns.push_back(i);
-      }
-    }
-    if (columns.empty()) columns.push_back(columnOf(piece.box, piece.header));
-    return columns;
-  };
-  Block table;
-  for (const auto& row : rows) {
-    std::vector<Cell> cells(middles.size());
-    for (const Piece& piece : row) {
-      for (size_t column : columnsOf(piece)) {
-        Cell& cell = cells[column];
-        cell.text += (cell.text.empty() ? "" : " ") + piece.text;
-        cell.box = united(cell.box, piece.box);
-      }
-      table.box = united(table.box, piece.box);
-    }
-    table.rows.push_back(std::move(cells));
-  }
-  table.headerRows = headerRows;
-  foldHeader(table);
-  table.caption = gridCaption_;
-  blocks_.push_back(std::move(table));
-}
-
-// A heading drawn on several lines ("After" over "meal" over "(mg/dL)") heads its column as one
-// text, so that each column has one header with its whole text.
-void PageText::foldHeader(Block& table) {
-  if (table.headerRows < 2) return;
-  std::vector<Cell> header(table.rows.front().size());
-  for (int r = 0; r < table.headerRows; ++r) {
-    for (size_t c = 0; c < header.size(); ++c) {
-      const Cell& part = table.rows[static_cast<size_t>(r)][c];
-      if (part.text.empty()) continue;
-      header[c].text += (header[c].text.empty() ? "" : " ") + part.text;
-      header[c].box = united(header[c].box, part.box);
+      table.box = united(table.box, box);
     }
   }
-  table.rows.erase(table.rows.begin() + 1, table.rows.begin() + table.headerRows);
-  table.rows.front() = std::move(header);
-  table.headerRows = 1;
 }
 
 std::string PageText::plainText() const {

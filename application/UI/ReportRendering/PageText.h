@@ -1,10 +1,11 @@
 #pragma once
 // What a report page draws, kept as text for assistive tools: the lines of text in the order the
 // page draws them (texts drawn one after the other on one baseline make one line), and its
-// tables with their cells by row and column and their header rows, in their place among the
-// lines. It is taken from the drawing itself: every text of the report pages goes through
-// reportdraw::showTextHere, and a page marks where a table is drawn (PageText::Grid); the
-// table's rows and columns are where its texts stand.
+// tables with their cells by row and column, in their place among the lines. The lines are taken
+// from the drawing itself: every text of the report pages goes through reportdraw::showTextHere.
+// A table is the page's own plan: the page opens it with its columns (PageText::Table) and says
+// where each text it draws goes (PageText::Place), so the table has the rows and columns the page
+// draws, wherever its texts happen to stand.
 //
 //   PageText text;
 //   { PageText::Recording recording(text, cr); model.drawPage(request); }
@@ -15,28 +16,30 @@
 // thread meanwhile adds nothing to it); outside a recording the calls cost a test.
 #include <cairo.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class PageText {
  public:
   struct Box {
     double x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
   };
-  // A cell of a table: its text and where the text is (empty for a cell without text).
+  // A cell of a table: its text and where the page shows it (its grid cell, else its text).
   struct Cell {
     std::string text;
     Box box;
   };
-  // A line of text, or a table: its rows of cells, of which the first (`headerRows` 1) heads
-  // the columns, one header cell per column holding all the heading drawn over it.
+  // A line of text, or a table: its rows of cells, the first of which holds the columns'
+  // headings; every row has one cell per column.
   struct Block {
     std::string line;
     std::vector<std::vector<Cell>> rows;
-    int headerRows = 0;
     Box box;
-    std::string caption;  // what a table is called, where the page names it
+    std::string caption;  // what a table is called
     bool isTable() const { return !rows.empty(); }
   };
 
@@ -59,37 +62,84 @@ class PageText {
     bool active_ = false;
   };
 
-  // The texts drawn while a grid lives make one table; those drawn before headerDone() are its
-  // header rows. Its rows are the texts' baselines; its columns come from its fullest row: each
-  // other text goes under the last of them that stands at or before it (a header text under the
-  // nearest), and texts left or right of that row's span make columns of their own (a row's
-  // label, its totals). A grid inside another adds to the outer one.
-  class Grid {
+  // A table of the page, `columns` wide and called `caption`, in its place among the lines where
+  // it is opened. Its row 0 holds the headings; it has as many rows as the places the page drew
+  // into reach, empty ones included. Several tables may be open at once (a page that draws its
+  // tables' parts in turns). Outside a recording it keeps nothing.
+  class Table {
    public:
-    // `caption`: what the table is called ("Historical Trends"), for assistive tools.
-    explicit Grid(std::string caption = {});
-    ~Grid();
-    Grid(const Grid&) = delete;
-    Grid& operator=(const Grid&) = delete;
+    Table(std::string caption, int columns);
+    ~Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // The heading of `column`, for a heading the page draws once for several tables (the
+    // logbook's hours over every day) or does not draw (a column of row labels).
+    void setHeading(int column, std::string_view text);
+    // The text of a cell that the page shows once for several tables (a meal window's day,
+    // drawn at the left of the row of all three windows).
+    void setText(int row, int column, std::string_view text);
 
    private:
-    bool active_ = false;
+    friend class PageText;
+    Cell* cell(int row, int column);
+
+    PageText* page_ = nullptr;  // the recording's, null outside one
+    size_t block_ = 0;
+    int columns_ = 0;
   };
-  // The texts drawn so far in the grid are its headers.
-  static void headerDone();
 
-  // While a span lives, the header texts drawn head every column that stands between `left` and
-  // `right` (in the user space of `cr`): a heading over several columns ("Before meal" over its
-  // reading, carbohydrates and insulin) belongs to each of them.
-  class Span {
+  // While a place lives, what the page draws goes into a table's cells: a text shown, into cell
+  // (row, column); a cell a grid draws (GridCell (r, c)), into (row + r, column + c); with a
+  // `map`, into the cells it names for (r, c) (a text shown is a grid's (0, 0)): none for a cell
+  // that is no cell of the table, several for a heading over several columns.
+  class Place {
    public:
-    Span(cairo_t* cr, double left, double right);
-    ~Span();
-    Span(const Span&) = delete;
-    Span& operator=(const Span&) = delete;
+    using Spots = std::vector<std::pair<int, int>>;  // (row, column) of the table
+    using Map = std::function<Spots(int row, int column)>;
+    Place(Table& table, int row, int column);
+    Place(Table& table, Map map);
+    ~Place();
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
 
    private:
+    friend class PageText;
+    Table* table_;
+    Map map_;
+    Place* outer_ = nullptr;
+  };
+
+  // A cell of a grid being drawn, (row, column) of its grid, over the rectangle (x, y, width,
+  // height) of `cr`'s user space: inside a place the texts shown while it lives go where the place
+  // puts that cell, and the cell's rectangle is where they are (also when it shows none).
+  class GridCell {
+   public:
+    GridCell(cairo_t* cr, int row, int column, double x, double y, double width, double height);
+    // A cell without a rectangle of its own: its texts give its place.
+    GridCell(int row, int column);
+    ~GridCell();
+    GridCell(const GridCell&) = delete;
+    GridCell& operator=(const GridCell&) = delete;
+
+   private:
+    void enter(int row, int column, const Box* box);
     bool active_ = false;
+    Place::Spots spots_;
+    const Place::Spots* outer_ = nullptr;
+  };
+
+  // While one lives, what is drawn is no text to read: a decoration whose words the tables'
+  // headings already say (a band's "Time of day" across the hours).
+  class Unread {
+   public:
+    Unread();
+    ~Unread();
+    Unread(const Unread&) = delete;
+    Unread& operator=(const Unread&) = delete;
+
+   private:
+    bool outer_ = false;
   };
 
   // `text` is being shown at the current point of `cr` in its current font (no effect outside
@@ -101,24 +151,17 @@ class PageText {
     std::string text;
     Box box;
     double baseline = 0;
-    bool header = false;
-    bool spans = false;  // heads every column between spanLeft and spanRight
-    double spanLeft = 0, spanRight = 0;
   };
   void addLine(const Piece& piece);
-  void addGrid(std::vector<Piece> pieces);
-  static void foldHeader(Block& table);
+  // Gives a cell without a place of its own the place of its column and row.
+  static void placeEmptyCells(Block& table);
   static Box pageBox(cairo_t* cr, std::string_view text, double* baseline);
   // A point of `cr`'s user space in the recording's page space.
   static void toPage(cairo_t* cr, double& x, double& y);
+  static Box pageRect(cairo_t* cr, double x, double y, double width, double height);
 
   std::vector<Block> blocks_;
   cairo_matrix_t toPage_{};  // from device space to the recording's user space
   bool lineOpen_ = false;
   double lastBaseline_ = 0, lastEnd_ = 0;
-  bool inGrid_ = false;
-  std::vector<Piece> gridPieces_;
-  std::string gridCaption_;
-  bool inSpan_ = false;
-  double spanLeft_ = 0, spanRight_ = 0;
 };

@@ -28,8 +28,10 @@ void ReportPageView::draw(kit::Graphics& g, const kit::Rect&) {
     cairo_restore(g.cr());
     return;
   }
-  PageText::Recording recording(pageText_, g.cr());
-  lastDrawShowedPage_ = drawPageOn(g.cr(), area);
+  {
+    PageText::Recording recording(pageText_, g.cr());
+    lastDrawShowedPage_ = drawPageOn(g.cr(), area);
+  }
   if (!lastDrawShowedPage_) pageText_.clear();
   makeElements();
 }
@@ -51,7 +53,8 @@ void ReportPageView::makeElements() {
   using kit::AccessibilityRole;
   auto rect = [](const PageText::Box& b) { return kit::Rect(b.x, b.y, b.width, b.height); };
   elements_.clear();
-  // A table is called by the caption the page gave it, else by the line before it.
+  // A table is called by the caption the page gave it, else by the line before it; its first row
+  // heads its columns.
   std::string heading;
   for (const PageText::Block& block : pageText_.blocks()) {
     if (!block.isTable()) {
@@ -65,7 +68,7 @@ void ReportPageView::makeElements() {
       const auto& row = block.rows[r];
       for (size_t c = 0; c < row.size(); ++c) {
         kit::AccessibilityElement cell;
-        cell.role = static_cast<int>(r) < block.headerRows ? AccessibilityRole::ColumnHeader : AccessibilityRole::TableCell;
+        cell.role = r == 0 ? AccessibilityRole::ColumnHeader : AccessibilityRole::TableCell;
         cell.name = row[c].text;
         cell.frame = rect(row[c].box);
         cell.parent = table;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "PageText.h"
 #include "ReportDrawing.h"
 #include "TextMeasurer.h"
 
@@ -34,12 +35,19 @@ bool textRenderer::fnRenderText(cairo_t* cr, double x, double y, double labelSiz
     cairo_set_source_rgb(cr, 0, 0, 0);
   }
   cairo_set_font_size(cr, labelSize);
+  // Its three texts are the cells 0, 1 and 2 of a row, where a page places the row in a table.
   cairo_move_to(cr, x, y);
-  reportdraw::showTextHere(cr, texts.szText1);
+  {
+    PageText::GridCell cell(0, 0);
+    reportdraw::showTextHere(cr, texts.szText1);
+  }
 
   cairo_move_to(cr, x + valueShift, y);
   if (isAlignedText(texts.szText2)) fnalignCenter(cr, texts.szText2, x + valueShift, y);
-  reportdraw::showTextHere(cr, texts.szText2);
+  {
+    PageText::GridCell cell(0, 1);
+    reportdraw::showTextHere(cr, texts.szText2);
+  }
 
   cairo_set_font_size(cr, unitSize);
   cairo_move_to(cr, x + unitShift, y);
@@ -47,7 +55,10 @@ bool textRenderer::fnRenderText(cairo_t* cr, double x, double y, double labelSiz
     cairo_set_font_size(cr, labelSize);
     fnalignCenter(cr, texts.szText3, x + unitShift, y);
   }
-  reportdraw::showTextHere(cr, texts.szText3);
+  {
+    PageText::GridCell cell(0, 2);
+    reportdraw::showTextHere(cr, texts.szText3);
+  }
 
   if (!noRule) {
     cairo_set_source_rgb(cr, 178.0 / 255, 178.0 / 255, 178.0 / 255);

@@ -112,6 +112,8 @@ void ReportViewerComponent::setupView() {
   const kit::Rect backFrame = back_->frame();
   lblbtn_ = pagingButton({backFrame.x + backFrame.width - 5, y, 78, 31}, plateCell());
   lblbtn_->setEnabled(false);
+  // The plate is no button: the counter on it is a text, which screen readers read in words.
+  lblbtn_->setAccessibilityHidden(true);
   const kit::Rect box = lblbtn_->frame();
   text_ = std::make_shared<kit::Label>(box, "");
   text_->setVerticalAlignment(kit::VerticalAlignment::Center);
@@ -140,7 +142,7 @@ void ReportViewerComponent::showPage(int page) {
   back_->setEnabled(page > 1);
   forward_->setEnabled(page < pages);
   text_->setStringValue(std::to_string(page) + " / " + std::to_string(pages));
-  lblbtn_->setAccessibilityLabel(ReportsSideViewVO().getNumberOfPages(page, pages));
+  text_->setAccessibilityLabel(ReportsSideViewVO().getNumberOfPages(page, pages));
   setNeedsDisplay();
 }
 

@@ -17,6 +17,9 @@ using namespace EditorControls;
 
 namespace {
 
+// The access code's field and the paragraph that asks for it.
+constexpr int kAccessCodeName = 9783, kAccessCodeText = 2022;
+
 std::shared_ptr<CustomLabel> boldLabel(kit::View& parent, const kit::Rect& frame, int id) {
   auto l = place(parent, std::make_shared<CustomLabel>(frame, screen::text(id)));
   l->customLabelFontforBold();
@@ -70,9 +73,12 @@ void DoseIncreView::setupView() {
   enterCodeBlock_->setBordered(true);
   boldLabel(*enterCodeBlock_, {20, 105, 350, 70}, 1832)->setLineBreak(kit::LineBreak::WordWrap);
   auto description =
-      place(*enterCodeBlock_, std::make_shared<CustomLabel>(kit::Rect{20, 60, 540, 75}, screen::text(2022)));
+      place(*enterCodeBlock_, std::make_shared<CustomLabel>(kit::Rect{20, 60, 540, 75}, screen::text(kAccessCodeText)));
   description->setLineBreak(kit::LineBreak::WordWrap);
   enterPasswordField_ = place(*enterCodeBlock_, std::make_shared<CustomTextField>(kit::Rect{20, 20, 212, 30}));
+  // Named by what it takes; the paragraph that asks for the code describes it.
+  enterPasswordField_->setAccessibilityLabel(screen::text(kAccessCodeName));
+  enterPasswordField_->setAccessibilityDescription(screen::text(kAccessCodeText));
   enterPasswordField_->setAction([this](kit::Control&) { passwordFieldLock(); });
   enterPasswordButton_ = place(*enterCodeBlock_, std::make_shared<CustomButton>(kit::Rect{242, 20, 85, 30}));
   enterPasswordButton_->setTitle(screen::text(2052));

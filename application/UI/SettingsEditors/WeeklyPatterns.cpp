@@ -21,7 +21,8 @@ constexpr int kInstructionText = 1332;
 constexpr int kMessageText = 1540;
 constexpr int kNoteText = 1603;
 constexpr int kRangeText = 1357;
-constexpr int kSwitchName = 1626;  // "Weekly pattern", what the switch turns on and off
+// What the switch turns on and off: the meter's weekly pattern messages (not the screen's own name).
+constexpr int kSwitchName = 9780;
 // Screen readers call the range's fields by the range and their place: "...: lower limit".
 constexpr int kNameForm = 9540, kLowerLimitName = 9541, kUpperLimitName = 9542;
 constexpr int kMgdlText = 1180;

@@ -36,6 +36,7 @@
 #include "TestHttpsServer.h"
 #include "UpdatePackages.h"
 #include "VantrelBuildPaths.h"
+#include "XMLparser.h"
 
 // Last: Xlib's macros would reach into the headers above.
 #include <X11/Xatom.h>
@@ -50,6 +51,8 @@ constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this
 const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
 const std::string kProbe = VANTREL_SOURCE_DIR "/tests/e2e/acceptance/accessible_probe.py";
 const std::string kMainWindow = "Vantrel Obrixa";
+// The application bundle made for the tests with the other region's string tables.
+const char* const kOtherRegionBundle = OTHER_REGION_BUNDLE;
 
 // A rectangle of the screen, from its top-left corner.
 struct ScreenArea {
@@ -451,21 +454,24 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
   shoot("1-create-reports");
 
   status = probe(accessibilityAddress_,
-                 {"press:push button:View on Screen", "find:push button:Next page", "names::", "read:document frame:Snapshot"},
+                 {"press:push button:View on Screen", "find:push button:Next page", "find:label:Page 1 of 1", "names::",
+                  "read:document frame:Snapshot"},
                  output);
   std::ofstream(layout_.artefacts / "probe-viewer.txt") << output;
   shoot("2-viewer");
   ASSERT_EQ(0, status) << output;
-  for (const char* control : {"push button \"Close\"", "push button \"Previous page\"", "push button \"Page 1 of 1\"",
-                              "push button \"Print\""}) {
+  for (const char* control : {"push button \"Close\"", "push button \"Previous page\"", "push button \"Print\""}) {
     EXPECT_NE(output.find("control " + std::string(control)), std::string::npos) << control << "\n" << output;
   }
+  // The page counter is a text, not a button.
+  EXPECT_EQ(output.find("control push button \"Page 1 of 1\""), std::string::npos) << output;
   // The page's own words and figures, line by line as drawn.
   for (const char* line : {"line \"Snapshot\"", "line \"Number of readings 5\"", "line \"Highest 201 mg/dL\"", "line \"Lowest 95 mg/dL\""}) {
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
   // The historical figures as a table: each period heads its own column, the figures in rows.
-  for (const char* part : {"header 1 \"30 days\"", "header 2 \"90 days\"", "\"Highest\" | \"201\" | \"201\"",
+  for (const char* part : {"header 0 \"Statistic\"", "header 1 \"30 days\"", "header 2 \"90 days\"",
+                           "\"Highest\" | \"201\" | \"201\"",
                            "\"Days without readings\" | \"25\" | \"85\""}) {
     EXPECT_NE(output.find(part), std::string::npos) << part << "\n" << output;
   }
@@ -478,11 +484,13 @@ TEST_F(DesktopUserEndToEnd, AScreenReaderReadsTheSnapshotOnScreenAndTellsEveryCo
 // every table of a report page has one column header per column.
 
 // A screen of the walk: the navigation item that leads to it, a view class it shows and, where
-// it has switches, the toggle buttons a screen reader finds there by what they switch.
+// it has switches, the toggle buttons a screen reader finds there by what they switch; probe
+// steps for other controls it must have.
 struct WalkedScreen {
   const char* item;
   const char* view;
   std::vector<const char*> switches = {};
+  std::vector<const char*> controls = {};
 };
 
 // The meter's screens and editors, in the order of the navigation panel.
@@ -495,10 +503,22 @@ const WalkedScreen kMeterScreens[] = {
     {"Reminders", "ReminderComponent", {"Row 1: Reminder", "Row 2: Reminder"}},
     {"Personalization", "PersonalizationView"},
     {"Themes", "PersonalizationView"},
-    {"Weekly Pattern", "WeeklyPatterns", {"Weekly pattern"}},
-    {"Dose Increment", "DoseIncreView"},
+    {"Weekly Pattern", "WeeklyPatterns", {"Weekly pattern messages"}},
+    // The access code's field is named by what it takes, the paragraph above it describes it.
+    {"Dose Increment", "DoseIncreView", {}, {"about:text:Access code"}},
     {"Backup and Restore", "BackUpScreenView"},
 };
+
+// The day `offset` days from today as strftime writes it in `format` (in the C locale: English
+// names), as the reports name the days of their period.
+std::string periodDay(int offset, const char* format) {
+  const time_t day = time(nullptr) + offset * 86400;
+  struct tm local {};
+  localtime_r(&day, &local);
+  char text[64];
+  strftime(text, sizeof text, format, &local);
+  return text;
+}
 
 // The reports the viewer shows, as Create Reports calls their tiles.
 const char* const kViewerReports[] = {"Snapshot", "Modal Day", "Logbook", "Daily Statistics", "Meal Event Averages",
@@ -507,7 +527,7 @@ const char* const kViewerReports[] = {"Snapshot", "Modal Day", "Logbook", "Daily
 // The report set-up's screens.
 const WalkedScreen kReportSetUpScreens[] = {
     {"Report Set-up", "ReportSetView"},
-    {"Time Frame", "TimeFramePreferenceView"},
+    {"Time Frame", "TimeFramePreferenceView", {}, {"find:combo box:Time frame of the reports"}},
     {"Glucose Targets", "GlucoseTargetPreferenceView"},
     {"Auto-Save", "AutoSavePreferenceView"},
     {"Print Color", "PrintColorView"},
@@ -555,7 +575,8 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     std::istringstream lines(output);
     std::string faults;
     for (std::string line; std::getline(lines, line);) {
-      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled ", "value ", "headers "}) {
+      for (const char* fault : {"unnamed ", "twice ", "missing ", "untitled ", "value ", "headers ", "empty header ", "no cell ",
+                                "shape "}) {
         if (line.rfind(fault, 0) == 0) faults += line + "\n";
       }
     }
@@ -673,7 +694,13 @@ TEST_F(ScreenReaderWalk, EveryMeterScreenEditorAndAlertNamesEachControlOnce) {
     // The navigation list is named after the mode, a switch after what it switches.
     std::vector<std::string> steps = {"find:list:Meter screens"};
     for (const char* name : screen.switches) steps.push_back(std::string("find:toggle button:") + name);
-    expectEveryControlNamed(screen.item, steps);
+    for (const char* step : screen.controls) steps.push_back(step);
+    const std::string seen = expectEveryControlNamed(screen.item, steps);
+    if (std::string(screen.item) == "Dose Increment") {
+      EXPECT_NE(seen.find("described \"Changing the dose increment changes every dose the meter suggests. Enter the access code "
+                          "from your healthcare professional to continue.\""),
+                std::string::npos) << seen;
+    }
   }
   // Backup and Restore: a backup saved, then opened for a restore: its preview and the
   // confirmation, which Cancel closes.
@@ -720,12 +747,15 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   ASSERT_TRUE(viewerShows()) << "the viewer did not open";
   // Each report's first page, reached with Next page: its page and its tables, each table named
-  // by the report and its part (the meter settings are lines alone).
+  // by the report and its part, the logbook's and the daily statistics' by their day, the
+  // period's first (the meter settings are lines alone).
+  const std::string firstDay = periodDay(-13, "%A, %B %d, %Y"), firstDayShort = periodDay(-13, "%b %d, %Y");
   const std::map<std::string, std::vector<std::string>> tables = {
       {"Snapshot", {"Snapshot: Historical Trends (last 90 days)"}},
-      {"Modal Day", {"Modal Day: Time of day"}},
-      {"Logbook", {"Logbook: Time of day"}},
-      {"Daily Statistics", {"Daily Statistics: Time of day"}},
+      {"Modal Day",
+       {"Modal Day: Glucose (mg/dL)", "Modal Day: Carbs (g)", "Modal Day: Insulin (units)", "Modal Day: Calculator settings"}},
+      {"Logbook", {"Logbook: " + firstDay}},
+      {"Daily Statistics", {"Daily Statistics: " + firstDayShort}},
       {"Meal Event Averages", {"Meal Event Averages: Breakfast", "Meal Event Averages: Lunch", "Meal Event Averages: Dinner"}}};
   for (const char* report : kViewerReports) {
     const std::string page = showInViewer(report);
@@ -739,7 +769,9 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   ASSERT_TRUE(screen_.waitForText("View on Screen", "CustomButton", kWaitMs)) << "Modify did not go back to Create Reports";
   for (const WalkedScreen& screen : kReportSetUpScreens) {
     ASSERT_NO_FATAL_FAILURE(goTo(screen));
-    expectEveryControlNamed(screen.item);
+    std::vector<std::string> steps;
+    for (const char* name : screen.controls) steps.push_back(name);
+    expectEveryControlNamed(screen.item, steps);
   }
 }
 
@@ -1071,6 +1103,200 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   ASSERT_TRUE(screen_.key("Tab"));
   EXPECT_TRUE(focusIsOn("Meal Event Averages")) << "Tab did not go on to the next tile\n" << focused();
 }
+
+// ---- The report tables through a screen reader in the language of each shipped string table:
+// every page of the five reports with tables, read out and looked at (names:: checks every table
+// of a page for a heading over each column that holds cells and for every cell), each meal
+// window's table with the day column and every day row the page draws, each logbook day with the
+// page's 27 columns under their headings. Pictures of the pages are kept beside what was read.
+
+// A string table and the locale of the people who read it.
+struct TableLanguage {
+  const char* table;
+  const char* locale;
+};
+
+void PrintTo(const TableLanguage& language, std::ostream* out) { *out << language.table; }
+
+class ReportTablesWalk : public ScreenReaderWalk, public ::testing::WithParamInterface<TableLanguage> {
+ protected:
+  // The bundle that carries the table: this build's, or the one made for the tests with the other
+  // region's tables; "" when neither does.
+  static std::string bundleWith(const std::string& table) {
+    for (const std::string& bundle : {std::string(VANTREL_BINARY_DIR "/Vantrel Obrixa.app"), std::string(kOtherRegionBundle)}) {
+      if (fs::exists(bundle + "/Contents/Resources/lang/" + table + "_App_Strings.xml")) return bundle;
+    }
+    return "";
+  }
+
+  std::string text(int id) const {
+    const auto found = texts_.find(std::to_string(id));
+    return found == texts_.end() ? "<no text " + std::to_string(id) + ">" : found->second;
+  }
+
+  // A table's name as the program forms it: the report's and the part's, in the table's form.
+  std::string tableName(int report, const std::string& part) const {
+    std::string name = text(9540);
+    for (const std::string& piece : {text(report), part}) {
+      const size_t at = name.find("%@");
+      if (at != std::string::npos) name.replace(at, 2, piece);
+    }
+    return name;
+  }
+
+  // The days of the last two weeks (the default time frame) on which the meter holds a record:
+  // the meal-event page's day rows.
+  size_t recordedDays() const {
+    const time_t now = time(nullptr);
+    std::set<std::string> days;
+    for (const DosaltoResult& result : layout_.meter.results) {
+      struct tm day {};
+      day.tm_year = 100 + result.year, day.tm_mon = result.month - 1, day.tm_mday = result.day, day.tm_hour = 12;
+      const double age = difftime(now, timegm(&day)) / 86400;
+      if (age > -1 && age < 13.5) days.insert(std::to_string(result.year * 10000 + result.month * 100 + result.day));
+    }
+    return days.size();
+  }
+
+  std::map<std::string, std::string> texts_;
+};
+
+// A table as the probe read it out: its headings by column and its rows' cells.
+struct ReadTable {
+  std::map<int, std::string> headers;
+  std::vector<std::vector<std::string>> rows;
+};
+
+// The tables the probe read out in `output`, by name.
+std::map<std::string, ReadTable> readTables(const std::string& output) {
+  std::map<std::string, ReadTable> tables;
+  ReadTable* current = nullptr;
+  std::istringstream lines(output);
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, m, std::regex("table \\d+ x \\d+ \"(.*)\""))) {
+      current = &(tables[m[1]] = ReadTable{});
+    } else if (current && std::regex_match(line, m, std::regex("header (\\d+) \"(.*)\""))) {
+      current->headers[std::stoi(m[1])] = m[2];
+    } else if (current && std::regex_match(line, m, std::regex("row \\d+ (.*)"))) {
+      static const std::regex quoted("\"([^\"]*)\"");
+      std::vector<std::string> cells;
+      const std::string row = m[1];
+      for (std::sregex_iterator cell(row.begin(), row.end(), quoted), end; cell != end; ++cell) {
+        cells.push_back((*cell)[1]);
+      }
+      current->rows.push_back(cells);
+    } else if (line.rfind("line ", 0) == 0 || line.rfind("read ", 0) == 0) {
+      current = nullptr;
+    }
+  }
+  return tables;
+}
+
+TEST_P(ReportTablesWalk, EveryReportTableReadsAsItsPageDrawsIt) {
+  const TableLanguage language = GetParam();
+  const std::string bundle = bundleWith(language.table);
+  ASSERT_FALSE(bundle.empty()) << "no bundle of this build carries the table " << language.table;
+  const auto texts = XMLparser().getTagFromXMLFile(bundle + "/Contents/Resources/lang/" + language.table + "_App_Strings.xml", "Id", "Value");
+  ASSERT_TRUE(texts && !texts->empty()) << language.table;
+  texts_ = *texts;
+  constexpr int kMeterConnected = 1171, kReportsTab = 1239, kDone = 1085, kViewOnScreen = 1323, kNextPage = 2802;
+  ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024",
+                                                   {{"VANTREL_BUNDLE", bundle}, {"LANG", std::string(language.locale) + ".UTF-8"},
+                                                    {"LANGUAGE", language.locale}},
+                                                   true));
+  ASSERT_NO_FATAL_FAILURE(plugInMeter(text(kMeterConnected)));
+  constexpr int kLogbook = 1157, kMealEvents = 1168, kBreakfast = 1619, kTotals = 1072, kDayHeading = 9781;
+  ASSERT_NO_FATAL_FAILURE(clickText(text(kReportsTab), "kit::Button"));
+  // The daily statistics' and the meal events' tiles open their popup when chosen: Done closes it.
+  for (int report : {1276, 1184, kLogbook, 1071, kMealEvents}) {
+    ASSERT_NO_FATAL_FAILURE(pickReport(text(report), true));
+    if (report == 1071 || report == kMealEvents) {
+      ASSERT_NO_FATAL_FAILURE(clickText(text(kDone), "kit::Button"));
+      ASSERT_NO_FATAL_FAILURE(waitGone(text(kDone), "kit::Button"));
+    }
+  }
+  shoot("create-reports");
+  ASSERT_NO_FATAL_FAILURE(press("push button", text(kViewOnScreen)));
+  ASSERT_TRUE(viewerShows()) << "the viewer did not open";
+
+  // The meal-event page lists the period's days with a record, then the averages; its windows'
+  // tables have the day column and the page's five figures' columns, carbohydrates included
+  // (the scenario's meter counts them with its calculator).
+  const std::string mealRows = std::to_string(1 + recordedDays() + 1);
+  const auto counter = [&] {
+    auto pages = screen_.waitFor([](const ScreenControl& c) { return std::regex_match(c.text, std::regex("[0-9]+ / [0-9]+")); }, kWaitMs);
+    return pages ? pages->text : std::string();
+  };
+  int mealPages = 0, logbookDays = 0;
+  for (int page = 1; page <= 60; ++page) {
+    const std::string shown = counter();
+    auto list = screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; }, kWaitMs);
+    ASSERT_TRUE(list) << "no list of reports";
+    const std::string name = list->text;
+    std::vector<std::string> steps = {"read:document frame:" + name, "names::"};
+    const bool meals = name.rfind(text(kMealEvents), 0) == 0, logbook = name.rfind(text(kLogbook), 0) == 0;
+    for (int window = 0; meals && window < 3; ++window) {
+      steps.push_back("table:" + mealRows + "x6:" + tableName(kMealEvents, text(kBreakfast + window)));
+    }
+    if (logbook) steps.push_back("table:*x27:" + tableName(kLogbook, "*"));
+    std::string output;
+    const int status = probe(accessibilityAddress_, steps, output);
+    const std::string file = "page-" + std::to_string(page);
+    std::ofstream(layout_.artefacts / (file + ".txt")) << name << "\n" << output;
+    shoot(file);
+    EXPECT_EQ(0, status) << "page " << shown << " (" << name << "):\n" << faultsIn(output);
+    const std::map<std::string, ReadTable> tables = readTables(output);
+    if (meals) {
+      ++mealPages;
+      // Each window's table has the day column, headed, with the same days as the others.
+      const auto breakfast = tables.find(tableName(kMealEvents, text(kBreakfast)));
+      ASSERT_NE(breakfast, tables.end()) << output;
+      for (int window = 0; window < 3; ++window) {
+        const auto meal = tables.find(tableName(kMealEvents, text(kBreakfast + window)));
+        ASSERT_NE(meal, tables.end()) << output;
+        EXPECT_EQ(meal->second.headers.at(0), text(kDayHeading)) << meal->first;
+        ASSERT_EQ(meal->second.rows.size(), breakfast->second.rows.size()) << meal->first;
+        for (size_t r = 0; r < meal->second.rows.size(); ++r) {
+          ASSERT_FALSE(meal->second.rows[r].empty()) << meal->first;
+          EXPECT_FALSE(meal->second.rows[r][0].empty()) << meal->first << " row " << r + 1 << " has no day";
+          EXPECT_EQ(meal->second.rows[r][0], breakfast->second.rows[r][0]) << meal->first << " row " << r + 1;
+        }
+      }
+    }
+    for (const auto& [table, read] : tables) {
+      if (!logbook || table.rfind(tableName(kLogbook, ""), 0) != 0) continue;
+      ++logbookDays;
+      // The day heads the labels, the hours their columns, "Totals" the totals' two.
+      EXPECT_EQ(read.headers.size(), 27u) << table;
+      EXPECT_EQ(read.headers.at(0), table.substr(tableName(kLogbook, "").size())) << table;
+      for (int h = 0; h < 24; ++h) {
+        const int clock = h % 12 == 0 ? 12 : h % 12;
+        EXPECT_EQ(read.headers.at(1 + h), std::to_string(clock) + (h < 12 ? "a" : "p")) << table;
+      }
+      EXPECT_EQ(read.headers.at(25), text(kTotals)) << table;
+      EXPECT_EQ(read.headers.at(26), text(kTotals)) << table;
+    }
+    const std::smatch pages = [&] {
+      std::smatch m;
+      std::regex_match(shown, m, std::regex("([0-9]+) / ([0-9]+)"));
+      return m;
+    }();
+    if (pages.size() < 3 || pages[1] == pages[2]) break;
+    press("push button", text(kNextPage));
+    ASSERT_TRUE(screen_.waitUntil([&] { return counter() != shown; }, kWaitMs)) << "Next page stayed on " << shown;
+  }
+  EXPECT_EQ(mealPages, 1) << "the fortnight's meal events take one page";
+  EXPECT_GT(logbookDays, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ReportTablesWalk,
+                         ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"ES_US", "es_US"},
+                                           TableLanguage{"EN_GB", "en_GB"}, TableLanguage{"DE_DE", "de_DE"},
+                                           TableLanguage{"FR_FR", "fr_FR"}, TableLanguage{"FR_CA", "fr_CA"},
+                                           TableLanguage{"NL_NL", "nl_NL"}, TableLanguage{"IT_IT", "it_IT"},
+                                           TableLanguage{"ES_ES", "es_ES"}),
+                         [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 
 }  // namespace
 

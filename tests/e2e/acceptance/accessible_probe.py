@@ -4,10 +4,19 @@
 usage: accessible_probe.py <seconds> <step>...
   find:<role>:<name>    waits until the program shows an object of that role ("*": any) and name
   press:<role>:<name>   the same, then invokes its first action
+  about:<role>:<name>   the same, then prints what a screen reader adds when asked for more:
+                        "described "<description>""
   read:<role>:<name>    the same, then waits until it has parts and reads them out: one line per
-                        line of text ("line "<text>""), each table as "table <rows> x <columns>",
-                        its column headers ("header <column> "<text>"") and its rows
+                        line of text ("line "<text>""), each table as "table <rows> x <columns>
+                        "<name>"", its column headers ("header <column> "<text>"") and its rows
                         ("row <row> "<cell>" | "<cell>"...")
+  table:<rows>x<columns>:<name>
+                        waits for the tables whose names match <name> (a shell pattern: "Logbook:
+                        *" is every day's), reads each out as read: does, and checks that it has
+                        the rows and columns of the page that draws it (rows as AT-SPI counts
+                        them, the headings' row included; "*" when the data decide them) and holds
+                        the table checks of names:: ("shape table "<name>": ..." or their faults
+                        otherwise)
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
@@ -15,16 +24,20 @@ usage: accessible_probe.py <seconds> <step>...
                         tables) has a name no other control of its window has, a name that says
                         what it is rather than only a state or a value ("On", "Row 3: Off", a
                         figure, a unit, a date range), every table of a document has one column
-                        header per column, and every window on show has a title: one line "control <role>
-                        "<name>" in window "<title>"" each, then "unnamed <role> in window ...",
-                        "twice "<name>" in window ...", "value <role> "<name>" in window ...",
-                        "headers <role> "<name>": <n> for <m> columns in window ..." or "untitled
-                        window: <its controls>" for faults
+                        header per column, a heading over every column that holds a cell and a
+                        cell in every row and column, and every window on show has a title: one
+                        line "control <role> "<name>" in window "<title>"" each, then "unnamed
+                        <role> in window ...", "twice "<name>" in window ..." (also for names that
+                        differ only in case, blanks or line breaks), "value <role> "<name>" in
+                        window ...", "headers <role> "<name>": <n> for <m> columns in window ...",
+                        "empty header ...", "no cell ..." or "untitled window: <its controls>"
+                        for faults
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
 tree seen is printed).
 """
+import fnmatch
 import re
 import sys
 import time
@@ -62,6 +75,21 @@ def find(role, name):
             except Exception:
                 continue
     return None
+
+
+def find_all(role, pattern):
+    """Every object of that role whose name matches the shell pattern."""
+    found = []
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for node in walk(app):
+            try:
+                if node.getRoleName() == role and fnmatch.fnmatchcase(node.name, pattern):
+                    found.append(node)
+            except Exception:
+                continue
+    return found
 
 
 def describe(node):
@@ -105,6 +133,12 @@ def only_state_or_value(name):
     return _VALUE.fullmatch(_PLACE.sub("", name.strip())) is not None
 
 
+def same_name(name):
+    """What a screen reader's user hears of a name: two names that differ only in case, blanks or
+    line breaks sound alike."""
+    return " ".join(name.split()).casefold()
+
+
 def in_document(node):
     """True for a part of a document (a report page's table): the program's own tables, whose
     headers are its cells. GTK's own (a file panel's list of files) hand theirs out their way."""
@@ -120,6 +154,38 @@ def header_count(table):
             break
         headers += 1
     return headers, table.queryTable().nColumns
+
+
+def table_faults(table, name):
+    """The faults of a report page's table: a heading missing over a column that holds a cell, a
+    row without a cell in a column; each a line naming the table."""
+    faults = []
+    grid = table.queryTable()
+    rows, columns = grid.nRows, grid.nColumns
+    for column in range(columns):
+        header = grid.getColumnHeader(column)
+        heading = header.name.strip() if header is not None else ""
+        cells = []
+        for row in range(rows):
+            cell = grid.getAccessibleAt(row, column)
+            if cell is None:
+                faults.append('no cell in table "%s" at row %d, column %d' % (name, row, column))
+            elif cell.getRoleName() != "column header" and cell.name.strip():
+                cells.append(cell.name)
+        if not heading and cells:
+            faults.append('empty header over column %d of table "%s", which holds "%s"' % (column, name, cells[0]))
+    return faults
+
+
+def shape_faults(table, name, rows, columns):
+    """The table's faults and, when its rows (unless None) or columns differ from the page's, a
+    line saying so."""
+    grid = table.queryTable()
+    faults = []
+    if grid.nColumns != columns or (rows is not None and grid.nRows != rows):
+        rows = grid.nRows if rows is None else rows
+        faults.append('shape table "%s": %d x %d where the page draws %d x %d' % (name, grid.nRows, grid.nColumns, rows, columns))
+    return faults + table_faults(table, name)
 
 
 def showing(node):
@@ -157,6 +223,7 @@ def names():
             title = window_title(window)
             seen = {}
             shown = []
+            tables = []
             for node in walk(window):
                 try:
                     role = node.getRoleName()
@@ -169,16 +236,24 @@ def names():
                     continue
                 print('control %s "%s" in window "%s"' % (role, name, title))
                 shown.append('%s "%s"' % (role, name))
-                if not name.strip():
+                if headers is not None:
+                    tables.append((node, name))
+                heard = same_name(name)
+                if not heard:
                     faults.append('unnamed %s in window "%s": %s' % (role, title, where))
-                elif name in seen:
-                    faults.append('twice "%s" in window "%s": %s and %s' % (name, title, seen[name], where))
+                elif heard in seen:
+                    faults.append('twice "%s" in window "%s": %s and %s' % (name, title, seen[heard], where))
                 else:
-                    seen[name] = where
+                    seen[heard] = where
                 if name.strip() and only_state_or_value(name):
                     faults.append('value %s "%s" in window "%s": %s' % (role, name, title, where))
                 if headers is not None and headers[0] != headers[1]:
                     faults.append('headers %s "%s": %d for %d columns in window "%s"' % (role, name, headers[0], headers[1], title))
+            for table, name in tables:
+                try:
+                    faults.extend(table_faults(table, name))
+                except Exception:  # a page turned while we read it
+                    continue
             # A screen reader announces a window by its title when it comes: a popup, alert or
             # panel without one comes unannounced.
             if not title.strip() and (shown or is_showing(window)):
@@ -201,6 +276,24 @@ def focused():
                 continue
 
 
+def read_table(part):
+    """Reads a table out: its size and name, its headers and its rows."""
+    table = part.queryTable()
+    print('table %d x %d "%s"' % (table.nRows, table.nColumns, part.name))
+    for column in range(table.nColumns):
+        header = table.getColumnHeader(column)
+        if header is not None:
+            print('header %d "%s"' % (column, header.name))
+    for row in range(table.nRows):
+        cells = []
+        for column in range(table.nColumns):
+            cell = table.getAccessibleAt(row, column)
+            if cell is not None and cell.getRoleName() != "column header":
+                cells.append('"%s"' % cell.name)
+        if cells:
+            print("row %d %s" % (row, " | ".join(cells)))
+
+
 def read(node):
     """Reads a document's parts out: its lines, and its tables with their headers."""
     for i in range(node.childCount):
@@ -208,20 +301,7 @@ def read(node):
         if part.getRoleName() != "table":
             print('line "%s"' % part.name)
             continue
-        table = part.queryTable()
-        print("table %d x %d" % (table.nRows, table.nColumns))
-        for column in range(table.nColumns):
-            header = table.getColumnHeader(column)
-            if header is not None:
-                print('header %d "%s"' % (column, header.name))
-        for row in range(table.nRows):
-            cells = []
-            for column in range(table.nColumns):
-                cell = table.getAccessibleAt(row, column)
-                if cell is not None and cell.getRoleName() != "column header":
-                    cells.append('"%s"' % cell.name)
-            if cells:
-                print("row %d %s" % (row, " | ".join(cells)))
+        read_table(part)
 
 
 def main():
@@ -236,6 +316,25 @@ def main():
             focused()
             continue
         deadline = time.monotonic() + seconds
+        if verb == "table":
+            rows, columns = role.split("x")
+            tables = find_all("table", name)
+            while not tables and time.monotonic() < deadline:
+                time.sleep(0.2)
+                tables = find_all("table", name)
+            if not tables:
+                print("missing %s" % step)
+                dump()
+                return 1
+            faults = []
+            for table in tables:
+                read_table(table)
+                faults += shape_faults(table, table.name, None if rows == "*" else int(rows), int(columns))
+            for fault in faults:
+                print(fault)
+            if faults:
+                return 1
+            continue
         node = find(role, name)
         while node is None and time.monotonic() < deadline:
             time.sleep(0.2)  # the tree is asked again: AT-SPI has no "appeared" event for a name
@@ -248,6 +347,8 @@ def main():
         sys.stdout.flush()
         if verb == "press":
             node.queryAction().doAction(0)
+        if verb == "about":
+            print('described "%s"' % node.description)
         if verb == "read":
             while node.childCount == 0 and time.monotonic() < deadline:
                 time.sleep(0.2)  # the page's parts come with its first drawing

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""The screen-reader walk's name checks, on names as the program's controls and tables carry them:
-a name that is only a state or a value is a fault, a name that says what a control is is not, and
-a table's header count is the run of column headers its cells start with."""
+"""The screen-reader walk's checks, on names and tables as the program's controls carry them: a
+name that is only a state or a value is a fault, a name that says what a control is is not; two
+controls of a window whose names differ only in case, blanks or line breaks are named twice; a
+table's header count is the run of column headers its cells start with; a report table with
+other rows or columns than its page, an empty heading over a column that holds cells or a missing
+cell is a fault."""
+import contextlib
+import io
 import os
 import sys
 import types
@@ -29,7 +34,120 @@ class Node:
         return types.SimpleNamespace(nColumns=self.columns)
 
 
+class Object:
+    """An object of the accessible tree as AT-SPI hands it out: its role, name, parts and table."""
+
+    def __init__(self, role, name="", children=(), grid=None):
+        self.role, self.name, self.children, self.grid = role, name, list(children), grid
+        self.parent = None
+        for child in self.children:
+            child.parent = self
+
+    @property
+    def childCount(self):
+        return len(self.children)
+
+    def getChildAtIndex(self, i):
+        return self.children[i]
+
+    def getRoleName(self):
+        return self.role
+
+    def getState(self):
+        return types.SimpleNamespace(contains=lambda state: state == "showing", getStates=lambda: ["showing"])
+
+    def queryComponent(self):
+        return types.SimpleNamespace(getExtents=lambda coords: types.SimpleNamespace(x=0, y=0, width=10, height=10))
+
+    def queryTable(self):
+        return self.grid
+
+
+class Grid:
+    """A report table as the program hands it out: a row of column headers, then the rows of cells
+    (a row shorter than the headers lacks cells)."""
+
+    def __init__(self, headings, rows):
+        self.headers = [Object("column header", h) for h in headings]
+        self.cells = [[Object("table cell", text) for text in row] for row in rows]
+        self.nRows, self.nColumns = 1 + len(rows), len(headings)
+
+    def getColumnHeader(self, column):
+        return self.headers[column]
+
+    def getAccessibleAt(self, row, column):
+        if row == 0:
+            return self.headers[column]
+        cells = self.cells[row - 1]
+        return cells[column] if column < len(cells) else None
+
+    def table(self, name):
+        return Object("table", name, self.headers + [cell for row in self.cells for cell in row], self)
+
+
+def desktop(*windows):
+    """A desktop of one program showing `windows`."""
+    return types.SimpleNamespace(getDesktop=lambda n: [Object("application", "vantrel-obrixa", windows)])
+
+
 class NamesTest(unittest.TestCase):
+    def setUp(self):
+        probe.pyatspi.STATE_SHOWING = "showing"
+        probe.pyatspi.DESKTOP_COORDS = 0
+        probe.pyatspi.stateToString = str
+
+    def names(self, *windows):
+        """The walk's names:: look at `windows`: whether it passed, and what it printed."""
+        probe.pyatspi.Registry = desktop(*windows)
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            passed = probe.names()
+        return passed, out.getvalue()
+
+    def test_names_that_differ_only_in_case_blanks_or_line_breaks_are_named_twice(self):
+        for first, second in [("Time Frame", "Time frame"), ("Weekly Pattern", "Weekly pattern"),
+                              ("Page 22\nof 24", "Page 22 of 24"), ("Dose  increment", "Dose increment ")]:
+            with self.subTest(first=first, second=second):
+                passed, out = self.names(Object("frame", "Vantrel Obrixa", [Object("list item", first), Object("combo box", second)]))
+                self.assertFalse(passed, out)
+                self.assertIn('twice "%s" in window "Vantrel Obrixa"' % second, out)
+        # Other names, or the same name in two windows, pass.
+        passed, out = self.names(Object("frame", "Vantrel Obrixa", [Object("list item", "Time Frame"), Object("combo box", "Time frame of the reports")]),
+                                 Object("frame", "Report Set-up", [Object("list item", "Time Frame")]))
+        self.assertTrue(passed, out)
+
+    def test_a_report_table_needs_a_heading_over_each_column_that_holds_cells_and_every_cell(self):
+        def page(grid):
+            return Object("frame", "Vantrel Obrixa", [Object("document frame", "Logbook", [grid.table("Logbook: Friday, December 04, 2026")])])
+
+        passed, out = self.names(page(Grid(["Friday, December 04, 2026", "12a", "Totals", "Totals"],
+                                           [["Glucose (mg/dL)", "95", "Average (1)", "95"], ["Notes", "", "", "0"]])))
+        self.assertTrue(passed, out)
+        # The totals' columns without their heading; a column without cells needs none.
+        passed, out = self.names(page(Grid(["Friday, December 04, 2026", "12a", "", ""],
+                                           [["Glucose (mg/dL)", "", "Average (1)", "95"]])))
+        self.assertFalse(passed, out)
+        self.assertIn('empty header over column 2 of table "Logbook: Friday, December 04, 2026", which holds "Average (1)"', out)
+        self.assertIn("empty header over column 3", out)
+        self.assertNotIn("empty header over column 1", out)
+        # A row that lacks its last cell.
+        passed, out = self.names(page(Grid(["Day", "Before meal"], [["Fri Dec 4", "119"], ["Sat Dec 5"]])))
+        self.assertFalse(passed, out)
+        self.assertIn('no cell in table "Logbook: Friday, December 04, 2026" at row 2, column 1', out)
+
+    def test_a_table_with_other_rows_or_columns_than_its_page_fails(self):
+        days = [["Fri Dec %d" % d, "119", "", "6.0", "", ""] for d in range(4, 14)]
+        lunch = Grid(["Day", "Before meal mg/dL", "Before meal g", "Bolus", "Correction", "After meal (mg/dL)"], days + [["Averages", "126", "", "", "", ""]])
+        self.assertEqual(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", 12, 6), [])
+        # The page draws a day row more (an empty day dropped), or a column fewer.
+        self.assertEqual(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", 13, 6),
+                         ['shape table "Meal Event Averages: Lunch": 12 x 6 where the page draws 13 x 6'])
+        self.assertEqual(len(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", 12, 5)), 1)
+        # Rows the data decide are left to the data; the columns still count.
+        self.assertEqual(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", None, 6), [])
+        self.assertEqual(probe.shape_faults(lunch.table("Meal Event Averages: Lunch"), "Meal Event Averages: Lunch", None, 7),
+                         ['shape table "Meal Event Averages: Lunch": 12 x 6 where the page draws 12 x 7'])
+
     def test_a_state_or_a_value_alone_is_no_name(self):
         for name in ["On", "Off", "Row 3: On", "Row 5: Off", "95", "-12.5", "mg/dL", "(mg/dL)", "(units)", "7:15am", "-1 hr",
                      "Dec 04, 2026 - Dec 17, 2026 (14 days)", "11/17/2026 - 12/16/2026", "2026-12-16", "16 December 2026"]:

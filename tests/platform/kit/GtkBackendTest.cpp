@@ -437,6 +437,45 @@ TEST_F(GtkBackendTest, ASwitchIsNamedByWhatItSwitchesAndItsStateIsAState) {
   g_signal_handlers_disconnect_by_data(named, &told);
 }
 
+// A field named by what it takes tells the paragraph that asks for it as its description; a
+// plate that only decorates (a disabled button under a counter's text) is no object, and the
+// counter on it is a text, read by its words.
+TEST_F(GtkBackendTest, AFieldIsDescribedByItsParagraphAndADecorationIsNoObject) {
+  KitTestWindow w;
+  auto code = std::make_shared<kit::TextField>(kit::Rect(380, 20, 120, 24));
+  code->setAccessibilityLabel("Access code");
+  code->setAccessibilityDescription("Enter the access code from your healthcare professional to continue.");
+  auto plate = std::make_shared<kit::Button>(kit::Rect(380, 60, 78, 31), "");
+  plate->setEnabled(false);
+  plate->setAccessibilityHidden(true);
+  auto counter = std::make_shared<kit::Label>(kit::Rect(380, 60, 78, 31), "22 / 24");
+  counter->setAccessibilityLabel("Page 22 of 24");
+  for (const auto& view : std::vector<std::shared_ptr<kit::View>>{code, plate, counter}) w.window->contentView().addSubview(view);
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  AtkObject* canvas = gtk_widget_get_accessible(area);
+  AtkObject* field = childNamed(canvas, ATK_ROLE_TEXT, "Access code");
+  ASSERT_NE(field, nullptr);
+  EXPECT_STREQ(atk_object_get_description(field), "Enter the access code from your healthcare professional to continue.");
+  EXPECT_NE(childNamed(canvas, ATK_ROLE_LABEL, "Page 22 of 24"), nullptr);
+  int buttons = 0;
+  for (gint i = 0; i < atk_object_get_n_accessible_children(canvas); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(canvas, i);
+    buttons += atk_object_get_role(child) == ATK_ROLE_PUSH_BUTTON && std::string(atk_object_get_name(child)).empty() ? 1 : 0;
+    g_object_unref(child);
+  }
+  EXPECT_EQ(buttons, 0) << "the plate shows as a button";
+  // Shown to tools again, it is one.
+  plate->setAccessibilityHidden(false);
+  AccessibleView::refresh(area);
+  buttons = 0;
+  for (gint i = 0; i < atk_object_get_n_accessible_children(canvas); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(canvas, i);
+    buttons += atk_object_get_role(child) == ATK_ROLE_PUSH_BUTTON && std::string(atk_object_get_name(child)).empty() ? 1 : 0;
+    g_object_unref(child);
+  }
+  EXPECT_EQ(buttons, 1);
+}
+
 // Parts a view draws itself are children of its object: a calendar's days (named, selected, in
 // their cells, picked by their action) follow the month shown; a value in a range is read through
 // AtkValue; a tab that is on is the selected one.

@@ -55,7 +55,7 @@ class WeeklyPatternEndToEnd : public MeterScreensEndToEnd {
   void switchOn(WeeklyPatterns& editor) {
     if (editor.toggleStatus() == 0) AppHarness::click(editor.onOffButton());
     ASSERT_EQ(editor.toggleStatus(), 1);
-    EXPECT_TRUE(vantrel_test::isSwitchNamed(editor.onOffButton(), "Weekly pattern", true));
+    EXPECT_TRUE(vantrel_test::isSwitchNamed(editor.onOffButton(), "Weekly pattern messages", true));
   }
 };
 
@@ -153,7 +153,7 @@ TEST_F(WeeklyPatternEndToEnd, ARangeThatFailsItsCheckIsHeldAndNeverSavedWhileThe
 
   // Off, the invalid range does not hold the user: the switch is saved, the targets stay.
   AppHarness::click(editor.onOffButton());
-  EXPECT_TRUE(vantrel_test::isSwitchNamed(editor.onOffButton(), "Weekly pattern", false));
+  EXPECT_TRUE(vantrel_test::isSwitchNamed(editor.onOffButton(), "Weekly pattern messages", false));
   pressSave();
   ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
   const DosaltoMeterModel after = meterModel();

@@ -12,6 +12,7 @@
 #include "DateFormatUtil.h"
 #include "LegacyLogBookTables.h"
 #include "LogBookWeeks.h"
+#include "PageText.h"
 #include "PdfInspector.h"
 #include "ReportPageTestSupport.h"
 #include "ReportTestSupport.h"
@@ -115,6 +116,51 @@ TEST_F(LegacyLogBookTest, WeekTableShowsHourAveragesCountsDayAveragesAndKetoneRo
   EXPECT_NE(text.find("Ketone averages in mmol/L"), std::string::npos);
   EXPECT_EQ(text.find("ID:"), std::string::npos) << text;
   ASSERT_TRUE(pdf.renderPage(1, folder_ + "/week.png", 110));
+}
+
+// The week as a screen reader reads it: a table called by the report and the week, the days
+// under what the figures are and the week's caption, the hours under their hour (the hour scale's
+// end mark heads nothing), counts and averages under their heading; a row per day and ketone
+// row, then the notes' row.
+TEST_F(LegacyLogBookTest, AWeeksTableReadsAsThePageDrawsIt) {
+  const reporttest::Day monday = dayFromToday(-6), tuesday = dayFromToday(-5);
+  builder_.glucose(monday, 9, 5, 100).glucose(monday, 9, 20, 150).glucose(monday, 9, 40, 230).glucose(monday, 12, 0, 40);
+  builder_.ketone(tuesday, 7, 0, 27).ketone(tuesday, 7, 30, 9);
+  const std::vector<LogBookWeek> weeks = weeksFrom(-6);
+  ASSERT_EQ(weeks.size(), 1u);
+  vantrel_test::PictureProbe picture(843, 597);
+  PageText text;
+  {
+    PageText::Recording recording(text, picture.cr());
+    LegacyLogBookTables().render(picture.cr(), pdfFrame(), {&weeks[0]});
+  }
+  std::vector<const PageText::Block*> tables;
+  for (const PageText::Block& block : text.blocks()) {
+    if (block.isTable()) tables.push_back(&block);
+  }
+  ASSERT_EQ(tables.size(), 1u) << text.plainText();
+  const PageText::Block& week = *tables[0];
+  EXPECT_EQ(week.caption, "Logbook: Week 1: Monday, February 26 - Sunday, March 03, 2024");
+  const auto row = [&](size_t r) {
+    std::vector<std::string> cells;
+    for (const PageText::Cell& cell : week.rows.at(r)) cells.push_back(cell.text);
+    return cells;
+  };
+  ASSERT_EQ(week.rows[0].size(), 27u);
+  std::vector<std::string> headings = {"Glucose (mg/dL) Week 1: Monday, February 26 - Sunday, March 03, 2024"};
+  for (int h = 0; h < 24; ++h) headings.push_back(LogBookFrame::hourLabel(h));
+  headings.insert(headings.end(), {"Average", "Average"});
+  EXPECT_EQ(row(0), headings);
+  ASSERT_EQ(week.rows.size(), 5u) << "the headings, Monday, Tuesday, its ketones and the notes\n" << text.plainText();
+  EXPECT_EQ(row(1)[0], "Monday, February 26");
+  EXPECT_EQ(row(1)[1 + 9], "160");
+  EXPECT_EQ(row(1)[1 + 12], "40");
+  EXPECT_EQ(row(1)[25], "(4)");
+  EXPECT_EQ(row(1)[26], "130");
+  EXPECT_EQ(row(3)[0], "Ketones (mmol/L)");
+  EXPECT_EQ(row(3)[1 + 7], "1.0");
+  EXPECT_EQ(row(4)[0], "Notes");
+  for (size_t c = 1; c < 27; ++c) EXPECT_EQ(row(4)[c], "") << c;
 }
 
 TEST_F(LegacyLogBookTest, EveryReadingOfAnHourCounts) {

@@ -1,7 +1,9 @@
 // The report pages on screen as assistive tools read them: the page view is a document whose
-// parts are the lines the page draws, in order, and its tables with their column headers, each
-// figure under the heading it stands under on the page (the logbook's hours, the daily
-// statistics' times, the modal day's periods, the snapshot's 30 and 90 days).
+// parts are the lines the page draws, in order, and its tables as the page plans them: every row
+// and column the page draws (blank rows too), each column under the heading the page shows
+// (a column of labels under what it names), each figure under its heading (the logbook's hours,
+// the daily statistics' times, the modal day's hours and periods, the meal windows' figures, the
+// snapshot's 30 and 90 days), each table named by its report, its part and its day.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleTables.h"
 #include "DailyStatisticsReportModel.h"
 #include "LogBook_ReportModel.h"
+#include "MealEventAverages_ReportModel.h"
 #include "ModalDay_ReportModel.h"
 #include "ReportPageTestSupport.h"
 #include "ReportPageView.h"
@@ -21,6 +25,8 @@ namespace {
 
 using reporttest::DeviceBuilder;
 using reporttest::dayFromToday;
+using vantrel_test::AccessibleTable;
+using vantrel_test::accessibleTables;
 
 // A week up to today: a reading at 7:15, a dose at 7:20, readings at 9:15 and 18:30, basal at 22:00.
 void buildWeek(DeviceBuilder& b) {
@@ -39,14 +45,28 @@ class PageTextTest : public ::testing::Test {
     buildWeek(builder_);
   }
 
-  // The parts of `model`'s first page as the viewer's page view hands them to assistive tools.
-  std::vector<kit::AccessibilityElement> partsOf(std::shared_ptr<ReportPageModel> model) {
+  // The parts of `model`'s page `page` as the viewer's page view hands them to assistive tools.
+  std::vector<kit::AccessibilityElement> partsOf(std::shared_ptr<ReportPageModel> model, int page = 0) {
     model->setTargets({70, 180, 70, 70, 130, 90, 180, 70});
     model->setPeriod(reporttest::reportDate(-6), reporttest::reportDate(0));
     view_->setPageModel(std::move(model));
-    view_->setPage(0);
+    view_->setPage(page);
     view_->snapshot();  // drawn as the screen draws it
     return view_->accessibilityElements();
+  }
+
+  // The faults of every table of every page of `model`.
+  std::vector<std::string> tableFaultsOf(std::shared_ptr<ReportPageModel> model) {
+    std::vector<std::string> faults;
+    partsOf(model);
+    for (int page = 0; page < model->pagePlan().pageCount(); ++page) {
+      for (const AccessibleTable& table : accessibleTables(partsOf(model, page))) {
+        for (const std::string& fault : vantrel_test::tableFaults(table)) {
+          faults.push_back("page " + std::to_string(page + 1) + ": " + fault);
+        }
+      }
+    }
+    return faults;
   }
 
   // The table among `parts` whose header row holds `heading`; -1 for none.
@@ -77,13 +97,30 @@ class PageTextTest : public ::testing::Test {
   std::shared_ptr<ReportPageView> view_ = std::make_shared<ReportPageView>(kit::Rect(0, 0, 969, kReportViewHeight));
 };
 
-TEST_F(PageTextTest, TheLogbookIsItsTitleThenATableOfTheDaysUnderTheHours) {
+// The logbook: a table per day, called by the report and the day, its caption heading the
+// labels, the hours (the hour each cell starts at) and "Totals" over the totals' labels and
+// figures: 27 columns, no end mark of the hour scale among them.
+TEST_F(PageTextTest, TheLogbookIsItsTitleThenATableADayUnderTheHours) {
   const auto parts = partsOf(std::make_shared<LogBook_ReportModel>());
   EXPECT_EQ(view_->accessibilityRole(), kit::AccessibilityRole::Document);
   ASSERT_GE(parts.size(), 3u);
   EXPECT_EQ(parts[0].role, kit::AccessibilityRole::Label);
   EXPECT_EQ(parts[0].name, "Logbook");
   EXPECT_EQ(parts[0].parent, -1);
+  const std::vector<AccessibleTable> days = accessibleTables(parts);
+  ASSERT_GE(days.size(), 2u) << view_->pageText().plainText();
+  for (const AccessibleTable& day : days) {
+    ASSERT_EQ(day.columns(), 27u) << day.name;
+    EXPECT_EQ(day.name, "Logbook: " + day.rows[0][0]);
+    EXPECT_FALSE(day.rows[0][0].empty()) << "the caption's day heads the labels";
+    EXPECT_EQ(day.rows[0][1], "12a");
+    EXPECT_EQ(day.rows[0][8], "7a");
+    EXPECT_EQ(day.rows[0][24], "11p");
+    EXPECT_EQ(day.rows[0][25], "Totals");
+    EXPECT_EQ(day.rows[0][26], "Totals");
+    EXPECT_EQ(vantrel_test::tableFaults(day), std::vector<std::string>{}) << view_->pageText().plainText();
+  }
+  EXPECT_NE(days[0].name, days[1].name);
   const int table = tableHeadedBy(parts, "7a");
   ASSERT_GE(table, 0) << view_->pageText().plainText();
   EXPECT_EQ(parts[static_cast<size_t>(table)].role, kit::AccessibilityRole::Table);
@@ -92,7 +129,9 @@ TEST_F(PageTextTest, TheLogbookIsItsTitleThenATableOfTheDaysUnderTheHours) {
   EXPECT_EQ(cellAt(parts, table, "Glucose (mg/dL)", "6p"), "62") << view_->pageText().plainText();
   EXPECT_EQ(cellAt(parts, table, "Basal", "10p"), "18.0") << view_->pageText().plainText();
   EXPECT_NE(view_->pageText().plainText().find("Average (3) | 102"), std::string::npos) << view_->pageText().plainText();
-  // Each cell is where the page shows its text, inside the page.
+  // The hours are the tables' headings, not a line of their own.
+  EXPECT_EQ(view_->pageText().plainText().find("12a 1a 2a"), std::string::npos) << view_->pageText().plainText();
+  // Each cell is where the page shows it, inside the page.
   for (const auto& part : parts) {
     if (part.parent != table || part.name.empty()) continue;
     EXPECT_GT(part.frame.width, 0) << part.name;
@@ -108,39 +147,88 @@ TEST_F(PageTextTest, TheDailyStatisticsAndTheModalDayKeepTheirFiguresUnderTheirH
   auto parts = partsOf(std::make_shared<DailyStatisticsReportModel>());
   int table = tableHeadedBy(parts, "7:15am");
   ASSERT_GE(table, 0) << view_->pageText().plainText();
+  // Called by the report and its day, the page's own.
+  const std::string& name = parts[static_cast<size_t>(table)].name;
+  EXPECT_EQ(name.rfind("Daily Statistics: ", 0), 0u) << name;
+  EXPECT_NE(view_->pageText().plainText().find(name.substr(std::string("Daily Statistics: ").size())), std::string::npos)
+      << name << "\n" << view_->pageText().plainText();
   EXPECT_EQ(cellAt(parts, table, "Glucose (mg/dL)", "7:15am"), "95") << view_->pageText().plainText();
   EXPECT_EQ(cellAt(parts, table, "Carbs (g)", "7:20am"), "60") << view_->pageText().plainText();
   EXPECT_EQ(cellAt(parts, table, "Bolus", "7:20am"), "6.0") << view_->pageText().plainText();
 
   parts = partsOf(std::make_shared<ModalDay_ReportModel>());
-  // Each hour's column is headed by its hour and the period over it.
+  // A table per part, each called by it; the glucose figures by the hour and the period over it.
+  const std::vector<AccessibleTable> tables = accessibleTables(parts);
+  std::vector<std::string> names;
+  for (const AccessibleTable& t : tables) names.push_back(t.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Modal Day: Glucose (mg/dL)", "Modal Day: Carbs (g)", "Modal Day: Insulin (units)",
+                                             "Modal Day: Calculator settings"}));
   table = tableHeadedBy(parts, "8a Morning");
   ASSERT_GE(table, 0) << view_->pageText().plainText();
   EXPECT_EQ(tableHeadedBy(parts, "6p Evening"), table) << view_->pageText().plainText();
-  EXPECT_EQ(parts[static_cast<size_t>(table)].name, "Modal Day: Time of day");
-  // The week's lowest reading, 62 every evening at 18:30.
-  EXPECT_NE(view_->pageText().plainText().find("Lowest | 62 |"), std::string::npos) << view_->pageText().plainText();
-  // One header per column.
-  int headers = 0, columns = 0;
-  for (const auto& part : parts) {
-    if (part.parent != table) continue;
-    headers += part.role == kit::AccessibilityRole::ColumnHeader ? 1 : 0;
-    columns = std::max(columns, part.column + 1);
-  }
-  EXPECT_EQ(headers, columns);
+  EXPECT_EQ(parts[static_cast<size_t>(table)].name, "Modal Day: Glucose (mg/dL)");
+  // The week's lowest reading, 62 every evening at 18:30, overall and under 6p.
+  EXPECT_EQ(cellAt(parts, table, "Lowest", "Overall"), "62") << view_->pageText().plainText();
+  EXPECT_EQ(cellAt(parts, table, "Lowest", "6p Evening"), "62") << view_->pageText().plainText();
+  // The insulin by period, the whole period's amount and share each in its own column under
+  // "Overall", the labels in theirs.
+  ASSERT_GE(tables.size(), 3u);
+  const AccessibleTable& insulin = tables[2];
+  EXPECT_EQ(insulin.rows[0], (std::vector<std::string>{"Insulin (units)", "Overall", "Overall", "Night", "Morning", "Midday",
+                                                       "Evening", "Night"}));
+  for (const auto& row : insulin.rows) EXPECT_EQ(row[0].find_first_of("0123456789"), std::string::npos) << row[0];
+  for (const AccessibleTable& t : tables) EXPECT_EQ(vantrel_test::tableFaults(t), std::vector<std::string>{}) << t.name;
 }
 
-// The snapshot's historical figures: right-aligned under headings that stand to the left of their
-// figures; each heading still heads its own column.
+// The meal windows' tables: each has the page's day column (the breakfast table draws the days
+// at the left of the rows of all three) and every day row the page draws, a window without a
+// reading that day a blank row of its own, then the averages.
+TEST_F(PageTextTest, EachMealWindowsTableHasTheDayColumnAndEveryDayRow) {
+  const auto parts = partsOf(std::make_shared<MealEventAverages_ReportModel>());
+  const std::vector<AccessibleTable> tables = accessibleTables(parts);
+  ASSERT_EQ(tables.size(), 3u) << view_->pageText().plainText();
+  EXPECT_EQ(tables[0].name, "Meal Event Averages: Breakfast");
+  EXPECT_EQ(tables[1].name, "Meal Event Averages: Lunch");
+  EXPECT_EQ(tables[2].name, "Meal Event Averages: Dinner");
+  const std::vector<std::string> days = tables[0].column(0);
+  ASSERT_EQ(days.size(), 8u) << "seven days and the averages\n" << view_->pageText().plainText();
+  EXPECT_EQ(days.back(), "Averages");
+  for (const AccessibleTable& t : tables) {
+    EXPECT_EQ(t.rows[0][0], "Day") << t.name;
+    EXPECT_EQ(t.columns(), tables[0].columns()) << t.name;
+    EXPECT_EQ(t.column(0), days) << t.name;
+    EXPECT_EQ(vantrel_test::tableFaults(t), std::vector<std::string>{}) << t.name;
+  }
+  // No reading at lunch: its day rows are blank but for their days.
+  const AccessibleTable& lunch = tables[1];
+  for (size_t r = 1; r + 1 < lunch.rows.size(); ++r) {
+    for (size_t c = 1; c < lunch.columns(); ++c) EXPECT_EQ(lunch.rows[r][c], "") << "row " << r << " column " << c;
+  }
+  // The headings as the page draws them, each over its column.
+  EXPECT_EQ(lunch.rows[0].back(), "After meal (mg/dL)");
+  EXPECT_EQ(lunch.rows[0][1], "Before meal mg/dL");
+}
+
+// The snapshot's historical figures: each heading heads its own column, the figures' names theirs.
 TEST_F(PageTextTest, TheSnapshotsHistoricalFiguresStandUnderTheirOwnPeriod) {
   const auto parts = partsOf(std::make_shared<Snapshot_ReportModel>());
   const int table = tableHeadedBy(parts, "90 days");
   ASSERT_GE(table, 0) << view_->pageText().plainText();
   EXPECT_EQ(tableHeadedBy(parts, "30 days"), table) << view_->pageText().plainText();
+  EXPECT_EQ(tableHeadedBy(parts, "Statistic"), table) << view_->pageText().plainText();
   // A reading on each of the week's seven days: 23 of the last 30 days and 83 of the last 90 without one.
   EXPECT_EQ(cellAt(parts, table, "Days without readings", "30 days"), "23") << view_->pageText().plainText();
   EXPECT_EQ(cellAt(parts, table, "Days without readings", "90 days"), "83") << view_->pageText().plainText();
   EXPECT_EQ(cellAt(parts, table, "Number of readings", "90 days"), "21") << view_->pageText().plainText();
+}
+
+// Every table of every page of the six reports reads whole: a cell in every row and column, a
+// heading over every column that holds one.
+TEST_F(PageTextTest, EveryTableOfEveryReportPageHasEveryCellAndAHeadingOverEachColumn) {
+  const std::vector<std::shared_ptr<ReportPageModel>> models = {
+      std::make_shared<Snapshot_ReportModel>(), std::make_shared<ModalDay_ReportModel>(), std::make_shared<LogBook_ReportModel>(),
+      std::make_shared<DailyStatisticsReportModel>(), std::make_shared<MealEventAverages_ReportModel>()};
+  for (const auto& model : models) EXPECT_EQ(tableFaultsOf(model), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A page's drawing kept as text for assistive tools: texts drawn one after the other on one
 // baseline are one line, lines come in the order drawn, places are in the recording's own
-// coordinates whatever the page's scale, a grid's texts make a table whose columns are where
-// its texts stand and whose headers are the texts drawn before its header ended, and nothing is
-// kept outside a recording.
+// coordinates whatever the page's scale, a table has the columns its page plans and a row for
+// every place its page draws into (blank ones too), each text in the cell its page puts it in
+// wherever it stands, and nothing is kept outside a recording.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "BaseTable.h"
+#include "BaseTableCells.h"
 #include "PageText.h"
 #include "ReportDrawing.h"
 #include "textRenderer.h"
@@ -94,142 +96,173 @@ TEST_F(PageTextTest, PlacesAreInTheRecordingsCoordinatesWhateverThePageScale) {
   EXPECT_TRUE(text.blocks()[0].box.height < text.blocks()[1].box.height) << "half-size text is half as tall";
 }
 
-// A timeline table (the logbook's): hours as headers over their marks, values drawn after the
-// mark of their hour, labels left of the hours and totals right of them.
-TEST_F(PageTextTest, AGridsTextsMakeATableWithItsHeadersAndColumnsWhereTheyStand) {
+// A day of the logbook as its page plans it: the caption heads the labels, the hours head their
+// columns though drawn once above, the totals' heading stands over two columns; each figure goes
+// under the hour its cell starts at, wherever its text stands in the cell; a row of blank cells
+// is a row; texts outside the table stay lines around it.
+TEST_F(PageTextTest, ATableHasThePlannedColumnsAndARowForEveryPlaceItsPageDrawsInto) {
   PageText text;
   {
     PageText::Recording recording(text, cr_);
     show(20, 20, "Logbook");
-    PageText::Grid grid;
-    const char* hours[] = {"6a", "7a", "8a", "9a", "10a", "11a", "12p", "1p"};
-    for (int h = 0; h < 8; ++h) show(100 + 40 * h - 5, 50, hours[h]);
-    PageText::headerDone();
-    show(20, 70, "Glucose (mg/dL)");
-    show(104, 70, "95");      // 6 o'clock, after its mark at 100
-    show(150, 70, "150");     // a quarter past 7
-    show(440, 70, "Average");
-    show(500, 70, "122");
-    show(20, 90, "Carbs (g)");
-    show(175, 90, "60");      // 8 o'clock, centred on its mark
-    show(440, 90, "Carbs");
-    show(500, 90, "60");
-    PageText::Grid inner;     // a grid inside adds to this one
-    show(20, 110, "Notes");
-  }
-  ASSERT_EQ(text.blocks().size(), 2u);
-  EXPECT_EQ(text.blocks()[0].line, "Logbook");
-  const PageText::Block& table = text.blocks()[1];
-  ASSERT_TRUE(table.isTable());
-  EXPECT_EQ(table.headerRows, 1);
-  ASSERT_EQ(table.rows.size(), 4u);
-  EXPECT_EQ(rowOf(table, 0), (std::vector<std::string>{"", "6a", "7a", "8a", "9a", "10a", "11a", "12p", "1p", "", ""}));
-  EXPECT_EQ(rowOf(table, 1), (std::vector<std::string>{"Glucose (mg/dL)", "95", "150", "", "", "", "", "", "", "Average", "122"}));
-  EXPECT_EQ(rowOf(table, 2), (std::vector<std::string>{"Carbs (g)", "", "", "60", "", "", "", "", "", "Carbs", "60"}));
-  EXPECT_EQ(rowOf(table, 3), (std::vector<std::string>{"Notes", "", "", "", "", "", "", "", "", "", ""}));
-  // A cell's place is where its text is.
-  EXPECT_NEAR(table.rows[1][1].box.x, 104, 0.01);
-  EXPECT_EQ(table.rows[1][3].box.width, 0) << "an empty cell has no place";
-  EXPECT_EQ(text.plainText().substr(0, 8), "Logbook\n");
-  EXPECT_NE(text.plainText().find("Glucose (mg/dL) | 95 | 150 |  |  |  |  |  |  | Average | 122"), std::string::npos) << text.plainText();
-}
-
-// A table whose texts are centred under their headings (the meal averages'), a heading on two
-// lines and one on three: each column has one header with its whole heading, its lines in order;
-// a grid without a header has none.
-TEST_F(PageTextTest, CentredColumnsTakeTheirHeadingsAndAGridWithoutHeaderHasNone) {
-  PageText text;
-  {
-    PageText::Recording recording(text, cr_);
+    PageText::Table day("Logbook: Friday", 5);
+    for (int h = 0; h < 2; ++h) day.setHeading(1 + h, h == 0 ? "6a" : "7a");
     {
-      PageText::Grid grid;
-      show(95, 40, "Before");
-      show(160, 40, "After");
-      show(163, 52, "meal");
-      show(158, 64, "(mg/dL)");
-      show(96, 52, "meal");
-      PageText::headerDone();
-      for (int day = 0; day < 3; ++day) {
-        const double y = 70 + 15 * day;
-        show(20, y, "Day " + std::to_string(day + 1));
-        show(100, y, std::to_string(90 + day));
-        show(165, y, std::to_string(150 + day));
+      PageText::Place caption(day, 0, 0);
+      show(20, 40, "Friday");
+    }
+    {
+      PageText::Place totals(day, [](int, int) { return PageText::Place::Spots{{0, 3}, {0, 4}}; });
+      show(300, 40, "Totals");
+    }
+    {
+      // Two rows of figures as a grid draws them: hour 6 holds 95 drawn far right in its cell,
+      // the second row is blank.
+      PageText::Place figures(day, 1, 1);
+      for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+          PageText::GridCell cell(cr_, r, c, 100 + 40 * c, 50 + 15 * r, 40, 15);
+          if (r == 0 && c == 0) show(134, 60, "95");
+        }
       }
     }
-    PageText::Grid plain;
-    show(20, 150, "A");
-    show(60, 150, "B");
+    {
+      PageText::Place label(day, 1, 0);
+      show(20, 60, "Glucose (mg/dL)");
+    }
+    {
+      PageText::Place figure(day, 1, 4);
+      show(330, 60, "95");
+    }
+    {
+      PageText::Place outside(day, 1, 5);  // no column of the table
+      show(400, 60, "lost");
+    }
+    show(20, 200, "Legend");
   }
-  ASSERT_EQ(text.blocks().size(), 2u);
-  const PageText::Block& meals = text.blocks()[0];
-  EXPECT_EQ(meals.headerRows, 1);
-  ASSERT_EQ(meals.rows.size(), 4u) << text.plainText();
-  EXPECT_EQ(rowOf(meals, 0), (std::vector<std::string>{"", "Before meal", "After meal (mg/dL)"}));
-  EXPECT_EQ(rowOf(meals, 3), (std::vector<std::string>{"Day 3", "92", "152"}));
-  // The header cell is where its lines are, the first to the last.
-  EXPECT_NEAR(meals.rows[0][2].box.x, 158, 0.01);
-  EXPECT_LT(meals.rows[0][2].box.y, 40);
-  EXPECT_GT(meals.rows[0][2].box.y + meals.rows[0][2].box.height, 64);
-  EXPECT_EQ(text.blocks()[1].headerRows, 0);
-  EXPECT_EQ(rowOf(text.blocks()[1], 0), (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(text.blocks().size(), 3u) << text.plainText();
+  EXPECT_EQ(text.blocks()[0].line, "Logbook");
+  EXPECT_EQ(text.blocks()[2].line, "Legend");
+  const PageText::Block& table = text.blocks()[1];
+  ASSERT_TRUE(table.isTable());
+  EXPECT_EQ(table.caption, "Logbook: Friday");
+  ASSERT_EQ(table.rows.size(), 3u) << text.plainText();
+  EXPECT_EQ(rowOf(table, 0), (std::vector<std::string>{"Friday", "6a", "7a", "Totals", "Totals"}));
+  EXPECT_EQ(rowOf(table, 1), (std::vector<std::string>{"Glucose (mg/dL)", "95", "", "", "95"}));
+  EXPECT_EQ(rowOf(table, 2), (std::vector<std::string>{"", "", "", "", ""}));
+  // A grid cell is where the grid draws it, with a text (as far as the text reaches) or without.
+  EXPECT_NEAR(table.rows[1][1].box.x, 100, 0.01);
+  EXPECT_GE(table.rows[1][1].box.width, 40);
+  EXPECT_NEAR(table.rows[2][2].box.x, 140, 0.01);
+  EXPECT_NEAR(table.rows[2][2].box.y, 65, 0.01);
+  // A heading drawn elsewhere, or a cell without a place, takes its column's and its row's.
+  EXPECT_NEAR(table.rows[0][1].box.x, 100, 0.01);
+  EXPECT_GT(table.rows[0][1].box.height, 0);
+  EXPECT_NEAR(table.rows[2][0].box.x, table.rows[1][0].box.x, 0.01);
+  EXPECT_NE(text.plainText().find("Glucose (mg/dL) | 95 |  |  | 95\n |  |  |  | \n"), std::string::npos) << text.plainText();
 }
 
-// A heading drawn over several columns (the meal averages' "Before meal" over the reading, the
-// carbohydrates and the insulin; "Insulin" over its two kinds) heads each column under its span,
-// above the column's own heading; a column beside the span keeps only its own.
-TEST_F(PageTextTest, AHeadingOverSeveralColumnsHeadsEachColumnUnderIt) {
+// Tables drawn in turns (the modal day's parts: each drawing pass adds to several) take their
+// places among the lines where they are opened; a text of a decoration is not kept; a cell's text
+// given by the page replaces what was drawn; outside a recording a table keeps nothing.
+TEST_F(PageTextTest, TablesOpenAtOnceEachTakeTheirOwnCells) {
   PageText text;
   {
     PageText::Recording recording(text, cr_);
-    cairo_translate(cr_, 10, 0);  // spans are in the drawing's user space, like the texts
-    PageText::Grid grid;
+    PageText::Table glucose("Glucose", 2), insulin("Insulin", 3);
     {
-      PageText::Span span(cr_, 80, 280);
-      show(150, 40, "Before meal");
+      PageText::Place headings(glucose, 0, 1);
+      show(100, 40, "12a");
     }
-    show(100, 52, "mg/dL");
-    show(150, 52, "g");
     {
-      PageText::Span span(cr_, 190, 280);
-      show(210, 52, "Insulin");
+      PageText::Unread band;
+      show(100, 50, "Time of day");
     }
-    show(200, 64, "Meal");
-    show(250, 64, "Correction");
-    show(296, 52, "After");
-    PageText::headerDone();
-    show(20, 80, "Mon");
-    for (double x : {100, 150, 200, 250, 310}) show(x, 80, "1");
+    {
+      PageText::Place headings(insulin, 0, 1);
+      show(100, 80, "Night");
+      show(150, 80, "Morning");  // a second text of one place goes into the same cell
+    }
+    {
+      PageText::Place labels(glucose, 0, 0);
+      PageText::GridCell title(0, 0);
+      show(20, 40, "Glucose");
+    }
+    {
+      PageText::Place labels(insulin, 0, 0);
+      show(20, 80, "Insulin");
+    }
+    {
+      PageText::Place day(insulin, 1, 0);
+      show(20, 95, "Wrong");
+    }
+    insulin.setText(1, 0, "Bolus");
   }
-  ASSERT_EQ(text.blocks().size(), 1u);
-  const PageText::Block& table = text.blocks()[0];
-  EXPECT_EQ(table.headerRows, 1);
-  EXPECT_EQ(rowOf(table, 0), (std::vector<std::string>{"", "Before meal mg/dL", "Before meal g", "Before meal Insulin Meal",
-                                                       "Before meal Insulin Correction", "After"}));
-  EXPECT_EQ(rowOf(table, 1), (std::vector<std::string>{"Mon", "1", "1", "1", "1", "1"}));
+  ASSERT_EQ(text.blocks().size(), 2u) << text.plainText();
+  EXPECT_EQ(text.blocks()[0].caption, "Glucose");
+  EXPECT_EQ(rowOf(text.blocks()[0], 0), (std::vector<std::string>{"Glucose", "12a"}));
+  EXPECT_EQ(text.blocks()[0].rows.size(), 1u);
+  EXPECT_EQ(rowOf(text.blocks()[1], 0), (std::vector<std::string>{"Insulin", "Night Morning", ""}));
+  EXPECT_EQ(rowOf(text.blocks()[1], 1), (std::vector<std::string>{"Bolus", "", ""}));
+  EXPECT_EQ(text.plainText().find("Time of day"), std::string::npos) << text.plainText();
+  // No recording: nothing kept, no harm.
+  PageText::Table loose("Loose", 2);
+  PageText::Place place(loose, 1, 1);
+  show(20, 20, "Nowhere");
+  loose.setHeading(0, "Heading");
+  EXPECT_EQ(text.blocks().size(), 2u);
 }
 
-// Figures right-aligned under headings that stand left of them (the snapshot's periods): each
-// heading heads the column nearest to it, though it stands short of its figures.
-TEST_F(PageTextTest, AHeadingHeadsTheNearestColumnOfRightAlignedFigures) {
+// A grid drawn through BaseTable inside a place: each of its cells goes to the place's row and
+// column on, the blank ones too; a map sends a heading cell over several columns to each and a
+// cell of no column nowhere (a page's row of the notes' label under the first).
+TEST_F(PageTextTest, AGridsCellsGoWhereThePlaceOrItsMapPutsThem) {
   PageText text;
+  BaseTable grid;
   {
     PageText::Recording recording(text, cr_);
-    PageText::Grid grid;
-    show(150, 40, "30 days");
-    show(225, 40, "90 days");
-    PageText::headerDone();
-    show(20, 60, "Highest");
-    show(200, 60, "201");
-    show(250, 60, "201");
-    show(20, 75, "Days without readings");
-    show(206, 75, "25");
-    show(256, 75, "85");
+    PageText::Table table("Meal", 4);
+    BaseTableCells header(1, 2);
+    header.setWidth(60);
+    header.setHeight(15);
+    header.setFontSize(9);
+    header.setText(0, 0, "Before meal");
+    header.setText(0, 1, "After");
+    {
+      PageText::Place headings(table, [](int, int c) {
+        return c == 0 ? PageText::Place::Spots{{0, 1}, {0, 2}} : PageText::Place::Spots{{0, 3}};
+      });
+      header.drawAt(cr_, grid, 100, 30);
+    }
+    BaseTableCells body(2, 3);
+    body.setWidth(40);
+    body.setHeight(15);
+    body.setFontSize(9);
+    body.setText(0, 0, "119");
+    body.setText(0, 2, "143");
+    body.setText(1, 1, " ");
+    {
+      PageText::Place rows(table, 1, 1);
+      body.drawAt(cr_, grid, 100, 45);
+    }
+    BaseTableCells labels(2, 1);
+    labels.setWidth(60);
+    labels.setHeight(15);
+    labels.setText(0, 0, "Fri");
+    labels.setText(1, 0, "blank line");
+    {
+      PageText::Place day(table, [](int r, int) { return r == 0 ? PageText::Place::Spots{{1, 0}} : PageText::Place::Spots{}; });
+      labels.drawAt(cr_, grid, 20, 45);
+    }
   }
-  ASSERT_EQ(text.blocks().size(), 1u);
+  ASSERT_EQ(text.blocks().size(), 1u) << text.plainText();
   const PageText::Block& table = text.blocks()[0];
-  EXPECT_EQ(table.headerRows, 1);
-  EXPECT_EQ(rowOf(table, 0), (std::vector<std::string>{"", "30 days", "90 days"}));
-  EXPECT_EQ(rowOf(table, 2), (std::vector<std::string>{"Days without readings", "25", "85"}));
+  ASSERT_EQ(table.rows.size(), 3u) << text.plainText();
+  EXPECT_EQ(rowOf(table, 0), (std::vector<std::string>{"", "Before meal", "Before meal", "After"}));
+  EXPECT_EQ(rowOf(table, 1), (std::vector<std::string>{"Fri", "119", "", "143"}));
+  EXPECT_EQ(rowOf(table, 2), (std::vector<std::string>{"", "", "", ""}));
+  EXPECT_NEAR(table.rows[2][3].box.x, 180, 0.01) << "a blank cell is where the grid drew it";
+  EXPECT_EQ(text.plainText().find("blank line"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// A report page's tables as assistive tools get them from the page view's parts (kit
+// accessibility elements): each table's name and its cells' texts by row and column, row 0 its
+// headings; and the faults a screen reader's user would meet in one.
+#include <string>
+#include <vector>
+
+#include "View.h"
+
+namespace vantrel_test {
+
+struct AccessibleTable {
+  std::string name;
+  std::vector<std::vector<std::string>> rows;  // row 0: the headings; "<none>" where a cell is missing
+  size_t columns() const { return rows.empty() ? 0 : rows.front().size(); }
+  // The texts of column `column`, headings' row left out.
+  std::vector<std::string> column(size_t column) const;
+};
+
+// The tables among `parts`, in order.
+std::vector<AccessibleTable> accessibleTables(const std::vector<kit::AccessibilityElement>& parts);
+
+// Its faults, one line each: a row without a cell in a column, an empty heading over a column
+// that holds a cell, a table without rows under its headings.
+std::vector<std::string> tableFaults(const AccessibleTable& table);
+
+}  // namespace vantrel_test
