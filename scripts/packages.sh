@@ -14,7 +14,7 @@ VANTREL_PACKAGES=(
   at-spi2-core python3-pyatspi man-db
   lintian desktop-file-utils appstream devscripts systemd dpkg-dev util-linux iproute2 passwd procps gdb
   cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils strace
-  tzdata
+  tzdata locales
 )
 
 # Runs a command as root: directly when root already, else through sudo.

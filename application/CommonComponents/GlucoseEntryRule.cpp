@@ -1,5 +1,7 @@
 #include "GlucoseEntryRule.h"
 
+#include "DecimalText.h"
+
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -23,14 +25,7 @@ bool GlucoseEntryRule::accepts(std::string_view text, bool mmol, char decimalSep
 }
 
 float GlucoseEntryRule::value(std::string_view text, char decimalSeparator) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  double whole = 0, scale = 0.1, fraction = 0;
-  for (; i < text.size() && isDigit(text[i]) && whole < 1e9; ++i) whole = whole * 10 + (text[i] - '0');
-  if (i < text.size() && text[i] == decimalSeparator) {
-    for (++i; i < text.size() && isDigit(text[i]) && scale > 1e-9; ++i, scale /= 10) fraction += (text[i] - '0') * scale;
-  }
-  return static_cast<float>(whole + fraction);
+  return static_cast<float>(DecimalText::leadingValue(text, decimalSeparator));
 }
 
 int GlucoseEntryRule::leadingWholeNumber(std::string_view text) {

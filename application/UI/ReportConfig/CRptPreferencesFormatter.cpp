@@ -1,9 +1,9 @@
 #include "CRptPreferencesFormatter.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "CReportSettingVO.h"
+#include "DecimalText.h"
 #include "ReportType.h"
 
 namespace {
@@ -20,13 +20,8 @@ std::string textField(const std::string& text) {
 
 std::string intField(long value) { return std::to_string(value) + '\t'; }
 
-// A glucose value to the nearest whole number ("%.0f").
-std::string glucoseField(double value) {
-  const int length = std::snprintf(nullptr, 0, "%.0f", value);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  std::snprintf(text.data(), text.size() + 1, "%.0f", value);
-  return text + '\t';
-}
+// A glucose value to the nearest whole number ("%.0f"), whatever the process's locale.
+std::string glucoseField(double value) { return DecimalText::fixed(value, 0, '.') + '\t'; }
 
 std::string dateFields(const CMRXDate& date) {
   return intField(date.m_imonth) + intField(date.m_iday) + intField(date.m_iyear);

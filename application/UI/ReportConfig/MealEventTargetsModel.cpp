@@ -1,11 +1,11 @@
 #include "MealEventTargetsModel.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "AppConfig.h"
 #include "AppConfiguration.h"
 #include "CReportSettingVO.h"
+#include "DecimalText.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseEntryRule.h"
 #include "LocalizedFormat.h"
@@ -32,11 +32,7 @@ MealEventTargetsModel::MealEventTargetsModel(bool mmol, char decimalSeparator)
     : mmol_(mmol), separator_(decimalSeparator) {}
 
 std::string MealEventTargetsModel::displayText(double mgdl) const {
-  if (!mmol_) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", mgdl);
-    return text;
-  }
+  if (!mmol_) return DecimalText::shown(mgdl, 0);
   const auto& state = GlobalVariableClass::sharedGlobalVariableClass();
   return GlobalVariableClass::convert(state.convertMgdl_Mmol(static_cast<int>(mgdl)), 1);
 }

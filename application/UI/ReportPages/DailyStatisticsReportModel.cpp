@@ -6,6 +6,7 @@
 #include "CDailyStatisticsTrnsFrmrRpt.h"
 #include "CairoHandles.h"
 #include "DateFormatUtil.h"
+#include "DecimalText.h"
 #include "GlobalVariableClass.h"
 #include "Joined.h"
 #include "ReportDrawing.h"
@@ -28,15 +29,9 @@ constexpr const char* kDayRangeGap = "      ";
 
 void rgb255(cairo_t* cr, double r, double g, double b) { cairo_set_source_rgb(cr, r / 255, g / 255, b / 255); }
 
-std::string printed(const char* format, double a, double b) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a, b);
-  return buffer;
-}
-
 // The target range as the legend writes it: whole numbers in mg/dL, one decimal in mmol/L.
 std::string targetRange(float low, float high) {
-  if (reportpage::showsMmol()) return printed("%.1f - %.1f", low, high);
+  if (reportpage::showsMmol()) return DecimalText::shown(low, 1) + " - " + DecimalText::shown(high, 1);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%d - %d", static_cast<int>(low), static_cast<int>(high));
   return buffer;

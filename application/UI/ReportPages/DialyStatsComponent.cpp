@@ -1,10 +1,10 @@
 #include "DialyStatsComponent.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "CairoHandles.h"
+#include "DecimalText.h"
 #include "ReportDrawing.h"
 #include "ReportPageTexts.h"
 #include "TextMeasurer.h"
@@ -12,12 +12,6 @@
 #include "stDeviceObject.h"
 
 namespace {
-
-std::string format1(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
 
 void rgb255(cairo_t* cr, double r, double g, double b) { cairo_set_source_rgb(cr, r / 255, g / 255, b / 255); }
 
@@ -63,7 +57,7 @@ void DialyStatsComponent::carbsRender(cairo_t* cr) {
     const double v = (*m_carbsData)[i];
     if (!(v > 0)) continue;
     const std::string label =
-        servings ? format1("%.1f", v) + " " + reportpage::text(1618) : format1("%.0f", v) + "g";
+        servings ? DecimalText::shown(v, 1) + " " + reportpage::text(1618) : DecimalText::shown(v, 0) + "g";
     const double w = TextMeasurer::advance(cr, label) + 4;
     double bx = xOf((*m_pdbReadingsXAvg)[i]);
     if (bx + w > R) bx = R - w / 2;
@@ -120,7 +114,7 @@ void DialyStatsComponent::insulinRender(cairo_t* cr) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_rectangle(cr, bx - 0.5, y - 0.5, 36, 15);
     cairo_stroke(cr);
-    const std::string label = format1("%.1f", meal + correction + basal + change) + "u";
+    const std::string label = DecimalText::shown(meal + correction + basal + change, 1) + "u";
     reportdraw::showText(cr, bx + 16 - TextMeasurer::advance(cr, label) / 2, y + 11, label);
     y += step;
     if (y > y0) y = top;

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 
+#include "DecimalText.h"
 #include "GlobalVariableClass.h"
 #include "stDeviceObject.h"
 
@@ -35,12 +35,7 @@ WeeklyPatternRules::Typing WeeklyPatternRules::typing(std::string_view text) con
   return fits ? Typing::kAccepted : Typing::kRefused;
 }
 
-double WeeklyPatternRules::number(std::string_view text) const {
-  std::string plain(text);
-  for (char& c : plain)
-    if (c == decimalChar_) c = '.';
-  return std::strtod(plain.c_str(), nullptr);
-}
+double WeeklyPatternRules::number(std::string_view text) const { return DecimalText::leadingValue(text, decimalChar_); }
 
 WeeklyPatternRules::Check WeeklyPatternRules::validation(std::string_view lowText, std::string_view highText) const {
   const double low = number(lowText), high = number(highText);

@@ -1,7 +1,6 @@
 #include "ReportEngineSupport.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "AppConfig.h"
@@ -11,6 +10,7 @@
 #include "CReportSettingVO.h"
 #include "CReportVO.h"
 #include "DateFormatUtil.h"
+#include "DecimalText.h"
 #include "GlobalVariableClass.h"
 #include "LocalizedFormat.h"
 #include "fileio.h"
@@ -123,11 +123,8 @@ std::vector<Conversion> conversionsOf(const std::string& format) {
   return out;
 }
 
-std::string fixed(double value, int precision) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof(buffer), "%.*f", precision < 0 ? 6 : std::min(precision, 10), value);
-  return buffer;
-}
+// A number the page shows: its decimal character is the user's.
+std::string fixed(double value, int precision) { return DecimalText::shown(value, precision < 0 ? 6 : std::min(precision, 10)); }
 
 // A value written the way the placeholder asks for it.
 std::string argumentText(const FormatArg& arg, const Conversion& c) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CommaLocale.h"
 #include "ProcessStatus.h"
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
@@ -1329,4 +1330,143 @@ TEST_F(DesktopUserEndToEnd, TheDetailAskedForGoesToTheProgramsOutputOnly) {
     EXPECT_NE(output.find(detail), std::string::npos) << detail;
   }
   expectNoPatientData(systemLog, "the system log");
+}
+
+// A user whose locale writes decimals with a comma: LANG=de_DE.UTF-8, a real locale made for the
+// test (the toolkit sets the program's numeric locale from it), the English string table, and a
+// meter in mmol/L. Every target typed with the comma is checked on its value, reaches the meter
+// (metersim's model) or the report preferences file in mg/dL, and shows as typed when its screen
+// is opened again; a point, no decimal character of this user's, is dropped as typed.
+class DecimalCommaUserEndToEnd : public DesktopUserEndToEnd {
+ protected:
+  void SetUp() override {
+    DesktopUserEndToEnd::SetUp();
+    if (HasFatalFailure()) return;
+    std::string error;
+    const std::string locales = CommaLocale::folder(error);
+    ASSERT_FALSE(locales.empty()) << error;
+    layout_.meter.glucoseUnits = 0;
+    layout_.meter.weeklyTrend[0] = 1;
+    layout_.meter.weeklyTrend[1] = 70;
+    layout_.meter.weeklyTrend[2] = 180;
+    ASSERT_TRUE(writeDosaltoScenario(layout_.scenario, layout_.meter));
+    ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {{"LANG", CommaLocale::kLang}, {"LOCPATH", locales},
+                                                       {"LC_ALL", std::nullopt}, {"LC_NUMERIC", std::nullopt}}));
+  }
+
+  DosaltoMeterModel meterModel() {
+    DosaltoMeterModel model;
+    std::string error;
+    EXPECT_TRUE(meter_->model(model, error)) << error;
+    return model;
+  }
+  // The report preferences file's records, without their CR LF ("" when there is no such record).
+  std::string preferencesRecord(size_t index) {
+    std::ifstream in(root_ / "Applications/Vantrel Obrixa/Reportsettting.mrx", std::ios::binary);
+    std::string record;
+    for (size_t i = 0; std::getline(in, record, '\n'); ++i)
+      if (i == index) return record.substr(0, record.find('\r'));
+    return "";
+  }
+  // Types `typed` over the text field showing `old`, key by key, whatever the field keeps of it.
+  void typeInto(const std::string& old, const std::string& typed) {
+    auto field = screen_.waitForText(old, kTextField, kWaitMs);
+    ASSERT_TRUE(field) << "no field showing " << old;
+    ASSERT_TRUE(screen_.click(*field) && screen_.key("ctrl+a") && screen_.type(typed)) << screen_.lastOutput();
+  }
+  void expectFields(const std::vector<std::string>& texts, const std::string& type = kTextField) {
+    for (const std::string& text : texts) EXPECT_TRUE(screen_.waitForText(text, type, kWaitMs)) << "no field showing " << text;
+  }
+
+  static constexpr const char* kTextField = "CustomTextField";
+  static constexpr const char* kTargetField = "GlucoseTargetView::TargetField";
+  static constexpr const char* kMealField = "GlucoseTargetTriangle::TargetField";
+};
+
+TEST_F(DecimalCommaUserEndToEnd, WeeklyPatternTargetsReachTheMeterAndATargetAboveTheLimitIsRefused) {
+  clickText("Meter", "kit::Button");
+  clickText("Personalization", "kit::Label");
+  clickText("Weekly Pattern", "kit::Label");
+  expectFields({"3,9", "10,0"});
+  shoot("1-weekly-pattern");
+
+  // 10,5 is above 10,0: Save to meter shows the alert and nothing reaches the meter.
+  ASSERT_TRUE(screen_.typeOver("10,0", "10,5", kWaitMs));
+  clickText("Save to meter", "CustomButton");
+  EXPECT_TRUE(screen_.waitForText("The target range must lie between 3.9 and 10.0\u00a0mmol/L.", "", kWaitMs)) << "no alert";
+  shoot("2-refused");
+  EXPECT_EQ(meterModel().weeklyTrend[2], 180);
+
+  ASSERT_TRUE(screen_.typeOver("10,5", "8,0", kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(typeInto("3,9", "5.5"));
+  EXPECT_TRUE(screen_.waitForText("55", "CustomTextField", kWaitMs)) << "the point was not dropped";
+  ASSERT_TRUE(screen_.typeOver("55", "5,5", kWaitMs));
+  shoot("3-typed");
+  clickText("Save to meter", "CustomButton");
+  ASSERT_TRUE(screen_.waitUntil([&] {
+    const DosaltoMeterModel m = meterModel();
+    return m.weeklyTrend[0] == 1 && m.weeklyTrend[1] == 99 && m.weeklyTrend[2] == 144;
+  }, kWaitMs)) << "the meter holds " << meterModel().weeklyTrend[1] << " and " << meterModel().weeklyTrend[2];
+  ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs));
+
+  // Elsewhere and back: the screen shows what the meter holds, with the comma.
+  clickText("Patient", "kit::Label");
+  ASSERT_TRUE(screen_.waitForText("Maria", "CustomTextField", kWaitMs));
+  clickText("Personalization", "kit::Label");
+  clickText("Weekly Pattern", "kit::Label");
+  expectFields({"5,5", "8,0"});
+  shoot("4-opened-again");
+}
+
+TEST_F(DecimalCommaUserEndToEnd, GlucoseAndMealEventTargetsReachTheReportPreferences) {
+  clickText("Reports", "kit::Button");
+  clickText("Report Set-up", "kit::Label");
+  clickText("Glucose Targets", "kit::Label");
+  expectFields({"3,9", "7,8", "3,3"}, kTargetField);
+  shoot("1-glucose-targets");
+  ASSERT_TRUE(screen_.typeOver("7,8", "10,5", kWaitMs, kTargetField));
+  EXPECT_TRUE(screen_.waitForText("The target range must lie between 3.9 and 10.0\u00a0mmol/L.", "", kWaitMs)) << "no alert";
+  shoot("2-refused");
+  ASSERT_TRUE(screen_.typeOver("10,5", "8,0", kWaitMs, kTargetField));
+  ASSERT_TRUE(screen_.typeOver("3,9", "5,5", kWaitMs, kTargetField));
+  // 3,3 shown unchanged keeps its 60 mg/dL.
+  ASSERT_TRUE(screen_.waitUntil([&] { return preferencesRecord(3) == "0\t99\t144\t60\t"; }, kWaitMs))
+      << "the file holds \"" << preferencesRecord(3) << "\"";
+  clickText("Time Frame", "kit::Label");
+  clickText("Glucose Targets", "kit::Label");
+  expectFields({"5,5", "8,0", "3,3"}, kTargetField);
+  shoot("3-glucose-targets-again");
+
+  // The meal-event report's popup: before meals 3,9-7,2, after meals 5,6 (the lowest it takes)
+  // to 10,0 to start with.
+  clickText("Report Set", "kit::Label");
+  const std::optional<ScreenControl> meal = screen_.reportTile("Meal Event Averages", kWaitMs);
+  ASSERT_TRUE(meal) << "no meal-event tile";
+  ASSERT_TRUE(screen_.click(*meal));
+  expectFields({"3,9", "7,2", "5,6", "10,0"}, kMealField);
+  ASSERT_TRUE(screen_.typeOver("3,9", "4,5", kWaitMs, kMealField));
+  ASSERT_TRUE(screen_.typeOver("7,2", "7,0", kWaitMs, kMealField));
+  ASSERT_TRUE(screen_.typeOver("5,6", "6,0", kWaitMs, kMealField));
+  ASSERT_TRUE(screen_.typeOver("10,0", "10,5", kWaitMs, kMealField));
+  clickText("Done", "kit::Button");
+  EXPECT_TRUE(screen_.waitForText("After-meal targets must be between 5,5 and 10,0\u00a0mmol/L.", "", kWaitMs)) << "no message";
+  shoot("4-meal-refused");
+  ASSERT_TRUE(screen_.typeOver("10,5", "9,5", kWaitMs, kMealField));
+  clickText("Done", "kit::Button");
+  ASSERT_TRUE(screen_.waitUntil([&] { return preferencesRecord(2).find("6114\t81\t126\t108\t171\t") != std::string::npos; }, kWaitMs))
+      << "the file holds \"" << preferencesRecord(2) << "\"";
+  EXPECT_EQ(preferencesRecord(3), "0\t99\t144\t60\t");
+  shoot("5-meal-taken");
+
+  // Opened again from the tile's edit link, the popup shows what it took.
+  ASSERT_TRUE(screen_.waitUntil([&] { const auto t = screen_.reportTile("Meal Event Averages", 0); return t && t->state == "selected"; }, kWaitMs));
+  const std::optional<ScreenControl> edit = screen_.waitFor([&](const ScreenControl& c) {
+    return c.type == "CustomLabel" && c.text == "Edit" && c.x >= meal->x && c.x + c.width <= meal->x + meal->width && c.y >= meal->y &&
+           c.y + c.height <= meal->y + meal->height;
+  }, kWaitMs);
+  ASSERT_TRUE(edit) << "no edit link on the meal-event tile";
+  ASSERT_TRUE(screen_.click(*edit));
+  expectFields({"4,5", "7,0", "6,0", "9,5"}, kMealField);
+  shoot("6-meal-again");
+  clickText("Done", "kit::Button");
 }

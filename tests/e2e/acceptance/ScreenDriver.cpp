@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -194,20 +195,37 @@ std::optional<ScreenControl> ScreenDriver::waitForText(const std::string& text, 
                  timeoutMs);
 }
 
+std::optional<ScreenControl> ScreenDriver::reportTile(const std::string& name, int timeoutMs) const {
+  std::optional<ScreenControl> tile;
+  waitUntil([&] {
+    tile.reset();
+    const std::vector<ScreenControl> shown = controls();
+    const auto label = std::find_if(shown.begin(), shown.end(), [&](const ScreenControl& c) { return c.type == "CustomLabel" && c.text == name; });
+    if (label == shown.end()) return false;
+    // A tile stands right above its caption: of the tiles above it in its column, the lowest.
+    for (const ScreenControl& c : shown) {
+      if (c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width && c.y + c.height <= label->y + 2 &&
+          (!tile || c.y > tile->y))
+        tile = c;
+    }
+    return tile.has_value();
+  }, timeoutMs);
+  return tile;
+}
+
 bool ScreenDriver::chooseReport(const std::string& name, bool on, int timeoutMs) {
-  const std::optional<ScreenControl> label = waitForText(name, "CustomLabel", timeoutMs);
-  // A tile stands above its caption.
-  auto tileOf = [&](const ScreenControl& c) {
-    return c.type == "MyReportImageView" && label->centreX() >= c.x && label->centreX() < c.x + c.width &&
-           c.y + c.height <= label->y + 2;
-  };
-  const std::optional<ScreenControl> tile = label ? waitFor(tileOf, timeoutMs) : std::nullopt;
+  const std::optional<ScreenControl> tile = reportTile(name, timeoutMs);
   if (!tile) {
     lastOutput_ = "no report tile \"" + name + "\"";
     return false;
   }
   if ((tile->state == "selected") != on && !click(*tile)) return false;
-  if (waitFor([&](const ScreenControl& c) { return tileOf(c) && (c.state == "selected") == on; }, timeoutMs)) return true;
+  if (waitUntil([&] {
+        const std::optional<ScreenControl> now = reportTile(name, 0);
+        return now && (now->state == "selected") == on;
+      }, timeoutMs)) {
+    return true;
+  }
   lastOutput_ = "the report tile \"" + name + "\" is not " + (on ? "on" : "off");
   return false;
 }
@@ -307,9 +325,9 @@ bool ScreenDriver::key(const std::string& keys) { return xdotool({"key", "--clea
 
 bool ScreenDriver::type(const std::string& text) { return xdotool({"type", "--delay", "40", text}); }
 
-bool ScreenDriver::typeOver(const std::string& old, const std::string& text, int timeoutMs) {
-  auto field = waitForText(old, "CustomTextField", timeoutMs);
-  return field && click(*field) && key("ctrl+a") && type(text) && waitForText(text, "CustomTextField", timeoutMs);
+bool ScreenDriver::typeOver(const std::string& old, const std::string& text, int timeoutMs, const std::string& fieldType) {
+  auto field = waitForText(old, fieldType, timeoutMs);
+  return field && click(*field) && key("ctrl+a") && type(text) && waitForText(text, fieldType, timeoutMs);
 }
 
 std::vector<unsigned long> ScreenDriver::windowsTitled(const std::string& title) {

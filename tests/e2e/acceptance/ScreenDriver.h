@@ -62,6 +62,8 @@ class ScreenDriver {
   // Waits (a generous deadline) until `match` finds a control; it, or nullopt.
   std::optional<ScreenControl> waitFor(const std::function<bool(const ScreenControl&)>& match, int timeoutMs = 60000) const;
   std::optional<ScreenControl> waitForText(const std::string& text, const std::string& type = "", int timeoutMs = 60000) const;
+  // The tile of the report captioned `name` (Create Reports, Report Set), once it shows.
+  std::optional<ScreenControl> reportTile(const std::string& name, int timeoutMs) const;
   // Turns the tile of the report captioned `name` on Create Reports on or off; false (with the
   // reason in lastOutput()) when the tile is not found or does not take the state.
   bool chooseReport(const std::string& name, bool on, int timeoutMs);
@@ -82,8 +84,9 @@ class ScreenDriver {
   // Keys by their X names ("ctrl+a", "Return").
   bool key(const std::string& keys);
   bool type(const std::string& text);
-  // Types `text` over all that the text field showing `old` holds; true once the field shows it.
-  bool typeOver(const std::string& old, const std::string& text, int timeoutMs);
+  // Types `text` over all that the text field (of class `type`) showing `old` holds; true once
+  // the field shows it.
+  bool typeOver(const std::string& old, const std::string& text, int timeoutMs, const std::string& type = "CustomTextField");
   // The X windows of the display whose title matches the regular expression `title`.
   std::vector<unsigned long> windowsTitled(const std::string& title);
   // `title` as the whole of a regular expression for windowsTitled.

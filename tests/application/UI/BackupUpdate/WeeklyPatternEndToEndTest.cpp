@@ -4,7 +4,10 @@
 // is on, and what the meter holds after a save (read back from the simulator).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "AlertBox.h"
+#include "CommaLocale.h"
 #include "EventInjector.h"
 #include "MeterScreensEndToEnd.h"
 #include "SwitchAccessibility.h"
@@ -56,7 +59,9 @@ class WeeklyPatternEndToEnd : public MeterScreensEndToEnd {
   }
 };
 
-class MmolWeeklyPattern : public WeeklyPatternEndToEnd {
+// A meter in mmol/L, for a user whose decimal character is a point (en_US) or a comma: then the
+// process is in a real decimal-comma locale, set the way the toolkit sets it when it starts.
+class MmolWeeklyPattern : public vantrel_test::InUsersLocale<WeeklyPatternEndToEnd> {
  protected:
   void adjust(DosaltoMeterModel& meter) override {
     meter.glucoseUnits = 0;
@@ -66,30 +71,53 @@ class MmolWeeklyPattern : public WeeklyPatternEndToEnd {
   }
 };
 
-TEST_F(MmolWeeklyPattern, ARangeTypedInMmolReachesTheMeterInMgdl) {
-  WeeklyPatterns& editor = openWeeklyPattern();
-  EXPECT_EQ(editor.labelmgdl().stringValue(), text(1537));
-  EXPECT_EQ(editor.targetRangeBegin().stringValue(), "3.9");
-  EXPECT_EQ(editor.targetRangeEnd().stringValue(), "10.0");
-  EXPECT_FALSE(editor.targetRangeBegin().isEnabled()) << "the range is off with the pattern";
+TEST_P(MmolWeeklyPattern, ARangeTypedInMmolReachesTheMeterInMgdlAndShowsAsTypedWhenOpenedAgain) {
+  WeeklyPatterns* editor = &openWeeklyPattern();
+  EXPECT_EQ(editor->labelmgdl().stringValue(), text(1537));
+  EXPECT_EQ(editor->targetRangeBegin().stringValue(), local("3.9"));
+  EXPECT_EQ(editor->targetRangeEnd().stringValue(), local("10.0"));
+  EXPECT_FALSE(editor->targetRangeBegin().isEnabled()) << "the range is off with the pattern";
   EXPECT_FALSE(anyMissingText(AppHarness::labelTexts(app_.mainWindow().contentView())));
   AppHarness::writePNG(app_.mainWindow(), "1-off");
-  switchOn(editor);
-  EXPECT_TRUE(editor.targetRangeBegin().isEnabled());
+  switchOn(*editor);
+  EXPECT_TRUE(editor->targetRangeBegin().isEnabled());
 
-  EXPECT_EQ(typeInto(editor.targetRangeBegin(), "1.23"), "1.2") << "a second decimal digit is refused";
-  EXPECT_EQ(typeInto(editor.targetRangeBegin(), "123"), "12") << "a third digit before the point is refused";
-  EXPECT_EQ(typeInto(editor.targetRangeBegin(), "5.x5"), "5.5");
-  EXPECT_EQ(typeInto(editor.targetRangeEnd(), "8.0"), "8.0");
-  AppHarness::writePNG(app_.mainWindow(), "2-typed");
+  EXPECT_EQ(typeInto(editor->targetRangeBegin(), local("1.23")), local("1.2")) << "a second decimal digit is refused";
+  EXPECT_EQ(typeInto(editor->targetRangeBegin(), "123"), "12") << "a third digit before the decimal character is refused";
+  EXPECT_EQ(typeInto(editor->targetRangeBegin(), local("5.x5")), local("5.5"));
+  // The other decimal character is no decimal character of this user's: refused like a letter.
+  const std::string other = decimal() == ',' ? "5.5" : "5,5";
+  EXPECT_EQ(typeInto(editor->targetRangeEnd(), other), "55");
+
+  // 10.5 can be typed, and is above the limit: held with its alert, never saved.
+  EXPECT_EQ(typeInto(editor->targetRangeEnd(), local("10.5")), local("10.5"));
+  pressSave();
+  EXPECT_FALSE(editor->objAlertView().isHidden()) << "10.5 is above 10.0";
+  EXPECT_EQ(editor->objAlertView().alertMessageLable().stringValue(), text(WeeklyPatternRules::kOutsideMmolMessage));
+  EXPECT_TRUE(state().dirty) << "nothing saved";
+  AppHarness::writePNG(app_.mainWindow(), "2-refused");
+  EXPECT_EQ(meterModel().weeklyTrend[2], 180);
+
+  EXPECT_EQ(typeInto(editor->targetRangeEnd(), local("8.0")), local("8.0"));
+  AppHarness::writePNG(app_.mainWindow(), "3-typed");
   pressSave();
   ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<MyStatusBar>()->status() == kStatusConnectedWithChecks; }));
   EXPECT_FALSE(state().dirty);
   const DosaltoMeterModel meter = meterModel();
   EXPECT_EQ(meter.weeklyTrend[0], 1);
-  EXPECT_EQ(meter.weeklyTrend[1], 99);
-  EXPECT_EQ(meter.weeklyTrend[2], 144);
+  EXPECT_EQ(meter.weeklyTrend[1], 99) << "5.5 mmol/L";
+  EXPECT_EQ(meter.weeklyTrend[2], 144) << "8.0 mmol/L";
+
+  // Elsewhere and back: the screen shows what the meter took, as it was typed.
+  navigate(text(1219));
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<WeeklyPatterns>() == nullptr; }));
+  editor = &openWeeklyPattern();
+  EXPECT_EQ(editor->targetRangeBegin().stringValue(), local("5.5"));
+  EXPECT_EQ(editor->targetRangeEnd().stringValue(), local("8.0"));
+  AppHarness::writePNG(app_.mainWindow(), "4-opened-again");
 }
+
+INSTANTIATE_TEST_SUITE_P(UsersDecimal, MmolWeeklyPattern, vantrel_test::kBothDecimals, vantrel_test::decimalName);
 
 TEST_F(WeeklyPatternEndToEnd, ARangeThatFailsItsCheckIsHeldAndNeverSavedWhileThePatternIsOn) {
   const DosaltoMeterModel before = meterModel();

@@ -29,6 +29,7 @@
 #include "PrintColorView.h"
 #include "QuickPrintView.h"
 #include "ReportSetView.h"
+#include "CommaLocale.h"
 #include "ReportConfigTestSupport.h"
 #include "TimeFramePreferenceView.h"
 #include "UpdateReportObject.h"
@@ -70,6 +71,11 @@ class ReportEditorsTest : public ::testing::Test {
 
   AppHarness app_;
 };
+
+// The screens that take decimals, for a user whose decimal character is a point or a comma (then
+// in a real decimal-comma locale, set the way the toolkit sets it at start).
+class ReportEditorsDecimalTest : public vantrel_test::InUsersLocale<ReportEditorsTest> {};
+INSTANTIATE_TEST_SUITE_P(UsersDecimal, ReportEditorsDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
 
 TEST_F(ReportEditorsTest, QuickPrintCheckBoxWritesEachClickToTheFile) {
   QuickPrintView& view = open<QuickPrintView>(16);
@@ -251,7 +257,7 @@ TEST_F(ReportEditorsTest, GlucoseFieldsKeepToTheTypingRulesAndTheLimits) {
 
 // Both ends of each limit, just inside and just outside, in each unit. The field typed into
 // changes only while the values are valid (a wrong field keeps the focus).
-TEST_F(ReportEditorsTest, GlucoseLimitsTakeBothEndsAndRefuseTheValuesJustBeyond) {
+TEST_P(ReportEditorsDecimalTest, GlucoseLimitsTakeBothEndsAndRefuseTheValuesJustBeyond) {
   struct Case {
     GlucoseTargetView::Field field;
     const char* typed;
@@ -290,9 +296,10 @@ TEST_F(ReportEditorsTest, GlucoseLimitsTakeBothEndsAndRefuseTheValuesJustBeyond)
   Controller::sharedController().execute(2, 13);
   stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
   GlucoseTargetView& editor = open<GlucoseTargetPreferenceView>(11).objGlucoseTarget();
-  const std::string shown = editor.customTargetMinField().stringValue();
-  ASSERT_TRUE(shown == "3.9" || shown == "3,9") << shown;
-  run(editor, std::begin(mmol), std::end(mmol), shown[1]);
+  ASSERT_EQ(editor.customTargetMinField().stringValue(), local("3.9"));
+  run(editor, std::begin(mmol), std::end(mmol), decimal());
+  // The file holds the last valid values: 3.9 and 3.3 as shown keep their 70 and 60 mg/dL, 10.0 is 180.
+  EXPECT_EQ(record(3), "0\t70\t180\t60\t");
 }
 
 TEST_F(ReportEditorsTest, GlucoseThresholdMessageIsFilledAndALowThresholdIsRaisedWhenEditingEnds) {
@@ -309,19 +316,24 @@ TEST_F(ReportEditorsTest, GlucoseThresholdMessageIsFilledAndALowThresholdIsRaise
   EXPECT_EQ(settings().getGlucoseTargets()->getHypoThreshold(), 20);
 }
 
-TEST_F(ReportEditorsTest, GlucoseInMmolKeepsTheExactStoredValueWhenShownUnchanged) {
+TEST_P(ReportEditorsDecimalTest, GlucoseInMmolKeepsTheExactStoredValueWhenShownUnchanged) {
   stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
   settings().getGlucoseTargets()->setCustomRange(70, 100);
   GlucoseTargetPreferenceView& view = open<GlucoseTargetPreferenceView>(11);
   GlucoseTargetView& editor = view.objGlucoseTarget();
   const std::string shown = editor.customTargetMaxField().stringValue();
-  EXPECT_TRUE(shown == "5.6" || shown == "5,6") << shown;
+  EXPECT_EQ(shown, local("5.6"));
   UpdateReportObject().applyEditor(editor);
   EXPECT_EQ(settings().getGlucoseTargets()->getCustomRangeMax(), 100) << "5.6 converted back would be 101";
   ASSERT_TRUE(AppHarness::replaceText(editor.customTargetMaxField(), shown.substr(0, 2) + "7"));
   EXPECT_EQ(settings().getGlucoseTargets()->getCustomRangeMax(), 103);
   EXPECT_EQ(record(3), "0\t70\t103\t60\t");
   app_.writePNG(app_.mainWindow(), "glucose-mmol");
+  // Elsewhere and back: the screen shows what the file holds, as it was typed.
+  Controller::sharedController().execute(2, 13);
+  GlucoseTargetView& again = open<GlucoseTargetPreferenceView>(11).objGlucoseTarget();
+  EXPECT_EQ(again.customTargetMaxField().stringValue(), local("5.7"));
+  EXPECT_EQ(again.customTargetMinField().stringValue(), local("3.9"));
 }
 
 kit::HeadlessBackend& headless() { return static_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
@@ -546,6 +558,51 @@ TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorChoosesTheRangeAndHoldsTheBut
   GlucoseTargetView& again = glucose(openCreateReports());
   EXPECT_EQ(again.myMatrix()->selectedIndex(), 1);
   EXPECT_TRUE(again.customTargetMinField().isHidden());
+}
+
+// Create Reports on a meter in mmol/L for a user whose decimal character is a point or a comma
+// (then in a real decimal-comma locale): the typed targets are checked on their values, the
+// reports take them in mg/dL, and the screen shows them as typed when it is opened again.
+class CreateReportsDecimalTest : public vantrel_test::InUsersLocale<CreateReportsEditorsTest> {};
+INSTANTIATE_TEST_SUITE_P(UsersDecimal, CreateReportsDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
+
+TEST_P(CreateReportsDecimalTest, TargetsTypedInMmolAreCheckedOnTheirValuesAndTakenForTheReports) {
+  stDeviceObject& u = stDeviceObject::sharedDevObj();
+  u.nGluUnits_$gunits = 0;
+  u.nStatus_$wktrend = 0;
+  setReports(settings(), {makeReport(ReportType::Snapshot)});
+  GlucoseTargetView* editor = &glucose(openCreateReports());
+  EXPECT_EQ(editor->customTargetMinField().stringValue(), local("3.9"));
+  EXPECT_EQ(editor->customTargetMaxField().stringValue(), local("7.8"));
+
+  // 10.5 can be typed, and is above 10.0: the message, and no reports start.
+  ASSERT_TRUE(AppHarness::replaceText(editor->customTargetMaxField(), local("10.5")));
+  EXPECT_EQ(editor->customTargetMaxField().stringValue(), local("10.5"));
+  EXPECT_EQ(editor->messageId(), 1555);
+  EXPECT_TRUE(buttonsOff());
+  app_.writePNG(app_.mainWindow(), "create-reports-10.5");
+  ASSERT_TRUE(AppHarness::replaceText(editor->customTargetMaxField(), local("8.0")));
+  ASSERT_TRUE(AppHarness::replaceText(editor->customTargetMinField(), local("5.5")));
+  // The other decimal character is no decimal character of this user's: dropped as typed.
+  ASSERT_TRUE(AppHarness::replaceText(editor->hypoGlycemiaField(), decimal() == ',' ? "3.3" : "3,3"));
+  EXPECT_EQ(editor->hypoGlycemiaField().stringValue(), "33");
+  EXPECT_EQ(editor->messageId(), 1676);
+  ASSERT_TRUE(AppHarness::replaceText(editor->hypoGlycemiaField(), local("3.0")));
+  EXPECT_EQ(editor->messageId(), 0);
+  EXPECT_TRUE(buttonsOn());
+  app_.writePNG(app_.mainWindow(), "create-reports-typed");
+
+  ASSERT_TRUE(AppHarness::click(bar().cancelChanges_button()));
+  EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(2, 7));
+  const CGlucoseTargetsVO& t = *settings().getGlucoseTargets();
+  EXPECT_EQ(t.getCustomRangeMin(), 99) << "5.5 mmol/L";
+  EXPECT_EQ(t.getCustomRangeMax(), 144) << "8.0 mmol/L";
+  EXPECT_EQ(t.getHypoThreshold(), 54) << "3.0 mmol/L";
+
+  editor = &glucose(openCreateReports());
+  EXPECT_EQ(editor->customTargetMinField().stringValue(), local("5.5"));
+  EXPECT_EQ(editor->customTargetMaxField().stringValue(), local("8.0"));
+  EXPECT_EQ(editor->hypoGlycemiaField().stringValue(), local("3.0"));
 }
 
 TEST_F(CreateReportsEditorsTest, SmallGlucoseEditorWithoutTheWeeklyPatternOffersTheCustomRangeOnly) {

@@ -28,6 +28,7 @@
 #include "MeterNavigationID.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
+#include "CommaLocale.h"
 #include "ReportConfigTestSupport.h"
 #include "ReportHomeView.h"
 #include "ReportSelectionView.h"
@@ -339,7 +340,12 @@ TEST_F(ReportScreensTest, AMeterUnpluggedUnderAPopupClosesItAndLeavesTheScreen) 
   EXPECT_EQ(reportSetRecord().find("6114"), std::string::npos) << "the unconfirmed report is not kept";
 }
 
-TEST_F(ReportScreensTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactMgdlForUnchangedMmol) {
+// The meal-event popup for a user whose decimal character is a point or a comma (then in a real
+// decimal-comma locale, set the way the toolkit sets it at start).
+class ReportScreensDecimalTest : public vantrel_test::InUsersLocale<ReportScreensTest> {};
+INSTANTIATE_TEST_SUITE_P(UsersDecimal, ReportScreensDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
+
+TEST_P(ReportScreensDecimalTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactMgdlForUnchangedMmol) {
   // A meter in mmol/L whose stored meal-event report holds 100 mg/dL (shown as 5.6) before meals.
   stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
   auto meal = makeReport(ReportType::MealEventAverages);
@@ -352,22 +358,33 @@ TEST_F(ReportScreensTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactMgdlForU
   inPopup([&] {
     GlucoseTargetTriangle* popup = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->glucoseTargetMinField().stringValue(), "5.6");
-    EXPECT_EQ(popup->afterMealGlucoseTargetMinField().stringValue(), "6.1");
-    EXPECT_EQ(popup->field(MealEventTargetsModel::AfterMealMin).stringValue(), "6.1");
+    EXPECT_EQ(popup->glucoseTargetMinField().stringValue(), local("5.6"));
+    EXPECT_EQ(popup->afterMealGlucoseTargetMinField().stringValue(), local("6.1"));
+    EXPECT_EQ(popup->field(MealEventTargetsModel::AfterMealMin).stringValue(), local("6.1"));
     // 5.4 after meals is below what the report takes: Done shows the message and stays.
-    ASSERT_TRUE(AppHarness::replaceText(popup->afterMealGlucoseTargetMinField(), "5.4"));
+    ASSERT_TRUE(AppHarness::replaceText(popup->afterMealGlucoseTargetMinField(), local("5.4")));
     ASSERT_TRUE(AppHarness::click(popup->editButtonForGlucoseTarget()));
     EXPECT_TRUE(popup->isVisible());
     EXPECT_FALSE(popup->alertBox().isHidden());
-    EXPECT_EQ(popup->alertLabel().stringValue().find("5.5") != std::string::npos, true) << popup->alertLabel().stringValue();
+    EXPECT_EQ(popup->alertLabel().stringValue().find(local("5.5")) != std::string::npos, true) << popup->alertLabel().stringValue();
     AppHarness::writePNG(*popup, "meal-popup-refused");
-    ASSERT_TRUE(AppHarness::replaceText(popup->afterMealGlucoseTargetMinField(), "6.1"));
-    ASSERT_TRUE(AppHarness::replaceText(popup->glucoseTargetMaxField(), "7.2"));
+    ASSERT_TRUE(AppHarness::replaceText(popup->afterMealGlucoseTargetMinField(), local("6.1")));
+    ASSERT_TRUE(AppHarness::replaceText(popup->glucoseTargetMaxField(), local("7.2")));
     ASSERT_TRUE(AppHarness::click(popup->editButtonForGlucoseTarget()));
   });
   ASSERT_TRUE(AppHarness::click(panel.icon(ReportType::MealEventAverages)->editButton()));
   // Unchanged 5.6 and 6.1 keep 100 and 110 mg/dL; the changed 7.2 is floor(18 x 7.2 + 0.5) = 130.
+  EXPECT_EQ(reportSetRecord(), "6110\t0\t0\t0\t0\t~\t6114\t100\t130\t110\t170\t");
+  // Opened again, the popup shows the targets it took, with the user's decimal character.
+  inPopup([&] {
+    GlucoseTargetTriangle* popup = panel.glucoseTriangleWindowMeal();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->glucoseTargetMinField().stringValue(), local("5.6"));
+    EXPECT_EQ(popup->glucoseTargetMaxField().stringValue(), local("7.2"));
+    EXPECT_EQ(popup->afterMealGlucoseTargetMinField().stringValue(), local("6.1"));
+    ASSERT_TRUE(AppHarness::click(popup->editButtonForGlucoseTarget()));
+  });
+  ASSERT_TRUE(AppHarness::click(panel.icon(ReportType::MealEventAverages)->editButton()));
   EXPECT_EQ(reportSetRecord(), "6110\t0\t0\t0\t0\t~\t6114\t100\t130\t110\t170\t");
 }
 

@@ -3,6 +3,7 @@
 // reading and note in its table, the totals once per day), the print sheet, black and white,
 // the screen, and the drawing kept sound on bad input.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "CairoHandles.h"
+#include "CommaLocale.h"
 #include "DailyLineGraphComponent.h"
 #include "DailyStatDay.h"
 #include "DailyStatTableView.h"
@@ -188,6 +190,21 @@ TEST_F(DailyStatisticsPageTest, SavedPdfHoldsThePlannedPagesWithEveryPointOnce) 
   const std::string second = pdf.text(2) + pdf.text(3);
   EXPECT_NE(second.find("Walked"), std::string::npos);
   EXPECT_NE(second.find("Pizza"), std::string::npos);
+}
+
+// The target range of an mmol/L meter's pages takes the user's decimal character, whatever the
+// process's numeric locale (the toolkit sets it from the environment): here a real decimal comma.
+TEST_F(DailyStatisticsPageTest, MmolTargetsTakeTheUsersDecimalCharacter) {
+  builder_.device().nGluUnits_$gunits = 0;  // the next case's builder sets it back
+  page_.setTargets({3.9f, 10.0f, 3.9f});
+  vantrel_test::CommaLocaleScope comma;
+  ASSERT_EQ(comma.error(), "");
+  const std::string german = PdfInspector(write(PageOutput::SavedPdf, false, "daily-mmol-de.pdf")).text(1);
+  EXPECT_NE(german.find("3,9 - 10,0"), std::string::npos) << german;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  const std::string english = PdfInspector(write(PageOutput::SavedPdf, false, "daily-mmol-en.pdf")).text(1);
+  EXPECT_NE(english.find("3.9 - 10.0"), std::string::npos) << english;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The meter-settings transformer.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "CReportSetVO.h"
 #include "CReportSettingVO.h"
 #include "CReportVO.h"
+#include "CommaLocale.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "ReportTestSupport.h"
@@ -127,6 +129,25 @@ TEST_F(MeterSettingsTest, AdvancedCalculatorMmol) {
                   "2.5 U a serving", "3.0 U a serving", "Range", "5.0 - 7.0 mmol/L", " ", "1 U per 2.0", " ",
                   "1 U per 3.0", " ", "4:00 hours", "IOB on"}));
   EXPECT_EQ(section(s, 8), (Rows{"3.9 - 7.8 mmol/L", "3.9 - 7.2 mmol/L", "5.0 - 10.0 mmol/L"}));
+}
+
+// A serving of 12.5 g is written with the user's decimal character, whatever the process's
+// numeric locale (the toolkit sets it from the environment): here a real decimal comma.
+TEST_F(MeterSettingsTest, AServingOfTwelveAndAHalfGramsTakesTheUsersDecimalCharacter) {
+  stDeviceObject& d = b.device();
+  d.nGluUnits_$gunits = 0;
+  d.nStatusInsulinCalculator_$insenbl = 2;
+  d.nCalculateFoodEnter_$calfdent = 1;
+  d.nGramOfCarbs_$crbsrv = 3;
+  d.nSetCarbRatioByTimeDay_$carbsrv = 0;
+  d.nInsulinUnit_$carbsrv[0] = 3;
+  vantrel_test::CommaLocaleScope comma;
+  ASSERT_EQ(comma.error(), "");
+  EXPECT_EQ(section(build(), 1)[3], "12,5 g a serving") << "a German user";
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  EXPECT_EQ(section(build(), 1)[3], "12.5 g a serving") << "a US user whose process has a decimal comma";
+  EXPECT_EQ(section(build(), 1)[4], "1.5 U a serving");
 }
 
 TEST_F(MeterSettingsTest, AdvancedCalculatorGramsAndSingleTarget) {

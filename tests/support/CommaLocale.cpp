@@ -1,0 +1,100 @@
+#include "CommaLocale.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <unicode/locid.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+
+extern char** environ;
+
+namespace vantrel_test {
+
+namespace {
+
+constexpr const char* kLocaledef = "/usr/bin/localedef";
+// What localedef reads: the `locales` package's sources.
+constexpr const char* kSource = "/usr/share/i18n/locales/de_DE";
+constexpr const char* kCharmap = "/usr/share/i18n/charmaps/UTF-8.gz";
+
+// The made folder, removed with the process.
+struct MadeFolder {
+  std::string path, error;
+  MadeFolder() {
+    for (const char* needed : {kLocaledef, kSource, kCharmap}) {
+      if (access(needed, R_OK) != 0) {
+        error = std::string("needs ") + needed + " (scripts/packages.sh brings it; test.sh installs the list)";
+        return;
+      }
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-locale-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      error = "no temporary folder for the locale";
+      return;
+    }
+    const std::string target = pattern + "/" + CommaLocale::kLang;
+    const char* argv[] = {kLocaledef, "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, kLocaledef, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        !std::filesystem::exists(target + "/LC_NUMERIC")) {
+      error = "localedef could not make " + target + " (status " + std::to_string(status) + ")";
+      std::filesystem::remove_all(pattern);
+      return;
+    }
+    path = pattern;
+  }
+  ~MadeFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+std::string CommaLocale::folder(std::string& error) {
+  static const MadeFolder made;
+  error = made.error;
+  return made.path;
+}
+
+CommaLocaleScope::CommaLocaleScope() {
+  const std::string folder = CommaLocale::folder(error_);
+  if (folder.empty()) return;
+  for (const char* name : {"LANG", "LC_ALL", "LC_NUMERIC", "LOCPATH"}) {
+    const char* value = std::getenv(name);
+    savedEnvironment_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  savedCLocale_ = std::setlocale(LC_ALL, nullptr);
+  savedIcuLocale_ = icu::Locale::getDefault().getName();
+  setenv("LOCPATH", folder.c_str(), 1);
+  setenv("LANG", CommaLocale::kLang, 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_NUMERIC");
+  if (std::setlocale(LC_ALL, "") == nullptr || std::localeconv()->decimal_point != std::string(",")) {
+    error_ = std::string("the C library did not take ") + CommaLocale::kLang + " from " + folder;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("de_DE"), status);
+  if (U_FAILURE(status)) error_ = "ICU did not take de_DE";
+}
+
+CommaLocaleScope::~CommaLocaleScope() {
+  if (savedCLocale_.empty()) return;
+  for (const auto& [name, value] : savedEnvironment_) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  std::setlocale(LC_ALL, savedCLocale_.c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale(savedIcuLocale_.c_str()), status);
+}
+
+}  // namespace vantrel_test
