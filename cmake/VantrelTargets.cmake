@@ -106,10 +106,10 @@ endfunction()
 # vantrel_add_end_to_end_test(NAME SOURCES a.cpp ... [LIBS lib ...] [TIMEOUT s] [ENV K=V ...]
 #                             [DEPENDS target ...])
 # A test of the real program on an X server of its own (Xvfb, xdotool) against devhubd and a
-# simulated meter: the screen driver and the laid-out root of tests/e2e/acceptance, with the
-# support it needs, in the program's test environment (the suite's fonts, UTC, US English, no
-# accessibility bus), built after the programs it starts (DEPENDS: others). Not made in a build
-# without those programs.
+# simulated meter: the fixture, the screen driver and the laid-out root of tests/e2e/acceptance,
+# with the support they need, in the program's test environment (the suite's fonts, UTC, US
+# English, no accessibility bus), built after the programs it starts (DEPENDS: others). Not made
+# in a build without those programs.
 function(vantrel_add_end_to_end_test name)
   cmake_parse_arguments(E "" "TIMEOUT" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
   if(NOT (TARGET devhubd AND TARGET metersim AND TARGET vantrel-obrixa))
@@ -119,7 +119,7 @@ function(vantrel_add_end_to_end_test name)
   set(acceptance ${CMAKE_SOURCE_DIR}/tests/e2e/acceptance)
   set(support ${CMAKE_SOURCE_DIR}/tests/support)
   vantrel_add_test(${name}
-    SOURCES ${E_SOURCES} ${acceptance}/ScreenDriver.cpp ${acceptance}/EndToEndRoot.cpp
+    SOURCES ${E_SOURCES} ${acceptance}/EndToEndFixture.cpp ${acceptance}/ScreenDriver.cpp ${acceptance}/EndToEndRoot.cpp
             ${CMAKE_SOURCE_DIR}/tests/application/UI/Shell/XWindowCapture.cpp ${support}/DevhubdServer.cpp
             ${support}/ChildProcess.cpp ${support}/DosaltoSimMeter.cpp
     LIBS metersim_dosalto mal PkgConfig::VANTREL_END_TO_END_X11 ${E_LIBS}

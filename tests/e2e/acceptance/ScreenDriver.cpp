@@ -195,6 +195,10 @@ std::optional<ScreenControl> ScreenDriver::waitForText(const std::string& text, 
                  timeoutMs);
 }
 
+std::optional<ScreenControl> ScreenDriver::waitForWindow(const std::string& title, int timeoutMs) const {
+  return waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == title; }, timeoutMs);
+}
+
 std::optional<ScreenControl> ScreenDriver::reportTile(const std::string& name, int timeoutMs) const {
   std::optional<ScreenControl> tile;
   waitUntil([&] {

@@ -62,6 +62,8 @@ class ScreenDriver {
   // Waits (a generous deadline) until `match` finds a control; it, or nullopt.
   std::optional<ScreenControl> waitFor(const std::function<bool(const ScreenControl&)>& match, int timeoutMs = 60000) const;
   std::optional<ScreenControl> waitForText(const std::string& text, const std::string& type = "", int timeoutMs = 60000) const;
+  // Waits (a generous deadline) until the window titled `title` is up; it, or nullopt.
+  std::optional<ScreenControl> waitForWindow(const std::string& title, int timeoutMs = 60000) const;
   // The tile of the report captioned `name` (Create Reports, Report Set), once it shows.
   std::optional<ScreenControl> reportTile(const std::string& name, int timeoutMs) const;
   // Turns the tile of the report captioned `name` on Create Reports on or off; false (with the
