@@ -401,9 +401,7 @@ class UserDayEndToEnd : public EndToEndFixture {
 
   // Types `path` into the file panel titled `title` (a regular expression) and presses Return.
   void answerFilePanel(const std::string& title, const fs::path& path, const std::string& picture) {
-    std::vector<unsigned long> panels;
-    ASSERT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled(title)).empty(); }, kWaitMs))
-        << "no file panel " << title;
+    ASSERT_FALSE(screen_.waitForWindowsTitled(title, kWaitMs).empty()) << "no file panel " << title;
     shoot(picture);
     EXPECT_TRUE(screen_.answerFilePanel(title, path.string(), kWaitMs)) << "the file panel " << title << " stays";
   }

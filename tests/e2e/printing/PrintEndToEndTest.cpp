@@ -152,9 +152,8 @@ class PrintEndToEnd : public EndToEndFixture {
 
   // The print dialog, once it is up, with the keyboard.
   unsigned long waitForDialog(const std::string& picture) {
-    std::vector<unsigned long> dialogs;
-    EXPECT_TRUE(screen_.waitUntil([&] { return !(dialogs = screen_.windowsTitled("^Print$")).empty(); }, kWaitMs))
-        << "no print dialog";
+    const std::vector<unsigned long> dialogs = screen_.waitForWindowsTitled("^Print$", kWaitMs);
+    EXPECT_FALSE(dialogs.empty()) << "no print dialog";
     if (dialogs.empty()) return 0;
     screen_.focus(dialogs.front());
     shoot(picture);
@@ -163,11 +162,7 @@ class PrintEndToEnd : public EndToEndFixture {
 
   // Presses the dialog's Print (its key) until the dialog goes.
   void confirmDialog(unsigned long dialog) {
-    EXPECT_TRUE(screen_.waitUntil([&] {
-      screen_.focus(dialog);
-      screen_.key("alt+p");
-      return screen_.waitUntil([&] { return screen_.windowsTitled("^Print$").empty(); }, 10000);
-    }, kWaitMs)) << "the print dialog stays";
+    EXPECT_TRUE(screen_.pressUntilGone(dialog, "^Print$", "alt+p", kWaitMs)) << "the print dialog stays";
   }
 
   // Waits for the queue's next completed job; what it printed, kept as an artefact.

@@ -155,8 +155,7 @@ class PatientNameEndToEnd : public EndToEndFixture {
   std::string saveFromViewer(const std::string& name) {
     const fs::path pdf = root_ / "home" / (name + ".pdf");
     clickText("Save", "CustomButton");
-    std::vector<unsigned long> panels;
-    EXPECT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled("^Save$")).empty(); }, kWaitMs)) << "no save panel";
+    EXPECT_FALSE(screen_.waitForWindowsTitled("^Save$", kWaitMs).empty()) << "no save panel";
     EXPECT_TRUE(screen_.answerFilePanel("^Save$", pdf.string(), kWaitMs)) << "the save panel stays";
     return pdfText(pdf, name);
   }
@@ -165,15 +164,11 @@ class PatientNameEndToEnd : public EndToEndFixture {
   std::string printFromCreateReports(const std::string& name) {
     const int jobs = cups_->completedJobs(kPrinter);
     clickText("Print", "CustomButton");
-    std::vector<unsigned long> dialogs;
-    EXPECT_TRUE(screen_.waitUntil([&] { return !(dialogs = screen_.windowsTitled("^Print$")).empty(); }, kWaitMs)) << "no print dialog";
+    const std::vector<unsigned long> dialogs = screen_.waitForWindowsTitled("^Print$", kWaitMs);
+    EXPECT_FALSE(dialogs.empty()) << "no print dialog";
     if (dialogs.empty()) return "";
     shoot(name + "-dialog");
-    EXPECT_TRUE(screen_.waitUntil([&] {
-      screen_.focus(dialogs.front());
-      screen_.key("alt+p");
-      return screen_.waitUntil([&] { return screen_.windowsTitled("^Print$").empty(); }, 10000);
-    }, kWaitMs)) << "the print dialog stays";
+    EXPECT_TRUE(screen_.pressUntilGone(dialogs.front(), "^Print$", "alt+p", kWaitMs)) << "the print dialog stays";
     EXPECT_TRUE(screen_.waitUntil([&] { return cups_->completedJobs(kPrinter) > jobs; }, kWaitMs)) << cups_->log();
     return pdfText(cups_->outputOf(kPrinter), name);
   }
