@@ -29,6 +29,7 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "EndToEndFixture.h"
+#include "FileBytes.h"
 #include "LogSocket.h"
 #include "RequiredTools.h"
 #include "TestHttpsServer.h"
@@ -219,7 +220,7 @@ class DesktopUserEndToEnd : public EndToEndFixture {
     program_->signal(SIGTERM);
     program_->wait(30000);
     program_.reset();
-    output = readFile(root_ / "program.log");
+    output = readBytes(root_ / "program.log");
     std::ofstream(layout_.artefacts / "program.log") << output;
     systemLog = log.receiveWaiting();
   }

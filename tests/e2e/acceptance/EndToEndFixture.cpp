@@ -1,8 +1,5 @@
 #include "EndToEndFixture.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "VantrelBuildPaths.h"
 
 namespace vantrel_test {
@@ -47,13 +44,6 @@ bool EndToEndFixture::keepScreenOnFailure() {
   fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing,
                 ignored);
   return true;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace vantrel_test

@@ -57,7 +57,4 @@ class EndToEndFixture : public ::testing::Test {
   EndToEndRoot layout_;
 };
 
-// The whole of the file at `path` ("" when it cannot be read).
-std::string readFile(const std::filesystem::path& path);
-
 }  // namespace vantrel_test

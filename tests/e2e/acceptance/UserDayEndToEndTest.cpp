@@ -28,6 +28,7 @@
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
 #include "EndToEndFixture.h"
+#include "FileBytes.h"
 #include "Eventually.h"
 #include "LaunchProgramList.h"
 #include "PictureBombs.h"
@@ -53,7 +54,7 @@ pid_t childRunning(pid_t parent, const std::string& program) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::istringstream stat(readFile(entry.path() / "stat"));
+    std::istringstream stat(readBytes(entry.path() / "stat"));
     std::string pid, comm, state;
     pid_t ppid = 0;
     stat >> pid >> comm >> state >> ppid;
@@ -118,7 +119,7 @@ class UserDayEndToEnd : public EndToEndFixture {
     meterwake_ = std::make_unique<ChildProcess>();
     ASSERT_TRUE(meterwake_->start("/bin/sh", loggedStart(VANTREL_BINARY_DIR "/bin/meterwake", root_ / "meterwake.log"),
                                   programEnvironment()));
-    ASSERT_TRUE(server_.waitForLog("Login Launch client", kWaitMs)) << server_.log() << readFile(root_ / "meterwake.log");
+    ASSERT_TRUE(server_.waitForLog("Login Launch client", kWaitMs)) << server_.log() << readBytes(root_ / "meterwake.log");
   }
 
   bool showsClass(const std::string& type) {
@@ -139,9 +140,9 @@ class UserDayEndToEnd : public EndToEndFixture {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario)) << meter_->output();
     ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs))
-        << "meterwake did not start the program: " << readFile(root_ / "meterwake.log") << server_.log();
+        << "meterwake did not start the program: " << readBytes(root_ / "meterwake.log") << server_.log();
     ASSERT_TRUE(screen_.waitUntil([&] { return (program_ = childRunning(meterwake_->pid(), kProgram)) > 0; }));
-    EXPECT_NE(readFile(root_ / "meterwake.log").find("launching [" + launchPath_.string() + "]"), std::string::npos);
+    EXPECT_NE(readBytes(root_ / "meterwake.log").find("launching [" + launchPath_.string() + "]"), std::string::npos);
     EXPECT_EQ(1u, screen_.windowsTitled("^" + kMainWindow + "$").size()) << "the main window is found by its title";
     // The first read ends on one of the meter's screens, the status bar telling the meter is there.
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs));

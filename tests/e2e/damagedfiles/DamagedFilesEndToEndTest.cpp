@@ -137,7 +137,7 @@ class DamagedFilesEndToEnd : public EndToEndFixture, public ::testing::WithParam
     program_->signal(SIGTERM);
     program_->wait(30000);
     program_.reset();
-    const std::string log = readFile(log_);
+    const std::string log = readBytes(log_);
     std::ofstream(layout_.artefacts / "program.log") << log;
     return log;
   }

@@ -21,6 +21,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "EndToEndFixture.h"
+#include "FileBytes.h"
 #include "PrivateCups.h"
 #include "ProcessStatus.h"
 #include "RequiredTools.h"
@@ -58,7 +59,7 @@ std::vector<PageLook> lookAtPages(const fs::path& pdf, const fs::path& folder) {
   std::sort(pages.begin(), pages.end());
   std::vector<PageLook> looks;
   for (const fs::path& page : pages) {
-    std::istringstream in(readFile(page));
+    std::istringstream in(readBytes(page));
     std::string magic;
     int width = 0, height = 0, maximum = 0;
     in >> magic >> width >> height >> maximum;
@@ -189,7 +190,7 @@ class PrintEndToEnd : public EndToEndFixture {
 };
 
 TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
-  ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program shows no main window: " << readFile(root_ / "program.log");
+  ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program shows no main window: " << readBytes(root_ / "program.log");
   ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
   toCreateReports();
   ASSERT_TRUE(screen_.waitForText(kPatient, "CustomTextField", kWaitMs)) << "the create reports screen shows no patient";

@@ -24,6 +24,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "EndToEndFixture.h"
+#include "FileBytes.h"
 #include "PrivateCups.h"
 #include "RequiredTools.h"
 
@@ -43,7 +44,7 @@ const std::string kOtherPatientsPreferences =
 
 // The first record of a report preferences file (the patient), without its CR LF.
 std::string nameRecord(const fs::path& path) {
-  std::string record = readFile(path);
+  std::string record = readBytes(path);
   record = record.substr(0, record.find("\r\n"));
   return record;
 }
@@ -104,7 +105,7 @@ class PatientNameEndToEnd : public EndToEndFixture {
     ASSERT_TRUE(program_->start("/bin/sh", loggedStart(kProgram, root_ / "program.log"),
                                 programEnvironment({{"TMPDIR", (root_ / "tmp").string()},
                                                     {"CUPS_SERVER", cups_ ? cups_->server() : std::string("/nonexistent")}})));
-    ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program shows no main window: " << readFile(root_ / "program.log");
+    ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program shows no main window: " << readBytes(root_ / "program.log");
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
   }
 
