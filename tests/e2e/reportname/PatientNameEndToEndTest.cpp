@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include "DosaltoSimMeter.h"
 #include "EndToEndFixture.h"
 #include "FileBytes.h"
+#include "HiddenName.h"
 #include "PrivateCups.h"
 #include "RequiredTools.h"
 
@@ -47,13 +47,6 @@ std::string nameRecord(const fs::path& path) {
   std::string record = readBytes(path);
   record = record.substr(0, record.find("\r\n"));
   return record;
-}
-
-// The initials M E L: the side column's letters come out of poppler with or without blanks.
-bool showsInitials(const std::string& text) {
-  std::string letters = text;
-  std::erase_if(letters, [](char c) { return c == ' '; });
-  return letters.find("MEL") != std::string::npos;
 }
 
 class PatientNameEndToEnd : public EndToEndFixture {
@@ -175,8 +168,7 @@ class PatientNameEndToEnd : public EndToEndFixture {
   }
 
   void expectInitialsOnly(const std::string& text, const std::string& where) {
-    EXPECT_TRUE(showsInitials(text)) << where << ":\n" << text;
-    for (const std::string& part : kWholeNameAndId) EXPECT_EQ(text.find(part), std::string::npos) << where << " shows " << part;
+    EXPECT_TRUE(showsOnlyInitials(text, "MEL", kWholeNameAndId)) << where;
   }
 
   // The View menu's check marks (meter, report) as the open menu shows them; the menu is closed
