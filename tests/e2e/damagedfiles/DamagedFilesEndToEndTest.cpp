@@ -25,6 +25,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "EndToEndFixture.h"
+#include "MalFixtures.h"
 #include "OtherUser.h"
 #include "RequiredTools.h"
 #include "VantrelPath.h"
@@ -361,11 +362,7 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
   // The key file as the device server makes it (0640 to the meters' group), or as an
   // administrator may leave it.
   void leaveKeyFile(unsigned mode, int group) {
-    MalLoginKeys keys;
-    keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
-    keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
-    keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
-    ASSERT_TRUE(vantrel::writeFileAtomically(keys_, malLoginKeysText(keys), mode, group));
+    ASSERT_TRUE(vantrel::writeFileAtomically(keys_, malLoginKeysText(testLoginKeys()), mode, group));
   }
 
   // The program as she starts it, in French.
