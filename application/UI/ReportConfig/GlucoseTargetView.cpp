@@ -385,11 +385,14 @@ bool GlucoseTargetView::checkGlucoseValues() {
     messageId_ = 1507;
   } else if (min < limit(kRangeLow) || min > limit(kRangeHigh) || max < limit(kRangeLow) || max > limit(kRangeHigh)) {
     messageId_ = mmol_ ? 1555 : 1508;
+    // The mmol/L text takes its limits as the person writes decimals; the mg/dL one holds them.
+    if (mmol_) message = localizedFormat(screen::text(messageId_), {displayText(kRangeLow), displayText(kRangeHigh)});
   } else if (threshold > limit(kThresholdHigh) || threshold < limit(kThresholdLow)) {
     messageId_ = mmol_ ? 1676 : 1509;
-    // The text is data: its one placeholder is filled, never used as a format.
-    message = localizedFormat(screen::text(messageId_), {mmol_ ? GlobalVariableClass::convert(limit(kThresholdHigh), 1)
-                                                               : std::to_string(kThresholdHigh)});
+    // The text is data: its placeholders are filled, never used as a format. The mmol/L text
+    // takes both limits, the mg/dL one the upper.
+    message = mmol_ ? localizedFormat(screen::text(messageId_), {displayText(kThresholdLow), displayText(kThresholdHigh)})
+                    : localizedFormat(screen::text(messageId_), {std::to_string(kThresholdHigh)});
   }
   if (messageId_ != 0 && message.empty()) message = screen::text(messageId_);
   if (messageId_ != 0) objAlertView_->alertMessageLable().setStringValue(message);

@@ -1362,7 +1362,7 @@ TEST_F(DecimalCommaUserEndToEnd, WeeklyPatternTargetsReachTheMeterAndATargetAbov
   // 10,5 is above 10,0: Save to meter shows the alert and nothing reaches the meter.
   ASSERT_TRUE(screen_.typeOver("10,0", "10,5", kWaitMs));
   clickText("Save to meter", "CustomButton");
-  EXPECT_TRUE(screen_.waitForText("The target range must lie between 3.9 and 10.0\u00a0mmol/L.", "", kWaitMs)) << "no alert";
+  EXPECT_TRUE(screen_.waitForText("The target range must lie between 3,9 and 10,0\u00a0mmol/L.", "", kWaitMs)) << "no alert";
   shoot("2-refused");
   EXPECT_EQ(meterModel().weeklyTrend[2], 180);
 
@@ -1394,7 +1394,7 @@ TEST_F(DecimalCommaUserEndToEnd, GlucoseAndMealEventTargetsReachTheReportPrefere
   expectFields({"3,9", "7,8", "3,3"}, kTargetField);
   shoot("1-glucose-targets");
   ASSERT_TRUE(screen_.typeOver("7,8", "10,5", kWaitMs, kTargetField));
-  EXPECT_TRUE(screen_.waitForText("The target range must lie between 3.9 and 10.0\u00a0mmol/L.", "", kWaitMs)) << "no alert";
+  EXPECT_TRUE(screen_.waitForText("The target range must lie between 3,9 and 10,0\u00a0mmol/L.", "", kWaitMs)) << "no alert";
   shoot("2-refused");
   ASSERT_TRUE(screen_.typeOver("10,5", "8,0", kWaitMs, kTargetField));
   ASSERT_TRUE(screen_.typeOver("3,9", "5,5", kWaitMs, kTargetField));

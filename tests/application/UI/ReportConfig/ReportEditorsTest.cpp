@@ -298,6 +298,18 @@ TEST_P(ReportEditorsDecimalTest, GlucoseLimitsTakeBothEndsAndRefuseTheValuesJust
   GlucoseTargetView& editor = open<GlucoseTargetPreferenceView>(11).objGlucoseTarget();
   ASSERT_EQ(editor.customTargetMinField().stringValue(), local("3.9"));
   run(editor, std::begin(mmol), std::end(mmol), decimal());
+  // The alerts write their limits as the person writes decimals.
+  const auto alertFor = [&](GlucoseTargetView::Field field, const std::string& typed, const std::string& valid) {
+    EXPECT_TRUE(AppHarness::replaceText(editor.field(field), local(typed)));
+    const std::string text = editor.objAlertView().alertMessageLable().stringValue();
+    EXPECT_TRUE(AppHarness::replaceText(editor.field(field), local(valid)));
+    return text;
+  };
+  EXPECT_EQ(alertFor(F::kMinimum, "3.8", "3.9"),
+            "The target range must lie between " + local("3.9") + " and " + local("10.0") + "\u00a0mmol/L.");
+  EXPECT_EQ(alertFor(F::kThreshold, "3.9", "3.3"),
+            "The hypo threshold must lie between " + local("0.1") + " and " + local("3.8") + "\u00a0mmol/L.");
+  EXPECT_TRUE(editor.bDataIsValid());
   // The file holds the last valid values: 3.9 and 3.3 as shown keep their 70 and 60 mg/dL, 10.0 is 180.
   EXPECT_EQ(record(3), "0\t70\t180\t60\t");
 }
