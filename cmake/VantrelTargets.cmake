@@ -103,6 +103,36 @@ function(vantrel_add_test name)
   endforeach()
 endfunction()
 
+# vantrel_add_end_to_end_test(NAME SOURCES a.cpp ... [LIBS lib ...] [TIMEOUT s] [ENV K=V ...]
+#                             [DEPENDS target ...])
+# A test of the real program on an X server of its own (Xvfb, xdotool) against devhubd and a
+# simulated meter: the fixture, the screen driver and the laid-out root of tests/e2e/acceptance,
+# with the support they need, in the program's test environment (the suite's fonts, UTC, US
+# English, no accessibility bus), built after the programs it starts (DEPENDS: others). Not made
+# in a build without those programs.
+function(vantrel_add_end_to_end_test name)
+  cmake_parse_arguments(E "" "TIMEOUT" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
+  if(NOT (TARGET devhubd AND TARGET metersim AND TARGET vantrel-obrixa))
+    return()
+  endif()
+  pkg_check_modules(VANTREL_END_TO_END_X11 REQUIRED IMPORTED_TARGET x11 cairo)
+  set(acceptance ${CMAKE_SOURCE_DIR}/tests/e2e/acceptance)
+  set(support ${CMAKE_SOURCE_DIR}/tests/support)
+  vantrel_add_test(${name}
+    SOURCES ${E_SOURCES} ${acceptance}/EndToEndFixture.cpp ${acceptance}/ScreenDriver.cpp ${acceptance}/EndToEndRoot.cpp
+            ${CMAKE_SOURCE_DIR}/tests/application/UI/Shell/XWindowCapture.cpp ${support}/DevhubdServer.cpp
+            ${support}/ChildProcess.cpp ${support}/DosaltoSimMeter.cpp
+    LIBS metersim_dosalto mal PkgConfig::VANTREL_END_TO_END_X11 ${E_LIBS}
+    TIMEOUT ${E_TIMEOUT}
+    ENV "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/resources/fonts/fonts.conf" TZ=UTC LANG=en_US.UTF-8 LANGUAGE=en_US NO_AT_BRIDGE=1
+        ${E_ENV})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  target_include_directories(${name} PRIVATE ${acceptance} ${CMAKE_SOURCE_DIR}/tests/application/UI/Shell)
+  add_dependencies(${name} devhubd metersim vantrel-obrixa appbundle ${E_DEPENDS})
+endfunction()
+
 # vantrel_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ...): built only in the fuzz build.
 function(vantrel_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})

@@ -309,11 +309,9 @@ unsigned stateBits(View& view) {
   auto* control = dynamic_cast<Control*>(&view);
   if (!control || control->isEnabled()) bits |= Enabled;
   auto* button = dynamic_cast<Button*>(&view);
-  // A tab that is on is the selected one; other buttons that are on are checked.
-  if (button && button->buttonType() != ButtonType::MomentaryPush && button->state() == 1) {
-    bits |= view.accessibilityRole() == AccessibilityRole::PageTab ? Selected : Checked;
-  }
-  if (view.accessibilityValue() == "selected") bits |= Selected;
+  const std::string on = button ? button->onState() : std::string();
+  if (on == "checked") bits |= Checked;
+  if (on == "selected" || view.accessibilityValue() == "selected") bits |= Selected;
   if ((bits & Selected) && view.accessibilityRole() == AccessibilityRole::ToggleButton) bits |= Checked;
   if (view.isFirstResponder()) bits |= Focused;
   if (auto range = view.accessibilityRange(); range && range->indeterminate) bits |= Indeterminate;

@@ -148,6 +148,11 @@ AccessibilityRole Button::accessibilityRole() const {
   }
 }
 
+std::string Button::onState() const {
+  if (type_ == ButtonType::MomentaryPush || state_ != 1) return "";
+  return accessibilityRole() == AccessibilityRole::PageTab ? "selected" : "checked";
+}
+
 bool Button::accessibilityPress() {
   if (!isEnabled()) return false;
   performClick();

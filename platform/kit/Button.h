@@ -67,6 +67,10 @@ class Button : public Control {
   void keyDown(const Event& e) override;
   AccessibilityRole accessibilityRole() const override;
   bool accessibilityPress() override;
+  // A button that stays on once clicked, while it is on, as assistive tools and the control map
+  // tell it: "selected" for a tab, "checked" for the others (a check box, a toggle); "" while it
+  // is off, and for a push button.
+  std::string onState() const;
 
  protected:
   bool drawingIsCacheable() const override;

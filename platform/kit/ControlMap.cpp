@@ -55,13 +55,11 @@ void appendNewLines(const std::string& text) {
   }
 }
 
-// A view's state as the map tells it: its accessible value, else, for a button that stays on
-// once clicked (a check box, a tab), "selected" for a tab and "checked" for the others.
+// A view's state as the map tells it: its accessible value, else a button's while it is on.
 std::string stateOf(View& view) {
   std::string value = view.accessibilityValue();
   auto* button = dynamic_cast<Button*>(&view);
-  if (value.empty() && button && button->buttonType() != ButtonType::MomentaryPush && button->state() == 1)
-    value = view.accessibilityRole() == AccessibilityRole::PageTab ? "selected" : "checked";
+  if (value.empty() && button) value = button->onState();
   return value;
 }
 

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "FileBytes.h"
 
 namespace vantrel_test {
 
@@ -27,18 +27,6 @@ struct DamagedFileCase {
   // text (random bytes, no regular file, a file it may not read) is damage.
   bool readsAsText;
 };
-
-inline bool writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out);
-}
-
-// The whole of the file at `path` ("" when it cannot be read).
-inline std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Bytes that are neither text nor any file of the suite (fixed, so that a failure repeats).
 inline std::string randomBytes() {

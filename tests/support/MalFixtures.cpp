@@ -84,11 +84,11 @@ const MalLoginKeys& testLoginKeys() {
   return keys;
 }
 
-bool writeTestKeyFile(const MalLoginKeys& keys) {
+bool writeTestKeyFile(const MalLoginKeys& keys, unsigned mode, int group) {
   std::string path = malKeyFilePath();
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  return vantrel::writeFileAtomically(path, malLoginKeysText(keys), 0640);
+  return vantrel::writeFileAtomically(path, malLoginKeysText(keys), mode, group);
 }
 
 }  // namespace vantrel_test

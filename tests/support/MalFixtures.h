@@ -37,7 +37,8 @@ bool writeMalFile(const std::string& path, const CollectionSpec& shape);
 const MalLoginKeys& testLoginKeys();
 
 // Writes `keys` as the installation's key file under the current VANTREL_ROOT (a test's
-// TempRoot), so that clients reading the installation's keys find them; false on failure.
-bool writeTestKeyFile(const MalLoginKeys& keys = testLoginKeys());
+// TempRoot), so that clients reading the installation's keys find them, with `mode` and, unless
+// -1, the group `group`; false on failure.
+bool writeTestKeyFile(const MalLoginKeys& keys = testLoginKeys(), unsigned mode = 0640, int group = -1);
 
 }  // namespace vantrel_test

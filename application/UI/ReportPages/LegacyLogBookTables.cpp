@@ -131,7 +131,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   const double headingWidth = pdf ? std::max(2 * cw + 12, textWidth) : textWidth;
   caption.setWidth(headingWidth);
   caption.setText(0, 0, countHeading);
-  over.emplace(table, [](int, int) { return PageText::Place::Spots{{0, kCountColumn}, {0, kAverageColumn}}; });
+  over.emplace(table, PageText::Place::Spots{{0, kCountColumn}, {0, kAverageColumn}});
   caption.drawAt(cr, BaseTableObj, averageX + averageWidth - headingWidth, yc);
   over.reset();
 

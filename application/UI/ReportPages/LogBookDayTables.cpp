@@ -207,9 +207,7 @@ bool LogBookDayTables::drawDay(cairo_t* cr, int day, double& yc, int& noteLines)
   header.setText(0, 0, vantrel::joined(" ", reportpage::text(1072)));
   {
     std::optional<PageText::Place> heading;
-    if (table) {
-      heading.emplace(*table, [](int, int) { return PageText::Place::Spots{{0, kTotalLabelColumn}, {0, kTotalColumn}}; });
-    }
+    if (table) heading.emplace(*table, PageText::Place::Spots{{0, kTotalLabelColumn}, {0, kTotalColumn}});
     header.drawAt(cr, BaseTableObj, (x - 0.5) + T + 1, yc);
   }
   if (!isDate) return false;

@@ -448,7 +448,7 @@ void TblView::drawWholePeriod(cairo_t* cr, const Context& k) {
     band.setBorder(2);
     band.setFontSize(size);
     band.setText(0, 0, reportpage::text(kOverallText));
-    PageText::Place place(table, [&heads](int, int) { return heads; });
+    PageText::Place place(table, heads);
     band.drawAt(cr, objTbl15C, g.wholeLeft, k.rowY(row));
   };
   if (k.carbs) {

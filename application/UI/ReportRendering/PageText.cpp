@@ -83,6 +83,9 @@ void PageText::Table::setText(int row, int column, std::string_view text) {
 PageText::Place::Place(Table& table, int row, int column)
     : Place(table, [row, column](int r, int c) { return Spots{{row + r, column + c}}; }) {}
 
+PageText::Place::Place(Table& table, Spots spots)
+    : Place(table, [spots = std::move(spots)](int, int) { return spots; }) {}
+
 PageText::Place::Place(Table& table, Map map) : table_(&table), map_(std::move(map)), outer_(place) { place = this; }
 
 PageText::Place::~Place() { place = outer_; }

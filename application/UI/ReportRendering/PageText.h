@@ -90,14 +90,16 @@ class PageText {
   };
 
   // While a place lives, what the page draws goes into a table's cells: a text shown, into cell
-  // (row, column); a cell a grid draws (GridCell (r, c)), into (row + r, column + c); with a
-  // `map`, into the cells it names for (r, c) (a text shown is a grid's (0, 0)): none for a cell
-  // that is no cell of the table, several for a heading over several columns.
+  // (row, column); a cell a grid draws (GridCell (r, c)), into (row + r, column + c); with
+  // `spots`, all of it into each of them (a heading over several columns); with a `map`, into the
+  // cells it names for (r, c) (a text shown is a grid's (0, 0)): none for a cell that is no cell
+  // of the table, several for a heading over several columns.
   class Place {
    public:
     using Spots = std::vector<std::pair<int, int>>;  // (row, column) of the table
     using Map = std::function<Spots(int row, int column)>;
     Place(Table& table, int row, int column);
+    Place(Table& table, Spots spots);
     Place(Table& table, Map map);
     ~Place();
     Place(const Place&) = delete;

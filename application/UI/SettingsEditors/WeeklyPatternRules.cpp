@@ -1,17 +1,11 @@
 #include "WeeklyPatternRules.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "DecimalText.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseEntryRule.h"
 #include "stDeviceObject.h"
-
-namespace {
-constexpr size_t kMaxMgdlChars = 3;
-constexpr size_t kMaxMmolWholeDigits = 2;
-constexpr size_t kMaxMmolDecimals = 1;
-}  // namespace
 
 WeeklyPatternRules::WeeklyPatternRules(bool unitsMg, char decimalChar) : unitsMg_(unitsMg), decimalChar_(decimalChar) {}
 
@@ -20,19 +14,7 @@ WeeklyPatternRules::WeeklyPatternRules(const stDeviceObject& device)
 
 WeeklyPatternRules::Typing WeeklyPatternRules::typing(std::string_view text) const {
   if (text.empty()) return Typing::kEmpty;
-  size_t separators = 0, whole = 0, decimals = 0;
-  for (char c : text) {
-    if (c == decimalChar_) {
-      ++separators;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      ++(separators == 0 ? whole : decimals);
-    } else {
-      return Typing::kRefused;
-    }
-  }
-  const bool fits = unitsMg_ ? separators == 0 && text.size() <= kMaxMgdlChars
-                             : separators <= 1 && whole <= kMaxMmolWholeDigits && decimals <= kMaxMmolDecimals;
-  return fits ? Typing::kAccepted : Typing::kRefused;
+  return GlucoseEntryRule::accepts(text, !unitsMg_, decimalChar_) ? Typing::kAccepted : Typing::kRefused;
 }
 
 double WeeklyPatternRules::number(std::string_view text) const { return DecimalText::leadingValue(text, decimalChar_); }

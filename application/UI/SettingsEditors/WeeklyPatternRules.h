@@ -28,7 +28,8 @@ class WeeklyPatternRules {
 
   enum class Typing { kEmpty, kAccepted, kRefused };
   // A field's text after a keystroke: empty (left empty, the last accepted text stays), accepted
-  // (it becomes the last accepted text) or refused (the last accepted text comes back).
+  // (it becomes the last accepted text) or refused (the last accepted text comes back). What a
+  // glucose entry field takes in the meter's unit is accepted (GlucoseEntryRule).
   Typing typing(std::string_view text) const;
 
   struct Check {

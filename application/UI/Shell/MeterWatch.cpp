@@ -75,13 +75,6 @@ void flagReset(bool withMode) {
   if (withMode) gv.setIApplicationMode(0);
 }
 
-void modeMenus(bool meterMode) {
-  ScreenShell* shell = ScreenShell::shared();
-  if (shell == nullptr) return;
-  shell->setMeterMenuState(meterMode ? 1 : 0);
-  shell->setReportMenuState(meterMode ? 0 : 1);
-}
-
 kit::Window* mainWindow() { return UIRenderer::sharedUIRenderer().applicationWindowInUIRenderer(); }
 
 // The alert of a save the meter's going cut off stays for the user to read and answer: it is
@@ -449,7 +442,7 @@ void MeterWatch::applyChoice(const Choice& choice) {
       gv.setBUpdateAvailableOnceDisplayed(false);
       showAll();
       gv.setIApplicationMode(0);
-      modeMenus(true);
+      ScreenOperations::setModeMenus(true);
       isDeviceConnected_ = 1;
       if (firmwareUpdateStart_) firmwareUpdateStart_();
       break;
@@ -457,7 +450,7 @@ void MeterWatch::applyChoice(const Choice& choice) {
       gv.setBMeterUpdated(true);
       showAll();
       gv.setIApplicationMode(0);
-      modeMenus(true);
+      ScreenOperations::setModeMenus(true);
       UpdateWorkFiles::remove(UpdateWorkFiles::kUpdateCompleteMarker);
       gv.setBViewCanChange(true);
       break;
@@ -465,7 +458,7 @@ void MeterWatch::applyChoice(const Choice& choice) {
       showAll();
       gv.setBUpdateAvailableOnceDisplayed(true);
       ScreenOperations::setTabsState(true);
-      modeMenus(true);
+      ScreenOperations::setModeMenus(true);
       break;
     case Row::ClockDiffers: {
       stDeviceObject& u = stDeviceObject::sharedDevObj();
@@ -480,7 +473,7 @@ void MeterWatch::applyChoice(const Choice& choice) {
       }
       showAll();
       gv.setIApplicationMode(0);
-      modeMenus(true);
+      ScreenOperations::setModeMenus(true);
       gv.setBViewCanChange(true);
       break;
     }
@@ -489,7 +482,7 @@ void MeterWatch::applyChoice(const Choice& choice) {
       ScreenOperations::closePopupWindow();
       showAll();
       gv.setIApplicationMode(0);
-      modeMenus(true);
+      ScreenOperations::setModeMenus(true);
       gv.setCancelStatus(0);
       gv.setBUpdateAvailableOnceDisplayed(false);
       break;
@@ -498,7 +491,7 @@ void MeterWatch::applyChoice(const Choice& choice) {
       if (ScreenShell* shell = ScreenShell::shared()) shell->reDrawTabs(2);
       show(kReportScreen, 8);
       gv.setIApplicationMode(1);
-      modeMenus(false);
+      ScreenOperations::setModeMenus(false);
       gv.setBViewCanChange(true);
       show(kReportScreen, 7);
       if (Host* h = host()) h->print();
@@ -509,7 +502,7 @@ void MeterWatch::applyChoice(const Choice& choice) {
       ScreenOperations::setTabsState(false);
       showAll();
       gv.setIApplicationMode(1);
-      modeMenus(false);
+      ScreenOperations::setModeMenus(false);
       gv.setBViewCanChange(true);
       break;
     case Row::NoResults:
@@ -519,14 +512,14 @@ void MeterWatch::applyChoice(const Choice& choice) {
         gv.setBViewCanChange(true);
       } else {
         showAll();
-        modeMenus(false);
+        ScreenOperations::setModeMenus(false);
       }
       gv.setIApplicationMode(1);
       break;
     case Row::NotSetUp:
       showAll();
       gv.setIApplicationMode(0);
-      modeMenus(true);
+      ScreenOperations::setModeMenus(true);
       gv.setBCanChangeLeftNavigation(false);
       gv.setBViewCanChange(true);
       break;
@@ -554,7 +547,7 @@ void MeterWatch::disconnectedBranch(const Snapshot& s) {
   closeMeterWindows();
   flagReset(true);
   state().setBApplicationCanCloseInMeterMode(true);
-  modeMenus(true);
+  ScreenOperations::setModeMenus(true);
   ShellUpdateState::setFlag(0);
   ShellUpdateState::setFlagStatus(0);
   ScreenOperations::closePopupWindow();
@@ -585,7 +578,7 @@ void MeterWatch::settlePass(const Snapshot& s) {
   MeterNavigationID::sharedManager().setActionTagID(15);
   ScreenOperations::setTabsState(true);
   flagReset(true);
-  modeMenus(true);
+  ScreenOperations::setModeMenus(true);
   ScreenOperations::closePopupWindow();
   show(kMeterScreen, 15);
   intialNometer_ = s.connected;

@@ -8,7 +8,6 @@
 #include "NavigationController.h"
 #include "ScreenContext.h"
 #include "ScreenOperations.h"
-#include "ScreenShell.h"
 #include "CReportSettingVO.h"
 #include "CSaveReportPreferences.h"
 #include "ReportPreferencesPath.h"
@@ -103,10 +102,7 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     s.readMeterData();
     const int reportTag = (s.bGuidedReportCompleted() || !s.isLegacy()) ? 8 : 13;
     if (!Controller::sharedController().execute(2, reportTag)) return refused();
-    if (ScreenShell* shell = ScreenShell::shared()) {
-      shell->setReportMenuState(1);
-      shell->setMeterMenuState(0);
-    }
+    ScreenOperations::setModeMenus(false);
   } else {
     pending.setExecuteID(1);
     pending.setActionTagID(-1);
@@ -117,10 +113,7 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     s.setIApplicationMode(0);
     newMode = 0;
     if (!Controller::sharedController().execute(0, 1)) return refused();
-    if (ScreenShell* shell = ScreenShell::shared()) {
-      shell->setReportMenuState(0);
-      shell->setMeterMenuState(1);
-    }
+    ScreenOperations::setModeMenus(true);
   }
   ScreenOperations::setAllMenuState(newMode);
 }

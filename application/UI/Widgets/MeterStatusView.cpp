@@ -13,7 +13,6 @@
 #include "MeterNavigationID.h"
 #include "ScreenContext.h"
 #include "ScreenOperations.h"
-#include "ScreenShell.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -86,10 +85,7 @@ void MeterStatusView::showMeterScreenInMeterMode(int tag) {
   MeterNavigationID::sharedManager().setActionTagID(tag);
   Controller::sharedController().execute(1, tag);
   ScreenOperations::setTabsState(true);
-  if (ScreenShell* shell = ScreenShell::shared()) {
-    shell->setReportMenuState(0);
-    shell->setMeterMenuState(1);
-  }
+  ScreenOperations::setModeMenus(true);
 }
 
 // The background picture is opaque and its image view covers the whole view: painting it here

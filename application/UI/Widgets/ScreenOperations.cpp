@@ -99,13 +99,16 @@ void ScreenOperations::setTabsState(bool meterTabSelected) {
   screen::state().setIApplicationMode(meterTabSelected ? 0 : 1);
 }
 
-void ScreenOperations::keepMode(int mode) {
-  const bool meter = mode == 0;
-  setTabsState(meter);
+void ScreenOperations::setModeMenus(bool meterMode) {
   if (ScreenShell* shell = ScreenShell::shared()) {
-    shell->setMeterMenuState(meter ? 1 : 0);
-    shell->setReportMenuState(meter ? 0 : 1);
+    shell->setMeterMenuState(meterMode ? 1 : 0);
+    shell->setReportMenuState(meterMode ? 0 : 1);
   }
+}
+
+void ScreenOperations::keepMode(int mode) {
+  setTabsState(mode == 0);
+  setModeMenus(mode == 0);
 }
 
 void ScreenOperations::handleUIStatusBar() {

@@ -32,6 +32,8 @@ class ScreenOperations {
   static void setAllMenuState(int mode);
   // Selects the meter tab (YES, mode 0) or the reports tab (NO, mode 1).
   static void setTabsState(bool meterTabSelected);
+  // Checks View, Meter Mode (YES) or View, Report Mode (NO) and clears the other.
+  static void setModeMenus(bool meterMode);
   // A switch of mode the screen on display refused: the tabs, the View menu's checks and the
   // application mode stay on `mode` (0 meter, 1 report).
   static void keepMode(int mode);

@@ -15,6 +15,7 @@
 #include "MALClient.h"
 #include "MalClientTestKit.h"
 #include "MalClock.h"
+#include "MalFixtures.h"
 #include "Eventually.h"
 #include "ThreadWait.h"
 #include "VantrelPath.h"
@@ -788,12 +789,7 @@ TEST(MalClientStartTest, AKeyFileAPersonOutsideTheMetersGroupMayNotReadIsAProble
   const std::string name = getgrgid(meters)->gr_name;
   TempRoot root;
   ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
-  ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
-  MalLoginKeys installed;
-  installed.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
-  installed.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
-  installed.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
-  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(installed), 0640, static_cast<int>(meters)));
+  ASSERT_TRUE(vantrel_test::writeTestKeyFile(vantrel_test::testLoginKeys(), 0640, static_cast<int>(meters)));
   const pid_t child = fork();
   if (child == 0) {
     const uid_t other = vantrel_test::OtherUser::id();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DamagedFileCases.h"
+#include "MalFixtures.h"
 #include "OtherUser.h"
 #include "TempRoot.h"
 #include "VantrelPath.h"
@@ -222,17 +223,11 @@ TEST(malProtocolTest, OnlyAPersonOutsideTheMetersGroupWhomJoiningItLetsReadTheKe
       {"the prefs name another group", false, 0640, false, true, false, MalKeyFileStatus::kRefused},
       {"in the group and still cannot read it", false, 0600, true, false, true, MalKeyFileStatus::kRefused},
   };
-  MalLoginKeys made;
-  made.readWrite = {{0xA1, 2, 3, 4, 5, 6, 7, 0xFF}};
-  made.readOnly = {{0xB2, 2, 3, 4, 5, 6, 7, 0xFF}};
-  made.launch = {{0xC3, 2, 3, 4, 5, 6, 7, 0xFF}};
   for (const OutsiderCase& c : cases) {
     SCOPED_TRACE(c.name);
     vantrel::testing::TempRoot root;
     ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
-    ASSERT_TRUE(vantrel::makeFolders(root.path() + "/Library/Preferences"));
-    const int fileGroup = c.rootsGroup ? 0 : static_cast<int>(meters);
-    ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(made), c.mode, fileGroup));
+    ASSERT_TRUE(vantrel_test::writeTestKeyFile(vantrel_test::testLoginKeys(), c.mode, c.rootsGroup ? 0 : static_cast<int>(meters)));
     std::string prefs = "tcpPort 5327\r\n";
     if (c.prefsNameGroup) prefs += "keyGroup " + metersName + "\r\n";
     if (c.prefsNameOther) prefs += "keyGroup root\r\n";

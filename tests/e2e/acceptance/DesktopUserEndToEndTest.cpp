@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -29,10 +28,10 @@
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
-#include "EndToEndRoot.h"
+#include "EndToEndFixture.h"
+#include "FileBytes.h"
 #include "LogSocket.h"
 #include "RequiredTools.h"
-#include "ScreenDriver.h"
 #include "TestHttpsServer.h"
 #include "UpdatePackages.h"
 #include "VantrelBuildPaths.h"
@@ -47,10 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
-const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
 const std::string kProbe = VANTREL_SOURCE_DIR "/tests/e2e/acceptance/accessible_probe.py";
-const std::string kMainWindow = "Vantrel Obrixa";
 // The application bundle made for the tests with the other region's string tables.
 const char* const kOtherRegionBundle = OTHER_REGION_BUNDLE;
 
@@ -59,7 +55,7 @@ struct ScreenArea {
   long x, y, width, height;
 };
 
-class DesktopUserEndToEnd : public ::testing::Test {
+class DesktopUserEndToEnd : public EndToEndFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/setxkbmap", "/usr/bin/dbus-daemon",
@@ -72,10 +68,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     if (panels_) XCloseDisplay(panels_);
-    if (HasFailure() && !layout_.artefacts.empty() && !screen_.display().empty()) {
-      shoot("failure");
-      fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
-    }
+    keepScreenOnFailure();
     if (program_) {
       fs::copy_file(root_ / "program.log", layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
       program_->signal(SIGTERM);
@@ -146,20 +139,11 @@ class DesktopUserEndToEnd : public ::testing::Test {
       ASSERT_FALSE(accessibilityAddress_.empty()) << "no accessibility bus: " << (accessibilityBus_ ? accessibilityBus_->output() : "");
       for (const auto& [name, value] : busEnvironment(accessibilityAddress_)) extra[name] = value;
     }
-    ChildProcess::Environment environment = {{"VANTREL_ROOT", root_.string()},
-                                             {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
-                                             {"VANTREL_CONTROL_MAP", screen_.mapFile()},
-                                             {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
-                                             {"HOME", (root_ / "home").string()},
-                                             {"GTK_IM_MODULE", "gtk-im-context-simple"},
-                                             {"NO_AT_BRIDGE", "1"}};
+    ChildProcess::Environment environment = programEnvironment({{"GTK_IM_MODULE", "gtk-im-context-simple"}});
     for (const auto& [name, value] : extra) environment[name] = value;
     program_ = std::make_unique<ChildProcess>();
-    std::vector<std::string> shell = {"-c", "log=$1; shift; exec \"$0\" \"$@\" >\"$log\" 2>&1", kProgram, (root_ / "program.log").string()};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    ASSERT_TRUE(program_->start("/bin/sh", shell, environment));
-    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
-        << "the program did not come up";
+    ASSERT_TRUE(program_->start("/bin/sh", loggedStart(kProgram, root_ / "program.log", arguments), environment));
+    ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program did not come up";
     // Printing, PDF reading, transfers and archives are loaded when first used, not at the start.
     EXPECT_EQ(std::set<std::string>{},
               loadedLibraries(program_->pid(), {"libcups.so", "libpoppler", "libcurl", "libarchive.so", "libcrypto.so"}));
@@ -196,14 +180,6 @@ class DesktopUserEndToEnd : public ::testing::Test {
     set(root, "_NET_CURRENT_DESKTOP", XA_CARDINAL, std::vector<long>{0});
     set(root, "_NET_WORKAREA", XA_CARDINAL, std::vector<long>{area.x, area.y, area.width, area.height});
     XSync(panels_, False);
-  }
-
-  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name; }
-
-  void clickText(const std::string& text, const std::string& type = "") {
-    auto control = screen_.waitForText(text, type, kWaitMs);
-    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
-    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
   }
 
   // Create Reports with the Snapshot report picked, so that View on Screen is on.
@@ -244,8 +220,7 @@ class DesktopUserEndToEnd : public ::testing::Test {
     program_->signal(SIGTERM);
     program_->wait(30000);
     program_.reset();
-    std::ifstream in(root_ / "program.log");
-    output.assign(std::istreambuf_iterator<char>(in), {});
+    output = readBytes(root_ / "program.log");
     std::ofstream(layout_.artefacts / "program.log") << output;
     systemLog = log.receiveWaiting();
   }
@@ -261,11 +236,8 @@ class DesktopUserEndToEnd : public ::testing::Test {
 
   std::optional<ScreenArea> workArea_;
   Display* panels_ = nullptr;
-  fs::path root_;
-  EndToEndRoot layout_;
   std::string accessibilityAddress_;
   DevhubdServer server_;
-  ScreenDriver screen_;
   std::unique_ptr<ChildProcess> program_, accessibilityBus_, registry_;
   std::unique_ptr<DosaltoSimMeter> meter_;
 };
@@ -710,8 +682,7 @@ TEST_F(ScreenReaderWalk, EveryMeterScreenEditorAndAlertNamesEachControlOnce) {
   ASSERT_TRUE(screen_.waitUntil([&] { return fs::exists(backup) && fs::file_size(backup) > 0; }, kWaitMs)) << "no backup";
   ASSERT_NO_FATAL_FAILURE(clickText("Restore Settings", "CustomButton"));
   ASSERT_TRUE(screen_.answerFilePanel("^Backup and Restore$", backup.string(), kWaitMs)) << "the open panel stays";
-  ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == "Restore Settings"; }, kWaitMs))
-      << "no preview of the backup";
+  ASSERT_TRUE(screen_.waitForWindow("Restore Settings", kWaitMs)) << "no preview of the backup";
   expectEveryControlNamed("restore preview", {"find:push button:Restore"});
   press("push button", "Restore");
   ASSERT_TRUE(screen_.waitForText("Replace", "CustomButton", kWaitMs)) << "no confirmation";
@@ -949,8 +920,7 @@ TEST_F(ScreenReaderWalkOfWindows, TheMeterSoftwareUpdatesProgressAndTheMeterUpda
   {
     HeldProcess held(meter_->pid());
     ASSERT_NO_FATAL_FAILURE(press("push button", "Install"));
-    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == updating; }, kWaitMs))
-        << "no progress window";
+    ASSERT_TRUE(screen_.waitForWindow(updating, kWaitMs)) << "no progress window";
     // Its Cancel is hidden: the bar itself, named by the header, has the keyboard.
     const std::string seen =
         expectEveryControlNamed("meter software update progress", {"find:*:" + updating, "find:progress bar:" + updating});
@@ -976,8 +946,7 @@ TEST_F(ScreenReaderWalkOfWindows, TheSavesProgressBarIsReadAsIndeterminate) {
   {
     HeldProcess held(meter_->pid());
     clickText("Save to meter", "CustomButton");
-    ASSERT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == saving; }, kWaitMs))
-        << "no progress window";
+    ASSERT_TRUE(screen_.waitForWindow(saving, kWaitMs)) << "no progress window";
     const std::string seen = expectEveryControlNamed("save progress", {"find:progress bar:" + saving});
     const std::string states = statesIn(seen, "find progress bar \"" + saving + "\"");
     EXPECT_NE(states.find("indeterminate"), std::string::npos) << seen;

@@ -195,6 +195,10 @@ std::optional<ScreenControl> ScreenDriver::waitForText(const std::string& text, 
                  timeoutMs);
 }
 
+std::optional<ScreenControl> ScreenDriver::waitForWindow(const std::string& title, int timeoutMs) const {
+  return waitFor([&](const ScreenControl& c) { return c.kind == "window" && c.window == title; }, timeoutMs);
+}
+
 std::optional<ScreenControl> ScreenDriver::reportTile(const std::string& name, int timeoutMs) const {
   std::optional<ScreenControl> tile;
   waitUntil([&] {
@@ -340,9 +344,23 @@ std::vector<unsigned long> ScreenDriver::windowsTitled(const std::string& title)
 
 bool ScreenDriver::focus(unsigned long window) { return xdotool({"windowfocus", "--sync", std::to_string(window)}); }
 
+std::vector<unsigned long> ScreenDriver::waitForWindowsTitled(const std::string& title, int timeoutMs) {
+  std::vector<unsigned long> windows;
+  waitUntil([&] { return !(windows = windowsTitled(title)).empty(); }, timeoutMs);
+  return windows;
+}
+
+bool ScreenDriver::pressUntilGone(unsigned long window, const std::string& title, const std::string& keys, int timeoutMs) {
+  return waitUntil([&] {
+    focus(window);
+    key(keys);
+    return waitUntil([&] { return windowsTitled(title).empty(); }, 10000);
+  }, timeoutMs);
+}
+
 bool ScreenDriver::answerFilePanel(const std::string& title, const std::string& path, int timeoutMs) {
-  std::vector<unsigned long> panels;
-  if (!waitUntil([&] { return !(panels = windowsTitled(title)).empty(); }, timeoutMs)) return false;
+  const std::vector<unsigned long> panels = waitForWindowsTitled(title, timeoutMs);
+  if (panels.empty()) return false;
   // No window manager gives the panel the keyboard: the driver does; its name field has the
   // focus (an open panel opens its location field on the first character). Keys that came
   // before the panel took them are typed again.

@@ -62,6 +62,8 @@ class ScreenDriver {
   // Waits (a generous deadline) until `match` finds a control; it, or nullopt.
   std::optional<ScreenControl> waitFor(const std::function<bool(const ScreenControl&)>& match, int timeoutMs = 60000) const;
   std::optional<ScreenControl> waitForText(const std::string& text, const std::string& type = "", int timeoutMs = 60000) const;
+  // Waits (a generous deadline) until the window titled `title` is up; it, or nullopt.
+  std::optional<ScreenControl> waitForWindow(const std::string& title, int timeoutMs = 60000) const;
   // The tile of the report captioned `name` (Create Reports, Report Set), once it shows.
   std::optional<ScreenControl> reportTile(const std::string& name, int timeoutMs) const;
   // Turns the tile of the report captioned `name` on Create Reports on or off; false (with the
@@ -89,6 +91,11 @@ class ScreenDriver {
   bool typeOver(const std::string& old, const std::string& text, int timeoutMs, const std::string& type = "CustomTextField");
   // The X windows of the display whose title matches the regular expression `title`.
   std::vector<unsigned long> windowsTitled(const std::string& title);
+  // Waits (a generous deadline) until windows titled `title` (a regular expression) are up; them, or none.
+  std::vector<unsigned long> waitForWindowsTitled(const std::string& title, int timeoutMs);
+  // Presses `keys` in `window`, whose title matches `title` (a regular expression), giving it the
+  // keyboard each time, again until no window of that title is left; false if one stays.
+  bool pressUntilGone(unsigned long window, const std::string& title, const std::string& keys, int timeoutMs);
   // `title` as the whole of a regular expression for windowsTitled.
   static std::string titlePattern(const std::string& title);
   // Gives `window` the keyboard, as a window manager does with a window that comes up.

@@ -27,12 +27,12 @@
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
-#include "EndToEndRoot.h"
+#include "EndToEndFixture.h"
+#include "FileBytes.h"
 #include "Eventually.h"
 #include "LaunchProgramList.h"
 #include "PictureBombs.h"
 #include "RequiredTools.h"
-#include "ScreenDriver.h"
 #include "BuildPaths.h"
 #include "VantrelBuildPaths.h"
 #include "XWindowCapture.h"
@@ -45,26 +45,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
-const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
-const std::string kMainWindow = "Vantrel Obrixa";
 const std::string kReadingText = "Please wait...";
 const std::vector<std::string> kReports = {"Snapshot", "Modal Day", "Logbook", "Daily Statistics",
                                            "Meal Event Averages", "Meter Settings"};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The process whose parent is `parent` and whose program is `program`, or 0.
 pid_t childRunning(pid_t parent, const std::string& program) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::istringstream stat(readFile(entry.path() / "stat"));
+    std::istringstream stat(readBytes(entry.path() / "stat"));
     std::string pid, comm, state;
     pid_t ppid = 0;
     stat >> pid >> comm >> state >> ppid;
@@ -74,7 +64,7 @@ pid_t childRunning(pid_t parent, const std::string& program) {
   return 0;
 }
 
-class UserDayEndToEnd : public ::testing::Test {
+class UserDayEndToEnd : public EndToEndFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/pdfinfo", "/usr/bin/pdftotext"}));
@@ -104,11 +94,8 @@ class UserDayEndToEnd : public ::testing::Test {
   void TearDown() override {
     // What the program showed, for a look after a failure: the screen and its map as they are
     // at the end, and every line the map held on the way.
+    keepScreenOnFailure();
     std::error_code ignored;
-    if (HasFailure() && !layout_.artefacts.empty()) {
-      shoot("failure");
-      fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
-    }
     fs::copy_file(screen_.mapFile() + ".seen", layout_.artefacts / "control-map-history.txt", fs::copy_options::overwrite_existing, ignored);
     fs::copy_file(root_ / "meterwake.log", layout_.artefacts / "meterwake-and-program.log", fs::copy_options::overwrite_existing, ignored);
     if (program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0) {
@@ -130,27 +117,9 @@ class UserDayEndToEnd : public ::testing::Test {
   // in a file, in the server's root (it finds the server's port there).
   void startMeterwake() {
     meterwake_ = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(meterwake_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", VANTREL_BINARY_DIR "/bin/meterwake",
-                                              (root_ / "meterwake.log").string()},
-                                  {{"VANTREL_ROOT", root_.string()},
-                                   {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
-                                   {"VANTREL_CONTROL_MAP", screen_.mapFile()},
-                                   {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
-                                   {"HOME", (root_ / "home").string()},
-                                   {"NO_AT_BRIDGE", "1"}}));
-    ASSERT_TRUE(server_.waitForLog("Login Launch client", kWaitMs)) << server_.log() << readFile(root_ / "meterwake.log");
-  }
-
-  // A picture of the whole screen: <build>/artefacts/<Suite>.<Test>/<name>.png.
-  void shoot(const std::string& name) {
-    EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name;
-  }
-
-  // Clicks the view showing `text` (of class `type` when given) once it shows.
-  void clickText(const std::string& text, const std::string& type = "") {
-    auto control = screen_.waitForText(text, type, kWaitMs);
-    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
-    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
+    ASSERT_TRUE(meterwake_->start("/bin/sh", loggedStart(VANTREL_BINARY_DIR "/bin/meterwake", root_ / "meterwake.log"),
+                                  programEnvironment()));
+    ASSERT_TRUE(server_.waitForLog("Login Launch client", kWaitMs)) << server_.log() << readBytes(root_ / "meterwake.log");
   }
 
   bool showsClass(const std::string& type) {
@@ -170,10 +139,10 @@ class UserDayEndToEnd : public ::testing::Test {
   void plugMeterAndLaunch() {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario)) << meter_->output();
-    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
-        << "meterwake did not start the program: " << readFile(root_ / "meterwake.log") << server_.log();
+    ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs))
+        << "meterwake did not start the program: " << readBytes(root_ / "meterwake.log") << server_.log();
     ASSERT_TRUE(screen_.waitUntil([&] { return (program_ = childRunning(meterwake_->pid(), kProgram)) > 0; }));
-    EXPECT_NE(readFile(root_ / "meterwake.log").find("launching [" + launchPath_.string() + "]"), std::string::npos);
+    EXPECT_NE(readBytes(root_ / "meterwake.log").find("launching [" + launchPath_.string() + "]"), std::string::npos);
     EXPECT_EQ(1u, screen_.windowsTitled("^" + kMainWindow + "$").size()) << "the main window is found by its title";
     // The first read ends on one of the meter's screens, the status bar telling the meter is there.
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs));
@@ -433,9 +402,7 @@ class UserDayEndToEnd : public ::testing::Test {
 
   // Types `path` into the file panel titled `title` (a regular expression) and presses Return.
   void answerFilePanel(const std::string& title, const fs::path& path, const std::string& picture) {
-    std::vector<unsigned long> panels;
-    ASSERT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled(title)).empty(); }, kWaitMs))
-        << "no file panel " << title;
+    ASSERT_FALSE(screen_.waitForWindowsTitled(title, kWaitMs).empty()) << "no file panel " << title;
     shoot(picture);
     EXPECT_TRUE(screen_.answerFilePanel(title, path.string(), kWaitMs)) << "the file panel " << title << " stays";
   }
@@ -513,8 +480,7 @@ class UserDayEndToEnd : public ::testing::Test {
     clickText("Backup and Restore", "kit::Label");
     clickText("Restore Settings", "CustomButton");
     ASSERT_NO_FATAL_FAILURE(answerFilePanel("^Backup and Restore$", backup, "5-open-panel"));
-    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == "Restore Settings"; }, kWaitMs))
-        << "no preview of the backup";
+    ASSERT_TRUE(screen_.waitForWindow("Restore Settings", kWaitMs)) << "no preview of the backup";
     auto inPreview = [&](const std::string& text) {
       return screen_.waitFor([&](const ScreenControl& c) { return c.window == "Restore Settings" && c.text == text; }, 0).has_value();
     };
@@ -593,10 +559,8 @@ class UserDayEndToEnd : public ::testing::Test {
     EXPECT_TRUE(left.empty()) << "left in the shared temporary folder: " << ::testing::PrintToString(left);
   }
 
-  ScreenDriver screen_;
   DevhubdServer server_;
-  fs::path root_, launchPath_;
-  EndToEndRoot layout_;
+  fs::path launchPath_;
   std::unique_ptr<ChildProcess> meterwake_;
   std::unique_ptr<DosaltoSimMeter> meter_;
   pid_t program_ = 0;
@@ -716,7 +680,7 @@ TEST_F(UserDayEndToEnd, AFifoAndPictureBombsChosenAreRefusedAndTheWindowStaysRes
     const ScreenControl myPicture = *std::max_element(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) {
       return std::tie(a.y, a.x) < std::tie(b.y, b.x);
     });
-    auto cropWindowUp = [&] { return screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == "Choose Your Picture"; }, 0).has_value(); };
+    auto cropWindowUp = [&] { return screen_.waitForWindow("Choose Your Picture", 0).has_value(); };
     ASSERT_TRUE(clickUntil(myPicture, cropWindowUp)) << "no crop window";
     auto choose = screen_.waitFor([](const ScreenControl& c) { return c.window == "Choose Your Picture" && c.text == "Choose"; }, kWaitMs);
     ASSERT_TRUE(choose);

@@ -99,6 +99,16 @@ def find_all(role, pattern):
     return found
 
 
+def asked_until(deadline, look):
+    """What look() finds (None for nothing), asked again until it finds something or the deadline
+    passes: AT-SPI has no "appeared" event for a name."""
+    found = look()
+    while found is None and time.monotonic() < deadline:
+        time.sleep(0.2)
+        found = look()
+    return found
+
+
 def describe(node):
     extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     states = sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
@@ -330,10 +340,7 @@ def main():
         deadline = time.monotonic() + seconds
         if verb == "table":
             rows, columns = role.split("x")
-            tables = find_all("table", name)
-            while not tables and time.monotonic() < deadline:
-                time.sleep(0.2)
-                tables = find_all("table", name)
+            tables = asked_until(deadline, lambda: find_all("table", name) or None)
             if not tables:
                 print("missing %s" % step)
                 dump()
@@ -347,10 +354,7 @@ def main():
             if faults:
                 return 1
             continue
-        node = find(role, name)
-        while node is None and time.monotonic() < deadline:
-            time.sleep(0.2)  # the tree is asked again: AT-SPI has no "appeared" event for a name
-            node = find(role, name)
+        node = asked_until(deadline, lambda: find(role, name))
         if node is None:
             print("missing %s" % step)
             dump()

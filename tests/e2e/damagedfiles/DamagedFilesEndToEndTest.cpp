@@ -24,11 +24,10 @@
 #include "DamagedFileCases.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
-#include "EndToEndRoot.h"
+#include "EndToEndFixture.h"
+#include "MalFixtures.h"
 #include "OtherUser.h"
 #include "RequiredTools.h"
-#include "ScreenDriver.h"
-#include "VantrelBuildPaths.h"
 #include "VantrelPath.h"
 #include "malKeys.h"
 
@@ -37,11 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
-const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
-const std::string kMainWindow = "Vantrel Obrixa";
-// A shell line that starts the program ($0, with its arguments) with its output in the file $1.
-const char kLoggedStart[] = "log=$1; shift; exec \"$0\" \"$@\" >\"$log\" 2>&1";
 const std::string kPreferences = "/Applications/Vantrel Obrixa/Reportsettting.mrx";
 // A whole file as the program writes it (55 bytes): the report set-up done, a snapshot chosen.
 const std::string kGoodPreferences = "\t\t\t\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t70\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
@@ -58,7 +52,7 @@ std::vector<DamagedFileCase> cases() {
   return all;
 }
 
-class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
+class DamagedFilesEndToEnd : public EndToEndFixture, public ::testing::WithParamInterface<size_t> {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(layOut());
@@ -76,7 +70,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
 
   void TearDown() override {
     std::error_code ignored;
-    if (HasFailure() && !screen_.display().empty()) shoot("failure");
+    keepScreenOnFailure();
     if (program_) {
       program_->signal(SIGTERM);
       program_->wait(30000);
@@ -92,30 +86,15 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
   void startProgram() {
     std::string error;
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
-    ChildProcess::Environment environment = {{"VANTREL_ROOT", root_.string()},
-                                             {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
-                                             {"VANTREL_CONTROL_MAP", screen_.mapFile()},
-                                             {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
-                                             {"HOME", (root_ / "home").string()},
-                                             {"NO_AT_BRIDGE", "1"}};
     program_ = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(program_->start("/bin/sh", {"-c", kLoggedStart, kProgram, log_.string()}, environment));
-    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
-        << "the program did not come up";
+    ASSERT_TRUE(program_->start("/bin/sh", loggedStart(kProgram, log_), programEnvironment()));
+    ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program did not come up";
   }
 
   void plugMeter() {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus, "meter1", layout_.scenario.string())) << meter_->output();
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
-  }
-
-  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name; }
-
-  void clickText(const std::string& text, const std::string& type = "") {
-    auto control = screen_.waitForText(text, type, kWaitMs);
-    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
-    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
   }
 
   // Turns the tile of the report named `name` on Create Reports on.
@@ -159,8 +138,7 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
     program_->signal(SIGTERM);
     program_->wait(30000);
     program_.reset();
-    std::ifstream in(log_);
-    std::string log(std::istreambuf_iterator<char>(in), {});
+    const std::string log = readBytes(log_);
     std::ofstream(layout_.artefacts / "program.log") << log;
     return log;
   }
@@ -201,11 +179,8 @@ class DamagedFilesEndToEnd : public ::testing::TestWithParam<size_t> {
     return std::distance(std::sregex_iterator(log.begin(), log.end(), told), std::sregex_iterator());
   }
 
-  fs::path root_;
   fs::path log_;  // the program's output
-  EndToEndRoot layout_;
   DevhubdServer server_;
-  ScreenDriver screen_;
   std::unique_ptr<ChildProcess> program_;
   std::unique_ptr<DosaltoSimMeter> meter_;
 };
@@ -387,11 +362,7 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
   // The key file as the device server makes it (0640 to the meters' group), or as an
   // administrator may leave it.
   void leaveKeyFile(unsigned mode, int group) {
-    MalLoginKeys keys;
-    keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
-    keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
-    keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
-    ASSERT_TRUE(vantrel::writeFileAtomically(keys_, malLoginKeysText(keys), mode, group));
+    ASSERT_TRUE(vantrel::writeFileAtomically(keys_, malLoginKeysText(testLoginKeys()), mode, group));
   }
 
   // The program as she starts it, in French.
@@ -400,19 +371,12 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
     const char* bundle = getenv("VANTREL_FRENCH_BUNDLE");
     ASSERT_NE(bundle, nullptr) << "the build names the bundle with the French table";
-    ChildProcess::Environment environment = {{"VANTREL_ROOT", root_.string()},
-                                             {"VANTREL_BUNDLE", bundle},
-                                             {"VANTREL_CONTROL_MAP", screen_.mapFile()},
-                                             {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
-                                             {"HOME", (root_ / "home").string()},
-                                             {"LANG", "fr_FR.UTF-8"},
-                                             {"LANGUAGE", "fr_FR"},
-                                             {"NO_AT_BRIDGE", "1"}};
+    std::vector<std::string> arguments = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+                                          "--clear-groups", "/bin/sh"};
+    for (const std::string& argument : loggedStart(kProgram, log_)) arguments.push_back(argument);
     program_ = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(program_->start("/usr/bin/setpriv",
-                                {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_), "--clear-groups",
-                                 "/bin/sh", "-c", kLoggedStart, kProgram, log_.string()},
-                                environment));
+    ASSERT_TRUE(program_->start("/usr/bin/setpriv", arguments,
+                                programEnvironment({{"VANTREL_BUNDLE", bundle}, {"LANG", "fr_FR.UTF-8"}, {"LANGUAGE", "fr_FR"}})));
   }
 
   // The alert, in French, with `detail` under its title; kept as a picture.

@@ -20,33 +20,22 @@
 #include "ChildProcess.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
-#include "EndToEndRoot.h"
+#include "EndToEndFixture.h"
+#include "FileBytes.h"
 #include "PrivateCups.h"
 #include "ProcessStatus.h"
 #include "RequiredTools.h"
-#include "ScreenDriver.h"
-#include "VantrelBuildPaths.h"
 
 using namespace vantrel_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
-const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
-const std::string kMainWindow = "Vantrel Obrixa";
 const std::string kPatient = "Lindqvist";
 // Whose reports they are, as every printed page names them: the patient and the meter's serial number.
 const std::string kMeterOnPages = "Serial number: DOS4812073365";
 const std::string kPrinter = "Ward";
 const std::string kRefusing = "Quota";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 unsigned modeOf(const fs::path& path) {
   struct stat info {};
@@ -70,7 +59,7 @@ std::vector<PageLook> lookAtPages(const fs::path& pdf, const fs::path& folder) {
   std::sort(pages.begin(), pages.end());
   std::vector<PageLook> looks;
   for (const fs::path& page : pages) {
-    std::istringstream in(readFile(page));
+    std::istringstream in(readBytes(page));
     std::string magic;
     int width = 0, height = 0, maximum = 0;
     in >> magic >> width >> height >> maximum;
@@ -100,7 +89,7 @@ std::string pageText(const fs::path& pdf, int page) {
   return text;
 }
 
-class PrintEndToEnd : public ::testing::Test {
+class PrintEndToEnd : public EndToEndFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/pdftoppm", "/usr/bin/pdfinfo", "/usr/bin/pdftotext"}));
@@ -119,23 +108,13 @@ class PrintEndToEnd : public ::testing::Test {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus.string(), "meter1", layout_.scenario.string())) << meter_->output();
     program_ = std::make_unique<ChildProcess>();
-    // Its output goes to a file: a pipe nobody reads would stop it once full.
-    ASSERT_TRUE(program_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", kProgram, (root_ / "program.log").string()},
-                                {{"VANTREL_ROOT", root_.string()},
-                                 {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
-                                 {"VANTREL_CONTROL_MAP", screen_.mapFile()},
-                                 {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
-                                 {"HOME", (root_ / "home").string()},
-                                 {"TMPDIR", (root_ / "tmp").string()},
-                                 {"CUPS_SERVER", cups_.server()},
-                                 {"NO_AT_BRIDGE", "1"}}));
+    ASSERT_TRUE(program_->start("/bin/sh", loggedStart(kProgram, root_ / "program.log"),
+                                programEnvironment({{"TMPDIR", (root_ / "tmp").string()}, {"CUPS_SERVER", cups_.server()}})));
   }
 
   void TearDown() override {
-    if (HasFailure() && !layout_.artefacts.empty()) {
-      shoot("failure");
+    if (keepScreenOnFailure()) {
       std::error_code ignored;
-      fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
       fs::copy_file(root_ / "program.log", layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
       std::ofstream(layout_.artefacts / "cupsd.log") << cups_.log();
     }
@@ -144,14 +123,6 @@ class PrintEndToEnd : public ::testing::Test {
     if (server_.running()) { EXPECT_EQ(0, server_.stop()) << server_.log(); }
     cups_.stop();
     unsetenv("VANTREL_USB_BUS");
-  }
-
-  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name; }
-
-  void clickText(const std::string& text, const std::string& type = "") {
-    auto control = screen_.waitForText(text, type, kWaitMs);
-    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
-    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
   }
 
   // Brings up the create reports screen through its item of the side panel; a click the
@@ -182,9 +153,8 @@ class PrintEndToEnd : public ::testing::Test {
 
   // The print dialog, once it is up, with the keyboard.
   unsigned long waitForDialog(const std::string& picture) {
-    std::vector<unsigned long> dialogs;
-    EXPECT_TRUE(screen_.waitUntil([&] { return !(dialogs = screen_.windowsTitled("^Print$")).empty(); }, kWaitMs))
-        << "no print dialog";
+    const std::vector<unsigned long> dialogs = screen_.waitForWindowsTitled("^Print$", kWaitMs);
+    EXPECT_FALSE(dialogs.empty()) << "no print dialog";
     if (dialogs.empty()) return 0;
     screen_.focus(dialogs.front());
     shoot(picture);
@@ -193,11 +163,7 @@ class PrintEndToEnd : public ::testing::Test {
 
   // Presses the dialog's Print (its key) until the dialog goes.
   void confirmDialog(unsigned long dialog) {
-    EXPECT_TRUE(screen_.waitUntil([&] {
-      screen_.focus(dialog);
-      screen_.key("alt+p");
-      return screen_.waitUntil([&] { return screen_.windowsTitled("^Print$").empty(); }, 10000);
-    }, kWaitMs)) << "the print dialog stays";
+    EXPECT_TRUE(screen_.pressUntilGone(dialog, "^Print$", "alt+p", kWaitMs)) << "the print dialog stays";
   }
 
   // Waits for the queue's next completed job; what it printed, kept as an artefact.
@@ -217,18 +183,14 @@ class PrintEndToEnd : public ::testing::Test {
     return found == job.end() ? "" : found->second;
   }
 
-  ScreenDriver screen_;
   PrivateCups cups_;
   DevhubdServer server_;
-  fs::path root_;
-  EndToEndRoot layout_;
   std::unique_ptr<DosaltoSimMeter> meter_;
   std::unique_ptr<ChildProcess> program_;
 };
 
 TEST_F(PrintEndToEnd, ReportsReachThePrinterAsChosenAndARefusedJobIsTold) {
-  ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
-      << "the program shows no main window: " << readFile(root_ / "program.log");
+  ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program shows no main window: " << readBytes(root_ / "program.log");
   ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
   toCreateReports();
   ASSERT_TRUE(screen_.waitForText(kPatient, "CustomTextField", kWaitMs)) << "the create reports screen shows no patient";

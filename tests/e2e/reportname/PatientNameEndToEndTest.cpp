@@ -11,33 +11,28 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
-#include "EndToEndRoot.h"
+#include "EndToEndFixture.h"
+#include "FileBytes.h"
+#include "HiddenName.h"
 #include "PrivateCups.h"
 #include "RequiredTools.h"
-#include "ScreenDriver.h"
-#include "VantrelBuildPaths.h"
 
 using namespace vantrel_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWaitMs = 90000;  // generous: the whole suite may run beside this test
-const std::string kProgram = VANTREL_BINARY_DIR "/bin/vantrel-obrixa";
-const std::string kMainWindow = "Vantrel Obrixa";
 const std::string kPrinter = "Ward";
 const std::string kHideBox = "Do not show the name and ID on reports. Only the initials are printed.";
 const std::string kNameHeading = "Patient name on reports";
@@ -47,28 +42,14 @@ const std::vector<std::string> kWholeNameAndId = {"Maria", "Lindqvist", "PT-2045
 const std::string kOtherPatientsPreferences =
     "Anna\tB\tSvensson\tID9\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t65\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The first record of a report preferences file (the patient), without its CR LF.
 std::string nameRecord(const fs::path& path) {
-  std::string record = readFile(path);
+  std::string record = readBytes(path);
   record = record.substr(0, record.find("\r\n"));
   return record;
 }
 
-// The initials M E L: the side column's letters come out of poppler with or without blanks.
-bool showsInitials(const std::string& text) {
-  std::string letters = text;
-  std::erase_if(letters, [](char c) { return c == ' '; });
-  return letters.find("MEL") != std::string::npos;
-}
-
-class PatientNameEndToEnd : public ::testing::Test {
+class PatientNameEndToEnd : public EndToEndFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(toolsPresent({"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/pdfinfo", "/usr/bin/pdftotext"}));
@@ -78,10 +59,8 @@ class PatientNameEndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure() && !layout_.artefacts.empty()) {
-      shoot("failure");
+    if (keepScreenOnFailure()) {
       std::error_code ignored;
-      fs::copy_file(screen_.mapFile(), layout_.artefacts / "control-map-at-failure.txt", fs::copy_options::overwrite_existing, ignored);
       fs::copy_file(root_ / "program.log", layout_.artefacts / "program.log", fs::copy_options::overwrite_existing, ignored);
       if (cups_) std::ofstream(layout_.artefacts / "cupsd.log") << cups_->log();
     }
@@ -116,30 +95,14 @@ class PatientNameEndToEnd : public ::testing::Test {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus.string(), "meter1", layout_.scenario.string())) << meter_->output();
     program_ = std::make_unique<ChildProcess>();
-    // Its output goes to a file: a pipe nobody reads would stop it once full.
-    ASSERT_TRUE(program_->start("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", kProgram, (root_ / "program.log").string()},
-                                {{"VANTREL_ROOT", root_.string()},
-                                 {"VANTREL_BUNDLE", VANTREL_BINARY_DIR "/Vantrel Obrixa.app"},
-                                 {"VANTREL_CONTROL_MAP", screen_.mapFile()},
-                                 {"XDG_RUNTIME_DIR", (root_ / "run-user").string()},
-                                 {"HOME", (root_ / "home").string()},
-                                 {"TMPDIR", (root_ / "tmp").string()},
-                                 {"CUPS_SERVER", cups_ ? cups_->server() : std::string("/nonexistent")},
-                                 {"NO_AT_BRIDGE", "1"}}));
-    ASSERT_TRUE(screen_.waitFor([](const ScreenControl& c) { return c.kind == "window" && c.window == kMainWindow; }, kWaitMs))
-        << "the program shows no main window: " << readFile(root_ / "program.log");
+    ASSERT_TRUE(program_->start("/bin/sh", loggedStart(kProgram, root_ / "program.log"),
+                                programEnvironment({{"TMPDIR", (root_ / "tmp").string()},
+                                                    {"CUPS_SERVER", cups_ ? cups_->server() : std::string("/nonexistent")}})));
+    ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program shows no main window: " << readBytes(root_ / "program.log");
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
   }
 
   fs::path preferencesFile() const { return root_ / "Applications/Vantrel Obrixa/Reportsettting.mrx"; }
-
-  void shoot(const std::string& name) { EXPECT_TRUE(screen_.screenshot((layout_.artefacts / (name + ".png")).string())) << name; }
-
-  void clickText(const std::string& text, const std::string& type = "") {
-    auto control = screen_.waitForText(text, type, kWaitMs);
-    ASSERT_TRUE(control) << "no control \"" << text << "\" on the screen";
-    ASSERT_TRUE(screen_.click(*control)) << screen_.lastOutput();
-  }
 
   // An item of the side panel (a label of the navigation, narrower than the screen's own texts).
   void clickSideItem(const std::string& text) {
@@ -186,8 +149,7 @@ class PatientNameEndToEnd : public ::testing::Test {
   std::string saveFromViewer(const std::string& name) {
     const fs::path pdf = root_ / "home" / (name + ".pdf");
     clickText("Save", "CustomButton");
-    std::vector<unsigned long> panels;
-    EXPECT_TRUE(screen_.waitUntil([&] { return !(panels = screen_.windowsTitled("^Save$")).empty(); }, kWaitMs)) << "no save panel";
+    EXPECT_FALSE(screen_.waitForWindowsTitled("^Save$", kWaitMs).empty()) << "no save panel";
     EXPECT_TRUE(screen_.answerFilePanel("^Save$", pdf.string(), kWaitMs)) << "the save panel stays";
     return pdfText(pdf, name);
   }
@@ -196,22 +158,17 @@ class PatientNameEndToEnd : public ::testing::Test {
   std::string printFromCreateReports(const std::string& name) {
     const int jobs = cups_->completedJobs(kPrinter);
     clickText("Print", "CustomButton");
-    std::vector<unsigned long> dialogs;
-    EXPECT_TRUE(screen_.waitUntil([&] { return !(dialogs = screen_.windowsTitled("^Print$")).empty(); }, kWaitMs)) << "no print dialog";
+    const std::vector<unsigned long> dialogs = screen_.waitForWindowsTitled("^Print$", kWaitMs);
+    EXPECT_FALSE(dialogs.empty()) << "no print dialog";
     if (dialogs.empty()) return "";
     shoot(name + "-dialog");
-    EXPECT_TRUE(screen_.waitUntil([&] {
-      screen_.focus(dialogs.front());
-      screen_.key("alt+p");
-      return screen_.waitUntil([&] { return screen_.windowsTitled("^Print$").empty(); }, 10000);
-    }, kWaitMs)) << "the print dialog stays";
+    EXPECT_TRUE(screen_.pressUntilGone(dialogs.front(), "^Print$", "alt+p", kWaitMs)) << "the print dialog stays";
     EXPECT_TRUE(screen_.waitUntil([&] { return cups_->completedJobs(kPrinter) > jobs; }, kWaitMs)) << cups_->log();
     return pdfText(cups_->outputOf(kPrinter), name);
   }
 
   void expectInitialsOnly(const std::string& text, const std::string& where) {
-    EXPECT_TRUE(showsInitials(text)) << where << ":\n" << text;
-    for (const std::string& part : kWholeNameAndId) EXPECT_EQ(text.find(part), std::string::npos) << where << " shows " << part;
+    EXPECT_TRUE(showsOnlyInitials(text, "MEL", kWholeNameAndId)) << where;
   }
 
   // The View menu's check marks (meter, report) as the open menu shows them; the menu is closed
@@ -227,11 +184,8 @@ class PatientNameEndToEnd : public ::testing::Test {
     return {meterItem && meterItem->checked, reportItem && reportItem->checked};
   }
 
-  ScreenDriver screen_;
   std::unique_ptr<PrivateCups> cups_;
   DevhubdServer server_;
-  fs::path root_;
-  EndToEndRoot layout_;
   std::unique_ptr<DosaltoSimMeter> meter_;
   std::unique_ptr<ChildProcess> program_;
 };

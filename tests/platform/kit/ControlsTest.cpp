@@ -24,6 +24,20 @@ using kittest::pixelAt;
 
 namespace {
 
+// The lines of `window`'s control map, each split at its tabs into its fields.
+std::vector<std::vector<std::string>> mapLines(Window& window) {
+  std::string map;
+  ControlMap::describeWindow(window, 0, 0, map);
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream text(map);
+  for (std::string line; std::getline(text, line);) {
+    std::vector<std::string>& fields = lines.emplace_back();
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+  }
+  return lines;
+}
+
 class Recorder : public TextFieldDelegate, public ComboBoxDelegate {
  public:
   std::vector<std::string> log;
@@ -235,20 +249,15 @@ TEST_F(ControlsTest, ControlMapNamesEachShownRowOfAnOpenListWhereAClickPicksIt) 
   // The highlight moved to the sixth item scrolls the list by two rows.
   for (int i = 0; i < 5; ++i) EventInjector::pressKey(*w.combo->popupWindow(), Key::Down);
   Window& list = *w.combo->popupWindow();
-  std::string map;
-  ControlMap::describeWindow(list, 0, 0, map);
   struct Row { int item, x, y, width, height; std::string text, state; };
   std::vector<Row> rows;
-  std::istringstream lines(map);
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> f;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+  const std::vector<std::vector<std::string>> lines = mapLines(list);
+  for (const std::vector<std::string>& f : lines) {
     if (f.size() >= 9 && f[2] == "kit::ComboList::Row") {
       rows.push_back({std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6]), std::stoi(f[7]), f[8], f.size() > 9 ? f[9] : ""});
     }
   }
-  ASSERT_EQ(rows.size(), 4u) << map;
+  ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(lines);
   EXPECT_EQ(rows[0].item, 2);
   EXPECT_EQ(rows[0].text, "Français");
   EXPECT_EQ(rows[3].text, "Nederlands");
@@ -273,13 +282,7 @@ TEST_F(ControlsTest, ControlMapTellsATabThatIsOnACheckedBoxAndAMenuItemsCheckMar
   for (const auto& view : {std::static_pointer_cast<View>(box), std::static_pointer_cast<View>(tab), std::static_pointer_cast<View>(push)})
     win().contentView().addSubview(view);
   const auto stateOf = [&](const std::string& title) {
-    std::string map;
-    ControlMap::describeWindow(win(), 0, 0, map);
-    std::istringstream lines(map);
-    for (std::string line; std::getline(lines, line);) {
-      std::vector<std::string> f;
-      std::istringstream fields(line);
-      for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    for (const std::vector<std::string>& f : mapLines(win())) {
       if (f.size() >= 9 && f[8] == title) return f.size() > 9 ? f[9] : "";
     }
     return std::string("(not in the map)");

@@ -58,6 +58,16 @@ class ServerCoreTest : public ::testing::Test {
     return c;
   }
 
+  // A read `reader` asks for while the meter's new read goes on waits for it (the data are not
+  // ready before), and is answered once, when `meter` ends it.
+  void expectReadAnsweredByTheNewRead(MalRawClient& reader, TestDriver& meter) {
+    ASSERT_TRUE(reader.sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
+    EXPECT_FALSE(reader.receiveCommand(kClientCmmdReadComplete, 200)) << "the read waits for the meter's";
+    server_.run([&] { meter.completeRead(true); });
+    EXPECT_TRUE(reader.receiveCommand(kClientCmmdReadComplete));
+    EXPECT_FALSE(reader.receiveCommand(kClientCmmdReadComplete, 200)) << "answered once";
+  }
+
   InProcessServer server_;
   std::vector<std::unique_ptr<TestDriver>> drivers_;
 };
@@ -202,11 +212,9 @@ TEST_F(ServerCoreTest, RefusedWritesAreAnsweredAndLeaveTheDriverAlone) {
       EXPECT_EQ(meter.writes, 0) << "the driver never saw the write";
       EXPECT_EQ(meter.reads, reads) << (c.readAgain ? "the meter is read again" : "the meter is not read again");
     });
-    if (!c.readAgain) continue;
-    ASSERT_TRUE(writer->sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
-    EXPECT_FALSE(writer->receiveCommand(kClientCmmdReadComplete, 200)) << "the read waits for the meter's";
-    server_.run([&] { meter.completeRead(true); });
-    EXPECT_TRUE(writer->receiveCommand(kClientCmmdReadComplete));
+    if (c.readAgain) {
+      ASSERT_NO_FATAL_FAILURE(expectReadAnsweredByTheNewRead(*writer, meter));
+    }
   }
 }
 
@@ -246,12 +254,7 @@ TEST_F(ServerCoreTest, FailedWriteRereadsTheMeterAndAWaitingReadIsAnsweredOnce) 
   server_.run([&] { meter.completeWrite(false); });
   EXPECT_EQ(writeAnswers(*writer, 1), (std::vector<std::pair<uint16_t, int16_t>>{{1, -1}}));
   server_.run([&] { EXPECT_EQ(meter.reads, 2) << "read again after the failed write"; });
-
-  ASSERT_TRUE(writer->sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
-  EXPECT_FALSE(writer->receiveCommand(kClientCmmdReadComplete, 200)) << "waits for the new read";
-  server_.run([&] { meter.completeRead(true); });
-  EXPECT_TRUE(writer->receiveCommand(kClientCmmdReadComplete));
-  EXPECT_FALSE(writer->receiveCommand(kClientCmmdReadComplete, 200)) << "answered once";
+  expectReadAnsweredByTheNewRead(*writer, meter);
 }
 
 // A second refused write while the meter is being read again leaves that read to end: the data
@@ -269,11 +272,7 @@ TEST_F(ServerCoreTest, ARefusedWriteDuringTheNewReadLeavesItToEnd) {
     EXPECT_EQ(writeAnswers(*other, 1), (Answers{{1, -1}}));
   }
   server_.run([&] { EXPECT_EQ(meter.reads, 2) << "one new read, still going"; });
-  ASSERT_TRUE(other->sendFrameU16(kServerCmmdReadMeterData, kFirstRef));
-  EXPECT_FALSE(other->receiveCommand(kClientCmmdReadComplete, 200)) << "the data are not ready before the read ends";
-  server_.run([&] { meter.completeRead(true); });
-  EXPECT_TRUE(other->receiveCommand(kClientCmmdReadComplete));
-  EXPECT_FALSE(other->receiveCommand(kClientCmmdReadComplete, 200)) << "answered once";
+  expectReadAnsweredByTheNewRead(*other, meter);
   server_.run([&] { EXPECT_EQ(meter.writes, 0); });
 }
 

@@ -27,6 +27,7 @@
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
+#include "HiddenName.h"
 #include "KitTestSupport.h"
 #include "MyStatusBar.h"
 #include "PdfInspector.h"
@@ -157,12 +158,9 @@ class CreateReportsScreenTest : public ::testing::Test {
     EXPECT_TRUE(pdf.ok()) << pdf.error();
     return pdf.text();
   }
-  // Whether `text` holds the initials: the side column's letters come out of poppler with or
-  // without the blanks between them.
-  static bool showsInitials(const std::string& text) {
-    std::string letters = text;
-    std::erase_if(letters, [](char c) { return c == ' '; });
-    return letters.find("MEL") != std::string::npos;
+  // The pages show the patient by the initials only.
+  static ::testing::AssertionResult showsOnlyInitials(const std::string& text) {
+    return vantrel_test::showsOnlyInitials(text, "MEL", {"Maria", "Lindqvist", "PT-20451", "ID#"});
   }
   std::string prefsFile() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
 
@@ -635,8 +633,7 @@ TEST_F(CreateReportsScreenTest, TheHideBoxClickedAloneKeepsTheNameAndIdOffEveryP
     ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
     AppHarness::writePNG(app_.mainWindow(), std::string("hidden-on-screen-") + (mmol ? "mmol" : "mgdl"));
     const std::string saved = savedPdfText(std::string("hidden-") + (mmol ? "mmol" : "mgdl"));
-    EXPECT_TRUE(showsInitials(saved)) << saved;
-    for (const char* shown : {"Maria", "Lindqvist", "PT-20451", "ID#"}) EXPECT_EQ(saved.find(shown), std::string::npos) << shown;
+    EXPECT_TRUE(showsOnlyInitials(saved));
 
     // Modify: the box is still ticked, and Print prints the initials only.
     ASSERT_TRUE(AppHarness::click(ReportViewerScreenModel::currentViewer()->reportViewer().modifyButton()));
@@ -647,8 +644,7 @@ TEST_F(CreateReportsScreenTest, TheHideBoxClickedAloneKeepsTheNameAndIdOffEveryP
     ASSERT_TRUE(AppHarness::click(printButton()));
     ASSERT_EQ(printing_->jobs().size(), jobs + 1);
     const std::string printed = printedText(std::string("hidden-printed-") + (mmol ? "mmol" : "mgdl"));
-    EXPECT_TRUE(showsInitials(printed)) << printed;
-    for (const char* shown : {"Maria", "Lindqvist", "PT-20451", "ID#"}) EXPECT_EQ(printed.find(shown), std::string::npos) << shown;
+    EXPECT_TRUE(showsOnlyInitials(printed));
 
     // Cleared by a click: the whole name and the ID are back.
     ASSERT_TRUE(AppHarness::click(ReportViewerScreenModel::currentViewer()->reportViewer().modifyButton()));

@@ -52,6 +52,14 @@ class LegacyLogBookTest : public ::testing::Test {
                                                      180, 70);
     return LogBookWeeks::gather(*figures_, reporttest::reportDate(fromDay));
   }
+  // The weeks of the last seven days, whose readings are 100, 150 and 230 at nine o'clock
+  // (averaging 160) and one at noon on Monday, and ketones only on Tuesday.
+  std::vector<LogBookWeek> mondayGlucoseAndTuesdayKetones() {
+    const reporttest::Day monday = dayFromToday(-6), tuesday = dayFromToday(-5);
+    builder_.glucose(monday, 9, 5, 100).glucose(monday, 9, 20, 150).glucose(monday, 9, 40, 230).glucose(monday, 12, 0, 40);
+    builder_.ketone(tuesday, 7, 0, 27).ketone(tuesday, 7, 30, 9);
+    return weeksFrom(-6);
+  }
   // The given weeks drawn as a PDF page at the tables' scale.
   PdfInspector drawPdf(const std::vector<LogBookWeek>& weeks, const std::string& name) {
     vantrel_test::PdfProbe probe(folder_ + "/" + name);
@@ -96,11 +104,7 @@ TEST_F(LegacyLogBookTest, WeeksRunFromTheWeekdayOfThePeriodsFirstDay) {
 }
 
 TEST_F(LegacyLogBookTest, WeekTableShowsHourAveragesCountsDayAveragesAndKetoneRows) {
-  const reporttest::Day monday = dayFromToday(-6), tuesday = dayFromToday(-5);
-  // 100, 150 and 230 at nine o'clock average 160; a reading at noon; ketones only on Tuesday.
-  builder_.glucose(monday, 9, 5, 100).glucose(monday, 9, 20, 150).glucose(monday, 9, 40, 230).glucose(monday, 12, 0, 40);
-  builder_.ketone(tuesday, 7, 0, 27).ketone(tuesday, 7, 30, 9);
-  const std::vector<LogBookWeek> weeks = weeksFrom(-6);
+  const std::vector<LogBookWeek> weeks = mondayGlucoseAndTuesdayKetones();
   ASSERT_EQ(weeks.size(), 1u);
   ASSERT_EQ(weeks[0].days.size(), 2u);
   EXPECT_EQ(weeks[0].rows(), 3);
@@ -123,10 +127,7 @@ TEST_F(LegacyLogBookTest, WeekTableShowsHourAveragesCountsDayAveragesAndKetoneRo
 // end mark heads nothing), counts and averages under their heading; a row per day and ketone
 // row, then the notes' row.
 TEST_F(LegacyLogBookTest, AWeeksTableReadsAsThePageDrawsIt) {
-  const reporttest::Day monday = dayFromToday(-6), tuesday = dayFromToday(-5);
-  builder_.glucose(monday, 9, 5, 100).glucose(monday, 9, 20, 150).glucose(monday, 9, 40, 230).glucose(monday, 12, 0, 40);
-  builder_.ketone(tuesday, 7, 0, 27).ketone(tuesday, 7, 30, 9);
-  const std::vector<LogBookWeek> weeks = weeksFrom(-6);
+  const std::vector<LogBookWeek> weeks = mondayGlucoseAndTuesdayKetones();
   ASSERT_EQ(weeks.size(), 1u);
   vantrel_test::PictureProbe picture(843, 597);
   PageText text;

@@ -296,6 +296,12 @@ class SetPictureTest : public PersonalizationPictureTest {
     });
   }
 
+  // The crop window's script: the photo chosen, then, once Set Picture is on, `set`.
+  static std::vector<vantrel_test::CropWindowDriver::Step> choseThenSet(std::function<void(CropViewController&)> set) {
+    return {{"chose", nullptr, [](CropViewController& crop) { AppHarness::click(crop.chooseButton()); }},
+            {"set", [](CropViewController& crop) { return crop.setPictureButton().isEnabled(); }, std::move(set)}};
+  }
+
   std::string photo_;
 };
 
@@ -360,24 +366,21 @@ TEST_F(SetPictureTest, APictureThatCannotBeKeptIsToldWhyAndTheWindowStaysWithIt)
       std::string message, detail;
     } seen;
     vantrel_test::CropWindowDriver driver(
-        [view] { return view->cropViewController(); },
-        {{"chose", nullptr, [](CropViewController& crop) { AppHarness::click(crop.chooseButton()); }},
-         {"set", [](CropViewController& crop) { return crop.setPictureButton().isEnabled(); },
-          [&](CropViewController& crop) {
-            damage.during([&] { AppHarness::click(crop.setPictureButton()); });
-            seen.ended = !crop.isOpen();
-            AlertBox* alert = crop.pictureNotKeptAlert();
-            if (alert == nullptr) return;
-            seen.told = alert->isOpen();
-            seen.onScreen = onScreen(*alert);
-            seen.message = alert->alertMessageLabel()->stringValue();
-            seen.detail = alert->customMessageLabel()->stringValue();
-            AppHarness::writePNG(*alert->alertWindow(), damage.picture("set-picture-not-kept"));
-            AppHarness::click(*alert->firstButton());
-            seen.closedByItsButton = !alert->isOpen();
-            seen.setPictureAfter = crop.isOpen() && crop.setPictureButton().isEnabled() && crop.cropView().hasImage();
-            AppHarness::click(crop.cancelButton());
-          }}});
+        [view] { return view->cropViewController(); }, choseThenSet([&](CropViewController& crop) {
+          damage.during([&] { AppHarness::click(crop.setPictureButton()); });
+          seen.ended = !crop.isOpen();
+          AlertBox* alert = crop.pictureNotKeptAlert();
+          if (alert == nullptr) return;
+          seen.told = alert->isOpen();
+          seen.onScreen = onScreen(*alert);
+          seen.message = alert->alertMessageLabel()->stringValue();
+          seen.detail = alert->customMessageLabel()->stringValue();
+          AppHarness::writePNG(*alert->alertWindow(), damage.picture("set-picture-not-kept"));
+          AppHarness::click(*alert->firstButton());
+          seen.closedByItsButton = !alert->isOpen();
+          seen.setPictureAfter = crop.isOpen() && crop.setPictureButton().isEnabled() && crop.cropView().hasImage();
+          AppHarness::click(crop.cancelButton());
+        }));
     MyReportImageView& myPicture = view->tile(PersonalizationView::kMyPictureTheme);
     const std::shared_ptr<kit::Image> shownBefore = myPicture.imageUnselected();
     view->iconMyPictureEditClicked();  // the tile's edit control: opens the window whatever is there
@@ -417,23 +420,20 @@ TEST_F(SetPictureTest, TheAlertOfSetPictureGoesWithItsWindow) {
     bool told = false, alertUp = true, alertOnScreen = true, windowUp = true;
   } seen;
   vantrel_test::CropWindowDriver driver(
-      [view] { return view->cropViewController(); },
-      {{"chose", nullptr, [](CropViewController& crop) { AppHarness::click(crop.chooseButton()); }},
-       {"set", [](CropViewController& crop) { return crop.setPictureButton().isEnabled(); },
-        [&](CropViewController& crop) {
-          AppHarness::click(crop.setPictureButton());
-          AlertBox* alert = crop.pictureNotKeptAlert();
-          if (alert == nullptr) return;
-          seen.told = alert->isOpen() && onScreen(*alert);
-          crop.cropWindow()->performClose();  // as its close button does
-          seen.alertUp = alert->isOpen();
-          seen.alertOnScreen = onScreen(*alert);
-          seen.windowUp = crop.cropWindow()->isVisible();
-          if (!seen.alertOnScreen) return;
-          // Left up, it would hold the window's run: taken down here so that the test goes on.
-          alert->closeAlertBox();
-          kit::Application::shared().abortModal();
-        }}});
+      [view] { return view->cropViewController(); }, choseThenSet([&](CropViewController& crop) {
+        AppHarness::click(crop.setPictureButton());
+        AlertBox* alert = crop.pictureNotKeptAlert();
+        if (alert == nullptr) return;
+        seen.told = alert->isOpen() && onScreen(*alert);
+        crop.cropWindow()->performClose();  // as its close button does
+        seen.alertUp = alert->isOpen();
+        seen.alertOnScreen = onScreen(*alert);
+        seen.windowUp = crop.cropWindow()->isVisible();
+        if (!seen.alertOnScreen) return;
+        // Left up, it would hold the window's run: taken down here so that the test goes on.
+        alert->closeAlertBox();
+        kit::Application::shared().abortModal();
+      }));
   view->iconMyPictureEditClicked();
   ASSERT_EQ(driver.done(), (std::vector<std::string>{"chose", "set"}));
   ASSERT_TRUE(seen.told) << "Set Picture did not fail";

@@ -6,13 +6,13 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CRestoreReportPreferences.h"
 #include "CSaveReportPreferences.h"
 #include "CommaLocale.h"
+#include "FileBytes.h"
 #include "GlobalVariableClass.h"
 #include "GlucoseEntryRule.h"
 #include "MealEventTargetsModel.h"
@@ -30,13 +30,6 @@ std::string joined(const std::vector<long>& values) {
   std::string text;
   for (long v : values) text += (text.empty() ? "" : " ") + std::to_string(v);
   return text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 int mgdlOf(float mmol) { return GlobalVariableClass::sharedGlobalVariableClass().convertMmmolToMgdl(mmol); }
@@ -81,7 +74,7 @@ const std::vector<Case>& cases() {
          fillSettings(settings);
          const std::string path = folder + "/Reportsettting.mrx";
          CSaveReportPreferences().SaveReportPreferences(settings, path);
-         return readFile(path);
+         return vantrel_test::readBytes(path);
        },
        "Maria\tE\tLindqvist\tPT-20451\t0\t\r\n"
        "1\t\r\n"

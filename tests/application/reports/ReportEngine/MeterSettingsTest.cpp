@@ -46,6 +46,15 @@ class MeterSettingsTest : public ::testing::Test {
     return Rows(s.m_arrRowText.begin() + first, s.m_arrRowText.begin() + first + s.m_nSectionRows[index]);
   }
   CMeterSettingsTrnsFrmrRpt build() const { return CMeterSettingsTrnsFrmrRpt(reportDate(0), reportDate(0)); }
+  // A meter in mmol/L whose advanced calculator takes the food in servings of 12.5 g.
+  stDeviceObject& servingsInMmol() {
+    stDeviceObject& d = b.device();
+    d.nGluUnits_$gunits = 0;
+    d.nStatusInsulinCalculator_$insenbl = 2;
+    d.nCalculateFoodEnter_$calfdent = 1;
+    d.nGramOfCarbs_$crbsrv = 3;
+    return d;
+  }
 
   DeviceBuilder b;
 };
@@ -101,11 +110,7 @@ TEST_F(MeterSettingsTest, BasicCalculator) {
 }
 
 TEST_F(MeterSettingsTest, AdvancedCalculatorMmol) {
-  stDeviceObject& d = b.device();
-  d.nGluUnits_$gunits = 0;
-  d.nStatusInsulinCalculator_$insenbl = 2;
-  d.nCalculateFoodEnter_$calfdent = 1;
-  d.nGramOfCarbs_$crbsrv = 3;
+  stDeviceObject& d = servingsInMmol();
   d.nSetCarbRatioByTimeDay_$carbsrv = 1;
   const int perServing[] = {2, 3, 4, 5, 6};
   std::copy(perServing, perServing + 5, d.nInsulinUnit_$carbsrv);
@@ -134,11 +139,7 @@ TEST_F(MeterSettingsTest, AdvancedCalculatorMmol) {
 // A serving of 12.5 g is written with the user's decimal character, whatever the process's
 // numeric locale (the toolkit sets it from the environment): here a real decimal comma.
 TEST_F(MeterSettingsTest, AServingOfTwelveAndAHalfGramsTakesTheUsersDecimalCharacter) {
-  stDeviceObject& d = b.device();
-  d.nGluUnits_$gunits = 0;
-  d.nStatusInsulinCalculator_$insenbl = 2;
-  d.nCalculateFoodEnter_$calfdent = 1;
-  d.nGramOfCarbs_$crbsrv = 3;
+  stDeviceObject& d = servingsInMmol();
   d.nSetCarbRatioByTimeDay_$carbsrv = 0;
   d.nInsulinUnit_$carbsrv[0] = 3;
   vantrel_test::CommaLocaleScope comma;
