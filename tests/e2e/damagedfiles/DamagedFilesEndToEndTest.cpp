@@ -371,12 +371,46 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
     ASSERT_TRUE(screen_.startDisplay(error)) << error;
     const char* bundle = getenv("VANTREL_FRENCH_BUNDLE");
     ASSERT_NE(bundle, nullptr) << "the build names the bundle with the French table";
+    ChildProcess::Environment environment;
+    ASSERT_NO_FATAL_FAILURE(environment = herCopies(bundle));
     std::vector<std::string> arguments = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
                                           "--clear-groups", "/bin/sh"};
-    for (const std::string& argument : loggedStart(kProgram, log_)) arguments.push_back(argument);
+    for (const std::string& argument : loggedStart(herProgram().string(), log_)) arguments.push_back(argument);
+    environment["LANG"] = "fr_FR.UTF-8";
+    environment["LANGUAGE"] = "fr_FR";
     program_ = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(program_->start("/usr/bin/setpriv", arguments,
-                                programEnvironment({{"VANTREL_BUNDLE", bundle}, {"LANG", "fr_FR.UTF-8"}, {"LANGUAGE", "fr_FR"}})));
+    ASSERT_TRUE(program_->start("/usr/bin/setpriv", arguments, programEnvironment(environment)));
+  }
+
+  // The clone may lie in a folder only root may enter (a CI folder made 0700, root's home), so
+  // she runs copies, under root_, of the program and of the build's and sources' files it reads
+  // (the French bundle, the font set-up, the leak checker's suppressions). Their places, as the
+  // environment that names them; the program's is herProgram().
+  fs::path herProgram() const { return root_ / "shared/vantrel-obrixa"; }
+  ChildProcess::Environment herCopies(const fs::path& bundle) {
+    const fs::path shared = herProgram().parent_path();
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    ChildProcess::Environment environment = {{"VANTREL_BUNDLE", (shared / bundle.filename()).string()}};
+    std::error_code linked;
+    fs::create_hard_link(kProgram, herProgram(), linked);
+    if (linked) fs::copy_file(kProgram, herProgram());
+    fs::copy(bundle, shared / bundle.filename(), fs::copy_options::recursive);
+    if (const char* fonts = getenv("FONTCONFIG_FILE")) {
+      fs::copy_file(fonts, shared / "fonts.conf");
+      environment["FONTCONFIG_FILE"] = (shared / "fonts.conf").string();
+    }
+    // LSAN_OPTIONS="suppressions='<file>':...", as the test run sets it.
+    const char* leaks = getenv("LSAN_OPTIONS");
+    std::smatch found;
+    const std::string options = leaks != nullptr ? leaks : "";
+    if (std::regex_search(options, found, std::regex("suppressions='([^']*)'"))) {
+      fs::copy_file(found[1].str(), shared / "lsan.supp");
+      environment["LSAN_OPTIONS"] = found.prefix().str() + "suppressions='" + (shared / "lsan.supp").string() + "'" +
+                                    found.suffix().str();
+    }
+    return environment;
   }
 
   // The alert, in French, with `detail` under its title; kept as a picture.

@@ -93,7 +93,9 @@ TEST_P(MmolWeeklyPattern, ARangeTypedInMmolReachesTheMeterInMgdlAndShowsAsTypedW
   EXPECT_EQ(typeInto(editor->targetRangeEnd(), local("10.5")), local("10.5"));
   pressSave();
   EXPECT_FALSE(editor->objAlertView().isHidden()) << "10.5 is above 10.0";
-  EXPECT_EQ(editor->objAlertView().alertMessageLable().stringValue(), text(WeeklyPatternRules::kOutsideMmolMessage));
+  EXPECT_EQ(editor->objAlertView().alertMessageLable().stringValue(),
+            "The target range must lie between " + local("3.9") + " and " + local("10.0") + "\xC2\xA0mmol/L.")
+      << "the limits as this person writes decimals";
   EXPECT_TRUE(state().dirty) << "nothing saved";
   AppHarness::writePNG(app_.mainWindow(), "2-refused");
   EXPECT_EQ(meterModel().weeklyTrend[2], 180);
