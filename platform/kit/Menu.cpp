@@ -33,6 +33,14 @@ void MenuItem::setTitle(const std::string& title) {
 }
 
 namespace {
+// Gives `field` the value `value`; false when it held it already. A setter that changes nothing
+// tells no one: the menu bar shown is not touched.
+template <typename T>
+bool replaced(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
 
 // One character of UTF-8 text in lower case.
 std::string lowerCharacter(const char* at) {
@@ -65,21 +73,14 @@ void MenuItem::setMarkedTitle(const std::string& marked) {
   changed();
 }
 
-// A setter that changes nothing tells no one: the menu bar shown is not touched.
 void MenuItem::setEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  changed();
+  if (replaced(enabled_, enabled)) changed();
 }
 void MenuItem::setHidden(bool hidden) {
-  if (hidden == hidden_) return;
-  hidden_ = hidden;
-  changed();
+  if (replaced(hidden_, hidden)) changed();
 }
 void MenuItem::setState(int state) {
-  if (state == state_) return;
-  state_ = state;
-  changed();
+  if (replaced(state_, state)) changed();
 }
 
 void MenuItem::setKeyEquivalent(const std::string& key, unsigned modifiers) {
@@ -119,9 +120,7 @@ bool MenuItem::matchesKeyEquivalent(const Event& event) const {
 Menu::Menu(std::string title) : title_(std::move(title)) {}
 
 void Menu::setTitle(const std::string& title) {
-  if (title == title_) return;
-  title_ = title;
-  changed();
+  if (replaced(title_, title)) changed();
 }
 
 void Menu::changed() {
