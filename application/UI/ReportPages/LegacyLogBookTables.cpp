@@ -222,9 +222,7 @@ void LegacyLogBookTables::drawWeek(cairo_t* cr, const LogBookWeek& week) {
   notes.setText(0, 0, vantrel::joined("  ", text(1515)));
   // Its label's second cell is a blank line of the one notes row.
   const int notesRow = 1 + rows;
-  over.emplace(table, [notesRow](int r, int) {
-    return r == 0 ? PageText::Place::Spots{{notesRow, 0}} : PageText::Place::Spots{};
-  });
+  over.emplace(table, PageText::Place::firstRowOnly(notesRow, 0));
   notes.drawAt(cr, BaseTableObj, x, yn);
   over.reset();
   kLineGrey.apply(cr);

@@ -385,9 +385,7 @@ void LogBookDayTables::drawNotes(cairo_t* cr, PageText::Table& table, int row, c
   LogBookFrame::placeTexts(BaseTableObj, false, false, false, false);
   {
     // The label's cells under the first are blank lines of the one notes row.
-    PageText::Place label(table, [row](int r, int) {
-      return r == 0 ? PageText::Place::Spots{{row, kLabelColumn}} : PageText::Place::Spots{};
-    });
+    PageText::Place label(table, PageText::Place::firstRowOnly(row, kLabelColumn));
     labels.drawAt(cr, BaseTableObj, x, yn);
   }
 

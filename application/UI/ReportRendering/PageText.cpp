@@ -72,9 +72,7 @@ PageText::Cell* PageText::Table::cell(int row, int column) {
   return &rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
 }
 
-void PageText::Table::setHeading(int column, std::string_view text) {
-  if (Cell* heading = cell(0, column)) heading->text = trimmed(text);
-}
+void PageText::Table::setHeading(int column, std::string_view text) { setText(0, column, text); }
 
 void PageText::Table::setText(int row, int column, std::string_view text) {
   if (Cell* target = cell(row, column)) target->text = trimmed(text);
@@ -87,6 +85,10 @@ PageText::Place::Place(Table& table, Spots spots)
     : Place(table, [spots = std::move(spots)](int, int) { return spots; }) {}
 
 PageText::Place::Place(Table& table, Map map) : table_(&table), map_(std::move(map)), outer_(place) { place = this; }
+
+PageText::Place::Map PageText::Place::firstRowOnly(int row, int column) {
+  return [row, column](int r, int) { return r == 0 ? Spots{{row, column}} : Spots{}; };
+}
 
 PageText::Place::~Place() { place = outer_; }
 

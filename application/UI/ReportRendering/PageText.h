@@ -101,6 +101,9 @@ class PageText {
     Place(Table& table, int row, int column);
     Place(Table& table, Spots spots);
     Place(Table& table, Map map);
+    // The map of a grid whose first row's cell is (row, column) and whose other rows are blank
+    // lines of that one row (a label drawn over several lines' height): into no cell.
+    static Map firstRowOnly(int row, int column);
     ~Place();
     Place(const Place&) = delete;
     Place& operator=(const Place&) = delete;
