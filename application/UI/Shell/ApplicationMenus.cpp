@@ -210,21 +210,17 @@ void ApplicationMenus::meterMode() {
     if (std::optional<bool> valid = piece->validateEntries(); valid && !*valid) return;
     if (piece->respondsToAlertBoxForNavigationBar()) piece->alertBoxForNavigationBar();
   }
-  const int mode = gv.iApplicationMode();
-  MeterNavigationID& pending = MeterNavigationID::sharedManager();
-  const MeterNavigationID pendingBefore = pending;
+  const ScreenOperations::ModeBefore before = ScreenOperations::modeBefore();
   setMeterMenuState(1);
   setReportMenuState(0);
   ScreenOperations::setTabsState(true);
   gv.setIApplicationMode(0);
   // As the meter tab does: no screen is pending any more, so a later save stays put and every
   // meter item of the panel leads to its screen again.
-  pending.setExecuteID(1);
+  MeterNavigationID::sharedManager().setExecuteID(1);
   ScreenOperations::resetMeterNavigationID();
-  if (Controller::sharedController().execute(0, 1)) return;
-  // The screen refused to be left: everything stays as it was.
-  pending = pendingBefore;
-  ScreenOperations::keepMode(mode);
+  // The screen may refuse to be left: then everything stays as it was.
+  if (!Controller::sharedController().execute(0, 1)) ScreenOperations::keepMode(before);
 }
 
 void ApplicationMenus::reportMode() {
@@ -235,12 +231,12 @@ void ApplicationMenus::reportMode() {
     return;
   }
   if (!gv.bViewCanChange()) return;
-  const int mode = gv.iApplicationMode();
+  const ScreenOperations::ModeBefore before = ScreenOperations::modeBefore();
   setReportMenuState(1);
   setMeterMenuState(0);
   ScreenOperations::setTabsState(false);
   gv.setIApplicationMode(1);
-  if (!Controller::sharedController().execute(2, gv.bGuidedReportCompleted() ? 8 : 0)) ScreenOperations::keepMode(mode);
+  if (!Controller::sharedController().execute(2, gv.bGuidedReportCompleted() ? 8 : 0)) ScreenOperations::keepMode(before);
 }
 
 void ApplicationMenus::usersGuideAction() { OnlineSupportIcon::guideAction(); }

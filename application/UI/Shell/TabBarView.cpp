@@ -78,12 +78,8 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     return;
   }
   MeterNavigationID& pending = MeterNavigationID::sharedManager();
-  const MeterNavigationID pendingBefore = pending;
   // The screen may still refuse when it is asked to go: then nothing has moved.
-  const auto refused = [&] {
-    pending = pendingBefore;
-    ScreenOperations::keepMode(mode);
-  };
+  const ScreenOperations::ModeBefore before = ScreenOperations::modeBefore();
   int newMode = mode;
   if (tag == 1) {
     pending.setExecuteID(2);
@@ -101,7 +97,7 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     newMode = 1;
     s.readMeterData();
     const int reportTag = (s.bGuidedReportCompleted() || !s.isLegacy()) ? 8 : 13;
-    if (!Controller::sharedController().execute(2, reportTag)) return refused();
+    if (!Controller::sharedController().execute(2, reportTag)) return ScreenOperations::keepMode(before);
     ScreenOperations::setModeMenus(false);
   } else {
     pending.setExecuteID(1);
@@ -112,7 +108,7 @@ void TabBarView::segmentClicked(kit::Button&, int tag) {
     }
     s.setIApplicationMode(0);
     newMode = 0;
-    if (!Controller::sharedController().execute(0, 1)) return refused();
+    if (!Controller::sharedController().execute(0, 1)) return ScreenOperations::keepMode(before);
     ScreenOperations::setModeMenus(true);
   }
   ScreenOperations::setAllMenuState(newMode);

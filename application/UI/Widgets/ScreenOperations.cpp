@@ -106,9 +106,14 @@ void ScreenOperations::setModeMenus(bool meterMode) {
   }
 }
 
-void ScreenOperations::keepMode(int mode) {
-  setTabsState(mode == 0);
-  setModeMenus(mode == 0);
+ScreenOperations::ModeBefore ScreenOperations::modeBefore() {
+  return {screen::state().iApplicationMode(), MeterNavigationID::sharedManager()};
+}
+
+void ScreenOperations::keepMode(const ModeBefore& before) {
+  MeterNavigationID::sharedManager() = before.pending;
+  setTabsState(before.mode == 0);
+  setModeMenus(before.mode == 0);
 }
 
 void ScreenOperations::handleUIStatusBar() {

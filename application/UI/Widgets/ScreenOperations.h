@@ -8,6 +8,7 @@
 // runs a nested loop in which the screen may change.
 #include <memory>
 
+#include "MeterNavigationID.h"
 #include "Timer.h"
 
 class ScreenOperations {
@@ -34,9 +35,17 @@ class ScreenOperations {
   static void setTabsState(bool meterTabSelected);
   // Checks View, Meter Mode (YES) or View, Report Mode (NO) and clears the other.
   static void setModeMenus(bool meterMode);
-  // A switch of mode the screen on display refused: the tabs, the View menu's checks and the
-  // application mode stay on `mode` (0 meter, 1 report).
-  static void keepMode(int mode);
+  // What a switch of mode changes before the screen on display answers (the tabs, the View
+  // menu's checks and the pending navigation follow the new mode at once): the mode (0 meter,
+  // 1 report) and the pending navigation as they were.
+  struct ModeBefore {
+    int mode;
+    MeterNavigationID pending;
+  };
+  static ModeBefore modeBefore();
+  // A switch of mode the screen on display refused: the tabs, the View menu's checks, the
+  // application mode and the pending navigation are as `before` again.
+  static void keepMode(const ModeBefore& before);
   // Runs the pending navigation (category 1) and lets the screen change again.
   static void handleUIStatusBar();
   // The status bar's Cancel: on a dirty screen shows "saving cancelled" and runs the pending

@@ -159,7 +159,7 @@ TEST_F(ScreenOperationsTest, ASwitchOfModeTheScreenRefusesLeavesTabsMenuChecksAn
     stDeviceObject::sharedDevObj().m_nIsDeviceConnected = 1;
     state().setBViewCanChange(true);
     state().setBGuidedReportCompleted(true);
-    ScreenOperations::keepMode(c.mode);
+    ScreenOperations::keepMode({c.mode, MeterNavigationID::sharedManager()});
     MeterNavigationID::sharedManager().setExecuteID(7);
     MeterNavigationID::sharedManager().setActionTagID(9);
     const int changes = Controller::sharedController().executedCount();
