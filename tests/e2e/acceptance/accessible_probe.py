@@ -366,8 +366,8 @@ def main():
         if verb == "about":
             print('described "%s"' % node.description)
         if verb == "read":
-            while node.childCount == 0 and time.monotonic() < deadline:
-                time.sleep(0.2)  # the page's parts come with its first drawing
+            # The page's parts come with its first drawing.
+            asked_until(deadline, lambda: node if node.childCount > 0 else None)
             read(node)
     return 0
 
