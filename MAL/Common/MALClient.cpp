@@ -155,8 +155,15 @@ std::optional<MALClient::PortHolder> MALClient::portHolder() const {
 }
 
 bool MALClient::trustListener(uint16_t port, std::optional<uint32_t> owner) {
-  const std::optional<uint32_t> server = malKeyFileOwner();
-  const bool trusted = owner && (*owner == 0 || *owner == getuid() || (server && *owner == *server));
+  // What the person is told of the key file follows it at every attempt, whoever listens: a
+  // server that turns her away takes no login, and one away takes none either.
+  refreshInstallationKey();
+  // The device server is the user of the key file's folder. The key file's owner is no stranger
+  // either: whoever was given the file holds its keys already.
+  const std::optional<uint32_t> folder = malKeyFolderOwner(), file = malKeyFileOwner();
+  const bool trusted = owner && (*owner == 0 || *owner == getuid() || (folder && *owner == *folder) ||
+                                 (file && *owner == *file));
+  const std::optional<uint32_t> server = folder && *folder != 0 ? folder : file;
   PortHolder holder;
   holder.port = port;
   holder.uid = owner;

@@ -178,9 +178,10 @@ class MALClient : public MalClientNetworkEvents {
 
   // ---- Called by the network thread ----
   uint16_t serverTcpPort() override { return getTcpPort(); }
-  // The device server's listener belongs to the user that owns the key file; root and this
-  // client's own user, who can read the key anyway, are trusted too. Any other listener is told
-  // in the log (once while it stays) and gets nothing.
+  // The device server's listener belongs to the user that owns the key file's folder; root, this
+  // client's own user and the key file's owner, who can read the keys anyway, are trusted too.
+  // Any other listener is told in the log (once while it stays) and gets nothing. The key file
+  // is read again first, so that what is said of it is never older than this attempt.
   bool trustListener(uint16_t port, std::optional<uint32_t> owner) override;
   // A new connection: slots freed, login sent.
   void startSessionFromServer() override;

@@ -195,6 +195,13 @@ std::optional<uint32_t> malKeyFileOwner() {
   return static_cast<uint32_t>(st.st_uid);
 }
 
+std::optional<uint32_t> malKeyFolderOwner() {
+  const std::string path = malKeyFilePath();
+  struct stat st {};
+  if (lstat(path.substr(0, path.rfind('/')).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return static_cast<uint32_t>(st.st_uid);
+}
+
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group) {
   std::string text;
   const MalKeyFileStatus status = readKeyFile(text, reason, group);

@@ -37,9 +37,13 @@ enum class MalKeyFileStatus { kRead, kMissing, kDenied, kRefused };
 // gets the name of the meters' group she has to join.
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group = nullptr);
 
-// The user that owns the key file (the device server's user, who made it), or empty when there
-// is no key file (or it is not a regular file).
+// The user that owns the key file (who made it, or was given it by an administrator: either way
+// one who holds the keys), or empty when there is no key file (or it is not a regular file).
 std::optional<uint32_t> malKeyFileOwner();
+// The user that owns the folder of the key file, or empty when it is not a folder. The device
+// server serves only from a folder of its own user's or of root's, and an administrator may
+// give the key file to anyone: this, not the file's owner, tells who the device server is.
+std::optional<uint32_t> malKeyFolderOwner();
 
 // Parses key-file text: each of the three keys exactly once, 16 hex digits, all three
 // different; anything else is malformed (the reason names the line, never its value).

@@ -16,6 +16,7 @@ std::string PictureNotKeptAlert::detail(const Texts& texts, const CustomThemeFil
   using Outcome = CustomThemeFiles::Written::Outcome;
   switch (why.outcome) {
     case Outcome::InTheWay: return localizedFormat(screen::text(texts.inTheWay), {why.path});
+    case Outcome::FileNotReplaceable: return localizedFormat(screen::text(texts.fileNotReplaceable), {why.path});
     case Outcome::NoRoom: return screen::text(texts.noRoom);
     case Outcome::NotAPicture: return screen::text(texts.notAPicture);
     case Outcome::FolderNotWritable:

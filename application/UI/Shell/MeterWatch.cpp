@@ -255,8 +255,8 @@ void MeterWatch::step(const Snapshot& s) {
 void MeterWatch::endOfTick() {
   createBackupFolder();
   if (Host* h = host()) h->enableAutoLaunchItem();
-  tellKeyFileProblem();
   tellPortHolder();
+  tellKeyFileProblem();
 }
 
 void MeterWatch::tellKeyFileProblem() {
@@ -269,6 +269,9 @@ void MeterWatch::tellKeyFileProblem() {
     closeKeyFileAlert();
     return;
   }
+  // While a stranger holds the port, that is what stands in her way; the key file's problem is
+  // told again once the port is the device server's.
+  if (!portHolderTold_.empty()) return;
   // A person outside the meters' group is told the command that adds her account to it; a file
   // damaged to her is the administrator's to repair, in one command. The reason is in the log.
   const std::string group = client->keyGroup();
@@ -292,17 +295,19 @@ void MeterWatch::tellPortHolder() {
   if (host() != nullptr && host()->splashShowing()) return;
   const OQMALClient* client = state().malClient();
   const std::optional<MALClient::PortHolder> holder = client != nullptr ? client->portHolder() : std::nullopt;
-  if (!holder) {
-    // The device server answers again: what was told no longer holds.
+  // The device server answers again, or the kernel could not name who answered (a connection
+  // ended before it was asked, as when the device server turns this person away at once; only
+  // logged): what was told of a holder no longer holds.
+  if (!holder || !holder->uid) {
     if (portHolderAlert_ && portHolderAlert_->isOpen()) portHolderAlert_->closeAlertBox();
     portHolderAlert_.reset();
     portHolderTold_.clear();
     return;
   }
-  // A holder the kernel could not name is only logged.
-  if (!holder->uid) return;
   const std::string told = std::to_string(holder->port) + " " + std::to_string(*holder->uid);
   if (told == portHolderTold_) return;
+  // One alert says the present cause: the key file's problem, if told, gives way.
+  closeKeyFileAlert();
   portHolderTold_ = told;
   portHolderAlert_ = UpdateNotice::show(
       kit::Rect(300, 50, 520, 240), text(kMetersRefusedText),

@@ -184,8 +184,9 @@ class MeterWatch {
   void tellKeyFileProblem();
   void closeKeyFileAlert();
   // A program of another user on the device server's port (the server is away): the person is
-  // told once while it holds the port, with the port and the user; the alert goes by itself
-  // once the device server answers again.
+  // told once while it holds the port, with the port and the user, in place of what was told of
+  // the key file; the alert goes by itself once the device server answers again or the kernel
+  // can no longer name who answers, and the key file's problem, if any, is told again.
   void tellPortHolder();
   // The first copy of the private object is over the UI copy: the 1-second timer makes no other,
   // and the software clock starts (once).

@@ -1,5 +1,6 @@
 #include "CustomThemeFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,11 +65,13 @@ using Outcome = Written::Outcome;
 
 Written notWritten(Outcome outcome, std::string path = "") { return {outcome, std::move(path), ""}; }
 
-// Why the files could not be put in place (`error` the errno of the step that failed), from
-// what stands on the disk: something other than a folder on the way to the user's folder, or in
-// its place (a link, another user's), or a folder where a file goes, is in the way. Else the
-// disk is full, or the nearest folder of the way that is there cannot be written.
-Written whyNotWritten(int error) {
+// Why the files could not be put in place (`error` the errno of the step that failed; `file`
+// the picture file that step moved, when it was a move of one), from what stands on the disk:
+// something other than a folder on the way to the user's folder, or in its place (a link,
+// another user's), or a folder where a file goes, is in the way. A file that may not be moved
+// though its folder took the staged files is the file's own fault (locked, a mount point). Else
+// the disk is full, or the nearest folder of the way that is there cannot be written.
+Written whyNotWritten(int error, const std::string& file) {
   std::string folder = CustomThemeFiles::folder();
   folder.pop_back();
   std::string there = "/";
@@ -87,13 +90,17 @@ Written whyNotWritten(int error) {
     if (lstat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return notWritten(Outcome::InTheWay, file);
   }
   if (error == ENOSPC || error == EDQUOT || error == EFBIG) return notWritten(Outcome::NoRoom);
+  const bool locked = error == EPERM || error == EACCES || error == EBUSY;
+  if (!file.empty() && locked && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+    return notWritten(Outcome::FileNotReplaceable, file);
   return notWritten(Outcome::FolderNotWritable, there);
 }
 
-// Removes what a failed write left under temporary names and says why it failed.
-Written failed(int error, std::initializer_list<std::string> leftovers) {
+// Removes what a failed write left under temporary names and says why it failed; `file` as for
+// whyNotWritten.
+Written failed(int error, std::initializer_list<std::string> leftovers, const std::string& file = "") {
   for (const std::string& leftover : leftovers) unlink(leftover.c_str());
-  Written why = whyNotWritten(error);
+  Written why = whyNotWritten(error, file);
   eprintf(1, "The custom picture could not be written (%s): %s\n", error != 0 ? strerror(error) : "folder refused",
           why.path.c_str());
   return why;
@@ -119,19 +126,19 @@ Written writeBoth(const std::string& bitmap) {
   if (rename(bitmapPath.c_str(), before.c_str()) != 0) {
     const int error = errno;
     unlink(before.c_str());
-    if (error != ENOENT) return failed(error, {stagedBitmap, stagedPreview});
+    if (error != ENOENT) return failed(error, {stagedBitmap, stagedPreview}, bitmapPath);
     before.clear();
   }
   if (rename(stagedBitmap.c_str(), bitmapPath.c_str()) != 0) {
     const int error = errno;
     if (!before.empty()) rename(before.c_str(), bitmapPath.c_str());
-    return failed(error, {stagedBitmap, stagedPreview});
+    return failed(error, {stagedBitmap, stagedPreview}, bitmapPath);
   }
   if (rename(stagedPreview.c_str(), previewPath.c_str()) != 0) {
     const int error = errno;
     if (before.empty() ? unlink(bitmapPath.c_str()) != 0 : rename(before.c_str(), bitmapPath.c_str()) != 0)
       eprintf(0, "The custom picture %s could not be put back: %s\n", bitmapPath.c_str(), strerror(errno));
-    return failed(error, {stagedPreview});
+    return failed(error, {stagedPreview}, previewPath);
   }
   if (!before.empty()) unlink(before.c_str());
   return {Outcome::Written, "", preview};

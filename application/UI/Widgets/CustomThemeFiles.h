@@ -31,10 +31,11 @@ class CustomThemeFiles {
   // leaves both as they were, and the outcome says why, in the terms the person is told:
   // something of another kind stands where the folder, a folder on its way or a file goes (a
   // folder named like a picture file; `path` names it), the folder cannot be written (`path`,
-  // the nearest folder of the way that is there), the disk has no room, or the picture gives no
-  // bitmap with a preview.
+  // the nearest folder of the way that is there), a file there cannot be replaced though its
+  // folder can be written (locked, or a mount point: `path` names the file), the disk has no
+  // room, or the picture gives no bitmap with a preview.
   struct Written {
-    enum class Outcome { Written, InTheWay, FolderNotWritable, NoRoom, NotAPicture };
+    enum class Outcome { Written, InTheWay, FolderNotWritable, FileNotReplaceable, NoRoom, NotAPicture };
     Outcome outcome = Outcome::Written;
     std::string path;
     // The preview's PNG bytes, as written.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "FileBytes.h"
 #include "MalClientTestKit.h"
 #include "OtherUser.h"
 #include "OtherUserSocket.h"
@@ -50,6 +51,43 @@ TEST(MalClientListenerTest, OnlyTheKeyFilesOwnerRootOrTheClientsOwnUserAreTruste
   EXPECT_FALSE(client.trustListener(kPort, stranger));
   if (given) { EXPECT_FALSE(client.trustListener(kPort, serverUser)); }
   EXPECT_TRUE(client.trustListener(kPort, static_cast<uint32_t>(getuid())));
+}
+
+// An administrator gave the key file to someone else (the person herself, say): the device
+// server is still the user of the key file's folder, never a stranger on its own port.
+TEST(MalClientListenerTest, TheKeyFilesFolderNamesTheDeviceServerWhoeverOwnsTheKeyFile) {
+  TempRoot root;
+  root.writeServerPrefs(kPort);
+  if (!OtherUser::available()) GTEST_SKIP() << "needs root, to give the key file's folder to another user";
+  const std::string keys = malKeyFilePath();
+  ASSERT_TRUE(OtherUser::give(keys.substr(0, keys.rfind('/')), 0755));
+  const uint32_t server = OtherUser::id(), keysOwner = server + 1;
+  ASSERT_EQ(lchown(keys.c_str(), keysOwner, keysOwner), 0);
+  RecordingClient client;
+  EXPECT_TRUE(client.trustListener(kPort, server)) << "the device server's user taken for a stranger";
+  EXPECT_FALSE(client.portHolder());
+  EXPECT_TRUE(client.trustListener(kPort, keysOwner)) << "the key file's owner holds its keys already";
+  EXPECT_FALSE(client.trustListener(kPort, server + 2));
+  ASSERT_TRUE(client.portHolder());
+  EXPECT_EQ(client.portHolder()->uid, server + 2);
+}
+
+// Whoever answers on the port, even one that is not trusted, the key file is read again at the
+// attempt: what the person is told of it is never older than the last attempt.
+TEST(MalClientListenerTest, EveryAttemptReadsTheKeyFileAgainWhoeverListens) {
+  TempRoot root;
+  RecordingClient client;
+  const uint32_t stranger = OtherUser::id() + 3;
+  for (const std::optional<uint32_t> owner : {std::optional<uint32_t>(stranger), std::optional<uint32_t>()}) {
+    SCOPED_TRACE(owner ? "a stranger" : "unknown");
+    root.writeServerPrefs(kPort);  // good keys
+    client.useInstallationKey(&MalLoginKeys::readWrite);
+    ASSERT_EQ(client.keyProblem(), "");
+    ASSERT_TRUE(vantrel_test::writeBytes(malKeyFilePath(), "readWriteKey 00112233445566ff\r\n"));
+    EXPECT_FALSE(client.trustListener(kPort, owner));
+    EXPECT_NE(client.keyProblem().find("is malformed"), std::string::npos) << "not read again: " << client.keyProblem();
+    EXPECT_TRUE(client.keyFileDamaged());
+  }
 }
 
 TEST(MalClientListenerTest, AProgramOfAnotherUserOnThePortGetsNothingAndTheClientFindsTheServer) {

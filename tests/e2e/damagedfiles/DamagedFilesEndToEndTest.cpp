@@ -27,6 +27,7 @@
 #include "EndToEndFixture.h"
 #include "MalFixtures.h"
 #include "OtherUser.h"
+#include "OtherUserSocket.h"
 #include "RequiredTools.h"
 #include "VantrelPath.h"
 #include "malKeys.h"
@@ -337,21 +338,53 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
     uid_ = person->pw_uid;
     gid_ = person->pw_gid;
     ASSERT_NO_FATAL_FAILURE(layOut());
-    // Her own folders are hers; the device server's (Library/Preferences) stay root's.
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_NO_FATAL_FAILURE(giveHerFolders());
+    screen_.setMapFile((root_ / "home/control-map.txt").string());
+    log_ = root_ / "home/program.log";
+    keys_ = (root_ / kKeyFile).string();
+    // The device server is away: nothing listens on the port its prefs name.
+    port_ = DevhubdServer::freePort();
+    std::ofstream(root_ / "Library/Preferences/com.merinth.mal.mal")
+        << "tcpPort " << port_ << "\r\n" << "keyGroup " << metersGroup() << "\r\n";
+  }
+
+  // Her own folders are hers; the device server's (Library/Preferences) stay its user's.
+  void giveHerFolders() {
     for (const char* folder : {"home", "run-user", "Applications", "Applications/Vantrel Obrixa",
                                "Library/Application Support", "tmp"}) {
       fs::create_directories(root_ / folder);
       fs::permissions(root_ / folder, fs::perms::owner_all);
       ASSERT_EQ(chown((root_ / folder).c_str(), uid_, gid_), 0) << folder;
     }
-    screen_.setMapFile((root_ / "home/control-map.txt").string());
-    log_ = root_ / "home/program.log";
-    keys_ = (root_ / kKeyFile).string();
-    // The device server is away: nothing listens on the port its prefs name.
-    std::ofstream(root_ / "Library/Preferences/com.merinth.mal.mal")
-        << "tcpPort " << DevhubdServer::freePort() << "\r\n" << "keyGroup " << metersGroup() << "\r\n";
+  }
+
+  void startServerOnHerPort() { ASSERT_TRUE(server_.start({"-p", std::to_string(port_)})) << server_.log(); }
+
+  // What she is told, in French: outside the meters' group; the key file damaged to her; the
+  // port held by a program of `user`.
+  static std::string outsiderText(const std::string& group) {
+    return "Ce compte ne peut pas encore utiliser les lecteurs. Demandez \xC3\xA0 la personne qui s'occupe de cet "
+           "ordinateur d'ex\xC3\xA9" "cuter cette commande, puis fermez votre session et ouvrez-la de nouveau\xC2\xA0: "
+           "sudo adduser nobody " + group;
+  }
+  static std::string damagedText() {
+    return "Un fichier n\xC3\xA9" "cessaire pour communiquer avec les lecteurs est endommag\xC3\xA9, votre lecteur ne "
+           "peut donc pas \xC3\xAAtre lu pour le moment. Les donn\xC3\xA9" "es de votre lecteur sont en s\xC3\xA9"
+           "curit\xC3\xA9. Demandez \xC3\xA0 la personne qui s'occupe de cet ordinateur d'ex\xC3\xA9" "cuter cette "
+           "commande\xC2\xA0: sudo dpkg-reconfigure vantrel-obrixa";
+  }
+  std::string portText(const std::string& user) const {
+    return "Le port " + std::to_string(port_) + ", sur lequel \xC3\xA9" "coute le serveur de p\xC3\xA9riph\xC3\xA9riques, "
+           "est occup\xC3\xA9 par un programme de l'utilisateur " + user + ". Vantrel Obrixa ne lui envoie rien et se "
+           "reconnectera d\xC3\xA8s le retour du serveur de p\xC3\xA9riph\xC3\xA9riques.";
+  }
+  // Whether any text on the screen says that a program holds the port.
+  bool portTextShown() {
+    return screen_.waitFor([](const ScreenControl& c) { return c.text.find("est occup\xC3\xA9 par un programme") != std::string::npos; },
+                           0)
+        .has_value();
   }
 
   static std::string metersGroup() {
@@ -413,8 +446,9 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
     return environment;
   }
 
-  // The alert, in French, with `detail` under its title; kept as a picture.
-  void expectAlert(const std::string& detail, const std::string& picture) {
+  // The alert, in French, with `detail` under its title; kept as a picture, then closed by its
+  // OK unless `close` is false.
+  void expectAlert(const std::string& detail, const std::string& picture, bool close = true) {
     ASSERT_TRUE(screen_.waitForText("Vantrel Obrixa ne peut pas utiliser les lecteurs.", "", kWaitMs))
         << "no alert in French";
     auto message = screen_.waitFor([&](const ScreenControl& c) { return c.text == detail; }, kWaitMs);
@@ -423,11 +457,12 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
     shoot(picture);
     EXPECT_FALSE(screen_.waitFor([](const ScreenControl& c) { return c.text.find("only members") != std::string::npos; }, 0))
         << "the log's words on the screen";
-    ASSERT_NO_FATAL_FAILURE(closeMessage());
+    if (close) ASSERT_NO_FATAL_FAILURE(closeMessage());
   }
 
   uid_t uid_ = 0;
   gid_t gid_ = 0;
+  int port_ = 0;
 };
 
 // She is told in French that this account may not use the meters yet, the command that adds it
@@ -437,11 +472,7 @@ TEST_F(OutsiderEndToEnd, APersonOutsideTheMetersGroupIsToldInHerLanguageTheComma
   ASSERT_FALSE(group.empty()) << "no group on this machine to be outside of";
   ASSERT_NO_FATAL_FAILURE(leaveKeyFile(0640, static_cast<int>(OtherUser::groupWithout("nobody"))));
   ASSERT_NO_FATAL_FAILURE(startHerProgram());
-  ASSERT_NO_FATAL_FAILURE(expectAlert(
-      "Ce compte ne peut pas encore utiliser les lecteurs. Demandez \xC3\xA0 la personne qui s'occupe de cet ordinateur "
-      "d'ex\xC3\xA9" "cuter cette commande, puis fermez votre session et ouvrez-la de nouveau\xC2\xA0: sudo adduser nobody " +
-          group,
-      "outsider-fr"));
+  ASSERT_NO_FATAL_FAILURE(expectAlert(outsiderText(group), "outsider-fr"));
   const std::string log = endProgram();
   EXPECT_NE(log.find("the key file [" + keys_ + "] cannot be read (Permission denied): only members of the group " + group +
                      " may use the meters"),
@@ -454,15 +485,63 @@ TEST_F(OutsiderEndToEnd, APersonOutsideTheMetersGroupIsToldInHerLanguageTheComma
 TEST_F(OutsiderEndToEnd, AKeyFileLeftToRootsGroupIsDamagedToHer) {
   ASSERT_NO_FATAL_FAILURE(leaveKeyFile(0600, 0));
   ASSERT_NO_FATAL_FAILURE(startHerProgram());
-  ASSERT_NO_FATAL_FAILURE(expectAlert(
-      "Un fichier n\xC3\xA9" "cessaire pour communiquer avec les lecteurs est endommag\xC3\xA9, votre lecteur ne peut donc "
-      "pas \xC3\xAAtre lu pour le moment. Les donn\xC3\xA9" "es de votre lecteur sont en s\xC3\xA9" "curit\xC3\xA9. "
-      "Demandez \xC3\xA0 la personne qui s'occupe de cet ordinateur d'ex\xC3\xA9" "cuter cette commande\xC2\xA0: "
-      "sudo dpkg-reconfigure vantrel-obrixa",
-      "root-key-file-fr"));
+  ASSERT_NO_FATAL_FAILURE(expectAlert(damagedText(), "root-key-file-fr"));
   const std::string log = endProgram();
   EXPECT_NE(log.find("its group root is not the meters' group " + metersGroup()), std::string::npos) << log;
   EXPECT_EQ(log.find("only members of the group root"), std::string::npos) << log;
+}
+
+// She is told the command that adds her; the device server stops and the account daemon takes
+// its port: she is told that, in place of the command. The holder goes and the device server,
+// which turns her away, serves again: the port text goes and the command is told again.
+TEST_F(OutsiderEndToEnd, WhenTheServersPortIsItsOwnAgainSheIsToldTheCommandThatAddsHerAgain) {
+  const std::string group = metersGroup();
+  ASSERT_FALSE(group.empty()) << "no group on this machine to be outside of";
+  const passwd* daemon = getpwnam("daemon");
+  ASSERT_NE(daemon, nullptr) << "no account daemon to hold the port";
+  const Identity holder{daemon->pw_uid, daemon->pw_gid};
+  ASSERT_NO_FATAL_FAILURE(leaveKeyFile(0640, static_cast<int>(OtherUser::groupWithout("nobody"))));
+  ASSERT_NO_FATAL_FAILURE(startServerOnHerPort());
+  ASSERT_NO_FATAL_FAILURE(startHerProgram());
+  ASSERT_NO_FATAL_FAILURE(expectAlert(outsiderText(group), "outsider-fr"));
+  ASSERT_EQ(server_.stop(), 0) << server_.log();
+  {
+    OtherUserListener stranger;
+    ASSERT_TRUE(stranger.start(static_cast<uint16_t>(port_), holder)) << "the port stayed taken";
+    ASSERT_NO_FATAL_FAILURE(expectAlert(portText("daemon"), "port-held-by-daemon-fr", false));
+    EXPECT_EQ(stranger.bytesReceived(), 0u);
+  }
+  ASSERT_NO_FATAL_FAILURE(startServerOnHerPort());
+  ASSERT_NO_FATAL_FAILURE(expectAlert(outsiderText(group), "outsider-again-fr", false));
+  EXPECT_TRUE(screen_.waitUntil([&] { return !portTextShown(); }, kWaitMs)) << "the port text stays";
+  EXPECT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.text == outsiderText(group); }, 0)) << "the command went again";
+  const std::string log = endProgram();
+  EXPECT_NE(log.find("port " + std::to_string(port_) + " is held by a program of the user daemon"), std::string::npos) << log;
+}
+
+// The device server runs as a user of its own. An administrator gives her the key file, which
+// she may not read (0200): it is damaged to her, and the device server's user holding its port
+// is no stranger. Given back to the device server's user, the file is the meters' group's again
+// and she is told the command that adds her.
+TEST_F(OutsiderEndToEnd, AKeyFileGivenToHerIsDamagedToHerAndTheServersOwnUserIsNoStranger) {
+  const std::string group = metersGroup();
+  ASSERT_FALSE(group.empty()) << "no group on this machine to be outside of";
+  const gid_t meters = OtherUser::groupWithout("nobody");
+  server_.setUser(OtherUser::id(), meters);
+  ASSERT_NO_FATAL_FAILURE(giveHerFolders());
+  ASSERT_NO_FATAL_FAILURE(startServerOnHerPort());
+  ASSERT_TRUE(fs::is_regular_file(keys_)) << "devhubd made no key file";
+  ASSERT_EQ(chown(keys_.c_str(), uid_, meters), 0);
+  ASSERT_EQ(chmod(keys_.c_str(), 0200), 0);
+  ASSERT_NO_FATAL_FAILURE(startHerProgram());
+  ASSERT_NO_FATAL_FAILURE(expectAlert(damagedText(), "her-own-key-file-fr", false));
+  ASSERT_EQ(chown(keys_.c_str(), OtherUser::id(), meters), 0);
+  ASSERT_EQ(chmod(keys_.c_str(), 0640), 0);
+  ASSERT_NO_FATAL_FAILURE(expectAlert(outsiderText(group), "outsider-after-her-own-key-file-fr", false));
+  EXPECT_FALSE(portTextShown()) << "the device server's user taken for a stranger";
+  const std::string log = endProgram();
+  EXPECT_NE(log.find("the key file [" + keys_ + "] cannot be read (Permission denied) by its owner"), std::string::npos) << log;
+  EXPECT_EQ(log.find("is held by a program of the user"), std::string::npos) << log;
 }
 
 // A FIFO among the desktop's files that GTK reads as the windows start (no writer will ever come):

@@ -607,6 +607,59 @@ TEST_F(MeterWatchTest, AProgramOfAnotherUserOnTheServersPortIsToldUntilTheServer
   close(server);
 }
 
+// One alert says what stands in the person's way now. A stranger on the port takes the place of
+// what was said of the key file; once the kernel can no longer name who answers (the device
+// server turns an outsider away before it can be asked) or the device server answers, the port
+// text goes and the key file's text comes back, even after she closed it.
+TEST_F(MeterWatchTest, ThePortAlertSaysThePresentCauseAndGivesWayToTheKeyFilesAgain) {
+  app_.skipSplash();
+  tick();
+  OQMALClient* client = GlobalVariableClass::sharedGlobalVariableClass().malClient();
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(vantrel::makeFolders(app_.root().path() + "/Library/Preferences"));
+  ASSERT_TRUE(vantrel_test::writeBytes(malKeyFilePath(), vantrel_test::randomBytes()));
+  client->useInstallationKey(&MalLoginKeys::readWrite);
+  tick();
+  const std::string damaged = AppConfig::sharedConfigFile().getValueOfKey(9513);
+  auto keyText = [&] {
+    AlertBox* alert = watch().keyFileAlert();
+    return alert != nullptr && alert->isOpen() ? alert->customMessageLabel()->stringValue() : std::string();
+  };
+  ASSERT_EQ(keyText().substr(0, 40), damaged.substr(0, 40));
+  const std::string told = keyText();
+  ASSERT_TRUE(AppHarness::click(*watch().keyFileAlert()->firstButton())) << "she closes it";
+  tick();
+  EXPECT_EQ(keyText(), "") << "closed stays closed while nothing changes";
+
+  const uint32_t stranger = static_cast<uint32_t>(vantrel_test::OtherUser::id());
+  const uint16_t port = 65535;
+  struct Step {
+    const char* what;
+    std::optional<uint32_t> holder;
+    bool portTold;
+  };
+  const Step steps[] = {{"a stranger holds the port", stranger, true},
+                        {"the kernel cannot name who answers", std::nullopt, false},
+                        {"a stranger holds it again", stranger, true},
+                        {"the device server answers", static_cast<uint32_t>(getuid()), false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    client->trustListener(port, step.holder);
+    tick();
+    tick();
+    AlertBox* portAlert = watch().portHolderAlert();
+    ASSERT_EQ(portAlert != nullptr && portAlert->isOpen(), step.portTold);
+    if (step.portTold) {
+      EXPECT_NE(portAlert->customMessageLabel()->stringValue().find("uid " + std::to_string(stranger)), std::string::npos);
+      EXPECT_EQ(keyText(), "") << "one cause at a time";
+      EXPECT_EQ(kit::Application::shared().modalWindow(), portAlert->alertWindow());
+    } else {
+      EXPECT_EQ(keyText(), told) << "the key file's problem is told again";
+      EXPECT_EQ(kit::Application::shared().modalWindow(), watch().keyFileAlert()->alertWindow());
+    }
+  }
+}
+
 // A key file the device server could not replace (its folder is not its own, or not writable):
 // the person is told in plain words that the meters cannot be used and the one command an
 // administrator runs, without the reason meant for the log; told once, and the alert goes by
