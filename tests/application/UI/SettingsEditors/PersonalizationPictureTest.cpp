@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
+#include "JpegEncoder.h"
 #include "LocalizedFormat.h"
 #include "MeterNavigationID.h"
 #include "PersonalizationView.h"
@@ -88,24 +94,54 @@ std::vector<std::string> leftovers() {
   return found;
 }
 
-// A uniform picture of the frame's size as the meter holds it, of grey `level` (0-255).
-std::string meterPicture(double level = 1) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 160, 165);
+// A surface of `width` x `height` in uniform grey `level` (0-1), or, with `noise`, each pixel
+// a grey at random (a fixed sequence): a picture whose preview is larger than its bitmap.
+cairo_surface_t* paintedSurface(int width, int height, double level, bool noise = false) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, level, level, level);
   cairo_paint(cr);
   cairo_destroy(cr);
+  if (noise) {
+    cairo_surface_flush(surface);
+    std::mt19937 random(18);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * cairo_image_surface_get_stride(surface));
+      for (int x = 0; x < width; ++x) row[x] = (random() & 0xFFu) * 0x010101u;
+    }
+    cairo_surface_mark_dirty(surface);
+  }
+  return surface;
+}
+
+// A picture of the frame's size as the meter holds it: uniform grey `level` (0-1), or noise.
+std::string meterPicture(double level = 1, bool noise = false) {
+  cairo_surface_t* surface = paintedSurface(160, 165, level, noise);
   std::string bitmap = CustomThemeBitmap::greyScale16(CustomThemeBitmap::bmp24(surface));
   cairo_surface_destroy(surface);
   return bitmap;
 }
 
-// Runs `write` with files limited to 1,024 bytes, as a full disk stops them.
-void withoutRoom(const std::function<void()>& write) {
+// Locks `path` against any change, its removal and a rename onto it (the file system's
+// immutable flag), or unlocks it; false where the file system or this user cannot.
+bool lockFile(const std::string& path, bool locked) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = locked ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// Runs `write` with files limited to `bytes`, as a full disk stops them.
+void withRoomFor(rlim_t bytes, const std::function<void()>& write) {
   rlimit before {};
   getrlimit(RLIMIT_FSIZE, &before);
   rlimit small = before;
-  small.rlim_cur = 1024;
+  small.rlim_cur = bytes;
   // Beyond the limit a write fails with EFBIG where the signal is ignored.
   auto* const handler = signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
@@ -113,6 +149,13 @@ void withoutRoom(const std::function<void()>& write) {
   setrlimit(RLIMIT_FSIZE, &before);
   signal(SIGXFSZ, handler);
 }
+
+// Runs `write` with files limited to 1,024 bytes.
+void withoutRoom(const std::function<void()>& write) { withRoomFor(1024, write); }
+
+// Runs `write` with files limited to the bitmap's size: the bitmap can be staged, a larger
+// preview cannot.
+void roomForTheBitmapOnly(const std::function<void()>& write) { withRoomFor(CustomThemeBitmap::kFileSize, write); }
 
 // A case of what stands in the user's folder when the picture is written, and what the person
 // is then told: `told` selects the alert's detail (null: the files are written), filled with
@@ -148,8 +191,9 @@ class PersonalizationPictureTest : public ::testing::Test {
       ASSERT_TRUE(AppHarness::waitUntil([this] { return app_.splashWindow() == nullptr; }, 60000)) << "the splash stays";
     }
     AppHarness::giveTheScreensAMeter();
-    picture_ = meterPicture();
+    picture_ = meterPicture(1, true);
     ASSERT_EQ(picture_.size(), CustomThemeBitmap::kFileSize);
+    ASSERT_GT(CustomThemeBitmap::pngPreview(picture_).size(), CustomThemeBitmap::kFileSize) << "a preview larger than its bitmap";
     setMeterPicture(picture_);
   }
 
@@ -196,6 +240,7 @@ class PersonalizationPictureTest : public ::testing::Test {
   // Takes away what a case left, whatever it made unwritable.
   void clear() {
     const std::string parent = fs::path(folderPath()).parent_path().string();
+    for (const std::string& file : {CustomThemeFiles::bitmapPath(), CustomThemeFiles::previewPath()}) lockFile(file, false);
     std::error_code ignored;
     if (fs::is_directory(fs::symlink_status(parent))) fs::permissions(parent, fs::perms::owner_all, ignored);
     if (fs::is_directory(fs::symlink_status(folderPath()))) fs::permissions(folderPath(), fs::perms::owner_all, ignored);
@@ -231,23 +276,39 @@ class PersonalizationPictureTest : public ::testing::Test {
       }
     }
     const std::string parent = fs::path(folderPath()).parent_path().string();
+    const std::string bitmap = CustomThemeFiles::bitmapPath(), preview = CustomThemeFiles::previewPath();
     const PictureCase others[] = {
         {"a folder on the way is a file", &PictureNotKeptAlert::Texts::inTheWay, parent},
         {"the folder cannot be written", &PictureNotKeptAlert::Texts::folderNotWritable, folderPath()},
         {"the folder is missing and the one it goes in cannot be written", &PictureNotKeptAlert::Texts::folderNotWritable,
          parent},
         {"no room on the disk", &PictureNotKeptAlert::Texts::noRoom, "", withoutRoom},
+        {"no room for the preview", &PictureNotKeptAlert::Texts::noRoom, "", roomForTheBitmapOnly},
+        {"hs17.bmp is locked", &PictureNotKeptAlert::Texts::fileNotReplaceable, bitmap},
+        {"hs18.png is locked", &PictureNotKeptAlert::Texts::fileNotReplaceable, preview},
+        {"hs18.png is locked and there was no picture before", &PictureNotKeptAlert::Texts::fileNotReplaceable, preview},
+        {"hs18.png is a folder and there was no picture before", &PictureNotKeptAlert::Texts::inTheWay, preview},
     };
+    // The locks need root where the file system has them; each that cannot be left is said.
     const std::function<bool()> leave[] = {
         [&] { return fs::remove_all(parent) > 0 && vantrel_test::writeBytes(parent, "not a folder"); },
         [&] { return geteuid() != 0 && chmod(folderPath().c_str(), 0500) == 0; },
         [&] { return geteuid() != 0 && fs::remove_all(folderPath()) > 0 && chmod(parent.c_str(), 0500) == 0; },
         [] { return true; },
+        [] { return true; },
+        [&] { return lockFile(bitmap, true); },
+        [&] { return lockFile(preview, true); },
+        [&] { return fs::remove(bitmap) && lockFile(preview, true); },
+        [&] { return fs::remove(bitmap) && fs::remove(preview) && fs::create_directory(preview); },
     };
     for (size_t i = 0; i < std::size(others); ++i) {
       clear();
       keepEarlierPicture();
-      if (leave[i]()) runCase(others[i], check);  // root writes any folder: the case cannot be left
+      if (leave[i]()) {
+        runCase(others[i], check);
+      } else {
+        std::cout << "[ not left ] " << others[i].name << ": not for this user or file system\n";  // root writes any folder
+      }
     }
     clear();
   }
@@ -283,10 +344,18 @@ class SetPictureTest : public PersonalizationPictureTest {
  protected:
   SetPictureTest() : PersonalizationPictureTest(AppHarness::Options{.virtualClock = false}) {}
 
-  // The open panel answers with a photo of the bundle's.
+  // The open panel answers with a photo of noise (greys at random), whose preview is larger than
+  // its bitmap.
   void choosePhoto() {
     photo_ = app_.root().path() + "/photo.jpg";
-    fs::copy_file(AppBundle::resourcePath() + "/image/hs1.JPG", photo_, fs::copy_options::overwrite_existing);
+    std::mt19937 random(18);
+    vantrel_test::JpegEncoder::Settings settings;
+    settings.quality = 100;
+    settings.fullChroma = true;
+    const std::string jpeg = vantrel_test::JpegEncoder::encode(400, 400, settings, [&](int, unsigned char* row) {
+      for (int x = 0; x < 400; ++x) std::fill_n(row + 3 * x, 3, static_cast<unsigned char>(random()));
+    });
+    ASSERT_TRUE(vantrel_test::writeBytes(photo_, jpeg));
     auto& backend = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
     backend.setPanelHandler([this](const kit::FilePanelRequest&) {
       kit::FilePanelResult chosen;
@@ -356,7 +425,7 @@ TEST_F(PersonalizationPictureTest, AMeterPictureThisComputerCannotReadIsToldSo) 
 // picture, for another try or Cancel.
 TEST_F(SetPictureTest, APictureThatCannotBeKeptIsToldWhyAndTheWindowStaysWithIt) {
   forgetMeterPicture();
-  choosePhoto();
+  ASSERT_NO_FATAL_FAILURE(choosePhoto());
   forEachDamage([&](const PictureCase& damage) {
     PersonalizationView* view = openPersonalization();
     ASSERT_NE(view, nullptr) << AppHarness::screenModelName();
@@ -410,7 +479,7 @@ TEST_F(SetPictureTest, APictureThatCannotBeKeptIsToldWhyAndTheWindowStaysWithIt)
 // alert goes with the window, and the window's run ends (the picture chosen before comes back).
 TEST_F(SetPictureTest, TheAlertOfSetPictureGoesWithItsWindow) {
   forgetMeterPicture();
-  choosePhoto();
+  ASSERT_NO_FATAL_FAILURE(choosePhoto());
   keepEarlierPicture();
   fs::remove(CustomThemeFiles::bitmapPath());
   ASSERT_TRUE(fs::create_directory(CustomThemeFiles::bitmapPath())) << "a folder in the way of the picture";
