@@ -65,13 +65,13 @@ using Outcome = Written::Outcome;
 
 Written notWritten(Outcome outcome, std::string path = "") { return {outcome, std::move(path), ""}; }
 
-// Why the files could not be put in place (`error` the errno of the step that failed; `file`
+// Why the files could not be put in place (`error` the errno of the step that failed; `moved`
 // the picture file that step moved, when it was a move of one), from what stands on the disk:
 // something other than a folder on the way to the user's folder, or in its place (a link,
 // another user's), or a folder where a file goes, is in the way. A file that may not be moved
 // though its folder took the staged files is the file's own fault (locked, a mount point). Else
 // the disk is full, or the nearest folder of the way that is there cannot be written.
-Written whyNotWritten(int error, const std::string& file) {
+Written whyNotWritten(int error, const std::string& moved) {
   std::string folder = CustomThemeFiles::folder();
   folder.pop_back();
   std::string there = "/";
@@ -91,16 +91,16 @@ Written whyNotWritten(int error, const std::string& file) {
   }
   if (error == ENOSPC || error == EDQUOT || error == EFBIG) return notWritten(Outcome::NoRoom);
   const bool locked = error == EPERM || error == EACCES || error == EBUSY;
-  if (!file.empty() && locked && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
-    return notWritten(Outcome::FileNotReplaceable, file);
+  if (!moved.empty() && locked && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+    return notWritten(Outcome::FileNotReplaceable, moved);
   return notWritten(Outcome::FolderNotWritable, there);
 }
 
-// Removes what a failed write left under temporary names and says why it failed; `file` as for
+// Removes what a failed write left under temporary names and says why it failed; `moved` as for
 // whyNotWritten.
-Written failed(int error, std::initializer_list<std::string> leftovers, const std::string& file = "") {
+Written failed(int error, std::initializer_list<std::string> leftovers, const std::string& moved = "") {
   for (const std::string& leftover : leftovers) unlink(leftover.c_str());
-  Written why = whyNotWritten(error, file);
+  Written why = whyNotWritten(error, moved);
   eprintf(1, "The custom picture could not be written (%s): %s\n", error != 0 ? strerror(error) : "folder refused",
           why.path.c_str());
   return why;
