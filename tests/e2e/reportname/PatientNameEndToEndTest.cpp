@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -377,6 +378,28 @@ class FrenchReportSettingsEndToEnd : public PatientNameEndToEnd {
         << output;
   }
 
+  void expectFields(const std::vector<std::string>& texts, const std::string& type) {
+    for (const std::string& text : texts) EXPECT_TRUE(screen_.waitForText(text, type, kWaitMs)) << "no field showing " << text;
+  }
+  // Per page of a PDF's text that states target ranges in mmol/L, the ranges it states (blanks
+  // taken out, "4,2-9,1"), joined by "|".
+  static std::vector<std::string> statedRanges(const std::string& text) {
+    std::vector<std::string> pages;
+    const std::regex range("[0-9]+,[0-9] ?- ?[0-9]+,[0-9] mmol/L");
+    std::istringstream in(text);
+    for (std::string page; std::getline(in, page, '\f');) {
+      std::string stated;
+      for (auto it = std::sregex_iterator(page.begin(), page.end(), range); it != std::sregex_iterator(); ++it) {
+        std::string found = it->str().substr(0, it->str().find(" mmol"));
+        found.erase(std::remove(found.begin(), found.end(), ' '), found.end());
+        stated += (stated.empty() ? "" : "|") + found;
+      }
+      if (!stated.empty()) pages.push_back(stated);
+    }
+    return pages;
+  }
+  static std::string firstPage(const std::string& text) { return text.substr(0, text.find('\f')); }
+
   static constexpr const char* kTargetField = "GlucoseTargetView::TargetField";
   static constexpr const char* kMealField = "GlucoseTargetTriangle::TargetField";
 };
@@ -407,18 +430,24 @@ TEST_F(FrenchReportSettingsEndToEnd, TheGuidedViewOnScreenDrawsTheTargetsSetInIt
   // The set-up wrote what was set in its glucose step: 4,2 - 9,1 and 3,4 in mg/dL.
   EXPECT_EQ(preferencesRecord(3), "0\t76\t164\t61\t");
 
-  const std::string text = saveFromViewer("4-guided-saved");
-  const fs::path pdf = layout_.artefacts / "4-guided-saved.pdf";
-  keepPage(pdf, 1, "4-guided-snapshot");
-  // Every page that states the target range states the one just set, and none the earlier one.
-  const std::regex range("[0-9]+,[0-9] - [0-9]+,[0-9]");
-  int stated = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), range); it != std::sregex_iterator(); ++it) {
-    if (it->str() == "4,5 - 8,5") ADD_FAILURE() << "a page states the targets typed on Create Reports";
-    stated += it->str() == "4,2 - 9,1";
-  }
-  EXPECT_GE(stated, 1) << text;
-  EXPECT_NE(text.find("Snapshot"), std::string::npos);
+  const std::string guided = saveFromViewer("4-guided-saved");
+  keepPage(layout_.artefacts / "4-guided-saved.pdf", 1, "4-guided-snapshot");
+  // Each page that states a target range (the Snapshot's "4,2 - 9,1", the Modal Day's legend
+  // "4,2-9,1") states the one just set, never the one typed on Create Reports.
+  const std::vector<std::string> pages = statedRanges(guided);
+  ASSERT_EQ(pages.size(), 2u) << guided;
+  EXPECT_EQ(pages, (std::vector<std::string>{"4,2-9,1", "4,2-9,1"})) << guided;
+  EXPECT_NE(guided.find("Hypo threshold: 3,4"), std::string::npos) << guided;
+
+  // Create Reports' own View on Screen with the same targets, the way that drew them already:
+  // the Snapshot's figures and observations match, word for word.
+  ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs));
+  expectFields({"4,2", "9,1", "3,4"}, kTargetField);
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
+  const std::string created = saveFromViewer("5-create-reports-saved");
+  EXPECT_EQ(firstPage(guided), firstPage(created));
 }
 
 // Done in the Meal Event popup on Create Reports writes the set with the report and the targets
