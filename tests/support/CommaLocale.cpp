@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -17,16 +19,20 @@ namespace {
 
 constexpr const char* kLocaledef = "/usr/bin/localedef";
 // What localedef reads: the `locales` package's sources.
-constexpr const char* kSource = "/usr/share/i18n/locales/de_DE";
+constexpr const char* kSources = "/usr/share/i18n/locales/";
 constexpr const char* kCharmap = "/usr/share/i18n/charmaps/UTF-8.gz";
+// The comma locales made, each as a desktop of that country has it.
+constexpr const char* kMade[] = {"de_DE", "fr_FR"};
 
 // The made folder, removed with the process.
 struct MadeFolder {
   std::string path, error;
   MadeFolder() {
-    for (const char* needed : {kLocaledef, kSource, kCharmap}) {
-      if (access(needed, R_OK) != 0) {
-        error = std::string("needs ") + needed + " (scripts/packages.sh brings it; test.sh installs the list)";
+    std::vector<std::string> needed = {kLocaledef, kCharmap};
+    for (const char* locale : kMade) needed.push_back(std::string(kSources) + locale);
+    for (const std::string& file : needed) {
+      if (access(file.c_str(), R_OK) != 0) {
+        error = "needs " + file + " (scripts/packages.sh brings it; test.sh installs the list)";
         return;
       }
     }
@@ -35,18 +41,25 @@ struct MadeFolder {
       error = "no temporary folder for the locale";
       return;
     }
-    const std::string target = pattern + "/" + CommaLocale::kLang;
-    const char* argv[] = {kLocaledef, "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
+    for (const char* locale : kMade) {
+      if (!make(locale, pattern + "/" + locale + ".UTF-8")) {
+        std::filesystem::remove_all(pattern);
+        return;
+      }
+    }
+    path = pattern;
+  }
+  bool make(const char* locale, const std::string& target) {
+    const char* argv[] = {kLocaledef, "-i", locale, "-f", "UTF-8", target.c_str(), nullptr};
     pid_t pid = 0;
     int status = -1;
     if (posix_spawn(&pid, kLocaledef, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0 ||
         waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         !std::filesystem::exists(target + "/LC_NUMERIC")) {
       error = "localedef could not make " + target + " (status " + std::to_string(status) + ")";
-      std::filesystem::remove_all(pattern);
-      return;
+      return false;
     }
-    path = pattern;
+    return true;
   }
   ~MadeFolder() {
     std::error_code ignored;

@@ -252,8 +252,15 @@ void ReportSelectionModel::mealEventDone() {
   bMealEventDisplayed_ = false;
   setAllReportsEnabled(true);
   setTimeFrameForAllReports();
+  const unsigned mealType = static_cast<unsigned>(ReportType::MealEventAverages);
   const auto& set = settings_.getReportSet();
-  if (set && set->getReportSet(static_cast<unsigned>(ReportType::MealEventAverages), true)) hooks_.writePreferences();
+  if (set && set->getReportSet(mealType, true)) {
+    // Confirmed targets are kept on every screen: the file holds the report with them, also
+    // where the small panel leaves the configured flags alone (the file keeps configured
+    // reports only).
+    settings_.setReportConfigured(mealType, 1);
+    hooks_.writePreferences();
+  }
   finishClickAfterPopUp();
 }
 

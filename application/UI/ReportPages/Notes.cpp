@@ -47,7 +47,7 @@ std::vector<std::string> Notes::wrap(const std::string& text, size_t width) {
   return lines;
 }
 
-void Notes::findObservations() {
+Notes::Inputs Notes::observationInputs() const {
   CReportSettingVO& settings = CReportSettingVO::Instance();
   // Meal targets of the set's meal-event report, else the application's defaults.
   double beforeMin = 0, beforeMax = 0, afterMin = 0, afterMax = 0;
@@ -72,8 +72,21 @@ void Notes::findObservations() {
     high = custom ? targets->getCustomRangeMax() : device.nTargetRangeHigh_$wktrend;
     hypo = targets->getHypoThreshold();
   }
-  const CMRXDate start(m_mrxStDate.m_imonth, m_mrxStDate.m_iday, m_mrxStDate.m_iyear);
-  const CMRXDate end(m_mrxEndDate.m_imonth, m_mrxEndDate.m_iday, m_mrxEndDate.m_iyear);
+  return {low,
+          high,
+          hypo,
+          beforeMin,
+          beforeMax,
+          afterMin,
+          afterMax,
+          {m_mrxStDate.m_imonth, m_mrxStDate.m_iday, m_mrxStDate.m_iyear},
+          {m_mrxEndDate.m_imonth, m_mrxEndDate.m_iday, m_mrxEndDate.m_iyear}};
+}
+
+void Notes::findObservations(const Inputs& inputs) {
+  const auto [low, high, hypo, beforeMin, beforeMax, afterMin, afterMax, from, to] = inputs;
+  const CMRXDate start(from[0], from[1], from[2]);
+  const CMRXDate end(to[0], to[1], to[2]);
   const CSnapshotTransformer snapshot(start, end, limit(low), limit(high), limit(hypo), limit(beforeMin),
                                       limit(beforeMax), limit(afterMin), limit(afterMax));
   const CModalDayTrnsFrmrRpt modalDay(start, end, limit(low), limit(high), limit(hypo));
@@ -95,6 +108,7 @@ void Notes::findObservations() {
   CRuleEngine().ExecuteRules(snapshot, modalDay, mealEvent, !state.isLegacy(), previousReadingsPerDay,
                              szNotesStringArray, daily);
   state.setIsViewClicked(false);
+  foundWith_ = inputs;
 }
 
 void Notes::fnDrawLines(cairo_t* cr, double x, double y) const {
@@ -109,7 +123,13 @@ void Notes::fnDrawLines(cairo_t* cr, double x, double y) const {
 void Notes::render(cairo_t* cr) {
   if (!ready()) return;
   const bool observationForm = m_nRptType == kSnapshot;
-  if (observationForm && GlobalVariableClass::sharedGlobalVariableClass().isViewClicked()) findObservations();
+  if (observationForm) {
+    // Observations found against other targets or another period than the page's would contradict
+    // its figures: they are found again then too, also when nobody asked for reports.
+    const Inputs inputs = observationInputs();
+    if (GlobalVariableClass::sharedGlobalVariableClass().isViewClicked() || (foundWith_ && *foundWith_ != inputs))
+      findObservations(inputs);
+  }
 
   const double x = *dbx;
   double& y = *dby;

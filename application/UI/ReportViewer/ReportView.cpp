@@ -75,10 +75,9 @@ void ReportView::loadTransformerObjectForReports() {
     ReportPageModel* model = pageModelFor(type);
     if (!model) continue;
     const std::shared_ptr<CTimeFrameVO> frame = timeFrameOf(*report);
-    // The snapshot takes new targets only when the viewer was opened from report creation.
-    if (type != ReportType::Snapshot || !model->hasPeriod() || app.isViewClicked()) {
-      model->setTargets(ReportTargets::forReport(settings, *report, device));
-    }
+    // Every report, the snapshot too, is drawn against the targets set last, wherever they were
+    // set: a page drawn with an earlier set's targets would hold two target ranges in one set.
+    model->setTargets(ReportTargets::forReport(settings, *report, device));
     if (frame) model->setPeriod(frame->getStartDate(), frame->getEndDate());
     if (model->hasPeriod()) loaded_.push_back(model);
   }

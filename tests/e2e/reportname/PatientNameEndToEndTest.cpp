@@ -8,18 +8,24 @@
 //  - The same box on the guided set-up's name step.
 //  - A refused switch of mode (an end date after today) leaves both tabs and the View menu on
 //    Reports, and the next click on the Meter tab switches.
+//  - A French user (decimal comma) with a meter in mmol/L: the guided set-up's View on Screen
+//    draws the targets just set in its glucose step, not those typed earlier on Create Reports;
+//    Done in the Meal Event popup on Create Reports keeps the report and its targets in the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CommaLocale.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "EndToEndFixture.h"
@@ -96,13 +102,28 @@ class PatientNameEndToEnd : public EndToEndFixture {
     ASSERT_TRUE(meter_->start(layout_.bus.string(), "meter1", layout_.scenario.string())) << meter_->output();
     program_ = std::make_unique<ChildProcess>();
     ASSERT_TRUE(program_->start("/bin/sh", loggedStart(kProgram, root_ / "program.log"),
-                                programEnvironment({{"TMPDIR", (root_ / "tmp").string()},
-                                                    {"CUPS_SERVER", cups_ ? cups_->server() : std::string("/nonexistent")}})));
+                                programEnvironment(withLocale({{"TMPDIR", (root_ / "tmp").string()},
+                                                               {"CUPS_SERVER", cups_ ? cups_->server() : std::string("/nonexistent")}}))));
     ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program shows no main window: " << readBytes(root_ / "program.log");
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
   }
 
   fs::path preferencesFile() const { return root_ / "Applications/Vantrel Obrixa/Reportsettting.mrx"; }
+  // Record `index` of the report preferences file, without its CR LF ("" when there is none).
+  std::string preferencesRecord(size_t index) const {
+    std::istringstream in(readBytes(preferencesFile()));
+    std::string record;
+    for (size_t i = 0; std::getline(in, record, '\n'); ++i)
+      if (i == index) return record.substr(0, record.find('\r'));
+    return "";
+  }
+
+  // `environment` with the user's locale on top (none unless a test sets locale_).
+  ChildProcess::Environment withLocale(ChildProcess::Environment environment) const {
+    for (const auto& [name, value] : locale_) environment[name] = value;
+    return environment;
+  }
+  ChildProcess::Environment locale_;
 
   // An item of the side panel (a label of the navigation, narrower than the screen's own texts).
   void clickSideItem(const std::string& text) {
@@ -320,6 +341,136 @@ TEST_F(PatientNameEndToEnd, ARefusedSwitchLeavesBothTabsAndTheViewMenuOnReportsA
   EXPECT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs)) << "the Reports tab did not switch";
   EXPECT_TRUE(tabsShow("", "selected"));
   EXPECT_EQ(viewMenuChecks("5-view-menu-reports"), std::make_pair(false, true));
+}
+
+// A French user: fr_FR.UTF-8 made for the test (a decimal comma), the built string table, a meter
+// in mmol/L and no report preferences yet, so that Create Reports offers the guided set-up.
+class FrenchReportSettingsEndToEnd : public PatientNameEndToEnd {
+ protected:
+  void SetUp() override {
+    PatientNameEndToEnd::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(toolsPresent({"/usr/bin/pdftoppm"}));
+    std::string error;
+    const std::string locales = CommaLocale::folder(error);
+    ASSERT_FALSE(locales.empty()) << error;
+    locale_ = {{"LANG", CommaLocale::kFrenchLang}, {"LOCPATH", locales}, {"LC_ALL", std::nullopt}, {"LC_NUMERIC", std::nullopt},
+               {"LANGUAGE", std::nullopt}};
+    ASSERT_NO_FATAL_FAILURE(start(true, "", false));
+    ASSERT_NO_FATAL_FAILURE(toCreateReports());
+  }
+
+  // Types each (shown, typed) pair over the field of `type` showing the first.
+  void typeOver(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& type) {
+    for (const auto& [shown, typed] : fields) ASSERT_TRUE(screen_.typeOver(shown, typed, kWaitMs, type)) << shown << ": " << screen_.lastOutput();
+  }
+  // Next on a guided step, then waits for the title of the step it leads to.
+  void next(const std::string& title) {
+    ASSERT_NO_FATAL_FAILURE(clickText("Next", "CustomButton"));
+    ASSERT_TRUE(screen_.waitForText(title, "", kWaitMs)) << "no step \"" << title << "\"";
+  }
+  // Page `page` of the PDF at `pdf` as a picture kept with the artefacts.
+  void keepPage(const fs::path& pdf, int page, const std::string& name) {
+    std::string output;
+    EXPECT_EQ(0, ChildProcess::run("/usr/bin/pdftoppm", {"-png", "-r", "110", "-f", std::to_string(page), "-l", std::to_string(page),
+                                                         "-singlefile", pdf.string(), (layout_.artefacts / name).string()},
+                                   {}, output))
+        << output;
+  }
+
+  void expectFields(const std::vector<std::string>& texts, const std::string& type) {
+    for (const std::string& text : texts) EXPECT_TRUE(screen_.waitForText(text, type, kWaitMs)) << "no field showing " << text;
+  }
+  // Per page of a PDF's text that states target ranges in mmol/L, the ranges it states (blanks
+  // taken out, "4,2-9,1"), joined by "|".
+  static std::vector<std::string> statedRanges(const std::string& text) {
+    std::vector<std::string> pages;
+    const std::regex range("[0-9]+,[0-9] ?- ?[0-9]+,[0-9] mmol/L");
+    std::istringstream in(text);
+    for (std::string page; std::getline(in, page, '\f');) {
+      std::string stated;
+      for (auto it = std::sregex_iterator(page.begin(), page.end(), range); it != std::sregex_iterator(); ++it) {
+        std::string found = it->str().substr(0, it->str().find(" mmol"));
+        found.erase(std::remove(found.begin(), found.end(), ' '), found.end());
+        stated += (stated.empty() ? "" : "|") + found;
+      }
+      if (!stated.empty()) pages.push_back(stated);
+    }
+    return pages;
+  }
+  static std::string firstPage(const std::string& text) { return text.substr(0, text.find('\f')); }
+
+  static constexpr const char* kTargetField = "GlucoseTargetView::TargetField";
+  static constexpr const char* kMealField = "GlucoseTargetTriangle::TargetField";
+};
+
+// Targets typed on Create Reports and viewed there, then others set in the guided set-up's
+// glucose step: the pages viewed from the set-up's last step are drawn with the set-up's.
+TEST_F(FrenchReportSettingsEndToEnd, TheGuidedViewOnScreenDrawsTheTargetsSetInItsGlucoseStep) {
+  ASSERT_NO_FATAL_FAILURE(typeOver({{"7,8", "8,5"}, {"3,9", "4,5"}, {"3,3", "3,5"}}, kTargetField));
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
+  shoot("1-create-reports-viewer");
+  ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs));
+
+  ASSERT_NO_FATAL_FAILURE(clickText("Guided Set-up", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Confirm the patient's name", "", kWaitMs)) << "no name step";
+  ASSERT_NO_FATAL_FAILURE(next("Choose a time frame"));
+  ASSERT_NO_FATAL_FAILURE(next("Choose the reports"));
+  ASSERT_TRUE(screen_.chooseReport("Modal Day", true, kWaitMs)) << screen_.lastOutput();
+  ASSERT_NO_FATAL_FAILURE(next("Set the glucose targets"));
+  ASSERT_NO_FATAL_FAILURE(typeOver({{"8,5", "9,1"}, {"4,5", "4,2"}, {"3,5", "3,4"}}, kTargetField));
+  shoot("2-glucose-step");
+  ASSERT_NO_FATAL_FAILURE(next("Set up auto-save"));
+  ASSERT_NO_FATAL_FAILURE(next("Ready to create reports"));
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
+  shoot("3-guided-viewer");
+  // The set-up wrote what was set in its glucose step: 4,2 - 9,1 and 3,4 in mg/dL.
+  EXPECT_EQ(preferencesRecord(3), "0\t76\t164\t61\t");
+
+  const std::string guided = saveFromViewer("4-guided-saved");
+  keepPage(layout_.artefacts / "4-guided-saved.pdf", 1, "4-guided-snapshot");
+  // Each page that states a target range (the Snapshot's "4,2 - 9,1", the Modal Day's legend
+  // "4,2-9,1") states the one just set, never the one typed on Create Reports.
+  const std::vector<std::string> pages = statedRanges(guided);
+  ASSERT_EQ(pages.size(), 2u) << guided;
+  EXPECT_EQ(pages, (std::vector<std::string>{"4,2-9,1", "4,2-9,1"})) << guided;
+  EXPECT_NE(guided.find("Hypo threshold: 3,4"), std::string::npos) << guided;
+
+  // Create Reports' own View on Screen with the same targets, the way that drew them already:
+  // the Snapshot's figures and observations match, word for word.
+  ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs));
+  expectFields({"4,2", "9,1", "3,4"}, kTargetField);
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
+  const std::string created = saveFromViewer("5-create-reports-saved");
+  EXPECT_EQ(firstPage(guided), firstPage(created));
+}
+
+// Done in the Meal Event popup on Create Reports writes the set with the report and the targets
+// just typed; the Report Set screen then shows the report chosen.
+TEST_F(FrenchReportSettingsEndToEnd, DoneInTheMealEventPopupOnCreateReportsKeepsTheReportAndItsTargets) {
+  const std::optional<ScreenControl> meal = screen_.reportTile("Meal Event Averages", kWaitMs);
+  ASSERT_TRUE(meal) << "no meal-event tile";
+  ASSERT_TRUE(screen_.click(*meal));
+  ASSERT_NO_FATAL_FAILURE(typeOver({{"3,9", "4,5"}, {"7,2", "7,0"}, {"5,6", "6,0"}, {"10,0", "9,5"}}, kMealField));
+  shoot("1-meal-typed");
+  ASSERT_NO_FATAL_FAILURE(clickText("Done", "kit::Button"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return preferencesRecord(2) == "6110\t0\t0\t0\t0\t~\t6114\t81\t126\t108\t171\t"; }, kWaitMs))
+      << "the file holds \"" << preferencesRecord(2) << "\"";
+  ASSERT_TRUE(screen_.waitUntil([&] { const auto t = screen_.reportTile("Meal Event Averages", 0); return t && t->state == "selected"; }, kWaitMs));
+  shoot("2-meal-done");
+
+  // The Report Set screen reads the file: the report is chosen there.
+  ASSERT_NO_FATAL_FAILURE(clickSideItem("Report Set-up"));
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find(kNameHeading, "CustomLabel"); }, kWaitMs)) << "Create Reports stays";
+  EXPECT_TRUE(screen_.waitUntil([&] { const auto t = screen_.reportTile("Meal Event Averages", 0); return t && t->state == "selected"; }, kWaitMs))
+      << "the Report Set screen shows the meal-event report not chosen";
+  shoot("3-report-set");
+  EXPECT_EQ(preferencesRecord(2), "6110\t0\t0\t0\t0\t~\t6114\t81\t126\t108\t171\t");
 }
 
 }  // namespace

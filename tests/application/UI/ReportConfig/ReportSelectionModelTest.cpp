@@ -270,6 +270,13 @@ TEST_F(ReportSelectionModelTest, TheCreateReportsScreenWritesOnlyWhenMealTargets
   model->mealEventDone();
   EXPECT_EQ(writes_, 1);
   EXPECT_EQ(setTypes(), (std::vector<unsigned>{6112, 6114, 6115}));
+  // The file holds the meal-event report with the targets just confirmed; the reports this
+  // screen only picked stay out of it.
+  EXPECT_EQ(prefsRecords()[2], "6114\t70\t130\t100\t180\t");
+  // Read back as the report-set screen reads it, the set holds the meal-event report.
+  CReportSettingVO stored;
+  CRestoreReportPreferences().RestoreReportPreferences(stored, prefsPath(), stored);
+  EXPECT_EQ(setTypes(stored), (std::vector<unsigned>{6114}));
 
   // A part of the settings in error turns the status-bar buttons off after a click.
   EXPECT_EQ(statusBarOff_, 0);

@@ -812,4 +812,75 @@ TEST_F(ReportViewerTest, SnapshotOfTheMetersReadingsIsShownSavedAndPrinted) {
   EXPECT_GT(grey.inkedPixels, vantrel_test::pictureColours(colourPicture).inkedPixels / 2);
 }
 
+// Whichever way the person reaches the viewer or the printer, the snapshot is drawn with the
+// targets she set last. Create Reports marks its View on Screen as asked for reports; the guided
+// set-up's View on Screen, the reports home, the preference screens and a print from the open
+// viewer do not, and must not find the snapshot still drawn with the targets of an earlier
+// opening: its range, its figures and its observations follow the targets it states.
+TEST_F(ReportViewerTest, EveryWayToTheViewerAndThePrinterDrawsTheSnapshotWithTheTargetsSetLast) {
+  reporttest::DeviceBuilder builder;
+  for (int day = -13; day <= 0; ++day) {
+    const reporttest::Day d = reporttest::dayFromToday(day);
+    builder.glucose(d, 7, 30, 100 + (day * 7 + 91) % 60, 1).glucose(d, 12, 15, 160).glucose(d, 19, 0, 130);
+  }
+  auto frame = std::make_shared<CTimeFrameVO>();
+  frame->setStartDate(reporttest::reportDate(-13));
+  frame->setEndDate(reporttest::reportDate(0));
+  auto snapshot = std::make_shared<CReportVO>();
+  snapshot->setReportType(static_cast<unsigned>(ReportType::Snapshot));
+  snapshot->setTimeFrame(frame);
+  auto reports = std::make_shared<CReportSetVO>();
+  reports->setReportSet(snapshot, 0);
+  CReportSettingVO& settings = CReportSettingVO::Instance();
+  settings.setReportSet(reports);
+  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+
+  struct Targets {
+    double low, high, hypo;
+    std::string range;  // as the page states it
+  };
+  const Targets wide{80, 150, 65, "80 - 150"}, narrow{110, 130, 70, "110 - 130"};
+  auto setTargets = [&](const Targets& t) {
+    CGlucoseTargetsVO& targets = *settings.getGlucoseTargets();
+    targets.setTargetRangeType(0);
+    targets.setCustomRange(t.low, t.high);
+    targets.setHypoThreshold(t.hypo);
+  };
+  int saves = 0;
+  auto viewAndSave = [&](const Targets& t, bool askedForReports) {
+    setTargets(t);
+    state.setIsViewClicked(askedForReports);
+    ReportViewerComponent& bar = openViewer().reportViewer();
+    app_.mainWindow().snapshot();
+    const std::string saved = AppHarness::artefactFolder() + "targets-" + std::to_string(++saves) + ".pdf";
+    answerSavePanel(saved);
+    EXPECT_TRUE(AppHarness::click(bar.saveButton()));
+    const PdfInspector pdf(saved);
+    pdf.renderPage(1, AppHarness::artefactFolder() + "targets-" + std::to_string(saves) + ".png");
+    return pdf.text(1);
+  };
+
+  // Create Reports' View on Screen with each set of targets: the pages to compare with.
+  const std::string wideAsked = viewAndSave(wide, true), narrowAsked = viewAndSave(narrow, true);
+  ASSERT_NE(wideAsked.find(wide.range), std::string::npos) << wideAsked;
+  ASSERT_NE(narrowAsked.find(narrow.range), std::string::npos) << narrowAsked;
+
+  // Opened without the flag (guided set-up, reports home, preference screens), after an opening
+  // with other targets: the same page as when asked for.
+  EXPECT_EQ(viewAndSave(wide, false), wideAsked);
+  EXPECT_EQ(viewAndSave(narrow, false), narrowAsked);
+
+  // Printed from the open viewer after the targets changed elsewhere.
+  setTargets(wide);
+  state.setIsViewClicked(false);
+  printing_->setPrinters({"Office"});
+  ASSERT_TRUE(AppHarness::click(ReportViewerScreenModel::currentViewer()->reportViewer().printButton()));
+  ASSERT_EQ(printing_->jobs().size(), 1u);
+  const std::string printed = AppHarness::artefactFolder() + "targets-printed.pdf";
+  std::ofstream(printed, std::ios::binary) << printing_->jobs()[0].contents;
+  const std::string sheet = PdfInspector(printed).text(1);
+  EXPECT_NE(sheet.find(wide.range), std::string::npos) << sheet;
+  EXPECT_EQ(sheet.find(narrow.range), std::string::npos) << sheet;
+}
+
 }  // namespace
