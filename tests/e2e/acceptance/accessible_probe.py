@@ -23,6 +23,9 @@ usage: accessible_probe.py <seconds> <step>...
                         its window that can take the keyboard has a name ("unnamed focusable
                         <role> in popup of "<name>": ..." otherwise; "no focus in popup of ..."
                         when the keyboard stays where it was). The popup stays open.
+  menus::               the menu bar and its menus and items, each as a line "menu <role> "<name>"
+                        in "<its menu>" <object path> <states>": the path tells whether an object
+                        is the one a screen reader already held
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
@@ -383,6 +386,25 @@ def popup(opener, deadline):
     return not faults
 
 
+MENU_ROLES = {"menu bar", "menu", "menu item", "check menu item", "radio menu item"}
+
+
+def menus():
+    """Prints the menu bar's objects with their paths and states."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for node in walk(app):
+            try:
+                role = node.getRoleName()
+                if role in MENU_ROLES:
+                    states = sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
+                    parent = node.parent.name if node.parent is not None else ""
+                    print('menu %s "%s" in "%s" %s %s' % (role, node.name, parent, node.path, ",".join(states)))
+            except Exception:  # it went while we looked
+                continue
+
+
 def read_table(part):
     """Reads a table out: its size and name, its headers and its rows."""
     table = part.queryTable()
@@ -421,6 +443,9 @@ def main():
             continue
         if verb == "focused":
             focused()
+            continue
+        if verb == "menus":
+            menus()
             continue
         deadline = time.monotonic() + seconds
         if verb == "table":

@@ -828,13 +828,14 @@ TEST_F(GtkBackendTest, AModeSwitchMovesTheRadioMarkInsideAnOpenMenu) {
   meter.setState(1);
   int chosen = 0;
   report.setAction([&chosen](kit::MenuItem&) { ++chosen; });
+  std::vector<int> destroyed;  // outlives the window, whose widgets tell it when they go
   KitTestWindow w;
   app.setMainMenu(bar);
   w.window->setShowsMenuBar(true);
   GtkWidget* area = showForAssistiveTools(*w.window);
   std::vector<GtkWidget*> built;
   ASSERT_TRUE(app.runUntil([&] { return (built = menuBarWidgets(area)).size() == 6; }, 10000)) << "no menu bar of two menus";
-  std::vector<int> destroyed(built.size(), 0);
+  destroyed.assign(built.size(), 0);
   for (size_t i = 0; i < built.size(); ++i) g_signal_connect_swapped(built[i], "destroy", G_CALLBACK(+[](int* gone) { *gone = 1; }), &destroyed[i]);
   GtkWidget* menubar = built[0];
   GtkWidget* viewHolder = built[3];
@@ -874,16 +875,21 @@ TEST_F(GtkBackendTest, AModeSwitchMovesTheRadioMarkInsideAnOpenMenu) {
     EXPECT_EQ(checkedItemsOf(menu), std::vector<std::string>{to.checked});
   }
   EXPECT_EQ(chosen, 0) << "moving the mark chose a mode";
-  // Down lands on an item of the open menu.
+  // Down, as the open menu takes it, lands on an item of it.
   GtkWidget* onBefore = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
-  GdkWindow* menuWindow = gtk_widget_get_window(gtk_widget_get_toplevel(menu));
+  GdkKeymapKey* keys = nullptr;  // GTK's key bindings look the key up by its key code
+  gint keyCount = 0;
+  ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), GDK_KEY_Down, &keys, &keyCount));
+  const guint16 downCode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(menuWindow));
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(menu)));
     event->key.keyval = GDK_KEY_Down;
+    event->key.hardware_keycode = downCode;
     event->key.time = GDK_CURRENT_TIME;
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
+    gtk_widget_event(menu, event);
     gdk_event_free(event);
   }
   GtkWidget* on = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
