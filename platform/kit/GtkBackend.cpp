@@ -262,7 +262,17 @@ class GtkPeer : public WindowPeer {
   }
 
   void makeKey() override {
-    if (window_.isVisible()) gtk_window_present(GTK_WINDOW(gtkWindow_));
+    if (!window_.isVisible()) return;
+    gtk_window_present(GTK_WINDOW(gtkWindow_));
+    // A menu of the menu bar still open (the keyboard in it while a progress window came and
+    // went) stays above the window raised under it.
+    if (!menubar_) return;
+    GList* titles = gtk_container_get_children(GTK_CONTAINER(menubar_));
+    for (GList* l = titles; l; l = l->next) {
+      GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data));
+      if (menu && gtk_widget_get_mapped(menu)) gdk_window_raise(gtk_widget_get_window(gtk_widget_get_toplevel(menu)));
+    }
+    g_list_free(titles);
   }
 
   void setMiniaturized(bool miniaturized) override {

@@ -22,7 +22,8 @@ usage: accessible_probe.py <seconds> <step>...
                         field): "popup <role> "<name>" ..." for it, and every object on show in
                         its window that can take the keyboard has a name ("unnamed focusable
                         <role> in popup of "<name>": ..." otherwise; "no focus in popup of ..."
-                        when the keyboard stays where it was). The popup stays open.
+                        when the keyboard stays where it was). The popup stays open. A control
+                        that is off opens nothing: "disabled "<name>"".
   menus::               the menu bar and its menus and items, each as a line "menu <role> "<name>"
                         in "<its menu>" <object path> <states>": the path tells whether an object
                         is the one a screen reader already held
@@ -357,6 +358,9 @@ def popup(opener, deadline):
     """Presses `opener` and checks what it opens: the object the keyboard lands on and the other
     objects of its window that can take it, each named."""
     opener_name = opener.name
+    if not opener.getState().contains(pyatspi.STATE_ENABLED):
+        print('disabled "%s": nothing to open' % opener_name)
+        return True
 
     def place(node):  # what and where it is, its states aside
         return describe(node).rsplit(" ", 1)[0]
