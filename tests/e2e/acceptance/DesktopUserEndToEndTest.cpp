@@ -1172,8 +1172,9 @@ class KeyboardMenus : public DesktopUserEndToEnd {
       if (cairo_surface_status(shot) == CAIRO_STATUS_SUCCESS) {
         const unsigned char* row = cairo_image_surface_get_data(shot) + control->centreY() * cairo_image_surface_get_stride(shot);
         const uint32_t v = reinterpret_cast<const uint32_t*>(row)[control->x + 4];
-        const int r = (v >> 16) & 0xff, b = v & 0xff;
-        blue = b > 150 && b > r + 80;
+        // GTK's highlight (53, 132, 228); the window's light blue header under it is (149, 202, 234).
+        const int r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
+        blue = r < 100 && g < 170 && b > 180;
       }
       cairo_surface_destroy(shot);
       return blue;
