@@ -262,7 +262,17 @@ class GtkPeer : public WindowPeer {
   }
 
   void makeKey() override {
-    if (window_.isVisible()) gtk_window_present(GTK_WINDOW(gtkWindow_));
+    if (!window_.isVisible()) return;
+    gtk_window_present(GTK_WINDOW(gtkWindow_));
+    // A menu of the menu bar still open (the keyboard in it while a progress window came and
+    // went) stays above the window raised under it.
+    if (!menubar_) return;
+    GList* titles = gtk_container_get_children(GTK_CONTAINER(menubar_));
+    for (GList* l = titles; l; l = l->next) {
+      GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data));
+      if (menu && gtk_widget_get_mapped(menu)) gdk_window_raise(gtk_widget_get_window(gtk_widget_get_toplevel(menu)));
+    }
+    g_list_free(titles);
   }
 
   void setMiniaturized(bool miniaturized) override {
@@ -359,7 +369,8 @@ class GtkPeer : public WindowPeer {
   struct MenuShape {
     const MenuItem* item;
     const Menu* submenu;
-    bool separator, hidden, check;
+    bool separator, hidden;
+    MenuItem::Mark mark;
     std::string keyEquivalent;
     unsigned keyModifiers;
     bool operator==(const MenuShape&) const = default;
@@ -367,7 +378,7 @@ class GtkPeer : public WindowPeer {
 
   static void shapeOf(const Menu& menu, std::vector<MenuShape>& shape) {
     for (const auto& item : menu.items()) {
-      shape.push_back({item.get(), item->submenu(), item->isSeparator(), item->isHidden(), item->state() != 0,
+      shape.push_back({item.get(), item->submenu(), item->isSeparator(), item->isHidden(), item->mark(),
                        item->keyEquivalent(), item->keyModifiers()});
       if (item->submenu()) shapeOf(*item->submenu(), shape);
     }
@@ -389,8 +400,9 @@ class GtkPeer : public WindowPeer {
 
   // Brings the menu bar up to the main menu in its own widgets (titles, enabled states): a
   // screen reader in the menus keeps its place, and what it holds of them stays. False when the
-  // menu is no longer made of the items built (added, removed, hidden, checked or given another
-  // shortcut), which takes widgets of another kind or place.
+  // menu is no longer made of the items built (added, removed, hidden, given another kind of mark
+  // or another shortcut), which takes widgets of another kind or place. A check mark turned on or
+  // off keeps them: a mode switched with its menu open leaves the menu open.
   bool updateMenuBar() {
     Menu* menu = Application::shared().mainMenu();
     if (!menubar_ || !window_.showsMenuBar() || !menu) return false;
@@ -414,29 +426,53 @@ class GtkPeer : public WindowPeer {
       if (shown == nullptr || label != shown) gtk_menu_item_set_label(GTK_MENU_ITEM(w), label.c_str());
       gtk_widget_set_sensitive(w, item->isEnabled());
       // GTK turns a check mark over when its item is chosen; the item's own state holds (a
-      // refused choice). Setting it activates the item in GTK: not a choice of the person's.
-      if (GTK_IS_CHECK_MENU_ITEM(w) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w)) != (item->state() != 0)) {
+      // refused choice). Setting it activates the item in GTK: not a choice of the person's. A
+      // radio item goes off only as another of its group comes on.
+      const bool on = item->state() != 0;
+      if (GTK_IS_CHECK_MENU_ITEM(w) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w)) != on &&
+          (on || !GTK_IS_RADIO_MENU_ITEM(w))) {
         g_signal_handlers_block_by_func(w, reinterpret_cast<gpointer>(onMenuActivate), item.get());
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), item->state() != 0);
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), on);
         g_signal_handlers_unblock_by_func(w, reinterpret_cast<gpointer>(onMenuActivate), item.get());
       }
       if (item->submenu()) updateMenu(*item->submenu(), next);
     }
   }
 
+  // The widget of an item with that label: a check or radio item as it is marked, a radio item
+  // joining the group of `radio` (the radio item just before it; null when it starts a group).
+  static GtkWidget* menuItemWidget(const MenuItem& item, const std::string& label, GtkWidget* radio) {
+    switch (item.mark()) {
+      case MenuItem::Mark::Check:
+        return gtk_check_menu_item_new_with_mnemonic(label.c_str());
+      case MenuItem::Mark::Radio:
+        return radio ? gtk_radio_menu_item_new_with_mnemonic_from_widget(GTK_RADIO_MENU_ITEM(radio), label.c_str())
+                     : gtk_radio_menu_item_new_with_mnemonic(nullptr, label.c_str());
+      case MenuItem::Mark::None:
+        break;
+    }
+    return gtk_menu_item_new_with_mnemonic(label.c_str());
+  }
+
   void fillMenu(GtkWidget* shell, Menu& menu) {
     const std::vector<size_t> mnemonics = menu.mnemonicOffsets();
+    GtkWidget* radio = nullptr;  // the radio item just before, whose group the next one joins
     for (size_t i = 0; i < menu.items().size(); ++i) {
       const auto& item = menu.items()[i];
       if (item->isHidden()) continue;
       if (item->isSeparator()) {
+        radio = nullptr;
         gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
         continue;
       }
       const std::string label = withMnemonic(item->title(), mnemonics[i]);
-      GtkWidget* w = item->state() ? gtk_check_menu_item_new_with_mnemonic(label.c_str()) : gtk_menu_item_new_with_mnemonic(label.c_str());
+      GtkWidget* w = menuItemWidget(*item, label, radio);
+      radio = item->mark() == MenuItem::Mark::Radio ? w : nullptr;
       menuItems_.emplace_back(w, item);
-      if (item->state()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
+      // The first radio item of a group starts on; the one that is on takes it over.
+      if (GTK_IS_CHECK_MENU_ITEM(w) && (item->state() != 0 || !GTK_IS_RADIO_MENU_ITEM(w))) {
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), item->state() != 0);
+      }
       g_object_set_data(G_OBJECT(w), "kit-menu-item", item.get());
       gtk_widget_set_sensitive(w, item->isEnabled());
       if (!item->keyEquivalent().empty() && item->keyEquivalent().size() == 1) {
@@ -463,7 +499,9 @@ class GtkPeer : public WindowPeer {
     return FALSE;
   }
 
-  static void onMenuActivate(GtkMenuItem*, gpointer data) {
+  static void onMenuActivate(GtkMenuItem* widget, gpointer data) {
+    // GTK activates the radio item that goes off as another of its group is chosen: no choice.
+    if (GTK_IS_RADIO_MENU_ITEM(widget) && !gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget))) return;
     auto* item = static_cast<MenuItem*>(data);
     if (!Application::shared().modalWindow()) item->performAction();
     Application::shared().mainMenuChanged();  // check marks follow the item's state

@@ -80,7 +80,11 @@ void MenuItem::setHidden(bool hidden) {
   if (replaced(hidden_, hidden)) changed();
 }
 void MenuItem::setState(int state) {
-  if (replaced(state_, state)) changed();
+  const bool marked = mark_ == Mark::None && replaced(mark_, Mark::Check);
+  if (replaced(state_, state) || marked) changed();
+}
+void MenuItem::setMark(Mark mark) {
+  if (replaced(mark_, mark)) changed();
 }
 
 void MenuItem::setKeyEquivalent(const std::string& key, unsigned modifiers) {

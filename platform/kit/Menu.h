@@ -37,7 +37,13 @@ class MenuItem {
   void setHidden(bool hidden);
   // 0 off, 1 on (a check mark).
   int state() const { return state_; }
+  // Gives the item a state; an item without a kind of mark becomes a check item.
   void setState(int state);
+  // How an item shows its state, on and off alike: a check box, or the mark of one of a group of
+  // radio items (the radio items next to each other in a menu: one choice among them).
+  enum class Mark { None, Check, Radio };
+  Mark mark() const { return mark_; }
+  void setMark(Mark mark);
   const std::string& keyEquivalent() const { return keyEquivalent_; }
   unsigned keyModifiers() const { return keyModifiers_; }
   void setKeyEquivalent(const std::string& key, unsigned modifiers = ModifierControl);
@@ -67,6 +73,7 @@ class MenuItem {
   bool enabled_ = true;
   bool hidden_ = false;
   int state_ = 0;
+  Mark mark_ = Mark::None;
   bool separator_ = false;
   std::shared_ptr<Menu> submenu_;
   Menu* menu_ = nullptr;

@@ -183,6 +183,8 @@ void CalenderComponent::openCalendar(bool start) {
   std::shared_ptr<kit::MonthCalendar>& calendar = start ? datePickerControlforStartDate_ : datePickerControlforEndDate_;
   if (calendar) calendar->removeFromSuperview();
   calendar = std::make_shared<kit::MonthCalendar>(calendarFrame(start));
+  // It takes the keyboard: called by the date it sets.
+  calendar->setAccessibilityLabel(screen::text(start ? kStartDateName : kEndDateName));
   const DateFormatUtil names(AppConfig::sharedConfigFile());
   std::array<std::string, 12> months;
   for (int m = 1; m <= 12; ++m) months[m - 1] = names.getMonthName(m);

@@ -110,6 +110,8 @@ void CalenderPopUp::refresh(bool withTexts) {
 
 std::shared_ptr<kit::MonthCalendar> CalenderPopUp::makeCalendar(Field field) {
   auto calendar = std::make_shared<kit::MonthCalendar>(kit::Rect{0, 0, kCalendarSize, kCalendarSize});
+  // It takes the keyboard: called by the date it sets.
+  calendar->setAccessibilityLabel(screen::text(field == Field::Start ? kStartDateName : kEndDateName));
   const DateFormatUtil names(AppConfig::sharedConfigFile());
   std::array<std::string, 12> months;
   for (int m = 1; m <= 12; ++m) months[m - 1] = names.getMonthName(m);

@@ -203,6 +203,8 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   calendarWindow_->setCanBecomeKeyWindow(true);
   calendarWindow_->setDelegate(this);
   calendar_ = std::make_shared<kit::MonthCalendar>(kit::Rect(0, 0, kCalendarWidth, kCalendarSize));
+  // It takes the keyboard: called by the date it sets.
+  calendar_->setAccessibilityLabel(screen::text(start ? kStartDateName : kEndDateName));
   const std::optional<CMRXDate> typed = format_.parse(field.stringValue());
   if (typed) (start ? theStartDate_ : theEndDate_) = typed;
   calendar_->setDate(toCalendar(typed ? *typed : today_));

@@ -110,10 +110,13 @@ void ApplicationMenus::setupMenus(std::function<void()> about) {
   file->addItem(saveBackUpMenuItem_);
 
   auto view = submenuOf(*main, screen::text(1461));
+  // The two modes are one choice: each shows whether it is the one on.
   meterMenuItem_ = item(screen::text(1743), [this] { meterMode(); });
+  meterMenuItem_->setMark(kit::MenuItem::Mark::Radio);
   meterMenuItem_->setState(1);
   view->addItem(meterMenuItem_);
   reportMenuItem_ = item(screen::text(1744), [this] { reportMode(); });
+  reportMenuItem_->setMark(kit::MenuItem::Mark::Radio);
   reportMenuItem_->setState(0);
   view->addItem(reportMenuItem_);
 

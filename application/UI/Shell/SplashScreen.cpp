@@ -132,6 +132,10 @@ void SplashScreen::createSlpashScreen(bool about) {
     closeButton_->setAction([this](kit::Control&) { closeButton(); });
     closeButton_->setKeyEquivalent(kit::Key::Return);
     content.addSubview(closeButton_);
+    // Opened from the keyboard as from the mouse: OK has the keyboard, Return and Escape close.
+    splashScreenWindow_->setDefaultButton(closeButton_);
+    splashScreenWindow_->setCancelButton(closeButton_);
+    splashScreenWindow_->setInitialFirstResponder(closeButton_.get());
 
     if (splashTimer_) splashTimer_->addModes(kit::ModalPanelRunLoopMode);
     kit::Application::shared().runModalForWindow(*splashScreenWindow_);

@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -533,6 +534,43 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     return output;
   }
 
+  // Opens the popup of the control of `role` and `name` (a drop-down, a date's calendar button)
+  // as a screen reader presses it: the keyboard lands in it, on something named, and every object
+  // of its window that can take the keyboard has a name. Escape closes it again. The probe's lines
+  // and a picture are kept under `where`.
+  void expectPopupNamed(const std::string& where, const std::string& role, const std::string& name) {
+    std::string output;
+    const int status = probe(accessibilityAddress_, {"popup:" + role + ":" + name}, output);
+    std::string file = where + " " + name;
+    for (char& c : file) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    }
+    std::ofstream(layout_.artefacts / ("popup-" + file + ".txt")) << output;
+    shoot("popup-" + file);
+    EXPECT_EQ(0, status) << where << ", the popup of " << name << ":\n" << output;
+    if (output.find("disabled \"") != std::string::npos) return;  // a control that is off opened nothing
+    ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();
+    ASSERT_TRUE(screen_.waitUntil([&] { return !showsPopupList(); }, kWaitMs)) << "Escape left the popup of " << name << " open";
+  }
+
+  // Every popup the controls `named` lists (a names:: look at a screen) open: each drop-down's
+  // list and each date's calendar.
+  void expectEveryPopupNamed(const std::string& where, const std::string& named) {
+    static const std::regex opener("^control (combo box|push button) \"(.*)\" in window \".*\"$");
+    static const std::regex dateButton("Choose .* date");
+    std::istringstream lines(named);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_match(line, m, opener) || (m[1] == "push button" && !std::regex_match(m[2].str(), dateButton))) continue;
+      ASSERT_NO_FATAL_FAILURE(expectPopupNamed(where, m[1], m[2]));
+    }
+  }
+
+  // True while a drop-down's list or a calendar shows.
+  bool showsPopupList() {
+    return !screen_.all([](const ScreenControl& c) { return c.type == "kit::MonthCalendar" || c.type == "kit::ComboList::Row"; }).empty();
+  }
+
   // The states the probe's line starting with `found` lists (comma-separated), or "missing".
   static std::string statesIn(const std::string& output, const std::string& found) {
     std::istringstream lines(output);
@@ -707,7 +745,8 @@ TEST_F(ScreenReaderWalk, EveryMeterScreenEditorAndAlertNamesEachControlOnce) {
 TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) {
   ASSERT_NO_FATAL_FAILURE(startProgram("1280x1024", {}, true));
   ASSERT_NO_FATAL_FAILURE(openCreateReportsWithOneReport());
-  expectEveryControlNamed("create reports", {"find:list:Report preferences"});
+  const std::string createReports = expectEveryControlNamed("create reports", {"find:list:Report preferences"});
+  ASSERT_NO_FATAL_FAILURE(expectEveryPopupNamed("create reports", createReports));
   for (const std::string report : {"Daily Statistics", "Meal Event Averages"}) {
     ASSERT_NO_FATAL_FAILURE(pickReport(report, true));
     expectEveryControlNamed(report + " popup", {"press:link:Edit " + report, "find:push button:Done"});
@@ -734,7 +773,11 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
     if (auto named = tables.find(report); named != tables.end()) {
       for (const std::string& table : named->second) steps.push_back("find:table:" + table);
     }
-    expectEveryControlNamed(std::string("report viewer ") + report, steps);
+    const std::string viewer = expectEveryControlNamed(std::string("report viewer ") + report, steps);
+    // The list of the reports shown, once.
+    if (report == kViewerReports[0]) {
+      ASSERT_NO_FATAL_FAILURE(expectEveryPopupNamed("report viewer", viewer));
+    }
   }
   ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
   ASSERT_TRUE(screen_.waitForText("View on Screen", "CustomButton", kWaitMs)) << "Modify did not go back to Create Reports";
@@ -742,7 +785,8 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
     ASSERT_NO_FATAL_FAILURE(goTo(screen));
     std::vector<std::string> steps;
     for (const char* name : screen.controls) steps.push_back(name);
-    expectEveryControlNamed(screen.item, steps);
+    const std::string named = expectEveryControlNamed(screen.item, steps);
+    ASSERT_NO_FATAL_FAILURE(expectEveryPopupNamed(screen.item, named));
   }
 }
 
@@ -1071,6 +1115,170 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   shoot("6-back-on-the-edit-link");
   ASSERT_TRUE(screen_.key("Tab"));
   EXPECT_TRUE(focusIsOn("Meal Event Averages")) << "Tab did not go on to the next tile\n" << focused();
+}
+
+// The menu bar's objects as a screen reader holds them (the probe's menus:: lines).
+struct MenuObject {
+  std::string role, name, menu, path, states;
+  bool has(const std::string& state) const { return ("," + states + ",").find("," + state + ",") != std::string::npos; }
+};
+
+class KeyboardMenus : public DesktopUserEndToEnd {
+ protected:
+  std::vector<MenuObject> menuObjects() {
+    std::string output;
+    probe(accessibilityAddress_, {"menus::"}, output, 30);
+    std::vector<MenuObject> objects;
+    std::istringstream lines(output);
+    const std::regex line("^menu (.+?) \"(.*)\" in \"(.*)\" (\\S+) ?(\\S*)$");
+    for (std::string text; std::getline(lines, text);) {
+      std::smatch m;
+      if (std::regex_match(text, m, line)) objects.push_back({m[1], m[2], m[3], m[4], m[5]});
+    }
+    return objects;
+  }
+  static std::vector<std::string> paths(const std::vector<MenuObject>& objects) {
+    std::vector<std::string> all;
+    for (const MenuObject& o : objects) all.push_back(o.path);
+    return all;
+  }
+  // The items of the menu `menu` that have `state` ("showing": the menu is open; "selected": the
+  // keyboard is on it).
+  static std::vector<std::string> itemsOf(const std::vector<MenuObject>& objects, const std::string& menu, const std::string& state) {
+    std::vector<std::string> found;
+    for (const MenuObject& o : objects) {
+      if (o.menu == menu && o.role.find("menu item") != std::string::npos && o.has(state)) found.push_back(o.name);
+    }
+    return found;
+  }
+  // The mode items of View: "<role> <name>" of each, with " checked" on the one that is.
+  static std::vector<std::string> modeItems(const std::vector<MenuObject>& objects) {
+    std::vector<std::string> modes;
+    for (const MenuObject& o : objects) {
+      if (o.menu == "View") modes.push_back(o.role + " " + o.name + (o.has("checked") ? " checked" : ""));
+    }
+    return modes;
+  }
+  // Takes the picture `name` of the screen and answers whether the menu item `item` shows there
+  // with the highlight of the keyboard (GTK's blue at its left end), not covered by a window.
+  bool highlightedOnScreen(const std::string& item, const std::string& name) {
+    const auto control = screen_.waitFor([&](const ScreenControl& c) { return c.kind == "menu" && c.text == item; }, kWaitMs);
+    if (!control) return false;
+    const std::string path = (layout_.artefacts / (name + ".png")).string();
+    return screen_.waitUntil([&] {
+      if (!screen_.screenshot(path)) return false;
+      cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
+      bool blue = false;
+      if (cairo_surface_status(shot) == CAIRO_STATUS_SUCCESS) {
+        const unsigned char* row = cairo_image_surface_get_data(shot) + control->centreY() * cairo_image_surface_get_stride(shot);
+        const uint32_t v = reinterpret_cast<const uint32_t*>(row)[control->x + 4];
+        // GTK's highlight (53, 132, 228); the window's light blue header under it is (149, 202, 234).
+        const int r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
+        blue = r < 100 && g < 170 && b > 180;
+      }
+      cairo_surface_destroy(shot);
+      return blue;
+    }, kWaitMs);
+  }
+
+  std::string describe(const std::vector<MenuObject>& objects) {
+    std::string out;
+    for (const MenuObject& o : objects) out += o.role + " \"" + o.name + "\" in \"" + o.menu + "\" " + o.path + " " + o.states + "\n";
+    return out;
+  }
+  // Waits until the menus read `wanted`; what they read last.
+  std::vector<MenuObject> menusUntil(const std::function<bool(const std::vector<MenuObject>&)>& wanted) {
+    std::vector<MenuObject> objects;
+    screen_.waitUntil([&] { return wanted(objects = menuObjects()); }, kWaitMs);
+    return objects;
+  }
+};
+
+// From the keyboard in the real program: About, opened from the menus with Return, has the
+// keyboard on OK and goes with Escape; View holds both modes as radio items, the one on checked;
+// with File open from the keyboard, a meter plugged in (meter mode to report mode) and unplugged
+// (back to meter mode) leaves the menu bar's objects as a screen reader holds them and the
+// keyboard in File or on its title, and Down lands on an item of it.
+TEST_F(KeyboardMenus, AModeSwitchKeepsAnOpenMenuAndAboutTakesTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024", {}, true));
+  const auto shown = [&](const std::string& item) {
+    return screen_.waitFor([&](const ScreenControl& c) { return c.kind == "menu" && c.text == item; }, kWaitMs).has_value();
+  };
+  // The window takes the keyboard as a window manager gives it: a click on the tab of the mode on.
+  ASSERT_NO_FATAL_FAILURE(clickText("Meter", "kit::Button"));
+  // Alt+V opens View; Left twice goes to the program's menu, on its first item, About.
+  ASSERT_TRUE(screen_.key("alt+v")) << screen_.lastOutput();
+  ASSERT_TRUE(shown("Report Mode")) << "Alt+V did not open View";
+  ASSERT_TRUE(screen_.key("Left"));
+  ASSERT_TRUE(screen_.key("Left"));
+  ASSERT_TRUE(shown("About Vantrel Obrixa")) << "Left did not reach the program's menu";
+  ASSERT_TRUE(screen_.key("Return"));
+  ASSERT_TRUE(screen_.waitForWindow("About Vantrel Obrixa", kWaitMs)) << "Return did not open About";
+  EXPECT_TRUE(screen_.waitUntil([&] { return focused().find("focused push button \"OK\"") != std::string::npos; }, kWaitMs))
+      << "OK does not have the keyboard\n" << focused();
+  shoot("1-about-from-the-keyboard");
+  ASSERT_TRUE(screen_.key("Escape"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return !screen_.waitFor([](const ScreenControl& c) { return c.window == "About Vantrel Obrixa"; }, 0); },
+                                kWaitMs)) << "Escape left About open";
+
+  ASSERT_TRUE(screen_.key("alt+v"));
+  ASSERT_TRUE(shown("Report Mode")) << "Alt+V did not open View";
+  std::vector<MenuObject> menus = menusUntil([](const auto& objects) { return !itemsOf(objects, "View", "showing").empty(); });
+  EXPECT_EQ(modeItems(menus), (std::vector<std::string>{"radio menu item Meter Mode checked", "radio menu item Report Mode"}))
+      << describe(menus);
+  shoot("2-view-menu-both-modes");
+  ASSERT_TRUE(screen_.key("Escape"));
+
+  struct Switch {
+    const char* what;
+    std::function<void()> make;
+    std::vector<std::string> modes;
+    const char* picture;
+  };
+  const Switch switches[] = {
+      {"a meter plugged in", [&] { ASSERT_NO_FATAL_FAILURE(plugInMeter()); },
+       {"radio menu item Meter Mode", "radio menu item Report Mode checked"}, "3-file-open-after-plugging-in"},
+      {"the meter unplugged", [&] { meter_->control("unplug"); },
+       {"radio menu item Meter Mode checked", "radio menu item Report Mode"}, "4-file-open-after-unplugging"},
+  };
+  for (const Switch& to : switches) {
+    SCOPED_TRACE(to.what);
+    ASSERT_TRUE(screen_.key("alt+f"));
+    const std::vector<MenuObject> before = menusUntil([](const auto& objects) { return !itemsOf(objects, "File", "showing").empty(); });
+    ASSERT_FALSE(itemsOf(before, "File", "showing").empty()) << "Alt+F did not open File\n" << describe(before);
+    ASSERT_NO_FATAL_FAILURE(to.make());
+    const std::vector<MenuObject> after = menusUntil([&](const auto& objects) { return modeItems(objects) == to.modes; });
+    EXPECT_EQ(modeItems(after), to.modes) << "the mode did not switch\n" << describe(after);
+    EXPECT_EQ(paths(after), paths(before)) << "the menu bar's objects are new\n" << describe(before) << "--\n" << describe(after);
+    // File stays open, or (the read's progress window took GTK's grab) its title keeps the
+    // keyboard in the menu bar: either way Down lands on an item of File that shows.
+    const auto inMenuBar = [](const std::vector<MenuObject>& objects) {
+      const bool titleSelected = std::any_of(objects.begin(), objects.end(), [](const MenuObject& o) {
+        return o.role == "menu" && o.name == "File" && o.has("selected");
+      });
+      return titleSelected || !itemsOf(objects, "File", "showing").empty();
+    };
+    EXPECT_TRUE(inMenuBar(after)) << "the keyboard left File and the menu bar\n" << describe(after);
+    std::vector<MenuObject> down;
+    const auto landed = [&] {
+      for (const std::string& item : itemsOf(down, "File", "selected")) {
+        const auto shown = itemsOf(down, "File", "showing");
+        if (std::find(shown.begin(), shown.end(), item) != shown.end()) return true;
+      }
+      return false;
+    };
+    for (int press = 0; press < 5 && !landed(); ++press) {
+      ASSERT_TRUE(screen_.key("Down"));
+      down = menuObjects();
+    }
+    EXPECT_TRUE(landed()) << "Down landed on no item of File that shows\n" << describe(down);
+    // And on the screen: the item Down is on shows its highlight, above the window.
+    const std::vector<std::string> on = itemsOf(down, "File", "selected");
+    EXPECT_TRUE(!on.empty() && highlightedOnScreen(on.front(), to.picture)) << "File's item is not on the screen";
+    ASSERT_TRUE(screen_.key("Escape"));
+    ASSERT_TRUE(screen_.key("Escape"));
+    ASSERT_TRUE(screen_.waitUntil([&] { return itemsOf(menuObjects(), "File", "showing").empty(); }, kWaitMs)) << "File stays open";
+  }
 }
 
 // ---- The report tables through a screen reader in the language of each shipped string table:

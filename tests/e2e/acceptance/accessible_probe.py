@@ -17,6 +17,16 @@ usage: accessible_probe.py <seconds> <step>...
                         them, the headings' row included; "*" when the data decide them) and holds
                         the table checks of names:: ("shape table "<name>": ..." or their faults
                         otherwise)
+  popup:<role>:<name>   finds the control as find: does, presses it and waits until the keyboard
+                        lands on an object that did not have it (the popup's list, calendar or
+                        field): "popup <role> "<name>" ..." for it, and every object on show in
+                        its window that can take the keyboard has a name ("unnamed focusable
+                        <role> in popup of "<name>": ..." otherwise; "no focus in popup of ..."
+                        when the keyboard stays where it was). The popup stays open. A control
+                        that is off opens nothing: "disabled "<name>"".
+  menus::               the menu bar and its menus and items, each as a line "menu <role> "<name>"
+                        in "<its menu>" <object path> <states>": the path tells whether an object
+                        is the one a screen reader already held
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
@@ -298,6 +308,107 @@ def focused():
                 continue
 
 
+# Objects that hold the keyboard only as the window or canvas around the control that has it.
+_HOLDERS = {"frame", "window", "dialog", "panel", "filler", "application"}
+
+
+def focus_in(window):
+    """The objects of `window` that have the keyboard, the window and canvas around them aside."""
+    found = []
+    for node in walk(window):
+        try:
+            if node.getRoleName() not in _HOLDERS and node.getState().contains(pyatspi.STATE_FOCUSED):
+                found.append(node)
+        except Exception:  # it went while we looked
+            continue
+    return found
+
+
+def popup_faults(window, opener):
+    """The objects on show in the popup's `window` that can take the keyboard (or have it) and have
+    no name: a screen reader that lands on one says only what kind of thing it is."""
+    faults = []
+    for node in walk(window):
+        try:
+            states = node.getState()
+            if not states.contains(pyatspi.STATE_SHOWING) or node.name.strip():
+                continue
+            if states.contains(pyatspi.STATE_FOCUSABLE) or states.contains(pyatspi.STATE_FOCUSED):
+                faults.append('unnamed focusable %s in popup of "%s": %s' % (node.getRoleName(), opener, describe(node)))
+        except Exception:  # it went while we looked
+            continue
+    return faults
+
+
+def windows():
+    """Every window of the programs on the bus."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for i in range(app.childCount):
+            try:
+                window = app.getChildAtIndex(i)
+            except Exception:
+                continue
+            if window is not None:
+                yield window
+
+
+def popup(opener, deadline):
+    """Presses `opener` and checks what it opens: the object the keyboard lands on and the other
+    objects of its window that can take it, each named."""
+    opener_name = opener.name
+    if not opener.getState().contains(pyatspi.STATE_ENABLED):
+        print('disabled "%s": nothing to open' % opener_name)
+        return True
+
+    def place(node):  # what and where it is, its states aside
+        return describe(node).rsplit(" ", 1)[0]
+
+    before = {place(node) for window in windows() for node in focus_in(window)}
+
+    def landed():
+        for window in windows():
+            for node in focus_in(window):
+                try:
+                    if place(node) not in before:
+                        return window, node
+                except Exception:
+                    continue
+        return None
+
+    opener.queryAction().doAction(0)
+    found = asked_until(deadline, landed)
+    if found is None:
+        print('no focus in popup of "%s"' % opener_name)
+        return False
+    window, focus = found
+    print("popup %s" % describe(focus))
+    faults = popup_faults(window, opener_name)
+    for fault in faults:
+        print(fault)
+    return not faults
+
+
+MENU_ROLES = {"menu bar", "menu", "menu item", "check menu item", "radio menu item"}
+
+
+def menus():
+    """Prints the menu bar's objects with their paths and states."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for node in walk(app):
+            try:
+                role = node.getRoleName()
+                if role in MENU_ROLES:
+                    states = sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
+                    parent = node.parent.name if node.parent is not None else ""
+                    print('menu %s "%s" in "%s" %s %s' % (role, node.name, parent, node.path, ",".join(states)))
+            except Exception:  # it went while we looked
+                continue
+
+
 def read_table(part):
     """Reads a table out: its size and name, its headers and its rows."""
     table = part.queryTable()
@@ -337,6 +448,9 @@ def main():
         if verb == "focused":
             focused()
             continue
+        if verb == "menus":
+            menus()
+            continue
         deadline = time.monotonic() + seconds
         if verb == "table":
             rows, columns = role.split("x")
@@ -361,6 +475,8 @@ def main():
             return 1
         print("%s %s" % (verb, describe(node)))
         sys.stdout.flush()
+        if verb == "popup" and not popup(node, deadline):
+            return 1
         if verb == "press":
             node.queryAction().doAction(0)
         if verb == "about":

@@ -223,5 +223,49 @@ class NamesTest(unittest.TestCase):
         self.assertEqual(probe.header_count(Node([cell] * 4, 2)), (0, 2))
 
 
+class Stated(Object):
+    """An object with its states: "showing" and any of "focusable", "focused"."""
+
+    def __init__(self, role, name="", states=("showing",), children=()):
+        super().__init__(role, name, children)
+        self.states = set(states)
+
+    def getState(self):
+        return types.SimpleNamespace(contains=lambda state: state in self.states, getStates=lambda: sorted(self.states))
+
+
+class PopupTest(unittest.TestCase):
+    def setUp(self):
+        probe.pyatspi.STATE_SHOWING, probe.pyatspi.STATE_FOCUSABLE, probe.pyatspi.STATE_FOCUSED = "showing", "focusable", "focused"
+        probe.pyatspi.DESKTOP_COORDS = 0
+        probe.pyatspi.stateToString = str
+
+    @staticmethod
+    def drop_down(list_name, calendar_name="End date"):
+        """A popup as the program opens one: its window and canvas, the list that has the keyboard
+        with its items, and a calendar that can take it."""
+        items = [Stated("list item", text, ("showing", "focusable")) for text in ("Last 14 days", "Last 30 days")]
+        return Stated("window", "Time frame of the reports", children=[
+            Stated("panel", "Time frame of the reports", ("showing", "focusable", "focused"), [
+                Stated("list", list_name, ("showing", "focusable", "focused"), items),
+                Stated("calendar", calendar_name, ("showing", "focusable")),
+                Stated("label", "", ("showing",)),
+                Stated("list", "", ("focusable",))])])
+
+    def test_an_object_of_a_popup_that_can_take_the_keyboard_needs_a_name(self):
+        self.assertEqual(probe.popup_faults(self.drop_down("Time frame of the reports"), "Time frame of the reports"), [])
+        # The list that has the keyboard, or the calendar that can take it, unnamed; an unnamed
+        # label (no keyboard) and an unnamed list not on show are no fault.
+        for list_name, calendar_name, role in [("", "End date", "list"), ("Time frame of the reports", "", "calendar")]:
+            with self.subTest(role=role):
+                faults = probe.popup_faults(self.drop_down(list_name, calendar_name), "Choose end date")
+                self.assertEqual(len(faults), 1, faults)
+                self.assertTrue(faults[0].startswith('unnamed focusable %s in popup of "Choose end date": ' % role), faults)
+
+    def test_the_popups_focus_is_the_control_not_the_window_or_canvas_around_it(self):
+        focused = probe.focus_in(self.drop_down(""))
+        self.assertEqual([node.getRoleName() for node in focused], ["list"])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleName.h"
 #include "ComboBox.h"
 #include "EventInjector.h"
 #include "KitTestSupport.h"
+#include "Label.h"
 #include "Window.h"
 
 using namespace kit;
@@ -102,4 +104,35 @@ TEST_F(ComboListPlacementTest, TheShownRowsAreListItemsThatAToolCanPress) {
   EXPECT_TRUE(list.accessibilityPressElement(3));
   EXPECT_EQ(chosen, std::vector<int>{6});
   EXPECT_FALSE(combo->isPoppedUp());
+}
+
+// The open list has the keyboard: a screen reader calls it what its box chooses, whether the
+// screen named the box or a label beside it does.
+TEST_F(ComboListPlacementTest, TheOpenListIsCalledWhatItsBoxChooses) {
+  struct Case {
+    const char* what;
+    const char* givenName;  // "" for none: the label beside it names the box
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"named by the screen", "Report shown", "Report shown"},
+      {"named by its label", "", "Time frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window window(Rect(100, 100, 400, 400), Window::Titled);
+    window.contentView().addSubview(std::make_shared<Label>(Rect(10, 364, 100, 20), "Time frame"));
+    auto combo = std::make_shared<ComboBox>(Rect(120, 360, 200, 28));
+    combo->addItems({"Last 14 days", "Last 30 days"});
+    combo->setAccessibilityLabel(c.givenName);
+    window.contentView().addSubview(combo);
+    window.makeKeyAndOrderFront();
+    combo->popUp();
+    ASSERT_TRUE(combo->isPoppedUp());
+    View* list = combo->popupWindow()->firstResponder();
+    ASSERT_NE(list, nullptr) << "the open list does not have the keyboard";
+    EXPECT_EQ(list->accessibilityRole(), AccessibilityRole::List);
+    EXPECT_EQ(AccessibleName::of(*list), c.heard);
+    combo->dismiss();
+  }
 }

@@ -801,6 +801,114 @@ TEST_F(GtkBackendTest, MenuItemChangesKeepTheMenuBarsWidgetsUntilItemsComeOrGo) 
   app.setMainMenu(nullptr);
 }
 
+// The checked item of a menu, as assistive tools read the menu: null for none, and every other
+// item of it (radio or check) told not checked.
+std::vector<std::string> checkedItemsOf(GtkWidget* menu) {
+  std::vector<std::string> checked;
+  AtkObject* shell = gtk_widget_get_accessible(menu);
+  for (int i = 0; i < atk_object_get_n_accessible_children(shell); ++i) {
+    AtkObject* item = atk_object_ref_accessible_child(shell, i);
+    if (hasState(item, ATK_STATE_CHECKED)) checked.push_back(atk_object_get_name(item));
+    g_object_unref(item);
+  }
+  return checked;
+}
+
+// Two modes of one choice are radio items, each read as one, the one on checked and the other
+// told not checked; a switch of the mode with their menu open (by the keyboard) keeps the menu bar's
+// widgets and the menu open with its marks moved, and Down still moves along its items.
+TEST_F(GtkBackendTest, AModeSwitchMovesTheRadioMarkInsideAnOpenMenu) {
+  Application& app = Application::shared();
+  std::shared_ptr<kit::Menu> bar = menuBarOf({"&File", "&View"});
+  kit::Menu& view = *bar->items()[1]->submenu();
+  view.removeAllItems();
+  kit::MenuItem& meter = view.addItem("Meter Mode");
+  kit::MenuItem& report = view.addItem("Report Mode");
+  for (kit::MenuItem* mode : {&meter, &report}) mode->setMark(kit::MenuItem::Mark::Radio);
+  meter.setState(1);
+  int chosen = 0;
+  report.setAction([&chosen](kit::MenuItem&) { ++chosen; });
+  std::vector<int> destroyed;  // outlives the window, whose widgets tell it when they go
+  KitTestWindow w;
+  app.setMainMenu(bar);
+  w.window->setShowsMenuBar(true);
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  std::vector<GtkWidget*> built;
+  ASSERT_TRUE(app.runUntil([&] { return (built = menuBarWidgets(area)).size() == 6; }, 10000)) << "no menu bar of two menus";
+  destroyed.assign(built.size(), 0);
+  for (size_t i = 0; i < built.size(); ++i) g_signal_connect_swapped(built[i], "destroy", G_CALLBACK(+[](int* gone) { *gone = 1; }), &destroyed[i]);
+  GtkWidget* menubar = built[0];
+  GtkWidget* viewHolder = built[3];
+  GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(viewHolder));
+  for (GtkWidget* item : {built[4], built[5]}) {
+    EXPECT_TRUE(GTK_IS_RADIO_MENU_ITEM(item));
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(item)), ATK_ROLE_RADIO_MENU_ITEM);
+  }
+  EXPECT_EQ(checkedItemsOf(menu), std::vector<std::string>{"Meter Mode"});
+  const auto settled = [&] {
+    bool followed = false;
+    Application::performOnMainThread([&followed] { followed = true; });
+    ASSERT_TRUE(app.runUntil([&followed] { return followed; }, 10000));
+  };
+
+  sendKey(*w.window, GDK_KEY_v, GDK_MOD1_MASK);
+  ASSERT_TRUE(app.runUntil([&] { return gtk_widget_get_mapped(menu); }, 10000)) << "Alt+V did not open View";
+  struct Switch {
+    const char* what;
+    int meterState, reportState;
+    const char* checked;
+  };
+  const Switch switches[] = {
+      {"to report mode", 0, 1, "Report Mode"},
+      {"back to meter mode", 1, 0, "Meter Mode"},
+      {"to report mode again", 0, 1, "Report Mode"},
+  };
+  for (const Switch& to : switches) {
+    SCOPED_TRACE(to.what);
+    meter.setState(to.meterState);
+    report.setState(to.reportState);
+    ASSERT_NO_FATAL_FAILURE(settled());
+    EXPECT_EQ(menuBarWidgets(area), built) << "the menu bar was built anew";
+    EXPECT_EQ(destroyed, std::vector<int>(built.size(), 0));
+    EXPECT_TRUE(gtk_widget_get_mapped(menu)) << "the open menu closed";
+    EXPECT_EQ(gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menubar)), viewHolder);
+    EXPECT_EQ(checkedItemsOf(menu), std::vector<std::string>{to.checked});
+  }
+  EXPECT_EQ(chosen, 0) << "moving the mark chose a mode";
+  // Down, as the open menu takes it, lands on an item of it.
+  GtkWidget* onBefore = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
+  GdkKeymapKey* keys = nullptr;  // GTK's key bindings look the key up by its key code
+  gint keyCount = 0;
+  ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), GDK_KEY_Down, &keys, &keyCount));
+  const guint16 downCode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(menu)));
+    event->key.keyval = GDK_KEY_Down;
+    event->key.hardware_keycode = downCode;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(menu, event);
+    gdk_event_free(event);
+  }
+  GtkWidget* on = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
+  EXPECT_TRUE(on == built[4] || on == built[5]) << "Down landed on no item";
+  EXPECT_NE(on, onBefore);
+  // Choosing the mode that is off: it is chosen once, and GTK's turning the other off chooses nothing.
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(menubar));
+  meter.setState(1);
+  report.setState(0);
+  ASSERT_NO_FATAL_FAILURE(settled());
+  gtk_menu_item_activate(GTK_MENU_ITEM(built[5]));
+  ASSERT_NO_FATAL_FAILURE(settled());
+  EXPECT_EQ(chosen, 1);
+  // The program refused it (the states stayed): the mark is back on the meter mode.
+  EXPECT_EQ(checkedItemsOf(menu), std::vector<std::string>{"Meter Mode"});
+  EXPECT_EQ(menuBarWidgets(area), built);
+  app.setMainMenu(nullptr);
+}
+
 // The content of a window with the menu bar above it lies on the screen where the window's
 // content rectangle says, as does a borderless window placed against it (a calendar under a
 // field): the menu bar takes room above the content, not out of it.

@@ -234,6 +234,34 @@ TEST(StartUpTest, AboutShowsTheFullVersionAndOpensTheLicenceAndPrivacyLinks) {
   EXPECT_EQ(AppHarness::visibleWindows(), std::vector<kit::Window*>{&app.mainWindow()});
 }
 
+// About opened from the keyboard: OK has the keyboard, and Escape (as Return) closes it, as
+// every other window of the program does.
+TEST(StartUpTest, AboutGivesOKTheKeyboardAndClosesOnEscapeOrReturn) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  for (const kit::Key key : {kit::Key::Escape, kit::Key::Return}) {
+    SCOPED_TRACE(key == kit::Key::Escape ? "Escape" : "Return");
+    bool okFocused = false;
+    bool closed = false;
+    kit::Application::performOnMainThread([&] {
+      kit::Window* about = kit::Application::shared().modalWindow();
+      if (!about) return;
+      auto* ok = AppHarness::findView<CustomButton>(about->contentView());
+      okFocused = ok != nullptr && about->firstResponder() == ok;
+      AppHarness::pressKey(*about, key);
+      closed = !about->isVisible();
+      // Not closed: the test goes on rather than waiting in the modal loop for ever.
+      if (!closed && ok) AppHarness::click(*ok);
+    });
+    kit::Application::shared().mainMenu()->findItemWithTag(AppDelegate::kAboutItemTag)->performAction();
+    EXPECT_TRUE(okFocused) << "OK does not have the keyboard";
+    EXPECT_TRUE(closed) << "the key left About open";
+    app.runPending();
+    EXPECT_EQ(AppHarness::visibleWindows(), std::vector<kit::Window*>{&app.mainWindow()});
+  }
+}
+
 TEST(StartUpTest, VersionTextShowsThePartsItHas) {
   struct Case {
     const char* version;
