@@ -223,6 +223,18 @@ def window_title(window):
         return "?"
 
 
+def gone_names(gone):
+    """What went while the walk looked (an object that went, or the parent a child went from), as
+    far as AT-SPI still tells: so a fault says which part of the window would not hold still."""
+    said = []
+    for node in gone:
+        try:
+            said.append('%s "%s"' % (node.getRoleName(), node.name))
+        except Exception:
+            said.append("(gone)")
+    return ", ".join(said)
+
+
 def names():
     """Checks that every control on show is named, and by a name no other control of its window
     has; a fault names the window and the controls."""
@@ -275,7 +287,8 @@ def names():
             # A walk reads a screen that holds still: objects that go under it are a program
             # that pulls its controls away from a screen reader (or a screen not waited for).
             if gone:
-                faults.append('went: %d objects went from window "%s" while the walk looked at them' % (len(gone), title))
+                faults.append('went: %d objects went from window "%s" while the walk looked at them: %s'
+                              % (len(gone), title, gone_names(gone)))
             # A screen reader announces a window by its title when it comes: a popup, alert or
             # panel without one comes unannounced.
             if not title.strip() and (shown or is_showing(window)):

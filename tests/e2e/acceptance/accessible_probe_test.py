@@ -160,7 +160,7 @@ class NamesTest(unittest.TestCase):
         passed, out = self.names(Object("frame", "Vantrel Obrixa", [Object("menu bar", "", [Went("menu", "File")]),
                                                                    Object("push button", "Sync")]))
         self.assertFalse(passed, out)
-        self.assertIn('went: 1 objects went from window "Vantrel Obrixa" while the walk looked at them', out)
+        self.assertIn('went: 1 objects went from window "Vantrel Obrixa" while the walk looked at them: menu "File"', out)
         self.assertIn('control push button "Sync" in window "Vantrel Obrixa"', out)
 
     def test_a_report_table_needs_a_heading_over_each_column_that_holds_cells_and_every_cell(self):
