@@ -17,6 +17,8 @@ usage: accessible_probe.py <seconds> <step>...
                         them, the headings' row included; "*" when the data decide them) and holds
                         the table checks of names:: ("shape table "<name>": ..." or their faults
                         otherwise)
+  listed::<text>        waits until a table (a file panel's list of files) holds a cell named
+                        <text>: a panel that fills its list after it opens has filled it
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
@@ -107,6 +109,19 @@ def asked_until(deadline, look):
         time.sleep(0.2)
         found = look()
     return found
+
+
+def listed_cell(text):
+    """The cell named `text` of any table on show (the walk does not look into tables), or None."""
+    for table in find_all("table", "*"):
+        try:
+            for i in range(table.childCount):
+                cell = table.getChildAtIndex(i)
+                if cell is not None and cell.name == text:
+                    return cell
+        except Exception:  # the table is being filled or went: asked again
+            continue
+    return None
 
 
 def describe(node):
@@ -349,6 +364,12 @@ def main():
             continue
         if verb == "focused":
             focused()
+            continue
+        if verb == "listed":
+            if asked_until(time.monotonic() + seconds, lambda: listed_cell(name)) is None:
+                print("missing %s" % step)
+                return 1
+            print("listed %s" % name)
             continue
         deadline = time.monotonic() + seconds
         if verb == "table":

@@ -125,6 +125,18 @@ class WalkTest(unittest.TestCase):
         self.assertEqual([n.name for n in gone], ["menu", "bar"])
 
 
+class ListedTest(unittest.TestCase):
+    def test_a_listed_cell_is_found_inside_a_table_once_the_list_holds_it(self):
+        files = Object("table", "Files", [Object("table cell", "notes.txt")])
+        probe.pyatspi.Registry = desktop(Object("dialog", "My Picture", [Object("scroll pane", "Files", [files])]))
+        self.assertIsNone(probe.listed_cell("walk-picture.jpg"))
+        files.children.append(Object("table cell", "walk-picture.jpg"))
+        self.assertEqual(probe.listed_cell("walk-picture.jpg").name, "walk-picture.jpg")
+        # A cell outside a table is no listed file.
+        probe.pyatspi.Registry = desktop(Object("dialog", "My Picture", [Object("label", "walk-picture.jpg")]))
+        self.assertIsNone(probe.listed_cell("walk-picture.jpg"))
+
+
 class NamesTest(unittest.TestCase):
     def setUp(self):
         probe.pyatspi.STATE_SHOWING = "showing"
