@@ -112,13 +112,16 @@ def asked_until(deadline, look):
 
 
 def listed_cell(text):
-    """The cell named `text` of any table on show (the walk does not look into tables), or None."""
+    """The cell named `text` of any table on show (the walk does not look into tables), or None.
+    GTK's list of files hands out a row's name cell as a cell of its icon's and its text's cells."""
     for table in find_all("table", "*"):
         try:
             for i in range(table.childCount):
                 cell = table.getChildAtIndex(i)
-                if cell is not None and cell.name == text:
-                    return cell
+                parts = [cell] + [cell.getChildAtIndex(k) for k in range(cell.childCount)] if cell is not None else []
+                for part in parts:
+                    if part is not None and part.name == text:
+                        return part
         except Exception:  # the table is being filled or went: asked again
             continue
     return None

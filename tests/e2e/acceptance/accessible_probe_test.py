@@ -132,6 +132,9 @@ class ListedTest(unittest.TestCase):
         self.assertIsNone(probe.listed_cell("walk-picture.jpg"))
         files.children.append(Object("table cell", "walk-picture.jpg"))
         self.assertEqual(probe.listed_cell("walk-picture.jpg").name, "walk-picture.jpg")
+        # GTK's way: the row's name cell holds the icon's cell and the text's.
+        files.children[-1] = Object("table cell", "", [Object("table cell", ""), Object("table cell", "walk-picture.jpg")])
+        self.assertEqual(probe.listed_cell("walk-picture.jpg").name, "walk-picture.jpg")
         # A cell outside a table is no listed file.
         probe.pyatspi.Registry = desktop(Object("dialog", "My Picture", [Object("label", "walk-picture.jpg")]))
         self.assertIsNone(probe.listed_cell("walk-picture.jpg"))
