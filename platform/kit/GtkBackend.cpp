@@ -100,7 +100,7 @@ std::vector<GtkPeer*>& livePeers() {
   static std::vector<GtkPeer*> peers;
   return peers;
 }
-void scheduleControlMap();
+void scheduleControlMap(GtkWidget* drawn);
 void writeControlMap();
 
 class GtkPeer : public WindowPeer {
@@ -145,7 +145,7 @@ class GtkPeer : public WindowPeer {
 
   ~GtkPeer() override {
     std::erase(livePeers(), this);
-    scheduleControlMap();
+    writeControlMap();  // at once: a tool must not click by a window that has gone
     *alive_ = false;
     AccessibleView::detach(area_);
     gtk_im_context_set_client_window(im_, nullptr);
@@ -177,7 +177,7 @@ class GtkPeer : public WindowPeer {
 
   void hide() override {
     gtk_widget_hide(gtkWindow_);
-    scheduleControlMap();
+    writeControlMap();  // at once, as show() does
   }
 
   // The window's and its menu items' lines of the control map, when it shows. GDK places
@@ -494,8 +494,8 @@ class GtkPeer : public WindowPeer {
     }
   }
 
-  static gboolean onMenuItemDrawn(GtkWidget*, cairo_t*, gpointer) {
-    scheduleControlMap();
+  static gboolean onMenuItemDrawn(GtkWidget* item, cairo_t*, gpointer) {
+    scheduleControlMap(item);
     return FALSE;
   }
 
@@ -526,7 +526,7 @@ class GtkPeer : public WindowPeer {
       self->window_.drawContent(cr);
     }
     ++self->draws_;
-    scheduleControlMap();
+    scheduleControlMap(self->area_);
     self->scheduleAccessibleRefresh();
     return TRUE;
   }
@@ -684,14 +684,35 @@ class GtkPeer : public WindowPeer {
 
 GtkPeer* peerOf(Window& window) { return dynamic_cast<GtkPeer*>(window.peer()); }
 
-// The map is written once the drawing of the moment is over (one write for many draws).
-void scheduleControlMap() {
-  static bool pending = false;
-  if (pending || ControlMap::path().empty()) return;
-  pending = true;
+bool controlMapPending = false;
+
+void writePendingControlMap() {
+  if (!controlMapPending) return;
+  controlMapPending = false;
+  writeControlMap();
+}
+
+// The map is written once the drawing of the moment is over (one write for many draws): when the
+// frame that drew `drawn` has been painted. An idle callback alone would wait for a moment with
+// nothing else to do, which a busy program on a loaded machine (timers and redraws always due)
+// may not have for minutes: the map would keep an old place or a popup that has gone, and a
+// tool would wait in vain to click. The idle callback stays for a drawing outside a frame.
+void scheduleControlMap(GtkWidget* drawn) {
+  if (ControlMap::path().empty()) return;
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(drawn)) {
+    static const GQuark watched = g_quark_from_static_string("kit-control-map");
+    if (!g_object_get_qdata(G_OBJECT(clock), watched)) {
+      g_object_set_qdata(G_OBJECT(clock), watched, GINT_TO_POINTER(1));
+      g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer) { writePendingControlMap(); }), nullptr);
+    }
+  }
+  controlMapPending = true;
+  static bool idleQueued = false;
+  if (idleQueued) return;
+  idleQueued = true;
   g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean {
-    pending = false;
-    writeControlMap();
+    idleQueued = false;
+    writePendingControlMap();
     return G_SOURCE_REMOVE;
   }, nullptr, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PdfInspector.h"
 #include "View.h"
 
 namespace vantrel_test {
@@ -23,5 +24,12 @@ std::vector<AccessibleTable> accessibleTables(const std::vector<kit::Accessibili
 // Its faults, one line each: a row without a cell in a column, an empty heading over a column
 // that holds a cell, a table without rows under its headings.
 std::vector<std::string> tableFaults(const AccessibleTable& table);
+
+// The page's tables held against what its drawing shows, a witness the tables' plan did not
+// make: `drawn`, the words of the same drawing (a PDF of it read back by poppler) in the parts'
+// space. A word drawn inside a table's area must be read in the innermost cell it lies in; a word
+// drawn elsewhere in a line or cell whose place holds it; every word a cell reads must be drawn
+// inside that cell. One line per fault.
+std::vector<std::string> drawingFaults(const std::vector<kit::AccessibilityElement>& parts, const std::vector<PdfWord>& drawn);
 
 }  // namespace vantrel_test

@@ -933,10 +933,14 @@ class ScreenReaderWalkOfWindows : public ScreenReaderWalk {
 
   // The GTK file panel titled `title`, opened by pressing the push button `opener`: walked
   // (picture and lines under `where`), then left with Escape; the keyboard is back on `opener`.
-  void walkFilePanel(const std::string& opener, const std::string& title, const std::string& where) {
+  // With `listed`, a file of the folder the panel opens: the panel fills its list after it shows
+  // (GTK reads the folder meanwhile), and is walked once its list holds that file.
+  void walkFilePanel(const std::string& opener, const std::string& title, const std::string& where, const std::string& listed = "") {
     ASSERT_NO_FATAL_FAILURE(press("push button", opener));
     ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.windowsTitled(ScreenDriver::titlePattern(title)).empty(); }, kWaitMs)) << "no panel " << title;
-    expectEveryControlNamed(where, {"find:file chooser:" + title});
+    std::vector<std::string> steps = {"find:file chooser:" + title};
+    if (!listed.empty()) steps.push_back("listed::" + listed);
+    expectEveryControlNamed(where, steps);
     ASSERT_TRUE(screen_.waitUntil([&] {
       const std::vector<unsigned long> panels = screen_.windowsTitled(ScreenDriver::titlePattern(title));
       if (panels.empty()) return true;
@@ -1019,7 +1023,9 @@ TEST_F(ScreenReaderWalkOfWindows, AboutANoteBeingEditedAndTheCropWindowNameEachC
   ASSERT_NO_FATAL_FAILURE(goTo({"Personalization", "PersonalizationView"}));
   ASSERT_NO_FATAL_FAILURE(press("toggle button", "My Picture"));
   expectEveryControlNamed("crop window", {"find:frame:Choose Your Picture"});
-  ASSERT_NO_FATAL_FAILURE(walkFilePanel("Choose", "My Picture", "picture file panel"));
+  // The panel opens the home folder: a picture there shows in its list once it has filled it.
+  std::ofstream(root_ / "home/walk-picture.jpg") << "\xff\xd8\xff\xd9";
+  ASSERT_NO_FATAL_FAILURE(walkFilePanel("Choose", "My Picture", "picture file panel", "walk-picture.jpg"));
   ASSERT_NO_FATAL_FAILURE(press("push button", "Cancel"));
   ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.waitFor([](const ScreenControl& c) { return c.window == "Choose Your Picture"; }, 0); },
                                 kWaitMs)) << "the crop window stays";

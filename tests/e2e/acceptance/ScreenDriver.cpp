@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -253,15 +254,29 @@ bool ScreenDriver::waitUntil(const std::function<bool()>& done, int timeoutMs) c
 }
 
 bool ScreenDriver::xdotool(const std::vector<std::string>& arguments) {
-  return ChildProcess::run(kXdotool, arguments, {}, lastOutput_) == 0;
+  const auto start = std::chrono::steady_clock::now();
+  const int status = ChildProcess::run(kXdotool, arguments, {}, lastOutput_);
+  if (status == 0) return true;
+  // A failure says what was asked, how it ended and after how long (-1: not ended in time).
+  std::string asked = "xdotool";
+  for (const std::string& argument : arguments) asked += " " + argument;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  lastOutput_ = asked + ": status " + std::to_string(status) + " after " + std::to_string(ms) + " ms: " + lastOutput_;
+  return false;
 }
 
 bool ScreenDriver::moveTo(int x, int y) {
-  // --sync waits until the pointer is there.
-  return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  // Asking where the pointer is makes a round trip after the move: the server has made it. (Not
+  // --sync: that waits for the pointer to leave where it was, and a pointer already at (x, y)
+  // never does: 500 looks 30 ms apart, which a loaded machine stretches past the run's deadline.)
+  return xdotool({"mousemove", std::to_string(x), std::to_string(y), "getmouselocation"});
 }
 
-bool ScreenDriver::click(int x, int y) { return moveTo(x, y) && xdotool({"click", "1"}); }
+// Move and press on one connection: the X server takes them in the order asked, so the press is
+// at the new place. (A move with --sync to where the pointer already is, as when a button is
+// clicked again, polls 500 times 30 ms apart for a move that never comes: about 16 s unloaded,
+// and past the run's 20 s deadline on a loaded machine, so the click answered false unmade.)
+bool ScreenDriver::click(int x, int y) { return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
 
 bool ScreenDriver::click(const ScreenControl& control) { return click(control, control.width / 2, control.height / 2); }
 

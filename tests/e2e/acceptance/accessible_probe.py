@@ -27,6 +27,8 @@ usage: accessible_probe.py <seconds> <step>...
   menus::               the menu bar and its menus and items, each as a line "menu <role> "<name>"
                         in "<its menu>" <object path> <states>": the path tells whether an object
                         is the one a screen reader already held
+  listed::<text>        waits until a table (a file panel's list of files) holds a cell named
+                        <text>: a panel that fills its list after it opens has filled it
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
   names::               every control on show (buttons, fields, radio buttons and their groups,
@@ -117,6 +119,22 @@ def asked_until(deadline, look):
         time.sleep(0.2)
         found = look()
     return found
+
+
+def listed_cell(text):
+    """The cell named `text` of any table on show (the walk does not look into tables), or None.
+    GTK's list of files hands out a row's name cell as a cell of its icon's and its text's cells."""
+    for table in find_all("table", "*"):
+        try:
+            for i in range(table.childCount):
+                cell = table.getChildAtIndex(i)
+                parts = [cell] + [cell.getChildAtIndex(k) for k in range(cell.childCount)] if cell is not None else []
+                for part in parts:
+                    if part is not None and part.name == text:
+                        return part
+        except Exception:  # the table is being filled or went: asked again
+            continue
+    return None
 
 
 def describe(node):
@@ -233,6 +251,18 @@ def window_title(window):
         return "?"
 
 
+def gone_names(gone):
+    """What went while the walk looked (an object that went, or the parent a child went from), as
+    far as AT-SPI still tells: so a fault says which part of the window would not hold still."""
+    said = []
+    for node in gone:
+        try:
+            said.append('%s "%s"' % (node.getRoleName(), node.name))
+        except Exception:
+            said.append("(gone)")
+    return ", ".join(said)
+
+
 def names():
     """Checks that every control on show is named, and by a name no other control of its window
     has; a fault names the window and the controls."""
@@ -285,7 +315,8 @@ def names():
             # A walk reads a screen that holds still: objects that go under it are a program
             # that pulls its controls away from a screen reader (or a screen not waited for).
             if gone:
-                faults.append('went: %d objects went from window "%s" while the walk looked at them' % (len(gone), title))
+                faults.append('went: %d objects went from window "%s" while the walk looked at them: %s'
+                              % (len(gone), title, gone_names(gone)))
             # A screen reader announces a window by its title when it comes: a popup, alert or
             # panel without one comes unannounced.
             if not title.strip() and (shown or is_showing(window)):
@@ -450,6 +481,12 @@ def main():
             continue
         if verb == "menus":
             menus()
+            continue
+        if verb == "listed":
+            if asked_until(time.monotonic() + seconds, lambda: listed_cell(name)) is None:
+                print("missing %s" % step)
+                return 1
+            print("listed %s" % name)
             continue
         deadline = time.monotonic() + seconds
         if verb == "table":

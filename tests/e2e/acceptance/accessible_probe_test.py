@@ -125,6 +125,21 @@ class WalkTest(unittest.TestCase):
         self.assertEqual([n.name for n in gone], ["menu", "bar"])
 
 
+class ListedTest(unittest.TestCase):
+    def test_a_listed_cell_is_found_inside_a_table_once_the_list_holds_it(self):
+        files = Object("table", "Files", [Object("table cell", "notes.txt")])
+        probe.pyatspi.Registry = desktop(Object("dialog", "My Picture", [Object("scroll pane", "Files", [files])]))
+        self.assertIsNone(probe.listed_cell("walk-picture.jpg"))
+        files.children.append(Object("table cell", "walk-picture.jpg"))
+        self.assertEqual(probe.listed_cell("walk-picture.jpg").name, "walk-picture.jpg")
+        # GTK's way: the row's name cell holds the icon's cell and the text's.
+        files.children[-1] = Object("table cell", "", [Object("table cell", ""), Object("table cell", "walk-picture.jpg")])
+        self.assertEqual(probe.listed_cell("walk-picture.jpg").name, "walk-picture.jpg")
+        # A cell outside a table is no listed file.
+        probe.pyatspi.Registry = desktop(Object("dialog", "My Picture", [Object("label", "walk-picture.jpg")]))
+        self.assertIsNone(probe.listed_cell("walk-picture.jpg"))
+
+
 class NamesTest(unittest.TestCase):
     def setUp(self):
         probe.pyatspi.STATE_SHOWING = "showing"
@@ -160,7 +175,7 @@ class NamesTest(unittest.TestCase):
         passed, out = self.names(Object("frame", "Vantrel Obrixa", [Object("menu bar", "", [Went("menu", "File")]),
                                                                    Object("push button", "Sync")]))
         self.assertFalse(passed, out)
-        self.assertIn('went: 1 objects went from window "Vantrel Obrixa" while the walk looked at them', out)
+        self.assertIn('went: 1 objects went from window "Vantrel Obrixa" while the walk looked at them: menu "File"', out)
         self.assertIn('control push button "Sync" in window "Vantrel Obrixa"', out)
 
     def test_a_report_table_needs_a_heading_over_each_column_that_holds_cells_and_every_cell(self):

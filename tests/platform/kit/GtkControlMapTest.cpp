@@ -15,6 +15,7 @@
 #include "Application.h"
 #include "GtkBackend.h"
 #include "GtkTestDisplay.h"
+#include "Label.h"
 #include "ScreenDriver.h"
 #include "Window.h"
 
@@ -183,6 +184,38 @@ TEST_F(GtkControlMapTest, ADriverTakesAControlOnlyWhereTheMapAndTheXServerAgree)
   splash->orderOut();
   EXPECT_TRUE(app.runUntil([&] { return !mapped("") && reader_.placed(*control, 1, 1); }, 30000))
       << "the control is not taken once the window over it has gone";
+}
+
+// A busy program on a loaded machine may never have a moment with nothing else to do (here a
+// task of its own always due): a popup that goes leaves the map at once, and a drawing that
+// changed a control's text is in the map once its frame is painted. A map that waited for an
+// idle moment kept the popup over the controls, and a driver waited in vain to click.
+TEST_F(GtkControlMapTest, ABusyLoopStillMapsAPopupThatGoesAndWhatADrawingChanged) {
+  Application& app = Application::shared();
+  auto w = window("Busy");
+  auto label = std::make_shared<kit::Label>(kit::Rect(20, 20, 200, 30), "Before");
+  w->contentView().addSubview(label);
+  w->setFrameOrigin({100, 400});
+  w->orderFront();
+  ASSERT_TRUE(app.runUntil([&] { return mapped("Busy") == onServer(*w) && GtkBackend::drawCount(*w) > 0; }, 30000));
+  // Always due, below the redraws and the X server's events, above the loop's idle moments.
+  const guint busy = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  auto popup = std::make_unique<kit::Window>(kit::Rect(0, 0, 400, 300), 0);
+  popup->setFrame(w->frame());
+  popup->orderFront();
+  EXPECT_TRUE(app.runUntil([&] { return mapped("").has_value(); }, 30000)) << "the popup is not in the map";
+  popup->orderOut();
+  EXPECT_TRUE(app.runUntil([&] { return !mapped(""); }, 30000)) << "the popup that went stays in the map";
+  popup.reset();
+  label->setStringValue("After");
+  const auto shows = [&](const std::string& text) {
+    for (const ScreenControl& c : reader_.controls()) {
+      if (c.window == "Busy" && c.text == text) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(app.runUntil([&] { return shows("After"); }, 30000)) << "the changed text never reached the map";
+  g_source_remove(busy);
 }
 
 }  // namespace

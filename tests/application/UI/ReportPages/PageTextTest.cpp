@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AccessibleTables.h"
+#include "CairoProbe.h"
 #include "DailyStatisticsReportModel.h"
 #include "LogBook_ReportModel.h"
 #include "MealEventAverages_ReportModel.h"
@@ -20,6 +22,7 @@
 #include "ReportPageView.h"
 #include "ReportTestSupport.h"
 #include "Snapshot_ReportModel.h"
+#include "stDeviceObject.h"
 
 namespace {
 
@@ -65,6 +68,27 @@ class PageTextTest : public ::testing::Test {
           faults.push_back("page " + std::to_string(page + 1) + ": " + fault);
         }
       }
+    }
+    return faults;
+  }
+
+  // Every page of `model` drawn by the page view onto a PDF: the faults of its tables and lines
+  // against the words poppler reads back from that drawing (each PDF kept as an artefact).
+  std::vector<std::string> drawingFaultsOf(std::shared_ptr<ReportPageModel> model, const std::string& name) {
+    std::vector<std::string> faults;
+    partsOf(model);
+    const std::string folder = vantrel_test::testArtefactFolder("PageText-");
+    for (int page = 0; page < model->pagePlan().pageCount(); ++page) {
+      view_->setPage(page);
+      const std::string where = name + " page " + std::to_string(page + 1);
+      vantrel_test::PdfProbe pdf(folder + "/" + name + "-" + std::to_string(page + 1) + ".pdf", view_->bounds().width,
+                                 view_->bounds().height);
+      kit::Graphics g(pdf.cr(), true);
+      view_->draw(g, view_->bounds());
+      const std::vector<kit::AccessibilityElement> parts = view_->accessibilityElements();
+      const vantrel_test::PdfInspector drawn = pdf.finish();
+      EXPECT_TRUE(drawn.ok()) << where << ": " << drawn.error();
+      for (const std::string& fault : vantrel_test::drawingFaults(parts, drawn.words())) faults.push_back(where + ": " + fault);
     }
     return faults;
   }
@@ -229,6 +253,18 @@ TEST_F(PageTextTest, EveryTableOfEveryReportPageHasEveryCellAndAHeadingOverEachC
       std::make_shared<Snapshot_ReportModel>(), std::make_shared<ModalDay_ReportModel>(), std::make_shared<LogBook_ReportModel>(),
       std::make_shared<DailyStatisticsReportModel>(), std::make_shared<MealEventAverages_ReportModel>()};
   for (const auto& model : models) EXPECT_EQ(tableFaultsOf(model), std::vector<std::string>{});
+}
+
+// Every text a daily statistics page draws is read where it is drawn: inside a table in the cell
+// it stands in (the totals' figures, a note in the notes' row), elsewhere in its line; and every
+// cell's text is drawn inside that cell. The witness is the drawing itself (a PDF of it read back
+// by poppler), not the plan the tables are built from. Today has a noted reading at noon, so its
+// notes row holds a note beside the totals. (The other reports' tables take headings the page
+// draws once for several tables or not at all, and their bands' decorations stand over cells.)
+TEST_F(PageTextTest, EveryTextADailyStatisticsPageDrawsIsReadInTheCellOrLineWhereItStands) {
+  std::strncpy(stDeviceObject::sharedDevObj().szGetAllNotes_$gettags[1][0], "Cycled", stDeviceObject::kNoteSize);
+  builder_.glucose(dayFromToday(0), 12, 0, 133, 0, 1, 1);
+  EXPECT_EQ(drawingFaultsOf(std::make_shared<DailyStatisticsReportModel>(), "daily-statistics"), std::vector<std::string>{});
 }
 
 }  // namespace
