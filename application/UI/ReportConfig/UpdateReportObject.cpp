@@ -140,11 +140,11 @@ bool UpdateReportObject::applyEditor(kit::View& editor) {
 void UpdateReportObject::applyName(const NameModule& editor) {
   const std::string placeholder = AppConfig::sharedConfigFile().getValueOfKey(1530);
   auto name = std::make_shared<CNameVO>();
-  name->setFirstName(editor.firstNameTextfield().stringValue());
-  name->setMiddleName(editor.middleNameTextfield().stringValue());
-  name->setLastName(editor.lastNameTextfield().stringValue());
+  name->setFirstName(NameModule::trimmedString(editor.firstNameTextfield().stringValue()));
+  name->setMiddleName(NameModule::trimmedString(editor.middleNameTextfield().stringValue()));
+  name->setLastName(NameModule::trimmedString(editor.lastNameTextfield().stringValue()));
   // The field's hint is not a patient ID: it is kept as no ID.
-  const std::string id = editor.patientIDTextfield().stringValue();
+  const std::string id = NameModule::trimmedString(editor.patientIDTextfield().stringValue());
   name->setPatientID(id == placeholder ? "" : id);
   const bool anyName = !name->getFirstName().empty() || !name->getMiddleName().empty() ||
                        !name->getLastName().empty() || !name->getPatientID().empty();
