@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -16,17 +18,20 @@ namespace vantrel_test {
 namespace {
 
 constexpr const char* kLocaledef = "/usr/bin/localedef";
-// What localedef reads: the `locales` package's sources.
-constexpr const char* kSource = "/usr/share/i18n/locales/de_DE";
+// The locales made, by the name of their sources, which the `locales` package brings.
+constexpr const char* kSources[] = {"de_DE", "fr_FR"};
+constexpr const char* kSourceFolder = "/usr/share/i18n/locales/";
 constexpr const char* kCharmap = "/usr/share/i18n/charmaps/UTF-8.gz";
 
 // The made folder, removed with the process.
 struct MadeFolder {
   std::string path, error;
   MadeFolder() {
-    for (const char* needed : {kLocaledef, kSource, kCharmap}) {
-      if (access(needed, R_OK) != 0) {
-        error = std::string("needs ") + needed + " (scripts/packages.sh brings it; test.sh installs the list)";
+    std::vector<std::string> needed = {kLocaledef, kCharmap};
+    for (const char* source : kSources) needed.push_back(std::string(kSourceFolder) + source);
+    for (const std::string& file : needed) {
+      if (access(file.c_str(), R_OK) != 0) {
+        error = "needs " + file + " (scripts/packages.sh brings it; test.sh installs the list)";
         return;
       }
     }
@@ -35,16 +40,18 @@ struct MadeFolder {
       error = "no temporary folder for the locale";
       return;
     }
-    const std::string target = pattern + "/" + CommaLocale::kLang;
-    const char* argv[] = {kLocaledef, "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, kLocaledef, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        !std::filesystem::exists(target + "/LC_NUMERIC")) {
-      error = "localedef could not make " + target + " (status " + std::to_string(status) + ")";
-      std::filesystem::remove_all(pattern);
-      return;
+    for (const char* source : kSources) {
+      const std::string target = pattern + "/" + source + ".UTF-8";
+      const char* argv[] = {kLocaledef, "-i", source, "-f", "UTF-8", target.c_str(), nullptr};
+      pid_t pid = 0;
+      int status = -1;
+      if (posix_spawn(&pid, kLocaledef, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0 ||
+          waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+          !std::filesystem::exists(target + "/LC_NUMERIC")) {
+        error = "localedef could not make " + target + " (status " + std::to_string(status) + ")";
+        std::filesystem::remove_all(pattern);
+        return;
+      }
     }
     path = pattern;
   }

@@ -1,6 +1,7 @@
 #pragma once
-// A real decimal-comma locale, as a German desktop has it: de_DE.UTF-8, made by localedef from
-// the locale sources that the `locales` package brings, into a folder of the test process's own
+// Real decimal-comma locales, as a German and a French desktop have them: de_DE.UTF-8 and
+// fr_FR.UTF-8, made by localedef from the locale sources that the `locales` package brings, into
+// a folder of the test process's own
 // (a fresh machine has no locale generated, and the machine's own are left alone). A program that
 // a test starts finds it through LOCPATH; a CommaLocaleScope puts this process into it the way
 // the toolkit does at start: setlocale(LC_ALL, "") from LANG, with ICU's default locale beside it.
@@ -15,8 +16,9 @@ namespace vantrel_test {
 class CommaLocale {
  public:
   static constexpr const char* kLang = "de_DE.UTF-8";
-  // The folder for LOCPATH, made at the first call and removed when the process ends; "" when
-  // the locale could not be made, with the reason in `error`.
+  static constexpr const char* kFrenchLang = "fr_FR.UTF-8";
+  // The folder for LOCPATH, holding both, made at the first call and removed when the process
+  // ends; "" when a locale could not be made, with the reason in `error`.
   static std::string folder(std::string& error);
 };
 
