@@ -57,12 +57,15 @@ void UpdateReportObject::readReportSettingMrx() {
 void UpdateReportObject::refreshNameInReportSetting() { refreshNameInReportSetting(stDeviceObject::sharedDevObj()); }
 
 void UpdateReportObject::refreshNameInReportSetting(const stDeviceObject& device) {
+  // Stored as a typed name is stored, without blanks around it.
+  const auto field = [](const char* bytes, size_t width) {
+    return NameModule::trimmedString(GlobalVariableClass::convertCharToString(bytes, width));
+  };
   auto name = std::make_shared<CNameVO>();
-  name->setFirstName(GlobalVariableClass::convertCharToString(device.sz_FirstName_$ptname, sizeof device.sz_FirstName_$ptname));
-  name->setLastName(GlobalVariableClass::convertCharToString(device.sz_SecondName_$ptname, sizeof device.sz_SecondName_$ptname));
-  name->setMiddleName(
-      GlobalVariableClass::convertCharToString(device.sz_MiddleName_$ptname, sizeof device.sz_MiddleName_$ptname));
-  name->setPatientID(GlobalVariableClass::convertCharToString(device.sz_PatientID_$ptid, sizeof device.sz_PatientID_$ptid));
+  name->setFirstName(field(device.sz_FirstName_$ptname, sizeof device.sz_FirstName_$ptname));
+  name->setLastName(field(device.sz_SecondName_$ptname, sizeof device.sz_SecondName_$ptname));
+  name->setMiddleName(field(device.sz_MiddleName_$ptname, sizeof device.sz_MiddleName_$ptname));
+  name->setPatientID(field(device.sz_PatientID_$ptid, sizeof device.sz_PatientID_$ptid));
   name->setHideName(settings_.getName() ? settings_.getName()->isHideName() : 0);
   settings_.setName(std::move(name));
 }

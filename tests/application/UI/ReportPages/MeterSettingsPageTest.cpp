@@ -351,10 +351,12 @@ TEST_F(MeterSettingsPageTest, AHiddenNameLeavesOnlyTheInitialsOnThePage) {
     std::string all;
     for (const std::string& page : pdf.pageTexts()) all += page;
     for (const char* shown : {"Maren", "Okafor", "PT-7781", "Patient ID"}) EXPECT_EQ(all.find(shown), std::string::npos) << shown << " in:\n" << all;
-    // The header's and the patient section's initials.
+    // The first page's header and patient section show the initials (poppler joins the letters).
+    std::string first = pdf.text(1);
+    std::erase(first, ' ');
     int initials = 0;
-    for (size_t at = all.find("M J O"); at != std::string::npos; at = all.find("M J O", at + 1)) ++initials;
-    EXPECT_EQ(initials, 2) << all;
+    for (size_t at = first.find("MJO"); at != std::string::npos; at = first.find("MJO", at + 1)) ++initials;
+    EXPECT_EQ(initials, 2) << first;
   }
   CReportSettingVO::Instance().setName(std::make_shared<CNameVO>());
 }
