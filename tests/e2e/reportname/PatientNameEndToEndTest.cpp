@@ -22,6 +22,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -300,21 +301,29 @@ TEST_F(PatientNameEndToEnd, TheGuidedNameStepsHideBoxReachesTheFileCreateReports
 
 // A first name typed with a blank before it and two inside, and a last name with one after it, on
 // the guided name step: the file holds them without the outer blanks, and the page prints the
-// name where it prints a name: on the snapshot's side panel 15 points before the ID along the
-// edge (a leading blank would move it on by a blank's width).
+// name where it prints a name: on the meter settings page's header it starts where the ID
+// starts (a leading blank would move it on by a blank's width).
 TEST_F(PatientNameEndToEnd, ANameTypedWithBlanksAroundItOnTheGuidedNameStepIsStoredAndPrintedWithoutThem) {
   ASSERT_NO_FATAL_FAILURE(start(false, "", false));
   ASSERT_NO_FATAL_FAILURE(toCreateReports());
   ASSERT_NO_FATAL_FAILURE(clickText("Guided Set-up", "CustomButton"));
   ASSERT_TRUE(screen_.waitForText("Confirm the patient's name", "", kWaitMs)) << "no name step";
-  ASSERT_TRUE(screen_.typeOver("Maria", " Jo  Ann", kWaitMs)) << screen_.lastOutput();
-  ASSERT_TRUE(screen_.typeOver("Lindqvist", "Lindqvist ", kWaitMs)) << screen_.lastOutput();
+  // Typed key by key; the control map gives a field's text without its outer blanks.
+  for (const auto& [old, typed, shown] : {std::tuple{"Maria", " Jo  Ann", "Jo  Ann"}, std::tuple{"Lindqvist", "Lindqvist ", "Lindqvist"}}) {
+    auto field = screen_.waitForText(old, "CustomTextField", kWaitMs);
+    ASSERT_TRUE(field) << "no field showing " << old;
+    ASSERT_TRUE(screen_.click(*field) && screen_.key("ctrl+a") && screen_.type(typed)) << screen_.lastOutput();
+    ASSERT_TRUE(screen_.waitForText(shown, "CustomTextField", kWaitMs)) << "the field does not show " << typed;
+  }
   shoot("1-typed");
   // Next through the steps, each once its title shows.
   for (const char* title : {"Choose a time frame", "Choose the reports", "Set the glucose targets", "Set up auto-save",
                             "Ready to create reports"}) {
     ASSERT_NO_FATAL_FAILURE(clickText("Next", "CustomButton"));
     ASSERT_TRUE(screen_.waitForText(title, "", kWaitMs)) << "Next did not lead to " << title;
+    if (std::string(title) == "Choose the reports") {
+      ASSERT_TRUE(screen_.chooseReport("Meter Settings", true, kWaitMs)) << screen_.lastOutput();
+    }
   }
   EXPECT_TRUE(screen_.waitUntil([&] { return nameRecord(preferencesFile()) == "Jo  Ann\tE\tLindqvist\tPT-20451\t0\t"; }, kWaitMs))
       << "the file holds \"" << nameRecord(preferencesFile()) << "\"";
@@ -323,12 +332,13 @@ TEST_F(PatientNameEndToEnd, ANameTypedWithBlanksAroundItOnTheGuidedNameStepIsSto
   shoot("2-viewer");
   const PdfInspector pdf(saveFile("3-saved").string());
   ASSERT_TRUE(pdf.ok()) << pdf.error();
-  ASSERT_TRUE(pdf.renderPage(1, (layout_.artefacts / "3-saved-1.png").string(), 100));
-  const std::optional<PdfWord> first = pdf.find("Jo", 1), id = pdf.find("ID#PT-20451", 1);
-  ASSERT_TRUE(first && id) << pdf.text(1);
-  EXPECT_TRUE(pdf.findPhrase("Jo Ann E Lindqvist", 1)) << pdf.text(1);
-  // The side panel reads upwards: a text starts at the bottom of its box.
-  EXPECT_NEAR(first->yMax - id->yMax, 15, 1) << "the name starts " << id->yMax - first->yMax << " points from the ID";
+  const int page = keepPageWith(pdf, kMeterSettingsTitle, "3-meter-settings");
+  ASSERT_NE(page, 0) << "no meter settings page";
+  const std::optional<PdfWord> first = pdf.find("Jo", page), id = pdf.find("ID#PT-20451", page);
+  ASSERT_TRUE(first && id) << pdf.text(page);
+  EXPECT_TRUE(pdf.findPhrase("Jo Ann E Lindqvist", page)) << pdf.text(page);
+  // The header reads upwards: a text starts at the bottom of its box.
+  EXPECT_NEAR(first->yMax, id->yMax, 0.5) << "the name starts " << id->yMax - first->yMax << " points from the ID";
 }
 
 // A person whose locale writes decimals with a comma, the English string table and a meter in
