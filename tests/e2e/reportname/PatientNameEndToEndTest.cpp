@@ -148,13 +148,17 @@ class PatientNameEndToEnd : public EndToEndFixture {
     ASSERT_TRUE(hideBoxIs(after)) << "the box is not " << (after.empty() ? "cleared" : after);
   }
 
-  // The text of a PDF file once poppler reads it, kept as an artefact.
-  std::string pdfText(const fs::path& pdf, const std::string& kept) {
+  // Waits until poppler reads the PDF file, and keeps it as an artefact.
+  void keepWhenReadable(const fs::path& pdf, const std::string& kept) {
     std::string info;
     EXPECT_TRUE(screen_.waitUntil([&] { return ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info) == 0; }, kWaitMs))
         << "no readable PDF at " << pdf << ": " << info;
     std::error_code ignored;
     fs::copy_file(pdf, layout_.artefacts / (kept + ".pdf"), fs::copy_options::overwrite_existing, ignored);
+  }
+  // The text of a PDF file once poppler reads it, kept as an artefact.
+  std::string pdfText(const fs::path& pdf, const std::string& kept) {
+    keepWhenReadable(pdf, kept);
     std::string text;
     EXPECT_EQ(0, ChildProcess::run("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, {}, text));
     return text;
@@ -162,11 +166,13 @@ class PatientNameEndToEnd : public EndToEndFixture {
 
   // Save in the viewer, through the file panel; the saved file's text.
   std::string saveFromViewer(const std::string& name) { return pdfText(saveFile(name), name); }
+  // The same; the saved file once poppler reads it (kept as an artefact).
   fs::path saveFile(const std::string& name) {
     const fs::path pdf = root_ / "home" / (name + ".pdf");
     clickText("Save", "CustomButton");
     EXPECT_FALSE(screen_.waitForWindowsTitled("^Save$", kWaitMs).empty()) << "no save panel";
     EXPECT_TRUE(screen_.answerFilePanel("^Save$", pdf.string(), kWaitMs)) << "the save panel stays";
+    keepWhenReadable(pdf, name);
     return pdf;
   }
 
