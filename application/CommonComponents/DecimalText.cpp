@@ -35,6 +35,18 @@ std::string DecimalText::fixed(double value, int decimals, char decimalChar) {
   return text;
 }
 
+std::string DecimalText::inText(std::string_view text, char decimalChar) {
+  std::string written(text);
+  for (size_t i = 1; i + 1 < written.size(); ++i) {
+    if ((written[i] == '.' || written[i] == ',') && isDigit(written[i - 1]) && isDigit(written[i + 1])) written[i] = decimalChar;
+  }
+  return written;
+}
+
+std::string DecimalText::shownInText(std::string_view text) {
+  return inText(text, static_cast<char>(GlobalVariableClass::decimalSeparatorChar()));
+}
+
 std::string DecimalText::shown(double value, int decimals) {
   return fixed(value, decimals, static_cast<char>(GlobalVariableClass::decimalSeparatorChar()));
 }

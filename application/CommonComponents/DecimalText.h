@@ -15,4 +15,9 @@ class DecimalText {
   static std::string fixed(double value, int decimals, char decimalChar);
   // The same with the user's decimal character: a number a person reads.
   static std::string shown(double value, int decimals);
+  // A text of the string table that holds numbers with decimals of its own ("Reading above 19.4
+  // mmol/L"): every point or comma between two digits written with `decimalChar`.
+  static std::string inText(std::string_view text, char decimalChar);
+  // The same with the user's decimal character.
+  static std::string shownInText(std::string_view text);
 };

@@ -262,21 +262,23 @@ std::string GlobalVariableClass::getPatientID() const {
 
 std::string GlobalVariableClass::getPatientName() const {
   const CNameVO& name = *CReportSettingVO::Instance().getName();
-  const std::string* parts[] = {&name.getFirstName(), &name.getMiddleName(), &name.getLastName()};
-  const bool hidden = name.isHideName() != 0;
-  if (!hidden && name.getFirstName() == AppConfig::sharedConfigFile().getValueOfKey(1529)) return "";
+  const std::vector<std::string> parts = {name.getFirstName(), name.getMiddleName(), name.getLastName()};
+  if (name.isHideName() != 0) return initialsLine(parts);
+  if (name.getFirstName() == AppConfig::sharedConfigFile().getValueOfKey(1529)) return "";
+  return nameLine(parts, [](const std::string& part) { return part; });
+}
+
+std::string GlobalVariableClass::initialsLine(const std::vector<std::string>& parts) {
+  // The first character, whole (a UTF-8 character may take several bytes).
+  return nameLine(parts, [](const std::string& part) { return utf8(icu::UnicodeString(icu::UnicodeString::fromUTF8(part).char32At(0))); });
+}
+
+std::string GlobalVariableClass::nameLine(const std::vector<std::string>& parts, const std::function<std::string(const std::string&)>& shown) {
   std::string line;
-  for (size_t i = 0; i < 3; ++i) {
-    const std::string& part = *parts[i];
-    if (IsStringDataEmpty(part)) continue;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (IsStringDataEmpty(parts[i])) continue;
     if (i > 0) line += ' ';
-    if (!hidden) {
-      line += part;
-      continue;
-    }
-    // The first character, whole (a UTF-8 character may take several bytes).
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(part);
-    line += utf8(icu::UnicodeString(unicode.char32At(0)));
+    line += shown(parts[i]);
   }
   return line;
 }

@@ -298,6 +298,9 @@ class GlobalVariableClass {
   // ID line, "ID#" and the ID (empty when there is none or the name is hidden).
   std::string getPatientName() const;
   std::string getPatientID() const;
+  // What a hidden name shows: the first character of each non-empty part, one blank between them
+  // ("M E L").
+  static std::string initialsLine(const std::vector<std::string>& parts);
   static std::string stringReformat(const std::string& text, const std::string& search);
   std::string wrapLables(const std::string& text) const;
   // The text a label of limited width shows: 28 characters and "..." when longer than 29.
@@ -419,6 +422,9 @@ class GlobalVariableClass {
   void endMeterLinkForTesting();
 
  private:
+  // The non-empty parts, each as `shown` writes it, one blank between them.
+  static std::string nameLine(const std::vector<std::string>& parts, const std::function<std::string(const std::string&)>& shown);
+
   struct Fonts {
     AppFont size8, size9, size10, bold10, size11, bold11, size12, bold12, instruction, instructionBold, size14,
         bold14, size15, bold15, size16, bold16, bold18, size19, size23, size21, bold23, size25, header;

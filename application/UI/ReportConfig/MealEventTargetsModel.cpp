@@ -141,7 +141,8 @@ bool MealEventTargetsModel::editButtonForGlucoseTargetAction() {
 
 std::string MealEventTargetsModel::messageText(const AppConfig& strings) const {
   const std::string text = strings.getValueOfKey(messageId_);
-  if (messageId_ != kAfterMealRangeMmol) return text;
+  // The before-meal limits are written in the text; the person reads them with her decimal character.
+  if (messageId_ != kAfterMealRangeMmol) return DecimalText::shownInText(text);
   return localizedFormat(text, {GlobalVariableClass::convert(kAfterMealLowMmol, 1),
                                 GlobalVariableClass::convert(kAfterMealHighMmol, 1)});
 }

@@ -57,12 +57,15 @@ void UpdateReportObject::readReportSettingMrx() {
 void UpdateReportObject::refreshNameInReportSetting() { refreshNameInReportSetting(stDeviceObject::sharedDevObj()); }
 
 void UpdateReportObject::refreshNameInReportSetting(const stDeviceObject& device) {
+  // Stored as a typed name is stored, without blanks around it.
+  const auto field = [](const char* bytes, size_t width) {
+    return NameModule::trimmedString(GlobalVariableClass::convertCharToString(bytes, width));
+  };
   auto name = std::make_shared<CNameVO>();
-  name->setFirstName(GlobalVariableClass::convertCharToString(device.sz_FirstName_$ptname, sizeof device.sz_FirstName_$ptname));
-  name->setLastName(GlobalVariableClass::convertCharToString(device.sz_SecondName_$ptname, sizeof device.sz_SecondName_$ptname));
-  name->setMiddleName(
-      GlobalVariableClass::convertCharToString(device.sz_MiddleName_$ptname, sizeof device.sz_MiddleName_$ptname));
-  name->setPatientID(GlobalVariableClass::convertCharToString(device.sz_PatientID_$ptid, sizeof device.sz_PatientID_$ptid));
+  name->setFirstName(field(device.sz_FirstName_$ptname, sizeof device.sz_FirstName_$ptname));
+  name->setLastName(field(device.sz_SecondName_$ptname, sizeof device.sz_SecondName_$ptname));
+  name->setMiddleName(field(device.sz_MiddleName_$ptname, sizeof device.sz_MiddleName_$ptname));
+  name->setPatientID(field(device.sz_PatientID_$ptid, sizeof device.sz_PatientID_$ptid));
   name->setHideName(settings_.getName() ? settings_.getName()->isHideName() : 0);
   settings_.setName(std::move(name));
 }
@@ -140,11 +143,11 @@ bool UpdateReportObject::applyEditor(kit::View& editor) {
 void UpdateReportObject::applyName(const NameModule& editor) {
   const std::string placeholder = AppConfig::sharedConfigFile().getValueOfKey(1530);
   auto name = std::make_shared<CNameVO>();
-  name->setFirstName(editor.firstNameTextfield().stringValue());
-  name->setMiddleName(editor.middleNameTextfield().stringValue());
-  name->setLastName(editor.lastNameTextfield().stringValue());
+  name->setFirstName(NameModule::trimmedString(editor.firstNameTextfield().stringValue()));
+  name->setMiddleName(NameModule::trimmedString(editor.middleNameTextfield().stringValue()));
+  name->setLastName(NameModule::trimmedString(editor.lastNameTextfield().stringValue()));
   // The field's hint is not a patient ID: it is kept as no ID.
-  const std::string id = editor.patientIDTextfield().stringValue();
+  const std::string id = NameModule::trimmedString(editor.patientIDTextfield().stringValue());
   name->setPatientID(id == placeholder ? "" : id);
   const bool anyName = !name->getFirstName().empty() || !name->getMiddleName().empty() ||
                        !name->getLastName().empty() || !name->getPatientID().empty();

@@ -259,7 +259,7 @@ void DailyStatisticsReportModel::drawLegend(cairo_t* cr, bool pdf, bool bw) cons
   cairo_close_path(cr);
   cairo_fill(cr);
   const double averageX = cx - 5 + gap;
-  legendText(cr, averageX, y, text(mmol ? 1557 : 1036));
+  legendText(cr, averageX, y, reportpage::highReadingLegend(mmol));
 
   if (legacy_ && ketones_) {
     double kx = averageX + spacing;

@@ -76,7 +76,7 @@ void LegendView::render(cairo_t* cr) {
   cairo_line_to(cr, high, y2 - 8.25);
   cairo_close_path(cr);
   cairo_fill(cr);
-  label(cr, x0 + 2 * kColumn + 20, y2, text(mmol ? 1557 : 1036));
+  label(cr, x0 + 2 * kColumn + 20, y2, reportpage::highReadingLegend(mmol));
 
   ReportColor::black().apply(cr);
   cairo_new_path(cr);

@@ -199,7 +199,7 @@ void MealEventAverages_ReportModel::drawLegend(cairo_t* cr, const PageRequest& r
   cairo_line_to(cr, cx + half, y0 + 37);
   cairo_close_path(cr);
   cairo_fill(cr);
-  label(x + 520, y0 + 40, reportpage::text(reportpage::showsMmol() ? 1557 : 1036));
+  label(x + 520, y0 + 40, reportpage::highReadingLegend(reportpage::showsMmol()));
 }
 
 void MealEventAverages_ReportModel::drawContent(cairo_t* cr, const PageRequest& request) {

@@ -4,6 +4,7 @@
 
 #include "AppConfig.h"
 #include "CBaseTransfrmr.h"
+#include "DecimalText.h"
 #include "GlobalVariableClass.h"
 #include "LocalizedFormat.h"
 
@@ -21,6 +22,8 @@ std::string tableName(int reportTitle, const std::string& part) {
 std::string glucoseText(double value) { return numberText(value, showsMmol() ? 1 : 0); }
 
 std::string numberText(double value, int decimals) { return GlobalVariableClass::convert(value, decimals); }
+
+std::string highReadingLegend(bool mmol) { return DecimalText::shownInText(text(mmol ? 1557 : 1036)); }
 
 double shownNumber(double value, int decimals) {
   const double rounded = GlobalVariableClass::RoundDecimalNumber(static_cast<float>(value), decimals);

@@ -17,6 +17,9 @@ std::string unitText();
 std::string glucoseText(double value);
 // A number in the user's style with 0 or 1 decimals.
 std::string numberText(double value, int decimals);
+// The legend of the mark for a reading above the meter's range, in mmol/L or mg/dL; its fixed
+// decimal written with the user's decimal character.
+std::string highReadingLegend(bool mmol);
 
 // The number numberText shows: `value` rounded half away from zero to 0 or 1 decimals.
 double shownNumber(double value, int decimals);

@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "DeviceDataMutex.h"
 #include "EditorControls.h"
+#include "DecimalText.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "MeterWriteStage.h"
@@ -62,7 +63,7 @@ void DoseIncreView::setupView() {
   doseIncrementMatrix_ = place(*this, std::make_shared<kit::RadioMatrix>(kit::Point{twenty, ruleY_ - twenty - 80}, 2, 1,
                                                                           kit::Size{110, 25}));
   doseIncrementMatrix_->setCellTitle(0, screen::text(1440));
-  doseIncrementMatrix_->setCellTitle(1, screen::text(1441));
+  doseIncrementMatrix_->setCellTitle(1, DecimalText::shownInText(screen::text(1441)));
   doseIncrementMatrix_->setCellAction(0, [this](kit::Control&) { oneUnitClick(); });
   doseIncrementMatrix_->setCellAction(1, [this](kit::Control&) { halfUnitClick(); });
   selectStatus();

@@ -49,13 +49,6 @@ void Profile::setupView() {
 
 void Profile::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }
 
-std::string Profile::trimmedString(const std::string& text) {
-  const char* space = " \t\r\n\v\f";
-  size_t first = text.find_first_not_of(space);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 kit::Rect Profile::progressRect() const { return {0, 0, 650, 190}; }
 
 int Profile::saveChanges() {
@@ -64,7 +57,7 @@ int Profile::saveChanges() {
   for (NameModule::Field f : PatientNameFields::kFields) {
     size_t width = 0;
     char* bytes = PatientNameFields::meterField(ui, f, width);
-    GlobalVariableClass::storeMeterText(bytes, width, trimmedString(nameModule().field(f).stringValue()));
+    GlobalVariableClass::storeMeterText(bytes, width, NameModule::trimmedString(nameModule().field(f).stringValue()));
   }
   {
     MeterWriteStage stage({kMeterCmmdSetPatientName, kMeterCmmdSetPatientID, kMeterCmmdSetFirstStart});

@@ -17,8 +17,6 @@ class Profile : public WriteBackEditor {
 
   NameModule& nameModule() const { return nameControl_->nameModule(); }
   CustomLabel& textTitle() const { return *textTitle_; }
-  // Leading and trailing white space and line ends removed.
-  static std::string trimmedString(const std::string& text);
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
 
  protected:

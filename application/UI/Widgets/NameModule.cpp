@@ -276,14 +276,21 @@ bool NameModule::isValidate() const {
   return true;
 }
 
+std::string NameModule::trimmedString(const std::string& text) {
+  const char* space = " \t\r\n\v\f";
+  const size_t first = text.find_first_not_of(space);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
 void NameModule::updateSettings(int which) {
   if (bLargeMode_) return;
   CNameVO& name = *CReportSettingVO::Instance().getName();
   switch (which) {
-    case kFirstName: name.setFirstName(accepted_[kFirstName]); break;
-    case kMiddleName: name.setMiddleName(accepted_[kMiddleName]); break;
-    case kLastName: name.setLastName(accepted_[kLastName]); break;
-    default: name.setPatientID(accepted_[kPatientID]); break;
+    case kFirstName: name.setFirstName(trimmedString(accepted_[kFirstName])); break;
+    case kMiddleName: name.setMiddleName(trimmedString(accepted_[kMiddleName])); break;
+    case kLastName: name.setLastName(trimmedString(accepted_[kLastName])); break;
+    default: name.setPatientID(trimmedString(accepted_[kPatientID])); break;
   }
   storeHideFlag();
   // The auto-save editor beside it shows the file name the new name gives.

@@ -77,6 +77,9 @@ class NameModule : public kit::View, private kit::TextFieldDelegate {
   // 161-255.
   // The empty text fails.
   static bool isValidPatientString(const std::string& text, int validatorEnum);
+  // A field's text as it is stored: without leading and trailing blanks, tabs and line ends
+  // (blanks inside are kept: "Jo  Ann").
+  static std::string trimmedString(const std::string& text);
   // Small panel: the accepted text of `which` into the report settings' patient name.
   void updateSettings(int which);
   // Small panel: the check box's state into the report settings' hide flag.

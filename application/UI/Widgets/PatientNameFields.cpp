@@ -28,5 +28,5 @@ void PatientNameFields::storeText(stDeviceObject& d, NameModule::Field field, co
   char* bytes = meterField(d, field, width);
   std::memset(bytes, 0, width);
   if (field == NameModule::kPatientID) width = std::min(width, kPatientIDBytes);
-  GlobalVariableClass::storeMeterText(bytes, width, text);
+  GlobalVariableClass::storeMeterText(bytes, width, NameModule::trimmedString(text));
 }

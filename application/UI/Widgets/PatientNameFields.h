@@ -20,6 +20,6 @@ class PatientNameFields {
   static char* meterField(stDeviceObject& d, NameModule::Field field, size_t& width);
   // Shows the four texts of `d` in the panel's fields.
   static void showIn(NameModule& name, stDeviceObject& d);
-  // Stores `text` in the field, zero-filled, cut to what the meter takes.
+  // Stores `text` trimmed in the field, zero-filled, cut to what the meter takes.
   static void storeText(stDeviceObject& d, NameModule::Field field, const std::string& text);
 };

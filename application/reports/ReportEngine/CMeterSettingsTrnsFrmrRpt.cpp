@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "CNameVO.h"
 #include "CReportSettingVO.h"
+#include "DecimalText.h"
+#include "GlobalVariableClass.h"
 #include "Joined.h"
 #include "ReportEngineSupport.h"
 #include "stDeviceObject.h"
@@ -97,9 +100,15 @@ std::string CMeterSettingsTrnsFrmrRpt::ClockText(int hour, int minute) const {
 
 void CMeterSettingsTrnsFrmrRpt::AddPatientRows() {
   using reportengine::meterText;
-  AddRow(meterText(m_device.sz_FirstName_$ptname, sizeof(m_device.sz_FirstName_$ptname)) + " " +
-         meterText(m_device.sz_MiddleName_$ptname, sizeof(m_device.sz_MiddleName_$ptname)) + " " +
-         meterText(m_device.sz_SecondName_$ptname, sizeof(m_device.sz_SecondName_$ptname)));
+  const std::string first = meterText(m_device.sz_FirstName_$ptname, sizeof(m_device.sz_FirstName_$ptname));
+  const std::string middle = meterText(m_device.sz_MiddleName_$ptname, sizeof(m_device.sz_MiddleName_$ptname));
+  const std::string last = meterText(m_device.sz_SecondName_$ptname, sizeof(m_device.sz_SecondName_$ptname));
+  // The hide box promises that only the initials are printed: no whole name and no ID row.
+  if (CReportSettingVO::Instance().getName()->isHideName() != 0) {
+    AddRow(GlobalVariableClass::initialsLine({first, middle, last}));
+    return;
+  }
+  AddRow(first + " " + middle + " " + last);
   AddRow(meterText(m_device.sz_PatientID_$ptid, sizeof(m_device.sz_PatientID_$ptid)));
 }
 
@@ -288,7 +297,7 @@ void CMeterSettingsTrnsFrmrRpt::AddDoseIncrementRows() {
   if (m_device.nDoseIncRate_$insdose == 1) {
     AddRow(text(1440));
   } else if (m_device.nDoseIncRate_$insdose == 0) {
-    AddRow(text(1441));
+    AddRow(DecimalText::shownInText(text(1441)));
   }
 }
 

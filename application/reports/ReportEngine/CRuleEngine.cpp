@@ -6,6 +6,7 @@
 #include "CMealEventTrnsFrmrRpt.h"
 #include "CModalDayTrnsFrmrRpt.h"
 #include "CSnapshotTransformer.h"
+#include "DecimalText.h"
 #include "GlobalVariableClass.h"
 #include "stDeviceObject.h"
 
@@ -60,7 +61,7 @@ void CRuleEngine::ExecuteRules(const CSnapshotTransformer& snapshot, const CModa
     const float high = units != 0 ? 180.0f : 10.0f;
     averageOutOfRange = (low - average > 0.01f && average > 0.0f) || (average - high > 0.01f);
     if (averageOutOfRange) {
-      notes.push_back(reportengine::text(units == 1 ? 1421 : 1558));
+      notes.push_back(DecimalText::shownInText(reportengine::text(units == 1 ? 1421 : 1558)));
     }
   }
   bool fewReadings = false;

@@ -81,6 +81,35 @@ TEST(DecimalText, ANumberIsWrittenWithTheCallersDecimalCharacterRoundedAsPrintfI
   });
 }
 
+// Texts of the string table with decimals of their own, in either character, read with the
+// person's; other points and commas stay.
+TEST(DecimalText, TheDecimalsOfATextAreWrittenWithTheGivenCharacter) {
+  struct Case {
+    const char* text;
+    char decimal;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Reading above 19.4 mmol/L", ',', "Reading above 19,4 mmol/L"},
+      {"Mesure sup\xC3\xA9rieure \xC3\xA0 19,4 mmol/L", '.', "Mesure sup\xC3\xA9rieure \xC3\xA0 19.4 mmol/L"},
+      {"outside 6.1-10.0 mmol/L.", ',', "outside 6,1-10,0 mmol/L."},
+      {"between 3.9 and 7.2 mmol/L.", ',', "between 3,9 and 7,2 mmol/L."},
+      {"between 3,9 and 7,2.", ',', "between 3,9 and 7,2."},
+      {"0,5 IE", '.', "0.5 IE"},
+      {"Done. 5 results, 3 days.", ',', "Done. 5 results, 3 days."},
+      {".5 or 5. or 5,", ',', ".5 or 5. or 5,"},
+      {"", ',', ""},
+  };
+  inBothLocales([&] {
+    for (const Case& c : cases) EXPECT_EQ(DecimalText::inText(c.text, c.decimal), c.written) << c.text;
+  });
+  CommaLocaleScope comma;
+  ASSERT_EQ(comma.error(), "");
+  EXPECT_EQ(DecimalText::shownInText("Reading above 19.4 mmol/L"), "Reading above 19,4 mmol/L");
+  icuDefault("en_US");
+  EXPECT_EQ(DecimalText::shownInText("Messwert \xC3\xBC" "ber 19,4 mmol/L"), "Messwert \xC3\xBC" "ber 19.4 mmol/L");
+}
+
 TEST(DecimalText, AShownNumberTakesTheUsersDecimalCharacterNotTheProcesss) {
   CommaLocaleScope comma;
   ASSERT_EQ(comma.error(), "");

@@ -2,10 +2,15 @@
 // driven only through clicks and keys (xdotool) at the places its control map names, against
 // devhubd and a simulated meter (Maria E Lindqvist, ID PT-20451); the saved PDF read with poppler
 // and the printed pages taken from a CUPS queue of the test's own.
-//  - The hide box ticked by a click alone keeps the name and the ID off the saved and the printed
-//    pages (the initials only), is still ticked after Modify and after a visit to the Report Set
-//    screen, and the preferences file written there holds the name the person saw with the tick.
+//  - The hide box ticked by a click alone keeps the name and the ID off every saved and printed
+//    page of all six reports (the initials only, the meter settings report's patient section
+//    too), is still ticked after Modify and after a visit to the Report Set screen, and the
+//    preferences file written there holds the name the person saw with the tick.
 //  - The same box on the guided set-up's name step.
+//  - A name typed with blanks around it on the guided name step is stored and printed without
+//    them, the blanks inside kept.
+//  - A person whose locale writes decimals with a comma (German, French) finds no decimal written
+//    with a point on any page of all six reports.
 //  - A refused switch of mode (an end date after today) leaves both tabs and the View menu on
 //    Reports, and the next click on the Meter tab switches.
 //  - A French user (decimal comma) with a meter in mmol/L: the guided set-up's View on Screen
@@ -22,6 +27,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -31,6 +37,7 @@
 #include "EndToEndFixture.h"
 #include "FileBytes.h"
 #include "HiddenName.h"
+#include "PdfInspector.h"
 #include "PrivateCups.h"
 #include "RequiredTools.h"
 
@@ -44,9 +51,15 @@ const std::string kHideBox = "Do not show the name and ID on reports. Only the i
 const std::string kNameHeading = "Patient name on reports";
 // What the meter's patient must not show on a page once the box is ticked.
 const std::vector<std::string> kWholeNameAndId = {"Maria", "Lindqvist", "PT-20451", "ID#"};
-// Another patient's name kept in the report preferences, not hidden; a snapshot.
-const std::string kOtherPatientsPreferences =
-    "Anna\tB\tSvensson\tID9\t0\t\r\n1\t\r\n6110\t0\t0\t0\t0\t\r\n0\t70\t180\t65\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+// Report preferences with the patient record `name` and all six reports.
+std::string sixReports(const std::string& name) {
+  return name + "\r\n1\t\r\n6110\t0\t0\t0\t0\t~\t6111\t0\t0\t0\t0\t~\t6112\t0\t0\t0\t0\t~\t6113\t0\t0\t0\t0\t~\t"
+                "6114\t70\t130\t100\t180\t~\t6115\t0\t0\t0\t0\t\r\n0\t70\t180\t65\t\r\n0\t0\t\t\t\r\n0\t0\t\r\n";
+}
+// Another patient's name kept in the report preferences, not hidden.
+const std::string kOtherPatientsPreferences = sixReports("Anna\tB\tSvensson\tID9\t0\t");
+// The meter settings report's title, on its pages only.
+const std::string kMeterSettingsTitle = "Meter Settings";
 
 // The first record of a report preferences file (the patient), without its CR LF.
 std::string nameRecord(const fs::path& path) {
@@ -82,7 +95,7 @@ class PatientNameEndToEnd : public EndToEndFixture {
   // Lays out the root with a meter in mmol/L or mg/dL, the report preferences `preferences`
   // (none when empty) and, with `printer`, a CUPS queue; starts devhubd, the meter and the
   // program, and waits until the meter has been read.
-  void start(bool mmol, const std::string& preferences, bool printer) {
+  void start(bool mmol, const std::string& preferences, bool printer, const ChildProcess::Environment& environment = {}) {
     if (printer) {
       ASSERT_TRUE(PrivateCups::available());
       cups_ = std::make_unique<PrivateCups>();
@@ -101,9 +114,10 @@ class PatientNameEndToEnd : public EndToEndFixture {
     meter_ = std::make_unique<DosaltoSimMeter>();
     ASSERT_TRUE(meter_->start(layout_.bus.string(), "meter1", layout_.scenario.string())) << meter_->output();
     program_ = std::make_unique<ChildProcess>();
-    ASSERT_TRUE(program_->start("/bin/sh", loggedStart(kProgram, root_ / "program.log"),
-                                programEnvironment(withLocale({{"TMPDIR", (root_ / "tmp").string()},
-                                                               {"CUPS_SERVER", cups_ ? cups_->server() : std::string("/nonexistent")}}))));
+    ChildProcess::Environment extra = {{"TMPDIR", (root_ / "tmp").string()},
+                                       {"CUPS_SERVER", cups_ ? cups_->server() : std::string("/nonexistent")}};
+    extra.insert(environment.begin(), environment.end());
+    ASSERT_TRUE(program_->start("/bin/sh", loggedStart(kProgram, root_ / "program.log"), programEnvironment(withLocale(extra))));
     ASSERT_TRUE(screen_.waitForWindow(kMainWindow, kWaitMs)) << "the program shows no main window: " << readBytes(root_ / "program.log");
     ASSERT_TRUE(screen_.waitForText("Meter connected", "kit::Label", kWaitMs)) << "the meter was not read";
   }
@@ -154,25 +168,45 @@ class PatientNameEndToEnd : public EndToEndFixture {
     ASSERT_TRUE(hideBoxIs(after)) << "the box is not " << (after.empty() ? "cleared" : after);
   }
 
-  // The text of a PDF file once poppler reads it, kept as an artefact.
-  std::string pdfText(const fs::path& pdf, const std::string& kept) {
+  // Waits until poppler reads the PDF file, and keeps it as an artefact.
+  void keepWhenReadable(const fs::path& pdf, const std::string& kept) {
     std::string info;
     EXPECT_TRUE(screen_.waitUntil([&] { return ChildProcess::run("/usr/bin/pdfinfo", {pdf.string()}, {}, info) == 0; }, kWaitMs))
         << "no readable PDF at " << pdf << ": " << info;
     std::error_code ignored;
     fs::copy_file(pdf, layout_.artefacts / (kept + ".pdf"), fs::copy_options::overwrite_existing, ignored);
+  }
+  // The text of a PDF file once poppler reads it, kept as an artefact.
+  std::string pdfText(const fs::path& pdf, const std::string& kept) {
+    keepWhenReadable(pdf, kept);
     std::string text;
     EXPECT_EQ(0, ChildProcess::run("/usr/bin/pdftotext", {"-layout", pdf.string(), "-"}, {}, text));
     return text;
   }
 
   // Save in the viewer, through the file panel; the saved file's text.
-  std::string saveFromViewer(const std::string& name) {
+  std::string saveFromViewer(const std::string& name) { return pdfText(saveFile(name), name); }
+  // The same; the saved file once poppler reads it (kept as an artefact).
+  fs::path saveFile(const std::string& name) {
     const fs::path pdf = root_ / "home" / (name + ".pdf");
     clickText("Save", "CustomButton");
     EXPECT_FALSE(screen_.waitForWindowsTitled("^Save$", kWaitMs).empty()) << "no save panel";
     EXPECT_TRUE(screen_.answerFilePanel("^Save$", pdf.string(), kWaitMs)) << "the save panel stays";
-    return pdfText(pdf, name);
+    keepWhenReadable(pdf, name);
+    return pdf;
+  }
+
+  // The first page (from 1) of `pdf` whose text holds `text`, kept as a picture `name`; 0 when
+  // there is none.
+  int keepPageWith(const PdfInspector& pdf, const std::string& text, const std::string& name) {
+    const std::vector<std::string> pages = pdf.pageTexts();
+    for (size_t p = 0; p < pages.size(); ++p) {
+      if (pages[p].find(text) == std::string::npos) continue;
+      const int page = static_cast<int>(p) + 1;
+      EXPECT_TRUE(pdf.renderPage(page, (layout_.artefacts / (name + ".png")).string(), 100));
+      return page;
+    }
+    return 0;
   }
 
   // Print on Create Reports, through the print dialog (its Print key); the printed pages' text.
@@ -190,6 +224,15 @@ class PatientNameEndToEnd : public EndToEndFixture {
 
   void expectInitialsOnly(const std::string& text, const std::string& where) {
     EXPECT_TRUE(showsOnlyInitials(text, "MEL", kWholeNameAndId)) << where;
+  }
+  // Every page of the PDF shows the initials and neither the name nor the ID; the meter settings
+  // report, whose patient section lists the name, is among them (kept as a picture).
+  void expectInitialsOnEveryPage(const fs::path& file, const std::string& where) {
+    const PdfInspector pdf(file.string());
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    const std::vector<std::string> pages = pdf.pageTexts();
+    for (size_t p = 0; p < pages.size(); ++p) EXPECT_TRUE(showsOnlyInitials(pages[p], "MEL", kWholeNameAndId)) << where << ", page " << p + 1;
+    EXPECT_NE(keepPageWith(pdf, kMeterSettingsTitle, where + "-meter-settings"), 0) << where << " has no meter settings page";
   }
 
   // The View menu's check marks (meter, report) as the open menu shows them; the menu is closed
@@ -224,7 +267,9 @@ TEST_P(HideBoxOnCreateReports, AClickKeepsNameAndIdOffSavedAndPrintedPagesAndThe
   ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
   ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
   shoot("2-viewer");
-  expectInitialsOnly(saveFromViewer("2-saved"), "the saved PDF");
+  const fs::path saved = saveFile("2-saved");
+  expectInitialsOnly(pdfText(saved, "2-saved"), "the saved PDF");
+  expectInitialsOnEveryPage(saved, "2-saved");
 
   // Modify: still ticked; printed: the initials only.
   ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
@@ -232,14 +277,15 @@ TEST_P(HideBoxOnCreateReports, AClickKeepsNameAndIdOffSavedAndPrintedPagesAndThe
   EXPECT_TRUE(hideBoxIs("checked")) << "the tick is lost after Modify";
   shoot("3-after-modify");
   expectInitialsOnly(printFromCreateReports("3-printed"), "the printed pages");
+  expectInitialsOnEveryPage(layout_.artefacts / "3-printed.pdf", "3-printed");
 
-  // The Report Set screen: a report chosen there writes the preferences file with the meter's
+  // The Report Set screen: a report taken off there writes the preferences file with the meter's
   // name and the tick, as Create Reports showed them.
   ASSERT_NO_FATAL_FAILURE(clickText("Modify", "CustomButton"));
   ASSERT_TRUE(screen_.waitForText(kNameHeading, "CustomLabel", kWaitMs));
   ASSERT_NO_FATAL_FAILURE(clickSideItem("Report Set-up"));
   ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find(kNameHeading, "CustomLabel"); }, kWaitMs)) << "Create Reports stays";
-  ASSERT_TRUE(screen_.chooseReport("Logbook", true, kWaitMs)) << screen_.lastOutput();
+  ASSERT_TRUE(screen_.chooseReport("Logbook", false, kWaitMs)) << screen_.lastOutput();
   shoot("4-report-set");
   const std::string expected = "Maria\tE\tLindqvist\tPT-20451\t1\t";
   EXPECT_TRUE(screen_.waitUntil([&] { return nameRecord(preferencesFile()) == expected; }, kWaitMs))
@@ -278,6 +324,83 @@ TEST_F(PatientNameEndToEnd, TheGuidedNameStepsHideBoxReachesTheFileCreateReports
   ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
   expectInitialsOnly(saveFromViewer("2-saved"), "the saved PDF");
 }
+
+// A first name typed with a blank before it and two inside, and a last name with one after it, on
+// the guided name step: the file holds them without the outer blanks, and the page prints the
+// name where it prints a name: on the meter settings page's header it starts where the ID
+// starts (a leading blank would move it on by a blank's width).
+TEST_F(PatientNameEndToEnd, ANameTypedWithBlanksAroundItOnTheGuidedNameStepIsStoredAndPrintedWithoutThem) {
+  ASSERT_NO_FATAL_FAILURE(start(false, "", false));
+  ASSERT_NO_FATAL_FAILURE(toCreateReports());
+  ASSERT_NO_FATAL_FAILURE(clickText("Guided Set-up", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Confirm the patient's name", "", kWaitMs)) << "no name step";
+  // Typed key by key; the control map gives a field's text without its outer blanks.
+  for (const auto& [old, typed, shown] : {std::tuple{"Maria", " Jo  Ann", "Jo  Ann"}, std::tuple{"Lindqvist", "Lindqvist ", "Lindqvist"}}) {
+    auto field = screen_.waitForText(old, "CustomTextField", kWaitMs);
+    ASSERT_TRUE(field) << "no field showing " << old;
+    ASSERT_TRUE(screen_.click(*field) && screen_.key("ctrl+a") && screen_.type(typed)) << screen_.lastOutput();
+    ASSERT_TRUE(screen_.waitForText(shown, "CustomTextField", kWaitMs)) << "the field does not show " << typed;
+  }
+  shoot("1-typed");
+  // Next through the steps, each once its title shows.
+  for (const char* title : {"Choose a time frame", "Choose the reports", "Set the glucose targets", "Set up auto-save",
+                            "Ready to create reports"}) {
+    ASSERT_NO_FATAL_FAILURE(clickText("Next", "CustomButton"));
+    ASSERT_TRUE(screen_.waitForText(title, "", kWaitMs)) << "Next did not lead to " << title;
+    if (std::string(title) == "Choose the reports") {
+      ASSERT_TRUE(screen_.chooseReport("Meter Settings", true, kWaitMs)) << screen_.lastOutput();
+    }
+  }
+  EXPECT_TRUE(screen_.waitUntil([&] { return nameRecord(preferencesFile()) == "Jo  Ann\tE\tLindqvist\tPT-20451\t0\t"; }, kWaitMs))
+      << "the file holds \"" << nameRecord(preferencesFile()) << "\"";
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
+  shoot("2-viewer");
+  const PdfInspector pdf(saveFile("3-saved").string());
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const int page = keepPageWith(pdf, kMeterSettingsTitle, "3-meter-settings");
+  ASSERT_NE(page, 0) << "no meter settings page";
+  const std::optional<PdfWord> first = pdf.find("Jo", page), id = pdf.find("ID#PT-20451", page);
+  ASSERT_TRUE(first && id) << pdf.text(page);
+  EXPECT_TRUE(pdf.findPhrase("Jo Ann E Lindqvist", page)) << pdf.text(page);
+  // The header reads upwards: a text starts at the bottom of its box.
+  EXPECT_NEAR(first->yMax, id->yMax, 0.5) << "the name starts " << id->yMax - first->yMax << " points from the ID";
+}
+
+// A person whose locale writes decimals with a comma, the English string table and a meter in
+// mmol/L: no page of all six reports holds a decimal written with a point, and the pages do hold
+// decimals written with her comma (the mark's legend among them).
+class CommaUsersPages : public PatientNameEndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CommaUsersPages, NoPageOfSixReportsWritesADecimalWithAPoint) {
+  std::string error;
+  const std::string locales = CommaLocale::folder(error);
+  ASSERT_FALSE(locales.empty()) << error;
+  ASSERT_NO_FATAL_FAILURE(start(true, sixReports("Maria\tE\tLindqvist\tPT-20451\t0\t"), false,
+                                {{"LANG", GetParam()}, {"LOCPATH", locales}, {"LC_ALL", std::nullopt}, {"LC_NUMERIC", std::nullopt}}));
+  ASSERT_NO_FATAL_FAILURE(toCreateReports());
+  ASSERT_NO_FATAL_FAILURE(clickText("View on Screen", "CustomButton"));
+  ASSERT_TRUE(screen_.waitForText("Modify", "CustomButton", kWaitMs)) << "no viewer";
+  shoot("1-viewer");
+  const PdfInspector pdf(saveFile("2-saved").string());
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const std::vector<std::string> pages = pdf.pageTexts();
+  ASSERT_GE(pages.size(), 6u);
+  const std::regex point("[0-9]\\.[0-9]"), comma("[0-9],[0-9]");
+  int commas = 0;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::smatch found;
+    EXPECT_FALSE(std::regex_search(pages[p], found, point)) << "page " << p + 1 << " writes \"" << found.str() << "\":\n" << pages[p];
+    commas += static_cast<int>(std::distance(std::sregex_iterator(pages[p].begin(), pages[p].end(), comma), std::sregex_iterator()));
+  }
+  EXPECT_GT(commas, 9) << "the pages write few decimals with the comma";
+  EXPECT_NE(pdf.text().find("Reading above 19,4"), std::string::npos) << "no legend with the comma";
+  EXPECT_NE(keepPageWith(pdf, "Modal Day", "3-modal-day"), 0) << "no modal day page";
+  EXPECT_NE(keepPageWith(pdf, kMeterSettingsTitle, "4-meter-settings"), 0) << "no meter settings page";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CommaUsersPages, ::testing::Values(CommaLocale::kLang, CommaLocale::kFrenchLang),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param).substr(0, 2); });
 
 // An end date after today: the Meter tab and View, Meter Mode are refused, and both tabs and the
 // View menu stay on Reports; mended, the next click on the Meter tab switches, and the Reports

@@ -151,8 +151,8 @@ TEST_F(SetupWizardEndToEnd, NeverSetUpMeterIsSetUpThroughTheThreeSteps) {
   EXPECT_TRUE(state().dirty) << "the wizard's entries count as unsaved";
   typeInto(name.nameModule().firstNameTextfield(), "Ing3rid");
   EXPECT_EQ(name.nameModule().firstNameTextfield().stringValue(), "Ingrid") << "the digit is refused";
-  typeInto(name.nameModule().lastNameTextfield(), "Van der Berg");
-  EXPECT_EQ(name.nameModule().lastNameTextfield().stringValue(), "Van der Berg") << "a name is typed with its blanks";
+  typeInto(name.nameModule().lastNameTextfield(), " Van der Berg ");
+  EXPECT_EQ(name.nameModule().lastNameTextfield().stringValue(), " Van der Berg ") << "a name is typed with its blanks";
   expectNoMissingTexts();
   AppHarness::writePNG(app_.mainWindow(), "2-name");
 

@@ -481,6 +481,20 @@ TEST_F(GuidedReportSetupTest, TheNameStepsHideBoxClickedAloneIsStoredWrittenAndS
   EXPECT_EQ(records().at(0), "Maria\t\tLindqvist\tPT-20451\t0\t");
 }
 
+// Names typed with blanks around them are stored and written without them, the blanks inside kept,
+// as the Profile editor stores a name on the meter.
+TEST_F(GuidedReportSetupTest, ANameTypedWithBlanksAroundItIsStoredAndWrittenWithoutThem) {
+  NameConfirmationView& name = enter<NameConfirmationView>(1);
+  NameModule& module = name.nameControl().nameModule();
+  ASSERT_TRUE(AppHarness::replaceText(module.firstNameTextfield(), " Jo  Ann"));
+  ASSERT_TRUE(AppHarness::replaceText(module.lastNameTextfield(), "Lindqvist  "));
+  ASSERT_EQ(module.firstNameTextfield().stringValue(), " Jo  Ann") << "the field keeps what was typed";
+  ASSERT_TRUE(AppHarness::click(*name.nextButton()));
+  EXPECT_EQ(settings().getName()->getFirstName(), "Jo  Ann");
+  EXPECT_EQ(records().at(0), "Jo  Ann\t\tLindqvist\tPT-20451\t0\t");
+  EXPECT_EQ(GlobalVariableClass::sharedGlobalVariableClass().getPatientName(), "Jo  Ann Lindqvist") << "the pages' name line";
+}
+
 TEST_F(GuidedReportSetupTest, ReportsStepAlwaysOffersTheSnapshotAndReadyStepNeedsAReport) {
   reportsHome();
   reportconfigtest::setReports(settings(), {reportconfigtest::makeReport(ReportType::LogBook)});

@@ -63,7 +63,7 @@ TEST_F(UpdateReportObjectTest, ReadingForTheReportsHome) {
 TEST_F(UpdateReportObjectTest, TheMetersNameReplacesTheNameAndTheHideFlagStays) {
   auto device = std::make_unique<stDeviceObject>();
   std::strcpy(device->sz_FirstName_$ptname, "J\xFCrgen");  // Windows-1252 u-umlaut
-  std::strcpy(device->sz_SecondName_$ptname, "Weiss");
+  std::strcpy(device->sz_SecondName_$ptname, " Weiss ");  // blanks around it, as another program may leave them
   std::strcpy(device->sz_MiddleName_$ptname, "K");
   std::strcpy(device->sz_PatientID_$ptid, "ID-9");
   settings_->getName()->setFirstName("Old");

@@ -328,6 +328,39 @@ TEST_F(MeterSettingsPageTest, HeaderShortensPatientNamesLongerThan32Characters) 
   CReportSettingVO::Instance().setName(std::make_shared<CNameVO>());
 }
 
+// With the hide box ticked the page holds the initials, in the header and in the patient section,
+// and neither the name nor the ID, saved and printed; the patient section then has one row.
+TEST_F(MeterSettingsPageTest, AHiddenNameLeavesOnlyTheInitialsOnThePage) {
+  DeviceBuilder builder;
+  setUpEverything(builder.device());
+  auto name = std::make_shared<CNameVO>();
+  name->setFirstName("Maren");
+  name->setMiddleName("J");
+  name->setLastName("Okafor");
+  name->setPatientID("PT-7781");
+  name->setHideName(1);
+  CReportSettingVO::Instance().setName(name);
+  setPeriod();
+  ASSERT_EQ(page_.sections().at(0).rows.size(), 1u);
+  EXPECT_EQ(page_.sections()[0].rows[0].label, "Name");
+  for (PageOutput output : {PageOutput::SavedPdf, PageOutput::PrintPdf}) {
+    const std::string file = output == PageOutput::SavedPdf ? "hidden-name.pdf" : "hidden-name-print.pdf";
+    const PdfInspector pdf(write(output, false, file));
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    EXPECT_TRUE(pdf.renderPage(1, folder_ + "/" + file + ".png", 100));
+    std::string all;
+    for (const std::string& page : pdf.pageTexts()) all += page;
+    for (const char* shown : {"Maren", "Okafor", "PT-7781", "Patient ID"}) EXPECT_EQ(all.find(shown), std::string::npos) << shown << " in:\n" << all;
+    // The first page's header and patient section show the initials (poppler joins the letters).
+    std::string first = pdf.text(1);
+    std::erase(first, ' ');
+    int initials = 0;
+    for (size_t at = first.find("MJO"); at != std::string::npos; at = first.find("MJO", at + 1)) ++initials;
+    EXPECT_EQ(initials, 2) << first;
+  }
+  CReportSettingVO::Instance().setName(std::make_shared<CNameVO>());
+}
+
 TEST_F(MeterSettingsPageTest, TitleBlockLeavesItsPlaceEvenWhenEmpty) {
   vantrel_test::PictureProbe probe(100, 100);
   for (bool pdf : {true, false}) {

@@ -136,6 +136,12 @@ TEST_F(NameModuleTest, TheStateSwitchFollowsWhatIsEntered) {
   type(panel.firstNameTextfield(), "Jonas");
   type(panel.firstNameTextfield(), " Ann");
   EXPECT_EQ(CReportSettingVO::Instance().getName()->getFirstName(), "Jonas Ann");
+  // Stored without the blanks around the name, as the field is still being typed in.
+  type(panel.firstNameTextfield(), "  ");
+  EXPECT_EQ(panel.firstNameTextfield().stringValue(), "Jonas Ann  ");
+  EXPECT_EQ(CReportSettingVO::Instance().getName()->getFirstName(), "Jonas Ann");
+  type(panel.lastNameTextfield(), " Lee\t");
+  EXPECT_EQ(CReportSettingVO::Instance().getName()->getLastName(), "Lee");
   panel.setNameModuleState(6);
   EXPECT_EQ(panel.nameModuleState(), 6u);
   EXPECT_TRUE(panel.bEditMode()) << "an unknown state changes nothing";

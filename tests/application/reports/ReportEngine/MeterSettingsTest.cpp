@@ -8,6 +8,7 @@
 
 #include "CGlucoseTargetsVO.h"
 #include "CMeterSettingsTrnsFrmrRpt.h"
+#include "CNameVO.h"
 #include "CReportSetVO.h"
 #include "CReportSettingVO.h"
 #include "CReportVO.h"
@@ -80,6 +81,28 @@ TEST_F(MeterSettingsTest, SectionsWithTheCalculatorHiddenOrShown) {
   EXPECT_EQ(section(shown, 8).size(), 3u);
   b.device().nStatusInsulinCalculator_$insenbl = 3;
   EXPECT_EQ(section(build(), 1), (Rows{"On"}));
+}
+
+// The hide box of the report settings: the patient section shows the meter's name's initials and
+// has no ID row; cleared, the whole name and the ID.
+TEST_F(MeterSettingsTest, AHiddenNameShowsOnlyTheInitialsAndNoId) {
+  std::strcpy(b.device().sz_FirstName_$ptname, "\xC9lise");  // Windows-1252 E-acute
+  std::strcpy(b.device().sz_MiddleName_$ptname, "E");
+  std::strcpy(b.device().sz_SecondName_$ptname, "Lindqvist");
+  std::strcpy(b.device().sz_PatientID_$ptid, "PT-20451");
+  struct Case {
+    unsigned char hide;
+    Rows patient;
+  };
+  const Case cases[] = {{0, {"\xC3\x89lise E Lindqvist", "PT-20451"}}, {1, {"\xC3\x89 E L"}}};
+  CNameVO& name = *CReportSettingVO::Instance().getName();
+  for (const Case& c : cases) {
+    name.setHideName(c.hide);
+    const CMeterSettingsTrnsFrmrRpt s = build();
+    EXPECT_EQ(section(s, 0), c.patient) << "hide " << int(c.hide);
+    EXPECT_EQ(section(s, 1), (Rows{"Off"})) << "the next section follows the patient's";
+  }
+  name.setHideName(0);
 }
 
 TEST_F(MeterSettingsTest, BasicCalculator) {
