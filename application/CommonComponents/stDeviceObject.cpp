@@ -22,11 +22,19 @@ void stDeviceObject::Reset() {
   nbkLightStatus_$backlight = 1;
 }
 
+namespace {
+uint64_t uiCopyGeneration = 0;
+}  // namespace
+
 void stDeviceObject::copyFrom(const stDeviceObject& other) {
-  if (&other != this) std::memcpy(static_cast<void*>(this), &other, sizeof *this);
+  if (&other == this) return;
+  std::memcpy(static_cast<void*>(this), &other, sizeof *this);
+  if (this == &sharedDevObj()) ++uiCopyGeneration;
 }
 
 stDeviceObject& stDeviceObject::sharedDevObj() {
   static stDeviceObject* uiCopy = new stDeviceObject;
   return *uiCopy;
 }
+
+uint64_t stDeviceObject::uiDataGeneration() { return uiCopyGeneration; }

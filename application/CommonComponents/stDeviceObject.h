@@ -134,11 +134,15 @@ class stDeviceObject : public stValidate {
   // Every device field to its empty value; the status fields of stValidate stay as they are.
   void Reset();
 
-  // Copies the whole of `other` over this object byte for byte, status fields included.
+  // Copies the whole of `other` over this object byte for byte, status fields included. A copy
+  // over the UI copy is how new meter data reach the screens: it counts in uiDataGeneration.
   void copyFrom(const stDeviceObject& other);
 
   // The UI copy, created on the first call. Main thread only.
   static stDeviceObject& sharedDevObj();
+  // How many times data were copied over the UI copy: what was worked out from the UI copy's
+  // data under another number may come from another meter's or an earlier read. Main thread only.
+  static uint64_t uiDataGeneration();
 
   // The stored form of a ketone reading, and the reading from its stored form.
   static int32_t storedKetoneValue(int32_t reading) { return reading == 0 ? kKetoneZeroMarker : reading; }

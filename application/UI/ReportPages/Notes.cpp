@@ -72,7 +72,8 @@ Notes::Inputs Notes::observationInputs() const {
     high = custom ? targets->getCustomRangeMax() : device.nTargetRangeHigh_$wktrend;
     hypo = targets->getHypoThreshold();
   }
-  return {low,
+  return {stDeviceObject::uiDataGeneration(),
+          low,
           high,
           hypo,
           beforeMin,
@@ -84,7 +85,7 @@ Notes::Inputs Notes::observationInputs() const {
 }
 
 void Notes::findObservations(const Inputs& inputs) {
-  const auto [low, high, hypo, beforeMin, beforeMax, afterMin, afterMax, from, to] = inputs;
+  const auto [data, low, high, hypo, beforeMin, beforeMax, afterMin, afterMax, from, to] = inputs;
   const CMRXDate start(from[0], from[1], from[2]);
   const CMRXDate end(to[0], to[1], to[2]);
   const CSnapshotTransformer snapshot(start, end, limit(low), limit(high), limit(hypo), limit(beforeMin),
@@ -124,8 +125,9 @@ void Notes::render(cairo_t* cr) {
   if (!ready()) return;
   const bool observationForm = m_nRptType == kSnapshot;
   if (observationForm) {
-    // Observations found against other targets or another period than the page's would contradict
-    // its figures: they are found again then too, also when nobody asked for reports.
+    // Observations found from other meter data, against other targets or for another period than
+    // the page's would contradict its figures: they are found again then too, also when nobody
+    // asked for reports (a second person's meter read, then the reports opened from home).
     const Inputs inputs = observationInputs();
     if (GlobalVariableClass::sharedGlobalVariableClass().isViewClicked() || (foundWith_ && *foundWith_ != inputs))
       findObservations(inputs);

@@ -3,9 +3,10 @@
 // the rule engine finds for the period, each over a ruled line, and ruled lines down to near the
 // bottom of the page; any other report gets the blank form, ruled lines for handwritten notes.
 // The observations are found again on a drawing after the user asked to view or print reports
-// (the shared isViewClicked flag, which the box clears), and whenever the targets or the period
-// differ from those the last ones were found with; otherwise the last ones show.
+// (the shared isViewClicked flag, which the box clears), and whenever the meter data, the targets
+// or the period differ from those the last ones were found with; otherwise the last ones show.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +28,10 @@ class Notes : public ReportSection {
   static std::vector<std::string> wrap(const std::string& text, size_t width);
 
  private:
-  // What the observations depend on besides the meter's results: the range, hypo threshold and
-  // meal targets (mg/dL) and the period's two dates.
+  // What the observations depend on: the meter data (the UI copy's generation), the range, hypo
+  // threshold and meal targets (mg/dL) and the period's two dates.
   struct Inputs {
+    uint64_t data = 0;
     double low = 0, high = 0, hypo = 0, beforeMin = 0, beforeMax = 0, afterMin = 0, afterMax = 0;
     std::array<int, 3> start{}, end{};  // month, day, year
     bool operator==(const Inputs&) const = default;

@@ -152,6 +152,34 @@ class ReportViewerTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  // The set: the snapshot of the last two weeks.
+  static void askForSnapshotOfTwoWeeks() {
+    auto frame = std::make_shared<CTimeFrameVO>();
+    frame->setStartDate(reporttest::reportDate(-13));
+    frame->setEndDate(reporttest::reportDate(0));
+    auto snapshot = std::make_shared<CReportVO>();
+    snapshot->setReportType(static_cast<unsigned>(ReportType::Snapshot));
+    snapshot->setTimeFrame(frame);
+    auto reports = std::make_shared<CReportSetVO>();
+    reports->setReportSet(snapshot, 0);
+    CReportSettingVO::Instance().setReportSet(reports);
+  }
+
+  // Opens the viewer as Create Reports' View on Screen does (askedForReports) or as the guided
+  // set-up, the reports home and the preference screens do, saves the set as `name`.pdf (its
+  // first page kept as `name`.png) and answers the first page's text.
+  std::string viewedAndSaved(bool askedForReports, const std::string& name) {
+    GlobalVariableClass::sharedGlobalVariableClass().setIsViewClicked(askedForReports);
+    ReportViewerComponent& bar = openViewer().reportViewer();
+    app_.mainWindow().snapshot();
+    const std::string saved = AppHarness::artefactFolder() + name + ".pdf";
+    answerSavePanel(saved);
+    EXPECT_TRUE(AppHarness::click(bar.saveButton()));
+    const PdfInspector pdf(saved);
+    pdf.renderPage(1, AppHarness::artefactFolder() + name + ".png");
+    return pdf.text(1);
+  }
+
   // Picks list entry `index` with the mouse: opens the list, clicks the entry's row.
   static void chooseInList(kit::ComboBox& list, int index) { ASSERT_TRUE(AppHarness::clickListEntry(list, index)); }
 
@@ -823,16 +851,8 @@ TEST_F(ReportViewerTest, EveryWayToTheViewerAndThePrinterDrawsTheSnapshotWithThe
     const reporttest::Day d = reporttest::dayFromToday(day);
     builder.glucose(d, 7, 30, 100 + (day * 7 + 91) % 60, 1).glucose(d, 12, 15, 160).glucose(d, 19, 0, 130);
   }
-  auto frame = std::make_shared<CTimeFrameVO>();
-  frame->setStartDate(reporttest::reportDate(-13));
-  frame->setEndDate(reporttest::reportDate(0));
-  auto snapshot = std::make_shared<CReportVO>();
-  snapshot->setReportType(static_cast<unsigned>(ReportType::Snapshot));
-  snapshot->setTimeFrame(frame);
-  auto reports = std::make_shared<CReportSetVO>();
-  reports->setReportSet(snapshot, 0);
+  askForSnapshotOfTwoWeeks();
   CReportSettingVO& settings = CReportSettingVO::Instance();
-  settings.setReportSet(reports);
   GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
 
   struct Targets {
@@ -849,15 +869,7 @@ TEST_F(ReportViewerTest, EveryWayToTheViewerAndThePrinterDrawsTheSnapshotWithThe
   int saves = 0;
   auto viewAndSave = [&](const Targets& t, bool askedForReports) {
     setTargets(t);
-    state.setIsViewClicked(askedForReports);
-    ReportViewerComponent& bar = openViewer().reportViewer();
-    app_.mainWindow().snapshot();
-    const std::string saved = AppHarness::artefactFolder() + "targets-" + std::to_string(++saves) + ".pdf";
-    answerSavePanel(saved);
-    EXPECT_TRUE(AppHarness::click(bar.saveButton()));
-    const PdfInspector pdf(saved);
-    pdf.renderPage(1, AppHarness::artefactFolder() + "targets-" + std::to_string(saves) + ".png");
-    return pdf.text(1);
+    return viewedAndSaved(askedForReports, "targets-" + std::to_string(++saves));
   };
 
   // Create Reports' View on Screen with each set of targets: the pages to compare with.
@@ -881,6 +893,47 @@ TEST_F(ReportViewerTest, EveryWayToTheViewerAndThePrinterDrawsTheSnapshotWithThe
   const std::string sheet = PdfInspector(printed).text(1);
   EXPECT_NE(sheet.find(wide.range), std::string::npos) << sheet;
   EXPECT_EQ(sheet.find(narrow.range), std::string::npos) << sheet;
+}
+
+// A carer reads one person's meter, then another's, and opens the reports from the reports home
+// (which does not mark reports as asked for) with the same targets and period: the snapshot's
+// observations are those of the meter read last, as Create Reports' View on Screen finds them for
+// it, never the earlier meter's.
+TEST_F(ReportViewerTest, EveryWayToTheViewerDrawsTheSnapshotsObservationsFromTheMeterReadLast) {
+  // Each meter's data as its read brings them: one with a low at lunch every day, one without.
+  auto meterWithLunchReadings = [](int mgdl) {
+    reporttest::DeviceBuilder builder;
+    for (int day = -13; day <= 0; ++day) {
+      const reporttest::Day d = reporttest::dayFromToday(day);
+      builder.glucose(d, 7, 30, 110, 1).glucose(d, 12, 15, mgdl).glucose(d, 19, 0, 130);
+    }
+    auto read = std::make_unique<stDeviceObject>();
+    read->copyFrom(builder.device());
+    return read;
+  };
+  const std::unique_ptr<stDeviceObject> lows = meterWithLunchReadings(50), inRange = meterWithLunchReadings(120);
+  askForSnapshotOfTwoWeeks();
+  CGlucoseTargetsVO& targets = *CReportSettingVO::Instance().getGlucoseTargets();
+  targets.setTargetRangeType(0);
+  targets.setCustomRange(70, 180);
+  targets.setHypoThreshold(70);
+  // How a finished read hands its data to the screens.
+  auto arrive = [](const stDeviceObject& read) { stDeviceObject::sharedDevObj().copyFrom(read); };
+
+  // Create Reports' View on Screen for each meter: the pages to compare with.
+  arrive(*lows);
+  const std::string lowsAsked = viewedAndSaved(true, "meter-lows-asked");
+  arrive(*inRange);
+  const std::string inRangeAsked = viewedAndSaved(true, "meter-in-range-asked");
+  const std::string hypoNote = "readings were below";
+  ASSERT_NE(lowsAsked.find(hypoNote), std::string::npos) << lowsAsked;
+  ASSERT_EQ(inRangeAsked.find(hypoNote), std::string::npos) << inRangeAsked;
+
+  // The other meter read, then the viewer opened without the flag: its own page, both ways round.
+  arrive(*lows);
+  EXPECT_EQ(viewedAndSaved(false, "meter-lows-home"), lowsAsked);
+  arrive(*inRange);
+  EXPECT_EQ(viewedAndSaved(false, "meter-in-range-home"), inRangeAsked);
 }
 
 }  // namespace
