@@ -107,6 +107,24 @@ TEST(stDeviceObject, ByteCopyMakesEqualObjects) {
   EXPECT_STREQ(uiCopy->szGetAllNotes_$gettags[1023][10], "Exercise");
 }
 
+// Data copied over the UI copy, and only there, are new data for what is worked out from it.
+TEST(stDeviceObject, EveryCopyOverTheUiCopyAndNoOtherChangesItsDataGeneration) {
+  auto read = std::make_unique<stDeviceObject>();
+  auto other = std::make_unique<stDeviceObject>();
+  fill(*read);
+  stDeviceObject& ui = stDeviceObject::sharedDevObj();
+  const uint64_t before = stDeviceObject::uiDataGeneration();
+  other->copyFrom(*read);
+  ui.copyFrom(ui);
+  EXPECT_EQ(stDeviceObject::uiDataGeneration(), before);
+  ui.copyFrom(*read);
+  const uint64_t first = stDeviceObject::uiDataGeneration();
+  EXPECT_NE(first, before);
+  ui.copyFrom(*other);  // the same bytes again: a new read all the same
+  EXPECT_NE(stDeviceObject::uiDataGeneration(), first);
+  EXPECT_NE(stDeviceObject::uiDataGeneration(), before);
+}
+
 TEST(stDeviceObject, FirmwarePathIsCutToFitAndTerminated) {
   auto object = std::make_unique<stDeviceObject>();
   const std::string longPath(5000, 'x');
