@@ -457,7 +457,9 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
     shoot(picture);
     EXPECT_FALSE(screen_.waitFor([](const ScreenControl& c) { return c.text.find("only members") != std::string::npos; }, 0))
         << "the log's words on the screen";
-    if (close) ASSERT_NO_FATAL_FAILURE(closeMessage());
+    if (close) {
+      ASSERT_NO_FATAL_FAILURE(closeMessage());
+    }
   }
 
   uid_t uid_ = 0;
