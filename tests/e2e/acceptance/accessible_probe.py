@@ -317,12 +317,18 @@ def settled_look(window, title, deadline):
     file panel fills its path bar and places after it shows) is read once it has settled. A
     window that still changes at the deadline gives its last pass, with what went."""
     last = []
+    went = []
 
     def look():
         last[:] = [look_at(window, title)]
+        went.extend(last[0].gone)
         return None if last[0].gone else last[0]
 
-    return asked_until(deadline, look) or last[0]
+    settled = asked_until(deadline, look)
+    if settled is not None and went:
+        # No fault: which parts of the window came late, for whoever reads the walk's lines.
+        print('settled window "%s": %s went before it held still' % (title, gone_names(went)))
+    return settled or last[0]
 
 
 def names(deadline):

@@ -200,6 +200,7 @@ class NamesTest(unittest.TestCase):
                                                                               Object("push button", "Open")]))
                 self.assertTrue(passed, out)
                 self.assertEqual(out.count('control push button "Open" in window "My Picture"'), 1, out)
+                self.assertIn('settled window "My Picture": panel "Path bar"', out)
         # A window that changes on every pass, up to the deadline, is still a fault.
         rebuilt = Settling("menu", "File", None)
         passed, out = self.names(Object("frame", "Vantrel Obrixa", [Object("menu bar", "", [rebuilt])]))
