@@ -321,13 +321,15 @@ def settled_look(window, title, deadline):
 
     def look():
         last[:] = [look_at(window, title)]
-        went.extend(last[0].gone)
-        return None if last[0].gone else last[0]
+        if last[0].gone:
+            went.append(gone_names(last[0].gone))
+            return None
+        return last[0]
 
     settled = asked_until(deadline, look)
     if settled is not None and went:
         # No fault: which parts of the window came late, for whoever reads the walk's lines.
-        print('settled window "%s": %s went before it held still' % (title, gone_names(went)))
+        print('settled window "%s": %s went before it held still' % (title, "; ".join(went)))
     return settled or last[0]
 
 
