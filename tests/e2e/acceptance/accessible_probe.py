@@ -262,8 +262,17 @@ def gone_names(gone):
         try:
             said.append('%s "%s"' % (node.getRoleName(), node.name))
         except Exception:
-            said.append("(gone)")
+            said.append("(gone)%s" % from_parent(node))
     return ", ".join(said)
+
+
+def from_parent(node):
+    """' from <role> "<name>"' of the parent a gone object was under, as far as AT-SPI still tells."""
+    try:
+        parent = node.parent
+        return ' from %s "%s"' % (parent.getRoleName(), parent.name)
+    except Exception:
+        return ""
 
 
 class Look:
