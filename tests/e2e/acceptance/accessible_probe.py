@@ -43,7 +43,10 @@ usage: accessible_probe.py <seconds> <step>...
                         differ only in case, blanks or line breaks), "value <role> "<name>" in
                         window ...", "headers <role> "<name>": <n> for <m> columns in window ...",
                         "empty header ...", "no cell ...", "untitled window: <its controls>" or
-                        "went: <n> objects went from window ..." for faults
+                        "went: <n> objects went from window ..." for faults. A window is read
+                        again until a whole pass sees none of its objects go (a window that
+                        settles after it shows); one that still changes at the deadline has
+                        "went"
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
@@ -259,11 +262,87 @@ def gone_names(gone):
         try:
             said.append('%s "%s"' % (node.getRoleName(), node.name))
         except Exception:
-            said.append("(gone)")
+            said.append("(gone)%s" % from_parent(node))
     return ", ".join(said)
 
 
-def names():
+def from_parent(node):
+    """' from <role> "<name>"' of the parent a gone object was under, as far as AT-SPI still tells."""
+    try:
+        parent = node.parent
+        return ' from %s "%s"' % (parent.getRoleName(), parent.name)
+    except Exception:
+        return ""
+
+
+class Look:
+    """One whole pass over a window: the lines it prints, its faults and what went under it."""
+
+    def __init__(self):
+        self.lines, self.faults, self.gone, self.shown = [], [], [], []
+
+
+def look_at(window, title):
+    """One pass of names:: over `window`: every control on show, each checked for its name."""
+    look = Look()
+    faults = look.faults
+    seen = {}
+    tables = []
+    for node in walk(window, gone=look.gone):
+        try:
+            role = node.getRoleName()
+            if role not in CONTROL_ROLES or not showing(node):
+                continue
+            name = node.name
+            where = describe(node)
+            headers = header_count(node) if role == "table" and in_document(node) else None
+        except Exception:
+            continue
+        look.lines.append('control %s "%s" in window "%s"' % (role, name, title))
+        look.shown.append('%s "%s"' % (role, name))
+        if headers is not None:
+            tables.append((node, name))
+        heard = same_name(name)
+        if not heard:
+            faults.append('unnamed %s in window "%s": %s' % (role, title, where))
+        elif heard in seen:
+            faults.append('twice "%s" in window "%s": %s and %s' % (name, title, seen[heard], where))
+        else:
+            seen[heard] = where
+        if name.strip() and only_state_or_value(name):
+            faults.append('value %s "%s" in window "%s": %s' % (role, name, title, where))
+        if headers is not None and headers[0] != headers[1]:
+            faults.append('headers %s "%s": %d for %d columns in window "%s"' % (role, name, headers[0], headers[1], title))
+    for table, name in tables:
+        try:
+            faults.extend(table_faults(table, name))
+        except Exception:  # a page turned while we read it
+            continue
+    return look
+
+
+def settled_look(window, title, deadline):
+    """The first pass over `window` that sees no object go: a window that settles by itself (GTK's
+    file panel fills its path bar and places after it shows) is read once it has settled. A
+    window that still changes at the deadline gives its last pass, with what went."""
+    last = []
+    went = []
+
+    def look():
+        last[:] = [look_at(window, title)]
+        if last[0].gone:
+            went.append(gone_names(last[0].gone))
+            return None
+        return last[0]
+
+    settled = asked_until(deadline, look)
+    if settled is not None and went:
+        # No fault: which parts of the window came late, for whoever reads the walk's lines.
+        print('settled window "%s": %s went before it held still' % (title, "; ".join(went)))
+    return settled or last[0]
+
+
+def names(deadline):
     """Checks that every control on show is named, and by a name no other control of its window
     has; a fault names the window and the controls."""
     faults = []
@@ -278,49 +357,19 @@ def names():
             if window is None:
                 continue
             title = window_title(window)
-            seen = {}
-            shown = []
-            tables = []
-            gone = []
-            for node in walk(window, gone=gone):
-                try:
-                    role = node.getRoleName()
-                    if role not in CONTROL_ROLES or not showing(node):
-                        continue
-                    name = node.name
-                    where = describe(node)
-                    headers = header_count(node) if role == "table" and in_document(node) else None
-                except Exception:
-                    continue
-                print('control %s "%s" in window "%s"' % (role, name, title))
-                shown.append('%s "%s"' % (role, name))
-                if headers is not None:
-                    tables.append((node, name))
-                heard = same_name(name)
-                if not heard:
-                    faults.append('unnamed %s in window "%s": %s' % (role, title, where))
-                elif heard in seen:
-                    faults.append('twice "%s" in window "%s": %s and %s' % (name, title, seen[heard], where))
-                else:
-                    seen[heard] = where
-                if name.strip() and only_state_or_value(name):
-                    faults.append('value %s "%s" in window "%s": %s' % (role, name, title, where))
-                if headers is not None and headers[0] != headers[1]:
-                    faults.append('headers %s "%s": %d for %d columns in window "%s"' % (role, name, headers[0], headers[1], title))
-            for table, name in tables:
-                try:
-                    faults.extend(table_faults(table, name))
-                except Exception:  # a page turned while we read it
-                    continue
-            # A walk reads a screen that holds still: objects that go under it are a program
-            # that pulls its controls away from a screen reader (or a screen not waited for).
-            if gone:
+            look = settled_look(window, title, deadline)
+            for line in look.lines:
+                print(line)
+            faults.extend(look.faults)
+            # A walk reads a screen that holds still: objects that still go under it at the
+            # deadline are a program that pulls its controls away from a screen reader.
+            if look.gone:
                 faults.append('went: %d objects went from window "%s" while the walk looked at them: %s'
-                              % (len(gone), title, gone_names(gone)))
+                              % (len(look.gone), title, gone_names(look.gone)))
             # A screen reader announces a window by its title when it comes: a popup, alert or
             # panel without one comes unannounced.
-            if not title.strip() and (shown or is_showing(window)):
-                faults.append('untitled window: %s' % ", ".join(shown))
+            if not title.strip() and (look.shown or is_showing(window)):
+                faults.append('untitled window: %s' % ", ".join(look.shown))
     for fault in faults:
         print(fault)
     return not faults
@@ -473,7 +522,7 @@ def main():
     for step in sys.argv[2:]:
         verb, role, name = step.split(":", 2)
         if verb == "names":
-            if not names():
+            if not names(time.monotonic() + seconds):
                 return 1
             continue
         if verb == "focused":

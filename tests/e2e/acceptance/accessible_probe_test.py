@@ -9,6 +9,7 @@ import contextlib
 import io
 import os
 import sys
+import time
 import types
 import unittest
 
@@ -151,7 +152,7 @@ class NamesTest(unittest.TestCase):
         probe.pyatspi.Registry = desktop(*windows)
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
-            passed = probe.names()
+            passed = probe.names(time.monotonic() + 1)
         return passed, out.getvalue()
 
     def test_names_that_differ_only_in_case_blanks_or_line_breaks_are_named_twice(self):
@@ -177,6 +178,35 @@ class NamesTest(unittest.TestCase):
         self.assertFalse(passed, out)
         self.assertIn('went: 1 objects went from window "Vantrel Obrixa" while the walk looked at them: menu "File"', out)
         self.assertIn('control push button "Sync" in window "Vantrel Obrixa"', out)
+
+    def test_a_window_is_read_once_a_whole_pass_sees_nothing_go(self):
+        class Settling(Object):
+            """An object that goes under the walk's first `passes` passes (None: under every one)."""
+
+            def __init__(self, role, name, passes):
+                super().__init__(role, name)
+                self.passes, self.asked = passes, 0
+
+            @property
+            def childCount(self):
+                self.asked += 1
+                if self.passes is None or self.asked <= self.passes:
+                    raise RuntimeError("object /org/a11y/atspi/accessible/41 does not exist")
+                return 0
+
+        for passes in [1, 3]:
+            with self.subTest(passes=passes):
+                passed, out = self.names(Object("file chooser", "My Picture", [Settling("panel", "Path bar", passes),
+                                                                              Object("push button", "Open")]))
+                self.assertTrue(passed, out)
+                self.assertEqual(out.count('control push button "Open" in window "My Picture"'), 1, out)
+                self.assertIn('settled window "My Picture": panel "Path bar"', out)
+        # A window that changes on every pass, up to the deadline, is still a fault.
+        rebuilt = Settling("menu", "File", None)
+        passed, out = self.names(Object("frame", "Vantrel Obrixa", [Object("menu bar", "", [rebuilt])]))
+        self.assertFalse(passed, out)
+        self.assertIn('went: 1 objects went from window "Vantrel Obrixa" while the walk looked at them: menu "File"', out)
+        self.assertGreater(rebuilt.asked, 1)
 
     def test_a_report_table_needs_a_heading_over_each_column_that_holds_cells_and_every_cell(self):
         def page(grid):
