@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 namespace vantrel_test {
@@ -215,14 +217,18 @@ std::vector<std::string> drawingFaults(const std::vector<kit::AccessibilityEleme
   // Every word a cell reads is drawn inside it (in the order drawn, blanks aside).
   for (const auto& cell : parts) {
     if (cell.parent < 0 || blank(cell.name)) continue;
-    std::string inside, elsewhere, anywhere;
+    std::string inside, elsewhere;
+    std::set<std::string> everyWord;
     for (const PdfWord& word : drawn) {
-      anywhere += squeezed(word.text);
+      everyWord.insert(squeezed(word.text));
       if (holds(cell.frame, centreOf(word))) inside += squeezed(word.text);
       if (drawnForCellElsewhere(parts, cell, word)) elsewhere += squeezed(word.text);
     }
     // The corner over the labels' column may name them where the page draws no name for them.
-    if (cell.row == 0 && cell.column == 0 && anywhere.find(squeezed(cell.name)) == std::string::npos) continue;
+    std::istringstream named(cell.name);
+    const bool drawnAnywhere = std::any_of(std::istream_iterator<std::string>(named), std::istream_iterator<std::string>(),
+                                           [&](const std::string& piece) { return everyWord.count(squeezed(piece)) > 0; });
+    if (cell.row == 0 && cell.column == 0 && !drawnAnywhere) continue;
     std::istringstream words(cell.name);
     for (std::string piece; words >> piece;) {
       if (inside.find(squeezed(piece)) == std::string::npos && elsewhere.find(squeezed(piece)) == std::string::npos) {
