@@ -29,7 +29,12 @@ std::vector<std::string> tableFaults(const AccessibleTable& table);
 // make: `drawn`, the words of the same drawing (a PDF of it read back by poppler) in the parts'
 // space. A word drawn inside a table's area must be read in the innermost cell it lies in; a word
 // drawn elsewhere in a line or cell whose place holds it; every word a cell reads must be drawn
-// inside that cell. One line per fault.
-std::vector<std::string> drawingFaults(const std::vector<kit::AccessibilityElement>& parts, const std::vector<PdfWord>& drawn);
+// inside that cell. One line per fault. Where the page draws a text once for several tables, a
+// cell may read it from there: a heading over its column drawn above stacked tables, a row's label
+// drawn at the left of tables side by side; a heading row's text may run on past its cell; the
+// corner over the labels may name them where the page leaves it blank. `decorations`: texts the
+// page draws for the eye alone (an axis' caption), which no part need read.
+std::vector<std::string> drawingFaults(const std::vector<kit::AccessibilityElement>& parts, const std::vector<PdfWord>& drawn,
+                                       const std::vector<std::string>& decorations = {});
 
 }  // namespace vantrel_test

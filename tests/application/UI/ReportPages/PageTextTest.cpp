@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "DailyStatisticsReportModel.h"
 #include "LogBook_ReportModel.h"
 #include "MealEventAverages_ReportModel.h"
+#include "MeterSettingsReportModel.h"
 #include "ModalDay_ReportModel.h"
 #include "ReportPageTestSupport.h"
 #include "ReportPageView.h"
@@ -74,7 +76,8 @@ class PageTextTest : public ::testing::Test {
 
   // Every page of `model` drawn by the page view onto a PDF: the faults of its tables and lines
   // against the words poppler reads back from that drawing (each PDF kept as an artefact).
-  std::vector<std::string> drawingFaultsOf(std::shared_ptr<ReportPageModel> model, const std::string& name) {
+  std::vector<std::string> drawingFaultsOf(std::shared_ptr<ReportPageModel> model, const std::string& name,
+                                           const std::vector<std::string>& decorations = {}) {
     std::vector<std::string> faults;
     partsOf(model);
     const std::string folder = vantrel_test::testArtefactFolder("PageText-");
@@ -88,7 +91,7 @@ class PageTextTest : public ::testing::Test {
       const std::vector<kit::AccessibilityElement> parts = view_->accessibilityElements();
       const vantrel_test::PdfInspector drawn = pdf.finish();
       EXPECT_TRUE(drawn.ok()) << where << ": " << drawn.error();
-      for (const std::string& fault : vantrel_test::drawingFaults(parts, drawn.words())) faults.push_back(where + ": " + fault);
+      for (const std::string& fault : vantrel_test::drawingFaults(parts, drawn.words(), decorations)) faults.push_back(where + ": " + fault);
     }
     return faults;
   }
@@ -255,16 +258,42 @@ TEST_F(PageTextTest, EveryTableOfEveryReportPageHasEveryCellAndAHeadingOverEachC
   for (const auto& model : models) EXPECT_EQ(tableFaultsOf(model), std::vector<std::string>{});
 }
 
-// Every text a daily statistics page draws is read where it is drawn: inside a table in the cell
-// it stands in (the totals' figures, a note in the notes' row), elsewhere in its line; and every
-// cell's text is drawn inside that cell. The witness is the drawing itself (a PDF of it read back
-// by poppler), not the plan the tables are built from. Today has a noted reading at noon, so its
-// notes row holds a note beside the totals. (The other reports' tables take headings the page
-// draws once for several tables or not at all, and their bands' decorations stand over cells.)
-TEST_F(PageTextTest, EveryTextADailyStatisticsPageDrawsIsReadInTheCellOrLineWhereItStands) {
+// Every text a report page draws is read where it is drawn: inside a table in the cell it stands
+// in (the totals' figures, a note in the notes' row), elsewhere in its line; and every cell's text
+// is drawn inside that cell. The witness is the drawing itself (a PDF of it read back by poppler),
+// not the plan the tables are built from. Today has a noted reading at noon, so the daily
+// statistics' notes row holds a note beside the totals.
+struct DrawnReport {
+  const char* name;
+  std::shared_ptr<ReportPageModel> (*make)();
+  // Drawn for the eye alone, read by no part: the modal day's "Time of day" captions the period
+  // bands' axis and "mg/dL" its graph's axis (the tables' headings and names say both); the
+  // logbook's hour scale ends on a second "12a", an edge rather than an hour of the day.
+  std::vector<std::string> decorations;
+};
+
+void PrintTo(const DrawnReport& report, std::ostream* out) { *out << report.name; }
+
+class PageTextDrawingTest : public PageTextTest, public ::testing::WithParamInterface<DrawnReport> {};
+
+TEST_P(PageTextDrawingTest, EveryTextItDrawsIsReadInTheCellOrLineWhereItStands) {
   std::strncpy(stDeviceObject::sharedDevObj().szGetAllNotes_$gettags[1][0], "Cycled", stDeviceObject::kNoteSize);
   builder_.glucose(dayFromToday(0), 12, 0, 133, 0, 1, 1);
-  EXPECT_EQ(drawingFaultsOf(std::make_shared<DailyStatisticsReportModel>(), "daily-statistics"), std::vector<std::string>{});
+  EXPECT_EQ(drawingFaultsOf(GetParam().make(), GetParam().name, GetParam().decorations), std::vector<std::string>{});
 }
+
+template <typename Model>
+std::shared_ptr<ReportPageModel> make() {
+  return std::make_shared<Model>();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReport, PageTextDrawingTest,
+                         ::testing::Values(DrawnReport{"daily_statistics", make<DailyStatisticsReportModel>, {}},
+                                           DrawnReport{"snapshot", make<Snapshot_ReportModel>, {}},
+                                           DrawnReport{"modal_day", make<ModalDay_ReportModel>, {"Time of day", "mg/dL"}},
+                                           DrawnReport{"logbook", make<LogBook_ReportModel>, {"12a"}},
+                                           DrawnReport{"meal_event_averages", make<MealEventAverages_ReportModel>, {}},
+                                           DrawnReport{"meter_settings", make<MeterSettingsReportModel>, {}}),
+                         [](const ::testing::TestParamInfo<DrawnReport>& info) { return std::string(info.param.name); });
 
 }  // namespace
