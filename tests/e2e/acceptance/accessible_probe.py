@@ -346,30 +346,21 @@ def names(deadline):
     """Checks that every control on show is named, and by a name no other control of its window
     has; a fault names the window and the controls."""
     faults = []
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None:
-            continue
-        for i in range(app.childCount):
-            try:
-                window = app.getChildAtIndex(i)
-            except Exception:
-                continue
-            if window is None:
-                continue
-            title = window_title(window)
-            look = settled_look(window, title, deadline)
-            for line in look.lines:
-                print(line)
-            faults.extend(look.faults)
-            # A walk reads a screen that holds still: objects that still go under it at the
-            # deadline are a program that pulls its controls away from a screen reader.
-            if look.gone:
-                faults.append('went: %d objects went from window "%s" while the walk looked at them: %s'
-                              % (len(look.gone), title, gone_names(look.gone)))
-            # A screen reader announces a window by its title when it comes: a popup, alert or
-            # panel without one comes unannounced.
-            if not title.strip() and (look.shown or is_showing(window)):
-                faults.append('untitled window: %s' % ", ".join(look.shown))
+    for window in windows():
+        title = window_title(window)
+        look = settled_look(window, title, deadline)
+        for line in look.lines:
+            print(line)
+        faults.extend(look.faults)
+        # A walk reads a screen that holds still: objects that still go under it at the
+        # deadline are a program that pulls its controls away from a screen reader.
+        if look.gone:
+            faults.append('went: %d objects went from window "%s" while the walk looked at them: %s'
+                          % (len(look.gone), title, gone_names(look.gone)))
+        # A screen reader announces a window by its title when it comes: a popup, alert or
+        # panel without one comes unannounced.
+        if not title.strip() and (look.shown or is_showing(window)):
+            faults.append('untitled window: %s' % ", ".join(look.shown))
     for fault in faults:
         print(fault)
     return not faults

@@ -782,15 +782,7 @@ TEST_F(ReportViewerTest, SnapshotOfTheMetersReadingsIsShownSavedAndPrinted) {
     const reporttest::Day d = reporttest::dayFromToday(day);
     builder.glucose(d, 7, 30, 100 + (day * 7 + 91) % 60, 1).glucose(d, 12, 15, 160).glucose(d, 19, 0, 130);
   }
-  auto frame = std::make_shared<CTimeFrameVO>();
-  frame->setStartDate(reporttest::reportDate(-13));
-  frame->setEndDate(reporttest::reportDate(0));
-  auto snapshot = std::make_shared<CReportVO>();
-  snapshot->setReportType(static_cast<unsigned>(ReportType::Snapshot));
-  snapshot->setTimeFrame(frame);
-  auto reports = std::make_shared<CReportSetVO>();
-  reports->setReportSet(snapshot, 0);
-  CReportSettingVO::Instance().setReportSet(reports);
+  askForSnapshotOfTwoWeeks();
   CReportSettingVO::Instance().setColorPrint(1);
 
   ReportViewerComponent& bar = openViewer().reportViewer();
