@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "ComboBox.h"
+#include "ComboList.h"
 #include "ControlMap.h"
 #include "Label.h"
 #include "View.h"
@@ -176,6 +178,8 @@ std::string AccessibleName::of(View& view) {
 
 std::string AccessibleName::ownName(View& view) {
   if (!view.accessibilityLabel().empty()) return view.accessibilityLabel();
+  // An open drop-down's list takes the keyboard: it is called what its box chooses.
+  if (auto* list = dynamic_cast<ComboList*>(&view)) return of(list->box());
   const std::string text = trimmed(ControlMap::textOf(view));
   switch (view.accessibilityRole()) {
     case AccessibilityRole::Text: {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AccessibleName.h"
 #include "Application.h"
 #include "ComboList.h"
 #include "Window.h"
@@ -94,8 +93,6 @@ void ComboBox::popUp() {
   popup_->setCanBecomeKeyWindow(true);
   popup_->setClosesOnOutsideClick(true);
   auto list = std::make_shared<ComboList>(Rect(0, 0, listRect.width, height), *this);
-  // The list takes the keyboard: a screen reader calls it what the box chooses.
-  list->setAccessibilityLabel(AccessibleName::of(*this));
   popup_->contentView().addSubview(list);
   highlighted_ = selected_;
   int maxFirst = std::max(0, numberOfItems() - shownRows_);

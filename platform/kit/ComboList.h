@@ -16,6 +16,8 @@ class ComboList : public View {
   bool isFlipped() const override { return true; }
   bool acceptsFirstResponder() const override { return true; }
   AccessibilityRole accessibilityRole() const override { return AccessibilityRole::List; }
+  // The box whose list this is: a screen reader calls the list what the box chooses.
+  ComboBox& box() const { return box_; }
 
   // One row the list shows now: where (in the list's coordinates), its item's index and text.
   struct ShownRow {
