@@ -152,10 +152,10 @@ class ReportViewerTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  // The set: the snapshot of the last two weeks.
-  static void askForSnapshotOfTwoWeeks() {
+  // The set: the snapshot of the last `days` days, today the last.
+  static void askForSnapshotOfLastDays(int days = 14) {
     auto frame = std::make_shared<CTimeFrameVO>();
-    frame->setStartDate(reporttest::reportDate(-13));
+    frame->setStartDate(reporttest::reportDate(1 - days));
     frame->setEndDate(reporttest::reportDate(0));
     auto snapshot = std::make_shared<CReportVO>();
     snapshot->setReportType(static_cast<unsigned>(ReportType::Snapshot));
@@ -782,7 +782,7 @@ TEST_F(ReportViewerTest, SnapshotOfTheMetersReadingsIsShownSavedAndPrinted) {
     const reporttest::Day d = reporttest::dayFromToday(day);
     builder.glucose(d, 7, 30, 100 + (day * 7 + 91) % 60, 1).glucose(d, 12, 15, 160).glucose(d, 19, 0, 130);
   }
-  askForSnapshotOfTwoWeeks();
+  askForSnapshotOfLastDays();
   CReportSettingVO::Instance().setColorPrint(1);
 
   ReportViewerComponent& bar = openViewer().reportViewer();
@@ -843,7 +843,7 @@ TEST_F(ReportViewerTest, EveryWayToTheViewerAndThePrinterDrawsTheSnapshotWithThe
     const reporttest::Day d = reporttest::dayFromToday(day);
     builder.glucose(d, 7, 30, 100 + (day * 7 + 91) % 60, 1).glucose(d, 12, 15, 160).glucose(d, 19, 0, 130);
   }
-  askForSnapshotOfTwoWeeks();
+  askForSnapshotOfLastDays();
   CReportSettingVO& settings = CReportSettingVO::Instance();
   GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
 
@@ -904,7 +904,7 @@ TEST_F(ReportViewerTest, EveryWayToTheViewerDrawsTheSnapshotsObservationsFromThe
     return read;
   };
   const std::unique_ptr<stDeviceObject> lows = meterWithLunchReadings(50), inRange = meterWithLunchReadings(120);
-  askForSnapshotOfTwoWeeks();
+  askForSnapshotOfLastDays();
   CGlucoseTargetsVO& targets = *CReportSettingVO::Instance().getGlucoseTargets();
   targets.setTargetRangeType(0);
   targets.setCustomRange(70, 180);
@@ -926,6 +926,43 @@ TEST_F(ReportViewerTest, EveryWayToTheViewerDrawsTheSnapshotsObservationsFromThe
   EXPECT_EQ(viewedAndSaved(false, "meter-lows-home"), lowsAsked);
   arrive(*inRange);
   EXPECT_EQ(viewedAndSaved(false, "meter-in-range-home"), inRangeAsked);
+}
+
+// A person asks for a week's snapshot, then for two weeks' with the same targets and meter data,
+// and opens the reports as the guided set-up, the reports home and the preference screens do
+// (not marked as asked for): each page's observations are those of its own period, counted by
+// hand from the readings, never those of the period asked just before.
+TEST_F(ReportViewerTest, EveryWayToTheViewerDrawsTheSnapshotsObservationsForThePeriodAskedLast) {
+  // A reading below 70 at lunch on each of the first nine of the fourteen days, two of them in
+  // the last week.
+  reporttest::DeviceBuilder builder;
+  for (int day = -13; day <= 0; ++day) {
+    const reporttest::Day d = reporttest::dayFromToday(day);
+    builder.glucose(d, 7, 30, 110, 1).glucose(d, 12, 15, day <= -5 ? 50 : 120).glucose(d, 19, 0, 130);
+  }
+  CGlucoseTargetsVO& targets = *CReportSettingVO::Instance().getGlucoseTargets();
+  targets.setTargetRangeType(0);
+  targets.setCustomRange(70, 180);
+  targets.setHypoThreshold(70);
+  const std::string weekLows = "2 readings were below 70 mg/dL", fortnightLows = "9 readings were below 70 mg/dL";
+  auto viewed = [&](int days, bool askedForReports) {
+    askForSnapshotOfLastDays(days);
+    return viewedAndSaved(askedForReports, "period-" + std::to_string(days) + (askedForReports ? "-asked" : "-home"));
+  };
+
+  // Create Reports' View on Screen for each period: the pages to compare with.
+  const std::string fortnightAsked = viewed(14, true), weekAsked = viewed(7, true);
+  ASSERT_NE(fortnightAsked.find(fortnightLows), std::string::npos) << fortnightAsked;
+  ASSERT_NE(weekAsked.find(weekLows), std::string::npos) << weekAsked;
+
+  // The other period, then the viewer opened without the flag: its own page, both ways round.
+  const std::string fortnightHome = viewed(14, false);
+  EXPECT_NE(fortnightHome.find(fortnightLows), std::string::npos) << fortnightHome;
+  EXPECT_EQ(fortnightHome.find(weekLows), std::string::npos) << fortnightHome;
+  EXPECT_EQ(fortnightHome, fortnightAsked);
+  const std::string weekHome = viewed(7, false);
+  EXPECT_NE(weekHome.find(weekLows), std::string::npos) << weekHome;
+  EXPECT_EQ(weekHome, weekAsked);
 }
 
 }  // namespace
