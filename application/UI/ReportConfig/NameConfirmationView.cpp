@@ -27,7 +27,7 @@ NameConfirmationView::NameConfirmationView(const kit::Rect& frame) : GuidedRepor
 // The meter's name when it holds one; otherwise the stored one, with the meter's ID if it has one.
 void NameConfirmationView::fillName() {
   const stDeviceObject& device = stDeviceObject::sharedDevObj();
-  const auto field = [](const char* bytes, size_t width) { return GlobalVariableClass::convertCharToString(bytes, width); };
+  const auto field = &NameModule::meterField;
   const std::string first = field(device.sz_FirstName_$ptname, sizeof device.sz_FirstName_$ptname);
   const std::string middle = field(device.sz_MiddleName_$ptname, sizeof device.sz_MiddleName_$ptname);
   const std::string last = field(device.sz_SecondName_$ptname, sizeof device.sz_SecondName_$ptname);

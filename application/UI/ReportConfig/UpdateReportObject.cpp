@@ -57,10 +57,7 @@ void UpdateReportObject::readReportSettingMrx() {
 void UpdateReportObject::refreshNameInReportSetting() { refreshNameInReportSetting(stDeviceObject::sharedDevObj()); }
 
 void UpdateReportObject::refreshNameInReportSetting(const stDeviceObject& device) {
-  // Stored as a typed name is stored, without blanks around it.
-  const auto field = [](const char* bytes, size_t width) {
-    return NameModule::trimmedString(GlobalVariableClass::convertCharToString(bytes, width));
-  };
+  const auto field = &NameModule::meterField;
   auto name = std::make_shared<CNameVO>();
   name->setFirstName(field(device.sz_FirstName_$ptname, sizeof device.sz_FirstName_$ptname));
   name->setLastName(field(device.sz_SecondName_$ptname, sizeof device.sz_SecondName_$ptname));

@@ -277,10 +277,19 @@ bool NameModule::isValidate() const {
 }
 
 std::string NameModule::trimmedString(const std::string& text) {
-  const char* space = " \t\r\n\v\f";
-  const size_t first = text.find_first_not_of(space);
+  // A tab or a line end would show as a box on the pages and split the preferences file's record;
+  // a control byte is never part of a UTF-8 sequence, so each can be replaced alone.
+  std::string blanked = text;
+  for (char& c : blanked) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  const size_t first = blanked.find_first_not_of(' ');
   if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
+  return blanked.substr(first, blanked.find_last_not_of(' ') - first + 1);
+}
+
+std::string NameModule::meterField(const char* bytes, size_t width) {
+  return trimmedString(GlobalVariableClass::convertCharToString(bytes, width));
 }
 
 void NameModule::updateSettings(int which) {

@@ -77,9 +77,11 @@ class NameModule : public kit::View, private kit::TextFieldDelegate {
   // 161-255.
   // The empty text fails.
   static bool isValidPatientString(const std::string& text, int validatorEnum);
-  // A field's text as it is stored: without leading and trailing blanks, tabs and line ends
-  // (blanks inside are kept: "Jo  Ann").
+  // A field's text as it is stored: each control character (a tab, a line end) a blank, and no
+  // blank at either end (blanks inside are kept: "Jo  Ann").
   static std::string trimmedString(const std::string& text);
+  // A name field of the meter (`width` Windows-1252 bytes) as a typed one is stored.
+  static std::string meterField(const char* bytes, size_t width);
   // Small panel: the accepted text of `which` into the report settings' patient name.
   void updateSettings(int which);
   // Small panel: the check box's state into the report settings' hide flag.

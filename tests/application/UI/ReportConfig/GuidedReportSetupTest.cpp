@@ -495,6 +495,25 @@ TEST_F(GuidedReportSetupTest, ANameTypedWithBlanksAroundItIsStoredAndWrittenWith
   EXPECT_EQ(GlobalVariableClass::sharedGlobalVariableClass().getPatientName(), "Jo  Ann Lindqvist") << "the pages' name line";
 }
 
+// A name the meter holds with tabs and line ends in it shows on the name step, is stored and is
+// written with a blank for each of them inside and none at either end.
+TEST_F(GuidedReportSetupTest, AMetersNameWithTabsAndLineEndsIsShownStoredAndWrittenWithBlanks) {
+  stDeviceObject& meter = stDeviceObject::sharedDevObj();
+  std::strcpy(meter.sz_FirstName_$ptname, "\tJo\tAnn");
+  std::strcpy(meter.sz_SecondName_$ptname, "Lindqvist\r\n");
+  std::strcpy(meter.sz_PatientID_$ptid, "PT\n20451\t");
+  NameConfirmationView& name = enter<NameConfirmationView>(1);
+  NameModule& module = name.nameControl().nameModule();
+  EXPECT_EQ(module.firstNameTextfield().stringValue(), "Jo Ann");
+  EXPECT_EQ(module.lastNameTextfield().stringValue(), "Lindqvist");
+  EXPECT_EQ(module.patientIDTextfield().stringValue(), "PT 20451");
+  ASSERT_TRUE(AppHarness::click(*name.nextButton()));
+  EXPECT_EQ(settings().getName()->getFirstName(), "Jo Ann");
+  EXPECT_EQ(settings().getName()->getPatientID(), "PT 20451");
+  EXPECT_EQ(records().at(0), "Jo Ann\t\tLindqvist\tPT 20451\t0\t");
+  EXPECT_EQ(GlobalVariableClass::sharedGlobalVariableClass().getPatientName(), "Jo Ann Lindqvist") << "the pages' name line";
+}
+
 TEST_F(GuidedReportSetupTest, ReportsStepAlwaysOffersTheSnapshotAndReadyStepNeedsAReport) {
   reportsHome();
   reportconfigtest::setReports(settings(), {reportconfigtest::makeReport(ReportType::LogBook)});

@@ -2,6 +2,9 @@
 // home, the patient's name from the meter, and the time frame counted back from today.
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "GlobalVariableClass.h"
 #include "ReportConfigTestSupport.h"
@@ -75,6 +78,46 @@ TEST_F(UpdateReportObjectTest, TheMetersNameReplacesTheNameAndTheHideFlagStays) 
   EXPECT_EQ(name.getMiddleName(), "K");
   EXPECT_EQ(name.getPatientID(), "ID-9");
   EXPECT_EQ(name.isHideName(), 1);
+}
+
+// A name the meter holds with tabs or line ends in it (set by another program, or a meter that
+// sends them) is stored as a typed one is: each such character a blank, none at either end. The
+// file's patient record keeps its five fields, and reading it back gives the name stored.
+TEST_F(UpdateReportObjectTest, AMetersNameWithTabsOrLineEndsIsStoredTrimmedAndKeepsItsRecord) {
+  struct Case {
+    const char *first, *middle, *last, *id;  // as the meter holds them
+    std::vector<std::string> stored;         // first, middle, last, ID
+    std::string record;                      // the file's first record, without its CR LF
+  } cases[] = {
+      {"Jo\r\nAnn", "\tE", "Lindqvist\r\n", "PT-20451\t", {"Jo  Ann", "E", "Lindqvist", "PT-20451"},
+       "Jo  Ann\tE\tLindqvist\tPT-20451\t0\t"},
+      {"\tJo\tAnn\t", "E\n", "\r\nLindqvist", "\nPT\t20451\r", {"Jo Ann", "E", "Lindqvist", "PT 20451"},
+       "Jo Ann\tE\tLindqvist\tPT 20451\t0\t"},
+      // Other control characters too; a field of nothing else is empty.
+      {"\t\r\n", "\v", "Lind\x01qvist\f", "\x7f", {"", "", "Lind qvist", ""}, "\t\tLind qvist\t\t0\t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    auto device = std::make_unique<stDeviceObject>();
+    std::strcpy(device->sz_FirstName_$ptname, c.first);
+    std::strcpy(device->sz_MiddleName_$ptname, c.middle);
+    std::strcpy(device->sz_SecondName_$ptname, c.last);
+    std::strcpy(device->sz_PatientID_$ptid, c.id);
+    store().refreshNameInReportSetting(*device);
+    const auto fields = [&] {
+      const CNameVO& name = *settings_->getName();
+      return std::vector<std::string>{name.getFirstName(), name.getMiddleName(), name.getLastName(), name.getPatientID()};
+    };
+    EXPECT_EQ(fields(), c.stored);
+    ASSERT_EQ(store().reportSettingWrite(), 1);
+    const std::vector<std::string> records = prefsRecords();
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[0], c.record);
+    settings_->setName(std::make_shared<CNameVO>());
+    state().setBGuidedReportCompleted(true);
+    store().readReportSettingMrx();
+    EXPECT_EQ(fields(), c.stored) << "read back from the file";
+  }
 }
 
 TEST_F(UpdateReportObjectTest, TheTimeFrameIsCountedBackFromToday) {
