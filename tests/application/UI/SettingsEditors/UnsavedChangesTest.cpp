@@ -1,7 +1,8 @@
 // When leaving a screen asks about unsaved changes, against a real devhubd and a simulated meter
 // started by the test: on every meter editor a list opened and closed unchanged, or the value
 // already there chosen again (by mouse or keys), leaves the editor clean and leaving it asks
-// nothing; another value asks. The report preference screens take their choices without asking.
+// nothing; another value asks. The report preference screens never hold an unsaved change: they
+// take every choice at once.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -78,7 +79,7 @@ std::vector<Use> listUses(const std::function<kit::ComboBox&()>& box) {
     if (list.popupWindow() == nullptr) throw std::runtime_error("Down did not open the list");
     return list.popupWindow();
   };
-  // Another item than the one shown, and the arrow that reaches it.
+  // Another item than the one shown: the one above it, or the second when the first shows.
   const auto other = [box] { return box().indexOfSelectedItem() == 0 ? 1 : box().indexOfSelectedItem() - 1; };
   return {
       {"opened with Down and closed with Escape", [=] { kit::EventInjector::pressKey(*openByKeys(), kit::Key::Escape); }, false},
@@ -98,7 +99,7 @@ std::vector<Use> listUses(const std::function<kit::ComboBox&()>& box) {
   };
 }
 
-// The radio button `on` clicked (the one on), then the other one of `matrix`.
+// The radio button of `matrix` that is on clicked again, and the other one clicked.
 std::vector<Use> radioUses(const std::function<kit::RadioMatrix&()>& matrix) {
   return {
       {"the choice made clicked", [=] { AppHarness::click(*matrix().selectedCell()); }, false},
@@ -108,10 +109,11 @@ std::vector<Use> radioUses(const std::function<kit::RadioMatrix&()>& matrix) {
 
 std::string number(int value) { return std::to_string(value); }
 
-// The navigation's entries (string ids).
+// The navigation's entries and the question's Don't Save (string ids).
 constexpr int kMeterSettings = 1272, kLogbook = 1157, kInsulin = 1141, kNotes = 1200, kReminders = 1230,
               kPersonalization = 1102, kDoseIncrement = 1086, kBackup = 1030;
 constexpr int kCreateReports = 1062, kReportSetUp = 1236, kTimeFrame = 1307, kPrintColour = 1217;
+constexpr int kDontSave = 1084;
 
 class UnsavedChanges : public vantrel_test::MeterEditorRig {
  protected:
@@ -124,7 +126,7 @@ class UnsavedChanges : public vantrel_test::MeterEditorRig {
         [&](kit::Timer& t) {
           for (kit::Window* window : AppHarness::visibleWindows()) {
             auto* dontSave = AppHarness::findView<CustomButton>(window->contentView(),
-                                                                [](CustomButton& b) { return b.title() == text(1084); });
+                                                                [](CustomButton& b) { return b.title() == text(kDontSave); });
             if (dontSave == nullptr) continue;
             asked = true;
             AppHarness::writePNG(*window, picture);
@@ -226,7 +228,7 @@ TEST_F(UnsavedChanges, MeterEditorsAskOnlyWhenAValueDiffersFromWhatTheyShowed) {
   expectAskedOnlyAfterChanges<BackUpScreenView>(screens, kBackup, true);
 }
 
-TEST_F(UnsavedChanges, ReportPreferenceScreensTakeTheirChoicesWithoutAsking) {
+TEST_F(UnsavedChanges, ReportPreferenceScreensNeverHoldAnUnsavedChange) {
   // Report mode opens on the reports home, whose button leads to Create Reports and its navigation.
   ASSERT_TRUE(app_.delegate().menus().reportMenuItem()->performAction());
   AppHarness::click(piece<ReadyToCreateReportsView>().createReports_button());
