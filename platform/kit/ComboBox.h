@@ -58,8 +58,9 @@ class ComboBox : public Control {
   // The list's first shown item and the height of one row.
   int firstVisibleItem() const { return firstVisible_; }
   double rowHeight() const;
-  // The user picked `index` in the list: selects it, closes the list, runs the action.
-  void choose(int index);
+  // The user picked `index` in the list: selects it, closes the list, runs the action (also when
+  // it is the item already selected: the owner tells a change by the selection).
+  virtual void choose(int index);
 
   void draw(Graphics& g, const Rect& dirty) override;
   void mouseDown(const Event& e) override;

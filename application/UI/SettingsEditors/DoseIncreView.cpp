@@ -111,16 +111,15 @@ void DoseIncreView::selectStatus() {
   }
 }
 
+// Choosing the increment already set changes nothing.
 void DoseIncreView::oneUnitClick() {
-  status_ = 1;
+  takeChoice(status_, 1);
   selectStatus();
-  screen::state().dirty = true;
 }
 
 void DoseIncreView::halfUnitClick() {
-  status_ = 0;
+  takeChoice(status_, 0);
   selectStatus();
-  screen::state().dirty = true;
 }
 
 // Exact, letter case and blanks included; the typed code is never logged.

@@ -112,19 +112,19 @@ void InsulinSettingView::showSwitchState() {
 void InsulinSettingView::onoffButtonClick() {
   toggleStatus_ = toggleStatus_ == 1 ? 0 : 1;
   showSwitchState();
-  screen::state().dirty = true;
+  markChanged();
 }
 
+// The rapid-acting box cannot be cleared: a click leaves it ticked and changes nothing.
 void InsulinSettingView::insulinRapidChecked() {
-  insulinRapidStatus_ = 1;
   insulinRapid_->setState(1);
-  screen::state().dirty = true;
+  takeChoice(insulinRapidStatus_, 1);
 }
 
 void InsulinSettingView::insulinLongChecked() {
   insulinLongStatus_ = insulinLongStatus_ == 1 ? 0 : 1;
   insulinLong_->setState(insulinLongStatus_);
-  screen::state().dirty = true;
+  markChanged();
 }
 
 void InsulinSettingView::draw(kit::Graphics& g, const kit::Rect&) { g.fillRect(bounds(), kit::Color::white()); }

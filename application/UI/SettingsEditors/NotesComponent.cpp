@@ -206,7 +206,7 @@ void NotesComponent::toggleNotes() {
   }
   toggleStatus_ = toggleStatus_ == 1 ? 0 : 1;
   showToggle();
-  screen::state().dirty = true;
+  markChanged();
   arraySetup();
 }
 
@@ -231,7 +231,7 @@ void NotesComponent::addingAction() {
 void NotesComponent::addNote() {
   if (!panel_) return;
   if (!model_.add(panel_->field->stringValue())) return refuse();
-  screen::state().dirty = true;
+  markChanged();
   cancelAdd();
 }
 
@@ -255,9 +255,12 @@ void NotesComponent::editOrDone(int i) {
     return;
   }
   if (editingRow_ != i) return;
-  // A refused text keeps the row open (and the screen's guards up) until it is mended or cancelled.
-  if (!model_.edit(i, rows_[i].field->stringValue())) return refuse();
-  screen::state().dirty = true;
+  // A refused text keeps the row open (and the screen's guards up) until it is mended or cancelled;
+  // Done on the text as it was changes nothing.
+  const std::string typed = rows_[i].field->stringValue();
+  const bool changed = typed != model_.text(i);
+  if (!model_.edit(i, typed)) return refuse();
+  if (changed) markChanged();
   cancelEdit(i);
 }
 
@@ -273,13 +276,13 @@ void NotesComponent::deleteOrUndo(int i) {
   if (i < 0) return;
   const bool marked = !model_.marked(i);
   model_.setMarked(i, marked);
-  if (marked) screen::state().dirty = true;
+  if (marked) markChanged();
   for (int r = 0; r < model_.size(); ++r) showRowState(r);
 }
 
 void NotesComponent::moveRow(int i, int delta) {
   if (i < 0 || !model_.move(i, delta)) return;
-  screen::state().dirty = true;
+  markChanged();
   for (int r = 0; r < model_.size(); ++r) rows_[r].field->setStringValue(model_.text(r));
 }
 

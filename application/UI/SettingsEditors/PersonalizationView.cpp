@@ -136,18 +136,23 @@ void PersonalizationView::setSelectIcon() {
   if (iSelectedIconIndex_ >= 0 && iSelectedIconIndex_ < kTileCount) tile(iSelectedIconIndex_).setReportSelected(true);
 }
 
-// Without a picture, a click on My Picture opens the crop window to make one.
+// A click on the tile already chosen changes nothing. Without a picture, a click on My Picture
+// opens the crop window to make one; the picture made chooses My Picture (setMyPictureImage).
 void PersonalizationView::mouseClickedInReport(MyReportImageView& clicked) {
   setAllReport(false);
   clicked.setReportSelected(true);
-  screen::state().dirty = true;
   const int theme = themeOf(clicked.identifier());
-  if (theme != kMyPictureTheme) iSelectedIconIndex_ = theme;
+  if (theme != kMyPictureTheme) {
+    takeChoice(iSelectedIconIndex_, theme);
+    iPreviouslySelectedImage_ = theme;
+    return;
+  }
   iPreviouslySelectedImage_ = iSelectedIconIndex_;
-  if (theme != kMyPictureTheme) return;
-  iSelectedIconIndex_ = kMyPictureTheme;
   objCropViewController_ = std::make_unique<CropViewController>();
-  if (!CustomThemeFiles::existingBitmapPath().empty()) return;
+  if (!CustomThemeFiles::existingBitmapPath().empty()) {
+    takeChoice(iSelectedIconIndex_, static_cast<int>(kMyPictureTheme));
+    return;
+  }
   MyReportImageView& myPicture = tile(kMyPictureTheme);
   myPicture.setReportSelected(false);
   myPicture.setEnabled(false);
@@ -157,22 +162,25 @@ void PersonalizationView::mouseClickedInReport(MyReportImageView& clicked) {
   enableTimer_ = kit::Timer::scheduled(kReenableSeconds, false, [this](kit::Timer&) { tile(kMyPictureTheme).invokeSetEnabled(); });
 }
 
+// The crop window's answer tells whether anything changed.
 void PersonalizationView::iconMyPictureEditClicked() {
   objCropViewController_ = std::make_unique<CropViewController>();
   objCropViewController_->showCropWindow(this);
-  screen::state().dirty = true;
 }
 
+// A picture made is a change, also when My Picture was chosen already; none puts the choice back.
 void PersonalizationView::setMyPictureImage(std::shared_ptr<kit::Image> picture) {
   if (picture != nullptr) {
     MyReportImageView& myPicture = tile(kMyPictureTheme);
     myPicture.setBDrawTextOnly(false);
     myPicture.setImageUnselected(std::move(picture));
     myPicture.setNeedsDisplay();
+    iSelectedIconIndex_ = kMyPictureTheme;
+    markChanged();
     return;
   }
   setAllReport(false);
-  iSelectedIconIndex_ = iPreviouslySelectedImage_;
+  takeChoice(iSelectedIconIndex_, iPreviouslySelectedImage_);
   setSelectIcon();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The personalisation editor: the picture the meter shows on its home screen, chosen among 18
 // tiles (the meter's Default look, 16 stock pictures, My Picture). A click always leaves exactly
-// the clicked tile selected and counts as a change. A save writes the theme number (command 18)
-// and, for My Picture, the custom theme bitmap (command 20); a bitmap that is missing or not one
-// the meter takes fails the save with its alert and sends nothing.
+// the clicked tile selected; it counts as a change when it chose another tile. A save writes the
+// theme number (command 18) and, for My Picture, the custom theme bitmap (command 20); a bitmap
+// that is missing or not one the meter takes fails the save with its alert and sends nothing.
 //
 // When the meter holds a picture of its own, it becomes My Picture's files in the user's folder
 // (CustomThemeFiles) as the screen is built; when they cannot be written, an alert says so and

@@ -232,7 +232,7 @@ void ReminderComponent::setAddButton() {
 }
 
 void ReminderComponent::markChange() {
-  screen::state().dirty = true;
+  markChanged();
   ++updatedRecords_;
 }
 
@@ -270,7 +270,8 @@ void ReminderComponent::textChosen(int i) {
     openRowTextField(i);
     return;
   }
-  if (!model_.setText(i, chosen)) return;
+  const int before = model_.rows()[i].slot;
+  if (!model_.setText(i, chosen) || model_.rows()[i].slot == before) return;
   markChange();
   arraySetup(false);
 }
@@ -417,7 +418,7 @@ void ReminderComponent::onAddReminder() {
   row.hour = p.time->hour();
   row.minute = p.time->minute();
   if (!model_.add(row, p.text->indexOfSelectedItem(), p.newText ? typed : std::string())) return;
-  screen::state().dirty = true;
+  markChanged();
   closePanel();
   arraySetup(true);
   // The new reminder is the last row: the list scrolls to show it.

@@ -190,6 +190,7 @@ double Settings::newLanguageStart(double boxY) {
   newLanguageCustomBox_->setBordered(true);
   addSubview(newLanguageCustomBox_);
   label(*newLanguageCustomBox_, {twenty, 26, valueX - twenty, 20}, 1148);
+  // The box marks the change itself when another language is picked.
   myLanguageComboBox_ = std::make_shared<CustomComboBox>(kit::Rect{valueX, 20, 200, 31});
   const AppConfiguration& config = AppConfiguration::sharedConfigFile();
   for (int id = 0; id < kLanguageSlots; ++id) listLang_.push_back(config.getValueOfKey(std::to_string(id)));
@@ -290,36 +291,24 @@ void Settings::handleTimer() {
   showClockTexts();
 }
 
+// Choosing the clock type or a sound already set changes nothing.
 void Settings::setClockType(int type) {
-  radioStatus_ = type;
   myMatrix_->selectCellAtIndex(type == 0 ? 1 : 0);
-  showClockTexts();
-  screen::state().dirty = true;
+  if (takeChoice(radioStatus_, type)) showClockTexts();
 }
 
 void Settings::clock12() { setClockType(1); }
 void Settings::clock24() { setClockType(0); }
 
-void Settings::onClick_RemainderSound() {
-  onoffStatusRemainderSound_ = 1;
-  onOffMatrixforReminderSound_->selectCellAtIndex(0);
-  screen::state().dirty = true;
+void Settings::setSound(int& status, kit::RadioMatrix& matrix, int value) {
+  matrix.selectCellAtIndex(value == 1 ? 0 : 1);
+  takeChoice(status, value);
 }
-void Settings::offClick_RemainderSound() {
-  onoffStatusRemainderSound_ = 0;
-  onOffMatrixforReminderSound_->selectCellAtIndex(1);
-  screen::state().dirty = true;
-}
-void Settings::onClick_ButtonSound() {
-  onoffStatusButtonSound_ = 1;
-  onOffMatrixforButt_Sound_->selectCellAtIndex(0);
-  screen::state().dirty = true;
-}
-void Settings::offClick_ButtonSound() {
-  onoffStatusButtonSound_ = 0;
-  onOffMatrixforButt_Sound_->selectCellAtIndex(1);
-  screen::state().dirty = true;
-}
+
+void Settings::onClick_RemainderSound() { setSound(onoffStatusRemainderSound_, *onOffMatrixforReminderSound_, 1); }
+void Settings::offClick_RemainderSound() { setSound(onoffStatusRemainderSound_, *onOffMatrixforReminderSound_, 0); }
+void Settings::onClick_ButtonSound() { setSound(onoffStatusButtonSound_, *onOffMatrixforButt_Sound_, 1); }
+void Settings::offClick_ButtonSound() { setSound(onoffStatusButtonSound_, *onOffMatrixforButt_Sound_, 0); }
 
 int Settings::chosenLanguageId() const {
   if (!myLanguageComboBox_ || myLanguageComboBox_->indexOfSelectedItem() < 0) return meterLanguage_;

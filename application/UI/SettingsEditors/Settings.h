@@ -67,6 +67,8 @@ class Settings : public WriteBackEditor {
   void addSyncPart(CustomBox& box, double valueX, double y);
   void showClockTexts();
   void setClockType(int type);
+  // A sound switch's choice: `value` (1 on, 0 off) shown in `matrix` and taken as `status`.
+  void setSound(int& status, kit::RadioMatrix& matrix, int value);
   void takeMeterClock();
   // The language id to save: the chosen name's id, or the meter's own when none is chosen.
   int chosenLanguageId() const;

@@ -147,7 +147,7 @@ void WeeklyPatterns::assignLimitUIState() {
 }
 
 void WeeklyPatterns::onoffButtonClick() {
-  screen::state().dirty = true;
+  markChanged();
   toggleStatus_ = toggleStatus_ == 1 ? 0 : 1;
   assignLimitUIState();
 }

@@ -63,6 +63,8 @@ void WriteBackEditor::runWrite(const std::function<int()>& write) {
   if (!WriteBackController::succeeded(lastResult_)) saveFailed();
 }
 
+void WriteBackEditor::markChanged() { screen::state().dirty = true; }
+
 void WriteBackEditor::saveFailed() {
   std::lock_guard<DeviceDataMutex> guard(DeviceDataMutex::shared());
   stDeviceObject::sharedDevObj().copyFrom(*screen::state().readMeterData());

@@ -63,6 +63,17 @@ class WriteBackEditor : public ScreenMainView {
   virtual void saveFailed();
   // One write through the save's windows and controller, changes or not (a meter clock sync).
   void runWrite(const std::function<int()>& write);
+  // The editor now differs from what it showed: leaving it asks about the unsaved changes.
+  static void markChanged();
+  // The user chose `chosen` for the value the editor shows as `shown`: another value is taken and
+  // marks the change; the value already there changes nothing. True when it changed.
+  template <class T>
+  static bool takeChoice(T& shown, const T& chosen) {
+    if (shown == chosen) return false;
+    shown = chosen;
+    markChanged();
+    return true;
+  }
   void closeAlert();
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
-// The application's drop-down list, drawn by its CustomComboBoxCell. Opening the list marks the
-// unsaved-changes flag unless the cell's bMakeDirty is off (the report viewer's list).
+// The application's drop-down list, drawn by its CustomComboBoxCell. A pick that changes the
+// selected item marks the unsaved-changes flag unless the cell's bMakeDirty is off; opening and
+// closing the list, or picking the item already shown, changes nothing.
 #include "ComboBox.h"
 #include "CustomComboBoxCell.h"
 
@@ -9,7 +10,7 @@ class CustomComboBox : public kit::ComboBox {
   explicit CustomComboBox(const kit::Rect& frame = {});
 
   CustomComboBoxCell& comboBoxCell() { return comboBoxCell_; }
-  void popUp() override;
+  void choose(int index) override;
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
 
  private:

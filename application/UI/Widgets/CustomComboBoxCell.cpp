@@ -41,8 +41,8 @@ double CustomComboBoxCell::titleFontSize(const std::string& title, double width)
   return size;
 }
 
-void CustomComboBoxCell::scrollItemAtIndexToTop(int) const {
-  if (bMakeDirty_) GlobalVariableClass::sharedGlobalVariableClass().dirty = true;
+void CustomComboBoxCell::itemChosen(int shown, int chosen) const {
+  if (bMakeDirty_ && chosen != shown) GlobalVariableClass::sharedGlobalVariableClass().dirty = true;
 }
 
 // The start colour is at the top at 0, the stop colour at the bottom.

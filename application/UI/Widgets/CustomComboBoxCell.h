@@ -1,8 +1,8 @@
 #pragma once
 // The look of the application's drop-down list: a light grey gradient box with a separate arrow
 // button and the selected item's text in the informative text colour (grey when disabled), and
-// the rule that showing the list marks the app-wide unsaved-changes flag unless the owner turns
-// that off (bMakeDirty).
+// the rule that a pick changing the selected item marks the app-wide unsaved-changes flag unless
+// the owner turns that off (bMakeDirty).
 #include <functional>
 #include <string>
 
@@ -20,8 +20,9 @@ class CustomComboBoxCell {
 
   bool bMakeDirty() const { return bMakeDirty_; }
   void setBMakeDirty(bool makeDirty) { bMakeDirty_ = makeDirty; }
-  // Called when the list is shown: marks the unsaved-changes flag when bMakeDirty is on.
-  void scrollItemAtIndexToTop(int index) const;
+  // Called when the user picks `chosen` from the list while `shown` is selected: marks the
+  // unsaved-changes flag when bMakeDirty is on and the pick is another item.
+  void itemChosen(int shown, int chosen) const;
 
   // Draws the box for the cell frame (in a flipped view, y downwards) with `title`.
   void drawWithFrame(kit::Graphics& g, const kit::Rect& frame, const std::string& title, bool enabled) const;

@@ -235,6 +235,16 @@ class DesktopUserEndToEnd : public EndToEndFixture {
     return output;
   }
 
+  // Presses Tab until `wanted` has the keyboard (60 presses at most); what has it then.
+  std::string tabUntil(const std::string& wanted) {
+    std::string focus;
+    for (int i = 0; i < 60 && focus.find(wanted) == std::string::npos; ++i) {
+      if (!screen_.key("Tab")) return "Tab could not be pressed: " + screen_.lastOutput();
+      focus = focused();
+    }
+    return focus;
+  }
+
   std::optional<ScreenArea> workArea_;
   Display* panels_ = nullptr;
   std::string accessibilityAddress_;
@@ -1059,15 +1069,6 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   shoot("1-view-menu");
   ASSERT_TRUE(screen_.key("Escape"));
   ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find("Report Mode"); }, kWaitMs)) << "the menu stays open";
-  // Presses Tab until `wanted` has the keyboard (60 presses at most); what has it then.
-  const auto tabUntil = [&](const std::string& wanted) {
-    std::string focus;
-    for (int i = 0; i < 60 && focus.find(wanted) == std::string::npos; ++i) {
-      if (!screen_.key("Tab")) return "Tab could not be pressed: " + screen_.lastOutput();
-      focus = focused();
-    }
-    return focus;
-  };
   // Tab until the navigation list has the keyboard: its ring is on this screen's item.
   std::string focus = tabUntil("focused list item \"Create Reports\"");
   ASSERT_NE(focus.find("focused list item \"Create Reports\""), std::string::npos) << "Tab never reached the navigation\n" << focus;
@@ -1301,7 +1302,8 @@ struct TableLanguage {
 
 void PrintTo(const TableLanguage& language, std::ostream* out) { *out << language.table; }
 
-class ReportTablesWalk : public ScreenReaderWalk, public ::testing::WithParamInterface<TableLanguage> {
+// The program on an accessibility bus in the language of a string table, with the meter read.
+class LanguageWalk : public ScreenReaderWalk, public ::testing::WithParamInterface<TableLanguage> {
  protected:
   // The bundle that carries the table: this build's, or the one made for the tests with the other
   // region's tables; "" when neither does.
@@ -1317,6 +1319,29 @@ class ReportTablesWalk : public ScreenReaderWalk, public ::testing::WithParamInt
     return found == texts_.end() ? "<no text " + std::to_string(id) + ">" : found->second;
   }
 
+  // The program started in the parameter's language (its table and its people's locale), the
+  // meter plugged in and read.
+  void startInLanguage() {
+    const TableLanguage language = GetParam();
+    const std::string bundle = bundleWith(language.table);
+    ASSERT_FALSE(bundle.empty()) << "no bundle of this build carries the table " << language.table;
+    const auto texts =
+        XMLparser().getTagFromXMLFile(bundle + "/Contents/Resources/lang/" + language.table + "_App_Strings.xml", "Id", "Value");
+    ASSERT_TRUE(texts && !texts->empty()) << language.table;
+    texts_ = *texts;
+    constexpr int kMeterConnected = 1171;
+    ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024",
+                                                     {{"VANTREL_BUNDLE", bundle}, {"LANG", std::string(language.locale) + ".UTF-8"},
+                                                      {"LANGUAGE", language.locale}},
+                                                     true));
+    ASSERT_NO_FATAL_FAILURE(plugInMeter(text(kMeterConnected)));
+  }
+
+  std::map<std::string, std::string> texts_;
+};
+
+class ReportTablesWalk : public LanguageWalk {
+ protected:
   // A table's name as the program forms it: the report's and the part's, in the table's form.
   std::string tableName(int report, const std::string& part) const {
     std::string name = text(9540);
@@ -1340,8 +1365,6 @@ class ReportTablesWalk : public ScreenReaderWalk, public ::testing::WithParamInt
     }
     return days.size();
   }
-
-  std::map<std::string, std::string> texts_;
 };
 
 // A table as the probe read it out: its headings by column and its rows' cells.
@@ -1377,18 +1400,8 @@ std::map<std::string, ReadTable> readTables(const std::string& output) {
 }
 
 TEST_P(ReportTablesWalk, EveryReportTableReadsAsItsPageDrawsIt) {
-  const TableLanguage language = GetParam();
-  const std::string bundle = bundleWith(language.table);
-  ASSERT_FALSE(bundle.empty()) << "no bundle of this build carries the table " << language.table;
-  const auto texts = XMLparser().getTagFromXMLFile(bundle + "/Contents/Resources/lang/" + language.table + "_App_Strings.xml", "Id", "Value");
-  ASSERT_TRUE(texts && !texts->empty()) << language.table;
-  texts_ = *texts;
-  constexpr int kMeterConnected = 1171, kReportsTab = 1239, kDone = 1085, kViewOnScreen = 1323, kNextPage = 2802;
-  ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024",
-                                                   {{"VANTREL_BUNDLE", bundle}, {"LANG", std::string(language.locale) + ".UTF-8"},
-                                                    {"LANGUAGE", language.locale}},
-                                                   true));
-  ASSERT_NO_FATAL_FAILURE(plugInMeter(text(kMeterConnected)));
+  constexpr int kReportsTab = 1239, kDone = 1085, kViewOnScreen = 1323, kNextPage = 2802;
+  ASSERT_NO_FATAL_FAILURE(startInLanguage());
   constexpr int kLogbook = 1157, kMealEvents = 1168, kBreakfast = 1619, kTotals = 1072, kDayHeading = 9781;
   ASSERT_NO_FATAL_FAILURE(clickText(text(kReportsTab), "kit::Button"));
   // The daily statistics' and the meal events' tiles open their popup when chosen: Done closes it.
@@ -1479,6 +1492,189 @@ INSTANTIATE_TEST_SUITE_P(Tables, ReportTablesWalk,
                                            TableLanguage{"FR_FR", "fr_FR"}, TableLanguage{"FR_CA", "fr_CA"},
                                            TableLanguage{"NL_NL", "nl_NL"}, TableLanguage{"IT_IT", "it_IT"},
                                            TableLanguage{"ES_ES", "es_ES"}),
+                         [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
+
+// ---- Unsaved changes on Meter Settings: the meter language's list opened and closed unchanged,
+// from the keyboard (Escape) and with the mouse, or its language chosen again, leaves nothing to
+// save, and the screen is left for Patient without a question; another language chosen asks, and
+// Save takes it to the meter (metersim's model).
+
+class UnsavedChangesWalk : public LanguageWalk {
+ protected:
+  static constexpr int kMeterTab = 1170, kMeterSettings = 1272, kPatient = 1219, kLanguageLabel = 1148, kSave = 1245,
+                       kDontSave = 1084;
+
+  void openMeterSettings() {
+    ASSERT_NO_FATAL_FAILURE(clickText(text(kMeterSettings), "kit::Label"));
+    ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("Settings"); }, kWaitMs)) << "no Meter Settings";
+  }
+  std::optional<ScreenControl> languageBox() {
+    return screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomComboBox"; }, kWaitMs);
+  }
+  // The open list's rows from the top (none while it is closed).
+  std::vector<ScreenControl> listRows() {
+    std::vector<ScreenControl> rows = screen_.all([](const ScreenControl& c) { return c.type == "kit::ComboList::Row"; });
+    std::sort(rows.begin(), rows.end(), [](const ScreenControl& a, const ScreenControl& b) { return a.y < b.y; });
+    return rows;
+  }
+  void waitForList(bool open, const std::string& how) {
+    ASSERT_TRUE(screen_.waitUntil([&] { return listRows().empty() != open; }, kWaitMs)) << how;
+  }
+  // Whether the pictures `a` and `b` (PNG files of the screen) show the same pixels in `area`.
+  static bool samePixels(const std::string& a, const std::string& b, const ScreenControl& area) {
+    cairo_surface_t* first = cairo_image_surface_create_from_png(a.c_str());
+    cairo_surface_t* second = cairo_image_surface_create_from_png(b.c_str());
+    bool same = cairo_surface_status(first) == CAIRO_STATUS_SUCCESS && cairo_surface_status(second) == CAIRO_STATUS_SUCCESS;
+    for (int y = area.y; same && y < area.y + area.height; ++y) {
+      const auto row = [y](cairo_surface_t* shot) {
+        return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shot) + y * cairo_image_surface_get_stride(shot));
+      };
+      same = std::equal(row(first) + area.x, row(first) + area.x + area.width, row(second) + area.x);
+    }
+    cairo_surface_destroy(first);
+    cairo_surface_destroy(second);
+    return same;
+  }
+  // Leaves Meter Settings for Patient with `leave` (keys or a click), waits until Patient or the
+  // unsaved-changes question shows, and keeps a picture `picture` of it once drawn (where its
+  // first field or the question's Don't Save button shows, the screen no longer looks as before);
+  // whether it asked.
+  bool askedOnLeaving(const std::function<void()>& leave, const std::string& picture) {
+    const std::string before = (layout_.artefacts / (picture + "-before.png")).string();
+    EXPECT_TRUE(screen_.screenshot(before));
+    leave();
+    bool asked = false;
+    EXPECT_TRUE(screen_.waitUntil([&] {
+      asked = screen_.find(text(kDontSave), "CustomButton").has_value();
+      return asked || showsClass("Profile");
+    }, kWaitMs)) << "neither Patient nor a question";
+    shootOnceDrawn(picture, before, asked ? screen_.find(text(kDontSave), "CustomButton") : patientsField());
+    return asked;
+  }
+  std::optional<ScreenControl> patientsField() {
+    return screen_.waitFor([](const ScreenControl& c) { return c.type == "CustomTextField"; }, kWaitMs);
+  }
+  // Takes pictures of the screen as `picture` until the place of `shown` (a control of what shows
+  // now) no longer looks as in the picture `before`: what shows now has been drawn.
+  void shootOnceDrawn(const std::string& picture, const std::string& before, const std::optional<ScreenControl>& shown) {
+    ASSERT_TRUE(shown) << "nothing to look at for " << picture;
+    const std::string after = (layout_.artefacts / (picture + ".png")).string();
+    EXPECT_TRUE(screen_.waitUntil([&] { return screen_.screenshot(after) && !samePixels(before, after, *shown); }, kWaitMs))
+        << picture << ": the screen was never drawn anew";
+  }
+  // The id of the meter language the list calls `name`: the names are the bundle's settings, in
+  // the table's language where the bundle has them in it; -1 for none.
+  int languageId(const std::string& name) {
+    const std::string resources = bundleWith(GetParam().table) + "/Contents/Resources/";
+    std::map<std::string, std::string> names;
+    for (const std::string& file : {resources + "App_Config.xml", resources + "lang/" + GetParam().table + "_App_Config.xml"}) {
+      if (const auto read = XMLparser().getTagFromXMLFile(file, "Id", "Value")) {
+        for (const auto& [id, value] : *read) names[id] = value;
+      }
+    }
+    for (int id = 0; id < 9; ++id) {
+      if (names[std::to_string(id)] == name) return id;
+    }
+    return -1;
+  }
+  // The same when it must not ask: a question asked is a failure, answered Don't Save to go on.
+  void expectLeftWithoutAsking(const std::function<void()>& leave, const std::string& picture, const std::string& after) {
+    if (!askedOnLeaving(leave, picture)) return;
+    ADD_FAILURE() << "leaving Meter Settings asked after " << after;
+    ASSERT_NO_FATAL_FAILURE(clickText(text(kDontSave), "CustomButton"));
+    ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("Profile"); }, kWaitMs));
+  }
+  // A click on the navigation's Patient.
+  void clickPatient() { clickText(text(kPatient), "kit::Label"); }
+  // The meter's language as metersim holds it.
+  int meterLanguage() {
+    DosaltoMeterModel model;
+    std::string error;
+    EXPECT_TRUE(meter_->model(model, error)) << error;
+    return model.language;
+  }
+};
+
+TEST_P(UnsavedChangesWalk, TheLanguageListLeftUnchangedAsksNothingAndAChosenLanguageIsSaved) {
+  ASSERT_NO_FATAL_FAILURE(startInLanguage());
+  const int languageBefore = layout_.meter.language;
+  ASSERT_TRUE(screen_.waitUntil([&] {
+    if (auto tab = screen_.find(text(kMeterTab), "kit::Button")) screen_.click(*tab);
+    return screen_.waitForText(text(kMeterSettings), "kit::Label", 10000).has_value();
+  }, kWaitMs)) << "no meter screens";
+
+  // From the keyboard: Tab to the list, Down opens it, Escape closes it; then Tab to the
+  // navigation, Up to Patient and Return.
+  ASSERT_NO_FATAL_FAILURE(openMeterSettings());
+  const std::string box = "focused combo box \"" + text(kLanguageLabel) + "\"";
+  std::string focus = tabUntil(box);
+  ASSERT_NE(focus.find(box), std::string::npos) << "Tab never reached the language list\n" << focus;
+  ASSERT_TRUE(screen_.key("Down"));
+  ASSERT_NO_FATAL_FAILURE(waitForList(true, "Down opened no list"));
+  shoot("1-list-opened-from-the-keyboard");
+  ASSERT_TRUE(screen_.key("Escape"));
+  ASSERT_NO_FATAL_FAILURE(waitForList(false, "Escape left the list open"));
+  const std::string item = "focused list item \"" + text(kMeterSettings) + "\"";
+  focus = tabUntil(item);
+  ASSERT_NE(focus.find(item), std::string::npos) << "Tab never reached the navigation\n" << focus;
+  ASSERT_TRUE(screen_.key("Up"));
+  const std::string patient = "focused list item \"" + text(kPatient) + "\"";
+  ASSERT_TRUE(screen_.waitUntil([&] { return focused().find(patient) != std::string::npos; }, kWaitMs)) << focused();
+  ASSERT_NO_FATAL_FAILURE(expectLeftWithoutAsking([&] { screen_.key("Return"); }, "2-left-by-keyboard",
+                                                  "the list opened and closed with Escape"));
+
+  // With the mouse: the list opened and closed by a click on the box; then opened and its
+  // language clicked again. Each time the screen is left with a click on Patient.
+  struct MouseUse {
+    const char* what;
+    const char* picture;
+    std::function<void(const ScreenControl& box)> close;
+  };
+  const MouseUse uses[] = {
+      {"closed by a click on the box", "3-left-after-a-click-on-the-box", [&](const ScreenControl& box) { screen_.click(box); }},
+      {"its language clicked again", "4-left-after-the-same-language",
+       [&](const ScreenControl& box) {
+         for (const ScreenControl& row : listRows()) {
+           if (row.text == box.text) screen_.click(row);
+         }
+       }},
+  };
+  for (const MouseUse& use : uses) {
+    SCOPED_TRACE(use.what);
+    ASSERT_NO_FATAL_FAILURE(openMeterSettings());
+    auto list = languageBox();
+    ASSERT_TRUE(list) << "no language list";
+    ASSERT_TRUE(screen_.click(*list)) << screen_.lastOutput();
+    ASSERT_NO_FATAL_FAILURE(waitForList(true, "a click opened no list"));
+    use.close(*list);
+    ASSERT_NO_FATAL_FAILURE(waitForList(false, "the list stays open"));
+    EXPECT_TRUE(screen_.waitForText(list->text, "CustomComboBox", kWaitMs)) << "the language shown changed";
+    ASSERT_NO_FATAL_FAILURE(expectLeftWithoutAsking([&] { clickPatient(); }, use.picture, std::string("the list ") + use.what));
+  }
+  EXPECT_EQ(meterLanguage(), languageBefore) << "nothing was written";
+
+  // Another language: leaving asks, and Save takes it to the meter.
+  ASSERT_NO_FATAL_FAILURE(openMeterSettings());
+  auto list = languageBox();
+  ASSERT_TRUE(list && screen_.click(*list)) << screen_.lastOutput();
+  ASSERT_NO_FATAL_FAILURE(waitForList(true, "a click opened no list"));
+  const std::vector<ScreenControl> rows = listRows();
+  const auto other = std::find_if(rows.begin(), rows.end(), [&](const ScreenControl& row) { return row.text != list->text; });
+  ASSERT_NE(other, rows.end()) << "the list offers one language";
+  const int chosen = languageId(other->text);
+  ASSERT_NE(chosen, -1) << "no meter language is called " << other->text;
+  ASSERT_NE(chosen, languageBefore);
+  ASSERT_TRUE(screen_.click(*other)) << screen_.lastOutput();
+  ASSERT_TRUE(screen_.waitForText(other->text, "CustomComboBox", kWaitMs)) << "the list did not take " << other->text;
+  ASSERT_TRUE(askedOnLeaving([&] { clickPatient(); }, "5-asked-after-another-language")) << "another language left without a question";
+  ASSERT_NO_FATAL_FAILURE(clickText(text(kSave), "CustomButton"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return meterLanguage() == chosen; }, kWaitMs)) << "the meter holds " << meterLanguage();
+  EXPECT_TRUE(screen_.waitUntil([&] { return showsClass("Profile"); }, kWaitMs)) << "the save did not go on to Patient";
+  shootOnceDrawn("6-saved-and-left", (layout_.artefacts / "5-asked-after-another-language-before.png").string(), patientsField());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UnsavedChangesWalk,
+                         ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"DE_DE", "de_DE"}),
                          [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 
 }  // namespace

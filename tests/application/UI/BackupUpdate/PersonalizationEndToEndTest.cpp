@@ -315,7 +315,7 @@ TEST_F(PersonalizationEndToEnd, TheEditControlStartsFromThePictureSetBeforeAndCl
   EXPECT_FALSE(view.cropViewController()->pictureRefusedAlert()->isOpen());
   EXPECT_EQ(selectedThemes(view), std::vector<int>{5});
   EXPECT_EQ(view.iSelectedIconIndex(), 5);
-  EXPECT_TRUE(state().dirty) << "the edit control counts as a change";
+  EXPECT_TRUE(state().dirty) << "the choice went back from My Picture to the picture before";
   EXPECT_EQ(backup_test::readFile(CustomThemeFiles::bitmapPath()), before);
 }
 

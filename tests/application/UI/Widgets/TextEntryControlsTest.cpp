@@ -4,6 +4,9 @@
 
 #include <glib.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "AppHarness.h"
 #include "CombinationBox.h"
 #include "CustomComboBox.h"
@@ -252,10 +255,12 @@ TEST_F(TextEntryTest, TileTogglesTellsItsDelegateAndKeepsItsEditControl) {
   EXPECT_FALSE(tile->mouseEnteredTile());
 }
 
-TEST_F(TextEntryTest, ComboBoxMarksChangesWhenOpenedAndShortensLongTitles) {
+// A list marks the unsaved-changes flag only when a pick changes its item: opened and closed,
+// or its item picked again, by mouse or keys, it changes nothing; a box whose owner turned the
+// marking off never marks.
+TEST_F(TextEntryTest, ComboBoxMarksChangesOnlyWhenAnotherItemIsPickedAndShortensLongTitles) {
   auto combo = std::make_shared<CustomComboBox>(kit::Rect{20, 100, 220, 30});
-  combo->addItems({"English", "A language name far too long for the box"});
-  combo->selectItemAtIndex(0);
+  combo->addItems({"English", "A language name far too long for the box", "French"});
   auto quiet = std::make_shared<CustomComboBox>(kit::Rect{20, 40, 220, 30});
   quiet->addItems({"One", "Two"});
   quiet->comboBoxCell().setBMakeDirty(false);
@@ -264,14 +269,48 @@ TEST_F(TextEntryTest, ComboBoxMarksChangesWhenOpenedAndShortensLongTitles) {
   holder->addSubview(quiet);
   kit::Window& window = host(holder);
 
-  kit::EventInjector::click(*quiet);
-  ASSERT_TRUE(quiet->isPoppedUp());
-  quiet->choose(1);
-  EXPECT_FALSE(dirty());
-  kit::EventInjector::click(*combo);
-  ASSERT_TRUE(combo->isPoppedUp());
-  combo->choose(0);
-  EXPECT_TRUE(dirty()) << "opening marks the change even when the same item is chosen";
+  // The list of `box`, opened by a click or from the keyboard.
+  const auto open = [&](CustomComboBox& box, bool keys) -> kit::Window& {
+    if (keys) {
+      window.makeFirstResponder(&box);
+      kit::EventInjector::pressKey(window, kit::Key::Down);
+    } else {
+      kit::EventInjector::click(box);
+    }
+    if (box.popupWindow() == nullptr) throw std::runtime_error("the list did not open");
+    return *box.popupWindow();
+  };
+  struct Case {
+    const char* what;
+    CustomComboBox* box;
+    std::function<void(CustomComboBox&)> use;
+    bool changes;  // the pick changes the box's item
+  };
+  const Case cases[] = {
+      {"opened and closed with Escape", combo.get(), [&](CustomComboBox& b) { kit::EventInjector::pressKey(open(b, true), kit::Key::Escape); }, false},
+      {"opened and closed by a click on the box", combo.get(), [&](CustomComboBox& b) { open(b, false), kit::EventInjector::click(b); }, false},
+      {"opened and closed by a click beside it", combo.get(), [&](CustomComboBox& b) { open(b, false), kit::EventInjector::click(window, {390, 190}); }, false},
+      {"its item clicked again", combo.get(), [](CustomComboBox& b) { AppHarness::clickListEntry(b, b.indexOfSelectedItem()); }, false},
+      {"its item taken again with Return", combo.get(), [&](CustomComboBox& b) { kit::EventInjector::pressKey(open(b, true), kit::Key::Return); }, false},
+      {"another item clicked", combo.get(), [](CustomComboBox& b) { AppHarness::clickListEntry(b, 2); }, true},
+      {"another item taken with Down and Return", combo.get(),
+       [&](CustomComboBox& b) {
+         kit::Window& list = open(b, true);
+         kit::EventInjector::pressKey(list, kit::Key::Down);
+         kit::EventInjector::pressKey(list, kit::Key::Return);
+       },
+       true},
+      {"another item clicked where the owner turned marking off", quiet.get(), [](CustomComboBox& b) { AppHarness::clickListEntry(b, 1); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.box->selectItemAtIndex(0);
+    dirty() = false;
+    c.use(*c.box);
+    EXPECT_FALSE(c.box->isPoppedUp());
+    EXPECT_EQ(c.box->indexOfSelectedItem() != 0, c.changes);
+    EXPECT_EQ(dirty(), c.changes && c.box->comboBoxCell().bMakeDirty());
+  }
   combo->selectItemAtIndex(1);
   quiet->setEnabled(false);
   AppHarness::writePNG(window, "combo-boxes");
