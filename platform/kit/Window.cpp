@@ -471,8 +471,7 @@ std::vector<View*> Window::keyboardLandings() const {
 }
 
 void Window::landKeyboard() {
-  if (!contentLeft_) return;
-  if (firstResponder() != nullptr) return keyboardChanged(firstResponder());
+  if (!contentLeft_) return;  // the keyboard is somewhere, or nothing left since it was lost
   if (!visible_ || !isKeyWindow()) return;  // again when it becomes key
   // A view waiting to take the keyboard back (an opener its popup disabled) takes it itself.
   std::shared_ptr<View> pending = keyboardPending_.lock();

@@ -160,10 +160,10 @@ TEST_F(KeyboardLandingTest, ANextThatSwapsTheScreenLeavesTheKeyboardOnTheNewScre
          t.window_->makeFirstResponder(t.named("Start date"));
        },
        "Start date"},
-      {"the page tabs drawn again with the screen",
+      {"the page tabs drawn again after the screen",
        [](KeyboardLandingTest& t) {
-         t.addTabs();
          t.show(t.screen(kTimeFrame));
+         t.addTabs();
        },
        "Time frame"},
       {"Next taken into the new screen itself",
