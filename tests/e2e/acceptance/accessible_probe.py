@@ -31,6 +31,11 @@ usage: accessible_probe.py <seconds> <step>...
                         <text>: a panel that fills its list after it opens has filled it
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
+  announced::           listens for the keyboard's moves as a screen reader does (the focused
+                        state's change events), says "listening" once the program sends them,
+                        then waits for the first control the keyboard lands on:
+                        "announced <role> "<name>" x y width height <states>", or "no control
+                        announced" when none came in time
   names::               every control on show (buttons, fields, radio buttons and their groups,
                         lists and their items, tabs, links, pictures, scrolled areas, documents and
                         tables) has a name no other control of its window has, a name that says
@@ -508,10 +513,47 @@ def read(node):
         read_table(part)
 
 
+def announced(seconds):
+    """Waits for the first control told it has the keyboard (object:state-changed:focused, as a
+    screen reader hears it); prints it and answers True, or False when none came in time."""
+    heard = []
+
+    def on_focus(event):
+        try:
+            source = event.source
+            if event.detail1 != 1 or source.getRoleName() in _HOLDERS:
+                return
+            heard.append("announced %s" % describe(source))
+        except Exception:  # it went before it could be read
+            return
+        pyatspi.Registry.stop()
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    # The programs send only events someone listens for, and learn of a new listener from the
+    # registry. A call answered by each program comes after that news in its queue: once they are
+    # answered, the programs send the event.
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None:
+            app.childCount
+    print("listening")
+    sys.stdout.flush()
+    from gi.repository import GLib  # the loop pyatspi runs on
+
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    print(heard[0] if heard else "no control announced")
+    return bool(heard)
+
+
 def main():
     seconds = float(sys.argv[1])
     for step in sys.argv[2:]:
         verb, role, name = step.split(":", 2)
+        if verb == "announced":
+            if not announced(seconds):
+                return 1
+            continue
         if verb == "names":
             if not names(time.monotonic() + seconds):
                 return 1
