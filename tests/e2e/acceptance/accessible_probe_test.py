@@ -313,11 +313,11 @@ class PopupTest(unittest.TestCase):
 
 
 class Announcing:
-    """AT-SPI's registry as announced:: listens to it: the programs on the bus, and the focus
-    events it delivers once started, to the listeners registered then, until stopped."""
+    """AT-SPI's registry as announcements:: listens to it: the programs on the bus, and the focus
+    events it delivers once started, to the listeners registered then."""
 
     def __init__(self, events, programs):
-        self.events, self.programs, self.listeners, self.stopped = events, programs, [], False
+        self.events, self.programs, self.listeners = events, programs, []
         self.asked_before_start = None
 
     def registerEventListener(self, callback, kind):
@@ -329,17 +329,15 @@ class Announcing:
     def getDesktop(self, n):
         return self.programs
 
+    def stop(self):
+        pass
+
     def start(self):
         self.asked_before_start = [program.asked for program in self.programs]
         for event in self.events:
-            if self.stopped:
-                break
             for callback, kind in list(self.listeners):
                 if kind == "object:state-changed:focused":
                     callback(event)
-
-    def stop(self):
-        self.stopped = True
 
 
 class Program(Object):
@@ -355,28 +353,17 @@ class Program(Object):
         return 0
 
 
-class AnnouncedTest(unittest.TestCase):
+class AnnouncementsTest(unittest.TestCase):
     def setUp(self):
         probe.pyatspi.DESKTOP_COORDS = 0
+        probe.pyatspi.STATE_FOCUSED = "focused"
         probe.pyatspi.stateToString = str
         # The loop's time-out: the stood-in registry ends by itself.
         glib = types.SimpleNamespace(timeout_add=lambda ms, stop: 0)
         sys.modules["gi"] = types.ModuleType("gi")
         sys.modules["gi.repository"] = types.SimpleNamespace(GLib=glib)
 
-    def announced(self, events):
-        """What announced:: prints and answers for `events`, and whether the program had answered a
-        call before the events could come."""
-        program = Program()
-        probe.pyatspi.Registry = Announcing(events, [program])
-        out = io.StringIO()
-        with contextlib.redirect_stdout(out):
-            heard = probe.announced(1)
-        self.assertEqual(probe.pyatspi.Registry.asked_before_start, [1], "listening before the program knew of the listener")
-        self.assertEqual(probe.pyatspi.Registry.listeners, [])
-        return heard, out.getvalue()
-
-    def test_the_first_control_the_keyboard_lands_on_is_announced(self):
+    def test_each_control_the_keyboard_lands_on_is_announced_once(self):
         class Went(Stated):
             def getRoleName(self):
                 raise RuntimeError("object /org/a11y/atspi/accessible/52 does not exist")
@@ -384,19 +371,22 @@ class AnnouncedTest(unittest.TestCase):
         def focus(node, on=1):
             return types.SimpleNamespace(source=node, detail1=on)
 
+        item = Stated("list item", "Create Reports", ("showing", "focused"))
         events = [focus(Stated("panel", "Vantrel Obrixa", ("showing", "focused"))),
                   focus(Stated("push button", "Next", ("showing",)), on=0),
                   focus(Went("push button", "Next")),
                   focus(Stated("text", "First name", ("showing", "focused"))),
-                  focus(Stated("push button", "Back", ("showing", "focused")))]
-        heard, out = self.announced(events)
-        self.assertTrue(heard, out)
-        self.assertEqual(out, 'listening\nannounced text "First name" 0 0 10 10 focused,showing\n')
-
-    def test_no_control_announced_in_time_fails(self):
-        heard, out = self.announced([types.SimpleNamespace(source=Stated("frame", "Vantrel Obrixa", ("focused",)), detail1=1)])
-        self.assertFalse(heard)
-        self.assertEqual(out, "listening\nno control announced\n")
+                  focus(Stated("list", "Report preferences", ("showing", "focused"), [Stated("list item", "Snapshot"), item])),
+                  focus(item)]
+        program = Program()
+        probe.pyatspi.Registry = Announcing(events, [program])
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            probe.announcements(1)
+        self.assertEqual(probe.pyatspi.Registry.asked_before_start, [1], "listening before the program knew of the listener")
+        self.assertEqual(probe.pyatspi.Registry.listeners, [])
+        self.assertEqual(out.getvalue(), 'listening\nannounced text "First name" 0 0 10 10 focused,showing\n'
+                                         'announced list item "Create Reports" 0 0 10 10 focused,showing\n')
 
 
 if __name__ == "__main__":
