@@ -35,8 +35,8 @@ usage: accessible_probe.py <seconds> <step>...
                         state's change events), says "listening" once the program sends them,
                         then one line for each control the keyboard lands on, as it lands, until
                         the step's time is up: "announced <role> "<name>" x y width height
-                        <states>" (a list or calendar whose item or day has the keyboard is told
-                        by that part)
+                        <states>" (a list or calendar whose items or days take the keyboard is
+                        told by the part that has it)
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
@@ -498,12 +498,13 @@ def read(node):
         read_table(part)
 
 
-def has_focused_part(node):
-    """True when a part of `node` (a list's item, a calendar's day) has the keyboard: the part
-    tells where it is."""
+def has_focusable_parts(node):
+    """True when parts of `node` (a list's items, a calendar's days) take the keyboard: the part
+    that has it is announced on its own, after its list. (Its focused state may not have reached
+    AT-SPI's cache yet when the list's announcement comes.)"""
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
-        if child is not None and child.getState().contains(pyatspi.STATE_FOCUSED):
+        if child is not None and child.getState().contains(pyatspi.STATE_FOCUSABLE):
             return True
     return False
 
@@ -515,7 +516,7 @@ def announcements(seconds):
     def on_focus(event):
         try:
             source = event.source
-            if event.detail1 != 1 or source.getRoleName() in _HOLDERS or has_focused_part(source):
+            if event.detail1 != 1 or source.getRoleName() in _HOLDERS or has_focusable_parts(source):
                 return
             print("announced %s" % describe(source))
             sys.stdout.flush()

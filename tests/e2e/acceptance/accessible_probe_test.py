@@ -356,7 +356,7 @@ class Program(Object):
 class AnnouncementsTest(unittest.TestCase):
     def setUp(self):
         probe.pyatspi.DESKTOP_COORDS = 0
-        probe.pyatspi.STATE_FOCUSED = "focused"
+        probe.pyatspi.STATE_FOCUSED, probe.pyatspi.STATE_FOCUSABLE = "focused", "focusable"
         probe.pyatspi.stateToString = str
         # The loop's time-out: the stood-in registry ends by itself.
         glib = types.SimpleNamespace(timeout_add=lambda ms, stop: 0)
@@ -371,12 +371,14 @@ class AnnouncementsTest(unittest.TestCase):
         def focus(node, on=1):
             return types.SimpleNamespace(source=node, detail1=on)
 
-        item = Stated("list item", "Create Reports", ("showing", "focused"))
+        item = Stated("list item", "Create Reports", ("showing", "focusable", "focused"))
         events = [focus(Stated("panel", "Vantrel Obrixa", ("showing", "focused"))),
                   focus(Stated("push button", "Next", ("showing",)), on=0),
                   focus(Went("push button", "Next")),
                   focus(Stated("text", "First name", ("showing", "focused"))),
-                  focus(Stated("list", "Report preferences", ("showing", "focused"), [Stated("list item", "Snapshot"), item])),
+                  # The list is told first, while its item's state has not reached the cache.
+                  focus(Stated("list", "Report preferences", ("showing", "focused"),
+                               [Stated("list item", "Snapshot", ("showing", "focusable")), item])),
                   focus(item)]
         program = Program()
         probe.pyatspi.Registry = Announcing(events, [program])
@@ -386,7 +388,7 @@ class AnnouncementsTest(unittest.TestCase):
         self.assertEqual(probe.pyatspi.Registry.asked_before_start, [1], "listening before the program knew of the listener")
         self.assertEqual(probe.pyatspi.Registry.listeners, [])
         self.assertEqual(out.getvalue(), 'listening\nannounced text "First name" 0 0 10 10 focused,showing\n'
-                                         'announced list item "Create Reports" 0 0 10 10 focused,showing\n')
+                                         'announced list item "Create Reports" 0 0 10 10 focusable,focused,showing\n')
 
 
 if __name__ == "__main__":
