@@ -205,24 +205,28 @@ TEST_F(KeyboardLandingTest, ANextThatSwapsTheScreenLeavesTheKeyboardOnTheNewScre
 }
 
 // Changes that come from elsewhere than the window's own event: a screen reader's press, a
-// timer or the loop's posted work, or a window that was not key when its screen changed. Each
-// lands once the code that made it is over, or once the window is key again.
+// timer or the loop's posted work, or a window that was not key when its screen changed (another
+// window, or a popup opened from the control that went, which has nothing to give the keyboard
+// back to when it closes). Each lands once the code that made it is over, or once the window is
+// key again.
 TEST_F(KeyboardLandingTest, AScreenChangedOutsideAnEventLandsOnTheNextPassOrWhenTheWindowIsKeyAgain) {
+  enum class Other { None, MadeKeyAgain, PopupClosed };
   struct Case {
     const char* how;
-    bool otherWindowKey;
+    Other other;
   };
-  for (const Case& c : {Case{"changed by posted work", false}, Case{"changed while another window was key", true}}) {
+  for (const Case& c : {Case{"changed by posted work", Other::None}, Case{"changed while another window was key", Other::MadeKeyAgain},
+                        Case{"changed while a popup of the field that went was up", Other::PopupClosed}}) {
     SCOPED_TRACE(c.how);
     show(screen({{Kind::Field, "First name"}}));
     ASSERT_TRUE(window_->makeFirstResponder(named("First name")));
     Window other(Rect(300, 100, 200, 100), Window::Titled);
-    if (c.otherWindowKey) other.makeKeyAndOrderFront();
+    if (c.other != Other::None) other.makeKeyAndOrderFront();
     Application::performOnMainThread([this] { show(screen(kTimeFrame)); });
     runPending();
-    if (c.otherWindowKey) {
+    if (c.other != Other::None) {
       EXPECT_EQ(keyboard(), "(nothing)") << "the window took the keyboard while another was key";
-      window_->makeKeyWindow();
+      if (c.other == Other::MadeKeyAgain) window_->makeKeyWindow(); else other.close();
       runPending();
     }
     EXPECT_EQ(keyboard(), "Time frame");
