@@ -174,6 +174,7 @@ bool Application::sendEvent(Window& window, const Event& event) {
     return false;
   }
   window.sendEvent(event);
+  if (!alive.expired()) window.landKeyboard();
   return true;
 }
 
@@ -201,12 +202,14 @@ void Application::setKeyWindow(Window* window) {
   if (keyWindow_ == window) return;
   keyWindow_ = window;
   if (window && window->peer()) window->peer()->makeKey();
+  if (window) window->becameKey();
   if (window && window->delegate()) window->delegate()->windowDidBecomeKey(*window);
 }
 
 void Application::windowGainedFocus(Window& window) {
   if (keyWindow_ == &window || !window.canBecomeKeyWindow() || !acceptsEventsFor(window)) return;
   keyWindow_ = &window;
+  window.becameKey();
   if (window.delegate()) window.delegate()->windowDidBecomeKey(window);
 }
 

@@ -25,7 +25,7 @@ void View::addSubview(std::shared_ptr<View> view) {
   subviews_.push_back(std::move(keep));
   view->notifyMovedToWindow();
   view->setNeedsDisplay();
-  if (Window* w = window()) w->viewMayTakeKeyboard(*view);
+  if (Window* w = window()) w->viewArrived(*view);
 }
 
 void View::removeFromSuperview() {
@@ -33,6 +33,7 @@ void View::removeFromSuperview() {
   if (!parent) return;
   setNeedsDisplay();  // the place it leaves must be drawn again
   auto self = shared_from_this();
+  if (Window* w = window()) w->viewLeaving(*this);
   superview_ = nullptr;
   std::erase_if(parent->subviews_, [this](const auto& v) { return v.get() == this; });
   notifyMovedToWindow();
@@ -146,7 +147,7 @@ void View::setHidden(bool hidden) {
   hidden_ = hidden;
   Window* w = window();
   if (hidden && w && w->firstResponder() && w->firstResponder()->isDescendantOf(this)) w->makeFirstResponder(nullptr);
-  if (!hidden && w) w->viewMayTakeKeyboard(*this);
+  if (!hidden && w) w->viewArrived(*this);
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const {

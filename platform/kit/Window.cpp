@@ -76,11 +76,13 @@ void Window::center() {
 
 void Window::setContentView(std::shared_ptr<View> view) {
   if (!view) return;
+  viewLeaving(*contentView_);
   contentView_->setWindowForTree(nullptr);
   contentView_ = std::move(view);
   contentView_->removeFromSuperview();
   contentView_->setFrame({0, 0, contentRect_.width, contentRect_.height});
   contentView_->setWindowForTree(this);
+  viewArrived(*contentView_);
   invalidate({0, 0, contentRect_.width, contentRect_.height});
 }
 
@@ -219,11 +221,15 @@ bool Window::makeFirstResponder(View* view) {
     keyboardLostEvent_ = Application::shared().eventSerial();
   }
   if (view) {
-    if (!view->becomeFirstResponder()) return false;
+    if (!view->becomeFirstResponder()) {
+      if (current) keyboardChanged(nullptr);
+      return false;
+    }
     firstResponder_ = view->weak_from_this();
     keyboardPending_.reset();
     view->setNeedsDisplay();
   }
+  keyboardChanged(view);
   if (peer_) peer_->firstResponderChanged();
   return true;
 }
@@ -372,6 +378,110 @@ void Window::viewMayTakeKeyboard(View& view) {
     return;
   }
   if (pending->canBecomeKeyView()) makeFirstResponder(pending.get());
+}
+
+// ---- the keyboard when the content changes under it
+
+// The keyboard went to `now`, or was lost (null): the content is watched afresh from here.
+void Window::keyboardChanged(View* now) {
+  keyboardAway_ = now == nullptr;
+  contentLeft_ = false;
+  arrived_.clear();
+}
+
+void Window::viewLeaving(View& view) {
+  View* responder = firstResponder();
+  if (responder != nullptr && responder->isDescendantOf(&view)) {
+    // Out of the window it would take keys no one sees: it is let go unasked, as if destroyed.
+    firstResponder_.reset();
+    keyboardLost_ = responder->weak_from_this();
+    keyboardLostEvent_ = Application::shared().eventSerial();
+    keyboardChanged(nullptr);
+    if (peer_) peer_->firstResponderChanged();
+  }
+  if (!keyboardAway_) return;
+  contentLeft_ = true;
+  postKeyboardLanding();
+}
+
+void Window::viewArrived(View& view) {
+  if (keyboardAway_) {
+    std::erase_if(arrived_, [this](const std::weak_ptr<View>& v) {
+      auto held = v.lock();
+      return !held || held->window() != this;
+    });
+    const bool known = std::any_of(arrived_.begin(), arrived_.end(), [&](const std::weak_ptr<View>& v) {
+      return view.isDescendantOf(v.lock().get());
+    });
+    if (!known) arrived_.push_back(view.weak_from_this());
+  }
+  viewMayTakeKeyboard(view);
+}
+
+// Changes made outside an event (a timer, posted work, a screen reader's press) land on the next
+// pass of the loop, after the code that made them.
+void Window::postKeyboardLanding() {
+  if (landingPosted_) return;
+  landingPosted_ = true;
+  std::weak_ptr<void> alive = lifetime_;
+  Application::performOnMainThread([this, alive] {
+    if (alive.expired()) return;
+    landingPosted_ = false;
+    landKeyboard();
+  });
+}
+
+void Window::becameKey() {
+  if (contentLeft_) postKeyboardLanding();
+}
+
+namespace {
+
+// A view the keyboard may land on by itself: one assistive tools see (so a screen reader says
+// where the keyboard went), that takes the keyboard now. Page tabs choose content: they are not
+// the content the keyboard is taken to.
+bool landsKeyboard(View& view) {
+  const AccessibilityRole role = view.accessibilityRole();
+  if (role == AccessibilityRole::None || role == AccessibilityRole::PageTab || !view.canBecomeKeyView()) return false;
+  for (View* v = &view; v != nullptr; v = v->superview()) {
+    if (v->isAccessibilityHidden()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Where the keyboard lands, best first: the control that lost it when it is back; the controls
+// of the content that came in, in Tab order; the window's, in Tab order.
+std::vector<View*> Window::keyboardLandings() const {
+  std::vector<View*> out;
+  View* lost = keyboardLost_.lock().get();
+  if (lost != nullptr && lost->window() == this && landsKeyboard(*lost)) out.push_back(lost);
+  const std::vector<View*> order = keyViewLoop();
+  const auto cameIn = [this](View* v) {
+    return std::any_of(arrived_.begin(), arrived_.end(), [v](const std::weak_ptr<View>& a) { return v->isDescendantOf(a.lock().get()); });
+  };
+  for (View* v : order) {
+    if (cameIn(v) && landsKeyboard(*v)) out.push_back(v);
+  }
+  for (View* v : order) {
+    if (!cameIn(v) && landsKeyboard(*v)) out.push_back(v);
+  }
+  return out;
+}
+
+void Window::landKeyboard() {
+  if (!contentLeft_) return;  // the keyboard is somewhere, or nothing left since it was lost
+  if (!visible_ || !isKeyWindow()) return;  // again when it becomes key
+  // A view waiting to take the keyboard back (an opener its popup disabled) takes it itself.
+  std::shared_ptr<View> pending = keyboardPending_.lock();
+  if (pending && pending->window() == this) return;
+  const std::vector<View*> landings = keyboardLandings();
+  contentLeft_ = false;
+  arrived_.clear();
+  for (View* v : landings) {
+    if (makeFirstResponder(v)) return;
+  }
 }
 
 // ---- text input

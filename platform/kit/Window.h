@@ -160,6 +160,26 @@ class Window {
   // For views: `view` (and what it holds) may take the keyboard again (enabled, shown, added).
   void viewMayTakeKeyboard(View& view);
 
+  // ---- the keyboard when the content changes under it
+  // A press that changes what the window shows (a screen swapped for another) takes away the
+  // control that had the keyboard, or the keyboard was lost in the change. Once the change is
+  // over (after the event, on the next pass of the loop for changes made outside events, or when
+  // the window becomes key again) the keyboard goes to the first control, in Tab order, of the
+  // content that came in meanwhile that assistive tools see (page tabs pass: they choose content),
+  // else to the window's first such control. A control that had the keyboard and came back takes
+  // it again; a view the program gave the keyboard meanwhile keeps it; a window that is not key
+  // (an alert opened from the press is) waits until it is. Where the keyboard was nowhere before
+  // the change, nothing moves.
+  // For views: `view` is leaving this window's tree; a first responder inside it loses the
+  // keyboard without being asked (as when it is destroyed).
+  void viewLeaving(View& view);
+  // For views: `view` joined this window's tree or shows again.
+  void viewArrived(View& view);
+  // For the application: the change is over; gives the keyboard to the new content when due.
+  void landKeyboard();
+  // For the application: the window became key.
+  void becameKey();
+
   // Expires when the window is destroyed: code that may outlive the window during one of its own
   // events checks it before touching the window again.
   std::weak_ptr<void> lifetime() const { return lifetime_; }
@@ -185,6 +205,9 @@ class Window {
   std::shared_ptr<Button> buttonForKey(Key key) const;
   void rememberOpener();
   void giveKeyboardBackToOpener();
+  void keyboardChanged(View* now);
+  void postKeyboardLanding();
+  std::vector<View*> keyboardLandings() const;
 
   unsigned style_;
   Rect contentRect_;
@@ -222,6 +245,13 @@ class Window {
   std::weak_ptr<View> keyboardLost_;
   uint64_t keyboardLostEvent_ = 0;
   std::weak_ptr<View> keyboardPending_;
+  // The content change under a keyboard lost: whether the keyboard was lost (and nothing took it
+  // since), whether views left the window since, the views that came in since, and whether a
+  // landing waits on the loop.
+  bool keyboardAway_ = false;
+  bool contentLeft_ = false;
+  std::vector<std::weak_ptr<View>> arrived_;
+  bool landingPosted_ = false;
 };
 
 }  // namespace kit

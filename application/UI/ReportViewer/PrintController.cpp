@@ -78,7 +78,3 @@ void PrintController::keyDown(const kit::Event& e) {
       kit::View::keyDown(e);
   }
 }
-
-void PrintController::viewDidMoveToWindow() {
-  if (kit::Window* w = window()) w->makeFirstResponder(this);
-}

@@ -22,13 +22,12 @@ class PrintController : public ScreenMainView {
   bool shouldTimeStripHide() const;
 
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
-  // Page Up / Page Down and the arrow keys turn the pages; the viewer takes the keyboard when
-  // it comes up and on a click.
+  // Page Up / Page Down and the arrow keys turn the pages, also when they come up from a control
+  // of the viewer that has the keyboard and does not use them; the viewer takes the keyboard on a
+  // click. A press that opens the viewer leaves the keyboard on its first control (the window's
+  // rule), which a screen reader names.
   bool acceptsFirstResponder() const override { return true; }
   void keyDown(const kit::Event& e) override;
-
- protected:
-  void viewDidMoveToWindow() override;
 
  private:
   void reportsContainerView();

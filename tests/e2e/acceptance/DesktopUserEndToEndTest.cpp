@@ -1305,6 +1305,8 @@ void PrintTo(const TableLanguage& language, std::ostream* out) { *out << languag
 // The program on an accessibility bus in the language of a string table, with the meter read.
 class LanguageWalk : public ScreenReaderWalk, public ::testing::WithParamInterface<TableLanguage> {
  protected:
+  static constexpr int kMeterConnected = 1171;
+
   // The bundle that carries the table: this build's, or the one made for the tests with the other
   // region's tables; "" when neither does.
   static std::string bundleWith(const std::string& table) {
@@ -1325,11 +1327,9 @@ class LanguageWalk : public ScreenReaderWalk, public ::testing::WithParamInterfa
     const TableLanguage language = GetParam();
     const std::string bundle = bundleWith(language.table);
     ASSERT_FALSE(bundle.empty()) << "no bundle of this build carries the table " << language.table;
-    const auto texts =
-        XMLparser().getTagFromXMLFile(bundle + "/Contents/Resources/lang/" + language.table + "_App_Strings.xml", "Id", "Value");
+    const auto texts = XMLparser().getTagFromXMLFile(bundle + "/Contents/Resources/lang/" + language.table + "_App_Strings.xml", "Id", "Value");
     ASSERT_TRUE(texts && !texts->empty()) << language.table;
     texts_ = *texts;
-    constexpr int kMeterConnected = 1171;
     ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024",
                                                      {{"VANTREL_BUNDLE", bundle}, {"LANG", std::string(language.locale) + ".UTF-8"},
                                                       {"LANGUAGE", language.locale}},
@@ -1674,6 +1674,123 @@ TEST_P(UnsavedChangesWalk, TheLanguageListLeftUnchangedAsksNothingAndAChosenLang
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UnsavedChangesWalk,
+                         ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"DE_DE", "de_DE"}),
+                         [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
+
+// ---- The keyboard on each new screen, keys only, as a screen reader hears it: after every press
+// that changes the screen (Guided Set-up, End set-up, each step's Next, View on Screen, Close) the
+// keyboard is on the new screen's first control, which a screen reader is told of by name. In
+// English and in German with the other region's tables.
+
+// Where the keyboard landed, as the probe's announcements:: told it.
+struct Landing {
+  std::string role, name, states;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool has(const std::string& state) const { return ("," + states + ",").find("," + state + ",") != std::string::npos; }
+};
+
+// Without the blanks a title is laid out with ("    Reports").
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+class KeyboardLandingWalk : public LanguageWalk {
+ protected:
+  void TearDown() override {
+    if (announcements_) std::ofstream(layout_.artefacts / "announcements.txt") << announcements_->output();
+    announcements_.reset();
+    LanguageWalk::TearDown();
+  }
+
+  // The probe's announcements:: beside the test, once it listens.
+  void listen() {
+    announcements_ = std::make_unique<ChildProcess>();
+    ASSERT_TRUE(announcements_->start("/usr/bin/python3", {"-u", kProbe, "3600", "announcements::"}, busEnvironment(accessibilityAddress_)));
+    ASSERT_TRUE(announcements_->waitForOutput("listening\n", kWaitMs)) << announcements_->output();
+    heard_ = announcements_->output().find("listening\n") + 10;
+  }
+
+  // The next control the keyboard landed on, as heard (a generous deadline); nullopt for none.
+  std::optional<Landing> nextLanding() {
+    if (!announcements_->waitForOutput("announced ", kWaitMs, heard_)) return std::nullopt;
+    const size_t at = announcements_->output().find("announced ", heard_);
+    if (!announcements_->waitForOutput("\n", kWaitMs, at)) return std::nullopt;
+    const size_t end = announcements_->output().find('\n', at);
+    const std::string line = announcements_->output().substr(at, end - at);
+    heard_ = end + 1;
+    static const std::regex told("^announced (.+?) \"(.*)\" (-?\\d+) (-?\\d+) (\\d+) (\\d+) ?(.*)$");
+    std::smatch m;
+    if (!std::regex_match(line, m, told)) return Landing{"?", line, ""};
+    return Landing{m[1], trimmed(m[2]), m[7], std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6])};
+  }
+
+  // Presses `keys` and answers where the keyboard landed.
+  std::optional<Landing> press(const std::string& keys) {
+    if (!screen_.key(keys)) return std::nullopt;
+    return nextLanding();
+  }
+
+  // Presses Tab until the control named `name` has the keyboard (80 presses at most); false when
+  // it never does. Every stop on the way is heard.
+  bool tabTo(const std::string& name) {
+    for (int i = 0; i < 80; ++i) {
+      const std::optional<Landing> stop = press("Tab");
+      if (!stop) return false;
+      if (stop->name == trimmed(name)) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<ChildProcess> announcements_;
+  size_t heard_ = 0;
+};
+
+TEST_P(KeyboardLandingWalk, EveryPressThatChangesTheScreenLeavesTheKeyboardOnTheNewScreensFirstControl) {
+  constexpr int kTitle = 1273, kReportsTab = 1239, kGuidedSetUp = 2620, kNext = 1192, kEndSetUp = 1101, kViewOnScreen = 1323,
+                kClose = 1052;
+  ASSERT_NO_FATAL_FAILURE(startInLanguage());
+  ASSERT_NO_FATAL_FAILURE(listen());
+  // The window takes the keyboard as a window manager gives it; Tab and Space open the reports.
+  const std::vector<unsigned long> windows = screen_.waitForWindowsTitled(ScreenDriver::titlePattern(text(kTitle)), kWaitMs);
+  ASSERT_FALSE(windows.empty()) << "no main window";
+  ASSERT_TRUE(screen_.focus(windows.front())) << screen_.lastOutput();
+  ASSERT_TRUE(tabTo(text(kReportsTab))) << "Tab never reached the Reports tab";
+  ASSERT_TRUE(screen_.key("space"));
+  ASSERT_TRUE(screen_.waitForText(text(kGuidedSetUp), "CustomButton", kWaitMs)) << "no Create Reports with its guided set-up";
+
+  struct Press {
+    int control;          // the text of the button pressed
+    const char* screen;   // a view class the new screen shows
+    const char* role;     // what the keyboard lands on there
+    int name;
+    const char* picture;  // a picture of the screen, for some
+  };
+  const Press presses[] = {
+      {kGuidedSetUp, "NameConfirmationView", "text", 1105, "1-guided-name"},
+      {kEndSetUp, "ReportHomeView", "list item", 1062, "2-reports-home"},
+      {kGuidedSetUp, "NameConfirmationView", "text", 1105, nullptr},
+      {kNext, "TimeFrameClassView", "combo box", 9784, "3-guided-time-frame"},
+      {kNext, "ReportsClassView", "toggle button", 1276, nullptr},
+      {kNext, "GlucoseTargetsClassView", "text", 1380, nullptr},
+      {kNext, "AutoSaveClassView", "check box", 1339, nullptr},
+      {kNext, "ReadyToCreateClassView", "push button", 1215, nullptr},
+      {kViewOnScreen, "PrintController", "combo box", 9543, "4-viewer"},
+      {kClose, "CreateReportsView", "list item", 1062, "5-create-reports"},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(text(p.control) + " -> " + p.screen);
+    ASSERT_TRUE(tabTo(text(p.control))) << "Tab never reached " << text(p.control);
+    const std::optional<Landing> landing = press("Return");
+    ASSERT_TRUE(landing) << "no control was announced after " << text(p.control);
+    ASSERT_TRUE(screen_.waitUntil([&] { return showsClass(p.screen); }, kWaitMs)) << "no " << p.screen;
+    EXPECT_EQ(landing->role + " \"" + landing->name + "\"", std::string(p.role) + " \"" + trimmed(text(p.name)) + "\"");
+    EXPECT_TRUE(landing->has("focused") && landing->has("showing")) << landing->states;
+    if (p.picture) shoot(p.picture);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KeyboardLandingWalk,
                          ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"DE_DE", "de_DE"}),
                          [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 

@@ -31,22 +31,12 @@ usage: accessible_probe.py <seconds> <step>...
                         <text>: a panel that fills its list after it opens has filled it
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
-  names::               every control on show (buttons, fields, radio buttons and their groups,
-                        lists and their items, tabs, links, pictures, scrolled areas, documents and
-                        tables) has a name no other control of its window has, a name that says
-                        what it is rather than only a state or a value ("On", "Row 3: Off", a
-                        figure, a unit, a date range), every table of a document has one column
-                        header per column, a heading over every column that holds a cell and a
-                        cell in every row and column, and every window on show has a title: one
-                        line "control <role> "<name>" in window "<title>"" each, then "unnamed
-                        <role> in window ...", "twice "<name>" in window ..." (also for names that
-                        differ only in case, blanks or line breaks), "value <role> "<name>" in
-                        window ...", "headers <role> "<name>": <n> for <m> columns in window ...",
-                        "empty header ...", "no cell ...", "untitled window: <its controls>" or
-                        "went: <n> objects went from window ..." for faults. A window is read
-                        again until a whole pass sees none of its objects go (a window that
-                        settles after it shows); one that still changes at the deadline has
-                        "went"
+  announcements::       listens for the keyboard's moves as a screen reader does (the focused
+                        state's change events), says "listening" once the program sends them,
+                        then one line for each control the keyboard lands on, as it lands, until
+                        the step's time is up: "announced <role> "<name>" x y width height
+                        <states>" (a list or calendar whose items or days take the keyboard is
+                        told by the part that has it)
 Each step waits up to <seconds>. One line per object found:
   <step> <role> "<name>" x y width height <states>
 Exit status 0 when every step found its object (and names:: found no fault), 1 otherwise (the
@@ -508,10 +498,54 @@ def read(node):
         read_table(part)
 
 
+def has_focusable_parts(node):
+    """True when parts of `node` (a list's items, a calendar's days) take the keyboard: the part
+    that has it is announced on its own, after its list. (Its focused state may not have reached
+    AT-SPI's cache yet when the list's announcement comes.)"""
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None and child.getState().contains(pyatspi.STATE_FOCUSABLE):
+            return True
+    return False
+
+
+def announcements(seconds):
+    """Prints each control told it has the keyboard (object:state-changed:focused, as a screen
+    reader hears it), as it comes, for `seconds`."""
+
+    def on_focus(event):
+        try:
+            source = event.source
+            if event.detail1 != 1 or source.getRoleName() in _HOLDERS or has_focusable_parts(source):
+                return
+            print("announced %s" % describe(source))
+            sys.stdout.flush()
+        except Exception:  # it went before it could be read
+            return
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    # The programs send only events someone listens for, and learn of a new listener from the
+    # registry. A call answered by each program comes after that news in its queue: once they are
+    # answered, the programs send the events.
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None:
+            app.childCount
+    print("listening")
+    sys.stdout.flush()
+    from gi.repository import GLib  # the loop pyatspi runs on
+
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+
+
 def main():
     seconds = float(sys.argv[1])
     for step in sys.argv[2:]:
         verb, role, name = step.split(":", 2)
+        if verb == "announcements":
+            announcements(seconds)
+            continue
         if verb == "names":
             if not names(time.monotonic() + seconds):
                 return 1

@@ -312,5 +312,84 @@ class PopupTest(unittest.TestCase):
         self.assertEqual([node.getRoleName() for node in focused], ["list"])
 
 
+class Announcing:
+    """AT-SPI's registry as announcements:: listens to it: the programs on the bus, and the focus
+    events it delivers once started, to the listeners registered then."""
+
+    def __init__(self, events, programs):
+        self.events, self.programs, self.listeners = events, programs, []
+        self.asked_before_start = None
+
+    def registerEventListener(self, callback, kind):
+        self.listeners.append((callback, kind))
+
+    def deregisterEventListener(self, callback, kind):
+        self.listeners.remove((callback, kind))
+
+    def getDesktop(self, n):
+        return self.programs
+
+    def stop(self):
+        pass
+
+    def start(self):
+        self.asked_before_start = [program.asked for program in self.programs]
+        for event in self.events:
+            for callback, kind in list(self.listeners):
+                if kind == "object:state-changed:focused":
+                    callback(event)
+
+
+class Program(Object):
+    """A program on the bus: counts the calls it answers."""
+
+    def __init__(self):
+        super().__init__("application", "vantrel-obrixa")
+        self.asked = 0
+
+    @property
+    def childCount(self):
+        self.asked += 1
+        return 0
+
+
+class AnnouncementsTest(unittest.TestCase):
+    def setUp(self):
+        probe.pyatspi.DESKTOP_COORDS = 0
+        probe.pyatspi.STATE_FOCUSED, probe.pyatspi.STATE_FOCUSABLE = "focused", "focusable"
+        probe.pyatspi.stateToString = str
+        # The loop's time-out: the stood-in registry ends by itself.
+        glib = types.SimpleNamespace(timeout_add=lambda ms, stop: 0)
+        sys.modules["gi"] = types.ModuleType("gi")
+        sys.modules["gi.repository"] = types.SimpleNamespace(GLib=glib)
+
+    def test_each_control_the_keyboard_lands_on_is_announced_once(self):
+        class Went(Stated):
+            def getRoleName(self):
+                raise RuntimeError("object /org/a11y/atspi/accessible/52 does not exist")
+
+        def focus(node, on=1):
+            return types.SimpleNamespace(source=node, detail1=on)
+
+        item = Stated("list item", "Create Reports", ("showing", "focusable", "focused"))
+        events = [focus(Stated("panel", "Vantrel Obrixa", ("showing", "focused"))),
+                  focus(Stated("push button", "Next", ("showing",)), on=0),
+                  focus(Went("push button", "Next")),
+                  focus(Stated("text", "First name", ("showing", "focused"))),
+                  # The list is told first, while its item's state has not reached the cache.
+                  focus(Stated("list", "Report preferences", ("showing", "focused"),
+                               [Stated("list item", "Snapshot", ("showing", "focusable")), item])),
+                  focus(item)]
+        program = Program()
+        probe.pyatspi.Registry = Announcing(events, [program])
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            probe.announcements(1)
+        self.assertEqual(probe.pyatspi.Registry.asked_before_start, [1], "listening before the program knew of the listener")
+        self.assertEqual(probe.pyatspi.Registry.listeners, [])
+        self.assertEqual(out.getvalue(), 'listening\nannounced text "First name" 0 0 10 10 focused,showing\n'
+                                         'announced list item "Create Reports" 0 0 10 10 focusable,focused,showing\n')
+
+
 if __name__ == "__main__":
     unittest.main()

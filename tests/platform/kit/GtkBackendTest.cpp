@@ -438,6 +438,54 @@ TEST_F(GtkBackendTest, ASwitchIsNamedByWhatItSwitchesAndItsStateIsAState) {
   g_signal_handlers_disconnect_by_data(named, &told);
 }
 
+// A screen reader's press on Save, which had the keyboard, swaps the row of buttons for a form:
+// the keyboard lands on the form's first field, and assistive tools are told so (its object
+// becomes focused, with the state change a screen reader announces), not left on nothing.
+TEST_F(GtkBackendTest, AssistiveToolsAreToldWhereTheKeyboardLandsWhenAPressSwapsTheContent) {
+  KitTestWindow w;
+  auto form = std::make_shared<View>(kit::Rect(20, 260, 400, 50));
+  auto date = std::make_shared<kit::TextField>(kit::Rect(0, 20, 150, 24));
+  date->setAccessibilityLabel("Start date");
+  form->addSubview(date);
+  form->addSubview(std::make_shared<kit::Button>(kit::Rect(200, 20, 80, 24), "Done"));
+  w.push->setAction([&](kit::Control&) {
+    for (View* row : {static_cast<View*>(w.push.get()), static_cast<View*>(w.toggle.get()), static_cast<View*>(w.check.get())}) {
+      row->removeFromSuperview();
+    }
+    w.window->contentView().addSubview(form);
+  });
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  AtkObject* canvas = gtk_widget_get_accessible(area);
+  AtkObject* save = childNamed(canvas, ATK_ROLE_PUSH_BUTTON, "Save");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(w.window->makeFirstResponder(w.push.get()));
+  AccessibleView::refresh(area);
+  // The objects of the window's controls told they have the keyboard (the canvas around them,
+  // which GTK itself tells, aside).
+  struct Told {
+    AtkObject* canvas;
+    std::vector<std::string> focused;
+  } told{canvas, {}};
+  const guint stateChange = g_signal_lookup("state-change", ATK_TYPE_OBJECT);
+  const gulong hook = g_signal_add_emission_hook(stateChange, 0, +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+    auto* told = static_cast<Told*>(data);
+    AtkObject* object = ATK_OBJECT(g_value_get_object(&values[0]));
+    if (object != told->canvas && g_value_get_boolean(&values[2]) && g_strcmp0(g_value_get_string(&values[1]), "focused") == 0) {
+      const gchar* name = atk_object_get_name(object);
+      told->focused.push_back(name ? name : "");
+    }
+    return TRUE;
+  }, &told, nullptr);
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(save), 0));
+  Application& app = Application::shared();
+  EXPECT_TRUE(app.runUntil([&] { return !told.focused.empty(); }, 10000)) << "no control was told it has the keyboard";
+  g_signal_remove_emission_hook(stateChange, hook);
+  EXPECT_EQ(told.focused, std::vector<std::string>{"Start date"});
+  AtkObject* field = childNamed(canvas, ATK_ROLE_TEXT, "Start date");
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(hasState(field, ATK_STATE_FOCUSED));
+}
+
 // A field named by what it takes tells the paragraph that asks for it as its description; a
 // plate that only decorates (a disabled button under a counter's text) is no object, and the
 // counter on it is a text, read by its words.

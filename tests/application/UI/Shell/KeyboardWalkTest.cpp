@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleName.h"
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "Application.h"
@@ -37,6 +38,7 @@
 #include "ReportViewerScreenModel.h"
 #include "ReportsClassView.h"
 #include "ScrollView.h"
+#include "TabBarView.h"
 #include "TimeFrameClassView.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
@@ -402,6 +404,59 @@ TEST_F(KeyboardWalkTest, TheViewerIsUsedFromTheKeyboardAlone) {
   ASSERT_TRUE(tabTo("Close"));
   press(kit::Key::Return);
   EXPECT_EQ(AppHarness::screenModelName(), "CreateReportsModel");
+}
+
+// Each press that changes the screen from the keyboard leaves the keyboard on the new screen: on
+// the first control there, after the page tabs, that Tab reaches and a screen reader names (the
+// navigation list where the screen has one). The guided set-up left at once and gone through,
+// with a step back, started again from the reports home; the viewer from it and from Create
+// Reports, left with Modify and Close.
+TEST_F(KeyboardWalkTest, EveryPressThatChangesTheScreenLeavesTheKeyboardOnTheNewScreensFirstControl) {
+  state().setBGuidedReportCompleted(false);
+  openCreateReports();
+  // The first stop of the Tab order outside the header that assistive tools see and name.
+  const auto firstOfScreen = [&]() -> kit::View* {
+    TabBarView* header = AppHarness::findView<TabBarView>(window().contentView());
+    for (kit::View* v : window().keyViewLoop()) {
+      const bool seen = v->accessibilityRole() != kit::AccessibilityRole::None && !kit::AccessibleName::of(*v).empty();
+      if (seen && (header == nullptr || !v->isDescendantOf(header))) return v;
+    }
+    return nullptr;
+  };
+  const auto viewerShows = [] { return ReportViewerScreenModel::currentViewer() != nullptr; };
+  struct Press {
+    const char* control;    // what Return is pressed on
+    const char* screen;     // the screen model it leads to ("viewer" for the report viewer)
+    const char* landing;    // what has the keyboard then
+  };
+  const Press presses[] = {
+      {"Guided Set-up", "NameConfirmationScreenModel", "First name"},
+      {"Exit Setup", "ReportHomeModel", "Report preferences"},
+      {"Guided Set-up", "NameConfirmationScreenModel", "First name"},
+      {"Next", "TimeframeScreenModel", "Time frame of the reports"},
+      {"Previous", "NameConfirmationScreenModel", "First name"},
+      {"Next", "TimeframeScreenModel", "Time frame of the reports"},
+      {"Next", "ReportsScreenModel", "Snapshot"},
+      {"Next", "GlucoseTargetsScreenModel", "Low target"},
+      {"Next", "AutoSaveScreenModel", "Save the reports automatically as PDF files"},
+      {"Next", "ReadyToCreateScreenModel", "Previous"},
+      {"View on Screen", "viewer", "Report shown"},
+      {"Modify", "CreateReportsModel", "Report preferences"},
+      {"View on Screen", "viewer", "Report shown"},
+      {"Close", "CreateReportsModel", "Report preferences"},
+  };
+  int shot = 0;
+  for (const Press& p : presses) {
+    SCOPED_TRACE(std::string(p.control) + " -> " + p.screen);
+    ASSERT_TRUE(tabTo(p.control)) << "Tab does not reach " << p.control << " on " << AppHarness::screenModelName();
+    press(kit::Key::Return);
+    ASSERT_EQ(std::string(p.screen) == "viewer" ? (viewerShows() ? "viewer" : "no viewer") : AppHarness::screenModelName(), p.screen);
+    kit::View* landed = focus();
+    ASSERT_NE(landed, nullptr) << "the keyboard is nowhere";
+    EXPECT_EQ(kit::AccessibleName::of(*landed), p.landing);
+    EXPECT_EQ(landed, firstOfScreen()) << "the first control is \"" << nameOf(firstOfScreen()) << "\"";
+    AppHarness::writePNG(window(), std::to_string(++shot) + "-after-" + p.control);
+  }
 }
 
 // The menu bar's mnemonics are the letters the string table marks ("&View"): Alt and that letter

@@ -307,20 +307,37 @@ TEST_F(ReportViewerTest, ToolBarUsesTheApplicationsListAndBrownArrowButtons) {
   AppHarness::writePNG(app_.mainWindow(), "viewer-tool-bar");
 }
 
-// The keyboard turns the pages as the arrows do: the viewer has it once it shows.
+// The keyboard turns the pages as the arrows do, from the viewer's margin around the page (a click
+// there gives it the keyboard) and from its tool bar's list of reports, where the keyboard lands
+// when a press opens the viewer (Down there opens the list instead).
 TEST_F(ReportViewerTest, PageKeysAndArrowKeysTurnThePages) {
+  struct Case {
+    const char* where;
+    std::vector<std::pair<kit::Key, int>> steps;  // a key and the page it leads to
+  };
+  const Case cases[] = {
+      {"the margin", {{kit::Key::PageDown, 2}, {kit::Key::Right, 3}, {kit::Key::PageUp, 2}, {kit::Key::Left, 1},
+                      {kit::Key::Down, 2}, {kit::Key::Up, 1}, {kit::Key::PageUp, 1}}},
+      {"the list of reports", {{kit::Key::PageDown, 2}, {kit::Key::Right, 3}, {kit::Key::PageUp, 2}, {kit::Key::Up, 1}}},
+  };
   useSet(kSets[7]);
-  PrintController& viewer = openViewer();
-  ReportViewerComponent& bar = viewer.reportViewer();
-  ASSERT_GE(bar.numberofPages(), 3);
-  kit::Window& window = app_.mainWindow();
-  EXPECT_EQ(window.firstResponder(), &viewer);
-  const std::pair<kit::Key, int> steps[] = {{kit::Key::PageDown, 2}, {kit::Key::Right, 3}, {kit::Key::PageUp, 2},
-                                            {kit::Key::Left, 1},     {kit::Key::Down, 2},  {kit::Key::Up, 1},
-                                            {kit::Key::PageUp, 1}};
-  for (const auto& [key, page] : steps) {
-    ASSERT_TRUE(kit::EventInjector::pressKey(window, key));
-    EXPECT_EQ(bar.pageNo(), page);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    PrintController& viewer = openViewer();
+    ReportViewerComponent& bar = viewer.reportViewer();
+    ASSERT_GE(bar.numberofPages(), 3);
+    kit::Window& window = app_.mainWindow();
+    if (std::string(c.where) == "the margin") {
+      const kit::Rect frame = viewer.convertRectToWindow(viewer.bounds());
+      ASSERT_TRUE(AppHarness::click(window, {frame.x + 5, frame.midY()}));
+      ASSERT_EQ(window.firstResponder(), &viewer);
+    } else {
+      ASSERT_TRUE(window.makeFirstResponder(&bar.reportList()));
+    }
+    for (const auto& [key, page] : c.steps) {
+      ASSERT_TRUE(kit::EventInjector::pressKey(window, key));
+      EXPECT_EQ(bar.pageNo(), page);
+    }
   }
 }
 
