@@ -133,16 +133,20 @@ bool FakeMalServer::quietFor(int timeoutMs) {
   return !nextFrame(frame, timeoutMs);
 }
 
-bool FakeMalServer::clientClosed(int timeoutMs) {
+bool FakeMalServer::clientClosed(int timeoutMs) { return receivedUntilClosed(timeoutMs) >= 0; }
+
+long FakeMalServer::receivedUntilClosed(int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  long received = 0;
   while (client_ >= 0) {
     pollfd waiting{client_, POLLIN, 0};
-    if (poll(&waiting, 1, remainingMs(deadline)) <= 0) return false;
+    if (poll(&waiting, 1, remainingMs(deadline)) <= 0) return -1;
     uint8_t buffer[4096];
     ssize_t got = recv(client_, buffer, sizeof buffer, 0);
-    if (got <= 0) return true;
+    if (got <= 0) return received;
+    received += got;
   }
-  return true;
+  return received;
 }
 
 void FakeMalServer::sendBytes(const void* bytes, size_t length) {

@@ -54,6 +54,9 @@ class FakeMalServer {
   bool quietFor(int timeoutMs);
   // True when the client closed its end (read returns end of file) within timeoutMs.
   bool clientClosed(int timeoutMs = 30000);
+  // How many bytes the client sent before it closed its end, or -1 when it did not close it
+  // within timeoutMs.
+  long receivedUntilClosed(int timeoutMs = 30000);
 
   void send(const std::vector<uint8_t>& frame);
   void sendBytes(const void* bytes, size_t length);
