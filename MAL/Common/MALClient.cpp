@@ -612,7 +612,7 @@ int MALClient::copyInNextTag(int slot, const MeterTag* tag) {
 // ---------------------------------------------------------------- sessions
 
 void MALClient::startSessionFromServer() {
-  const bool trusted = refreshInstallationKey() != MalKeyFileStatus::kUntrusted;
+  refreshInstallationKey();
   std::vector<uint8_t> frame;
   {
     Lock guard(slotsLock_);
@@ -620,8 +620,7 @@ void MALClient::startSessionFromServer() {
     for (int slot = 0; slot < kMaxClientDevices; ++slot) devices_[slot].serverRef = kMalFreeServerRef;
     frame = malBuildFrame(kServerCmmdLogin, key_, kMalKeyLength);
   }
-  // Changed since the listener was trusted: no login goes out on files another user could write.
-  if (trusted) sendToMalServer(frame.data(), frame.size());
+  sendToMalServer(frame.data(), frame.size());
 }
 
 void MALClient::endSessionFromServer(bool report) {

@@ -186,7 +186,7 @@ class MALClient : public MalClientNetworkEvents {
   // never older than this attempt; while it, its folder or the port record could have been
   // changed by another user (kUntrusted), no listener is trusted.
   bool trustListener(uint16_t port, std::optional<uint32_t> owner) override;
-  // A new connection: slots freed, login sent (none while the key file is kUntrusted).
+  // A new connection (its listener trusted): slots freed, login sent.
   void startSessionFromServer() override;
   // One whole server frame.
   void processMalMsgFromServer(const MalFrame& frame) override;
