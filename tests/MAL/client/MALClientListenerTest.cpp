@@ -122,7 +122,7 @@ TEST(MalClientListenerTest, NothingIsSentToAnyListenerWhileTheServersFolderIsOpe
   client.initMAL(server.port());
   for (int attempt = 0; attempt < 3; ++attempt) {
     ASSERT_TRUE(server.acceptClient()) << "the client goes on trying";
-    EXPECT_EQ(server.receivedUntilClosed(), 0) << "attempt " << attempt;
+    EXPECT_EQ(server.bytesBeforeClose(), 0) << "attempt " << attempt;
   }
   EXPECT_TRUE(client.keyFileDamaged());
   EXPECT_EQ(client.keyProblem(),

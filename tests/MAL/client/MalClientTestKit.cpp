@@ -133,20 +133,24 @@ bool FakeMalServer::quietFor(int timeoutMs) {
   return !nextFrame(frame, timeoutMs);
 }
 
-bool FakeMalServer::clientClosed(int timeoutMs) { return receivedUntilClosed(timeoutMs) >= 0; }
-
-long FakeMalServer::receivedUntilClosed(int timeoutMs) {
+bool FakeMalServer::clientClosed(int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  long received = 0;
   while (client_ >= 0) {
     pollfd waiting{client_, POLLIN, 0};
-    if (poll(&waiting, 1, remainingMs(deadline)) <= 0) return -1;
+    if (poll(&waiting, 1, remainingMs(deadline)) <= 0) return false;
     uint8_t buffer[4096];
     ssize_t got = recv(client_, buffer, sizeof buffer, 0);
-    if (got <= 0) return received;
-    received += got;
+    if (got <= 0) return true;
   }
-  return received;
+  return true;
+}
+
+long FakeMalServer::bytesBeforeClose(int timeoutMs) {
+  pollfd waiting{client_, POLLIN, 0};
+  if (client_ < 0 || poll(&waiting, 1, timeoutMs) <= 0) return -1;
+  uint8_t buffer[4096];
+  const ssize_t got = recv(client_, buffer, sizeof buffer, 0);
+  return got < 0 ? -1 : got;
 }
 
 void FakeMalServer::sendBytes(const void* bytes, size_t length) {
