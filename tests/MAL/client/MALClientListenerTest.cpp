@@ -155,8 +155,9 @@ TEST(MalClientListenerTest, AnOutsidersKeyFileAndPortRecordInAFolderOpenToAllGet
   client.useInstallationKey(&MalLoginKeys::readWrite);
   client.setRetryInterval(20);
   client.initMAL(5327);
-  ASSERT_TRUE(outsider.waitForEndedConnections(3)) << "the client goes to the port her record names";
+  const bool cameAgain = outsider.waitForEndedConnections(3);
   EXPECT_EQ(outsider.bytesReceived(), 0u) << "not one byte, the login least of all";
+  ASSERT_TRUE(cameAgain) << "the client goes to the port her record names, again and again";
   EXPECT_TRUE(client.keyFileDamaged());
   EXPECT_NE(client.keyProblem().find("is not trusted: "), std::string::npos) << client.keyProblem();
   EXPECT_FALSE(client.portHolder()) << "told as a damaged key file, not as a port holder";

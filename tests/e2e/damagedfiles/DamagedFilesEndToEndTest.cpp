@@ -342,14 +342,16 @@ TEST_F(DamagedKeyFileEndToEnd, AFolderOpenToAllWithAnOutsidersKeyFileAndPortReco
   ASSERT_TRUE(OtherUser::give(keys_, 0644));
   ASSERT_TRUE(OtherUser::give(record, 0644));
   ASSERT_NO_FATAL_FAILURE(startProgram());
+  const bool cameAgain = outsider.waitForEndedConnections(3);
+  EXPECT_EQ(outsider.bytesReceived(), 0u) << "not one byte, the login least of all";
+  ASSERT_TRUE(cameAgain) << "the program goes to the port her record names, again and again";
   auto message = screen_.waitFor(
       [](const ScreenControl& c) { return c.text.find("sudo dpkg-reconfigure vantrel-obrixa") != std::string::npos; }, kWaitMs);
   ASSERT_TRUE(message) << "no command on the screen";
   EXPECT_NE(message->text.find("your meter cannot be read just now"), std::string::npos) << message->text;
   EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
   shoot("untrusted-folder");
-  ASSERT_TRUE(outsider.waitForEndedConnections(3)) << "the program goes to the port her record names";
-  EXPECT_EQ(outsider.bytesReceived(), 0u) << "not one byte, the login least of all";
+  EXPECT_EQ(outsider.bytesReceived(), 0u) << "nothing once she was told either";
   EXPECT_FALSE(screen_.waitFor([](const ScreenControl& c) { return c.text.find("is held by a program") != std::string::npos; }, 0))
       << "told of a port holder, not of the files";
   const std::string log = endProgram();
