@@ -38,6 +38,14 @@ unsigned modeOf(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// The server lets in a login with the keys of its key file; it then stops cleanly.
+void expectServesAndStops(DevhubdServer& server) {
+  MalRawClient client;
+  ASSERT_TRUE(client.connect(server.port()));
+  EXPECT_EQ(client.login(server.keys().readWrite), 0);
+  EXPECT_EQ(server.stop(), 0);
+}
+
 // The server's own folder, open to all: narrowed to 0755 as it starts, which it logs; the
 // server serves.
 TEST(DevhubdFolderTrust, ItsOwnFolderOpenToOthersIsNarrowedAndSaidInTheLog) {
@@ -54,10 +62,7 @@ TEST(DevhubdFolderTrust, ItsOwnFolderOpenToOthersIsNarrowedAndSaidInTheLog) {
     EXPECT_TRUE(server.waitForLog("Folder [" + folder + "] was open to others (" + ownerText(geteuid()) + ", mode " +
                                   mode + "): narrowed to 0755"))
         << server.log();
-    MalRawClient client;
-    ASSERT_TRUE(client.connect(server.port()));
-    EXPECT_EQ(client.login(server.keys().readWrite), 0);
-    EXPECT_EQ(server.stop(), 0);
+    expectServesAndStops(server);
   }
 }
 
@@ -127,10 +132,7 @@ TEST(DevhubdFolderTrust, FilesOthersCouldHaveChangedAreSetAsideAndTheServerMakes
     EXPECT_EQ(server.keys().readWrite == old.readWrite, keysKept) << "new keys where the key file went";
     EXPECT_EQ(server.prefs().find("MalUUID theirs") != std::string::npos, std::string(c.file) != kPrefs || c.told.empty())
         << server.prefs();
-    MalRawClient client;
-    ASSERT_TRUE(client.connect(server.port()));
-    EXPECT_EQ(client.login(server.keys().readWrite), 0);
-    EXPECT_EQ(server.stop(), 0);
+    expectServesAndStops(server);
   }
 }
 
