@@ -41,8 +41,8 @@ constexpr size_t kMalKeyFileMaxBytes = 4096;
 enum class MalKeyFileStatus { kRead, kMissing, kDenied, kRefused, kUntrusted };
 
 // Reads the key file into `keys`. kMissing when there is none; kUntrusted, kDenied or kRefused,
-// with the reason for the log, when it cannot be used (then `keys` is left alone). With kDenied, `group`
-// gets the name of the meters' group she has to join.
+// with the reason for the log, when it cannot be used (then `keys` is left alone). With kDenied,
+// `group` gets the name of the meters' group she has to join.
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group = nullptr);
 
 // The user that owns the folder of the key file, or empty when it is not a folder. The device
