@@ -258,8 +258,7 @@ TEST(DevhubdInstallation, FoldersThatAreLinksAreRefused) {
               std::string::npos)
         << server.log();
     // The package's set-up does not move what stands in the folder's place: an administrator does.
-    EXPECT_NE(server.log().find("; an administrator moves it away, then runs: sudo dpkg-reconfigure vantrel-obrixa
-"),
+    EXPECT_NE(server.log().find("; an administrator moves it away, then runs: sudo dpkg-reconfigure vantrel-obrixa\n"),
               std::string::npos)
         << server.log();
     EXPECT_TRUE(fs::is_empty(server.path("/elsewhere"))) << "nothing was written through the link";
