@@ -406,7 +406,8 @@ outsider_files_in_a_folder_open_to_all() {
   launch_as ann "$desktop" "$artefacts/ann-untrusted.log"
   untrusting=$launched
   python3 "$here/drive-installed-app.py" untrusted "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" \
-    || fail "ann's application did not tell her: $(tail -n 20 "$artefacts/ann-untrusted.log")"
+    || fail "ann's application did not tell her (bob received $(stat -c %s "$folder/received" 2>/dev/null || echo 0) bytes):" \
+      "$(tail -n 20 "$artefacts/ann-untrusted.log")"
   wait_for "ann's application came to bob's port again and again" count_above 2 grep -c . "$folder/connections"
   [ ! -s "$folder/received" ] || fail "bob received $(stat -c %s "$folder/received") bytes from ann's application"
   grep -qF "the key file [$keys] is not trusted: its folder [$prefs] may be written by others (owner $service_user (uid $service_uid), mode 0777)" \
