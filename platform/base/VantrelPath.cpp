@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "fileio.h"
-
 namespace vantrel {
 
 std::string rootPrefix() {
@@ -179,12 +177,19 @@ std::string userName(uint32_t uid) {
   return "uid " + std::to_string(uid);
 }
 
+namespace {
+// "0755": permission bits as chmod takes them.
+std::string modeText(unsigned mode) {
+  char text[8];
+  snprintf(text, sizeof text, "%04o", mode & 07777);
+  return text;
+}
+}  // namespace
+
 std::string ownerAndMode(const struct stat& entry) {
-  char mode[8];
-  snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.st_mode & 07777));
   const std::string name = userName(entry.st_uid);
   const std::string id = "uid " + std::to_string(entry.st_uid);
-  return "owner " + (name == id ? id : name + " (" + id + ")") + ", mode " + mode;
+  return "owner " + (name == id ? id : name + " (" + id + ")") + ", mode " + modeText(entry.st_mode);
 }
 
 namespace {
@@ -224,7 +229,7 @@ std::string replaceableByOthers(const std::string& folder, std::initializer_list
   }
 }
 
-bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason) {
+bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason, std::string* narrowing) {
   auto refuse = [reason](const std::string& why) {
     if (reason != nullptr) *reason = why;
     return false;
@@ -250,7 +255,7 @@ bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reaso
   if (st.st_uid != geteuid() || chmod(folder.c_str(), narrowed) != 0) {
     return refuse((keepPrivate ? "is open to others (" : "may be written by others (") + was + ")");
   }
-  eprintf(1, "Folder [%s] was open to others (%s): narrowed to %04o\n", folder.c_str(), was.c_str(), narrowed);
+  if (narrowing != nullptr) *narrowing = "was open to others (" + was + "): narrowed to " + modeText(narrowed);
   return true;
 }
 

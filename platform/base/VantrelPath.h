@@ -75,10 +75,12 @@ std::string replaceableByOthers(const std::string& folder, std::initializer_list
 // Makes `folder` when it is missing (its parents 0755, itself 0700 when `keepPrivate`, else
 // 0755) and checks that it can be trusted: a real folder, not a link, owned by this process's
 // user (or by root), in folders that no other user may change (replaceableByOthers). One of this
-// user's that others could write to (or, when private, enter) is narrowed, and that is logged.
-// False with the reason when it is refused; but for a link or what is no folder, the reason
-// names the owner and mode of the folder at fault.
-bool trustedFolder(const std::string& folder, bool keepPrivate, std::string* reason);
+// user's that others could write to (or, when private, enter) is narrowed; `narrowing`, when
+// given, then tells it for the log ("was open to others (owner ..., mode 0777): narrowed to
+// 0755"), and is left alone otherwise. False with the reason when it is refused; but for a link
+// or what is no folder, the reason names the owner and mode of the folder at fault.
+bool trustedFolder(const std::string& folder, bool keepPrivate, std::string* reason,
+                   std::string* narrowing = nullptr);
 
 // Reads a whole regular file of at most `maxBytes`. It is opened without following a link and
 // without blocking (a FIFO or a device never holds the caller), and checked before it is read.

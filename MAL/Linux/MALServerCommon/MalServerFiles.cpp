@@ -82,14 +82,15 @@ void removeLeftoversIn(const std::string& folder, Wanted wanted) {
 bool malLockInstallation() {
   std::string path = malPrefsPath(kLockName);
   const std::string folder = folderOf(path);
-  std::string reason;
-  if (!vantrel::trustedFolder(folder, false, &reason)) {
+  std::string reason, narrowing;
+  if (!vantrel::trustedFolder(folder, false, &reason, &narrowing)) {
     // What stands in its place is not the package's to move: an administrator does that first.
     const bool folderThere = reason.rfind("is a link", 0) != 0 && reason.rfind("is not a folder", 0) != 0;
     eprintf(1, "Preferences folder [%s] refused: it %s; an administrator %s: %s\n", folder.c_str(), reason.c_str(),
             folderThere ? "mends it with" : "moves it away, then runs", kMalRepairCommand);
     return false;
   }
+  if (!narrowing.empty()) eprintf(1, "Folder [%s] %s\n", folder.c_str(), narrowing.c_str());
   if (!setAsideOthersFiles(folder)) return false;
   int fd = LockFile::open(path, 0644, reason);
   if (fd < 0) {

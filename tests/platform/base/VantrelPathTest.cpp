@@ -38,11 +38,14 @@ TEST(VantrelPathTest, TrustedPrivateFoldersAreNarrowedToTheirOwner) {
     const std::string folder = root / ("/f" + std::to_string(n++));
     std::filesystem::create_directory(folder);
     ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
-    std::string reason;
-    EXPECT_TRUE(vantrel::trustedFolder(folder, c.keepPrivate, &reason)) << reason;
+    std::string reason, narrowing;
+    EXPECT_TRUE(vantrel::trustedFolder(folder, c.keepPrivate, &reason, &narrowing)) << reason;
     struct stat info {};
     ASSERT_EQ(lstat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.after);
+    char modes[40];
+    snprintf(modes, sizeof modes, "mode %04o): narrowed to %04o", c.mode, c.after);
+    EXPECT_EQ(narrowing, c.mode == c.after ? "" : "was open to others (" + ownerText(geteuid()) + ", " + modes);
   }
 }
 
