@@ -77,14 +77,14 @@ void MALClient::useInstallationKey(MalKey MalLoginKeys::*which) {
   refreshInstallationKey();
 }
 
-void MALClient::refreshInstallationKey() {
+MalKeyFileStatus MALClient::refreshInstallationKey() {
   MalLoginKeys keys;
   std::string reason;
   std::string group;
   const MalKeyFileStatus status = malReadLoginKeys(keys, &reason, &group);
   const bool read = status == MalKeyFileStatus::kRead;
   Lock guard(slotsLock_);
-  if (installationKey_ == nullptr) return;
+  if (installationKey_ == nullptr) return status;
   keyStatus_ = status;
   keyGroup_ = group;
   memcpy(key_, (keys.*installationKey_).bytes, kMalKeyLength);  // zero when not read: refused
@@ -96,6 +96,7 @@ void MALClient::refreshInstallationKey() {
     eprintf(1, "MALClient: cannot log in to the device server: the key file [%s] %s\n",
             malKeyFilePath().c_str(), reason.c_str());
   }
+  return status;
 }
 
 int MALClient::initMAL(int port) {
@@ -135,13 +136,13 @@ void MALClient::setAnswerTimeout(unsigned ms) {
 
 std::string MALClient::keyProblem() const {
   Lock guard(slotsLock_);
-  const bool refused = keyStatus_ == MalKeyFileStatus::kDenied || keyStatus_ == MalKeyFileStatus::kRefused;
+  const bool refused = keyStatus_ != MalKeyFileStatus::kRead && keyStatus_ != MalKeyFileStatus::kMissing;
   return refused ? keyProblem_ : std::string();
 }
 
 bool MALClient::keyFileDamaged() const {
   Lock guard(slotsLock_);
-  return keyStatus_ == MalKeyFileStatus::kRefused;
+  return keyStatus_ == MalKeyFileStatus::kRefused || keyStatus_ == MalKeyFileStatus::kUntrusted;
 }
 
 std::string MALClient::keyGroup() const {
@@ -157,13 +158,16 @@ std::optional<MALClient::PortHolder> MALClient::portHolder() const {
 bool MALClient::trustListener(uint16_t port, std::optional<uint32_t> owner) {
   // What the person is told of the key file follows it at every attempt, whoever listens: a
   // server that turns her away takes no login, and one away takes none either.
-  refreshInstallationKey();
-  // The device server is the user of the key file's folder. The key file's owner is no stranger
-  // either: whoever was given the file holds its keys already.
-  const std::optional<uint32_t> folder = malKeyFolderOwner(), file = malKeyFileOwner();
-  const bool trusted = owner && (*owner == 0 || *owner == getuid() || (folder && *owner == *folder) ||
-                                 (file && *owner == *file));
-  const std::optional<uint32_t> server = folder && *folder != 0 ? folder : file;
+  if (refreshInstallationKey() == MalKeyFileStatus::kUntrusted) {
+    // Files another user could have written name no device server, whoever holds the port: what
+    // stands in the person's way is the files, told as a damaged key file is.
+    Lock guard(slotsLock_);
+    portHolder_.reset();
+    return false;
+  }
+  // The device server is the user of the key file's folder, which nobody else may change.
+  const std::optional<uint32_t> server = malKeyFolderOwner();
+  const bool trusted = owner && (*owner == 0 || *owner == getuid() || (server && *owner == *server));
   PortHolder holder;
   holder.port = port;
   holder.uid = owner;

@@ -73,11 +73,13 @@ class MALClient : public MalClientNetworkEvents {
   // The login key in force (a read-write client asks for write access with the same bytes).
   MalKey loginKey() const;
   // Why the installation's key file was refused at the last attempt: it is there but cannot be
-  // read or used ("" when it was read, or is missing as before the server's first start).
+  // read or used, or it, its folder or the port record could have been changed by someone other
+  // than the device server's user ("" when it was read, or is missing as before the server's
+  // first start).
   std::string keyProblem() const;
-  // Whether that is because the file is damaged to this user (the device server sets such a
-  // file aside and makes new keys when it starts; an administrator mends what it cannot), not
-  // because she is outside the meters' group.
+  // Whether that is because the file is damaged to this user or not to be trusted (the device
+  // server sets such a file aside and makes new keys when it starts; an administrator mends what
+  // it cannot), not because she is outside the meters' group.
   bool keyFileDamaged() const;
   // The meters' group she has to join when she is outside it ("" otherwise).
   std::string keyGroup() const;
@@ -178,12 +180,13 @@ class MALClient : public MalClientNetworkEvents {
 
   // ---- Called by the network thread ----
   uint16_t serverTcpPort() override { return getTcpPort(); }
-  // The device server's listener belongs to the user that owns the key file's folder; root, this
-  // client's own user and the key file's owner, who can read the keys anyway, are trusted too.
-  // Any other listener is told in the log (once while it stays) and gets nothing. The key file
-  // is read again first, so that what is said of it is never older than this attempt.
+  // The device server's listener belongs to the user that owns the key file's folder; root and
+  // this client's own user are trusted too. Any other listener is told in the log (once while
+  // it stays) and gets nothing. The key file is read again first, so that what is said of it is
+  // never older than this attempt; while it, its folder or the port record could have been
+  // changed by another user (kUntrusted), no listener is trusted.
   bool trustListener(uint16_t port, std::optional<uint32_t> owner) override;
-  // A new connection: slots freed, login sent.
+  // A new connection (its listener trusted): slots freed, login sent.
   void startSessionFromServer() override;
   // One whole server frame.
   void processMalMsgFromServer(const MalFrame& frame) override;
@@ -236,7 +239,8 @@ class MALClient : public MalClientNetworkEvents {
   std::string keyGroup_;                              // the meters' group, when she is outside it
   MalKeyFileStatus keyStatus_ = MalKeyFileStatus::kMissing;  // at the last reading
   std::optional<PortHolder> portHolder_;
-  void refreshInstallationKey();
+  // Reads the key file again (for key_ when it follows the file); how it was found.
+  MalKeyFileStatus refreshInstallationKey();
   MALClientDevice devices_[kClientDeviceSlots];
   unsigned answerTimeoutMs_ = kDefaultAnswerTimeoutMs;
   unsigned retryMs_ = 3000;

@@ -118,14 +118,40 @@ MalKeyFileStatus unopened(int error, std::string* reason, std::string* group) {
   return denied(st, why, reason, group);
 }
 
-// Reads the whole key file: kRead with its text, else what stands there, with the reason.
-MalKeyFileStatus readKeyFile(std::string& text, std::string* reason, std::string* group) {
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Why what the key file's folder holds cannot be relied on: a user other than the device
+// server's (the folder's owner, `server`) and root could have changed the folder, one above it
+// (this user's own folders aside: she would only fool herself) or the port record in it. ""
+// when no one could.
+std::string folderDistrust(std::optional<uint32_t>& server) {
+  const std::string folder = folderOf(malKeyFilePath());
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) return {};  // then there is no key file either
+  const std::string told = "is not trusted: its folder [" + folder + "] ";
+  if (!S_ISDIR(st.st_mode)) return told + (S_ISLNK(st.st_mode) ? "is a link" : "is not a folder");
+  server = static_cast<uint32_t>(st.st_uid);
+  std::string why = vantrel::replaceableByOthers(folder, {st.st_uid, getuid()});
+  if (why.empty()) why = vantrel::changeableByOthers(st, {st.st_uid});
+  if (!why.empty()) return told + why;
+  const std::string record = malPrefsPath("mal");
+  if (lstat(record.c_str(), &st) == 0) why = vantrel::changeableByOthers(st, {*server});
+  return why.empty() ? why : "is not trusted: the port record [" + record + "] beside it " + why;
+}
+
+// Reads the whole key file, in the folder of the device server's user `server`: kRead with its
+// text, else what stands there, with the reason.
+MalKeyFileStatus readKeyFile(std::string& text, uint32_t server, std::string* reason, std::string* group) {
   int fd = open(malKeyFilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return unopened(errno, reason, group);
   struct stat st {};
   bool ok = fstat(fd, &st) == 0;
+  const std::string changeable = ok ? vantrel::changeableByOthers(st, {server}) : std::string();
   if (!ok || !S_ISREG(st.st_mode)) {
     ok = fail(reason, "is not a regular file");
+  } else if (!changeable.empty()) {
+    close(fd);
+    return refuse(reason, "is not trusted: it " + changeable, MalKeyFileStatus::kUntrusted);
   } else if (static_cast<size_t>(st.st_size) > kMalKeyFileMaxBytes) {
     ok = fail(reason, "is longer than " + std::to_string(kMalKeyFileMaxBytes) + " bytes");
   } else {
@@ -189,22 +215,18 @@ std::string malLoginKeysText(const MalLoginKeys& keys) {
   return text;
 }
 
-std::optional<uint32_t> malKeyFileOwner() {
-  struct stat st {};
-  if (lstat(malKeyFilePath().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<uint32_t>(st.st_uid);
-}
-
 std::optional<uint32_t> malKeyFolderOwner() {
-  const std::string path = malKeyFilePath();
   struct stat st {};
-  if (lstat(path.substr(0, path.rfind('/')).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (lstat(folderOf(malKeyFilePath()).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<uint32_t>(st.st_uid);
 }
 
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group) {
+  std::optional<uint32_t> server;
+  const std::string distrust = folderDistrust(server);
+  if (!distrust.empty()) return refuse(reason, distrust, MalKeyFileStatus::kUntrusted);
   std::string text;
-  const MalKeyFileStatus status = readKeyFile(text, reason, group);
+  const MalKeyFileStatus status = readKeyFile(text, server.value_or(0), reason, group);
   if (status != MalKeyFileStatus::kRead) return status;
   return malParseLoginKeys(text, keys, reason) ? MalKeyFileStatus::kRead : MalKeyFileStatus::kRefused;
 }

@@ -22,27 +22,32 @@ struct MalLoginKeys {
 //   readOnlyKey ...
 //   launchKey ...
 std::string malKeyFilePath();
+// What an administrator runs when the device server's files cannot be used: the package's set-up
+// sets aside what another user left in the server's preferences folder, gives the server its
+// folders back and restarts it, and the server makes new keys as it starts.
+constexpr char kMalRepairCommand[] = "sudo dpkg-reconfigure vantrel-obrixa";
 constexpr size_t kMalKeyFileMaxBytes = 4096;
 
+// kUntrusted: someone other than the device server's user (the owner of the key file's folder)
+// and root could have changed the key file, the port record beside it (the server prefs) or
+// their folder (it, or one above it, is open to others): a client relies on nothing there, and
+// sends no login to any listener, until the device server's files are its own again.
 // kDenied: this user may not read the file only because she is not in the meters' group: the
 // file has that group, the group may read it, and her account is not a member yet (or has not
 // logged in again since it became one). Once she is, she may use the meters.
 // kRefused: it is damaged to her: a link, not a regular file, too large or malformed, or she
 // may not read it though joining the meters' group would not help (the file's group is another
 // one or may not read it, or she owns it or is in its group already).
-enum class MalKeyFileStatus { kRead, kMissing, kDenied, kRefused };
+enum class MalKeyFileStatus { kRead, kMissing, kDenied, kRefused, kUntrusted };
 
-// Reads the key file into `keys`. kMissing when there is none; kDenied or kRefused, with the
-// reason for the log, when it cannot be used (then `keys` is left alone). With kDenied, `group`
-// gets the name of the meters' group she has to join.
+// Reads the key file into `keys`. kMissing when there is none; kUntrusted, kDenied or kRefused,
+// with the reason for the log, when it cannot be used (then `keys` is left alone). With kDenied,
+// `group` gets the name of the meters' group she has to join.
 MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group = nullptr);
 
-// The user that owns the key file (who made it, or was given it by an administrator: either way
-// one who holds the keys), or empty when there is no key file (or it is not a regular file).
-std::optional<uint32_t> malKeyFileOwner();
 // The user that owns the folder of the key file, or empty when it is not a folder. The device
-// server serves only from a folder of its own user's or of root's, and an administrator may
-// give the key file to anyone: this, not the file's owner, tells who the device server is.
+// server serves only from a folder of its own user's or of root's, and nobody else may write in
+// it: this tells who the device server is.
 std::optional<uint32_t> malKeyFolderOwner();
 
 // Parses key-file text: each of the three keys exactly once, 16 hex digits, all three

@@ -9,13 +9,14 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <functional>
 #include <vector>
+
+#include "VantrelPath.h"
 
 namespace {
 
@@ -352,10 +353,4 @@ std::vector<std::optional<uint32_t>> MalLoopbackPeer::connectorOwners(const sock
   return owners;
 }
 
-std::string MalLoopbackPeer::userName(uint32_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
-  return "uid " + std::to_string(uid);
-}
+std::string MalLoopbackPeer::userName(uint32_t uid) { return vantrel::userName(uid); }

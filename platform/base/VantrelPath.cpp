@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 namespace vantrel {
 
@@ -167,8 +169,68 @@ bool isAtomicWriteLeftover(std::string_view name, std::string* target) {
   return true;
 }
 
-bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason) {
-  auto refuse = [reason](const char* why) {
+std::string userName(uint32_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
+namespace {
+// "0755": permission bits as chmod takes them.
+std::string modeText(unsigned mode) {
+  char text[8];
+  snprintf(text, sizeof text, "%04o", mode & 07777);
+  return text;
+}
+}  // namespace
+
+std::string ownerAndMode(const struct stat& entry) {
+  const std::string name = userName(entry.st_uid);
+  const std::string id = "uid " + std::to_string(entry.st_uid);
+  return "owner " + (name == id ? id : name + " (" + id + ")") + ", mode " + modeText(entry.st_mode);
+}
+
+namespace {
+bool ownedByOneOf(const struct stat& entry, std::initializer_list<uid_t> users) {
+  return entry.st_uid == 0 || std::find(users.begin(), users.end(), entry.st_uid) != users.end();
+}
+// A link's own mode means nothing: only its owner (and its folder's) can change it.
+bool othersMayWrite(const struct stat& entry) {
+  return !S_ISLNK(entry.st_mode) && (entry.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+}  // namespace
+
+std::string changeableByOthers(const struct stat& entry, std::initializer_list<uid_t> users) {
+  if (!ownedByOneOf(entry, users)) return "belongs to another user (" + ownerAndMode(entry) + ")";
+  if (othersMayWrite(entry)) return "may be written by others (" + ownerAndMode(entry) + ")";
+  return {};
+}
+
+std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users) {
+  const size_t slash = folder.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  char* resolved = realpath(slash == 0 ? "/" : folder.substr(0, slash).c_str(), nullptr);
+  if (resolved == nullptr) return std::string("lies in a folder that cannot be read (") + std::strerror(errno) + ")";
+  std::string above = resolved;
+  free(resolved);
+  for (;;) {
+    struct stat st {};
+    if (lstat(above.c_str(), &st) != 0) return "lies in [" + above + "], which cannot be read";
+    // In a sticky folder (such as /tmp) each user may remove or rename only the entries of her own.
+    const bool sticky = (st.st_mode & S_ISVTX) != 0;
+    if (!ownedByOneOf(st, users) || (othersMayWrite(st) && !sticky)) {
+      return "lies in [" + above + "], which " + changeableByOthers(st, users);
+    }
+    if (above == "/") return {};
+    const size_t up = above.find_last_of('/');
+    above = up == 0 ? std::string("/") : above.substr(0, up);
+  }
+}
+
+bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason, std::string* narrowing) {
+  auto refuse = [reason](const std::string& why) {
     if (reason != nullptr) *reason = why;
     return false;
   };
@@ -182,10 +244,18 @@ bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reaso
   if (lstat(folder.c_str(), &st) != 0) return refuse("cannot be read");
   if (S_ISLNK(st.st_mode)) return refuse("is a link");
   if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
-  if (st.st_uid != geteuid() && st.st_uid != 0) return refuse("belongs to another user");
-  if (keepPrivate && (st.st_mode & 077) != 0) {
-    if (st.st_uid != geteuid() || chmod(folder.c_str(), 0700) != 0) return refuse("is open to others");
+  if (st.st_uid != geteuid() && st.st_uid != 0) return refuse("belongs to another user (" + ownerAndMode(st) + ")");
+  const std::string above = replaceableByOthers(folder, {geteuid()});
+  if (!above.empty()) return refuse(above);
+  // Nobody but its owner (and root) writes in the folder; a private one nobody else enters.
+  const unsigned mode = st.st_mode & 07777;
+  const unsigned narrowed = keepPrivate ? (mode & ~077u) : (mode & ~022u);
+  if (mode == narrowed) return true;
+  const std::string was = ownerAndMode(st);
+  if (st.st_uid != geteuid() || chmod(folder.c_str(), narrowed) != 0) {
+    return refuse((keepPrivate ? "is open to others (" : "may be written by others (") + was + ")");
   }
+  if (narrowing != nullptr) *narrowing = "was open to others (" + was + "): narrowed to " + modeText(narrowed);
   return true;
 }
 

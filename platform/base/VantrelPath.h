@@ -5,6 +5,11 @@
 // folder "/tmp/..." below the user's runtime folder, lasting files below the user's data folder),
 // so that no user can make, block or steer another user's folders. VANTREL_ROOT, set, puts
 // everything below that one root (tests and the demo).
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -50,11 +55,32 @@ std::string stageFile(const std::string& path, std::string_view bytes, unsigned 
 // not finish (the process was killed); `target` then holds the name it was meant to get.
 bool isAtomicWriteLeftover(std::string_view name, std::string* target);
 
+// The name of the user `uid`, or "uid N" when the system knows none.
+std::string userName(uint32_t uid);
+
+// The owner and mode of the entry `st`, for the log: "owner bob (uid 1001), mode 0777".
+std::string ownerAndMode(const struct stat& st);
+
+// Why a user other than root and `users` could change the entry `st` (of lstat or fstat): it
+// belongs to another user, or its group or everyone may write to it (the mode of a link itself
+// counts for nothing). "" when no one else can.
+std::string changeableByOthers(const struct stat& st, std::initializer_list<uid_t> users);
+
+// Why a user other than root and `users` could put another folder in the place of `folder`: a
+// folder above it (links resolved) belongs to another user, or others may write to it (in a
+// sticky folder such as /tmp each removes only her own entries, so that one passes). "" when no
+// one else can.
+std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users);
+
 // Makes `folder` when it is missing (its parents 0755, itself 0700 when `keepPrivate`, else
 // 0755) and checks that it can be trusted: a real folder, not a link, owned by this process's
-// user (or by root). A private folder that others could enter is set back to 0700. False with
-// the reason when it is refused.
-bool trustedFolder(const std::string& folder, bool keepPrivate, std::string* reason);
+// user (or by root), in folders that no other user may change (replaceableByOthers). One of this
+// user's that others could write to (or, when private, enter) is narrowed; `narrowing`, when
+// given, then tells it for the log ("was open to others (owner ..., mode 0777): narrowed to
+// 0755"), and is left alone otherwise. False with the reason when it is refused; but for a link
+// or what is no folder, the reason names the owner and mode of the folder at fault.
+bool trustedFolder(const std::string& folder, bool keepPrivate, std::string* reason,
+                   std::string* narrowing = nullptr);
 
 // Reads a whole regular file of at most `maxBytes`. It is opened without following a link and
 // without blocking (a FIFO or a device never holds the caller), and checked before it is read.

@@ -10,6 +10,10 @@
   drive-installed-app.py port-held DISPLAY MAP FRAMEBUFFER ARTEFACTS PORT USER
       the device server is away and USER holds its port: the member's application shows no
       meter and an alert that names the port and the user.
+  drive-installed-app.py untrusted DISPLAY MAP FRAMEBUFFER ARTEFACTS
+      the device server's files could have been changed by another user: the member's
+      application shows no meter and tells her, as of a damaged key file, the command that
+      mends it (never that someone holds the port).
   drive-installed-app.py reconnected DISPLAY MAP FRAMEBUFFER ARTEFACTS
       the device server is back: the alert has gone by itself and the meter shows again.
 """
@@ -97,9 +101,25 @@ def port_held(screen, framebuffer, artefacts, port, user):
     screen.screenshot(framebuffer, os.path.join(artefacts, "member-3-port-held.png"))
 
 
+DAMAGED = ("A file needed to reach the meters is damaged, so your meter cannot be read just now. The data on your "
+           "meter are safe. Please ask the person who looks after this computer to run this command: "
+           "sudo dpkg-reconfigure vantrel-obrixa")
+REFUSED = "Vantrel Obrixa cannot use the meters."
+
+
+def untrusted(screen, framebuffer, artefacts):
+    screen.wait_for_text(REFUSED)
+    screen.wait_for(lambda c: c.kind == "view" and c.text == DAMAGED, "the alert of a damaged file and its command")
+    wait_until(lambda: not any(c.text == "Meter connected" for c in screen.controls()), "no meter on the screen")
+    screen.screenshot(framebuffer, os.path.join(artefacts, "member-5-untrusted.png"))
+    assert not any(PORT_HELD in c.text for c in screen.controls()), "told of a port holder"
+
+
 def reconnected(screen, framebuffer, artefacts):
     wait_until(lambda: not any(c.kind == "view" and PORT_HELD in c.text for c in screen.controls()),
                "the alert about the port goes by itself")
+    wait_until(lambda: not any(c.text in (REFUSED, DAMAGED) for c in screen.controls()),
+               "the alert about the meters goes by itself")
     screen.wait_for_text("Meter connected", "kit::Label")
     screen.screenshot(framebuffer, os.path.join(artefacts, "member-4-reconnected.png"))
 
@@ -127,6 +147,8 @@ def main(argv):
             port_held(screen, framebuffer, artefacts, *argv[6:8])
         elif role == "reconnected":
             reconnected(screen, framebuffer, artefacts)
+        elif role == "untrusted":
+            untrusted(screen, framebuffer, artefacts)
         else:
             outsider(screen, framebuffer, artefacts, *argv[6:8])
     except Exception:

@@ -367,6 +367,89 @@ as_service_write_prefs() {
 }
 as_service_run() { setpriv --reuid="$service_user" --regid="$service_group" --init-groups "$@"; }
 
+# devhubd as the unit starts it, again, its output added to devhubd.log; its pid in $devhubd.
+start_devhubd() {
+  echo "-- started again" >> "$artefacts/devhubd.log"
+  # shellcheck disable=SC2086 # ExecStart is a command line: split it as systemd does
+  as_service env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin VANTREL_USB_BUS="$bus" $exec_start >> "$artefacts/devhubd.log" 2>&1 &
+  devhubd=$!
+}
+# What the administrator runs to mend the device server's files, as its log and the alert say.
+mend_with_dpkg_reconfigure() {
+  DEBIAN_FRONTEND=noninteractive dpkg-reconfigure vantrel-obrixa > "$artefacts/dpkg-reconfigure-$1.log" 2>&1 \
+    || fail "dpkg-reconfigure: $(cat "$artefacts/dpkg-reconfigure-$1.log")"
+  [ "$(stat -c '%a %U' "$prefs")" = "755 $service_user" ] || fail "the folder after dpkg-reconfigure: $(stat -c '%a %U' "$prefs")"
+}
+
+# The device server's preferences folder is made open to all, without an upgrade, devhubd serving
+# on: bob puts a key file and a port record of his own there, naming a port he listens on. Ann's
+# application comes to his port again and again and sends him nothing; she is told, as of a
+# damaged key file, the command that mends it. An administrator runs it: bob's port record is
+# set aside and the folder is the server's again; devhubd, started again, sets bob's key file
+# aside and makes new keys, and ann's application reads the meter by itself.
+outsider_files_in_a_folder_open_to_all() {
+  local folder=/tmp/bob/open-folder port bob_uid service_uid untrusting
+  bob_uid=$(id -u bob)
+  service_uid=$(id -u "$service_user")
+  step "the preferences folder made open to all: bob leaves a key file and a port record of his own there"
+  install -d -m 0700 -o bob -g bob "$folder"
+  chmod 0777 "$prefs"
+  as_bob python3 /tmp/bob/outsider.py hold 0 "$folder" > "$artefacts/outsider-open-folder.log" 2>&1 &
+  holder=$!
+  wait_for "bob holds a port" test -s "$folder/listening"
+  port=$(cat "$folder/listening")
+  as_bob sh -c "printf 'readWriteKey 0011223344556677\r\nreadOnlyKey 1011223344556677\r\nlaunchKey 2011223344556677\r\n' > $prefs/bob.new &&
+    chmod 0644 $prefs/bob.new && mv -f $prefs/bob.new $keys &&
+    printf 'tcpPort $port\r\n' > $prefs/bob.new && chmod 0644 $prefs/bob.new && mv -f $prefs/bob.new $prefs/com.merinth.mal.mal" \
+    || fail "bob could not leave his files"
+  [ "$(stat -c %U "$keys" "$prefs/com.merinth.mal.mal" | sort -u)" = bob ] || fail "bob's files are not in place"
+  launch_as ann "$desktop" "$artefacts/ann-untrusted.log"
+  untrusting=$launched
+  python3 "$here/drive-installed-app.py" untrusted "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" \
+    || fail "ann's application did not tell her (bob received $(stat -c %s "$folder/received" 2>/dev/null || echo 0) bytes):" \
+      "$(tail -n 20 "$artefacts/ann-untrusted.log")"
+  wait_for "ann's application came to bob's port again and again" count_above 2 grep -c . "$folder/connections"
+  [ ! -s "$folder/received" ] || fail "bob received $(stat -c %s "$folder/received") bytes from ann's application"
+  grep -qF "the key file [$keys] is not trusted: its folder [$prefs] may be written by others (owner $service_user (uid $service_uid), mode 0777)" \
+    "$artefacts/ann-untrusted.log" || fail "ann's application does not say why: $(grep -m 3 "key file" "$artefacts/ann-untrusted.log")"
+  echo "   bob listened on port $port: $(wc -l < "$folder/connections") connections from ann's application, 0 bytes received"
+
+  step "an administrator runs dpkg-reconfigure vantrel-obrixa and devhubd starts again: ann reads the meter"
+  mend_with_dpkg_reconfigure open-folder
+  grep -qF "$prefs/com.merinth.mal.mal could have been changed by another user: it is kept as" "$artefacts/dpkg-reconfigure-open-folder.log" \
+    || fail "dpkg-reconfigure did not set bob's port record aside: $(cat "$artefacts/dpkg-reconfigure-open-folder.log")"
+  kill -TERM $devhubd; wait $devhubd || true
+  start_devhubd
+  wait_for "devhubd sets bob's key file aside" grep -qF "The file [$keys] belongs to another user (owner bob (uid $bob_uid), mode 0644): it is kept as" \
+    "$artefacts/devhubd.log"
+  python3 "$here/drive-installed-app.py" reconnected "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" \
+    || fail "ann's application did not read the meter again: $(tail -n 20 "$artefacts/ann-untrusted.log")"
+  [ ! -s "$folder/received" ] || fail "bob received bytes after all"
+  kill -TERM $holder; wait $holder || true
+  kill -TERM $untrusting; wait $untrusting || true
+}
+
+# The preferences folder given to bob: devhubd, started again, ends at once, and its log names the
+# folder, bob and the folder's mode, and the command that mends it. The administrator runs that
+# command and devhubd serves again.
+folder_given_to_another_user() {
+  local bob_uid status served
+  bob_uid=$(id -u bob)
+  step "the preferences folder given to bob: devhubd ends and says whose the folder is and what mends it"
+  kill -TERM $devhubd; wait $devhubd || true
+  chown bob "$prefs"
+  start_devhubd
+  status=0; wait $devhubd || status=$?
+  [ $status -eq 1 ] || fail "devhubd on bob's folder ended with status $status: $(tail -n 5 "$artefacts/devhubd.log")"
+  grep -qF "Preferences folder [$prefs] refused: it belongs to another user (owner bob (uid $bob_uid), mode 0755); an administrator mends it with: sudo dpkg-reconfigure vantrel-obrixa" \
+    "$artefacts/devhubd.log" || fail "devhubd does not say whose the folder is and what mends it: $(tail -n 5 "$artefacts/devhubd.log")"
+  grep -F "Preferences folder [$prefs] refused" "$artefacts/devhubd.log" | sed 's/^/   /'
+  mend_with_dpkg_reconfigure given-folder
+  served=$(grep -c "MALServer started on port" "$artefacts/devhubd.log")
+  start_devhubd
+  wait_for "devhubd serves again" count_above "$served" grep -c "MALServer started on port" "$artefacts/devhubd.log"
+}
+
 # meterwake starts only programs of the list the package installs: the program the service
 # named is refused (and said so); ann's application, on the list, is started as ever.
 program_off_the_list_is_not_started() {
@@ -423,9 +506,12 @@ done
 ! grep -q "belongs to another user" "$artefacts/bob-application.log" || fail "bob's program met another user's folder"
 kill -TERM $bob_app; wait $bob_app || true
 
+outsider_files_in_a_folder_open_to_all
+folder_given_to_another_user
+
 step "the programs' output, which a desktop keeps in the journal, holds none of the patient's data"
 for data in Maria Lindqvist Berglund PT-20451; do
-  for log in ann-application ann-meterwake devhubd; do
+  for log in ann-application ann-meterwake ann-untrusted devhubd; do
     ! grep -q "$data" "$artefacts/$log.log" || fail "$data in $log's output: $(grep -m 3 "$data" "$artefacts/$log.log")"
   done
 done

@@ -2,9 +2,10 @@
 """What a local user outside the meters' group can do against the device server's port.
 
   outsider.py hold PORT FOLDER
-      takes the port while the device server is away (as anyone could) and listens on it: each
-      connection is noted in FOLDER/connections, every byte received goes to FOLDER/received;
-      FOLDER/listening appears once the port is held. Runs until it is ended.
+      takes the port while the device server is away (as anyone could) and listens on it (PORT 0:
+      on a free port): each connection is noted in FOLDER/connections, every byte received goes
+      to FOLDER/received; FOLDER/listening appears once the port is held, holding its number.
+      Runs until it is ended.
   outsider.py try-seen PORT FOLDER
       logs in to the device server with everything he has seen: each 8 bytes of
       FOLDER/received in turn, and no key at all; prints one line per try.
@@ -32,7 +33,10 @@ def hold(port, folder):
     listener.setblocking(False)
     received = open(os.path.join(folder, "received"), "ab", buffering=0)
     connections = open(os.path.join(folder, "connections"), "a", buffering=1)
-    open(os.path.join(folder, "listening"), "w").close()
+    # Written whole under another name first: whoever waits for the file reads the whole number.
+    with open(os.path.join(folder, "listening.new"), "w") as held:
+        held.write("%d\n" % listener.getsockname()[1])
+    os.rename(os.path.join(folder, "listening.new"), os.path.join(folder, "listening"))
     watched = selectors.DefaultSelector()
     watched.register(listener, selectors.EVENT_READ)
     while True:

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DamagedFile.h"
 #include "LockFile.h"
 #include "VantrelPath.h"
 #include "fileio.h"
+#include "malKeys.h"
 #include "malprefs.h"
 #include "malprocessbinfile.h"
 
@@ -20,6 +22,40 @@ const char kLockName[] = "lock";
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+// "com.merinth.mal.": the start of the names of the server's files beside its prefs.
+std::string filesPrefix() {
+  const std::string prefs = nameOf(malPrefsPath("mal"));
+  return prefs.substr(0, prefs.size() - 3);
+}
+
+// Sets aside the server's own files in its preferences folder ("com.merinth.mal.<name>": prefs,
+// port record, key file, lock) that a user other than the server's and root could have changed,
+// so that none of them is taken for the server's. False when one cannot be moved.
+bool setAsideOthersFiles(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return true;  // nothing in it can be read either
+  const std::string prefix = filesPrefix();
+  bool moved = true;
+  while (struct dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    // Files set aside and unfinished ones hold a further '.': nothing reads them.
+    if (name.rfind(prefix, 0) != 0 || name.find('.', prefix.size()) != std::string::npos) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const std::string why = vantrel::changeableByOthers(st, {geteuid()});
+    if (why.empty()) continue;
+    const std::string path = folder + "/" + name;
+    const std::string kept = DamagedFile::setAside(path);
+    if (kept.empty()) {
+      eprintf(1, "The file [%s] %s and cannot be set aside (%s): refused\n", path.c_str(), why.c_str(), strerror(errno));
+      moved = false;
+    } else {
+      eprintf(1, "The file [%s] %s: it is kept as [%s]\n", path.c_str(), why.c_str(), kept.c_str());
+    }
+  }
+  closedir(dir);
+  return moved;
+}
 
 // Removes the leftovers in `folder` whose intended name `wanted` accepts; only regular files of
 // this process's user are touched.
@@ -45,11 +81,17 @@ void removeLeftoversIn(const std::string& folder, Wanted wanted) {
 
 bool malLockInstallation() {
   std::string path = malPrefsPath(kLockName);
-  std::string reason;
-  if (!vantrel::trustedFolder(folderOf(path), false, &reason)) {
-    eprintf(1, "Preferences folder [%s] refused: it %s\n", folderOf(path).c_str(), reason.c_str());
+  const std::string folder = folderOf(path);
+  std::string reason, narrowing;
+  if (!vantrel::trustedFolder(folder, false, &reason, &narrowing)) {
+    // What stands in its place is not the package's to move: an administrator does that first.
+    const bool folderThere = reason.rfind("is a link", 0) != 0 && reason.rfind("is not a folder", 0) != 0;
+    eprintf(1, "Preferences folder [%s] refused: it %s; an administrator %s: %s\n", folder.c_str(), reason.c_str(),
+            folderThere ? "mends it with" : "moves it away, then runs", kMalRepairCommand);
     return false;
   }
+  if (!narrowing.empty()) eprintf(1, "Folder [%s] %s\n", folder.c_str(), narrowing.c_str());
+  if (!setAsideOthersFiles(folder)) return false;
   int fd = LockFile::open(path, 0644, reason);
   if (fd < 0) {
     eprintf(1, "Unable to open the lock file (%s)\n", reason.c_str());
@@ -78,9 +120,8 @@ bool malLockInstallation() {
 }
 
 void malRemoveLeftovers() {
-  std::string prefs = malPrefsPath("mal");
-  std::string prefix = nameOf(prefs).substr(0, nameOf(prefs).size() - 3);  // "com.merinth.mal."
-  removeLeftoversIn(folderOf(prefs), [&prefix](const std::string& target) {
+  const std::string prefix = filesPrefix();
+  removeLeftoversIn(folderOf(malPrefsPath("mal")), [&prefix](const std::string& target) {
     return target.rfind(prefix, 0) == 0;
   });
   // The MAL folder is made private here too, so that one left open by an older server closes.

@@ -4,9 +4,14 @@
 
 // Takes the installation's lock file ("/Library/Preferences/com.merinth.mal.lock" under the
 // root) for the rest of the process. False, with the reason logged, when another server holds
-// it or the preferences folder cannot be trusted (a link, or another user's). Whatever stands in
-// the lock file's place and cannot be opened as one (a folder, a link, a FIFO) is kept aside
-// beside it, logged, and a new lock file made.
+// it or the preferences folder cannot be trusted (vantrel::trustedFolder: a link, another
+// user's, one others may write to that is not the server's own to narrow, or in a folder others
+// may change); the log names the folder at fault, its owner and mode, and what an administrator
+// runs. Before the lock is taken, the server's files in the folder that another user could have
+// changed (another user's, or open to others' writing) are set aside beside themselves and
+// logged, so that none is taken for the server's; one that cannot be moved ends it too.
+// Whatever stands in the lock file's place and cannot be opened as one (a folder, a link, a
+// FIFO) is kept aside beside it, logged, and a new lock file made.
 bool malLockInstallation();
 
 // Removes the unfinished temporary files of the server's prefs and MAL Binary files (a server

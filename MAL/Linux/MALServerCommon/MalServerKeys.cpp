@@ -82,6 +82,7 @@ bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName) {
     case MalKeyFileStatus::kRead: return true;
     case MalKeyFileStatus::kDenied:
     case MalKeyFileStatus::kRefused:
+    case MalKeyFileStatus::kUntrusted:
       if (!setKeyFileAside(path, reason)) return false;
       break;
     case MalKeyFileStatus::kMissing: break;

@@ -35,6 +35,7 @@
 #include "UpdateNotice.h"
 #include "UpdateWorkFiles.h"
 #include "fileio.h"
+#include "malKeys.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -50,10 +51,6 @@ constexpr int kMetersRefusedText = 9511;
 constexpr int kPortHeldText = 9512;
 constexpr int kKeyFileDamagedText = 9513;
 constexpr int kOutsideMetersGroupText = 9760;
-// What an administrator runs when the device server could not replace a damaged key file: the
-// package's set-up makes the server's folders its own again and restarts it, and the server sets
-// the file aside and makes new keys as it starts.
-constexpr char kRepairCommand[] = "sudo dpkg-reconfigure vantrel-obrixa";
 constexpr unsigned kReportMealEvents = 6114;
 constexpr unsigned kReportMeterSettings = 6115;
 constexpr int kMeterScreen = 1, kWelcomeScreen = 0, kReportScreen = 2;
@@ -276,7 +273,7 @@ void MeterWatch::tellKeyFileProblem() {
   // damaged to her is the administrator's to repair, in one command. The reason is in the log.
   const std::string group = client->keyGroup();
   const std::string detail =
-      group.empty() ? localizedFormat(text(kKeyFileDamagedText), {kRepairCommand})
+      group.empty() ? localizedFormat(text(kKeyFileDamagedText), {kMalRepairCommand})
                     : localizedFormat(text(kOutsideMetersGroupText),
                                       {"sudo adduser " + MalLoopbackPeer::userName(getuid()) + " " + group});
   if (detail == keyFileProblemTold_) return;

@@ -145,6 +145,14 @@ bool FakeMalServer::clientClosed(int timeoutMs) {
   return true;
 }
 
+long FakeMalServer::bytesBeforeClose(int timeoutMs) {
+  pollfd waiting{client_, POLLIN, 0};
+  if (client_ < 0 || poll(&waiting, 1, timeoutMs) <= 0) return -1;
+  uint8_t buffer[4096];
+  const ssize_t got = recv(client_, buffer, sizeof buffer, 0);
+  return got < 0 ? -1 : got;
+}
+
 void FakeMalServer::sendBytes(const void* bytes, size_t length) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   while (length > 0 && client_ >= 0) {

@@ -54,6 +54,9 @@ class FakeMalServer {
   bool quietFor(int timeoutMs);
   // True when the client closed its end (read returns end of file) within timeoutMs.
   bool clientClosed(int timeoutMs = 30000);
+  // 0 when the client closes its end without sending a byte; else how many bytes its first
+  // sending brought (nothing more is waited for), or -1 when neither came within timeoutMs.
+  long bytesBeforeClose(int timeoutMs = 30000);
 
   void send(const std::vector<uint8_t>& frame);
   void sendBytes(const void* bytes, size_t length);

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <vector>
 
 #include "DamagedFileCases.h"
 #include "MalFixtures.h"
 #include "OtherUser.h"
+#include "OwnerText.h"
 #include "TempRoot.h"
 #include "VantrelPath.h"
 #include "malKeys.h"
@@ -250,6 +253,98 @@ TEST(malProtocolTest, OnlyAPersonOutsideTheMetersGroupWhomJoiningItLetsReadTheKe
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "exit " << WEXITSTATUS(status) << " (1: denied, 2: refused, or not as told)";
+  }
+}
+
+// Nothing in the device server's preferences folder is relied on where a user other than the
+// device server's (the folder's owner) and root could have changed it: the key file (another
+// user's, or open to others' writing), the port record beside it, the folder itself, or one above
+// it. The key file is untrusted then, however good it is, and no key is handed out; the reason
+// names what is at fault, with its owner and mode. The folder's owner, whoever that is, stands for
+// the device server.
+TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
+  using vantrel_test::OtherUser;
+  using vantrel_test::ownerText;
+  struct Paths {
+    std::string library, folder, keys, record;
+  };
+  struct Case {
+    const char* name;
+    bool needsRoot;  // to leave files of another user's
+    std::function<bool(const Paths&)> leave;
+    std::function<std::string(const Paths&)> told;  // the reason; "" when the keys are read
+  };
+  const std::string me = ownerText(geteuid()), other = ownerText(OtherUser::id());
+  auto mode = [](const std::string& path, unsigned bits) { return chmod(path.c_str(), bits) == 0; };
+  auto none = [](const Paths&) { return std::string(); };
+  auto inFolder = [](const std::string& why) {
+    return [why](const Paths& p) { return "is not trusted: its folder [" + p.folder + "] " + why; };
+  };
+  auto keyFile = [](const std::string& why) { return [why](const Paths&) { return "is not trusted: it " + why; }; };
+  const Case cases[] = {
+      {"as the device server leaves them", false, [](const Paths&) { return true; }, none},
+      {"the folder open to all", false, [&](const Paths& p) { return mode(p.folder, 0777); },
+       inFolder("may be written by others (" + me + ", mode 0777)")},
+      {"the folder open to its group", false, [&](const Paths& p) { return mode(p.folder, 0775); },
+       inFolder("may be written by others (" + me + ", mode 0775)")},
+      {"the folder open to all, sticky", false, [&](const Paths& p) { return mode(p.folder, 01777); },
+       inFolder("may be written by others (" + me + ", mode 1777)")},
+      {"the folder a link", false,
+       [](const Paths& p) {
+         return rename(p.folder.c_str(), (p.library + "/Elsewhere").c_str()) == 0 &&
+                symlink("Elsewhere", p.folder.c_str()) == 0;
+       },
+       inFolder("is a link")},
+      {"a folder above open to all", false, [&](const Paths& p) { return mode(p.library, 0777); },
+       [me](const Paths& p) {
+         return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library +
+                "], which may be written by others (" + me + ", mode 0777)";
+       }},
+      {"a folder above open to all, sticky", false, [&](const Paths& p) { return mode(p.library, 01777); }, none},
+      {"the key file open to its group's writing", false, [&](const Paths& p) { return mode(p.keys, 0660); },
+       keyFile("may be written by others (" + me + ", mode 0660)")},
+      {"the key file open to all", false, [&](const Paths& p) { return mode(p.keys, 0646); },
+       keyFile("may be written by others (" + me + ", mode 0646)")},
+      {"the port record open to all", false, [&](const Paths& p) { return mode(p.record, 0666); },
+       [me](const Paths& p) {
+         return "is not trusted: the port record [" + p.record + "] beside it may be written by others (" + me +
+                ", mode 0666)";
+       }},
+      {"the key file another user's", true, [](const Paths& p) { return OtherUser::give(p.keys, 0640); },
+       keyFile("belongs to another user (" + other + ", mode 0640)")},
+      {"the port record another user's", true, [](const Paths& p) { return OtherUser::give(p.record, 0644); },
+       [other](const Paths& p) {
+         return "is not trusted: the port record [" + p.record + "] beside it belongs to another user (" + other +
+                ", mode 0644)";
+       }},
+      {"a folder above another user's", true, [](const Paths& p) { return OtherUser::give(p.library, 0755); },
+       [other](const Paths& p) {
+         return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library +
+                "], which belongs to another user (" + other + ", mode 0755)";
+       }},
+      // The device server runs as a user of its own: the folder is its user's, the files root's.
+      {"the folder the device server's user's", true, [](const Paths& p) { return OtherUser::give(p.folder, 0755); },
+       none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !OtherUser::available()) {
+      std::cout << "skipped \"" << c.name << "\": needs root, to leave files of another user's\n";
+      continue;
+    }
+    vantrel::testing::TempRoot root;
+    const Paths paths{root / "/Library", root / "/Library/Preferences", malKeyFilePath(),
+                      root / "/Library/Preferences/com.merinth.mal.mal"};
+    ASSERT_TRUE(vantrel_test::writeTestKeyFile());
+    ASSERT_TRUE(vantrel::writeFileAtomically(paths.record, "tcpPort 5327\r\n"));
+    ASSERT_TRUE(c.leave(paths));
+    MalLoginKeys keys;
+    std::string reason;
+    const MalKeyFileStatus status = malReadLoginKeys(keys, &reason);
+    const std::string told = c.told(paths);
+    EXPECT_EQ(status, told.empty() ? MalKeyFileStatus::kRead : MalKeyFileStatus::kUntrusted);
+    EXPECT_EQ(told.empty() ? std::string() : reason, told);
+    EXPECT_EQ(keys.readWrite == vantrel_test::testLoginKeys().readWrite, told.empty()) << "keys handed out or not";
   }
 }
 

@@ -325,6 +325,42 @@ TEST_F(DamagedKeyFileEndToEnd, WhereDevhubdCouldNotReplaceItTheProgramSaysWhatAn
       << log;
 }
 
+// The device server's preferences folder is open to all, and another user has put a key file and
+// a port record of her own there, naming a port she listens on. The program of a person who may
+// use the meters (the test's own user) comes to her port again and again and sends her nothing;
+// it tells its person, as of a damaged key file, the command that mends it, and its log says why.
+TEST_F(DamagedKeyFileEndToEnd, AFolderOpenToAllWithAnOutsidersKeyFileAndPortRecordGetsHerNothing) {
+  OtherUserListener outsider;
+  if (!outsider.start()) GTEST_SKIP() << "needs root, to listen and leave files as another user";
+  const fs::path folder = root_ / "Library/Preferences";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::all);
+  keys_ = (root_ / kKeyFile).string();
+  const std::string record = (folder / "com.merinth.mal.mal").string();
+  ASSERT_TRUE(writeBytes(keys_, malLoginKeysText(testLoginKeys())));
+  ASSERT_TRUE(writeBytes(record, "tcpPort " + std::to_string(outsider.port()) + "\r\n"));
+  ASSERT_TRUE(OtherUser::give(keys_, 0644));
+  ASSERT_TRUE(OtherUser::give(record, 0644));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  const bool cameAgain = outsider.waitForEndedConnections(3);
+  EXPECT_EQ(outsider.bytesReceived(), 0u) << "not one byte, the login least of all";
+  ASSERT_TRUE(cameAgain) << "the program goes to the port her record names, again and again";
+  auto message = screen_.waitFor(
+      [](const ScreenControl& c) { return c.text.find("sudo dpkg-reconfigure vantrel-obrixa") != std::string::npos; }, kWaitMs);
+  ASSERT_TRUE(message) << "no command on the screen";
+  EXPECT_NE(message->text.find("your meter cannot be read just now"), std::string::npos) << message->text;
+  EXPECT_TRUE(screen_.waitUntil([&] { return alertOnScreen(*message); }, kWaitMs)) << "the message was never on the screen";
+  shoot("untrusted-folder");
+  EXPECT_EQ(outsider.bytesReceived(), 0u) << "nothing once she was told either";
+  EXPECT_FALSE(screen_.waitFor([](const ScreenControl& c) { return c.text.find("is held by a program") != std::string::npos; }, 0))
+      << "told of a port holder, not of the files";
+  const std::string log = endProgram();
+  EXPECT_NE(log.find("the key file [" + keys_ + "] is not trusted: its folder [" + folder.string() +
+                     "] may be written by others (owner root (uid 0), mode 0777)"),
+            std::string::npos)
+      << log;
+}
+
 // A person outside the meters' group, whose program speaks French: the machine's account
 // "nobody", in no group but its own, runs the program while the device server's key file is
 // another group's. Root runs the test: only it can be another user.

@@ -3,15 +3,24 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <iostream>
+
+#include "OtherUser.h"
+#include "OwnerText.h"
 #include "TempRoot.h"
 #include "VantrelPath.h"
 
 namespace {
 
+using vantrel_test::OtherUser;
+using vantrel_test::ownerText;
+
 // The device server's folders: a private one that its group or others could enter is narrowed
-// to its owner, whatever the bits; a shared one keeps the mode it was given.
+// to its owner, whatever the bits; a shared one keeps the mode it was given, but that nobody
+// else may write in it.
 TEST(VantrelPathTest, TrustedPrivateFoldersAreNarrowedToTheirOwner) {
   vantrel::testing::TempRoot root;
   struct Case {
@@ -20,7 +29,8 @@ TEST(VantrelPathTest, TrustedPrivateFoldersAreNarrowedToTheirOwner) {
     unsigned after;
   } cases[] = {
       {0700, true, 0700}, {0750, true, 0700}, {0770, true, 0700}, {0705, true, 0700},
-      {0777, true, 0700}, {0755, false, 0755}, {0700, false, 0700},
+      {0777, true, 0700}, {0755, false, 0755}, {0700, false, 0700}, {0777, false, 0755},
+      {0775, false, 0755}, {0757, false, 0755}, {01777, false, 01755},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -28,12 +38,124 @@ TEST(VantrelPathTest, TrustedPrivateFoldersAreNarrowedToTheirOwner) {
     const std::string folder = root / ("/f" + std::to_string(n++));
     std::filesystem::create_directory(folder);
     ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
-    std::string reason;
-    EXPECT_TRUE(vantrel::trustedFolder(folder, c.keepPrivate, &reason)) << reason;
+    std::string reason, narrowing;
+    EXPECT_TRUE(vantrel::trustedFolder(folder, c.keepPrivate, &reason, &narrowing)) << reason;
     struct stat info {};
     ASSERT_EQ(lstat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.after);
+    char modes[40];
+    snprintf(modes, sizeof modes, "mode %04o): narrowed to %04o", c.mode, c.after);
+    EXPECT_EQ(narrowing, c.mode == c.after ? "" : "was open to others (" + ownerText(geteuid()) + ", " + modes);
   }
+}
+
+// Who could change a file or folder, from its owner and mode alone: its owner, when that is
+// neither root nor a user trusted, and anyone when its group or everyone may write it. A link's
+// own mode counts for nothing. The reason names the owner and the mode.
+TEST(VantrelPathTest, AnEntryIsChangeableByOthersWhenAnotherUserOwnsItOrOthersMayWriteIt) {
+  const uid_t server = OtherUser::id(), other = OtherUser::id() + 1;
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    std::string told;
+  } const cases[] = {
+      {"the server's file", server, S_IFREG | 0644, ""},
+      {"root's file", 0, S_IFREG | 0640, ""},
+      {"the server's folder", server, S_IFDIR | 0755, ""},
+      {"the server's link", server, S_IFLNK | 0777, ""},
+      {"its group may write", server, S_IFREG | 0664, "may be written by others (" + ownerText(server) + ", mode 0664)"},
+      {"anyone may write", server, S_IFREG | 0646, "may be written by others (" + ownerText(server) + ", mode 0646)"},
+      {"root's folder open to all", 0, S_IFDIR | 0777, "may be written by others (" + ownerText(0) + ", mode 0777)"},
+      {"a sticky folder open to all", server, S_IFDIR | 01777,
+       "may be written by others (" + ownerText(server) + ", mode 1777)"},
+      {"another user's", other, S_IFREG | 0600, "belongs to another user (" + ownerText(other) + ", mode 0600)"},
+      {"another user's link", other, S_IFLNK | 0777, "belongs to another user (" + ownerText(other) + ", mode 0777)"},
+  };
+  for (const Case& c : cases) {
+    struct stat entry {};
+    entry.st_uid = c.owner;
+    entry.st_mode = c.mode;
+    EXPECT_EQ(vantrel::changeableByOthers(entry, {server}), c.told) << c.name;
+  }
+  struct stat mine {};
+  mine.st_uid = other;
+  mine.st_mode = S_IFREG | 0644;
+  EXPECT_EQ(vantrel::changeableByOthers(mine, {server, other}), "") << "each user trusted";
+}
+
+// A folder is only as safe as the folders above it: one of another user's, or one others may
+// write to, lets them put a folder of their own in its place (a sticky one, such as /tmp, does
+// not: each may remove only her own entries). trustedFolder refuses it then, naming the folder
+// above with its owner and mode.
+TEST(VantrelPathTest, AFolderBelowAFolderOthersMayChangeIsRefused) {
+  vantrel::testing::TempRoot root;  // in /tmp: sticky
+  const uid_t me = geteuid();
+  struct Case {
+    const char* name;
+    unsigned aboveMode;
+    bool aboveOtherUsers;
+    std::string told;  // after "lies in [<above>], which "
+  } const cases[] = {
+      {"above 0755", 0755, false, ""},
+      {"above 0777", 0777, false, "may be written by others (" + ownerText(me) + ", mode 0777)"},
+      {"above 0775", 0775, false, "may be written by others (" + ownerText(me) + ", mode 0775)"},
+      {"above 1777, sticky", 01777, false, ""},
+      {"above another user's", 0755, true, "belongs to another user (" + ownerText(OtherUser::id()) + ", mode 0755)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.aboveOtherUsers && !OtherUser::available()) {
+      std::cout << "skipped \"" << c.name << "\": needs root, to give the folder above to another user\n";
+      continue;
+    }
+    const std::string above = root / ("/a" + std::to_string(n++));
+    const std::string folder = above + "/Preferences";
+    ASSERT_TRUE(vantrel::makeFolders(folder));
+    ASSERT_EQ(chmod(above.c_str(), c.aboveMode), 0);
+    if (c.aboveOtherUsers) {
+      ASSERT_TRUE(OtherUser::give(above, c.aboveMode));
+    }
+    const std::string expected = c.told.empty() ? "" : "lies in [" + above + "], which " + c.told;
+    EXPECT_EQ(vantrel::replaceableByOthers(folder, {me}), expected);
+    std::string reason;
+    EXPECT_EQ(vantrel::trustedFolder(folder, false, &reason), expected.empty()) << reason;
+    EXPECT_EQ(reason, expected);
+    struct stat info {};
+    ASSERT_EQ(lstat(above.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.aboveMode) << "a folder above is never changed";
+  }
+}
+
+// A folder of another user's, or of root's that others may write to, is not this user's to mend:
+// refused, with its owner and mode. One of her own open to others is narrowed.
+TEST(VantrelPathTest, AFolderOthersMayChangeThatIsNotOnesOwnIsRefusedWithItsOwnerAndMode) {
+  if (!OtherUser::available()) GTEST_SKIP() << "needs root, to leave a folder of another user's";
+  vantrel::testing::TempRoot root;
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  const std::string folder = root / "/Preferences";
+  ASSERT_TRUE(vantrel::makeFolders(folder));
+  ASSERT_TRUE(OtherUser::give(folder, 0755));
+  std::string reason;
+  EXPECT_FALSE(vantrel::trustedFolder(folder, false, &reason));
+  EXPECT_EQ(reason, "belongs to another user (" + ownerText(OtherUser::id()) + ", mode 0755)");
+  // Root's own folder as another user finds it: open to all, and not hers to narrow.
+  ASSERT_EQ(lchown(folder.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!OtherUser::become(OtherUser::id(), OtherUser::id())) _exit(90);
+    std::string why;
+    const bool trusted = vantrel::trustedFolder(folder, false, &why);
+    _exit(!trusted && why == "may be written by others (" + ownerText(0) + ", mode 0777)" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+  struct stat info {};
+  ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0777u) << "root's folder is left to root";
 }
 
 TEST(VantrelPathTest, AbsolutePathsGoUnderTheRoot) {

@@ -257,6 +257,10 @@ TEST(DevhubdInstallation, FoldersThatAreLinksAreRefused) {
     EXPECT_NE(server.log().find("Preferences folder [" + server.path("/Library/Preferences") + "] refused: it is a link"),
               std::string::npos)
         << server.log();
+    // The package's set-up does not move what stands in the folder's place: an administrator does.
+    EXPECT_NE(server.log().find("; an administrator moves it away, then runs: sudo dpkg-reconfigure vantrel-obrixa\n"),
+              std::string::npos)
+        << server.log();
     EXPECT_TRUE(fs::is_empty(server.path("/elsewhere"))) << "nothing was written through the link";
   }
   {

@@ -709,6 +709,44 @@ TEST_F(MeterWatchTest, ADamagedKeyFileIsToldInPlainWordsWithTheCommandThatRepair
   EXPECT_EQ(watch().keyFileAlert(), again) << "told once";
 }
 
+// The device server's preferences folder is open to others' writing: whatever the key file and
+// the port record there say could be anyone's. She is told as of a damaged key file, with the
+// command that mends it, and a stranger on the port changes nothing of that: the files stand in
+// her way, not the stranger. Once the folder is the server's alone again, the alert goes.
+TEST_F(MeterWatchTest, AServerFolderOpenToOthersIsToldAsADamagedKeyFileWhoeverHoldsThePort) {
+  app_.skipSplash();
+  tick();
+  OQMALClient* client = GlobalVariableClass::sharedGlobalVariableClass().malClient();
+  ASSERT_NE(client, nullptr);
+  const std::string folder = app_.root().path() + "/Library/Preferences";
+  app_.writeServerPort(65535);
+  MalLoginKeys keys;
+  keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
+  keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(keys), 0640));
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  client->useInstallationKey(&MalLoginKeys::readWrite);
+  const uint32_t stranger = static_cast<uint32_t>(vantrel_test::OtherUser::id());
+  EXPECT_FALSE(client->trustListener(65535, stranger));
+  tick();
+  tick();
+  AlertBox* alert = watch().keyFileAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isOpen());
+  EXPECT_EQ(alert->customMessageLabel()->stringValue(),
+            "A file needed to reach the meters is damaged, so your meter cannot be read just now. The data on your "
+            "meter are safe. Please ask the person who looks after this computer to run this command: "
+            "sudo dpkg-reconfigure vantrel-obrixa");
+  EXPECT_EQ(watch().portHolderAlert(), nullptr) << "told of the stranger, not of the files";
+  AppHarness::writePNG(*alert->alertWindow(), "server-folder-open-to-others");
+
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  EXPECT_TRUE(client->trustListener(65535, static_cast<uint32_t>(getuid())));
+  tick();
+  EXPECT_EQ(watch().keyFileAlert(), nullptr) << "the alert goes once the folder is the server's alone";
+}
+
 TEST_F(MeterWatchTest, SoftwareClockCountsMinutesAndMidnightMovesTheDate) {
   app_.skipSplash();
   plugIn();
