@@ -110,15 +110,24 @@ void CalenderPopUp::refresh(bool withTexts) {
 std::shared_ptr<kit::MonthCalendar> CalenderPopUp::makeCalendar(Field field) {
   auto calendar = DateRangeCalendar::make(kit::Rect{0, 0, kCalendarSize, kCalendarSize}, field == Field::Start);
   calendar->setAction([this, field](kit::Control& sender) {
-    const CMRXDate picked = mrxDate(static_cast<kit::MonthCalendar&>(sender).date());
+    const auto& picker = static_cast<kit::MonthCalendar&>(sender);
+    const CMRXDate picked = mrxDate(picker.date());
     if (field == Field::Start) {
       model_.datePickerActionOne(picked);
     } else {
       model_.datePickerActionTwo(picked);
     }
     refresh(true);
+    handOnKeyboard(field, picker);
   });
   return calendar;
+}
+
+void CalenderPopUp::handOnKeyboard(Field picked, const kit::MonthCalendar& calendar) {
+  kit::Window* w = window();
+  if (w == nullptr || w->firstResponder() != &calendar || calendar.superview() != nullptr) return;
+  std::shared_ptr<kit::View> next = picked == Field::Start ? nullptr : controlAfterDates_.lock();
+  w->makeFirstResponder(next ? next.get() : endCalendarButton_.get());
 }
 
 void CalenderPopUp::openCalendar(Field field) {
