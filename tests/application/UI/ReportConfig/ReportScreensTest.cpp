@@ -544,6 +544,10 @@ TEST_F(DailyPopupTest, APickedDayLeavesTheKeyboardWhereEscapeAndReturnWork) {
         EXPECT_EQ(popup.firstResponder(), dates.datePickerControlforEndDate()) << "Return did not open the end's calendar";
       }
       kit::EventInjector::pressKey(popup, c.last);
+      if (popup.isVisible()) {
+        ADD_FAILURE() << "the popup stays after the last key";
+        panel_->removeChildWindows();  // ended all the same: a key lost in the popup would hold the test
+      }
     });
     ASSERT_TRUE(AppHarness::click(daily));
     EXPECT_FALSE(panel_->dailyStatisticsPopUp()->isVisible());
