@@ -33,6 +33,10 @@ std::string DateFormatUtil::getMonthShortName(int month) const {
   return month >= 1 && month <= 12 ? strings_.getValueOfKey(1697 + month) : "";
 }
 
+std::string DateFormatUtil::getWeekdayName(int weekday) const {
+  return weekday >= 1 && weekday <= 7 ? strings_.getValueOfKey(1410 + weekday) : "";
+}
+
 void DateFormatUtil::getDateFromToday(const CMRXDate& date, int n, CMRXDate& out) const {
   int year = 0, month = 0, day = 0;
   CMRXDate::civilFromDays(CMRXDate::civilDays(date.m_iyear, date.m_imonth, date.m_iday) + n, year, month, day);

@@ -23,6 +23,9 @@ class DateFormatUtil {
   // Full (string ids 1399-1410) and short (1698-1709) month names; empty outside 1-12.
   std::string getMonthName(int month) const;
   std::string getMonthShortName(int month) const;
+  // Weekday names (string ids 1411-1417), 1 Sunday to 7 Saturday as DayOfWeek counts them; empty
+  // outside 1-7.
+  std::string getWeekdayName(int weekday) const;
 
   // out = date plus n days (n may be negative).
   void getDateFromToday(const CMRXDate& date, int n, CMRXDate& out) const;

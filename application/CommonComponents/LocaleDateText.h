@@ -45,8 +45,11 @@ class LocaleDateText {
   // counts them ("12/31/12 3:07PM" in US English, "31.12.12, 15:07" in German).
   std::string shortDateTime(time_t moment) const;
 
- private:
+  // The locale dates are written in for the table `strings`: the user's own when it speaks the
+  // table's language, else the table's language and region.
   static icu::Locale localeFor(const AppConfig& strings);
+
+ private:
   bool usEnglish() const;
   std::string format(const char* usPattern, const char* skeleton, double moment) const;
   std::string reading(const char* usTime, const char* timeSkeleton, double moment) const;

@@ -1,6 +1,7 @@
 #include "MonthCalendar.h"
 
 #include <cairo.h>
+#include <glib.h>
 
 #include <cmath>
 
@@ -77,32 +78,46 @@ int CalendarDate::weekday() const {
   return static_cast<int>(((dayNumber() % 7) + 7 + 4) % 7);
 }
 
-MonthCalendar::MonthCalendar(const Rect& frame)
-    : Control(frame),
-      monthNames_{"January", "February", "March",     "April",   "May",      "June",
-                  "July",    "August",   "September", "October", "November", "December"},
-      weekdaySymbols_{"S", "M", "T", "W", "T", "F", "S"} {
+CalendarNames CalendarNames::english() {
+  CalendarNames names{{"January", "February", "March", "April", "May", "June", "July", "August", "September",
+                       "October", "November", "December"},
+                      {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
+                      0,
+                      {}};
+  names.dayName = [months = names.months](const CalendarDate& date) {
+    return months[static_cast<size_t>(date.month - 1)] + " " + std::to_string(date.day) + ", " + std::to_string(date.year);
+  };
+  return names;
+}
+
+MonthCalendar::MonthCalendar(const Rect& frame) : Control(frame), names_(CalendarNames::english()) {
   font_ = Font::helvetica(10);
   setDate(date_);
 }
 
-void MonthCalendar::setMonthNames(const std::array<std::string, 12>& names) {
-  monthNames_ = names;
-  setNeedsDisplay();
-}
-
-void MonthCalendar::setWeekdaySymbols(const std::array<std::string, 7>& symbols) {
-  weekdaySymbols_ = symbols;
-  setNeedsDisplay();
-}
-
-void MonthCalendar::setFirstWeekday(int weekday) {
-  firstWeekday_ = ((weekday % 7) + 7) % 7;
+void MonthCalendar::setNames(CalendarNames names) {
+  names.firstWeekday = ((names.firstWeekday % 7) + 7) % 7;
+  if (!names.dayName) names.dayName = CalendarNames::english().dayName;
+  names_ = std::move(names);
   setNeedsDisplay();
 }
 
 std::string MonthCalendar::titleText() const {
-  return monthNames_[static_cast<size_t>(shownMonth_ - 1)] + " " + std::to_string(shownYear_);
+  return names_.months[static_cast<size_t>(shownMonth_ - 1)] + " " + std::to_string(shownYear_);
+}
+
+// The first letter of each name, in capitals (a lower-case name still heads its column).
+std::array<std::string, 7> MonthCalendar::weekdayInitials() const {
+  std::array<std::string, 7> initials;
+  for (int column = 0; column < 7; ++column) {
+    const std::string& name = names_.weekdays[static_cast<size_t>(weekdayOfColumn(column))];
+    if (name.empty() || !g_utf8_validate(name.c_str(), static_cast<gssize>(name.size()), nullptr)) continue;
+    const gchar* first = name.c_str();
+    gchar* upper = g_utf8_strup(first, g_utf8_next_char(first) - first);
+    initials[static_cast<size_t>(column)] = upper;
+    g_free(upper);
+  }
+  return initials;
 }
 
 bool MonthCalendar::isAllowed(const CalendarDate& date) const {
@@ -160,7 +175,7 @@ void MonthCalendar::showNextMonth() {
 
 CalendarDate MonthCalendar::gridStart() const {
   const CalendarDate first{shownYear_, shownMonth_, 1};
-  return first.addingDays(-((first.weekday() - firstWeekday_ + 7) % 7));
+  return first.addingDays(-((first.weekday() - names_.firstWeekday + 7) % 7));
 }
 
 double MonthCalendar::cellWidth() const { return bounds().width / 7; }
@@ -175,6 +190,16 @@ Rect MonthCalendar::previousMonthRect() const {
 Rect MonthCalendar::nextMonthRect() const {
   const Rect b = bounds();
   return {b.maxX() - 20, b.maxY() - kTitleHeight + 2, 18, 18};
+}
+
+Rect MonthCalendar::titleRect() const {
+  const Rect b = bounds();
+  return {b.x + 20, b.maxY() - kTitleHeight, b.width - 40, kTitleHeight};
+}
+
+Rect MonthCalendar::weekdayRect(int column) const {
+  const Rect b = bounds();
+  return {b.x + column * cellWidth(), b.maxY() - kTitleHeight - kWeekdayHeight, cellWidth(), kWeekdayHeight};
 }
 
 Rect MonthCalendar::dayRect(const CalendarDate& date) const {
@@ -207,18 +232,22 @@ void MonthCalendar::pick(const CalendarDate& date) {
 }
 
 std::vector<AccessibilityElement> MonthCalendar::accessibilityElements() const {
-  std::vector<AccessibilityElement> days;
-  const std::string title = titleText();
+  std::vector<AccessibilityElement> parts = {{AccessibilityRole::Label, titleText(), titleRect()}};
+  for (int column = 0; column < 7; ++column) {
+    parts.push_back({AccessibilityRole::ColumnHeader, names_.weekdays[static_cast<size_t>(weekdayOfColumn(column))],
+                     weekdayRect(column)});
+  }
   for (int day = 1; day <= CalendarDate::daysInMonth(shownYear_, shownMonth_); ++day) {
     const CalendarDate date{shownYear_, shownMonth_, day};
     const bool allowed = isAllowed(date);
-    days.push_back({AccessibilityRole::TableCell, std::to_string(day) + " " + title, dayRect(date), date == date_, allowed, allowed});
+    parts.push_back({AccessibilityRole::TableCell, names_.dayName(date), dayRect(date), date == date_, allowed, allowed});
   }
-  return days;
+  return parts;
 }
 
 bool MonthCalendar::accessibilityPressElement(size_t index) {
-  const CalendarDate date{shownYear_, shownMonth_, static_cast<int>(index) + 1};
+  if (index < kPartsBeforeDays) return false;
+  const CalendarDate date{shownYear_, shownMonth_, static_cast<int>(index - kPartsBeforeDays) + 1};
   if (!isEnabled() || date.day > CalendarDate::daysInMonth(shownYear_, shownMonth_) || !isAllowed(date)) return false;
   auto keep = shared_from_this();
   pick(date);
@@ -258,15 +287,13 @@ void MonthCalendar::draw(Graphics& g, const Rect&) {
   g.fillRect(b, Color::white());
   g.strokeRect(b.insetBy(0.5, 0.5), isFirstResponder() ? kSelection : Color::grey(0.6));
 
-  const Rect title{b.x + 20, b.maxY() - kTitleHeight, b.width - 40, kTitleHeight};
-  g.drawText(AttributedString(titleText()), title, centred(Font::helveticaBold(11), Color::grey(0.2)));
+  g.drawText(AttributedString(titleText()), titleRect(), centred(Font::helveticaBold(11), Color::grey(0.2)));
   drawArrow(g, previousMonthRect(), -1, canShowPreviousMonth() ? Color::grey(0.3) : Color::grey(0.8));
   drawArrow(g, nextMonthRect(), 1, canShowNextMonth() ? Color::grey(0.3) : Color::grey(0.8));
 
-  const double weekdayY = b.maxY() - kTitleHeight - kWeekdayHeight;
+  const std::array<std::string, 7> initials = weekdayInitials();
   for (int column = 0; column < 7; ++column) {
-    const Rect cell{b.x + column * cellWidth(), weekdayY, cellWidth(), kWeekdayHeight};
-    g.drawText(AttributedString(weekdaySymbols_[static_cast<size_t>((firstWeekday_ + column) % 7)]), cell,
+    g.drawText(AttributedString(initials[static_cast<size_t>(column)]), weekdayRect(column),
                centred(Font::helvetica(9), Color::grey(0.45)));
   }
 

@@ -5,7 +5,8 @@
 // Page Up / Page Down turn the month, Home / End go to its first or last day, and Return or Space
 // pick the selected day. Days before the earliest or after the latest allowed date are greyed
 // and cannot be chosen. The action runs when a day is picked; the selection handler after each
-// move of the selection.
+// move of the selection. What it calls its months, weekdays and days, and the weekday its weeks
+// start on, are handed in (CalendarNames): the kit cannot know the person's language.
 #include <array>
 #include <functional>
 #include <optional>
@@ -29,6 +30,22 @@ struct CalendarDate {
   CalendarDate addingMonths(int months) const;
   // 0 Sunday ... 6 Saturday.
   int weekday() const;
+};
+
+// What a calendar calls its months, weekdays and days, and the weekday its weeks start on. The
+// kit's own are English with weeks from Sunday; an application hands in those of its person.
+struct CalendarNames {
+  // January first; the title is the month's name and the year.
+  std::array<std::string, 12> months;
+  // Sunday first: a screen reader reads them over the columns, the calendar draws their first
+  // letters.
+  std::array<std::string, 7> weekdays;
+  // The first column: 0 Sunday ... 6 Saturday.
+  int firstWeekday = 0;
+  // A day as a screen reader names it, in the person's order ("December 1, 2026", "1. Dezember 2026").
+  std::function<std::string(const CalendarDate&)> dayName;
+
+  static CalendarNames english();
 };
 
 class MonthCalendar : public Control {
@@ -55,12 +72,11 @@ class MonthCalendar : public Control {
   void setMaxDate(std::optional<CalendarDate> date);
   bool isAllowed(const CalendarDate& date) const;
 
-  // Texts: month names January first, weekday letters Sunday first (English by default); the
-  // first column's weekday (0 Sunday).
-  void setMonthNames(const std::array<std::string, 12>& names);
-  void setWeekdaySymbols(const std::array<std::string, 7>& symbols);
-  void setFirstWeekday(int weekday);
+  void setNames(CalendarNames names);
+  const CalendarNames& names() const { return names_; }
   std::string titleText() const;
+  // The weekdays' letters as drawn over the columns, the first column's first.
+  std::array<std::string, 7> weekdayInitials() const;
 
   void setSelectionHandler(SelectionHandler handler) { selectionHandler_ = std::move(handler); }
 
@@ -77,9 +93,12 @@ class MonthCalendar : public Control {
   void keyDown(const Event& e) override;
   bool acceptsFirstResponder() const override { return isEnabled(); }
   AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Calendar; }
-  // The days of the shown month as cells named with their date; pressing one picks it.
+  // In the order a reader takes them: the title, the weekdays over the columns (named in full),
+  // then the days of the shown month as cells named with their date; pressing a day picks it.
   std::vector<AccessibilityElement> accessibilityElements() const override;
   bool accessibilityPressElement(size_t index) override;
+  // The title and the seven weekdays.
+  static constexpr size_t kPartsBeforeDays = 8;
 
   static constexpr int kWeeks = 6;
   static constexpr double kTitleHeight = 22;
@@ -93,14 +112,16 @@ class MonthCalendar : public Control {
   CalendarDate clamped(const CalendarDate& date) const;
   double cellWidth() const;
   double cellHeight() const;
+  Rect titleRect() const;
+  Rect weekdayRect(int column) const;
+  // The weekday of a column (0 Sunday).
+  int weekdayOfColumn(int column) const { return (names_.firstWeekday + column) % 7; }
 
   CalendarDate date_;
   int shownYear_ = 2000;
   int shownMonth_ = 1;
   std::optional<CalendarDate> minDate_, maxDate_;
-  std::array<std::string, 12> monthNames_;
-  std::array<std::string, 7> weekdaySymbols_;
-  int firstWeekday_ = 0;
+  CalendarNames names_;
   SelectionHandler selectionHandler_;
 };
 

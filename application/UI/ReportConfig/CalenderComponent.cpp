@@ -1,10 +1,9 @@
 #include "CalenderComponent.h"
 
-#include "AppConfig.h"
 #include "BundleImages.h"
 #include "CReportSettingVO.h"
 #include "CalendarPlacement.h"
-#include "DateFormatUtil.h"
+#include "DateRangeCalendar.h"
 #include "DateRangeRule.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -182,13 +181,7 @@ void CalenderComponent::openCalendar(bool start) {
   if (other) other->removeFromSuperview();
   std::shared_ptr<kit::MonthCalendar>& calendar = start ? datePickerControlforStartDate_ : datePickerControlforEndDate_;
   if (calendar) calendar->removeFromSuperview();
-  calendar = std::make_shared<kit::MonthCalendar>(calendarFrame(start));
-  // It takes the keyboard: called by the date it sets.
-  calendar->setAccessibilityLabel(screen::text(start ? kStartDateName : kEndDateName));
-  const DateFormatUtil names(AppConfig::sharedConfigFile());
-  std::array<std::string, 12> months;
-  for (int m = 1; m <= 12; ++m) months[m - 1] = names.getMonthName(m);
-  calendar->setMonthNames(months);
+  calendar = DateRangeCalendar::make(calendarFrame(start), start);
   calendar->setDate(calendarDate(start ? theStartDate_ : theEndDate_));
   // The calendar tells each pick once: every pick is taken.
   calendar->setAction([this, start](kit::Control& sender) {

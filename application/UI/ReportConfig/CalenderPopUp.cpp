@@ -1,9 +1,8 @@
 #include "CalenderPopUp.h"
 
-#include "AppConfig.h"
 #include "BundleImages.h"
 #include "CalendarPlacement.h"
-#include "DateFormatUtil.h"
+#include "DateRangeCalendar.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
 #include "ScreenContext.h"
@@ -109,23 +108,26 @@ void CalenderPopUp::refresh(bool withTexts) {
 }
 
 std::shared_ptr<kit::MonthCalendar> CalenderPopUp::makeCalendar(Field field) {
-  auto calendar = std::make_shared<kit::MonthCalendar>(kit::Rect{0, 0, kCalendarSize, kCalendarSize});
-  // It takes the keyboard: called by the date it sets.
-  calendar->setAccessibilityLabel(screen::text(field == Field::Start ? kStartDateName : kEndDateName));
-  const DateFormatUtil names(AppConfig::sharedConfigFile());
-  std::array<std::string, 12> months;
-  for (int m = 1; m <= 12; ++m) months[m - 1] = names.getMonthName(m);
-  calendar->setMonthNames(months);
+  auto calendar = DateRangeCalendar::make(kit::Rect{0, 0, kCalendarSize, kCalendarSize}, field == Field::Start);
   calendar->setAction([this, field](kit::Control& sender) {
-    const CMRXDate picked = mrxDate(static_cast<kit::MonthCalendar&>(sender).date());
+    const auto& picker = static_cast<kit::MonthCalendar&>(sender);
+    const CMRXDate picked = mrxDate(picker.date());
     if (field == Field::Start) {
       model_.datePickerActionOne(picked);
     } else {
       model_.datePickerActionTwo(picked);
     }
     refresh(true);
+    handOnKeyboard(field, picker);
   });
   return calendar;
+}
+
+void CalenderPopUp::handOnKeyboard(Field picked, const kit::MonthCalendar& calendar) {
+  kit::Window* w = window();
+  if (w == nullptr || w->firstResponder() != &calendar || calendar.superview() != nullptr) return;
+  std::shared_ptr<kit::View> next = picked == Field::Start ? nullptr : controlAfterDates_.lock();
+  w->makeFirstResponder(next ? next.get() : endCalendarButton_.get());
 }
 
 void CalenderPopUp::openCalendar(Field field) {

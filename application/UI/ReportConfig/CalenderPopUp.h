@@ -40,11 +40,17 @@ class CalenderPopUp : public kit::View, private kit::TextFieldDelegate {
   void SelectCalenderTwo();
   // Shows the model: field texts (when `withTexts`), their colours, the alert line, the open calendar.
   void refresh(bool withTexts);
+  // Where the keyboard goes when a day picked in the end date's calendar closes it (the popup's
+  // Done); a pick of the start date hands it to the end date's calendar button.
+  void setControlAfterDates(kit::View& control) { controlAfterDates_ = control.weak_from_this(); }
 
  private:
   using Field = CalenderPopUpModel::Field;
   std::shared_ptr<kit::MonthCalendar> makeCalendar(Field field);
   void openCalendar(Field field);
+  // A calendar that had the keyboard and closed with a pick hands it on to what comes next: left
+  // with a view no longer on the screen, the keyboard would take no key of the popup.
+  void handOnKeyboard(Field picked, const kit::MonthCalendar& calendar);
   kit::Rect dateBlock(Field field) const;
   kit::Rect calendarFrame(Field field) const;
   Field fieldOf(const kit::TextField& field) const;
@@ -61,4 +67,5 @@ class CalenderPopUp : public kit::View, private kit::TextFieldDelegate {
   std::shared_ptr<kit::Button> startCalendarButton_, endCalendarButton_;
   std::shared_ptr<kit::MonthCalendar> datePickerControlforStartDate_, datePickerControlforEndDate_;
   std::shared_ptr<AlertView> objAlertView_;
+  std::weak_ptr<kit::View> controlAfterDates_;
 };

@@ -321,6 +321,7 @@ void ReportSelectionView::createDailyStatiCalender(MyReportImageView& tile) {
 
   calenderPopUpWindow_ = std::make_shared<CalenderPopUp>(kit::Rect{0, 0, 260, 280}, *model_.calenderPopUp());
   calenderPopUpWindow_->makeDatesEditable();
+  calenderPopUpWindow_->setControlAfterDates(*doneButtonForTimerFrame_);
   inner.addSubview(timeFrameHeader_);
   inner.addSubview(calenderPopUpWindow_);
   inner.addSubview(doneButtonForTimerFrame_);

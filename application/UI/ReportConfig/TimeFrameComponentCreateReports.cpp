@@ -1,11 +1,11 @@
 #include "TimeFrameComponentCreateReports.h"
 
 #include "AccessibleName.h"
-#include "AppConfig.h"
 #include "Application.h"
 #include "BundleImages.h"
 #include "CReportSettingVO.h"
 #include "CalendarPlacement.h"
+#include "DateRangeCalendar.h"
 #include "DateRangeRule.h"
 #include "GlobalVariableClass.h"
 #include "KitBridge.h"
@@ -202,9 +202,7 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   calendarWindow_->setTitle(kit::AccessibleName::of(start ? *calenderButton1_ : *calenderButton2_));
   calendarWindow_->setCanBecomeKeyWindow(true);
   calendarWindow_->setDelegate(this);
-  calendar_ = std::make_shared<kit::MonthCalendar>(kit::Rect(0, 0, kCalendarWidth, kCalendarSize));
-  // It takes the keyboard: called by the date it sets.
-  calendar_->setAccessibilityLabel(screen::text(start ? kStartDateName : kEndDateName));
+  calendar_ = DateRangeCalendar::make(kit::Rect(0, 0, kCalendarWidth, kCalendarSize), start);
   const std::optional<CMRXDate> typed = format_.parse(field.stringValue());
   if (typed) (start ? theStartDate_ : theEndDate_) = typed;
   calendar_->setDate(toCalendar(typed ? *typed : today_));

@@ -523,8 +523,34 @@ struct GuidedStep {
   const char* view;
 };
 
+// A part of an object as the probe read it out ("part <role> "<name>" x y width height <states>").
+struct ReadPart {
+  std::string role, name, states;
+};
+
+std::vector<ReadPart> readParts(const std::string& output) {
+  static const std::regex part("part (.+?) \"(.*)\" -?\\d+ -?\\d+ \\d+ \\d+ (\\S*)");
+  std::vector<ReadPart> parts;
+  std::istringstream lines(output);
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, m, part)) parts.push_back({m[1], m[2], m[3]});
+  }
+  return parts;
+}
+
 class ScreenReaderWalk : public DesktopUserEndToEnd {
  protected:
+  // Keeps what the probe said of a look at `what` and a picture of the screen, as
+  // <kind>-<what>.txt and .png (each mark that is not a letter or a digit a dash).
+  void keepLook(const std::string& kind, std::string what, const std::string& output) {
+    for (char& c : what) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    }
+    std::ofstream(layout_.artefacts / (kind + "-" + what + ".txt")) << output;
+    shoot(kind + "-" + what);
+  }
+
   // The probe's look at every window on show, after `steps` (probe steps that find or press
   // what this look is about): every control named, no name twice in a window. Its lines and a
   // picture are kept under `where`; a failure names the window and the controls. Returns what the
@@ -534,12 +560,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     walk.push_back("names::");
     std::string output;
     const int status = probe(accessibilityAddress_, walk, output);
-    std::string file = where;
-    for (char& c : file) {
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-    }
-    std::ofstream(layout_.artefacts / ("names-" + file + ".txt")) << output;
-    shoot("names-" + file);
+    keepLook("names", where, output);
     EXPECT_EQ(0, status) << where << ":\n" << faultsIn(output);
     return output;
   }
@@ -551,12 +572,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
   void expectPopupNamed(const std::string& where, const std::string& role, const std::string& name) {
     std::string output;
     const int status = probe(accessibilityAddress_, {"popup:" + role + ":" + name}, output);
-    std::string file = where + " " + name;
-    for (char& c : file) {
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-    }
-    std::ofstream(layout_.artefacts / ("popup-" + file + ".txt")) << output;
-    shoot("popup-" + file);
+    keepLook("popup", where + " " + name, output);
     EXPECT_EQ(0, status) << where << ", the popup of " << name << ":\n" << output;
     if (output.find("disabled \"") != std::string::npos) return;  // a control that is off opened nothing
     ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();
@@ -564,7 +580,7 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
   }
 
   // Every popup the controls `named` lists (a names:: look at a screen) open: each drop-down's
-  // list and each date's calendar.
+  // list and each date's calendar, the calendars checked for the date they set.
   void expectEveryPopupNamed(const std::string& where, const std::string& named) {
     static const std::regex opener("^control (combo box|push button) \"(.*)\" in window \".*\"$");
     static const std::regex dateButton("Choose .* date");
@@ -572,8 +588,67 @@ class ScreenReaderWalk : public DesktopUserEndToEnd {
     for (std::string line; std::getline(lines, line);) {
       std::smatch m;
       if (!std::regex_match(line, m, opener) || (m[1] == "push button" && !std::regex_match(m[2].str(), dateButton))) continue;
-      ASSERT_NO_FATAL_FAILURE(expectPopupNamed(where, m[1], m[2]));
+      if (m[1] == "push button") {
+        ASSERT_NO_FATAL_FAILURE(expectCalendarSets(where, m[2], dateSetBy(m[2]), "Escape"));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(expectPopupNamed(where, m[1], m[2]));
+      }
     }
+  }
+
+  // Gives the popup window that shows the button `button` the keyboard, as a window manager gives
+  // it a window that comes up (the test's X server has none); sets `title` to the popup's.
+  void giveKeyboardToPopupWith(const std::string& button, std::string& title) {
+    const auto shown = screen_.waitForText(button, "kit::Button", kWaitMs);
+    ASSERT_TRUE(shown) << "no popup with " << button;
+    title = shown->window;
+    const std::vector<unsigned long> windows = screen_.waitForWindowsTitled(ScreenDriver::titlePattern(title), kWaitMs);
+    ASSERT_EQ(windows.size(), 1u) << "no one window titled " << title;
+    ASSERT_TRUE(screen_.focus(windows.front())) << screen_.lastOutput();
+  }
+
+  // The date a calendar button's calendar sets, as its field is called ("Choose end date": "End date").
+  static std::string dateSetBy(const std::string& button) {
+    const std::map<std::string, std::string> dates = {{"Choose start date", "Start date"}, {"Choose end date", "End date"}};
+    const auto found = dates.find(button);
+    return found == dates.end() ? "<no date for " + button + ">" : found->second;
+  }
+
+  // Opens the calendar of the button `opener` (of the window titled `window` when given) as a
+  // screen reader presses it: the keyboard lands in the calendar, which is called `date`, the date
+  // it sets; its days, one of them chosen, each have a name, and so have its title and the seven
+  // weekdays over its columns. `close` ("Escape", or "Return" to pick the chosen day) closes it
+  // again. The probe's lines and a picture are kept under `where`; the parts read are returned.
+  std::vector<ReadPart> expectCalendarSets(const std::string& where, const std::string& opener, const std::string& date,
+                                           const std::string& close, const std::string& window = "") {
+    std::string output;
+    std::vector<std::string> steps = {"popup:push button:" + opener, "parts:calendar:" + date};
+    if (!window.empty()) steps.insert(steps.begin(), "in::" + window);
+    const int status = probe(accessibilityAddress_, steps, output);
+    keepLook("calendar", where + " " + opener, output);
+    EXPECT_EQ(0, status) << where << ", the calendar of " << opener << ":\n" << output;
+    EXPECT_NE(output.find("popup calendar \"" + date + "\" "), std::string::npos)
+        << where << ": the keyboard is not in a calendar called \"" << date << "\", the date " << opener << " sets:\n" << output;
+    const std::vector<ReadPart> parts = readParts(output);
+    int days = 0, chosen = 0, titles = 0, weekdays = 0;
+    for (const ReadPart& part : parts) {
+      EXPECT_FALSE(part.name.empty()) << where << ": an unnamed " << part.role << " in the calendar of " << opener;
+      days += part.role == "table cell";
+      chosen += part.role == "table cell" && ("," + part.states + ",").find(",selected,") != std::string::npos;
+      titles += part.role == "label";
+      weekdays += part.role == "column header";
+    }
+    EXPECT_GE(days, 28) << where << ", the calendar of " << opener << ":\n" << output;
+    EXPECT_LE(days, 31) << where << ", the calendar of " << opener;
+    EXPECT_EQ(chosen, 1) << where << ", the calendar of " << opener;
+    EXPECT_EQ(titles, 1) << where << ", the calendar of " << opener;
+    EXPECT_EQ(weekdays, 7) << where << ", the calendar of " << opener;
+    if (!close.empty()) {
+      EXPECT_TRUE(screen_.key(close)) << screen_.lastOutput();
+      EXPECT_TRUE(screen_.waitUntil([&] { return !showsClass("kit::MonthCalendar"); }, kWaitMs))
+          << close << " left the calendar of " << opener << " open";
+    }
+    return parts;
   }
 
   // True while a drop-down's list or a calendar shows.
@@ -760,6 +835,15 @@ TEST_F(ScreenReaderWalk, EveryReportScreenPopupAndTheViewerNameEachControlOnce) 
   for (const std::string report : {"Daily Statistics", "Meal Event Averages"}) {
     ASSERT_NO_FATAL_FAILURE(pickReport(report, true));
     expectEveryControlNamed(report + " popup", {"press:link:Edit " + report, "find:push button:Done"});
+    // The daily statistics' own dates: each calendar is the one of its date, a day picked in it
+    // with Return.
+    if (report == "Daily Statistics") {
+      std::string popup;
+      ASSERT_NO_FATAL_FAILURE(giveKeyboardToPopupWith("Done", popup));
+      for (const char* button : {"Choose start date", "Choose end date"}) {
+        expectCalendarSets(report + " popup", button, dateSetBy(button), "Return", popup);
+      }
+    }
     press("push button", "Done");
     ASSERT_NO_FATAL_FAILURE(waitGone("Done"));
   }
@@ -880,6 +964,8 @@ TEST_F(ScreenReaderWalk, EveryStepOfTheGuidedReportSetUpNamesEachControlOnce) {
   ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("kit::MonthCalendar"); }, kWaitMs)) << "Escape left the calendar open";
   EXPECT_TRUE(screen_.waitUntil([&] { return focused().find("focused push button \"Choose start date\"") != std::string::npos; }, kWaitMs))
       << focused();
+  // Each of the step's calendars is the one of its date.
+  for (const char* button : {"Choose start date", "Choose end date"}) expectCalendarSets("guided report", button, dateSetBy(button), "Escape");
   ASSERT_NO_FATAL_FAILURE(walkSteps(steps.subspan(2), "guided report"));
 }
 
@@ -1316,6 +1402,12 @@ class LanguageWalk : public ScreenReaderWalk, public ::testing::WithParamInterfa
     return "";
   }
 
+  // The texts of the table, read from the bundle that carries it.
+  static std::map<std::string, std::string> textsOf(const std::string& table) {
+    const auto texts = XMLparser().getTagFromXMLFile(bundleWith(table) + "/Contents/Resources/lang/" + table + "_App_Strings.xml", "Id", "Value");
+    return texts ? *texts : std::map<std::string, std::string>{};
+  }
+
   std::string text(int id) const {
     const auto found = texts_.find(std::to_string(id));
     return found == texts_.end() ? "<no text " + std::to_string(id) + ">" : found->second;
@@ -1327,9 +1419,8 @@ class LanguageWalk : public ScreenReaderWalk, public ::testing::WithParamInterfa
     const TableLanguage language = GetParam();
     const std::string bundle = bundleWith(language.table);
     ASSERT_FALSE(bundle.empty()) << "no bundle of this build carries the table " << language.table;
-    const auto texts = XMLparser().getTagFromXMLFile(bundle + "/Contents/Resources/lang/" + language.table + "_App_Strings.xml", "Id", "Value");
-    ASSERT_TRUE(texts && !texts->empty()) << language.table;
-    texts_ = *texts;
+    texts_ = textsOf(language.table);
+    ASSERT_FALSE(texts_.empty()) << language.table;
     ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024",
                                                      {{"VANTREL_BUNDLE", bundle}, {"LANG", std::string(language.locale) + ".UTF-8"},
                                                       {"LANGUAGE", language.locale}},
@@ -1791,6 +1882,141 @@ TEST_P(KeyboardLandingWalk, EveryPressThatChangesTheScreenLeavesTheKeyboardOnThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, KeyboardLandingWalk,
+                         ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"DE_DE", "de_DE"}),
+                         [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
+
+// ---- The date popups in a table's language, in English and in German: what a screen reader reads
+// of their calendars, and the daily statistics popup from the keyboard.
+
+// How a table's calendars write a day ("{day}. {month} {year}") and the weekday their weeks start
+// on (0 Sunday), as its language's region has them; written out by hand.
+struct CalendarForm {
+  const char* day;
+  int firstWeekday;
+};
+const std::map<std::string, CalendarForm> kCalendarForms = {{"EN_US", {"{month} {day}, {year}", 0}},
+                                                            {"DE_DE", {"{day}. {month} {year}", 1}}};
+
+std::string dayInForm(std::string form, int day, const std::string& month, const std::string& year) {
+  for (const auto& [field, value] : {std::pair<std::string, std::string>{"{day}", std::to_string(day)}, {"{month}", month}, {"{year}", year}}) {
+    form.replace(form.find(field), field.size(), value);
+  }
+  return form;
+}
+
+class CalendarLanguageWalk : public LanguageWalk {
+ protected:
+  // The parts of the calendar called `name` as the probe reads them out.
+  std::vector<ReadPart> calendarParts(const std::string& name) {
+    std::string output;
+    EXPECT_EQ(0, probe(accessibilityAddress_, {"parts:calendar:" + name}, output)) << output;
+    return readParts(output);
+  }
+  static std::string titleOf(const std::vector<ReadPart>& parts) {
+    for (const ReadPart& part : parts) {
+      if (part.role == "label") return part.name;
+    }
+    return "";
+  }
+  // The month (1-12) a title names, by the table's month names; 0 for none.
+  int monthOf(const std::string& title) const {
+    for (int month = 1; month <= 12; ++month) {
+      if (title.rfind(text(kJanuary + month - 1) + " ", 0) == 0) return month;
+    }
+    return 0;
+  }
+  static constexpr int kJanuary = 1399, kSunday = 1411;
+};
+
+// The end date's calendar of Create Reports names its days with the table's month in the order of
+// its region, holds no English month name the table does not share, and shows the weekdays over its
+// columns from the region's first (where the month shown is named alike in English, Page Up turns
+// to one that is not). In the daily statistics popup, a day picked with Return leaves the keyboard
+// on the end date's calendar button, and Escape closes the popup, the report not chosen; a day
+// picked in the end date's calendar leaves it on Done, and Return takes the report.
+TEST_P(CalendarLanguageWalk, TheDatePopupsSpeakTheTablesLanguageAndKeepTheKeyboard) {
+  const std::string table = GetParam().table;
+  const CalendarForm form = kCalendarForms.at(table);
+  ASSERT_NO_FATAL_FAILURE(startInLanguage());
+  constexpr int kReportsTab = 1239, kStartDate = 1108, kEndDate = 1308, kChooseStart = 2803, kChooseEnd = 2804, kDone = 1085,
+                kDaily = 1071;
+  ASSERT_NO_FATAL_FAILURE(clickText(text(kReportsTab), "kit::Button"));
+  ASSERT_TRUE(screen_.reportTile(text(kDaily), kWaitMs)) << "no create reports screen";
+
+  std::vector<ReadPart> parts = expectCalendarSets("create reports", text(kChooseEnd), text(kEndDate), "");
+  const std::map<std::string, std::string> english = textsOf("EN_US");
+  const auto englishMonth = [&](int month) { return english.at(std::to_string(kJanuary + month - 1)); };
+  int month = monthOf(titleOf(parts));
+  ASSERT_NE(month, 0) << "the title \"" << titleOf(parts) << "\" names no month of the table";
+  for (int turned = 0; table != "EN_US" && text(kJanuary + month - 1) == englishMonth(month) && turned < 12; ++turned) {
+    const std::string before = titleOf(parts);
+    ASSERT_TRUE(screen_.key("Prior")) << screen_.lastOutput();
+    ASSERT_TRUE(screen_.waitUntil([&] { return titleOf(parts = calendarParts(text(kEndDate))) != before; }, kWaitMs))
+        << "Page Up did not turn the month of " << before;
+    month = monthOf(titleOf(parts));
+    ASSERT_NE(month, 0) << titleOf(parts);
+  }
+  ASSERT_NO_FATAL_FAILURE(shootCalendar("calendar-" + table));
+  const std::string monthName = text(kJanuary + month - 1), year = titleOf(parts).substr(monthName.size() + 1);
+  EXPECT_TRUE(std::regex_match(year, std::regex("20[0-9]{2}"))) << titleOf(parts);
+  std::vector<std::string> days, weekdays, expectedWeekdays;
+  for (const ReadPart& part : parts) {
+    if (part.role == "table cell") days.push_back(part.name);
+    if (part.role == "column header") weekdays.push_back(part.name);
+  }
+  ASSERT_GE(days.size(), 28u);
+  for (size_t day = 0; day < days.size(); ++day) {
+    EXPECT_EQ(days[day], dayInForm(form.day, static_cast<int>(day) + 1, monthName, year));
+  }
+  for (int column = 0; column < 7; ++column) expectedWeekdays.push_back(text(kSunday + (form.firstWeekday + column) % 7));
+  EXPECT_EQ(weekdays, expectedWeekdays);
+  // No English month name the table does not also use.
+  for (int m = 1; m <= 12; ++m) {
+    bool shared = false;
+    for (int own = 1; own <= 12; ++own) shared = shared || text(kJanuary + own - 1) == englishMonth(m);
+    if (shared) continue;
+    for (const ReadPart& part : parts) {
+      EXPECT_EQ(part.name.find(englishMonth(m)), std::string::npos) << part.role << " \"" << part.name << "\"";
+    }
+  }
+  ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();
+  ASSERT_TRUE(screen_.waitUntil([&] { return !showsClass("kit::MonthCalendar"); }, kWaitMs)) << "Escape left the calendar open";
+
+  // The daily statistics popup: a fresh choice of its tile opens it.
+  // The tile shows chosen while its popup is up: the state after the popup is waited for.
+  const auto dailyChosen = [&](bool chosen) {
+    return screen_.waitUntil([&] {
+      const auto tile = screen_.reportTile(text(kDaily), 0);
+      return tile && (tile->state == "selected") == chosen;
+    }, kWaitMs);
+  };
+  // The popup's button called `name` has the keyboard, as a screen reader reads it.
+  std::string popup, said;
+  const auto focusedButton = [&](int name) {
+    return screen_.waitUntil([&] {
+      probe(accessibilityAddress_, {"in::" + popup, "find:push button:" + text(name)}, said, 10);
+      return ("," + statesIn(said, "find push button \"" + text(name) + "\"") + ",").find(",focused,") != std::string::npos;
+    }, kWaitMs);
+  };
+  ASSERT_NO_FATAL_FAILURE(pickReport(text(kDaily), true));
+  ASSERT_NO_FATAL_FAILURE(giveKeyboardToPopupWith(text(kDone), popup));
+  expectCalendarSets("daily statistics popup", text(kChooseStart), text(kStartDate), "Return", popup);
+  EXPECT_TRUE(focusedButton(kChooseEnd)) << "after the start date's pick:\n" << said;
+  shoot("daily-popup-after-start-pick-" + table);
+  ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();
+  ASSERT_NO_FATAL_FAILURE(waitGone(text(kDone), "kit::Button"));
+  EXPECT_TRUE(dailyChosen(false)) << "Escape after a fresh choice leaves the report out";
+
+  ASSERT_NO_FATAL_FAILURE(pickReport(text(kDaily), true));
+  ASSERT_NO_FATAL_FAILURE(giveKeyboardToPopupWith(text(kDone), popup));
+  expectCalendarSets("daily statistics popup", text(kChooseEnd), text(kEndDate), "Return", popup);
+  EXPECT_TRUE(focusedButton(kDone)) << "after the end date's pick:\n" << said;
+  ASSERT_TRUE(screen_.key("Return")) << screen_.lastOutput();
+  ASSERT_NO_FATAL_FAILURE(waitGone(text(kDone), "kit::Button"));
+  EXPECT_TRUE(dailyChosen(true)) << "Return on Done takes the report";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CalendarLanguageWalk,
                          ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"DE_DE", "de_DE"}),
                          [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 

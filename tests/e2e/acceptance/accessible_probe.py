@@ -24,6 +24,11 @@ usage: accessible_probe.py <seconds> <step>...
                         <role> in popup of "<name>": ..." otherwise; "no focus in popup of ..."
                         when the keyboard stays where it was). The popup stays open. A control
                         that is off opens nothing: "disabled "<name>"".
+  in::<title>           the steps after it look only in the windows titled <title> (a popup whose
+                        controls are called as others of the main window are)
+  parts:<role>:<name>   the same as find:, then reads out the parts a screen reader walks inside it
+                        (a calendar's days, its title and the weekdays over its columns), each as a
+                        line "part <role> "<name>" x y width height <states>"
   menus::               the menu bar and its menus and items, each as a line "menu <role> "<name>"
                         in "<its menu>" <object path> <states>": the path tells whether an object
                         is the one a screen reader already held
@@ -75,12 +80,36 @@ def walk(node, depth=0, gone=None):
         yield from walk(child, depth + 1, gone)
 
 
-def find(role, name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
+# The title of the windows the steps look in (the in:: step); None: every window.
+scope = None
+
+
+def searched():
+    """What find() looks in: every program on the bus, or its windows titled as in:: said."""
+    for app in pyatspi.Registry.getDesktop(0):
         if app is None:
             continue
-        for node in walk(app):
+        if scope is None:
+            yield app
+            continue
+        for i in range(app.childCount):
+            try:
+                window = app.getChildAtIndex(i)
+                if window is not None and window.name == scope:
+                    yield window
+            except Exception:  # it went while we looked
+                continue
+
+
+def look_in(title):
+    """The steps after in:: look only in the windows titled `title`."""
+    global scope
+    scope = title
+
+
+def find(role, name):
+    for root in searched():
+        for node in walk(root):
             try:
                 if (role == "*" or node.getRoleName() == role) and node.name == name:
                     return node
@@ -488,6 +517,16 @@ def read_table(part):
             print("row %d %s" % (row, " | ".join(cells)))
 
 
+def parts(node):
+    """Reads out the parts of `node`, each as a line "part ..." (a part that goes meanwhile is
+    left out)."""
+    for i in range(node.childCount):
+        try:
+            print("part %s" % describe(node.getChildAtIndex(i)))
+        except Exception:  # the calendar turned its month while we read it
+            continue
+
+
 def read(node):
     """Reads a document's parts out: its lines, and its tables with their headers."""
     for i in range(node.childCount):
@@ -550,6 +589,9 @@ def main():
             if not names(time.monotonic() + seconds):
                 return 1
             continue
+        if verb == "in":
+            look_in(name)
+            continue
         if verb == "focused":
             focused()
             continue
@@ -590,6 +632,8 @@ def main():
             return 1
         if verb == "press":
             node.queryAction().doAction(0)
+        if verb == "parts":
+            parts(node)
         if verb == "about":
             print('described "%s"' % node.description)
         if verb == "read":

@@ -391,5 +391,43 @@ class AnnouncementsTest(unittest.TestCase):
                                          'announced list item "Create Reports" 0 0 10 10 focusable,focused,showing\n')
 
 
+class PartsTest(unittest.TestCase):
+    def setUp(self):
+        probe.pyatspi.DESKTOP_COORDS = 0
+        probe.pyatspi.stateToString = str
+
+    def test_a_calendars_parts_are_read_out_one_a_line_with_their_states(self):
+        calendar = Stated("calendar", "End date", ("showing", "focused"), [
+            Stated("table cell", "1. Dezember 2026", ("showing", "selected")),
+            Stated("table cell", "2. Dezember 2026"),
+            Stated("label", "Dezember 2026"),
+            Stated("column header", "Montag")])
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            probe.parts(calendar)
+        self.assertEqual(out.getvalue().splitlines(), [
+            'part table cell "1. Dezember 2026" 0 0 10 10 selected,showing',
+            'part table cell "2. Dezember 2026" 0 0 10 10 showing',
+            'part label "Dezember 2026" 0 0 10 10 showing',
+            'part column header "Montag" 0 0 10 10 showing'])
+
+
+class ScopeTest(unittest.TestCase):
+    def tearDown(self):
+        probe.look_in(None)
+
+    def test_after_in_a_button_is_found_in_the_window_of_that_title_only(self):
+        def window(title):
+            return Object("frame", title, [Object("panel", title, [Object("push button", "Choose start date")])])
+
+        main, popup = window("Vantrel Obrixa"), window("Daily Statistics")
+        probe.pyatspi.Registry = desktop(main, popup)
+        self.assertIs(probe.find("push button", "Choose start date").parent.parent, main)
+        probe.look_in("Daily Statistics")
+        self.assertIs(probe.find("push button", "Choose start date").parent.parent, popup)
+        probe.look_in("About")
+        self.assertIsNone(probe.find("push button", "Choose start date"))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -28,6 +28,8 @@
 #include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "CReportSettingVO.h"
+#include "CalenderComponent.h"
+#include "CalenderPopUp.h"
 #include "Controller.h"
 #include "CreateReportsView.h"
 #include "CustomComboBox.h"
@@ -53,6 +55,7 @@
 #include "ScreenDriver.h"
 #include "Settings.h"
 #include "Snapshot_ReportModel.h"
+#include "TimeFrameComponentCreateReports.h"
 #include "UpdateReportObject.h"
 #include "stDeviceObject.h"
 
@@ -176,7 +179,8 @@ const LanguageTexts& other() {
 // date row (its label's colon set as the language sets it); the snapshot's period of 30 November
 // to 13 December 2026; the logbook's caption of its first day. The US English forms are those the
 // program has always written. Beside them the names of three meter languages (English, German,
-// Spanish) in the table's language.
+// Spanish) in the table's language. Last, what a screen reader hears a calendar call 16 December
+// 2026 and the weekday its first column shows (0 Sunday), as the language's region has them.
 struct TableDates {
   const char* table;
   const char* meterClock;
@@ -184,26 +188,28 @@ struct TableDates {
   const char* period;
   const char* firstDay;
   std::vector<std::string> meterLanguages;
+  const char* calendarDay;
+  int firstWeekday;
 };
 const TableDates kTableDates[] = {
     {"EN_US", "08:56 Wednesday, December 16, 2026", "Meter date: Dec 16, 2026", "Nov 30, 2026 - Dec 13, 2026",
-     "Monday, November 30, 2026", {"English", "German", "Spanish"}},
+     "Monday, November 30, 2026", {"English", "German", "Spanish"}, "December 16, 2026", 0},
     {"ES_US", "miércoles, 16 de diciembre de 2026, 08:56", "Fecha del medidor: 16 dic 2026", "30 nov 2026 - 13 dic 2026",
-     "lunes, 30 de noviembre de 2026", {"Inglés", "Alemán", "Español"}},
+     "lunes, 30 de noviembre de 2026", {"Inglés", "Alemán", "Español"}, "16 de Diciembre de 2026", 0},
     {"EN_GB", "Wednesday, 16 December 2026 at 08:56", "Meter date: 16 Dec 2026", "30 Nov 2026 - 13 Dec 2026",
-     "Monday, 30 November 2026", {"English", "German", "Spanish"}},
+     "Monday, 30 November 2026", {"English", "German", "Spanish"}, "16 December 2026", 1},
     {"DE_DE", "Mittwoch, 16. Dezember 2026 um 08:56", "Messgerät-Datum: 16. Dez. 2026", "30. Nov. 2026 - 13. Dez. 2026",
-     "Montag, 30. November 2026", {"Englisch", "Deutsch", "Spanisch"}},
+     "Montag, 30. November 2026", {"Englisch", "Deutsch", "Spanisch"}, "16. Dezember 2026", 1},
     {"FR_FR", "mercredi 16 décembre 2026 à 08:56", "Date du lecteur\u00A0: 16 déc. 2026", "30 nov. 2026 - 13 déc. 2026",
-     "lundi 30 novembre 2026", {"Anglais", "Allemand", "Espagnol"}},
+     "lundi 30 novembre 2026", {"Anglais", "Allemand", "Espagnol"}, "16 décembre 2026", 1},
     {"FR_CA", "mercredi 16 décembre 2026 à 08 h 56", "Date du lecteur\u00A0: 16 déc. 2026", "30 nov. 2026 - 13 déc. 2026",
-     "lundi 30 novembre 2026", {"Anglais", "Allemand", "Espagnol"}},
+     "lundi 30 novembre 2026", {"Anglais", "Allemand", "Espagnol"}, "16 décembre 2026", 0},
     {"NL_NL", "woensdag 16 december 2026 om 08:56", "Meterdatum: 16 dec 2026", "30 nov 2026 - 13 dec 2026",
-     "maandag 30 november 2026", {"Engels", "Duits", "Spaans"}},
+     "maandag 30 november 2026", {"Engels", "Duits", "Spaans"}, "16 December 2026", 1},
     {"IT_IT", "mercoledì 16 dicembre 2026 alle ore 08:56", "Data misuratore: 16 dic 2026", "30 nov 2026 - 13 dic 2026",
-     "lunedì 30 novembre 2026", {"Inglese", "Tedesco", "Spagnolo"}},
+     "lunedì 30 novembre 2026", {"Inglese", "Tedesco", "Spagnolo"}, "16 dicembre 2026", 1},
     {"ES_ES", "miércoles, 16 de diciembre de 2026, 8:56", "Fecha del medidor: 16 dic 2026", "30 nov 2026 - 13 dic 2026",
-     "lunes, 30 de noviembre de 2026", {"Inglés", "Alemán", "Español"}},
+     "lunes, 30 de noviembre de 2026", {"Inglés", "Alemán", "Español"}, "16 de Diciembre de 2026", 1},
 };
 
 const TableDates& expectedDates() {
@@ -325,6 +331,73 @@ TEST(LanguageTables, ScreensShowTheTableOfTheUsersLanguage) {
   EXPECT_TRUE(showsAll(reports, expected().createReportsScreen));
   EXPECT_TRUE(showsNone(reports, other().createReportsScreen));
   AppHarness::writePNG(app.mainWindow(), std::string("create-reports-") + expected().name);
+}
+
+// What a person and a screen reader meet in a calendar showing 16 December 2026.
+struct CalendarReading {
+  std::string name, title, day;
+  std::vector<std::string> columns;
+};
+
+CalendarReading readCalendar(kit::MonthCalendar* calendar) {
+  if (calendar == nullptr) return {"<no calendar>", "", "", {}};
+  calendar->setDate({2026, 12, 16});
+  CalendarReading reading{calendar->accessibilityLabel(), calendar->titleText(), "", {}};
+  for (const kit::AccessibilityElement& part : calendar->accessibilityElements()) {
+    if (part.role == kit::AccessibilityRole::ColumnHeader) reading.columns.push_back(part.name);
+    if (part.role == kit::AccessibilityRole::TableCell && part.selected) reading.day = part.name;
+  }
+  return reading;
+}
+
+// Every calendar of the program (Create Reports' time frame popup, the daily statistics popup's,
+// the guided set-up's time frame step's) speaks the table's language in its region's order: the
+// month's name in the title, the weekdays over the columns from the region's first one, the days'
+// names; each calendar called by the date it sets. The expected texts come from the table's
+// fragments and the hand-written dates.
+TEST(LanguageTables, EveryCalendarSpeaksTheTablesLanguageInItsRegionsOrder) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  AppHarness::giveTheScreensAMeter();
+  const std::map<int, std::string> texts = fragmentTexts(tableUnderTest());
+  const auto text = [&](int id) { return texts.count(id) ? texts.at(id) : "<no text " + std::to_string(id) + ">"; };
+  std::vector<std::string> columns;
+  for (int column = 0; column < 7; ++column) columns.push_back(text(1411 + (expectedDates().firstWeekday + column) % 7));
+  constexpr int kStartDate = 1108, kEndDate = 1308, kDecember = 1410;
+
+  CReportSettingVO::Instance().Reset();
+  UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+  Controller::sharedController().execute(2, 8);
+  auto* timeFrame = AppHarness::findView<TimeFrameComponentCreateReports>(app.mainWindow().contentView());
+  ASSERT_NE(timeFrame, nullptr);
+  CalenderPopUpModel dailyDates(CReportSettingVO::Instance(), ShortDateFormat(GlobalVariableClass::sharedGlobalVariableClass()),
+                                CMRXDate(12, 16, 2026));
+  auto daily = std::make_shared<CalenderPopUp>(kit::Rect{0, 0, 260, 280}, dailyDates);
+  auto guided = std::make_shared<CalenderComponent>(kit::Rect{0, 0, 778, 400}, true);
+  struct Opened {
+    const char* where;
+    bool start;
+    std::function<kit::MonthCalendar*()> open;
+  };
+  const Opened calendars[] = {
+      {"create reports, start", true, [&] { timeFrame->SelectCalenderOne(); return timeFrame->calendar(); }},
+      {"create reports, end", false, [&] { timeFrame->SelectCalenderTwo(); return timeFrame->calendar(); }},
+      {"daily statistics, start", true, [&] { daily->SelectCalenderOne(); return daily->datePickerControlforStartDate(); }},
+      {"daily statistics, end", false, [&] { daily->SelectCalenderTwo(); return daily->datePickerControlforEndDate(); }},
+      {"guided set-up, start", true, [&] { guided->SelectCalenderOne(); return guided->datePickerControlforStartDate(); }},
+      {"guided set-up, end", false, [&] { guided->SelectCalenderTwo(); return guided->datePickerControlforEndDate(); }},
+  };
+  for (const Opened& opened : calendars) {
+    SCOPED_TRACE(opened.where);
+    const CalendarReading reading = readCalendar(opened.open());
+    EXPECT_EQ(reading.name, text(opened.start ? kStartDate : kEndDate));
+    EXPECT_EQ(reading.title, text(kDecember) + " 2026");
+    EXPECT_EQ(reading.day, expectedDates().calendarDay);
+    EXPECT_EQ(reading.columns, columns);
+  }
+  AppHarness::writePNG(*timeFrame->calendarWindow(), "create-reports-calendar-" + expected().name);
+  timeFrame->removeCalenderWindow();
 }
 
 // The open and save panels the program shows: their titles and both buttons are the table's

@@ -552,11 +552,14 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
 
   AtkObject* month = childNamed(canvas, ATK_ROLE_CALENDAR, "");
   ASSERT_NE(month, nullptr);
-  EXPECT_EQ(atk_object_get_n_accessible_children(month), 31);
-  AtkObject* tenth = childNamed(month, ATK_ROLE_TABLE_CELL, "10 March 2026");
+  // The title and the seven weekdays over the columns, then the 31 days.
+  EXPECT_EQ(atk_object_get_n_accessible_children(month), 1 + 7 + 31);
+  EXPECT_NE(childNamed(month, ATK_ROLE_LABEL, "March 2026"), nullptr);
+  EXPECT_NE(childNamed(month, ATK_ROLE_COLUMN_HEADER, "Sunday"), nullptr);
+  AtkObject* tenth = childNamed(month, ATK_ROLE_TABLE_CELL, "March 10, 2026");
   ASSERT_NE(tenth, nullptr);
   EXPECT_TRUE(hasState(tenth, ATK_STATE_SELECTED));
-  EXPECT_EQ(atk_object_get_index_in_parent(tenth), 9);
+  EXPECT_EQ(atk_object_get_index_in_parent(tenth), 1 + 7 + 9);
   EXPECT_EQ(atk_object_get_parent(tenth), month);
   // The cell is where the calendar draws the day.
   gint x = 0, y = 0, width = 0, height = 0, ox = 0, oy = 0;
@@ -568,7 +571,7 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
   EXPECT_EQ(width, std::lround(cell.width));
   EXPECT_EQ(height, std::lround(cell.height));
   // Another day's action picks it; the selection follows.
-  AtkObject* twelfth = childNamed(month, ATK_ROLE_TABLE_CELL, "12 March 2026");
+  AtkObject* twelfth = childNamed(month, ATK_ROLE_TABLE_CELL, "March 12, 2026");
   ASSERT_NE(twelfth, nullptr);
   EXPECT_FALSE(hasState(twelfth, ATK_STATE_SELECTED));
   ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(twelfth)), 1);
@@ -587,9 +590,9 @@ TEST_F(GtkBackendTest, AssistiveToolsSeeCalendarDaysValuesAndTabs) {
   AccessibleView::refresh(area);
   calendar->showNextMonth();
   EXPECT_TRUE(app.runUntil([&] { return !told.empty(); }, 10000));
-  EXPECT_EQ(told, std::vector<std::string>{"10 April 2026"});
-  EXPECT_EQ(atk_object_get_n_accessible_children(month), 30);
-  AtkObject* late = childNamed(month, ATK_ROLE_TABLE_CELL, "25 April 2026");
+  EXPECT_EQ(told, std::vector<std::string>{"April 10, 2026"});
+  EXPECT_EQ(atk_object_get_n_accessible_children(month), 1 + 7 + 30);
+  AtkObject* late = childNamed(month, ATK_ROLE_TABLE_CELL, "April 25, 2026");
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(atk_action_get_n_actions(ATK_ACTION(late)), 0);
   EXPECT_FALSE(hasState(late, ATK_STATE_ENABLED));

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "AppConfig.h"
+#include "AccessibleName.h"
 #include "AppHarness.h"
 #include "Application.h"
 #include "CRptPreferencesFormatter.h"
@@ -493,6 +494,69 @@ TEST_F(DailyPopupTest, CalendarsLeaveBothDatesAndTheirCaptionsReadable) {
   });
   ASSERT_TRUE(AppHarness::click(*panel_->icon(ReportType::DailyStatistics)));
   EXPECT_EQ(reportSetInMemory(), kSnapshotAndDailyRecord);
+}
+
+// A day picked from the keyboard (Return or Space) closes its calendar and leaves the keyboard in
+// the popup, on what a person goes on with: after the start date the end date's calendar button
+// (Return on it opens that calendar), after the end date Done. From there Escape closes the popup
+// without the report and Return takes it, as in the other popups.
+TEST_F(DailyPopupTest, APickedDayLeavesTheKeyboardWhereEscapeAndReturnWork) {
+  MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
+  struct Case {
+    const char* what;
+    bool start;          // the calendar the day is picked in
+    const char* pick;    // "Return" or " "
+    const char* next;    // the control that then has the keyboard
+    bool openEnd;        // Return there opens the end date's calendar, Escape then
+    kit::Key last;       // the key that ends the popup
+    bool taken;          // the report is chosen after it
+  };
+  const Case cases[] = {
+      {"start date with Return, then Escape", true, "Return", "Choose end date", false, kit::Key::Escape, false},
+      {"start date with Space, Return on to the end date, then Escape", true, " ", "Choose end date", true,
+       kit::Key::Escape, false},
+      {"end date with Return, then Return", false, "Return", "Done", false, kit::Key::Return, true},
+      {"end date with Space, then Escape", false, " ", "Done", false, kit::Key::Escape, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    inPopup([&] {
+      kit::Window& popup = *panel_->dailyStatisticsPopUp();
+      CalenderPopUp& dates = *panel_->calenderPopUpWindow();
+      ASSERT_TRUE(AppHarness::click(c.start ? dates.startCalendarButton() : dates.endCalendarButton()));
+      kit::MonthCalendar* calendar = c.start ? dates.datePickerControlforStartDate() : dates.datePickerControlforEndDate();
+      ASSERT_NE(calendar, nullptr);
+      ASSERT_EQ(popup.firstResponder(), calendar) << "the calendar has not the keyboard";
+      kit::EventInjector::pressKey(popup, kit::Key::Left);
+      if (std::string(c.pick) == " ") {
+        kit::EventInjector::typeText(popup, " ");
+      } else {
+        kit::EventInjector::pressKey(popup, kit::Key::Return);
+      }
+      EXPECT_EQ(calendar->superview(), nullptr) << "the pick closes the calendar";
+      kit::View* focus = popup.firstResponder();
+      ASSERT_NE(focus, nullptr) << "the keyboard is nowhere";
+      EXPECT_EQ(focus->window(), &popup) << "the keyboard is on a view no longer on the screen";
+      EXPECT_EQ(kit::AccessibleName::of(*focus), c.next);
+      AppHarness::writePNG(popup, std::string("daily-popup-after-pick-") + (c.start ? "start" : "end"));
+      if (c.openEnd) {
+        kit::EventInjector::pressKey(popup, kit::Key::Return);
+        EXPECT_EQ(popup.firstResponder(), dates.datePickerControlforEndDate()) << "Return did not open the end's calendar";
+      }
+      kit::EventInjector::pressKey(popup, c.last);
+      if (popup.isVisible()) {
+        ADD_FAILURE() << "the popup stays after the last key";
+        panel_->removeChildWindows();  // ended all the same: a key lost in the popup would hold the test
+      }
+    });
+    ASSERT_TRUE(AppHarness::click(daily));
+    EXPECT_FALSE(panel_->dailyStatisticsPopUp()->isVisible());
+    EXPECT_EQ(daily.reportSelected(), c.taken);
+    if (daily.reportSelected()) {
+      ASSERT_TRUE(AppHarness::click(daily));  // off again for the next case
+    }
+    ASSERT_FALSE(daily.reportSelected());
+  }
 }
 
 TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {

@@ -1,6 +1,9 @@
 // The month calendar as a person uses it: clicks on days and arrows, arrow keys, Return, and
 // the earliest and latest allowed days; a picture of it is kept for review.
+#include <array>
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,8 +78,100 @@ TEST_F(MonthCalendarTest, ShowsTheMonthOfItsDateFromSundayAndAClickPicksADay) {
   EXPECT_EQ(picks_.back(), day(2013, 4, 2));
   EXPECT_EQ(calendar_->displayedMonth(), 4);
   // Monday as the first column moves the grid.
-  calendar_->setFirstWeekday(1);
+  CalendarNames mondayFirst = CalendarNames::english();
+  mondayFirst.firstWeekday = 1;
+  calendar_->setNames(mondayFirst);
   EXPECT_EQ(calendar_->gridStart(), day(2013, 4, 1));
+}
+
+// Names as a language other than the kit's own gives them: its months, weekdays, the day's
+// words and order, and the weekday its weeks start on.
+CalendarNames namesOf(std::array<std::string, 12> months, std::array<std::string, 7> weekdays, int firstWeekday,
+                      std::function<std::string(const std::string& month, const CalendarDate&)> dayName) {
+  CalendarNames names{months, weekdays, firstWeekday, {}};
+  names.dayName = [months, dayName](const CalendarDate& date) {
+    return dayName(months[static_cast<size_t>(date.month - 1)], date);
+  };
+  return names;
+}
+
+std::string number(int value) { return std::to_string(value); }
+
+// Every part of the calendar speaks the names handed in: the title, the letters over the columns
+// (each weekday's first, in capitals, from the first weekday on), the grid's first column, and
+// what a screen reader reads: each day by its name, then the title and the weekdays in the order
+// they are drawn. A picture of each language's calendar is kept.
+TEST_F(MonthCalendarTest, TheNamesHandedInNameTheMonthTheWeekdaysAndTheDaysInTheirOrder) {
+  struct Case {
+    const char* language;
+    CalendarNames names;
+    const char* title;
+    std::array<std::string, 7> initials;
+    std::array<std::string, 7> columns;
+    CalendarDate gridStart;
+    const char* fourteenth;
+  };
+  const std::array<std::string, 12> german{"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                           "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+  const std::array<std::string, 12> french{"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                           "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+  const Case cases[] = {
+      {"the kit's own English", CalendarNames::english(), "March 2013", {"S", "M", "T", "W", "T", "F", "S"},
+       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}, day(2013, 2, 24), "March 14, 2013"},
+      {"German, weeks from Monday",
+       namesOf(german, {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"}, 1,
+               [](const std::string& month, const CalendarDate& d) { return number(d.day) + ". " + month + " " + number(d.year); }),
+       "März 2013", {"M", "D", "M", "D", "F", "S", "S"},
+       {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"}, day(2013, 2, 25), "14. März 2013"},
+      {"French in small letters",
+       namesOf(french, {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"}, 1,
+               [](const std::string& month, const CalendarDate& d) { return number(d.day) + " " + month + " " + number(d.year); }),
+       "mars 2013", {"L", "M", "M", "J", "V", "S", "D"},
+       {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"}, day(2013, 2, 25), "14 mars 2013"},
+      {"weeks from Saturday",
+       namesOf(CalendarNames::english().months, CalendarNames::english().weekdays, 6,
+               [](const std::string& month, const CalendarDate& d) { return number(d.day) + " " + month + " " + number(d.year); }),
+       "March 2013", {"S", "S", "M", "T", "W", "T", "F"},
+       {"Saturday", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday"}, day(2013, 2, 23), "14 March 2013"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    calendar_->setNames(c.names);
+    EXPECT_EQ(calendar_->titleText(), c.title);
+    EXPECT_EQ(calendar_->weekdayInitials(), c.initials);
+    EXPECT_EQ(calendar_->gridStart(), c.gridStart);
+    EXPECT_EQ(calendar_->gridStart().weekday(), c.names.firstWeekday);
+    const std::vector<AccessibilityElement> parts = calendar_->accessibilityElements();
+    ASSERT_EQ(parts.size(), 1 + 7 + 31u);
+    EXPECT_EQ(parts[0].role, AccessibilityRole::Label);
+    EXPECT_EQ(parts[0].name, c.title);
+    const AccessibilityElement& fourteenth = parts[MonthCalendar::kPartsBeforeDays + 13];
+    EXPECT_EQ(fourteenth.name, c.fourteenth);
+    EXPECT_EQ(fourteenth.role, AccessibilityRole::TableCell);
+    EXPECT_TRUE(fourteenth.selected);
+    for (size_t column = 0; column < 7; ++column) {
+      const AccessibilityElement& header = parts[1 + column];
+      EXPECT_EQ(header.role, AccessibilityRole::ColumnHeader);
+      EXPECT_EQ(header.name, c.columns[column]) << "column " << column;
+      // Over its column: the day of the grid's first row in that column lies under it.
+      const Rect under = calendar_->dayRect(c.gridStart.addingDays(static_cast<long long>(column)));
+      EXPECT_NEAR(header.frame.midX(), under.midX(), 0.01) << "column " << column;
+      EXPECT_GT(header.frame.y, under.y);
+    }
+    // Only the days are picked through the screen reader.
+    EXPECT_FALSE(calendar_->accessibilityPressElement(0));
+    EXPECT_FALSE(calendar_->accessibilityPressElement(7));
+    std::string file = c.language;
+    for (char& ch : file) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    const std::filesystem::path folder = std::filesystem::path(vantrel_test::artefactsDir()) / "kit_calendar";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(window_->writePNG((folder / ("month_calendar_" + file + ".png")).string()));
+  }
+  EXPECT_TRUE(picks_.empty());
+  // A day is picked through its own part.
+  ASSERT_TRUE(calendar_->accessibilityPressElement(MonthCalendar::kPartsBeforeDays + 4));
+  ASSERT_EQ(picks_.size(), 1u);
+  EXPECT_EQ(picks_[0], day(2013, 3, 5));
 }
 
 TEST_F(MonthCalendarTest, ArrowsTurnTheMonthWithoutPicking) {
