@@ -130,11 +130,15 @@ TEST(DevhubdLogTest, AMeterReadAtTheDefaultLevelLeavesNoPatientDataInTheLog) {
     if (!c.prefs.empty()) served.server().writePrefs(c.prefs);
     ASSERT_TRUE(served.start(c.arguments));
     ASSERT_TRUE(served.newClientReads()) << served.server().log();
-    // The reader's leaving is logged before the server stops (a probe that only touched the port
-    // may have been turned away at once, leaving no line of its own).
+    // The reader's leaving is logged before the server stops: in a line of its own, or counted
+    // with the probe's that came a moment before (a probe that only touched the port may have
+    // been turned away at once, leaving no line of its own).
     EXPECT_TRUE(eventually([&] {
       const std::string now = served.server().log();
-      return now.find(": Client Disconnected", now.find(": Login Read Only")) != std::string::npos;
+      const size_t login = now.find(": Login Read Only");
+      const size_t counted = now.find("\nClient Disconnected: ", login);
+      return now.find(": Client Disconnected", login) != std::string::npos ||
+             (counted != std::string::npos && now.find(" more in ", counted) < now.find('\n', counted + 1));
     }, kWaitMs)) << served.server().log();
     ASSERT_EQ(served.server().stop(SIGTERM), 0);
     const std::string log = served.server().log();
