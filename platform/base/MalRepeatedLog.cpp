@@ -27,7 +27,10 @@ std::string seconds(int64_t ms) {
 }
 }  // namespace
 
-MalRepeatedLog::~MalRepeatedLog() { flush(); }
+MalRepeatedLog::~MalRepeatedLog() {
+  flush();
+  if (timerLoop_ != nullptr && &loop_() == timerLoop_) timerLoop_->cancelTimer(timerId_);
+}
 
 void MalRepeatedLog::note(int level, std::string_view name, std::string_view line,
                           std::initializer_list<Figure> figures) {
@@ -156,17 +159,14 @@ void MalRepeatedLog::schedule(int64_t now) {
   if (wait < 0) return;  // a timer still set finds nothing to do
   MalRunLoop& loop = loop_();
   const int64_t due = now + wait;
-  // A timer of this loop that comes first arms the next one when it fires. (A loop that went
-  // away took its timers with it: the log never touches it again.)
+  // A timer that comes first sets the next one when it fires. (A loop `loop_` no longer names
+  // may have gone, its timers with it: it is not touched.)
   if (timerLoop_ == &loop && timerDueMs_ <= due) return;
+  if (timerLoop_ == &loop) loop.cancelTimer(timerId_);
   timerLoop_ = &loop;
   timerDueMs_ = due;
-  const uint64_t generation = ++timerGeneration_;
-  std::weak_ptr<MalRepeatedLog*> self = self_;
-  loop.addTimer(static_cast<uint32_t>(std::min<int64_t>(wait, UINT32_MAX)), false, [self, generation] {
-    const std::shared_ptr<MalRepeatedLog*> log = self.lock();
-    if (!log || (*log)->timerGeneration_ != generation) return;
-    (*log)->timerLoop_ = nullptr;
-    (*log)->tick();
+  timerId_ = loop.addTimer(static_cast<uint32_t>(std::min<int64_t>(wait, UINT32_MAX)), false, [this, &loop] {
+    if (timerLoop_ == &loop) timerLoop_ = nullptr;
+    tick();
   });
 }

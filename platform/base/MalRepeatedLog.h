@@ -13,7 +13,6 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,7 +33,7 @@ class MalRepeatedLog {
 
   // `quietMs`: a run of a kind ends once none of it came for this long (0: only end() ends it).
   explicit MalRepeatedLog(int64_t quietMs = 0) : quietMs_(quietMs) {}
-  // Writes what is still counted (flush()).
+  // Writes what is still counted (flush()) and cancels its timer.
   ~MalRepeatedLog();
   MalRepeatedLog(const MalRepeatedLog&) = delete;
   MalRepeatedLog& operator=(const MalRepeatedLog&) = delete;
@@ -60,8 +59,9 @@ class MalRepeatedLog {
   // Milliseconds until a summary or the end of a quiet run is due; -1 when none is.
   int64_t msUntilDue() const;
   // Has the summaries and quiet ends written by a timer of the owner thread's loop, which `loop`
-  // names whenever a timer is set (the owner then needs to call tick() for them no longer). A
-  // timer that fires after the log has gone does nothing.
+  // names whenever a timer is set (the owner then needs to call tick() for them no longer). The
+  // log cancels its timer as it goes; a loop that `loop` no longer names is never touched again,
+  // and must go before the log does.
   void tickOn(std::function<MalRunLoop&()> loop);
 
  private:
@@ -90,9 +90,7 @@ class MalRepeatedLog {
   const int64_t quietMs_;
   Kinds kinds_;
   std::function<MalRunLoop&()> loop_;
-  // What a timer reaches the log through: gone with the log.
-  std::shared_ptr<MalRepeatedLog*> self_ = std::make_shared<MalRepeatedLog*>(this);
-  const MalRunLoop* timerLoop_ = nullptr;  // where the timer that counts was set; null: none
-  uint64_t timerGeneration_ = 0;           // the timer that counts; others do nothing
+  MalRunLoop* timerLoop_ = nullptr;  // where the timer is set; null: none is
+  uint64_t timerId_ = 0;
   int64_t timerDueMs_ = 0;
 };

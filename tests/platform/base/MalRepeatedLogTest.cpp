@@ -237,10 +237,12 @@ TEST_F(MalRepeatedLogTest, OnARunLoopItsTimerWritesTheSummariesAndTheEnd) {
               loop.runUntilIdle();
             }),
             Lines{"Client Disconnected: 2 more in 10.0 s, 3 in all since T; clients 2-3; over: none for 10.0 s"});
-  // A timer that fires after the log has gone finds it gone.
+  // The log takes its timer with it as it goes.
   EXPECT_EQ(during([&] {
               disconnected(4);
+              EXPECT_EQ(loop.timerCount(), 1u);
               log.reset();
+              EXPECT_EQ(loop.timerCount(), 0u);
               clock_->advance(kReport);
               loop.runUntilIdle();
             }),

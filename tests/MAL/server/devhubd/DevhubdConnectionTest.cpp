@@ -212,6 +212,14 @@ TEST_F(DevhubdConnectionTest, AServedClientIsEndedInOrderNotReset) {
 
 TEST_F(DevhubdConnectionTest, RunningOutOfDescriptorsTurnsClientsAwayAndLogsOnce) {
   auto keeper = loggedIn(keys_.readOnly);
+  // A client has come and gone, as on a server that has run a while: what the end of a client
+  // sets up the first time (the timer of the lines the server sums) is in place before the
+  // descriptors run out. The sanitizers' check of a type they meet the first time takes a
+  // descriptor of its own, and without one they stop the program.
+  const size_t before = server_.log().size();
+  loggedIn(keys_.readOnly).reset();
+  ASSERT_TRUE(eventually([&] { return server_.log().find("Client Disconnected", before) != std::string::npos; }));
+  ASSERT_FALSE(keeper->readMeter(kFileRef).empty()) << "the run loop has done with the client's end";
   // The server may hold only a few more descriptors than it has now.
   struct rlimit limit {40, 40};
   ASSERT_EQ(prlimit(server_.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
