@@ -206,10 +206,12 @@ TEST_F(MalRepeatedLogTest, ALevelTheLogLeavesOutCostsNothing) {
               for (int i = 0; i < 3; ++i) {
                 log.note(0, "Waiting on MalServer", "Waiting on MalServer (111)...\n", {{"errno", 111}});
               }
+              EXPECT_FALSE(log.open()) << "nothing counted";
+              clock_->advance(kReport);
+              log.tick();
               log.end("logged in");
             }),
             Lines{});
-  EXPECT_FALSE(log.open());
 }
 
 TEST_F(MalRepeatedLogTest, OnARunLoopItsTimerWritesTheSummariesAndTheEnd) {
