@@ -11,9 +11,8 @@
 #include <mutex>
 #include <thread>
 
-#include "MalRepeatedLog.h"
-
 #include "MalClientNetwork.h"
+#include "MalRepeatedLog.h"
 
 class MalClientNetworkEvents;
 
