@@ -74,21 +74,22 @@ void MalRepeatedLog::count(Kind& kind, std::initializer_list<Figure> figures, in
 }
 
 void MalRepeatedLog::say(const std::string& name, Kind& kind, std::string_view why, int64_t now) {
-  std::string text = name + ": ";
+  std::string text = name;
+  text.append(": ");
   if (kind.held > 0) {
-    text += std::to_string(kind.held) + " more in " + seconds(now - kind.reportedMs) + " s, ";
+    text.append(std::to_string(kind.held)).append(" more in ").append(seconds(now - kind.reportedMs)).append(" s, ");
   }
-  text += std::to_string(kind.total) + " in all since " + kind.since;
+  text.append(std::to_string(kind.total)).append(" in all since ").append(kind.since);
   if (kind.held > 0) {
     const char* separator = "; ";
     for (const Range& range : kind.figures) {
       if (range.label == nullptr) break;
-      text += separator + std::string(range.label) + " " + std::to_string(range.low);
-      if (range.high != range.low) text += "-" + std::to_string(range.high);
+      text.append(separator).append(range.label).append(" ").append(std::to_string(range.low));
+      if (range.high != range.low) text.append("-").append(std::to_string(range.high));
       separator = ", ";
     }
   }
-  if (!why.empty()) text += "; " + std::string(why);
+  if (!why.empty()) text.append("; ").append(why);
   eprintf(kind.level, "%s\n", text.c_str());
   kind.held = 0;
   kind.figures = {};
@@ -99,7 +100,7 @@ bool MalRepeatedLog::quiet(Kinds::iterator at, int64_t now) {
   Kind& kind = at->second;
   if (quietMs_ <= 0 || now - kind.lastMs < quietMs_) return false;
   // A line on its own needs no end; a run that was counted is said to be over.
-  if (kind.total > 1) say(at->first, kind, "over: none for " + seconds(quietMs_) + " s", now);
+  if (kind.total > 1) say(at->first, kind, std::string("over: none for ").append(seconds(quietMs_)).append(" s"), now);
   kinds_.erase(at);
   return true;
 }
@@ -121,7 +122,8 @@ void MalRepeatedLog::tick(int64_t now) {
 
 void MalRepeatedLog::end(std::string_view why) {
   const int64_t now = nowMs();
-  for (auto& [name, kind] : kinds_) say(name, kind, "over: " + std::string(why), now);
+  const std::string over = std::string("over: ").append(why);
+  for (auto& [name, kind] : kinds_) say(name, kind, over, now);
   kinds_.clear();
 }
 
