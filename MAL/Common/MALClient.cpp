@@ -174,19 +174,22 @@ bool MALClient::trustListener(uint16_t port, std::optional<uint32_t> owner) {
   if (!trusted && owner) holder.user = MalLoopbackPeer::userName(*owner);
   Lock guard(slotsLock_);
   if (trusted) {
-    if (portHolder_) eprintf(1, "MALClient: the device server holds port %d again\n", port);
     portHolder_.reset();
     return true;
   }
-  // Said once while the same program holds the port, not at every attempt.
-  if (!portHolder_ || !(*portHolder_ == holder)) {
+  // Said once while the same program holds the port, then counted with the attempt's other
+  // failures; its end is said once the device server answers.
+  const std::string where = "MALClient: port " + std::to_string(port);
+  if (owner) {
     const std::string serverUser = server ? MalLoopbackPeer::userName(*server) : std::string("unknown");
-    if (owner) {
-      eprintf(1, "MALClient: port %d is held by a program of the user %s (uid %u), not by the device server's "
-                 "user %s: nothing is sent to it\n", port, holder.user.c_str(), *owner, serverUser.c_str());
-    } else {
-      eprintf(1, "MALClient: the kernel cannot tell who holds port %d: nothing is sent to it\n", port);
-    }
+    network_->attemptFailed(1, where + " held by uid " + std::to_string(*owner) + ", not by the device server",
+                            where + " is held by a program of the user " + holder.user + " (uid " +
+                                std::to_string(*owner) + "), not by the device server's user " + serverUser +
+                                ": nothing is sent to it\n");
+  } else {
+    network_->attemptFailed(1, where + ": the kernel cannot tell who holds it",
+                            "MALClient: the kernel cannot tell who holds port " + std::to_string(port) +
+                                ": nothing is sent to it\n");
   }
   portHolder_ = holder;
   return false;

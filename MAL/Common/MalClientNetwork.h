@@ -3,6 +3,11 @@
 // client holds it through this interface and the network calls the client back only through
 // MalClientNetworkEvents, so that neither includes the other.
 #include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "MalRepeatedLog.h"
 
 class MalClientNetwork {
  public:
@@ -18,4 +23,8 @@ class MalClientNetwork {
   // Makes the network thread look again at the nearest answer time-out (a write was sent).
   virtual void wake() = 0;
   virtual void setRetryIntervalMs(unsigned ms) = 0;
+  // A failure of the attempt under way (see MalRepeatedLog::note): said once, then summed while
+  // it lasts; its end is said once the server answers. Any thread.
+  virtual void attemptFailed(int level, std::string_view name, const std::string& line,
+                             std::initializer_list<MalRepeatedLog::Figure> figures = {}) = 0;
 };

@@ -129,6 +129,21 @@ bool MalNetworkClient::waitBeforeRetry() {
   return !stopping_;
 }
 
+void MalNetworkClient::attemptFailed(int level, std::string_view name, const std::string& line,
+                                     std::initializer_list<MalRepeatedLog::Figure> figures) {
+  std::lock_guard<std::mutex> guard(failuresMutex_);
+  failures_.note(level, name, line, figures);
+}
+
+void MalNetworkClient::answered() {
+  std::lock_guard<std::mutex> guard(failuresMutex_);
+  failures_.end("the device server answers");
+}
+
+void MalNetworkClient::receiveFailed(int error) {
+  attemptFailed(1, "recv failure", "recv failure (errno " + std::to_string(error) + ")\n", {{"errno", error}});
+}
+
 void MalNetworkClient::shutdownLocked() {
   if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
 }
@@ -140,7 +155,8 @@ void MalNetworkClient::run() {
     // A socket that cannot be made now (descriptors used up) may be possible later.
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-      eprintf(1, "socket(TCP) returned error\n");
+      const int error = errno;
+      attemptFailed(1, "socket(TCP) returned error", "socket(TCP) returned error\n", {{"errno", error}});
       if (!waitBeforeRetry()) break;
       continue;
     }
@@ -152,7 +168,9 @@ void MalNetworkClient::run() {
 
 bool MalNetworkClient::serveOneConnection(int fd, uint16_t port) {
   if (connectLoopback(fd, port) != 0) {
-    eprintf(0, "Waiting on MalServer (%d)...\n", errno);
+    const int error = errno;
+    attemptFailed(0, "Waiting on MalServer", "Waiting on MalServer (" + std::to_string(error) + ")...\n",
+                  {{"errno", error}});
     close(fd);
     return false;
   }
@@ -185,15 +203,13 @@ void MalNetworkClient::readFrames(int fd) {
   MalFrameReader reader(kMalClientMaxLength);
   std::vector<uint8_t> chunk(kMalLengthFieldSize + kMalClientMaxLength);
   MalFrame frame;
+  bool heard = false;  // a frame of the server came on this connection
   while (!stopping()) {
     // Asleep until the server sends, a stop or a new time-out wakes it, or the nearest answer
     // time-out comes.
     struct pollfd waiting[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     int ready = poll(waiting, wakeFd_ >= 0 ? 2 : 1, readWaitMs());
-    if (ready < 0 && errno != EINTR) {
-      eprintf(1, "recv failure (errno %d)\n", errno);
-      return;
-    }
+    if (ready < 0 && errno != EINTR) return receiveFailed(errno);
     if (ready > 0 && (waiting[1].revents & POLLIN) != 0) {
       uint64_t count = 0;
       ssize_t got = read(wakeFd_, &count, sizeof count);
@@ -204,26 +220,26 @@ void MalNetworkClient::readFrames(int fd) {
     ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      eprintf(1, "recv failure (errno %d)\n", errno);
-      return;
+      return receiveFailed(errno);
     }
-    if (got == 0) {
-      eprintf(0, "Server Disconnected\n");
-      return;
-    }
+    if (got == 0) return attemptFailed(0, "Server Disconnected", "Server Disconnected\n");
     reader.feed(chunk.data(), static_cast<size_t>(got));
     for (;;) {
       MalFrameReader::Status status = reader.next(frame);
       if (status == MalFrameReader::Status::kNeedMore) break;
+      const int64_t length = reader.badLength();
       if (status == MalFrameReader::Status::kTooLong) {
-        eprintf(1, "Server Message too long (%u vs %ld limit)\n", reader.badLength(),
-                static_cast<long>(kMalClientMaxLength));
-        return;
+        return attemptFailed(1, "Server Message too long",
+                             "Server Message too long (" + std::to_string(length) + " vs " +
+                                 std::to_string(kMalClientMaxLength) + " limit)\n",
+                             {{"lengths", length}});
       }
       if (status == MalFrameReader::Status::kTooShort) {
-        eprintf(1, "Server Message too short (%u)\n", reader.badLength());
-        return;
+        return attemptFailed(1, "Server Message too short",
+                             "Server Message too short (" + std::to_string(length) + ")\n", {{"lengths", length}});
       }
+      if (!heard) answered();
+      heard = true;
       client_.processMalMsgFromServer(frame);
       if (stopping()) return;
     }
@@ -239,8 +255,11 @@ int MalNetworkClient::sendToMalServer(const void* frame, size_t length) {
     ssize_t sent = send(socket_, bytes + (length - remain), remain, MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) {
-      eprintf(1, "send returned %d (totlen %d  remainLen %d  errno %d)\n", static_cast<int>(sent),
-              static_cast<int>(length), static_cast<int>(remain), errno);
+      const int error = errno;
+      attemptFailed(1, "send failure",
+                    "send returned " + std::to_string(sent) + " (totlen " + std::to_string(length) + "  remainLen " +
+                        std::to_string(remain) + "  errno " + std::to_string(error) + ")\n",
+                    {{"errno", error}});
       // Part of a frame may be out: the stream is unusable, so the connection starts over.
       shutdownLocked();
       return -1;

@@ -2,7 +2,8 @@
 // The network side of a MALClient on Linux (its MalClientNetwork): one background thread that
 // finds the device server on the loopback interface, logs in, reads the server's frames and hands
 // each to the client, and starts over whenever the connection ends. It also carries the one send
-// path of the client.
+// path of the client. A failure met at every attempt (no server, a server that turns the user
+// away) is logged once, then summed while it lasts, and its end once the server answers again.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "MalClientNetwork.h"
+#include "MalRepeatedLog.h"
 
 class MalClientNetworkEvents;
 
@@ -41,6 +43,8 @@ class MalNetworkClient : public MalClientNetwork {
   void wake() override;
 
   void setRetryIntervalMs(unsigned ms) override;
+  void attemptFailed(int level, std::string_view name, const std::string& line,
+                     std::initializer_list<MalRepeatedLog::Figure> figures = {}) override;
   bool isConnected() const;
   bool onNetworkThread() const;
 
@@ -58,6 +62,9 @@ class MalNetworkClient : public MalClientNetwork {
   // Shuts the current connection down so that a blocked read returns; the network thread alone
   // closes the descriptor, so it is never reused under a running read. Needs the send lock.
   void shutdownLocked();
+  void receiveFailed(int error);
+  // The server answered: the failures that came before are over.
+  void answered();
 
   MalClientNetworkEvents& client_;
   uint16_t port_ = kDefaultPort;
@@ -76,4 +83,7 @@ class MalNetworkClient : public MalClientNetwork {
   unsigned retryMs_ = kDefaultRetryMs;
   // Wakes a waiting read for a stop request or a new answer time-out.
   const int wakeFd_;
+
+  std::mutex failuresMutex_;
+  MalRepeatedLog failures_;
 };

@@ -38,6 +38,13 @@ constexpr int kAcceptsPerPass = 64;
 constexpr size_t kReadChunk = 16 * 1024;
 // Time the listener rests when accepting fails for want of resources.
 constexpr int64_t kListenerRestMs = 200;
+// Lines of new clients turned away: each its own kind, with no values.
+constexpr char kOutOfDescriptors[] = "Out of descriptors: new clients are turned away";
+constexpr char kCannotCloseInOrder[] = "new client: its socket cannot be set to close in order, client dropped";
+constexpr char kNoMemoryForClient[] = "new client: out of memory, client dropped";
+
+// A line of its own kind, with no values.
+std::string line(const char* text) { return std::string(text) + "\n"; }
 
 int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -137,30 +144,35 @@ int bindListener(int& port) {
 }
 
 // The run loop's end of a connection: its log line, its state, its table entry, its sending
-// thread. Lines that a flood of connections would repeat are written once with a count.
-MalRepeatedLog& closings() {
-  // Run loop only. Never destroyed: its counts are written when the network stops, not at exit.
-  static MalRepeatedLog* log = new MalRepeatedLog("  ");
-  return *log;
-}
-
+// thread. The lines a flood of connections would repeat are summed with the clients' refusals.
 void endOnLoop(linuxMalServerMsg* client, linuxMalNetwork::End why, uint32_t value) {
-  int index = client->clientIndex();
+  const int index = client->clientIndex();
+  const std::string who = std::to_string(index) + ": ";
+  const MalRepeatedLog::Figure clients{"clients", index};
+  MalRepeatedLog& lines = MalServerMsg::repeatedLines();
   switch (why) {
-    case linuxMalNetwork::End::kDisconnected: eprintf(1, "%d: Client Disconnected\n", index); break;
-    case linuxMalNetwork::End::kReceiveFailed: eprintf(1, "%d: recv failure (errno %u)\n", index, value); break;
+    case linuxMalNetwork::End::kDisconnected:
+      lines.note(1, "Client Disconnected", who + "Client Disconnected\n", {clients});
+      break;
+    case linuxMalNetwork::End::kReceiveFailed:
+      lines.note(1, "recv failure", who + "recv failure (errno " + std::to_string(value) + ")\n",
+                 {clients, {"errno", value}});
+      break;
     case linuxMalNetwork::End::kBadFrame:
-      closings().note(1, "frame", std::to_string(index) + ": frame length " + std::to_string(value) +
-                                    " refused, connection closed\n");
+      lines.note(1, "frame length refused, connection closed",
+                 who + "frame length " + std::to_string(value) + " refused, connection closed\n",
+                 {clients, {"lengths", value}});
       break;
     case linuxMalNetwork::End::kNoLogin:
-      closings().note(1, "login", std::to_string(index) + ": no login in time, connection closed\n");
+      lines.note(1, "no login in time, connection closed", who + "no login in time, connection closed\n", {clients});
       break;
     case linuxMalNetwork::End::kMadeRoom:
-      closings().note(1, "room", std::to_string(index) + ": not logged in, closed to make room for a new client\n");
+      lines.note(1, "not logged in, closed to make room for a new client",
+                 who + "not logged in, closed to make room for a new client\n", {clients});
       break;
     case linuxMalNetwork::End::kNoMemory:
-      closings().note(1, "memory", std::to_string(index) + ": out of memory for its frames, connection closed\n");
+      lines.note(1, "out of memory for its frames, connection closed",
+                 who + "out of memory for its frames, connection closed\n", {clients});
       break;
     case linuxMalNetwork::End::kStopping: break;
   }
@@ -207,7 +219,6 @@ int linuxMalNetwork::start(int port) {
     std::lock_guard<std::mutex> guard(handledLock_);
     handled_.clear();
   }
-  turnedAway_.setPrefix("  ");
   thread_ = std::thread([this] { run(); });
   return port;
 }
@@ -251,7 +262,7 @@ void linuxMalNetwork::run() {
     int64_t now = steadyMs();
     expireLogins(now);
     turnedAway_.tick();
-    refused_.tick(now);
+    refused_.tick();
     if (listenerClosing_ && listener_ >= 0) {
       epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
       shutdown(listener_, SHUT_RDWR);
@@ -286,11 +297,10 @@ int linuxMalNetwork::waitMs(int64_t nowMs) const {
     break;
   }
   if (listenerPausedUntilMs_ != 0 && (until < 0 || listenerPausedUntilMs_ < until)) until = listenerPausedUntilMs_;
-  // Counts of lines held back are written while nothing else happens too.
-  int64_t report = nowMs + MalRepeatedLog::kReportMs;
-  if (turnedAway_.holding() && (until < 0 || report < until)) until = report;
-  const int64_t refusals = refused_.nextDueMs();
-  if (refusals >= 0 && (until < 0 || refusals < until)) until = refusals;
+  // The counts of lines and the ends of their runs are written while nothing else happens too.
+  for (const int64_t due : {turnedAway_.msUntilDue(), refused_.msUntilDue()}) {
+    if (due >= 0 && (until < 0 || nowMs + due < until)) until = nowMs + due;
+  }
   if (until < 0) return -1;
   return static_cast<int>(std::max<int64_t>(0, until - nowMs));
 }
@@ -326,11 +336,11 @@ void linuxMalNetwork::acceptClients() {
       int refused = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (refused >= 0) close(refused);
       reserveFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
-      turnedAway_.note(1, "descriptors", "Out of descriptors: new clients are turned away\n");
+      turnedAway_.note(1, kOutOfDescriptors, line(kOutOfDescriptors));
       if (refused >= 0) continue;
     } else {
-      static const char kFormat[] = "Accept returned error %d\n";
-      turnedAway_.note(1, kFormat, "Accept returned error " + std::to_string(error) + "\n");
+      turnedAway_.note(1, "Accept returned error", "Accept returned error " + std::to_string(error) + "\n",
+                       {{"errno", error}});
     }
     pauseListener(steadyMs());
     break;
@@ -357,12 +367,12 @@ void linuxMalNetwork::admitAll(const std::vector<int>& sockets, const std::vecto
 
 bool linuxMalNetwork::mayLogIn(std::optional<uint32_t> user, int64_t nowMs) {
   if (!user) {
-    refused_.refuse(user, [] { return std::string("the kernel cannot tell which user connects"); }, nowMs);
+    refused_.refuse(user, [] { return std::string("the kernel cannot tell which user connects"); });
     return false;
   }
   if (verdicts_.mayLogIn(*user, nowMs)) return true;
-  refused_.refuse(user, [&] { return "uid " + std::to_string(*user) + " is not a member of the group " + meterGroupName_; },
-                  nowMs);
+  refused_.refuse(user,
+                  [&] { return "uid " + std::to_string(*user) + " is not a member of the group " + meterGroupName_; });
   return false;
 }
 
@@ -370,7 +380,7 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer, std::optional<u
   if (!user && noDescriptors) {
     // No descriptor was left to ask the kernel with: as when none is left to accept with.
     close(socket);
-    turnedAway_.note(1, "descriptors", "Out of descriptors: new clients are turned away\n");
+    turnedAway_.note(1, kOutOfDescriptors, line(kOutOfDescriptors));
     return;
   }
   if (!mayLogIn(user, steadyMs())) {
@@ -378,13 +388,15 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer, std::optional<u
     return;
   }
   if (watched_.size() >= capacity()) {
-    turnedAway_.note(1, "full", "Client refused: " + std::to_string(watched_.size()) + " clients already\n");
+    const auto held = static_cast<int64_t>(watched_.size());
+    turnedAway_.note(1, "Client refused: no room", "Client refused: " + std::to_string(held) + " clients already\n",
+                     {{"clients already", held}});
     close(socket);
     return;
   }
   if (!setClose(socket, kOrderlyClose)) {
     // A client is never served on a socket whose close would drop what it was sent.
-    turnedAway_.note(1, "close", "new client: its socket cannot be set to close in order, client dropped\n");
+    turnedAway_.note(1, kCannotCloseInOrder, line(kCannotCloseInOrder));
     close(socket);
     return;
   }
@@ -398,7 +410,7 @@ void linuxMalNetwork::admit(int socket, const sockaddr_in& peer, std::optional<u
   if (client) client->setPeerUser(user);
   if (!client || !watchClient(client, peer)) {
     // Only this client is lost; nothing of it stays entered (its destructor closes its socket).
-    turnedAway_.note(1, "setup", "new client: out of memory, client dropped\n");
+    turnedAway_.note(1, kNoMemoryForClient, line(kNoMemoryForClient));
   }
 }
 
@@ -576,5 +588,5 @@ void linuxMalNetwork::stopServerNetwork() {
   stop();
   MalRunLoop& loop = malServerLoop();
   loop.runUntil([] { return MalServerMsg::allClients().empty(); }, 5000);
-  closings().flush();
+  MalServerMsg::repeatedLines().flush();
 }

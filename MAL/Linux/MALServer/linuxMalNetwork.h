@@ -105,7 +105,7 @@ class linuxMalNetwork : public MalServerNetwork {
   // Network thread only (and stop(), once the thread has ended).
   std::map<MalClientId, Watched> watched_;
   std::deque<MalClientId> waitingForLogin_;  // in arrival order
-  MalRepeatedLog turnedAway_;
+  MalRepeatedLog turnedAway_{MalRepeatedLog::kReportMs};
   MalRefusedUsers refused_;
   MalLoginVerdicts verdicts_{[this](uint32_t user) { return malUserMayLogIn(user, meterGroup_); }};
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include "MalClientTestKit.h"
 #include "MalClock.h"
 #include "MalFixtures.h"
+#include "MalRepeatedLog.h"
+#include "SummedLines.h"
 #include "Eventually.h"
 #include "ThreadWait.h"
 #include "VantrelPath.h"
@@ -666,6 +669,43 @@ TEST_F(MalClientTest, ABrokenFrameLengthEndsTheConnectionAndTheClientComesBack) 
     server.serveLogin({{kMeterA, "A"}});
     ASSERT_TRUE(client.waitLoggedIn()) << c.length;
   }
+}
+
+// A server that hangs up at every attempt: the client says so once, then sums it while it goes on
+// (on the virtual clock), and says that it is over once the server answers.
+TEST_F(MalClientTest, AFailureAtEveryAttemptIsLoggedOnceThenSummedAndItsEndOnceTheServerAnswers) {
+  auto clock = std::make_shared<MalVirtualClock>();
+  MalClock::setInstance(clock);
+  // Each attempt has sent its login when the server hangs up on it (at the next accept): it ends
+  // as a disconnection, and its end is noted before the client connects again.
+  auto hangUps = [&](int attempts) {
+    bool served = true;
+    for (int i = 0; i < attempts && served; ++i) {
+      MalFrame login;
+      served = server.acceptClient() && server.nextFrame(login) && login.command == kServerCmmdLogin;
+    }
+    return served;
+  };
+  vantrel_test::captureLog();
+  client.initMAL(server.port());
+  const bool first = hangUps(6);  // five ended at once
+  clock->advance(MalRepeatedLog::kReportMs);
+  const bool later = hangUps(4);  // the sixth ends ten seconds on, three more at once
+  server.serveLogin({});          // the tenth ends too; the eleventh is answered
+  const bool loggedIn = client.waitLoggedIn();
+  const std::string log = vantrel_test::capturedLog();
+  MalClock::setInstance(nullptr);
+  ASSERT_TRUE(first && later && loggedIn) << log;
+  std::vector<std::string> said;
+  std::istringstream lines(vantrel_test::withoutRunStarts(log));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Server Disconnected") != std::string::npos) said.push_back(line);
+  }
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "Server Disconnected",
+                      "Server Disconnected: 5 more in 10.0 s, 6 in all since T",
+                      "Server Disconnected: 4 more in 0.0 s, 10 in all since T; over: the device server answers"}))
+      << log;
 }
 
 TEST_F(MalClientTest, AMeterSecondFrameOfTheLargestSizeIsAccepted) {

@@ -24,11 +24,13 @@
 #include "DamagedFileCases.h"
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
+#include "Eventually.h"
 #include "EndToEndFixture.h"
 #include "MalFixtures.h"
 #include "OtherUser.h"
 #include "OtherUserSocket.h"
 #include "RequiredTools.h"
+#include "SummedLines.h"
 #include "VantrelPath.h"
 #include "malKeys.h"
 
@@ -555,6 +557,87 @@ TEST_F(OutsiderEndToEnd, WhenTheServersPortIsItsOwnAgainSheIsToldTheCommandThatA
   EXPECT_TRUE(screen_.waitFor([&](const ScreenControl& c) { return c.text == outsiderText(group); }, 0)) << "the command went again";
   const std::string log = endProgram();
   EXPECT_NE(log.find("port " + std::to_string(port_) + " is held by a program of the user daemon"), std::string::npos) << log;
+}
+
+// Turned away by the device server at every attempt, her program says each of the ways an
+// attempt fails once, then sums it while it lasts (a summary ten seconds on, the next twenty
+// seconds after that) and says that it is over once the device server answers her: a few lines
+// where each attempt wrote its own. The device server, too, says her refusals once and then
+// counts them.
+TEST_F(OutsiderEndToEnd, HerAttemptsTurnedAwayAreLoggedOnceThenSummedAndTheirEndOnceTheServerAnswers) {
+  const std::string meters = metersGroup();
+  ASSERT_FALSE(meters.empty()) << "no group on this machine to be outside of";
+  const group* hers = getgrgid(gid_);
+  ASSERT_NE(hers, nullptr) << "her group has no name";
+  const std::string herGroup = hers->gr_name;
+  // How an attempt of hers fails: the server's reset met as she sends or reads, or before she
+  // could ask the kernel who listens. Each kind: its name, and its line as it is written.
+  const std::string port = std::to_string(port_);
+  const std::pair<std::string, std::string> kinds[] = {
+      {"recv failure", "recv failure \\(errno [0-9]+\\)"},
+      {"send failure", "send returned .*"},
+      {"MALClient: port " + port + ": the kernel cannot tell who holds it",
+       "MALClient: the kernel cannot tell who holds port " + port + ": nothing is sent to it"}};
+  auto mostSummaries = [&] {
+    const std::string log = readBytes(log_);
+    size_t most = 0;
+    for (const auto& kind : kinds) most = std::max(most, summariesOf(log, kind.first).size());
+    return most;
+  };
+  auto allOver = [&] {
+    const std::string log = readBytes(log_);
+    for (const auto& kind : kinds) {
+      const std::vector<Summary> summed = summariesOf(log, kind.first);
+      if (!summed.empty() && summed.back().over.empty()) return false;
+    }
+    return true;
+  };
+  ASSERT_NO_FATAL_FAILURE(leaveKeyFile(0640, static_cast<int>(OtherUser::groupWithout("nobody"))));
+  ASSERT_NO_FATAL_FAILURE(startServerOnHerPort());
+  ASSERT_NO_FATAL_FAILURE(startHerProgram());
+  ASSERT_TRUE(eventually([&] { return mostSummaries() >= 2; }, kWaitMs, 200)) << readBytes(log_);
+  ASSERT_EQ(server_.stop(), 0) << server_.log();
+  const std::string turnedAway = server_.log();
+  // Her group becomes the meters' group, the key file's with it: the device server answers her
+  // next attempt.
+  std::ofstream(root_ / "Library/Preferences/com.merinth.mal.mal") << "tcpPort " << port_ << "\r\n"
+                                                                     << "keyGroup " << herGroup << "\r\n";
+  ASSERT_NO_FATAL_FAILURE(leaveKeyFile(0640, static_cast<int>(gid_)));
+  ASSERT_NO_FATAL_FAILURE(startServerOnHerPort());
+  ASSERT_TRUE(eventually(allOver, kWaitMs, 200)) << readBytes(log_);
+  const std::string log = endProgram();
+
+  // Each way her attempts failed: its line once, the summaries, the end; the counts add up.
+  long failures = 0;
+  for (const auto& [name, line] : kinds) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> written = linesLike(log, std::regex(line));
+    const std::vector<Summary> summed = summariesOf(log, name);
+    if (written.empty()) {
+      EXPECT_TRUE(summed.empty()) << log;
+      continue;
+    }
+    EXPECT_EQ(written.size(), 1u) << log;
+    ASSERT_FALSE(summed.empty()) << log;
+    long total = 1;
+    for (const Summary& summary : summed) total += summary.more;
+    EXPECT_EQ(summed.back().total, total) << log;
+    EXPECT_EQ(summed.back().over, "the device server answers") << log;
+    failures += total;
+  }
+  // The server's count of her refused attempts: its first line, and the rest counted. Each of
+  // them failed for her.
+  const std::string uid = std::to_string(uid_);
+  EXPECT_EQ(linesLike(turnedAway, std::regex("Login refused: uid " + uid + " is not a member of the group " + meters +
+                                             "; connection closed at once"))
+                .size(),
+            1u)
+      << turnedAway;
+  long refusedByServer = 1;
+  for (const Summary& summary : summariesOf(turnedAway, "Connections of uid " + uid + " closed at once")) {
+    refusedByServer += summary.more;
+  }
+  EXPECT_GE(failures, refusedByServer) << log << turnedAway;
 }
 
 // The device server runs as a user of its own. An administrator gives her the key file, which

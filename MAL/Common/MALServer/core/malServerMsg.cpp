@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "MALMeterData.h"
 #include "MALServerMain.h"
 #include "MalFullRead.h"
 #include "MalServerDriver.h"
 #include "MalServerPeers.h"
+#include "MalServerSettings.h"
 #include "fileio.h"
 #include "malDeviceTable.h"
 
@@ -57,6 +59,31 @@ class ClientBroadcasts : public malDeviceListener {
   }
 };
 
+// A refusal's kind, named by its format without the client's index that begins it and with
+// "..." for each value ("%d: Login bad length %d\n": "Login bad length ..."), so that a summary
+// of many never gives the values of the first.
+std::string refusalName(const char* format) {
+  std::string_view text(format);
+  if (text.rfind("%d: ", 0) == 0) text.remove_prefix(4);
+  const size_t start = text.find_first_not_of(" -");
+  const size_t end = text.find_last_not_of(" \n");
+  text = start == std::string_view::npos ? std::string_view() : text.substr(start, end + 1 - start);
+  std::string name;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '%') {
+      name += text[at];
+    } else if (at + 1 < text.size() && text[at + 1] == '%') {
+      name += '%';
+      ++at;
+    } else {
+      at = text.find_first_of("diouxXcsp", at + 1);
+      if (at == std::string_view::npos) break;
+      name += "...";
+    }
+  }
+  return name;
+}
+
 malDevice* servedDevice(uint16_t serverRef) {
   malDevice* device = malDeviceTable::shared().findDevice(serverRef);
   return device != nullptr && device->inUse ? device : nullptr;
@@ -68,6 +95,16 @@ MalServerMsg::MalServerMsg() {
   while (connectionId_ == kMalNoClient);
 }
 MalServerMsg::~MalServerMsg() = default;
+
+MalRepeatedLog& MalServerMsg::repeatedLines() {
+  // Never destroyed: what it counts is written when the network stops, not at exit.
+  static MalRepeatedLog* lines = [] {
+    auto* made = new MalRepeatedLog(MalRepeatedLog::kReportMs);
+    made->tickOn([]() -> MalRunLoop& { return malServerLoop(); });
+    return made;
+  }();
+  return *lines;
+}
 
 // ---- Sending ----
 
@@ -89,7 +126,7 @@ void MalServerMsg::refuse(int level, const char* format, ...) {
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
   // Every refusal is an event the administrator sees, whatever level the caller names.
-  refusals_.note(std::max(level, 1), format, text);
+  repeatedLines().note(std::max(level, 1), refusalName(format), text, {{"clients", clientIndex_}});
 }
 
 int MalServerMsg::sendCmmdPayloadToClient(uint16_t command, const void* payload, size_t length) {
@@ -456,7 +493,6 @@ void MalServerMsg::clientConnected(int state) {
     }
   } else if (state == kClientGone) {
     dropWriterRoles();
-    refusals_.flush();
   }
   MalDriverOnOffSM();
 }
@@ -595,7 +631,7 @@ void MalServerMsg::writeMeterDataToDevice(uint16_t serverRef, const uint8_t* rec
     // The driver's records stay untouched: nothing was written. A client that may not write, or
     // any client of a write-protected server, ends as a failed write does: the meter is read
     // again, so that what the client reads next is what the meter holds.
-    refusals_.note(1, refusal, refusal);
+    repeatedLines().note(1, refusalName(refusal), refusal, {{"clients", clientIndex_}});
     if (readAgain) readMeterAgain(*device);
     answerWrite(serverRef, types, -1);
     return;
@@ -651,7 +687,6 @@ int MalServerMsg::addClient(MalServerMsg* client) {
   }
   *free = client;
   client->clientIndex_ = static_cast<int>(free - table.begin());
-  client->refusals_.setPrefix(std::to_string(client->clientIndex_) + ": ");
   return client->clientIndex_;
 }
 

@@ -78,6 +78,11 @@ class MalServerMsg {
   static void sendMeterState(uint16_t serverRef, uint16_t state);
   static bool sendToLaunchClients(uint16_t serverRef, const char* text);
 
+  // The lines clients can make the server repeat (refusals, connections ended), summed across
+  // clients: a flood of connections is summed as one client's refusals are, each summary
+  // naming the clients it counts. Run loop only.
+  static MalRepeatedLog& repeatedLines();
+
   // Completion of a driver write (`context` is the writing connection's id).
   static void writeMeterDataCompletion(MalServerDriver* driver, void* context, bool ok);
 
@@ -85,8 +90,9 @@ class MalServerMsg {
   // False (and the refusal logged) when the client may not be sent this yet.
   bool maySend(bool evenBeforeLogin);
   int send(std::vector<uint8_t> frame, bool evenBeforeLogin = false);
-  // A refused or broken request: logged once per kind (its format), later ones counted, so
-  // that a client cannot flood the log. Written at the default level (1) at least.
+  // A refused or broken request: logged once per kind (its format) while the kind repeats,
+  // later ones counted (repeatedLines()), so that no client can flood the log. Written at the
+  // default level (1) at least.
   void refuse(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
   bool mayWrite() const;
   bool mayManage() const;
@@ -121,5 +127,4 @@ class MalServerMsg {
   std::map<uint16_t, int> pendingReads_;
   uint32_t writeTypes_ = 0;  // bit 1 << type of the write in progress
   uint16_t writeServerRef_ = 0;
-  MalRepeatedLog refusals_;
 };

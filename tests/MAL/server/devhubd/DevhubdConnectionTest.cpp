@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <pwd.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include "DevhubdTestBase.h"
 #include "Eventually.h"
 #include "ProcessStatus.h"
+#include "SummedLines.h"
 
 namespace vantrel_test {
 namespace {
@@ -56,16 +58,15 @@ std::string lastLines(const std::string& text, size_t length) {
 }
 
 // The refusals of the client's detach requests that `log` tells: its line written once, plus the
-// counts of the lines held back (whatever the client's index).
+// counts of the summaries (whatever the client's index).
 long refusalsLogged(const std::string& log) {
   const std::string line = "kServerCmmdDetachMalFile refused";
-  const std::string counted = line + "] came ";
+  const std::string counted = line + ": ";
   long refusals = 0;
   std::istringstream lines(log);
   for (std::string text; std::getline(lines, text);) {
-    size_t at = text.find(counted);
-    if (at != std::string::npos) {
-      refusals += std::stol(text.substr(at + counted.size()));
+    if (text.rfind(counted, 0) == 0 && text.find(" more in ") != std::string::npos) {
+      refusals += std::stol(text.substr(counted.size()));
     } else if (text.size() >= line.size() && text.compare(text.size() - line.size(), line.size(), line) == 0) {
       ++refusals;
     }
@@ -211,6 +212,14 @@ TEST_F(DevhubdConnectionTest, AServedClientIsEndedInOrderNotReset) {
 
 TEST_F(DevhubdConnectionTest, RunningOutOfDescriptorsTurnsClientsAwayAndLogsOnce) {
   auto keeper = loggedIn(keys_.readOnly);
+  // A client has come and gone, as on a server that has run a while: what the end of a client
+  // sets up the first time (the timer of the lines the server sums) is in place before the
+  // descriptors run out. The sanitizers' check of a type they meet the first time takes a
+  // descriptor of its own, and without one they stop the program.
+  const size_t before = server_.log().size();
+  loggedIn(keys_.readOnly).reset();
+  ASSERT_TRUE(eventually([&] { return server_.log().find("Client Disconnected", before) != std::string::npos; }));
+  ASSERT_FALSE(keeper->readMeter(kFileRef).empty()) << "the run loop has done with the client's end";
   // The server may hold only a few more descriptors than it has now.
   struct rlimit limit {40, 40};
   ASSERT_EQ(prlimit(server_.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
@@ -251,6 +260,66 @@ TEST_F(DevhubdConnectionTest, RepeatedRefusalsAreLoggedOnceWithACount) {
   size_t first = log.find("kServerCmmdDetachMalFile refused\n");
   EXPECT_EQ(log.find("kServerCmmdDetachMalFile refused\n", first + 1), std::string::npos) << "written once";
   EXPECT_LT(log.size(), 200u * 1024) << "a few lines, not one per refusal";
+}
+
+// A member's flood of connections: each turned away for a frame too long, then each refused its
+// login and gone. Every kind of line is written once, then summed with the figures of the lines
+// each summary counts (the lengths refused, not the first one's), and its end said once the flood
+// is over; the counts add up to the connections made.
+TEST_F(DevhubdConnectionTest, AFloodOfConnectionsIsSummedEachSummaryWithItsOwnFigures) {
+  restart("maxClients 2000\r\n");  // the default level: the lines an administrator reads
+  constexpr int kFrames = 300, kLogins = 300;
+  constexpr uint32_t kFirstLength = 1000000;  // beyond any frame taken before login
+  for (int i = 0; i < kFrames; ++i) {
+    auto client = connected();
+    uint8_t head[4];
+    malPutU32(head, kFirstLength + static_cast<uint32_t>(i));
+    ASSERT_TRUE(client->sendBytes(head, sizeof head));
+    ASSERT_TRUE(client->closedByServer()) << i;
+  }
+  for (int i = 0; i < kLogins; ++i) ASSERT_EQ(connected()->login(MalKey{}), 1) << i;
+  const std::string frames = "frame length refused, connection closed", logins = "vLogin unknown key";
+  auto over = [&](const std::string& name) {
+    const std::vector<Summary> summaries = summariesOf(server_.log(), name);
+    return !summaries.empty() && !summaries.back().over.empty();
+  };
+  ASSERT_TRUE(eventually([&] { return over(frames) && over(logins); }, 60000, 100)) << lastLines(server_.log(), 8000);
+  const std::string log = server_.log();
+
+  // Frames: the first one's line, then summaries whose lengths follow on from each other.
+  const std::vector<std::string> firstFrames =
+      linesLike(log, std::regex("[0-9]+: frame length ([0-9]+) refused, connection closed"));
+  ASSERT_EQ(firstFrames.size(), 1u) << log;
+  EXPECT_NE(firstFrames[0].find(": frame length " + std::to_string(kFirstLength) + " refused"), std::string::npos);
+  long counted = 1;
+  long long next = kFirstLength + 1;
+  for (const Summary& summary : summariesOf(log, frames)) {
+    if (summary.more == 0) continue;
+    counted += summary.more;
+    const auto lengths = summary.figures.at("lengths");
+    EXPECT_EQ(lengths.first, next) << "the lengths it counts, following on from the last summary's";
+    EXPECT_EQ(lengths.second - lengths.first + 1, summary.more) << "one length for each line counted";
+    EXPECT_EQ(summary.total, counted);
+    next = lengths.second + 1;
+  }
+  EXPECT_EQ(counted, kFrames) << log;
+  EXPECT_EQ(summariesOf(log, frames).back().total, kFrames);
+
+  // Refused logins: one line, the rest counted, whichever client sent them.
+  EXPECT_EQ(linesLike(log, std::regex("[0-9]+: vLogin unknown key")).size(), 1u) << log;
+  long refused = 1;
+  for (const Summary& summary : summariesOf(log, logins)) refused += summary.more;
+  EXPECT_EQ(refused, kLogins) << log;
+  EXPECT_EQ(summariesOf(log, logins).back().total, kLogins);
+
+  // The clients gone: counted with the probe that found the server started, when it came in the
+  // same run, in a few lines.
+  const std::vector<std::string> ownLines = linesLike(log, std::regex("[0-9]+: Client Disconnected"));
+  long gone = static_cast<long>(ownLines.size());
+  for (const Summary& summary : summariesOf(log, "Client Disconnected")) gone += summary.more;
+  EXPECT_GE(gone, kLogins) << log;
+  EXPECT_LE(gone, kLogins + 1) << log;
+  EXPECT_LE(ownLines.size() + summariesOf(log, "Client Disconnected").size(), 5u) << log;
 }
 
 // The system lets the server have only a few more threads: clients it cannot give a sending

@@ -130,11 +130,15 @@ TEST(DevhubdLogTest, AMeterReadAtTheDefaultLevelLeavesNoPatientDataInTheLog) {
     if (!c.prefs.empty()) served.server().writePrefs(c.prefs);
     ASSERT_TRUE(served.start(c.arguments));
     ASSERT_TRUE(served.newClientReads()) << served.server().log();
-    // The reader's leaving is logged before the server stops (a probe that only touched the port
-    // may have been turned away at once, leaving no line of its own).
+    // The reader's leaving is logged before the server stops: in a line of its own, or counted
+    // with the probe's that came a moment before (a probe that only touched the port may have
+    // been turned away at once, leaving no line of its own).
     EXPECT_TRUE(eventually([&] {
       const std::string now = served.server().log();
-      return now.find(": Client Disconnected", now.find(": Login Read Only")) != std::string::npos;
+      const size_t login = now.find(": Login Read Only");
+      const size_t counted = now.find("\nClient Disconnected: ", login);
+      return now.find(": Client Disconnected", login) != std::string::npos ||
+             (counted != std::string::npos && now.find(" more in ", counted) < now.find('\n', counted + 1));
     }, kWaitMs)) << served.server().log();
     ASSERT_EQ(served.server().stop(SIGTERM), 0);
     const std::string log = served.server().log();
@@ -301,10 +305,12 @@ TEST_F(DevhubdFloodTest, ReadRequestsWithoutPauseWriteNoMoreThanTheBudget) {
                                       << server_.log().substr(before, 4000);
 }
 
-// Requests a read-only client may not make, or that name no meter, each one refused in a line,
-// sent at once; the last, a connect request, is answered once all have been handled.
+// Logins again with `key`, each one a line, then requests a read-only client may not make, or that
+// name no meter, each one refused (the refusals of each kind said once, then summed), sent at
+// once; the last, a connect request, is answered once all have been handled.
 bool refusedRequestsAnswered(MalRawClient& client, const MalKey& key) {
   constexpr uint16_t kNoMeter = 0x1234;
+  constexpr int kLoginsAgain = 20;
   const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> requests = {
       {kServerCmmdSaveMalFile, {1}},
       {kServerCmmdLoadMalFile, {'x', '.', 'm', 'a', 'l', 0}},
@@ -315,6 +321,10 @@ bool refusedRequestsAnswered(MalRawClient& client, const MalKey& key) {
       {kServerCmmdUnused7, {}},
   };
   std::vector<uint8_t> bytes;
+  for (int i = 0; i < kLoginsAgain; ++i) {
+    std::vector<uint8_t> login = malBuildFrame(kServerCmmdLogin, key.bytes, kMalKeyLength);
+    bytes.insert(bytes.end(), login.begin(), login.end());
+  }
   for (const auto& [command, payload] : requests) {
     std::vector<uint8_t> frame = malBuildFrame(command, payload.data(), payload.size());
     bytes.insert(bytes.end(), frame.begin(), frame.end());
@@ -329,8 +339,9 @@ bool refusedRequestsAnswered(MalRawClient& client, const MalKey& key) {
 TEST_F(DevhubdFloodTest, LoginsAndRefusedRequestsWithoutPauseWriteNoMoreThanTheBudgetAndWhatWasHeldBackIsSaid) {
   const size_t before = server_.log().size();
   const auto start = std::chrono::steady_clock::now();
-  // Each connection logs in, makes requests that are refused and leaves: ten lines of the default
-  // level, from several clients at once, until their budget is spent and lines are held back.
+  // Each connection logs in again and again, makes requests that are refused and leaves: a line of
+  // the default level for each login, from several clients at once, until their budget is spent
+  // and lines are held back.
   std::atomic<bool> flooding{true};
   std::atomic<int> logins{0}, failures{0};
   std::vector<std::thread> clients;

@@ -160,7 +160,9 @@ TEST(DevhubdLoginUser, AMemberLogsInWhileAnOutsiderFloodsTheServerWithMalformedF
   size_t logins = 0;
   for (size_t at = 0; (at = log.find("Login Read/Write\n", at)) != std::string::npos; ++at) ++logins;
   EXPECT_EQ(logins, static_cast<size_t>(kLogins)) << log;
-  EXPECT_NE(log.find("more connections closed at once"), std::string::npos) << log;
+  const std::string counted = "Connections of uid " + std::to_string(OtherUser::id()) + " closed at once: ";
+  EXPECT_NE(log.find(counted), std::string::npos) << log;
+  EXPECT_NE(log.find(" more in ", log.find(counted)), std::string::npos) << log;
   EXPECT_EQ(log.find("log lines held back"), std::string::npos) << log;
 }
 
