@@ -112,20 +112,22 @@ std::shared_ptr<kit::MonthCalendar> CalenderPopUp::makeCalendar(Field field) {
   calendar->setAction([this, field](kit::Control& sender) {
     const auto& picker = static_cast<kit::MonthCalendar&>(sender);
     const CMRXDate picked = mrxDate(picker.date());
+    const kit::Window* w = window();
+    const bool hadKeyboard = w != nullptr && w->firstResponder() == &picker;
     if (field == Field::Start) {
       model_.datePickerActionOne(picked);
     } else {
       model_.datePickerActionTwo(picked);
     }
     refresh(true);
-    handOnKeyboard(field, picker);
+    handOnKeyboard(field, picker, hadKeyboard);
   });
   return calendar;
 }
 
-void CalenderPopUp::handOnKeyboard(Field picked, const kit::MonthCalendar& calendar) {
+void CalenderPopUp::handOnKeyboard(Field picked, const kit::MonthCalendar& calendar, bool hadKeyboard) {
   kit::Window* w = window();
-  if (w == nullptr || w->firstResponder() != &calendar || calendar.superview() != nullptr) return;
+  if (w == nullptr || !hadKeyboard || calendar.superview() != nullptr) return;
   std::shared_ptr<kit::View> next = picked == Field::Start ? nullptr : controlAfterDates_.lock();
   w->makeFirstResponder(next ? next.get() : endCalendarButton_.get());
 }

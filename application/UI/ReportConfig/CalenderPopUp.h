@@ -48,9 +48,10 @@ class CalenderPopUp : public kit::View, private kit::TextFieldDelegate {
   using Field = CalenderPopUpModel::Field;
   std::shared_ptr<kit::MonthCalendar> makeCalendar(Field field);
   void openCalendar(Field field);
-  // A calendar that had the keyboard and closed with a pick hands it on to what comes next: left
-  // with a view no longer on the screen, the keyboard would take no key of the popup.
-  void handOnKeyboard(Field picked, const kit::MonthCalendar& calendar);
+  // A calendar that had the keyboard and closed with a pick hands it on to what comes next (the
+  // window lets a view that leaves it go with the keyboard, and would land it on the popup's first
+  // control).
+  void handOnKeyboard(Field picked, const kit::MonthCalendar& calendar, bool hadKeyboard);
   kit::Rect dateBlock(Field field) const;
   kit::Rect calendarFrame(Field field) const;
   Field fieldOf(const kit::TextField& field) const;
