@@ -60,6 +60,7 @@ std::string OtherUser::share(const std::string& file, const std::string& folder)
                                 fs::perms::others_read | fs::perms::others_exec);
   }
   const fs::path copy = fs::path(folder) / fs::path(file).filename();
+  if (fs::exists(copy)) return copy.string();  // shared already
   std::error_code linked;
   fs::create_hard_link(file, copy, linked);
   if (linked) fs::copy_file(file, copy);

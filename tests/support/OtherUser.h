@@ -27,7 +27,8 @@ class OtherUser {
 
   // A program run as another user may not reach the build's files: the checkout may lie in a
   // folder only its owner may enter (a CI folder made 0700, root's home). `file` hard-linked (or
-  // copied) into `folder` (made open to all when missing) under its own name; the copy's path.
+  // copied) into `folder` (made open to all when missing) under its own name, unless a file of
+  // that name is there already; the copy's path.
   static std::string share(const std::string& file, const std::string& folder);
   // The test run's LSAN_OPTIONS with its suppressions file shared into `folder`; empty when the
   // run names none.
