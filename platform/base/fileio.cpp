@@ -368,13 +368,13 @@ int spawnDetached(const char* path, pid_t* child) {
 
 bool launchPathname(const char* path) {
   if (path == nullptr) return false;
-  eprintf(0, "launching [%s]\n", path);
+  eprintf(1, "launching [%s]\n", path);
   const char* slash = strrchr(path, '/');
   if (slash == nullptr) return false;
   std::string name(slash + 1, strnlen(slash + 1, 255));
   pid_t pid = 0;
   if (lookupProcess(name.c_str(), &pid)) {
-    eprintf(0, "  [%s] already running\n", name.c_str());
+    eprintf(1, "  [%s] already running\n", name.c_str());
     return true;
   }
   struct stat st {};

@@ -74,7 +74,7 @@ bool lookupProcess(const char* name, pid_t* pid);
 // Starts the program at the full path `path` unless a process of its name already runs for
 // this user (then true); true when it runs or was started. Only an executable regular file is
 // started, with posix_spawn (never through a shell), in a session of its own with input from
-// /dev/null.
+// /dev/null. What it starts, and what already runs, is an event of the log's default level.
 bool launchPathname(const char* path);
 
 bool fileExists(const char* path);

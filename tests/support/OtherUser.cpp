@@ -1,8 +1,11 @@
 #include "OtherUser.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <grp.h>
 #include <pwd.h>
+#include <regex>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +51,29 @@ gid_t OtherUser::groupWithout(const std::string& person) {
   }
   endgrent();
   return found;
+}
+
+std::string OtherUser::share(const std::string& file, const std::string& folder) {
+  namespace fs = std::filesystem;
+  if (fs::create_directories(folder)) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  }
+  const fs::path copy = fs::path(folder) / fs::path(file).filename();
+  if (fs::exists(copy)) return copy.string();  // shared already
+  std::error_code linked;
+  fs::create_hard_link(file, copy, linked);
+  if (linked) fs::copy_file(file, copy);
+  return copy.string();
+}
+
+std::string OtherUser::leakOptions(const std::string& folder) {
+  // LSAN_OPTIONS="suppressions='<file>':...", as the test run sets it.
+  const char* leaks = getenv("LSAN_OPTIONS");
+  const std::string options = leaks != nullptr ? leaks : "";
+  std::smatch found;
+  if (!std::regex_search(options, found, std::regex("suppressions='([^']*)'"))) return "";
+  return found.prefix().str() + "suppressions='" + share(found[1].str(), folder) + "'" + found.suffix().str();
 }
 
 pid_t OtherUser::start(const std::string& program, const std::string& name, const std::string& argument) {

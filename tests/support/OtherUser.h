@@ -24,6 +24,15 @@ class OtherUser {
   // A named group of this machine's, not root's, that neither the other user nor the account
   // `person` (when given) is in: a meters' group that they are outside of. -1 when there is none.
   static gid_t groupWithout(const std::string& person = "");
+
+  // A program run as another user may not reach the build's files: the checkout may lie in a
+  // folder only its owner may enter (a CI folder made 0700, root's home). `file` hard-linked (or
+  // copied) into `folder` (made open to all when missing) under its own name, unless a file of
+  // that name is there already; the copy's path.
+  static std::string share(const std::string& file, const std::string& folder);
+  // The test run's LSAN_OPTIONS with its suppressions file shared into `folder`; empty when the
+  // run names none.
+  static std::string leakOptions(const std::string& folder);
 };
 
 }  // namespace vantrel_test

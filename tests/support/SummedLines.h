@@ -61,6 +61,17 @@ inline std::vector<Summary> summariesOf(const std::string& log, const std::strin
   return found;
 }
 
+// How an attempt of a person whom the device server on `port` turns away fails, as her program
+// logs it: the server's reset met as she sends or reads, or before she could ask the kernel who
+// listens. Each kind: its name, and the pattern of its line as it is written in full.
+inline std::vector<std::pair<std::string, std::string>> turnedAwayKinds(int port) {
+  const std::string number = std::to_string(port);
+  return {{"recv failure", "recv failure \\(errno [0-9]+\\)"},
+          {"send failure", "send returned .*"},
+          {"MALClient: port " + number + ": the kernel cannot tell who holds it",
+           "MALClient: the kernel cannot tell who holds port " + number + ": nothing is sent to it"}};
+}
+
 // The lines of `log` that `shape` matches whole (the lines of a kind written in full).
 inline std::vector<std::string> linesLike(const std::string& log, const std::regex& shape) {
   std::vector<std::string> found;

@@ -1,6 +1,5 @@
 #include "MALlaunchClient.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,29 +12,24 @@ MALlaunchClient::MALlaunchClient()
 MALlaunchClient::~MALlaunchClient() { stopMAL(); }
 
 void MALlaunchClient::MALCOnAttach(unsigned short clientRef, char* serialNo) {
-  printf("MALlaunchClient::MALCOnAttach clientRef %x  serialNo [%s]\n", clientRef,
-         serialNo != nullptr ? serialNo : "");
-  fflush(stdout);
+  eprintf(1, "MALlaunchClient::MALCOnAttach clientRef %x  serialNo [%s]\n", clientRef,
+          serialNo != nullptr ? serialNo : "");
 }
 
 void MALlaunchClient::MALCOnConnect(unsigned short clientRef, int mode) {
-  printf("MALlaunchClient::MALCOnConnect clientRef %x  mode %d\n", clientRef, mode);
-  fflush(stdout);
+  eprintf(1, "MALlaunchClient::MALCOnConnect clientRef %x  mode %d\n", clientRef, mode);
 }
 
 void MALlaunchClient::MALOnSyncComplete(unsigned short clientRef, int error) {
-  printf("MALlaunchClient::MALOnSyncComplete clientRef %x  error %d\n", clientRef, error);
-  fflush(stdout);
+  eprintf(1, "MALlaunchClient::MALOnSyncComplete clientRef %x  error %d\n", clientRef, error);
 }
 
 void MALlaunchClient::MALOnDetach(unsigned short clientRef) {
-  printf("MALlaunchClient::MALOnDetach clientRef %x\n", clientRef);
-  fflush(stdout);
+  eprintf(1, "MALlaunchClient::MALOnDetach clientRef %x\n", clientRef);
 }
 
 void MALlaunchClient::MALPrivDataMsg(unsigned short clientRef, unsigned char* data, int length) {
-  printf("MALlaunchClient::MALPrivDataMsg clientRef %x\n", clientRef);
-  fflush(stdout);
+  eprintf(1, "MALlaunchClient::MALPrivDataMsg clientRef %x\n", clientRef);
   if (data == nullptr || length < 2 || malGetU16(data) != kClientPrivLaunchApp) return;
   // The text ends at its NUL or at the end of the message, whichever comes first.
   std::string text = malPayloadText(data + 2, static_cast<size_t>(length - 2));

@@ -2,7 +2,8 @@
 // The launch client: logs in to the device server as a launch client and starts the
 // application when the server reports an attached meter (private message kClientPrivLaunchApp
 // with one application path, or several separated by ';'). It never asks for a meter's data.
-// Every callback runs on the meter link's network thread; each prints one line.
+// Every callback runs on the meter link's network thread; each logs one line, an event of the
+// log's default level (a meter attached or detached, a message of the server).
 #include <functional>
 #include <string>
 

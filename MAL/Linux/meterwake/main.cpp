@@ -1,6 +1,7 @@
 // meterwake: the launch client. Logs in to the device server as a launch client and starts the
 // application when a meter is attached. "-x" runs it detached (log to the system log, no
-// console); without it a small console runs until "q". SIGTERM ends it with status 0.
+// console); without it a small console runs until "q". "-v" logs the detail of every attempt to
+// reach the server and of every frame. SIGTERM ends it with status 0.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,7 @@ volatile sig_atomic_t done = 0;
 
 // A routed termination signal: reported, and the program ends normally.
 void signalHandler(int number) {
-  printf("signalHandler %d\n", number);
-  fflush(stdout);
+  eprintf(1, "signalHandler %d\n", number);
   done = 1;
   MalRunLoop::current().stop();
 }
@@ -39,17 +39,23 @@ gboolean onSignalPipe(gint, GIOCondition, gpointer) {
 
 // Returns false when the program must end at once (-h).
 bool readCommandLine(int argc, char** argv) {
+  // It runs in every person's session, whose log the system keeps: only errors and important
+  // events go there unless the detail is asked for, so that a server that is away or turns the
+  // person away does not fill it with a few lines at every attempt.
+  eprintfDebugLevel = 1;
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') continue;
     if (strcmp(argv[i], "-h") == 0) {
-      printf("  -h          this message\n");
-      printf("  -x          run detached\n");
+      printf("  -h             this message\n");
+      printf("  -v, --verbose  also log every attempt to reach the device server and every exchange with it\n");
+      printf("  -x             run detached\n");
       printf("Files: %s (the device server's login keys), %s (the application a meter driver names),\n"
              "  %s (the programs that may be started)\n",
              malKeyFilePath().c_str(), malPrefsPath("dosalto").c_str(), MalLaunchProgramList::path().c_str());
       return false;
     }
     if (strcmp(argv[i], "-x") == 0) detach = 1;
+    else if (strcmp(argv[i], "-v") == 0 || strcmp(argv[i], "--verbose") == 0) eprintfDebugLevel = 0;
     else printf("Found [%d]   [%s]\n", i, argv[i]);
   }
   return true;
@@ -77,7 +83,7 @@ int main(int argc, char** argv) {
   if (!readCommandLine(argc, argv)) return 0;
   std::unique_ptr<MALlaunchClient> client(new (std::nothrow) MALlaunchClient);
   if (!client) {
-    printf("MALlaunchClient initializer failed\n");
+    eprintf(kLogError, "MALlaunchClient initializer failed\n");
     return 1;
   }
   if (!MalSignalPipe::route(SIGTERM)) eprintf(1, "meterwake: SIGTERM cannot be handled\n");

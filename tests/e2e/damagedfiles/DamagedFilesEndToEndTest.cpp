@@ -460,27 +460,12 @@ class OutsiderEndToEnd : public DamagedKeyFileEndToEnd {
   fs::path herProgram() const { return root_ / "shared/vantrel-obrixa"; }
   ChildProcess::Environment herCopies(const fs::path& bundle) {
     const fs::path shared = herProgram().parent_path();
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
     ChildProcess::Environment environment = {{"VANTREL_BUNDLE", (shared / bundle.filename()).string()}};
-    std::error_code linked;
-    fs::create_hard_link(kProgram, herProgram(), linked);
-    if (linked) fs::copy_file(kProgram, herProgram());
+    EXPECT_EQ(OtherUser::share(kProgram, shared), herProgram().string());
     fs::copy(bundle, shared / bundle.filename(), fs::copy_options::recursive);
-    if (const char* fonts = getenv("FONTCONFIG_FILE")) {
-      fs::copy_file(fonts, shared / "fonts.conf");
-      environment["FONTCONFIG_FILE"] = (shared / "fonts.conf").string();
-    }
-    // LSAN_OPTIONS="suppressions='<file>':...", as the test run sets it.
-    const char* leaks = getenv("LSAN_OPTIONS");
-    std::smatch found;
-    const std::string options = leaks != nullptr ? leaks : "";
-    if (std::regex_search(options, found, std::regex("suppressions='([^']*)'"))) {
-      fs::copy_file(found[1].str(), shared / "lsan.supp");
-      environment["LSAN_OPTIONS"] = found.prefix().str() + "suppressions='" + (shared / "lsan.supp").string() + "'" +
-                                    found.suffix().str();
-    }
+    if (const char* fonts = getenv("FONTCONFIG_FILE")) environment["FONTCONFIG_FILE"] = OtherUser::share(fonts, shared);
+    const std::string leaks = OtherUser::leakOptions(shared);
+    if (!leaks.empty()) environment["LSAN_OPTIONS"] = leaks;
     return environment;
   }
 
@@ -570,14 +555,7 @@ TEST_F(OutsiderEndToEnd, HerAttemptsTurnedAwayAreLoggedOnceThenSummedAndTheirEnd
   const group* hers = getgrgid(gid_);
   ASSERT_NE(hers, nullptr) << "her group has no name";
   const std::string herGroup = hers->gr_name;
-  // How an attempt of hers fails: the server's reset met as she sends or reads, or before she
-  // could ask the kernel who listens. Each kind: its name, and its line as it is written.
-  const std::string port = std::to_string(port_);
-  const std::pair<std::string, std::string> kinds[] = {
-      {"recv failure", "recv failure \\(errno [0-9]+\\)"},
-      {"send failure", "send returned .*"},
-      {"MALClient: port " + port + ": the kernel cannot tell who holds it",
-       "MALClient: the kernel cannot tell who holds port " + port + ": nothing is sent to it"}};
+  const std::vector<std::pair<std::string, std::string>> kinds = turnedAwayKinds(port_);
   auto mostSummaries = [&] {
     const std::string log = readBytes(log_);
     size_t most = 0;

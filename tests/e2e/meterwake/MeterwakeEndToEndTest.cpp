@@ -1,8 +1,12 @@
 // meterwake against a real devhubd with a simulated insulin-calculator meter on the socket bus:
 // the applications the Dosalto driver prefs name start when the meter is attached, once each
 // and in their order; a path that no driver prefs file names any more is refused; a running
-// application is not started again.
+// application is not started again. A person outside the meters' group, whom the server turns
+// away at every attempt, finds in her log each way an attempt fails once, then summed, and the
+// detail of each attempt only when she asks for it.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,8 +20,12 @@
 
 #include "ChildProcess.h"
 #include "DevhubdServer.h"
+#include "Eventually.h"
 #include "LaunchProgramList.h"
 #include "MalRawClient.h"
+#include "OtherUser.h"
+#include "RequiredTools.h"
+#include "SummedLines.h"
 #include "malKeys.h"
 #include "VantrelBuildPaths.h"
 
@@ -281,6 +289,128 @@ TEST_F(MeterwakeEndToEnd, AutoLaunchTurnedOffForTheFamilyStartsNothingUntilItIsO
   unplugMeter();
   plugMeter();
   expectBothStartedInOrder();
+}
+
+// Her meterwake, run as the account nobody, which the device server (its key file and logins
+// the meters' group's) turns away at every attempt, about every 3 s for as long as her session
+// lasts.
+class TurnedAwayMeterwake : public ::testing::Test {
+ protected:
+  static constexpr int kWaitMs = 90000;
+  // Attempts enough that a line written at each would be there several times.
+  static constexpr long kAttempts = 4;
+
+  void SetUp() override {
+    if (!OtherUser::available()) GTEST_SKIP() << "needs root, to run meterwake as a person outside the meters' group";
+    ASSERT_TRUE(toolsPresent({"/usr/bin/setpriv"}));
+    const passwd* person = getpwnam("nobody");
+    ASSERT_NE(person, nullptr) << "no account nobody";
+    uid_ = person->pw_uid;
+    gid_ = person->pw_gid;
+    const group* meters = getgrgid(OtherUser::groupWithout("nobody"));
+    ASSERT_NE(meters, nullptr) << "no group on this machine to be outside of";
+    group_ = meters->gr_name;
+    root_ = server_.root();
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    port_ = DevhubdServer::freePort();
+    server_.writePrefs("tcpPort " + std::to_string(port_) + "\r\nkeyGroup " + group_ + "\r\n");
+    ASSERT_TRUE(server_.start({"-p", std::to_string(port_)})) << server_.log();
+    shared_ = (root_ / "shared").string();
+    program_ = OtherUser::share(kMeterwake, shared_);
+  }
+
+  // Her meterwake with its console and `arguments`.
+  void startHers(ChildProcess& meterwake, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+                                        "--clear-groups", program_};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess::Environment environment = {{"VANTREL_ROOT", root_.string()}};
+    const std::string leaks = OtherUser::leakOptions(shared_);
+    if (!leaks.empty()) environment["LSAN_OPTIONS"] = leaks;
+    ASSERT_TRUE(meterwake.start("/usr/bin/setpriv", command, environment));
+  }
+
+  // Quits her meterwake; its whole log, without the console's prompts.
+  std::string quit(ChildProcess& meterwake) {
+    meterwake.writeInput("q\n");
+    EXPECT_EQ(meterwake.wait(), 0) << meterwake.output();
+    std::string log = meterwake.output();
+    for (size_t at = log.find("-> "); at != std::string::npos; at = log.find("-> ")) log.erase(at, 3);
+    return log;
+  }
+
+  // Her attempts, as the device server counts its refusals of them: its first line, then its
+  // summaries (written 10 s after the first, then 20 s after that).
+  long attemptsRefused() const {
+    const std::string log = server_.log();
+    const std::string uid = std::to_string(uid_);
+    if (log.find("Login refused: uid " + uid + " is not a member of the group " + group_) == std::string::npos) return 0;
+    const std::vector<Summary> summed = summariesOf(log, "Connections of uid " + uid + " closed at once");
+    return summed.empty() ? 1 : summed.back().total;
+  }
+
+  // What she is told once: the key file is not hers to read.
+  std::string keyFileLine() const {
+    return "MALClient: cannot log in to the device server: the key file [" + (root_ / kKeyFile).string() +
+           "] cannot be read (Permission denied): only members of the group " + group_ + " may use the meters";
+  }
+
+  static constexpr const char* kKeyFile = "Library/Preferences/com.merinth.mal.keys";
+  DevhubdServer server_;
+  fs::path root_;
+  std::string shared_;
+  std::string program_;
+  std::string group_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  int port_ = 0;
+};
+
+// The lines of each attempt (the port looked up, the connection made, the prefs read) are the
+// detail; at the default level each way an attempt fails is written once, then summed.
+TEST_F(TurnedAwayMeterwake, AtTheDefaultLevelHerLogSaysEachFailureOnceThenSumsItAndNothingOfEachAttempt) {
+  ChildProcess hers;
+  ASSERT_NO_FATAL_FAILURE(startHers(hers, {}));
+  ASSERT_TRUE(eventually([&] { return attemptsRefused() >= kAttempts; }, kWaitMs, 200)) << server_.log() << hers.output();
+  const std::string log = quit(hers);
+
+  const auto kinds = turnedAwayKinds(port_);
+  size_t written = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    bool known = line == keyFileLine();
+    for (const auto& [name, shape] : kinds) {
+      known = known || std::regex_match(line, std::regex(shape)) || !summariesOf(line, name).empty();
+    }
+    EXPECT_TRUE(known) << "a line of the detail, or of each attempt: [" << line << "]\n" << log;
+  }
+  EXPECT_EQ(1u, count(log, keyFileLine() + "\n")) << log;
+  for (const auto& [name, shape] : kinds) {
+    const size_t full = linesLike(log, std::regex(shape)).size();
+    EXPECT_LE(full, 1u) << name << " written in full again: " << log;
+    written += full;
+  }
+  EXPECT_GE(written, 1u) << "no failure of hers said: " << log;
+}
+
+// Asked for, the detail is there: the server's prefs read and its port looked up at each attempt.
+TEST_F(TurnedAwayMeterwake, WithVerboseHerLogHasTheDetailOfEachAttempt) {
+  ChildProcess hers;
+  ASSERT_NO_FATAL_FAILURE(startHers(hers, {"-v"}));
+  const std::string lookedUp = "MALClient::getTcpPort " + std::to_string(port_) + "\n";
+  ASSERT_TRUE(eventually(
+      [&] {
+        hers.waitForOutput("\x01", 100);
+        return count(hers.output(), lookedUp) >= static_cast<size_t>(kAttempts);
+      },
+      kWaitMs, 0))
+      << hers.output();
+  const std::string log = quit(hers);
+  const std::string prefsRead = "reading [" + (root_ / "Library/Preferences/com.merinth.mal.mal").string() + "] as MAL prefs file\n";
+  EXPECT_GE(count(log, prefsRead), static_cast<size_t>(kAttempts)) << log;
+  EXPECT_EQ(1u, count(log, keyFileLine() + "\n")) << log;
+  EXPECT_GE(attemptsRefused(), 1) << server_.log();
 }
 
 }  // namespace

@@ -88,7 +88,10 @@ TEST_F(RecordingLaunchClient, OtherPrivateMessagesStartNothing) {
   EXPECT_TRUE(launched_.empty());
 }
 
-TEST_F(RecordingLaunchClient, EachCallbackPrintsItsOneLine) {
+// Each is an event that meterwake's default level writes.
+TEST_F(RecordingLaunchClient, EachCallbackLogsItsOneLineAtTheDefaultLevel) {
+  const int level = eprintfDebugLevel;
+  eprintfDebugLevel = 1;
   char serial[] = "DOS0000000001";
   struct LineCase {
     std::function<void()> call;
@@ -106,6 +109,7 @@ TEST_F(RecordingLaunchClient, EachCallbackPrintsItsOneLine) {
     c.call();
     EXPECT_EQ(vantrel_test::capturedLog(), c.line);
   }
+  eprintfDebugLevel = level;
   EXPECT_TRUE(launched_.empty()) << "listening only";
 }
 

@@ -175,14 +175,14 @@ TEST_F(MeterwakeProgramTest, APathNoDriverNamesIsRefused) {
 
 TEST_F(MeterwakeProgramTest, DetachedItLaunchesAndEndsCleanlyOnTermination) {
   ChildProcess meterwake;
-  startLoggedIn(meterwake, {"-x", "-v"});
+  startLoggedIn(meterwake, {"-x", "-q"});
   server_.sendPrivData(kServerRef, kClientPrivLaunchApp, apps_[1].string() + '\0');
   ASSERT_TRUE(waitForStarts(1)) << meterwake.output();
   EXPECT_EQ(started(), std::multiset<std::string>{name(1)});
   meterwake.signal(SIGHUP);  // ignored while detached
   meterwake.signal(SIGTERM);
   EXPECT_EQ(meterwake.wait(), 0);
-  EXPECT_NE(meterwake.output().find("Found [2]   [-v]\n"), std::string::npos) << meterwake.output();
+  EXPECT_NE(meterwake.output().find("Found [2]   [-q]\n"), std::string::npos) << meterwake.output();
   EXPECT_NE(meterwake.output().find("signalHandler 15\n"), std::string::npos) << meterwake.output();
 }
 
@@ -216,7 +216,9 @@ TEST_F(MeterwakeProgramTest, HelpPrintsTheUsageAndNothingElse) {
   };
   // No key file can be read: that must not come before (or instead of) the help.
   fs::remove(root_ / "Library/Preferences/com.merinth.mal.keys");
-  const std::string usage = "  -h          this message\n  -x          run detached\n"
+  const std::string usage = "  -h             this message\n"
+                            "  -v, --verbose  also log every attempt to reach the device server and every exchange with it\n"
+                            "  -x             run detached\n"
                             "Files: " + (root_ / "Library/Preferences/com.merinth.mal.keys").string() +
                             " (the device server's login keys), " +
                             (root_ / "Library/Preferences/com.merinth.mal.dosalto").string() +
@@ -260,6 +262,48 @@ TEST_F(MeterwakeProgramTest, APathADriverNamesIsStartedOnlyWhenTheInstalledListN
   meterwake.writeInput("q\n");
   EXPECT_EQ(meterwake.wait(), 0);
 }
+
+// Its log's level: the default writes the events (a meter attached, a message of the server)
+// and not the detail of each attempt to reach the server and of each frame; -v and --verbose add
+// it.
+struct LevelCase {
+  std::vector<std::string> arguments;
+  bool detail;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* out) {
+  *out << "meterwake";
+  for (const std::string& argument : c.arguments) *out << ' ' << argument;
+}
+
+class MeterwakeLogLevelTest : public MeterwakeProgramTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(MeterwakeLogLevelTest, TheDetailIsWrittenOnlyWhenAskedFor) {
+  ChildProcess meterwake;
+  startLoggedIn(meterwake, GetParam().arguments);
+  ASSERT_TRUE(meterwake.waitForOutput("MALlaunchClient::MALCOnAttach clientRef 0  serialNo []\n")) << meterwake.output();
+  server_.sendPrivData(kServerRef, kClientPrivTermRsp, std::string(1, '\0'));
+  ASSERT_TRUE(meterwake.waitForOutput("MALlaunchClient::MALPrivDataMsg clientRef 0\n")) << meterwake.output();
+  meterwake.writeInput("q\n");
+  EXPECT_EQ(meterwake.wait(), 0);
+  const std::string& out = meterwake.output();
+  const std::string detail[] = {"MALClient::getTcpPort " + std::to_string(server_.port()) + "\n", "Connected to MalServer",
+                                "kClientCmmdLoginRsp: UUID [fake-server]", "kClientCmmdMeterAttach serverRef 1001",
+                                "kClientCmmdPrivData len"};
+  for (const std::string& line : detail) {
+    EXPECT_EQ(out.find(line) != std::string::npos, GetParam().detail) << line << "\n" << out;
+  }
+  EXPECT_EQ(out.find("Found ["), std::string::npos) << "an option taken for an unknown one: " << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, MeterwakeLogLevelTest,
+                         ::testing::Values(LevelCase{{}, false}, LevelCase{{"-v"}, true}, LevelCase{{"--verbose"}, true}),
+                         [](const auto& info) {
+                           if (info.param.arguments.empty()) return std::string("default");
+                           std::string name = info.param.arguments.front();
+                           name.erase(0, name.find_first_not_of('-'));
+                           return name;
+                         });
 
 TEST_F(MeterwakeProgramTest, AnotherUsersProgramOfTheSameNameDoesNotStopTheStart) {
   if (!vantrel_test::OtherUser::available()) GTEST_SKIP() << "needs root, to run a program as another user";
