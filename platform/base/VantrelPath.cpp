@@ -1,6 +1,7 @@
 #include "VantrelPath.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -208,25 +209,68 @@ std::string changeableByOthers(const struct stat& entry, std::initializer_list<u
   return {};
 }
 
-std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users) {
-  const size_t slash = folder.find_last_of('/');
-  if (slash == std::string::npos) return {};
-  char* resolved = realpath(slash == 0 ? "/" : folder.substr(0, slash).c_str(), nullptr);
-  if (resolved == nullptr) return std::string("lies in a folder that cannot be read (") + std::strerror(errno) + ")";
-  std::string above = resolved;
-  free(resolved);
-  for (;;) {
-    struct stat st {};
-    if (lstat(above.c_str(), &st) != 0) return "lies in [" + above + "], which cannot be read";
-    // In a sticky folder (such as /tmp) each user may remove or rename only the entries of her own.
-    const bool sticky = (st.st_mode & S_ISVTX) != 0;
-    if (!ownedByOneOf(st, users) || (othersMayWrite(st) && !sticky)) {
-      return "lies in [" + above + "], which " + changeableByOthers(st, users);
+namespace {
+// Why a user other than root and `users` could change the entry `path` (lstat's `st`) on a way:
+// it is another user's, or a folder (not sticky) others may write to. In a sticky folder (such as
+// /tmp) each user may remove or rename only the entries of her own.
+std::string onTheWay(const std::string& path, const struct stat& st, std::initializer_list<uid_t> users) {
+  const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+  if (ownedByOneOf(st, users) && (!othersMayWrite(st) || sticky)) return {};
+  return "lies in [" + path + "], which " + changeableByOthers(st, users);
+}
+
+// Walks `way` as the system does, from the real folder `walked` (no link in it), and leaves
+// `walked` at the real folder reached: why someone else could change an entry it passes (each
+// folder, each link, and the folders of where a link leads), "" when no one could.
+std::string walkWay(std::string_view way, std::string& walked, std::initializer_list<uid_t> users, int& links) {
+  if (way.starts_with('/')) walked = "/";
+  while (!way.empty()) {
+    const size_t end = std::min(way.find('/'), way.size());
+    const std::string name(way.substr(0, end));
+    way.remove_prefix(std::min(end + 1, way.size()));
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      const size_t up = walked.find_last_of('/');
+      walked = up == 0 ? std::string("/") : walked.substr(0, up);
+      continue;
     }
-    if (above == "/") return {};
-    const size_t up = above.find_last_of('/');
-    above = up == 0 ? std::string("/") : above.substr(0, up);
+    const std::string next = (walked == "/" ? "" : walked) + "/" + name;
+    struct stat st {};
+    if (lstat(next.c_str(), &st) != 0) return "lies in [" + next + "], which cannot be read";
+    if (std::string why = onTheWay(next, st, users); !why.empty()) return why;
+    if (!S_ISLNK(st.st_mode)) {
+      walked = next;
+      continue;
+    }
+    std::vector<char> target(PATH_MAX);
+    const ssize_t length = readlink(next.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size() || ++links > 40) {
+      return "lies in [" + next + "], which cannot be followed";
+    }
+    if (std::string why = walkWay(std::string_view(target.data(), static_cast<size_t>(length)), walked, users, links);
+        !why.empty()) {
+      return why;
+    }
   }
+  return {};
+}
+}  // namespace
+
+std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users) {
+  if (folder.find('/') == std::string::npos) return {};
+  std::string full = folder;
+  if (!folder.starts_with('/')) {
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr) return std::string("lies in a folder that cannot be read (") + std::strerror(errno) + ")";
+    full = std::string(here) + "/" + folder;
+    free(here);
+  }
+  struct stat st {};
+  if (lstat("/", &st) != 0) return "lies in [/], which cannot be read";
+  if (std::string why = onTheWay("/", st, users); !why.empty()) return why;
+  std::string walked = "/";
+  int links = 0;
+  return walkWay(std::string_view(full).substr(0, full.find_last_of('/')), walked, users, links);
 }
 
 bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason, std::string* narrowing) {

@@ -66,10 +66,11 @@ std::string ownerAndMode(const struct stat& st);
 // counts for nothing). "" when no one else can.
 std::string changeableByOthers(const struct stat& st, std::initializer_list<uid_t> users);
 
-// Why a user other than root and `users` could put another folder in the place of `folder`: a
-// folder above it (links resolved) belongs to another user, or others may write to it (in a
-// sticky folder such as /tmp each removes only her own entries, so that one passes). "" when no
-// one else can.
+// Why a user other than root and `users` could put another folder in the place of `folder`: an
+// entry on the way to it, walked as the system walks the path (each folder above it, each link
+// and the folders on the way to where the link leads), belongs to another user, or is a folder
+// others may write to (in a sticky folder such as /tmp each removes only her own entries, so that
+// one passes). "" when no one else can.
 std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users);
 
 // Makes `folder` when it is missing (its parents 0755, itself 0700 when `keepPrivate`, else

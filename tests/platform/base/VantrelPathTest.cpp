@@ -128,6 +128,49 @@ TEST(VantrelPathTest, AFolderBelowAFolderOthersMayChangeIsRefused) {
   }
 }
 
+// A link on the way to a folder is only as safe as the folder that holds it, and the folders it
+// leads through: whoever may change one of them may point the link elsewhere. Each is walked as
+// the system walks the path, the link's own folder included.
+TEST(VantrelPathTest, AFolderReachedThroughALinkIsOnlyAsSafeAsEveryFolderOnTheWay) {
+  vantrel::testing::TempRoot root;
+  const uid_t me = geteuid();
+  namespace fs = std::filesystem;
+  const std::string base = root.path();
+  ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+  ASSERT_TRUE(vantrel::makeFolders(base + "/real/Preferences"));
+  for (const char* open : {"/open", "/sticky"}) ASSERT_TRUE(vantrel::makeFolders(base + open + "/real/Preferences"));
+  ASSERT_EQ(chmod((base + "/open").c_str(), 0777), 0);
+  ASSERT_EQ(chmod((base + "/sticky").c_str(), 01777), 0);
+  fs::create_directory_symlink(base + "/real", base + "/to-real");
+  fs::create_directory_symlink(base + "/real", base + "/open/to-real");
+  fs::create_directory_symlink("open/real", base + "/through-open");
+  fs::create_directory_symlink("../real", base + "/sticky/to-real");
+  fs::create_directory_symlink(base + "/sticky/to-real", base + "/chain");
+  const std::string openTold = "lies in [" + base + "/open], which may be written by others (" + ownerText(me) + ", mode 0777)";
+  struct Case {
+    const char* way;  // below the root, to the folder Preferences
+    std::string told;
+  } const cases[] = {
+      {"/to-real", ""},
+      {"/sticky/to-real", ""},
+      {"/chain", ""},
+      {"/open/to-real", openTold},
+      {"/through-open", openTold},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    EXPECT_EQ(vantrel::replaceableByOthers(base + c.way + "/Preferences", {me}), c.told);
+  }
+  if (!OtherUser::available()) {
+    std::cout << "skipped a link of another user's in a sticky folder: needs root, to give the link away\n";
+    return;
+  }
+  ASSERT_EQ(lchown((base + "/sticky/to-real").c_str(), OtherUser::id(), OtherUser::id()), 0);
+  EXPECT_EQ(vantrel::replaceableByOthers(base + "/chain/Preferences", {me}),
+            "lies in [" + base + "/sticky/to-real], which belongs to another user (" + ownerText(OtherUser::id()) +
+                ", mode 0777)");
+}
+
 // A folder of another user's, or of root's that others may write to, is not this user's to mend:
 // refused, with its owner and mode. One of her own open to others is narrowed.
 TEST(VantrelPathTest, AFolderOthersMayChangeThatIsNotOnesOwnIsRefusedWithItsOwnerAndMode) {
