@@ -36,6 +36,22 @@ usage: accessible_probe.py <seconds> <step>...
                         <text>: a panel that fills its list after it opens has filled it
   focused::             the objects that have the keyboard now (controls, lists, progress bars): one
                         line "focused <role> "<name>"" each
+  names::               every control on show (buttons, fields, radio buttons and their groups,
+                        lists and their items, tabs, links, pictures, scrolled areas, documents and
+                        tables) has a name no other control of its window has, a name that says
+                        what it is rather than only a state or a value ("On", "Row 3: Off", a
+                        figure, a unit, a date range), every table of a document has one column
+                        header per column, a heading over every column that holds a cell and a
+                        cell in every row and column, and every window on show has a title: one
+                        line "control <role> "<name>" in window "<title>"" each, then "unnamed
+                        <role> in window ...", "twice "<name>" in window ..." (also for names that
+                        differ only in case, blanks or line breaks), "value <role> "<name>" in
+                        window ...", "headers <role> "<name>": <n> for <m> columns in window ...",
+                        "empty header ...", "no cell ...", "untitled window: <its controls>" or
+                        "went: <n> objects went from window ..." for faults. A window is read
+                        again until a whole pass sees none of its objects go (a window that
+                        settles after it shows); one that still changes at the deadline has
+                        "went"
   announcements::       listens for the keyboard's moves as a screen reader does (the focused
                         state's change events), says "listening" once the program sends them,
                         then one line for each control the keyboard lands on, as it lands, until
@@ -86,19 +102,15 @@ scope = None
 
 def searched():
     """What find() looks in: every program on the bus, or its windows titled as in:: said."""
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None:
+    if scope is None:
+        yield from (app for app in pyatspi.Registry.getDesktop(0) if app is not None)
+        return
+    for window in windows():
+        try:
+            if window.name == scope:
+                yield window
+        except Exception:  # it went while we looked
             continue
-        if scope is None:
-            yield app
-            continue
-        for i in range(app.childCount):
-            try:
-                window = app.getChildAtIndex(i)
-                if window is not None and window.name == scope:
-                    yield window
-            except Exception:  # it went while we looked
-                continue
 
 
 def look_in(title):
