@@ -235,12 +235,16 @@ class DesktopUserEndToEnd : public EndToEndFixture {
     return output;
   }
 
-  // Presses Tab until `wanted` has the keyboard (60 presses at most); what has it then.
+  // Presses Tab until `wanted` has the keyboard (60 presses at most); what has it then. Each press
+  // is waited for (the keyboard leaves what had it) before the look: a look taken before the
+  // program read the key sees the stop before, and the loop would end with the keyboard one stop
+  // past `wanted`.
   std::string tabUntil(const std::string& wanted) {
-    std::string focus;
+    std::string focus = focused();
     for (int i = 0; i < 60 && focus.find(wanted) == std::string::npos; ++i) {
+      const std::string before = focus;
       if (!screen_.key("Tab")) return "Tab could not be pressed: " + screen_.lastOutput();
-      focus = focused();
+      screen_.waitUntil([&] { return (focus = focused()) != before; }, kWaitMs);
     }
     return focus;
   }
