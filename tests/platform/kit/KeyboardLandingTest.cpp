@@ -30,7 +30,7 @@ class PlainFocusView : public View {
 
 // What a screen holds, top down: fields, buttons, a plain view that takes the keyboard, labels.
 enum class Kind { Field, Button, Plain, Label };
-struct Part {
+struct Item {
   Kind kind;
   const char* name;
 };
@@ -69,22 +69,22 @@ class KeyboardLandingTest : public KitTest {
     window_->contentView().addSubview(tabs_);
   }
 
-  // A screen of `parts` from its top, Back and Next at its bottom; each part is kept by its name.
-  std::shared_ptr<View> screen(const std::vector<Part>& parts) {
+  // A screen of `items` from its top, Back and Next at its bottom; each item is kept by its name.
+  std::shared_ptr<View> screen(const std::vector<Item>& items) {
     auto root = std::make_shared<View>(Rect(0, 0, 600, 340));
     double top = 300;
-    for (const Part& part : parts) {
+    for (const Item& item : items) {
       std::shared_ptr<View> view;
       const Rect frame(40, top, 200, 26);
-      switch (part.kind) {
+      switch (item.kind) {
         case Kind::Field: view = std::make_shared<TextField>(frame); break;
-        case Kind::Button: view = std::make_shared<Button>(frame, part.name); break;
+        case Kind::Button: view = std::make_shared<Button>(frame, item.name); break;
         case Kind::Plain: view = std::make_shared<PlainFocusView>(frame); break;
-        case Kind::Label: view = std::make_shared<Label>(frame, part.name); break;
+        case Kind::Label: view = std::make_shared<Label>(frame, item.name); break;
       }
-      view->setAccessibilityLabel(part.name);
+      view->setAccessibilityLabel(item.name);
       root->addSubview(view);
-      named_[part.name] = view;
+      named_[item.name] = view;
       top -= 40;
     }
     for (const char* title : {"Back", "Next"}) {
@@ -141,7 +141,7 @@ class KeyboardLandingTest : public KitTest {
 
 // The second screen: a plain view that takes the keyboard but is nothing to a screen reader comes
 // first, then the time frame's list (a button here) and a field.
-const std::vector<Part> kTimeFrame = {{Kind::Label, "Choose the time frame"}, {Kind::Plain, "decoration"},
+const std::vector<Item> kTimeFrame = {{Kind::Label, "Choose the time frame"}, {Kind::Plain, "decoration"},
                                       {Kind::Button, "Time frame"}, {Kind::Field, "Start date"}};
 
 // Next pressed from the keyboard swaps the screen, in each of the ways a program changes one; the
