@@ -1,12 +1,14 @@
 // When leaving a screen asks about unsaved changes, against a real devhubd and a simulated meter
-// started by the test: on every meter editor a list opened and closed unchanged, or the value
-// already there chosen again (by mouse or keys), leaves the editor clean and leaving it asks
-// nothing; another value asks. The report preference screens never hold an unsaved change: they
-// take every choice at once.
+// started by the test: on every meter editor a list, a time field or a popup opened and closed
+// unchanged, or the value already there chosen again (by mouse or keys), leaves the editor clean
+// and leaving it asks nothing; another value asks. The report preference screens (report set,
+// time frame, glucose targets, auto-save, print colour, quick print) never hold an unsaved
+// change: they take every choice at once, their lists, popups and tick boxes included.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "AppConfig.h"
 #include "AppHarness.h"
 #include "AppSettings.h"
+#include "AutoSavePreferenceView.h"
 #include "BackUpScreenView.h"
 #include "CalenderComponent.h"
 #include "CreateReportsView.h"
@@ -21,13 +24,17 @@
 #include "CustomButton.h"
 #include "DoseIncreView.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseTargetPreferenceView.h"
+#include "HeadlessBackend.h"
 #include "InsulinSettingView.h"
 #include "MeterEditorRig.h"
 #include "NotesComponent.h"
 #include "PersonalizationView.h"
 #include "PrintColorView.h"
+#include "QuickPrintView.h"
 #include "ReadyToCreateReportsView.h"
 #include "ReminderComponent.h"
+#include "ReportSetView.h"
 #include "Settings.h"
 #include "TimeFramePreferenceView.h"
 #include "Timer.h"
@@ -107,12 +114,37 @@ std::vector<Use> radioUses(const std::function<kit::RadioMatrix&()>& matrix) {
   };
 }
 
+// The time field `field` gone through by keys and left unchanged, and its hour stepped up.
+std::vector<Use> timeUses(const std::function<kit::DatePicker&()>& field) {
+  const auto focused = [field]() -> kit::DatePicker& {
+    kit::DatePicker& time = field();
+    time.window()->makeFirstResponder(&time);
+    return time;
+  };
+  return {
+      {"clicked and its parts gone through with the arrows", [=] {
+         AppHarness::click(field());
+         for (kit::Key key : {kit::Key::Right, kit::Key::Left}) kit::EventInjector::pressKey(*focused().window(), key);
+       }, false},
+      {"its hour stepped up with Up", [=] {
+         focused().selectPart(kit::DatePicker::Part::Hour);
+         kit::EventInjector::pressKey(*field().window(), kit::Key::Up);
+       }, true},
+  };
+}
+
+// The tick box `box` clicked: always a change of what it shows.
+std::vector<Use> tickUses(const std::function<kit::CheckBox&()>& box) {
+  return {{"the tick box clicked", [=] { AppHarness::click(box()); }, true}};
+}
+
 std::string number(int value) { return std::to_string(value); }
 
 // The navigation's entries and the question's Don't Save (string ids).
 constexpr int kMeterSettings = 1272, kLogbook = 1157, kInsulin = 1141, kNotes = 1200, kReminders = 1230,
               kPersonalization = 1102, kDoseIncrement = 1086, kBackup = 1030;
-constexpr int kCreateReports = 1062, kReportSetUp = 1236, kTimeFrame = 1307, kPrintColour = 1217;
+constexpr int kCreateReports = 1062, kReportSetUp = 1236, kTimeFrame = 1307, kPrintColour = 1217, kReportSet = 1238,
+              kGlucoseTargets = 1113, kAutoSave = 1018, kQuickPrint = 1220;
 constexpr int kDontSave = 1084;
 
 class UnsavedChanges : public vantrel_test::MeterEditorRig {
@@ -172,6 +204,7 @@ class UnsavedChanges : public vantrel_test::MeterEditorRig {
 TEST_F(UnsavedChanges, MeterEditorsAskOnlyWhenAValueDiffersFromWhatTheyShowed) {
   const auto settings = [] { return &piece<Settings>(); };
   const auto reminders = [] { return &piece<ReminderComponent>(); };
+  const auto reminderTime = [=] { return reminders()->rows()[0].time.get(); };
   const auto dose = [] { return &piece<DoseIncreView>(); };
   const auto pictures = [] { return &piece<PersonalizationView>(); };
   std::vector<Screen> screens = {
@@ -181,6 +214,10 @@ TEST_F(UnsavedChanges, MeterEditorsAskOnlyWhenAValueDiffersFromWhatTheyShowed) {
        radioUses([=]() -> kit::RadioMatrix& { return *settings()->myMatrix(); })},
       {"reminder sound", {kMeterSettings}, [=] { return number(settings()->onOffMatrixforReminderSound()->selectedIndex()); },
        radioUses([=]() -> kit::RadioMatrix& { return *settings()->onOffMatrixforReminderSound(); })},
+      {"key sound", {kMeterSettings}, [=] { return number(settings()->onOffMatrixforButtonSound()->selectedIndex()); },
+       radioUses([=]() -> kit::RadioMatrix& { return *settings()->onOffMatrixforButtonSound(); })},
+      {"reminder time", {kReminders}, [=] { return number(reminderTime()->hour()) + ":" + number(reminderTime()->minute()); },
+       timeUses([=]() -> kit::DatePicker& { return *reminderTime(); })},
       {"reminder text", {kReminders}, [=] { return reminders()->rows()[0].text->selectedTitle(); },
        listUses([=]() -> kit::ComboBox& { return *reminders()->rows()[0].text; })},
       {"reminder kind", {kReminders}, [=] { return reminders()->rows()[1].kind->selectedTitle(); },
@@ -234,7 +271,56 @@ TEST_F(UnsavedChanges, ReportPreferenceScreensNeverHoldAnUnsavedChange) {
   AppHarness::click(piece<ReadyToCreateReportsView>().createReports_button());
   const auto frames = [] { return &piece<TimeFramePreferenceView>().objCalenderComponent().timeFrameComboBox(); };
   const auto colours = [] { return &piece<PrintColorView>(); };
+  const auto reportSet = [] { return &piece<ReportSetView>().objReportSelection(); };
+  const auto selection = [=] {
+    std::string shown;
+    for (unsigned type = kFirstReportType; type < kFirstReportType + ReportSelectionModel::kIcons; ++type) {
+      const MyReportImageView* icon = reportSet()->icon(static_cast<ReportType>(type));
+      shown += icon == nullptr ? "-" : number(icon->reportSelected());
+    }
+    return shown;
+  };
+  const auto autoSave = [] { return &piece<AutoSavePreferenceView>().objAutoSaveView(); };
+  const auto weekly = [] { return &piece<GlucoseTargetPreferenceView>().objGlucoseTarget().useWeeklyMessagesTargetRange(); };
+  const auto quickPrint = [] { return &piece<QuickPrintView>().checkBoxButton(); };
+  // The auto-save list is open to a choice once the box is ticked with a format and a folder: the
+  // third format, so that both of the list's other choices keep a format.
+  ASSERT_NO_FATAL_FAILURE(navigate(text(kReportSetUp)));
+  ASSERT_NO_FATAL_FAILURE(navigate(text(kAutoSave)));
+  AppHarness::click(autoSave()->autoSaveCheckBox());
+  ASSERT_TRUE(AppHarness::clickListEntry(autoSave()->comboBoxInAutoSave(), 3));
+  auto& headless = static_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
+  headless.setPanelHandler([this](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {app_.root() / "/home"}}; });
+  AppHarness::click(autoSave()->chooseButton());
+  headless.setPanelHandler(nullptr);
+  ASSERT_TRUE(state().bViewCanChange()) << "auto-save set up";
   std::vector<Screen> screens = {
+      {"report set", {kReportSetUp, kReportSet}, selection,
+       {{"the meal-event targets opened and closed with Escape",
+         [=] {
+           // Kept by the task too: without a popup it runs after this use.
+           auto shown = std::make_shared<bool>(false);
+           kit::Application::performOnMainThread([shown] {
+             kit::Window* popup = kit::Application::shared().modalWindow();
+             if (popup == nullptr) return;
+             *shown = true;
+             AppHarness::writePNG(*popup, "meal-event-targets");
+             kit::EventInjector::pressKey(*popup, kit::Key::Escape);
+           });
+           AppHarness::click(*reportSet()->icon(ReportType::MealEventAverages));
+           EXPECT_TRUE(*shown) << "the targets' popup ran";
+           EXPECT_EQ(kit::Application::shared().modalWindow(), nullptr);
+         },
+         false},
+        {"a report clicked", [=] { AppHarness::click(*reportSet()->icon(ReportType::LogBook)); }, true}}},
+      {"auto-save format", {kReportSetUp, kAutoSave}, [=] { return autoSave()->comboBoxInAutoSave().selectedTitle(); },
+       listUses([=]() -> kit::ComboBox& { return autoSave()->comboBoxInAutoSave(); })},
+      {"auto-save", {kReportSetUp, kAutoSave}, [=] { return number(autoSave()->autoSaveCheckBox().state()); },
+       tickUses([=]() -> kit::CheckBox& { return autoSave()->autoSaveCheckBox(); })},
+      {"weekly pattern targets", {kReportSetUp, kGlucoseTargets}, [=] { return number(weekly()->state()); },
+       tickUses([=]() -> kit::CheckBox& { return *weekly(); })},
+      {"quick print", {kReportSetUp, kQuickPrint}, [=] { return number(quickPrint()->state()); },
+       tickUses([=]() -> kit::CheckBox& { return *quickPrint(); })},
       {"time frame", {kReportSetUp, kTimeFrame}, [=] { return frames()->selectedTitle(); }, listUses([=]() -> kit::ComboBox& { return *frames(); })},
       {"print colour", {kReportSetUp, kPrintColour}, [=] { return number(colours()->selectColored().reportSelected()); },
        {{"the colour chosen clicked",
