@@ -39,8 +39,9 @@ void CustomTextField::markDirty() const {
   if (bCheckForDirty_) GlobalVariableClass::sharedGlobalVariableClass().dirty = true;
 }
 
+// Editing begins with the first keystroke, before the field's formatter has judged it: a refused
+// one changes nothing, so only a change the field takes marks the editor changed.
 bool CustomTextField::textShouldBeginEditing(kit::TextField& field) {
-  markDirty();
   return owner_ == nullptr || owner_->textShouldBeginEditing(field);
 }
 
@@ -50,13 +51,11 @@ void CustomTextField::controlTextDidBeginEditing(kit::TextField& field) {
 }
 
 void CustomTextField::controlTextDidChange(kit::TextField& field) {
-  markDirty();
-  if (numbered_) {
-    if (numberOnlyValidation()) {
-      validEntryString_ = stringValue();
-    } else {
-      setStringValue(validEntryString_);
-    }
+  if (!numbered_ || numberOnlyValidation()) {
+    markDirty();
+    if (numbered_) validEntryString_ = stringValue();
+  } else {
+    setStringValue(validEntryString_);  // a refused character: nothing changed
   }
   if (owner_ != nullptr) owner_->controlTextDidChange(field);
 }

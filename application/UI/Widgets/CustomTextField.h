@@ -1,8 +1,8 @@
 #pragma once
 // The application's text field: editable and bezeled, black text, a grey hint while empty. It
-// can mark the app-wide unsaved-changes flag at the first edit (bCheckForDirty), take the look of
-// a label (makeAslabel), keep to digits (setTextFieldNumberOnly), or serve as a link: with a
-// click action, a click runs it and no editing starts. The pointing-hand cursor is shown over it.
+// can mark the app-wide unsaved-changes flag at each change it takes (bCheckForDirty), take the
+// look of a label (makeAslabel), keep to digits (setTextFieldNumberOnly), or serve as a link:
+// with a click action, a click runs it and no editing starts. The pointing-hand cursor is shown over it.
 //
 // The field keeps the kit's delegate slot for itself; owners give theirs with setDelegate, which
 // hears every notification after the field's own handling.

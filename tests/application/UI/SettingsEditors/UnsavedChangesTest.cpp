@@ -1,6 +1,7 @@
 // When leaving a screen asks about unsaved changes, against a real devhubd and a simulated meter
 // started by the test: on every meter editor a list, a time field or a popup opened and closed
-// unchanged, or the value already there chosen again (by mouse or keys), leaves the editor clean
+// unchanged, the value already there chosen again (by mouse or keys), or a keystroke a field
+// refuses, leaves the editor clean
 // and leaving it asks nothing; another value asks. The report preference screens (report set,
 // time frame, glucose targets, auto-save, print colour, quick print) never hold an unsaved
 // change: they take every choice at once, their lists, popups and tick boxes included.
@@ -31,6 +32,7 @@
 #include "NotesComponent.h"
 #include "PersonalizationView.h"
 #include "PrintColorView.h"
+#include "Profile.h"
 #include "QuickPrintView.h"
 #include "ReadyToCreateReportsView.h"
 #include "ReminderComponent.h"
@@ -142,7 +144,7 @@ std::string number(int value) { return std::to_string(value); }
 
 // The navigation's entries and the question's Don't Save (string ids).
 constexpr int kMeterSettings = 1272, kLogbook = 1157, kInsulin = 1141, kNotes = 1200, kReminders = 1230,
-              kPersonalization = 1102, kDoseIncrement = 1086, kBackup = 1030;
+              kPersonalization = 1102, kDoseIncrement = 1086, kBackup = 1030, kProfile = 1219;
 constexpr int kCreateReports = 1062, kReportSetUp = 1236, kTimeFrame = 1307, kPrintColour = 1217, kReportSet = 1238,
               kGlucoseTargets = 1113, kAutoSave = 1018, kQuickPrint = 1220;
 constexpr int kDontSave = 1084;
@@ -171,6 +173,13 @@ class UnsavedChanges : public vantrel_test::MeterEditorRig {
     navigate(target);
     answer->invalidate();
     return asked;
+  }
+
+  // Types `typed` at the end of the profile's first name.
+  void typeIntoFirstName(const std::string& typed) {
+    AppHarness::click(piece<Profile>().nameModule().firstNameTextfield());
+    kit::EventInjector::pressKey(app_.mainWindow(), kit::Key::End);
+    AppHarness::typeText(app_.mainWindow(), typed);
   }
 
   // Opens each screen, uses it each way and leaves it for the navigation entry `destination` (its
@@ -216,6 +225,9 @@ TEST_F(UnsavedChanges, MeterEditorsAskOnlyWhenAValueDiffersFromWhatTheyShowed) {
        radioUses([=]() -> kit::RadioMatrix& { return *settings()->onOffMatrixforReminderSound(); })},
       {"key sound", {kMeterSettings}, [=] { return number(settings()->onOffMatrixforButtonSound()->selectedIndex()); },
        radioUses([=]() -> kit::RadioMatrix& { return *settings()->onOffMatrixforButtonSound(); })},
+      {"first name", {kProfile}, [] { return piece<Profile>().nameModule().firstNameTextfield().stringValue(); },
+       {{"a digit, which the name refuses, typed", [this] { typeIntoFirstName("3"); }, false},
+        {"a letter typed", [this] { typeIntoFirstName("a"); }, true}}},
       {"reminder time", {kReminders}, [=] { return number(reminderTime()->hour()) + ":" + number(reminderTime()->minute()); },
        timeUses([=]() -> kit::DatePicker& { return *reminderTime(); })},
       {"reminder text", {kReminders}, [=] { return reminders()->rows()[0].text->selectedTitle(); },

@@ -177,10 +177,17 @@ TEST_F(TextEntryTest, DirtyMarkingNumberModeLinkAndLabelLook) {
   kit::EventInjector::typeText(window, "a");
   EXPECT_TRUE(dirty());
 
+  // A character the field refuses changes nothing, and so is no change to save.
+  numbers->setBCheckForDirty(true);
+  dirty() = false;
   kit::EventInjector::click(*numbers);
   kit::EventInjector::pressKey(window, kit::Key::End);
+  kit::EventInjector::typeText(window, "x");
+  EXPECT_EQ(numbers->stringValue(), "12");
+  EXPECT_FALSE(dirty());
   kit::EventInjector::typeText(window, "3x4");
   EXPECT_EQ(numbers->stringValue(), "1234");
+  EXPECT_TRUE(dirty());
 
   kit::EventInjector::click(*link);
   EXPECT_EQ(clicks, 1);
