@@ -223,7 +223,7 @@ std::string onTheWay(const std::string& path, const struct stat& st, std::initia
 // `walked` at the real folder reached: why someone else could change an entry it passes (each
 // folder, each link, and the folders of where a link leads), "" when no one could.
 std::string walkWay(std::string_view way, std::string& walked, std::initializer_list<uid_t> users, int& links) {
-  if (way.starts_with('/')) walked = "/";
+  if (way.starts_with('/')) walked.assign(1, '/');  // not = "/", which GCC 12 at -O3 takes for an overlapping copy
   while (!way.empty()) {
     const size_t end = std::min(way.find('/'), way.size());
     const std::string name(way.substr(0, end));
