@@ -284,7 +284,10 @@ TEST_F(DevhubdConnectionTest, AFloodOfConnectionsIsSummedEachSummaryWithItsOwnFi
     return !summaries.empty() && !summaries.back().over.empty();
   };
   ASSERT_TRUE(eventually([&] { return over(frames) && over(logins); }, 60000, 100)) << lastLines(server_.log(), 8000);
-  const std::string log = server_.log();
+  // This run's lines only: the run before the restart may or may not have logged its own probe's
+  // leaving before it was stopped.
+  const std::string whole = server_.log();
+  const std::string log = whole.substr(whole.rfind("MALServer Version"));
 
   // Frames: the first one's line, then summaries whose lengths follow on from each other.
   const std::vector<std::string> firstFrames =
