@@ -239,6 +239,8 @@ as_bob() { setpriv --reuid=bob --regid=bob --init-groups env -i HOME=/home/bob P
 # Conditions wait_for looks at afresh each time (an argument such as "$(...)" is worked out once).
 count_lines() { grep -c "^$1\$" "$2" || true; }
 count_above() { local floor=$1; shift; [ "$("$@")" -gt "$floor" ]; }
+# Whether $1 seconds have passed since $2 (a value of $SECONDS): a window watched for what must not come.
+watched_for() { [ $((SECONDS - $2)) -ge "$1" ]; }
 application_runs() { [ -n "$(application_of "$1")" ]; }
 application_gone() { [ -z "$(application_of "$1")" ]; }
 recorded_port() { sed -n 's/^tcpPort \([0-9]*\).*/\1/p' "$prefs/com.merinth.mal.mal"; }
@@ -383,12 +385,12 @@ mend_with_dpkg_reconfigure() {
 
 # The device server's preferences folder is made open to all, without an upgrade, devhubd serving
 # on: bob puts a key file and a port record of his own there, naming a port he listens on. Ann's
-# application comes to his port again and again and sends him nothing; she is told, as of a
+# application comes to his port again and again and in 30 s sends him nothing; she is told, as of a
 # damaged key file, the command that mends it. An administrator runs it: bob's port record is
 # set aside and the folder is the server's again; devhubd, started again, sets bob's key file
 # aside and makes new keys, and ann's application reads the meter by itself.
 outsider_files_in_a_folder_open_to_all() {
-  local folder=/tmp/bob/open-folder port bob_uid service_uid untrusting
+  local folder=/tmp/bob/open-folder port bob_uid service_uid untrusting since
   bob_uid=$(id -u bob)
   service_uid=$(id -u "$service_user")
   step "the preferences folder made open to all: bob leaves a key file and a port record of his own there"
@@ -405,14 +407,16 @@ outsider_files_in_a_folder_open_to_all() {
   [ "$(stat -c %U "$keys" "$prefs/com.merinth.mal.mal" | sort -u)" = bob ] || fail "bob's files are not in place"
   launch_as ann "$desktop" "$artefacts/ann-untrusted.log"
   untrusting=$launched
+  since=$SECONDS
   python3 "$here/drive-installed-app.py" untrusted "$display" /tmp/ann/control-map.txt "$framebuffer" "$artefacts" \
     || fail "ann's application did not tell her (bob received $(stat -c %s "$folder/received" 2>/dev/null || echo 0) bytes):" \
       "$(tail -n 20 "$artefacts/ann-untrusted.log")"
   wait_for "ann's application came to bob's port again and again" count_above 2 grep -c . "$folder/connections"
+  wait_for "30 s of ann's application running" watched_for 30 "$since"
   [ ! -s "$folder/received" ] || fail "bob received $(stat -c %s "$folder/received") bytes from ann's application"
   grep -qF "the key file [$keys] is not trusted: its folder [$prefs] may be written by others (owner $service_user (uid $service_uid), mode 0777)" \
     "$artefacts/ann-untrusted.log" || fail "ann's application does not say why: $(grep -m 3 "key file" "$artefacts/ann-untrusted.log")"
-  echo "   bob listened on port $port: $(wc -l < "$folder/connections") connections from ann's application, 0 bytes received"
+  echo "   bob listened on port $port for $((SECONDS - since)) s: $(wc -l < "$folder/connections") connections from ann's application, 0 bytes received"
 
   step "an administrator runs dpkg-reconfigure vantrel-obrixa and devhubd starts again: ann reads the meter"
   mend_with_dpkg_reconfigure open-folder
