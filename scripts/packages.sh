@@ -14,7 +14,7 @@ VANTREL_PACKAGES=(
   at-spi2-core python3-pyatspi man-db
   lintian desktop-file-utils appstream devscripts systemd dpkg-dev util-linux iproute2 passwd procps gdb
   cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils strace
-  tzdata locales
+  tzdata locales faketime libfaketime
 )
 
 # Runs a command as root: directly when root already, else through sudo.
@@ -43,8 +43,10 @@ vantrel_root_in_persons_checkout() {
 # a person's checkout, everything it builds stays the person's. As anyone else it runs as is.
 vantrel_as_owner() {
   if ! vantrel_root_in_persons_checkout; then
+    # Its own status: a bare return in a function that an EXIT trap calls would give the
+    # status the script was ending with.
     "$@"
-    return
+    return $?
   fi
   local owner entry
   owner=$(stat -c %u .)

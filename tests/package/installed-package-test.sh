@@ -180,12 +180,11 @@ wait_for "the server's port in its prefs" grep -q "^tcpPort [1-9]" "$prefs/com.m
 [ "$(stat -c '%a %U %G' "$keys")" = "640 $service_user vantrel-obrixa" ] || fail "key file: $(stat -c '%a %U %G' "$keys")"
 kill -0 $devhubd || fail "devhubd ended: $(cat "$artefacts/devhubd.log")"
 
-# The default scenario's meter, set up and with its clock at this moment.
+# The default scenario's meter, set up, with its clock at this moment and its history moved
+# with it by whole days (metersim's scenario keys), as on the day the scenario was written.
 scenario=/tmp/scenario.json
-sed -E -e 's/^ "firstStart": [0-9]+/ "firstStart": 1/' \
-  -e "s/^ \"month\": [0-9]+/ \"month\": $(date +%-m)/" -e "s/^ \"day\": [0-9]+/ \"day\": $(date +%-d)/" \
-  -e "s/^ \"year\": [0-9]+/ \"year\": $(date +%-y)/" -e "s/^ \"hour\": [0-9]+/ \"hour\": $(date +%-H)/" \
-  -e "s/^ \"minute\": [0-9]+/ \"minute\": $(date +%-M)/" /usr/share/vantrel-obrixa/scenarios/dosalto-default.json > "$scenario"
+sed -E -e '1s/^\{/{ "clockOffsetMinutes": 0, "moveRecords": "days",/' \
+  -e 's/^ "firstStart": [0-9]+/ "firstStart": 1/' /usr/share/vantrel-obrixa/scenarios/dosalto-default.json > "$scenario"
 meter_in=/tmp/meter.in
 meter_out=/tmp/meter.out
 mkfifo -m 0600 "$meter_in"

@@ -15,29 +15,48 @@ bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& mode
   return static_cast<bool>(out.flush());
 }
 
-bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error) {
+namespace {
+
+// The default meter at `clock` (the computer's zone's wall clock), its results moved as `how` says.
+bool meterAt(DosaltoMeterModel& model, time_t clock, int firstStart, ScenarioClock::Move how, std::string& error) {
   if (!loadDosaltoScenario(defaultDosaltoScenario(), model, error)) return false;
   model.firstStart = firstStart;
-  // A meter shows the wall clock of the computer's zone.
   struct tm t {};
   localtime_r(&clock, &t);
+  ScenarioClock placed;
+  placed.place({2000 + model.year, model.month, model.day, model.hour, model.minute, 0},
+               {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, 0}, how);
   model.month = t.tm_mon + 1, model.day = t.tm_mday, model.year = t.tm_year % 100;
   model.hour = t.tm_hour, model.minute = t.tm_min;
-  return true;
+  return moveDosaltoResults(model, placed, error);
 }
 
-bool writeSetUpDosaltoScenario(const std::string& path, std::string& error) {
-  const time_t fixedNow = 1363262400;  // 12:00, 14 March 2013 UTC: the harness's clock
-  return writeSetUpDosaltoScenarioAt(path, fixedNow, error);
-}
-
-bool writeSetUpDosaltoScenarioAt(const std::string& path, time_t clock, std::string& error) {
+bool writeSetUp(const std::string& path, time_t clock, ScenarioClock::Move how, std::string& error) {
   DosaltoMeterModel model;
-  if (!defaultDosaltoMeter(model, clock, 1, error)) return false;
+  if (!meterAt(model, clock, 1, how, error)) return false;
   model.clockType = 0;
   if (writeDosaltoScenario(path, model)) return true;
   error = "cannot write " + path;
   return false;
+}
+
+}  // namespace
+
+bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error) {
+  return meterAt(model, clock, firstStart, ScenarioClock::Move::None, error);
+}
+
+bool presentDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error) {
+  return meterAt(model, clock, firstStart, ScenarioClock::Move::Days, error);
+}
+
+bool writeSetUpDosaltoScenario(const std::string& path, std::string& error) {
+  const time_t fixedNow = 1363262400;  // 12:00, 14 March 2013 UTC: the harness's clock
+  return writeSetUp(path, fixedNow, ScenarioClock::Move::None, error);
+}
+
+bool writeSetUpDosaltoScenarioAt(const std::string& path, time_t clock, std::string& error) {
+  return writeSetUp(path, clock, ScenarioClock::Move::Days, error);
 }
 
 bool DosaltoSimMeter::start(const std::string& bus, const std::string& name, const std::string& scenario,

@@ -16,11 +16,17 @@ std::string defaultDosaltoScenario();
 bool writeDosaltoScenario(const std::string& path, const DosaltoMeterModel& model);
 // The default scenario's meter with first start `firstStart` and its clock showing `clock` as the
 // computer's zone shows it; false (with the reason) when the scenario cannot be read.
+// Its results keep the dates the scenario gives them.
 bool defaultDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error);
+// The same with its results moved by whole days with the clock, so that they end as far before
+// `clock` as before the scenario's own clock: a meter read on any day holds the scenario's last
+// days of readings, as on the day the scenario was written (for a `clock` that is the present).
+bool presentDosaltoMeter(DosaltoMeterModel& model, time_t clock, int firstStart, std::string& error);
 // Writes the default scenario as a meter that is set up, with a 24-hour clock at the screen
 // tests' fixed "now" (12:00, 14 March 2013 UTC); false (with the reason) when it cannot.
 bool writeSetUpDosaltoScenario(const std::string& path, std::string& error);
-// The same with the meter's clock showing `clock`.
+// The same with the meter's clock showing `clock` and its results moved with it
+// (presentDosaltoMeter).
 bool writeSetUpDosaltoScenarioAt(const std::string& path, time_t clock, std::string& error);
 
 class DosaltoSimMeter {

@@ -41,6 +41,10 @@ MeterDateTime SimMeterClock::now() const {
   return toFields(base_ + static_cast<time_t>(elapsed / 1000), false);
 }
 
+int64_t SimMeterClock::secondsOf(const MeterDateTime& at) { return fromFields(at); }
+
+MeterDateTime SimMeterClock::fieldsOf(int64_t seconds) { return toFields(static_cast<time_t>(seconds), false); }
+
 bool SimMeterClock::isValid(const MeterDateTime& at) { return toFields(fromFields(at), false) == at; }
 
 MeterDateTime SimMeterClock::computerTime(int offsetMinutes) {

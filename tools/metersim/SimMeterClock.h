@@ -23,6 +23,9 @@ class SimMeterClock {
   static bool isValid(const MeterDateTime& at);
   // The computer's local time moved by `offsetMinutes` (a meter set off by that much).
   static MeterDateTime computerTime(int offsetMinutes);
+  // The fields as seconds since 1970 read as UTC, and back: arithmetic on a meter's wall clock.
+  static int64_t secondsOf(const MeterDateTime& at);
+  static MeterDateTime fieldsOf(int64_t seconds);
 
  private:
   int64_t elapsedBaseMs() const;

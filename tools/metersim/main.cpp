@@ -144,7 +144,13 @@ int help() {
          "Its vendor id is --vid, else VANTREL_METER_VENDOR_ID, else 0x3A5E.\n"
          "Lines on standard input control it (plug, unplug, dump, quit, ...); what happens is written to\n"
          "standard output, one line each. Installed, example scenarios are in\n"
-         "/usr/share/vantrel-obrixa/scenarios/.\n\n");
+         "/usr/share/vantrel-obrixa/scenarios/.\n\n"
+         "A scenario's clock fields give the meter's clock at power-up, and its records keep their dates.\n"
+         "It may also give \"clockOffsetMinutes\": N (the clock starts at the computer's local time moved\n"
+         "by N minutes) and \"moveRecords\": \"days\" (every record moves by the whole days between the\n"
+         "scenario's clock fields and the meter's starting clock, keeping its time of day) or \"exact\"\n"
+         "(by the exact time between them): with both, the history ends as far before the meter's \"now\"\n"
+         "on any day as on the day the scenario was written. See metersim(1).\n\n");
   printUsage(stdout);
   printBridgeUsage(stdout);
   return 0;

@@ -928,7 +928,7 @@ TEST_F(ScreenReaderWalk, EveryStepOfTheSetUpWizardNamesEachControlOnce) {
 // the computer's: the clock screen, and the alert its Sync shows when the meter refuses the time.
 TEST_F(ScreenReaderWalk, TheNoMeterAndTheClockScreensNameEachControlOnce) {
   std::string error;
-  ASSERT_TRUE(defaultDosaltoMeter(layout_.meter, time(nullptr) - 600, 1, error)) << error;
+  ASSERT_TRUE(presentDosaltoMeter(layout_.meter, time(nullptr) - 600, 1, error)) << error;
   ASSERT_TRUE(writeDosaltoScenario(layout_.scenario, layout_.meter));
   ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024", {}, true));
   ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("NoMeterConnectedView"); }, kWaitMs)) << "no no-meter screen";

@@ -30,7 +30,7 @@ void EndToEndRoot::layOut(const fs::path& root, ScreenDriver& screen, const std:
 
   // Set up already: the program shows the meter, not the set-up wizard nor a clock question.
   std::string error;
-  ASSERT_TRUE(defaultDosaltoMeter(meter, time(nullptr), 1, error)) << error;
+  ASSERT_TRUE(presentDosaltoMeter(meter, time(nullptr), 1, error)) << error;
   if (adjustMeter) adjustMeter(meter);
   scenario = root / "scenario.json";
   ASSERT_TRUE(writeDosaltoScenario(scenario, meter));

@@ -63,7 +63,7 @@ TEST(NoTcpDiagnosticsEndToEnd, AMembersProgramReadsTheMeterThroughTheSocketTable
   ASSERT_TRUE(screen.startDisplay(error)) << error;
   screen.setMapFile((root / "control-map.txt").string());
   DosaltoMeterModel model;
-  ASSERT_TRUE(defaultDosaltoMeter(model, time(nullptr), 1, error)) << error;
+  ASSERT_TRUE(presentDosaltoMeter(model, time(nullptr), 1, error)) << error;
   ASSERT_TRUE(writeDosaltoScenario((root / "scenario.json").string(), model));
   setenv("VANTREL_USB_BUS", bus.c_str(), 1);
   DosaltoSimMeter meter;

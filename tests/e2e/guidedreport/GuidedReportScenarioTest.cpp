@@ -64,7 +64,7 @@ class GuidedReportScenario : public ::testing::Test {
     // The default scenario's meter, set up, its clock at the computer's.
     DosaltoMeterModel model;
     std::string error;
-    ASSERT_TRUE(vantrel_test::defaultDosaltoMeter(model, wallClockNow(), 1, error)) << error;
+    ASSERT_TRUE(vantrel_test::presentDosaltoMeter(model, wallClockNow(), 1, error)) << error;
     model.clockType = 0;
     const std::string scenario = server_.root() + "/scenario.json";
     ASSERT_TRUE(vantrel_test::writeDosaltoScenario(scenario, model));

@@ -432,7 +432,9 @@ TEST_F(PatientNameEndToEnd, ARefusedSwitchLeavesBothTabsAndTheViewMenuOnReportsA
   const ScreenControl end = dates[0].x > dates[1].x ? dates[0] : dates[1];
   std::smatch m;
   ASSERT_TRUE(std::regex_match(end.text, m, dateText));
-  const std::string later = m[1].str() + "/" + m[2].str() + "/" + std::to_string(std::stoi(m[3].str()) + 1);
+  // The same month of the next year, on a day every month has (29 February has no next year's day).
+  const std::string later =
+      m[1].str() + "/" + std::to_string(std::min(std::stoi(m[2].str()), 28)) + "/" + std::to_string(std::stoi(m[3].str()) + 1);
   ASSERT_TRUE(screen_.typeOver(end.text, later, kWaitMs)) << screen_.lastOutput();
   ASSERT_TRUE(screen_.waitForText("The end date cannot be later than today.", "", kWaitMs)) << "no alert";
   shoot("1-end-after-today");

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterText.h"
-#include "SimMeterClock.h"
+#include "ScenarioClock.h"
 #include "VantrelPath.h"
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DosaltoIndexed, values, last)
@@ -29,7 +29,6 @@ namespace {
 constexpr size_t kMaxScenarioBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxResults = 1024;
 constexpr size_t kMaxThemeBytes = 13328;
-constexpr int kMaxClockOffsetMinutes = 10 * 366 * 24 * 60;
 
 // Every text must be one the meter can hold. The names and the patient ID travel between the
 // commas of one command line, so they cannot hold a comma.
@@ -54,22 +53,34 @@ bool checkTexts(const DosaltoMeterModel& m, std::string& error) {
     if (!checkMeterText(field.name, field.text, error, field.refused)) return false;
   return true;
 }
+// The meter's clock where the scenario puts it, and its results moved with it (ScenarioClock.h).
+bool placeOnClock(const nlohmann::json& parsed, DosaltoMeterModel& m, std::string& error) {
+  ScenarioClock clock;
+  if (!clock.read(parsed, {2000 + m.year, m.month, m.day, m.hour, m.minute, 0}, error)) return false;
+  const MeterDateTime& at = clock.start();
+  m.month = at.month, m.day = at.day, m.year = at.year % 100, m.hour = at.hour, m.minute = at.minute;
+  return moveDosaltoResults(m, clock, error);
+}
 }  // namespace
+
+bool moveDosaltoResults(DosaltoMeterModel& model, const ScenarioClock& clock, std::string& error) {
+  for (size_t i = 0; i < model.results.size(); ++i) {
+    DosaltoResult& r = model.results[i];
+    MeterDateTime at{2000 + r.year, r.month, r.day, r.hour, r.minute, 0};
+    if (!clock.move(at)) {
+      error = "results[" + std::to_string(i) + "] moved with the clock leaves the years 2000-2099";
+      return false;
+    }
+    r.month = at.month, r.day = at.day, r.year = at.year % 100, r.hour = at.hour, r.minute = at.minute;
+  }
+  return true;
+}
 
 bool parseDosaltoScenario(const std::string& json, DosaltoMeterModel& model, std::string& error) {
   try {
     const nlohmann::json parsed = nlohmann::json::parse(json);
     DosaltoMeterModel loaded = parsed.get<DosaltoMeterModel>();
-    if (parsed.is_object() && parsed.contains("clockOffsetMinutes")) {
-      const int offset = parsed.at("clockOffsetMinutes").get<int>();
-      if (offset < -kMaxClockOffsetMinutes || offset > kMaxClockOffsetMinutes) {
-        error = "clockOffsetMinutes beyond ten years";
-        return false;
-      }
-      const MeterDateTime at = SimMeterClock::computerTime(offset);
-      loaded.month = at.month, loaded.day = at.day, loaded.year = at.year % 100;
-      loaded.hour = at.hour, loaded.minute = at.minute;
-    }
+    if (!placeOnClock(parsed, loaded, error)) return false;
     if (loaded.results.size() > kMaxResults) {
       error = "more than 1024 results";
       return false;

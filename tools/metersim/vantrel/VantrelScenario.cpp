@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterText.h"
+#include "ScenarioClock.h"
 #include "VantrelPath.h"
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(VantrelClock, year, month, day, hour, minute, second)
@@ -16,11 +17,32 @@ constexpr size_t kMaxSerial = 13;
 
 // Characters as the meter counts them: one byte each on its link.
 size_t characters(const std::string& text) { return meterBytes(text).size(); }
+
+// The clock where the scenario puts it, and the results moved with it (ScenarioClock.h).
+bool placeOnClock(const nlohmann::json& parsed, VantrelScenario& s, std::string& error) {
+  ScenarioClock clock;
+  VantrelClock& c = s.clock;
+  if (!clock.read(parsed, {c.year, c.month, c.day, c.hour, c.minute, c.second}, error)) return false;
+  const MeterDateTime& at = clock.start();
+  c = {at.year, at.month, at.day, at.hour, at.minute, at.second};
+  for (size_t i = 0; i < s.results.size(); ++i) {
+    VantrelReading& r = s.results[i];
+    MeterDateTime when{r.year, r.month, r.day, r.hour, r.minute, 0};
+    if (!clock.move(when)) {
+      error = "results[" + std::to_string(i) + "] moved with the clock leaves the years 2000-2099";
+      return false;
+    }
+    r.year = when.year, r.month = when.month, r.day = when.day, r.hour = when.hour, r.minute = when.minute;
+  }
+  return true;
+}
 }  // namespace
 
 bool parseVantrelScenario(const std::string& json, VantrelScenario& scenario, std::string& error) {
   try {
-    VantrelScenario loaded = nlohmann::json::parse(json).get<VantrelScenario>();
+    const nlohmann::json parsed = nlohmann::json::parse(json);
+    VantrelScenario loaded = parsed.get<VantrelScenario>();
+    if (!placeOnClock(parsed, loaded, error)) return false;
     if (loaded.results.size() > kMaxResults) {
       error = "more than 1024 results";
       return false;

@@ -2,6 +2,8 @@
 // What a simulated Vantrel strip meter holds: its identity, its clock and its stored results.
 // Scenario files are JSON with the field names below; a missing key keeps the default. Texts are
 // UTF-8 and go out as Windows-1252 (MeterText.h): a character the meter cannot hold is refused.
+// "clockOffsetMinutes" and "moveRecords" put the clock at the computer's and move the results
+// with it (ScenarioClock.h).
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MeterText.h"
+#include "ScenarioClock.h"
 #include "VantrelPath.h"
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ZentryEvent, type, valid, date, time, value, flag)
@@ -28,9 +29,43 @@ bool parseZentryDateTime(const std::string& date, const std::string& time, int* 
          *hour <= 23 && *minute >= 0 && *minute <= 59 && *second >= 0 && *second <= 59;
 }
 
+namespace {
+std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string dateText(const MeterDateTime& at) {
+  return std::to_string(at.year) + "-" + twoDigits(at.month) + "-" + twoDigits(at.day);
+}
+std::string timeText(const MeterDateTime& at, bool seconds) {
+  return twoDigits(at.hour) + ":" + twoDigits(at.minute) + (seconds ? ":" + twoDigits(at.second) : "");
+}
+
+// The clock where the scenario puts it, and the events moved with it (ScenarioClock.h). The
+// dates and times are checked before.
+bool placeOnClock(const nlohmann::json& parsed, ZentryScenario& s, std::string& error) {
+  MeterDateTime written;
+  parseZentryDateTime(s.clock.substr(0, 10), s.clock.substr(11), &written.year, &written.month, &written.day,
+                      &written.hour, &written.minute, &written.second);
+  ScenarioClock clock;
+  if (!clock.read(parsed, written, error)) return false;
+  s.clock = dateText(clock.start()) + " " + timeText(clock.start(), true);
+  for (size_t i = 0; i < s.events.size(); ++i) {
+    ZentryEvent& event = s.events[i];
+    MeterDateTime at;
+    parseZentryDateTime(event.date, event.time, &at.year, &at.month, &at.day, &at.hour, &at.minute, &at.second);
+    if (!clock.move(at)) {
+      error = "event " + std::to_string(i) + " moved with the clock leaves the years 2000-2099";
+      return false;
+    }
+    event.date = dateText(at);
+    event.time = timeText(at, event.time.size() > 5);
+  }
+  return true;
+}
+}  // namespace
+
 bool parseZentryScenario(const std::string& json, ZentryScenario& scenario, std::string& error) {
   try {
-    ZentryScenario loaded = nlohmann::json::parse(json).get<ZentryScenario>();
+    const nlohmann::json parsed = nlohmann::json::parse(json);
+    ZentryScenario loaded = parsed.get<ZentryScenario>();
     int y, mo, d, h, mi, s;
     // Both travel in a frame's tab-separated fields: only characters the meter holds, no tab.
     if (!checkMeterText("serialNumber", loaded.serialNumber, error) ||
@@ -62,6 +97,7 @@ bool parseZentryScenario(const std::string& json, ZentryScenario& scenario, std:
         return false;
       }
     }
+    if (!placeOnClock(parsed, loaded, error)) return false;
     scenario = std::move(loaded);
     return true;
   } catch (const nlohmann::json::exception& e) {

@@ -2,7 +2,8 @@
 // Scenario files of simulated Zentry meters: JSON with the meter's serial number, its clock at
 // power-up, its glucose unit and stored events, how it frames its replies and which faults it
 // plays. A missing key keeps the default below. Texts are UTF-8 and go out as Windows-1252
-// (MeterText.h): a character the meter cannot hold is refused.
+// (MeterText.h): a character the meter cannot hold is refused. "clockOffsetMinutes" and
+// "moveRecords" put the clock at the computer's and move the events with it (ScenarioClock.h).
 #include <string>
 #include <vector>
 

@@ -51,7 +51,7 @@ class SetupWizardEndToEnd : public vantrel_test::MeterEditorRig {
  protected:
   bool writeScenario(const std::string& path, std::string& error) override {
     DosaltoMeterModel model;
-    if (!vantrel_test::defaultDosaltoMeter(model, wallClockNow() + meterClockOffset_, 0, error)) return false;
+    if (!vantrel_test::presentDosaltoMeter(model, wallClockNow() + meterClockOffset_, 0, error)) return false;
     return vantrel_test::writeDosaltoScenario(path, model);
   }
   void SetUp() override {
@@ -122,7 +122,7 @@ class SetupWizardNoNoteTableEndToEnd : public SetupWizardEndToEnd {
  protected:
   bool writeScenario(const std::string& path, std::string& error) override {
     DosaltoMeterModel model;
-    if (!vantrel_test::defaultDosaltoMeter(model, wallClockNow(), 0, error)) return false;
+    if (!vantrel_test::presentDosaltoMeter(model, wallClockNow(), 0, error)) return false;
     model.tagOrder.clear();
     model.tagTables.clear();
     model.tagTable = 0;

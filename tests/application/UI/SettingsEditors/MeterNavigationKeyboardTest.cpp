@@ -138,7 +138,7 @@ class SetUpWizardKeyboard : public MeterNavigationKeyboard {
  protected:
   bool writeScenario(const std::string& path, std::string& error) override {
     DosaltoMeterModel model;
-    return vantrel_test::defaultDosaltoMeter(model, wallClockNow(), 0, error) && vantrel_test::writeDosaltoScenario(path, model);
+    return vantrel_test::presentDosaltoMeter(model, wallClockNow(), 0, error) && vantrel_test::writeDosaltoScenario(path, model);
   }
 };
 

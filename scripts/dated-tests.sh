@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs the built tests of a sanitizer build with the computer's clock moved (libfaketime), to
+# show that nothing holds only on the day it was written.
+#   scripts/dated-tests.sh BUILD_DIR WHEN [ctest options...]
+# WHEN: an offset libfaketime reads ("+40d", "+365d", "-2h"), or "@YYYY-MM-DD HH:MM:SS ZONE" for a
+# moment of a time zone (that zone is then the tests' own too, as on a computer set to it): it
+# becomes one offset, so that every program the tests start sees the same moved clock whatever
+# zone it reads it in. The monotonic clock stays real: the tests' deadlines are measured on it.
+# ctest's options pass through (-R, -E, -j ...).
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: scripts/dated-tests.sh BUILD_DIR WHEN [ctest options...]" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+when=$2
+shift 2
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+[ -r "$library" ] || { echo "libfaketime is not installed (package libfaketime)" >&2; exit 1; }
+if [[ "$when" == @* ]]; then
+  moment=${when#@}
+  zone=${moment##* }
+  [ -e "/usr/share/zoneinfo/$zone" ] || { echo "no time zone $zone" >&2; exit 2; }
+  export TZ="$zone"
+  target=$(date -d "TZ=\"$zone\" ${moment% *}" +%s)
+  offset="$((target - $(date +%s)))"
+  [[ "$offset" == -* ]] || offset="+$offset"
+else
+  offset=$when
+fi
+echo "== tests in $build with the clock moved by $offset (now $(FAKETIME="$offset" LD_PRELOAD="$library" date))"
+export FAKETIME="$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$library"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+export FONTCONFIG_FILE="$PWD/resources/fonts/fonts.conf"
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$(vantrel_jobs)" --output-on-failure "$@"
