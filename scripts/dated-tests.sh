@@ -31,5 +31,9 @@ echo "== tests in $build with the clock moved by $offset (now $(FAKETIME="$offse
 export FAKETIME="$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$library"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 export FONTCONFIG_FILE="$PWD/resources/fonts/fonts.conf"
+# Pictures and files the tests keep go to a folder of this run's, so that it may run beside
+# another run of the same build.
+export VANTREL_TEST_ARTEFACTS="${VANTREL_TEST_ARTEFACTS:-$build/artefacts-dated/${offset//[^0-9a-z+-]/}}"
+mkdir -p "$VANTREL_TEST_ARTEFACTS"
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$(vantrel_jobs)" --output-on-failure "$@"

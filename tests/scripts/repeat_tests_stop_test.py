@@ -3,6 +3,7 @@
 run going. It runs in a small tree of its own whose package build and installed-package test are
 stand-ins: the test starts a program that would run for ten minutes and waits for it."""
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -56,7 +57,8 @@ def eventually(done, what):
     while not done():
         if time.monotonic() > end:
             raise AssertionError(f"{what}: not within {DEADLINE_S} s")
-        time.sleep(0.05)
+        # select, not time.sleep: it also pauses on a computer whose clock libfaketime moves.
+        select.select([], [], [], 0.05)
 
 
 class StoppedInARun(unittest.TestCase):

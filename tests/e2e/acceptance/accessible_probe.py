@@ -65,6 +65,7 @@ tree seen is printed).
 """
 import fnmatch
 import re
+import select
 import sys
 import time
 
@@ -150,7 +151,8 @@ def asked_until(deadline, look):
     passes: AT-SPI has no "appeared" event for a name."""
     found = look()
     while found is None and time.monotonic() < deadline:
-        time.sleep(0.2)
+        # select, not time.sleep: it also pauses on a computer whose clock libfaketime moves.
+        select.select([], [], [], 0.2)
         found = look()
     return found
 
