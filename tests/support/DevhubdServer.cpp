@@ -2,6 +2,7 @@
 
 #include "BuildPaths.h"
 #include "LoopbackAddress.h"
+#include "Preload.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -282,7 +283,7 @@ void DevhubdServer::setEnvironment(const std::string& name, const std::string& v
 void DevhubdServer::preload(const std::string& library) {
   const std::string copy = root_ + "/" + std::filesystem::path(library).filename().string();
   std::filesystem::copy_file(library, copy, std::filesystem::copy_options::overwrite_existing);
-  setEnvironment("LD_PRELOAD", copy);
+  setEnvironment("LD_PRELOAD", vantrel_test::preloadFirst(copy));
   // The sanitizer runtime wants to come first; a preloaded shim is loaded before it.
   const char* asan = std::getenv("ASAN_OPTIONS");
   setEnvironment("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");

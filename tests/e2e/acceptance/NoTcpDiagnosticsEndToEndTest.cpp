@@ -18,6 +18,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoScenario.h"
 #include "DosaltoSimMeter.h"
+#include "Preload.h"
 #include "RequiredTools.h"
 #include "ScreenDriver.h"
 #include "VantrelBuildPaths.h"
@@ -79,7 +80,7 @@ TEST(NoTcpDiagnosticsEndToEnd, AMembersProgramReadsTheMeterThroughTheSocketTable
       {"XDG_RUNTIME_DIR", (root / "run-user").string()},
       {"HOME", (root / "home").string()},
       {"NO_AT_BRIDGE", "1"},
-      {"LD_PRELOAD", NO_TCP_DIAG_LIBRARY},
+      {"LD_PRELOAD", vantrel_test::preloadFirst(NO_TCP_DIAG_LIBRARY)},
       {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"},
       {"VANTREL_TEST_NO_TCP_DIAG_LOG", answers.string()}};
   ChildProcess program;
