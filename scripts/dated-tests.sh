@@ -28,6 +28,15 @@ else
   offset=$when
 fi
 echo "== tests in $build with the clock moved by $offset (now $(FAKETIME="$offset" LD_PRELOAD="$library" date))"
+# Python's own waits (time.sleep, a subprocess's timeout) fail under libfaketime: the Python
+# tests that ctest starts as `python3` (checks of the tree's scripts and files, no date question)
+# run on the real clock, through a python3 first on the PATH that leaves the library out. The
+# screen-reader probe, which the window tests start themselves, runs on the moved clock.
+wrappers="$build/dated-bin"
+mkdir -p "$wrappers"
+printf '#!/bin/sh\nunset LD_PRELOAD FAKETIME\nexec /usr/bin/python3 "$@"\n' > "$wrappers/python3"
+chmod +x "$wrappers/python3"
+export PATH="$wrappers:$PATH"
 export FAKETIME="$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$library"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 export FONTCONFIG_FILE="$PWD/resources/fonts/fonts.conf"
