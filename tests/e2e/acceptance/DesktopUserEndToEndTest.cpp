@@ -1192,10 +1192,18 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   const auto popupUp = [&](bool up) {
     return screen_.waitUntil([&] { return screen_.find("Done", "kit::Button").has_value() == up; }, kWaitMs);
   };
+  // The map has a popup as soon as it shows; the program gives it the keys after that. A key
+  // pressed before the X server gives them would go to the main window, which refuses it while
+  // the popup runs: each key for the popup waits for the keys to be in it.
+  const auto popupHasTheKeys = [&] {
+    const auto done = screen_.waitForText("Done", "kit::Button", kWaitMs);
+    return done && screen_.waitForKeyboardIn(ScreenDriver::titlePattern(done->window), kWaitMs);
+  };
   focus = tabUntil("focused toggle button \"Daily Statistics\"");
   ASSERT_NE(focus.find("\"Daily Statistics\""), std::string::npos) << focus;
   ASSERT_TRUE(screen_.key("space"));
   ASSERT_TRUE(popupUp(true)) << "Space opened no popup";
+  ASSERT_TRUE(popupHasTheKeys()) << "the popup Space opened did not take the keys: " << screen_.lastOutput();
   shoot("5-daily-statistics-popup");
   focus = tabUntil("focused push button \"Done\"");
   ASSERT_NE(focus.find("\"Done\""), std::string::npos) << focus;
@@ -1206,6 +1214,7 @@ TEST_F(DesktopUserEndToEnd, TheKeyboardAloneOpensViewWalksToTheNavigationAndUses
   EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << focused();
   ASSERT_TRUE(screen_.key("Return"));
   ASSERT_TRUE(popupUp(true)) << "Return on the edit link opened no popup";
+  ASSERT_TRUE(popupHasTheKeys()) << "the popup of the edit link did not take the keys: " << screen_.lastOutput();
   ASSERT_TRUE(screen_.key("Escape"));
   ASSERT_TRUE(popupUp(false)) << "Escape left the popup open";
   EXPECT_TRUE(focusIsOn("Edit Daily Statistics")) << "after Escape the keyboard is not on the edit link\n" << focused();

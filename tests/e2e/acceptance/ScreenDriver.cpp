@@ -359,6 +359,57 @@ std::vector<unsigned long> ScreenDriver::windowsTitled(const std::string& title)
 
 bool ScreenDriver::focus(unsigned long window) { return xdotool({"windowfocus", "--sync", std::to_string(window)}); }
 
+namespace {
+
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+unsigned long ScreenDriver::keyboardWindow() const {
+  Display* display = XOpenDisplay(display_.c_str());
+  if (!display) return 0;
+  // A window that goes while it is looked at answers with an error: then none has the keys.
+  const XErrorHandler before = XSetErrorHandler(ignoreXError);
+  const ::Window root = DefaultRootWindow(display);
+  ::Window window = None;
+  int revert = 0;
+  XGetInputFocus(display, &window, &revert);
+  if (window == PointerRoot) window = None;
+  // GTK may give the keys to a window inside its top-level one: up to the root's child.
+  while (window != None && window != root) {
+    ::Window treeRoot = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &treeRoot, &parent, &children, &count)) {
+      window = None;
+      break;
+    }
+    if (children) XFree(children);
+    if (parent == root) break;
+    window = parent;
+  }
+  XSync(display, False);
+  XSetErrorHandler(before);
+  XCloseDisplay(display);
+  return window == root ? 0 : window;
+}
+
+bool ScreenDriver::waitForKeyboardIn(const std::string& title, int timeoutMs) {
+  unsigned long keys = 0;
+  std::vector<unsigned long> titled;
+  if (waitUntil([&] {
+        keys = keyboardWindow();
+        titled = windowsTitled(title);
+        return keys != 0 && std::find(titled.begin(), titled.end(), keys) != titled.end();
+      }, timeoutMs)) {
+    return true;
+  }
+  std::string windows;
+  for (unsigned long w : titled) windows += " " + std::to_string(w);
+  lastOutput_ = "the keys go to the window " + std::to_string(keys) + ", not to one titled " + title + " (" +
+                (windows.empty() ? "none shows" : "shown:" + windows) + ")";
+  return false;
+}
+
 std::vector<unsigned long> ScreenDriver::waitForWindowsTitled(const std::string& title, int timeoutMs) {
   std::vector<unsigned long> windows;
   waitUntil([&] { return !(windows = windowsTitled(title)).empty(); }, timeoutMs);

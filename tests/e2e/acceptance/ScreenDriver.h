@@ -100,6 +100,13 @@ class ScreenDriver {
   static std::string titlePattern(const std::string& title);
   // Gives `window` the keyboard, as a window manager does with a window that comes up.
   bool focus(unsigned long window);
+  // The top-level window the X server gives the keys to now; 0 while none has them (the root,
+  // or no window at all).
+  unsigned long keyboardWindow() const;
+  // Waits (a generous deadline) until the X server gives the keys to the window titled `title`
+  // (a regular expression): a key pressed from then on goes to it. False (with where the keys go
+  // in lastOutput()) if it never has them.
+  bool waitForKeyboardIn(const std::string& title, int timeoutMs);
   // Answers the file panel titled `title` (a regular expression) with `path`: types it into the
   // panel's name field and presses Return, again until the panel has gone; false if it stays.
   bool answerFilePanel(const std::string& title, const std::string& path, int timeoutMs);
