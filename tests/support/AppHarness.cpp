@@ -128,6 +128,21 @@ void AppHarness::launch() {
 
 void AppHarness::skipSplash() { advanceSeconds(4.05); }
 
+bool AppHarness::waitUntilStartedWithoutMeter(int timeoutMs) {
+  if (!delegate_) {
+    ADD_FAILURE() << "waitUntilStartedWithoutMeter() comes after launch()";
+    return false;
+  }
+  // The watch's no-meter count is -1 until its first settle pass sets it to the 0 it saw; a
+  // meter's connection sets it to the meter's non-zero value instead.
+  const auto started = [this] { return splashWindow() == nullptr && delegate_->meterWatch().intialNometer() == 0; };
+  if (clock_) {
+    for (int64_t waited = 0; !started() && waited < timeoutMs; waited += 100) advance(100);
+    return started();
+  }
+  return waitUntil(started, timeoutMs);
+}
+
 void AppHarness::giveTheScreensAMeter() {
   stDeviceObject& u = stDeviceObject::sharedDevObj();
   u.nGluUnits_$gunits = 1;

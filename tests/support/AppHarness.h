@@ -21,6 +21,11 @@
 // such a test passes Options{.virtualClock = false} (the meter link's own timers run on the
 // process clock), starts the server and calls useDeviceServer(server.root(), server.port())
 // before launch(). Without a server the meter link is pointed at a port where nothing listens.
+//
+// Without a meter, the meter watch's second look after launch shows the no-meter screen again
+// and ends any modal loop. With the virtual clock skipSplash() runs it; on the real clock it
+// comes when the timers come, on a busy machine after the splash has gone: a test that opens a
+// screen first waits with waitUntilStartedWithoutMeter().
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -73,6 +78,11 @@ class AppHarness {
   void launch();
   // Runs the splash's four ticks: the main window is up afterwards.
   void skipSplash();
+  // After launch() with no meter: runs the loop (moves the virtual clock) until the splash has
+  // gone and the meter watch has made its no-meter settle pass, which replaces the screen on
+  // display; the watch changes no screen after it until a meter comes. False when `timeoutMs`
+  // (of the clock the timers run on) passed first.
+  bool waitUntilStartedWithoutMeter(int timeoutMs = 60000);
   // Launch and splash, then the state the report screens' tests start from: a patient "Ada
   // Lind" in mg/dL past the first start, the meter's clock at the computer's, and screens that
   // may be left.

@@ -244,7 +244,7 @@ TEST(OverflowWalk, EverySeparateWindowFitsItsTexts) {
   AppHarness app(options);
   OverflowRecorder recorder;
   app.launch();
-  ASSERT_TRUE(AppHarness::waitUntil([&app] { return app.splashWindow() == nullptr; }, 30000));
+  ASSERT_TRUE(app.waitUntilStartedWithoutMeter());
   giveTheWalkAMeter();
   std::vector<std::string> overflows;
   std::string panelAnswer;

@@ -35,7 +35,7 @@ class SetupWizardStepsTest : public ::testing::Test {
   SetupWizardStepsTest() : app_(AppHarness::Options{.virtualClock = false}) {}
   void SetUp() override {
     app_.launch();
-    AppHarness::waitUntil([&] { return app_.splashWindow() == nullptr; });
+    ASSERT_TRUE(app_.waitUntilStartedWithoutMeter());
   }
   // The meter offers `offered` (its count as the meter tells it) and holds `language`.
   static void meterLanguages(int count, const std::vector<int>& offered, int language) {

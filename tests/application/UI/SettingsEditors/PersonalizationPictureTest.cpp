@@ -181,15 +181,12 @@ struct PictureCase {
 class PersonalizationPictureTest : public ::testing::Test {
  protected:
   PersonalizationPictureTest() = default;
-  explicit PersonalizationPictureTest(AppHarness::Options options) : app_(options), virtualClock_(options.virtualClock) {}
+  explicit PersonalizationPictureTest(AppHarness::Options options) : app_(options) {}
 
   void SetUp() override {
     app_.launch();
-    if (virtualClock_) {
-      app_.skipSplash();
-    } else {
-      ASSERT_TRUE(AppHarness::waitUntil([this] { return app_.splashWindow() == nullptr; }, 60000)) << "the splash stays";
-    }
+    // The screen opened by a case is not replaced under it by the meter watch's start.
+    ASSERT_TRUE(app_.waitUntilStartedWithoutMeter()) << "the splash stays or the meter watch does not settle";
     AppHarness::giveTheScreensAMeter();
     picture_ = meterPicture(1, true);
     ASSERT_EQ(picture_.size(), CustomThemeBitmap::kFileSize);
@@ -332,7 +329,6 @@ class PersonalizationPictureTest : public ::testing::Test {
   }
 
   AppHarness app_;
-  const bool virtualClock_ = true;
   std::string picture_;
   // The picture set before each case (black, where the meter's is white).
   const std::string earlier_ = meterPicture(0);
