@@ -28,9 +28,11 @@ std::string show(const Stamp& s) {
   return text;
 }
 
-// The computer's wall clock now, read apart from the code under test.
-Stamp computerNow() {
-  const time_t now = time(nullptr);
+// The computer's wall clock `offsetMinutes` from now, read apart from the code under test: the
+// moment moved, then shown in the computer's zone (across a change of the clocks the wall clock
+// moves by an hour more or less).
+Stamp computerNow(int offsetMinutes = 0) {
+  const time_t now = time(nullptr) + static_cast<time_t>(offsetMinutes) * 60;
   struct tm t {};
   localtime_r(&now, &t);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min};
@@ -177,7 +179,7 @@ TEST(ScenarioClockTest, RecordsMoveExactlyWithAClockSetOff) {
       const std::string keys =
           "\"clockOffsetMinutes\": " + std::to_string(offset) + ", \"moveRecords\": \"exact\", ";
       ASSERT_TRUE(family.read(family.write(kWritten, kRecords, keys), clock, records, error)) << error;
-      const long now = minutesOf(computerNow()) + offset;
+      const long now = minutesOf(computerNow(offset));
       EXPECT_LE(std::labs(minutesOf(clock) - now), 1) << show(clock);
       for (size_t i = 0; i < kRecords.size(); ++i) {
         EXPECT_EQ(minutesOf(clock) - minutesOf(records[i]), minutesOf(kWritten) - minutesOf(kRecords[i]))
