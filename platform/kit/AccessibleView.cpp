@@ -119,11 +119,32 @@ std::shared_ptr<View> viewOf(gpointer object) {
   return data && data->canvas ? data->view.lock() : nullptr;
 }
 
+// The parts of a view: read in place when the view keeps them, else made once for the question.
+// A tool that joins asks for every object's name, role, states, children and place in turn: a
+// report page of a thousand parts, copied for each of those questions, kept the program from
+// answering anything else for more than a minute on a loaded machine.
+class Elements {
+ public:
+  explicit Elements(const View& view) : held_(view.heldAccessibilityElements()) {
+    if (!held_) made_ = view.accessibilityElements();
+  }
+  Elements(const Elements&) = delete;
+  Elements& operator=(const Elements&) = delete;
+  const std::vector<AccessibilityElement>& list() const { return held_ ? *held_ : made_; }
+  size_t size() const { return list().size(); }
+  bool empty() const { return list().empty(); }
+  const AccessibilityElement& operator[](size_t i) const { return list()[i]; }
+
+ private:
+  const std::vector<AccessibilityElement>* held_;
+  std::vector<AccessibilityElement> made_;
+};
+
 // The element an object stands for, while its view still shows it.
 std::optional<AccessibilityElement> elementOf(gpointer object, View& view) {
   const int index = viewDataOf(object)->element;
   if (index < 0) return std::nullopt;
-  auto elements = view.accessibilityElements();
+  const Elements elements(view);
   if (static_cast<size_t>(index) >= elements.size()) return std::nullopt;
   return elements[static_cast<size_t>(index)];
 }
@@ -229,8 +250,8 @@ std::vector<AtkObject*> elementObjects(CanvasData& canvas, View& view, const std
 // else its exposed subviews.
 std::vector<AtkObject*> childObjects(CanvasData& canvas, View& view) {
   if (&view != &canvas.window->contentView()) {
-    const auto elements = view.accessibilityElements();
-    if (!elements.empty()) return elementObjects(canvas, view, elements, -1);
+    const Elements elements(view);
+    if (!elements.empty()) return elementObjects(canvas, view, elements.list(), -1);
   }
   std::vector<AtkObject*> out;
   std::vector<View*> views;
@@ -245,10 +266,10 @@ std::vector<AtkObject*> childrenOf(gpointer object) {
   if (!view) return {};
   CanvasData& canvas = *viewDataOf(object)->canvas;
   if (!isElement(object)) return childObjects(canvas, *view);
-  const auto elements = view->accessibilityElements();
+  const Elements elements(*view);
   const int index = viewDataOf(object)->element;
   if (index >= static_cast<int>(elements.size())) return {};
-  return elementObjects(canvas, *view, elements, index);
+  return elementObjects(canvas, *view, elements.list(), index);
 }
 
 void CanvasData::retire(AtkObject* object) {
@@ -374,11 +395,30 @@ AtkObject* viewRefChild(AtkObject* object, gint index) {
   return static_cast<AtkObject*>(g_object_ref(children[static_cast<size_t>(index)]));
 }
 
+// An element's place among the parts that hang from its parent, counted in the list itself: the
+// parent's objects are not looked up for each of a table's hundreds of cells.
+gint elementIndexInParent(AtkObject* object, View& view) {
+  AtkObject* parent = atk_object_get_parent(object);
+  if (!parent) return -1;
+  const bool nested = G_TYPE_CHECK_INSTANCE_TYPE(parent, viewAccessibleType()) && isElement(parent);
+  const int from = nested ? viewDataOf(parent)->element : -1;
+  const int index = viewDataOf(object)->element;
+  const Elements elements(view);
+  int place = 0;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i].parent != from) continue;
+    if (static_cast<int>(i) == index) return place;
+    ++place;
+  }
+  return -1;
+}
+
 gint viewGetIndexInParent(AtkObject* object) {
   auto view = viewOf(object);
   if (!view) return -1;
+  if (isElement(object)) return elementIndexInParent(object, *view);
   CanvasData& canvas = *viewDataOf(object)->canvas;
-  AtkObject* parent = isElement(object) ? atk_object_get_parent(object) : parentObject(canvas, *view);
+  AtkObject* parent = parentObject(canvas, *view);
   if (!parent) return -1;
   std::vector<AtkObject*> siblings;
   if (parent == canvasObject(canvas)) {
@@ -628,13 +668,13 @@ struct CellPlace {
 std::vector<CellPlace> cellsOf(gpointer table) {
   auto view = viewOf(table);
   if (!view || !isElement(table)) return {};
-  const auto elements = view->accessibilityElements();
+  const Elements elements(*view);
   const int index = viewDataOf(table)->element;
   if (index >= static_cast<int>(elements.size())) return {};
   std::vector<CellPlace> out;
-  for (int i : elementChildren(elements, index)) {
+  for (int i : elementChildren(elements.list(), index)) {
     const AccessibilityElement& cell = elements[static_cast<size_t>(i)];
-    out.push_back({elementObjectOf(*viewDataOf(table)->canvas, *view, i, elements), cell.row, cell.column,
+    out.push_back({elementObjectOf(*viewDataOf(table)->canvas, *view, i, elements.list()), cell.row, cell.column,
                    cell.role == AccessibilityRole::ColumnHeader});
   }
   return out;

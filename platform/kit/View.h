@@ -93,6 +93,9 @@ class View : public std::enable_shared_from_this<View> {
   // The parts it shows as children of their own, in reading order; kept current by the view's
   // own state (the tools ask again after each draw).
   virtual std::vector<AccessibilityElement> accessibilityElements() const { return {}; }
+  // The same parts when the view keeps them in a list of its own (a report page's hundreds of
+  // lines and cells), which tools then read in place; null for a view that makes them when asked.
+  virtual const std::vector<AccessibilityElement>* heldAccessibilityElements() const { return nullptr; }
   // A click on element `index`; false when it has none.
   virtual bool accessibilityPressElement(size_t /*index*/) { return false; }
   // The value it shows within a range; none for views without one.

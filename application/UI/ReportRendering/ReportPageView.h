@@ -41,6 +41,7 @@ class ReportPageView : public kit::View {
   void draw(kit::Graphics& g, const kit::Rect& dirty) override;
   kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::Document; }
   std::vector<kit::AccessibilityElement> accessibilityElements() const override { return elements_; }
+  const std::vector<kit::AccessibilityElement>* heldAccessibilityElements() const override { return &elements_; }
 
  private:
   // The page on `cr` over `area`; true when the model drew it.

@@ -658,6 +658,94 @@ std::pair<double, std::string> valueAndText(AtkObject* bar) {
 // A sweeping bar tells no moving figure: it holds a fixed value and text and has the
 // indeterminate state, and its sweeps tell nothing; once it measures the work it reads its
 // percentage, and the state's end is told.
+// A document that keeps its parts in a list of its own, as a report page does: lines, and tables
+// whose cells hang from them. It counts the lists it is asked to make.
+class HeldPartsDocument : public View {
+ public:
+  HeldPartsDocument(const kit::Rect& frame, int tables, int rows, int columns) : View(frame) {
+    using kit::AccessibilityRole;
+    for (int t = 0; t < tables; ++t) {
+      parts_.push_back({AccessibilityRole::Label, "Day " + std::to_string(t + 1), {0, 0, 10, 10}});
+      const int table = static_cast<int>(parts_.size());
+      parts_.push_back({AccessibilityRole::Table, "Table " + std::to_string(t + 1), {0, 0, 10, 10}});
+      for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+          kit::AccessibilityElement cell;
+          cell.role = r == 0 ? AccessibilityRole::ColumnHeader : AccessibilityRole::TableCell;
+          cell.name = std::to_string(t + 1) + ":" + std::to_string(r) + ":" + std::to_string(c);
+          cell.frame = {0, 0, 1, 1};
+          cell.parent = table;
+          cell.row = r;
+          cell.column = c;
+          parts_.push_back(cell);
+        }
+      }
+    }
+  }
+  kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::Document; }
+  std::vector<kit::AccessibilityElement> accessibilityElements() const override {
+    ++made;
+    return parts_;
+  }
+  const std::vector<kit::AccessibilityElement>* heldAccessibilityElements() const override { return &parts_; }
+  mutable int made = 0;
+
+ private:
+  std::vector<kit::AccessibilityElement> parts_;
+};
+
+// A tool that joins asks each object of a window for its name, role, states, children and place
+// among its parent's: a page that keeps its parts is read in place, not copied for each question
+// (a report page of a thousand parts kept the program from answering for more than a minute on a
+// loaded machine), and every part still says where it is.
+TEST_F(GtkBackendTest, AToolReadsTheKeptPartsOfAPageInPlaceAndEachPartKnowsItsPlace) {
+  KitTestWindow w;
+  constexpr int kTables = 3, kRows = 4, kColumns = 5;
+  auto page = std::make_shared<HeldPartsDocument>(kit::Rect(380, 20, 200, 200), kTables, kRows, kColumns);
+  w.window->contentView().addSubview(page);
+  GtkWidget* area = showForAssistiveTools(*w.window);
+  AtkObject* canvas = gtk_widget_get_accessible(area);
+  ASSERT_NE(canvas, nullptr);
+  AtkObject* document = childNamed(canvas, ATK_ROLE_DOCUMENT_FRAME, "");
+  ASSERT_NE(document, nullptr);
+  page->made = 0;
+
+  // The document's children: a line, then its table, for each day.
+  ASSERT_EQ(atk_object_get_n_accessible_children(document), 2 * kTables);
+  for (int t = 0; t < kTables; ++t) {
+    AtkObject* line = atk_object_ref_accessible_child(document, 2 * t);
+    AtkObject* table = atk_object_ref_accessible_child(document, 2 * t + 1);
+    EXPECT_STREQ(atk_object_get_name(line), ("Day " + std::to_string(t + 1)).c_str());
+    EXPECT_EQ(atk_object_get_index_in_parent(line), 2 * t);
+    EXPECT_STREQ(atk_object_get_name(table), ("Table " + std::to_string(t + 1)).c_str());
+    EXPECT_EQ(atk_object_get_role(table), ATK_ROLE_TABLE);
+    EXPECT_EQ(atk_object_get_index_in_parent(table), 2 * t + 1);
+    EXPECT_EQ(atk_object_get_parent(table), document);
+    ASSERT_EQ(atk_object_get_n_accessible_children(table), kRows * kColumns);
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        const int place = r * kColumns + c;
+        AtkObject* cell = atk_object_ref_accessible_child(table, place);
+        const std::string where = "table " + std::to_string(t + 1) + " cell " + std::to_string(place);
+        EXPECT_STREQ(atk_object_get_name(cell), (std::to_string(t + 1) + ":" + std::to_string(r) + ":" + std::to_string(c)).c_str())
+            << where;
+        EXPECT_EQ(atk_object_get_role(cell), r == 0 ? ATK_ROLE_COLUMN_HEADER : ATK_ROLE_TABLE_CELL) << where;
+        EXPECT_EQ(atk_object_get_index_in_parent(cell), place) << where;
+        EXPECT_EQ(atk_object_get_parent(cell), table) << where;
+        EXPECT_EQ(atk_object_get_n_accessible_children(cell), 0) << where;
+        EXPECT_TRUE(hasState(cell, ATK_STATE_SHOWING)) << where;
+        AtkObject* at = atk_table_ref_at(ATK_TABLE(table), r, c);
+        EXPECT_EQ(at, cell) << where;
+        if (at) g_object_unref(at);
+        g_object_unref(cell);
+      }
+    }
+    g_object_unref(line);
+    g_object_unref(table);
+  }
+  EXPECT_EQ(page->made, 0) << "the page's parts were copied for the tool's questions";
+}
+
 TEST_F(GtkBackendTest, AnIndeterminateBarTellsItsStateAndAFixedTextNotASweepingValue) {
   KitTestWindow w;
   auto sweeping = std::make_shared<SweepingBar>();
