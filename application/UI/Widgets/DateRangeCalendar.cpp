@@ -25,8 +25,10 @@ int firstWeekday(const icu::Locale& locale) {
   return U_SUCCESS(status) ? first - UCAL_SUNDAY : 0;
 }
 
-// Day, month and year in the locale's order and words, the month named as in `months`; null
-// when ICU cannot make it.
+// Day, month and year in the locale's order and words. The table names the months as they stand
+// alone (a calendar's title); inside a date a language may inflect them (Polish "24 grudnia",
+// Greek, Finnish), and where the locale's own names say so the date keeps the locale's form.
+// Null when ICU cannot make it.
 std::shared_ptr<const icu::SimpleDateFormat> dayFormat(const icu::Locale& locale,
                                                       const std::array<std::string, 12>& months) {
   UErrorCode status = U_ZERO_ERROR;
@@ -35,11 +37,20 @@ std::shared_ptr<const icu::SimpleDateFormat> dayFormat(const icu::Locale& locale
   const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8("yMMMMd"), status);
   auto format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
   if (U_FAILURE(status)) return nullptr;
-  icu::UnicodeString names[12];
-  for (size_t m = 0; m < months.size(); ++m) names[m] = icu::UnicodeString::fromUTF8(months[m]);
   icu::DateFormatSymbols symbols(*format->getDateFormatSymbols());
-  symbols.setMonths(names, 12, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
-  symbols.setMonths(names, 12, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+  int32_t formatCount = 0, standaloneCount = 0;
+  const icu::UnicodeString* inDate = symbols.getMonths(formatCount, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+  const icu::UnicodeString* alone =
+      symbols.getMonths(standaloneCount, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+  icu::UnicodeString standaloneNames[12], formatNames[12];
+  for (size_t m = 0; m < months.size(); ++m) {
+    const auto i = static_cast<int32_t>(m);
+    standaloneNames[m] = icu::UnicodeString::fromUTF8(months[m]);
+    const bool inflected = i < formatCount && i < standaloneCount && inDate[i].caseCompare(alone[i], U_FOLD_CASE_DEFAULT) != 0;
+    formatNames[m] = inflected ? inDate[i] : standaloneNames[m];
+  }
+  symbols.setMonths(formatNames, 12, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+  symbols.setMonths(standaloneNames, 12, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
   format->setDateFormatSymbols(symbols);
   format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
   return format;
