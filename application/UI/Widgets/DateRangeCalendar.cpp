@@ -15,6 +15,7 @@ namespace {
 
 // What screen readers call the calendars: the names of the dates they set.
 constexpr int kStartDateName = 1108, kEndDateName = 1308;
+constexpr int kTableLanguageText = 1000;
 
 // The weekday the locale's weeks start on, 0 Sunday.
 int firstWeekday(const icu::Locale& locale) {
@@ -63,6 +64,7 @@ kit::CalendarNames DateRangeCalendar::names(const AppConfig& strings) {
   kit::CalendarNames names = kit::CalendarNames::english();
   for (int m = 1; m <= 12; ++m) names.months[static_cast<size_t>(m - 1)] = dates.getMonthName(m);
   for (int d = 1; d <= 7; ++d) names.weekdays[static_cast<size_t>(d - 1)] = dates.getWeekdayName(d);
+  names.language = strings.getValueOfKey(kTableLanguageText);
   const icu::Locale locale = LocaleDateText::localeFor(strings);
   names.firstWeekday = firstWeekday(locale);
   if (auto format = dayFormat(locale, names.months)) {
