@@ -1,10 +1,11 @@
 // devhubd and a preferences folder that a user other than its own and root could have changed.
-// A folder of its own open to others is narrowed at the start and that is logged; its files
-// there that another user owns or others may write (key file, port record, lock) are set aside
-// beside themselves, logged, and the server makes its own. A folder it cannot mend ends it, and
+// A folder of its own with another group or mode gets the packaged ones back at the start, which
+// is logged; its files there that another user owns or others may write (key file, port record,
+// lock) are set aside beside themselves, logged, and the server makes its own. A folder it cannot mend ends it, and
 // the log names the folder at fault, its owner and mode, and the command that mends it.
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <pwd.h>
@@ -46,21 +47,44 @@ void expectServesAndStops(DevhubdServer& server) {
   EXPECT_EQ(server.stop(), 0);
 }
 
-// The server's own folder, open to all: narrowed to 0755 as it starts, which it logs; the
-// server serves.
-TEST(DevhubdFolderTrust, ItsOwnFolderOpenToOthersIsNarrowedAndSaidInTheLog) {
-  for (const unsigned open : {0777u, 0775u, 0757u}) {
-    SCOPED_TRACE(open);
+// "group NAME (gid N)", or "group gid N", from the system's groups.
+std::string groupText(gid_t gid) {
+  const group* named = getgrgid(gid);
+  const std::string id = "gid " + std::to_string(gid);
+  return "group " + (named != nullptr ? std::string(named->gr_name) + " (" + id + ")" : id);
+}
+
+// The server's own folder as the package does not leave it: another group on it, or a mode
+// other than 0755 (open to others' writing, or closed to the clients). It is given back the
+// server's own group and mode 0755 as the server starts, which it logs; the server serves.
+TEST(DevhubdFolderTrust, ItsOwnFolderGetsItsGroupAndModeBackAndTheLogSaysSo) {
+  struct Case {
+    unsigned mode;
+    bool otherGroup;  // given a group other than the server's (needs root)
+  };
+  const Case cases[] = {{0777, false}, {0775, false}, {0757, false}, {0700, false},
+                        {0770, true},  {0750, true},  {0755, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.otherGroup ? " of another group" : ""));
+    if (c.otherGroup && !OtherUser::available()) {
+      std::cout << "skipped a folder of another group: needs root, to give it one\n";
+      continue;
+    }
     DevhubdServer server;
     const std::string folder = server.path(kFolder);
     fs::create_directories(folder);
-    ASSERT_EQ(chmod(folder.c_str(), open), 0);
+    const gid_t given = c.otherGroup ? static_cast<gid_t>(OtherUser::id()) : getegid();
+    ASSERT_EQ(chown(folder.c_str(), static_cast<uid_t>(-1), given), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
     ASSERT_TRUE(server.start({"-p", portArgument()})) << server.log();
-    EXPECT_EQ(modeOf(folder), 0755u);
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(st.st_gid, getegid()) << "the server's own group, not the one it found";
     char mode[8];
-    snprintf(mode, sizeof mode, "%04o", open);
-    EXPECT_TRUE(server.waitForLog("Folder [" + folder + "] was open to others (" + ownerText(geteuid()) + ", mode " +
-                                  mode + "): narrowed to 0755"))
+    snprintf(mode, sizeof mode, "%04o", c.mode);
+    EXPECT_TRUE(server.waitForLog("Folder [" + folder + "] was " + ownerText(geteuid()) + ", mode " + mode + ", " +
+                                  groupText(given) + ": given back " + groupText(getegid()) + " and mode 0755\n"))
         << server.log();
     expectServesAndStops(server);
   }
