@@ -123,24 +123,24 @@ void removeLeftoversIn(const std::string& folder, Wanted wanted) {
 }
 }  // namespace
 
-bool malLockInstallation() {
+MalLockResult malLockInstallation() {
   std::string path = malPrefsPath(kLockName);
   const std::string folder = folderOf(path);
   std::string reason, narrowing;
-  if (!mendOwnFolder(folder)) return false;
+  if (!mendOwnFolder(folder)) return MalLockResult::kRefused;
   if (!vantrel::trustedFolder(folder, false, &reason, &narrowing)) {
     // What stands in its place is not the package's to move: an administrator does that first.
     const bool folderThere = reason.rfind("is a link", 0) != 0 && reason.rfind("is not a folder", 0) != 0;
     eprintf(1, "Preferences folder [%s] refused: it %s; an administrator %s: %s\n", folder.c_str(), reason.c_str(),
             folderThere ? "mends it with" : "moves it away, then runs", kMalRepairCommand);
-    return false;
+    return MalLockResult::kRefused;
   }
   if (!narrowing.empty()) eprintf(1, "Folder [%s] %s\n", folder.c_str(), narrowing.c_str());
-  if (!setAsideOthersFiles(folder)) return false;
+  if (!setAsideOthersFiles(folder)) return MalLockResult::kRefused;
   int fd = LockFile::open(path, 0644, reason);
   if (fd < 0) {
     eprintf(1, "Unable to open the lock file (%s)\n", reason.c_str());
-    return false;
+    return MalLockResult::kRefused;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
@@ -154,14 +154,14 @@ bool malLockInstallation() {
     } else {
       eprintf(1, "Unable to lock [%s] (errno %d)\n", path.c_str(), error);
     }
-    return false;
+    return MalLockResult::kHeld;
   }
   // The lock lasts as long as the process: the descriptor stays open until exit.
   std::string pid = std::to_string(getpid());
   if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
     eprintf(0, "Unable to note the process in [%s]\n", path.c_str());
   }
-  return true;
+  return MalLockResult::kLocked;
 }
 
 void malRemoveLeftovers() {

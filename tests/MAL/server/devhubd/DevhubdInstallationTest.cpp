@@ -14,6 +14,7 @@
 #include "Eventually.h"
 #include "MalFixtures.h"
 #include "MalRawClient.h"
+#include "UnitRestart.h"
 
 namespace vantrel_test {
 namespace {
@@ -253,7 +254,7 @@ TEST(DevhubdInstallation, FoldersThatAreLinksAreRefused) {
     fs::create_directories(server.path("/elsewhere"));
     fs::create_directories(server.path("/Library"));
     fs::create_directory_symlink(server.path("/elsewhere"), server.path("/Library/Preferences"));
-    EXPECT_EQ(server.runToEnd({"-p", portArgument()}), 1);
+    EXPECT_TRUE(readUnitRestart().staysEnded(server.runToEnd({"-p", portArgument()})));
     EXPECT_NE(server.log().find("Preferences folder [" + server.path("/Library/Preferences") + "] refused: it is a link"),
               std::string::npos)
         << server.log();
