@@ -221,8 +221,16 @@ std::string onTheWay(const std::string& path, const struct stat& st, std::initia
 
 // Walks `way` as the system does, from the real folder `walked` (no link in it), and leaves
 // `walked` at the real folder reached: why someone else could change an entry it passes (each
-// folder, each link, and the folders of where a link leads), "" when no one could.
-std::string walkWay(std::string_view way, std::string& walked, std::initializer_list<uid_t> users, int& links) {
+// folder, each link, and the folders of where a link leads), "" when no one could. `via` is the
+// link being followed ("" when none); an entry at fault reached through it, or a link at fault,
+// is told with the link, which goes to `link`.
+std::string walkWay(std::string_view way, std::string& walked, std::initializer_list<uid_t> users, int& links,
+                    const std::string& via, std::string* link) {
+  auto fault = [&](std::string why, const std::string& entry, bool isLink) {
+    if (link != nullptr && (isLink || !via.empty())) *link = via.empty() ? entry : via;
+    if (!via.empty()) why += ", where the link [" + via + "] leads";
+    return why;
+  };
   if (way.starts_with('/')) walked.assign(1, '/');  // not = "/", which GCC 12 at -O3 takes for an overlapping copy
   while (!way.empty()) {
     const size_t end = std::min(way.find('/'), way.size());
@@ -236,8 +244,8 @@ std::string walkWay(std::string_view way, std::string& walked, std::initializer_
     }
     const std::string next = (walked == "/" ? "" : walked) + "/" + name;
     struct stat st {};
-    if (lstat(next.c_str(), &st) != 0) return "lies in [" + next + "], which cannot be read";
-    if (std::string why = onTheWay(next, st, users); !why.empty()) return why;
+    if (lstat(next.c_str(), &st) != 0) return fault("lies in [" + next + "], which cannot be read", next, false);
+    if (std::string why = onTheWay(next, st, users); !why.empty()) return fault(why, next, S_ISLNK(st.st_mode));
     if (!S_ISLNK(st.st_mode)) {
       walked = next;
       continue;
@@ -245,10 +253,10 @@ std::string walkWay(std::string_view way, std::string& walked, std::initializer_
     std::vector<char> target(PATH_MAX);
     const ssize_t length = readlink(next.c_str(), target.data(), target.size());
     if (length <= 0 || static_cast<size_t>(length) >= target.size() || ++links > 40) {
-      return "lies in [" + next + "], which cannot be followed";
+      return fault("lies in [" + next + "], which cannot be followed", next, true);
     }
-    if (std::string why = walkWay(std::string_view(target.data(), static_cast<size_t>(length)), walked, users, links);
-        !why.empty()) {
+    const std::string_view leads(target.data(), static_cast<size_t>(length));
+    if (std::string why = walkWay(leads, walked, users, links, via.empty() ? next : via, link); !why.empty()) {
       return why;
     }
   }
@@ -256,7 +264,7 @@ std::string walkWay(std::string_view way, std::string& walked, std::initializer_
 }
 }  // namespace
 
-std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users) {
+std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users, std::string* link) {
   if (folder.find('/') == std::string::npos) return {};
   std::string full = folder;
   if (!folder.starts_with('/')) {
@@ -270,10 +278,11 @@ std::string replaceableByOthers(const std::string& folder, std::initializer_list
   if (std::string why = onTheWay("/", st, users); !why.empty()) return why;
   std::string walked = "/";
   int links = 0;
-  return walkWay(std::string_view(full).substr(0, full.find_last_of('/')), walked, users, links);
+  return walkWay(std::string_view(full).substr(0, full.find_last_of('/')), walked, users, links, {}, link);
 }
 
-bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason, std::string* narrowing) {
+bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason, std::string* narrowing,
+                   std::string* link) {
   auto refuse = [reason](const std::string& why) {
     if (reason != nullptr) *reason = why;
     return false;
@@ -289,7 +298,7 @@ bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reaso
   if (S_ISLNK(st.st_mode)) return refuse("is a link");
   if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
   if (st.st_uid != geteuid() && st.st_uid != 0) return refuse("belongs to another user (" + ownerAndMode(st) + ")");
-  const std::string above = replaceableByOthers(folder, {geteuid()});
+  const std::string above = replaceableByOthers(folder, {geteuid()}, link);
   if (!above.empty()) return refuse(above);
   // Nobody but its owner (and root) writes in the folder; a private one nobody else enters.
   const unsigned mode = st.st_mode & 07777;

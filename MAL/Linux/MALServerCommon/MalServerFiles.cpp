@@ -126,9 +126,16 @@ void removeLeftoversIn(const std::string& folder, Wanted wanted) {
 MalLockResult malLockInstallation() {
   std::string path = malPrefsPath(kLockName);
   const std::string folder = folderOf(path);
-  std::string reason, narrowing;
+  std::string reason, narrowing, link;
   if (!mendOwnFolder(folder)) return MalLockResult::kRefused;
-  if (!vantrel::trustedFolder(folder, false, &reason, &narrowing)) {
+  if (!vantrel::trustedFolder(folder, false, &reason, &narrowing, &link)) {
+    if (!link.empty()) {
+      // The package's set-up makes folders where none are; it does not replace a link.
+      eprintf(1, "Preferences folder [%s] refused: it %s; %s does not mend a link: an administrator replaces the link "
+              "[%s] by a folder, then runs: %s\n", folder.c_str(), reason.c_str(), kMalRepairCommand, link.c_str(),
+              kMalRepairCommand);
+      return MalLockResult::kRefused;
+    }
     // What stands in its place is not the package's to move: an administrator does that first.
     const bool folderThere = reason.rfind("is a link", 0) != 0 && reason.rfind("is not a folder", 0) != 0;
     eprintf(1, "Preferences folder [%s] refused: it %s; an administrator %s: %s\n", folder.c_str(), reason.c_str(),
