@@ -131,7 +131,22 @@ std::string folderDistrust(std::optional<uint32_t>& server) {
   const std::string told = "is not trusted: its folder [" + folder + "] ";
   if (!S_ISDIR(st.st_mode)) return told + (S_ISLNK(st.st_mode) ? "is a link" : "is not a folder");
   server = static_cast<uint32_t>(st.st_uid);
-  std::string why = vantrel::replaceableByOthers(folder, {st.st_uid, getuid()});
+  const uid_t owner = st.st_uid;
+  const vantrel::WayFault fault = vantrel::wayFault(folder, {owner, getuid()});
+  std::string why = fault.why;
+  if (fault.othersOwn && owner != 0 && owner != getuid()) {
+    // The folder is not the user's whose folders lead to it (installed: the device server's
+    // state folder is above it): the folder is what is refused, unless something further on the
+    // way is at fault whoever the device server is (a folder open to all where a link leads).
+    const vantrel::WayFault past = vantrel::wayFault(folder, {owner, getuid(), fault.owner});
+    struct stat above {};
+    if (!past.why.empty()) {
+      why = past.why;
+    } else if (lstat(fault.entry.c_str(), &above) == 0) {
+      why = "belongs to another user (" + vantrel::ownerAndMode(st) + ") than [" + fault.entry + "] on the way to it (" +
+            vantrel::ownerAndMode(above) + ")";
+    }
+  }
   if (why.empty()) why = vantrel::changeableByOthers(st, {st.st_uid});
   if (!why.empty()) return told + why;
   const std::string record = malPrefsPath("mal");

@@ -76,6 +76,18 @@ std::string changeableByOthers(const struct stat& st, std::initializer_list<uid_
 std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users,
                                 std::string* link = nullptr);
 
+// What replaceableByOthers finds, in parts: `why` as it tells it ("" when nothing is at fault),
+// the entry at fault, whether it is at fault for being another user's (`othersOwn`, that user
+// in `owner`), and the link the fault comes through.
+struct WayFault {
+  std::string why;
+  std::string entry;
+  bool othersOwn = false;
+  uid_t owner = 0;
+  std::string link;
+};
+WayFault wayFault(const std::string& folder, std::initializer_list<uid_t> users);
+
 // Makes `folder` when it is missing (its parents 0755, itself 0700 when `keepPrivate`, else
 // 0755) and checks that it can be trusted: a real folder, not a link, owned by this process's
 // user (or by root), in folders that no other user may change (replaceableByOthers). One of this

@@ -275,6 +275,7 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
     std::function<std::string(const Paths&)> told;  // the reason; "" when the keys are read
   };
   const std::string me = ownerText(geteuid()), other = ownerText(OtherUser::id());
+  static const uid_t stranger = OtherUser::id() + 1;
   auto mode = [](const std::string& path, unsigned bits) { return chmod(path.c_str(), bits) == 0; };
   auto none = [](const Paths&) { return std::string(); };
   auto inFolder = [](const std::string& why) {
@@ -321,6 +322,27 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
        [other](const Paths& p) {
          return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library +
                 "], which belongs to another user (" + other + ", mode 0755)";
+       }},
+      // The folder of one user in the folders of another (installed: the device server's state
+      // folder): the folder is what is refused, not the folder above it, unless something else on
+      // the way is at fault whoever the device server is (a folder open to all that a link of the
+      // server's folders leads to).
+      {"the folder another user's in a third user's folder", true,
+       [](const Paths& p) { return OtherUser::give(p.folder, 0755) && lchown(p.library.c_str(), stranger, stranger) == 0; },
+       [other](const Paths& p) {
+         return "is not trusted: its folder [" + p.folder + "] belongs to another user (" + other +
+                ", mode 0755) than [" + p.library + "] on the way to it (" + ownerText(stranger) + ", mode 0755)";
+       }},
+      {"the folder another user's where a third user's link leads, into a folder open to all", true,
+       [](const Paths& p) {
+         const std::string open = p.library + "-open";
+         return rename(p.library.c_str(), open.c_str()) == 0 && chmod(open.c_str(), 0777) == 0 &&
+                symlink(open.c_str(), p.library.c_str()) == 0 && lchown(p.library.c_str(), stranger, stranger) == 0 &&
+                OtherUser::give(open + "/Preferences", 0755);
+       },
+       [me](const Paths& p) {
+         return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library + "-open], which may be written by "
+                "others (" + me + ", mode 0777), where the link [" + p.library + "] leads";
        }},
       // The device server runs as a user of its own: the folder is its user's, the files root's.
       {"the folder the device server's user's", true, [](const Paths& p) { return OtherUser::give(p.folder, 0755); },
