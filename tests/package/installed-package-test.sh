@@ -432,18 +432,39 @@ outsider_files_in_a_folder_open_to_all() {
   kill -TERM $untrusting; wait $untrusting || true
 }
 
-# The preferences folder given to bob: devhubd, started again, ends at once, and its log names the
-# folder, bob and the folder's mode, and the command that mends it. The administrator runs that
-# command and devhubd serves again.
+# The preferences folder 0770 with bob's group: devhubd, started again, gives it back the
+# service's group and mode 0755, and says so. Then the folder given to bob: devhubd, started
+# again, ends at once with a status its unit does not start it again on, and its log names the
+# folder, bob and the folder's mode, and the command that mends it, once. The administrator runs
+# that command and devhubd serves again.
 folder_given_to_another_user() {
-  local bob_uid status served
+  local bob_uid bob_gid service_uid service_gid status served prevented
   bob_uid=$(id -u bob)
+  bob_gid=$(id -g bob)
+  service_uid=$(id -u "$service_user")
+  service_gid=$(getent group "$service_group" | cut -d: -f3)
+  step "the preferences folder 0770 with bob's group: devhubd gives it back its own group and mode 0755"
+  kill -TERM $devhubd; wait $devhubd || true
+  chgrp bob "$prefs"
+  chmod 0770 "$prefs"
+  start_devhubd
+  wait_for "devhubd gives the folder back its group and mode" grep -qF "Folder [$prefs] was owner $service_user (uid $service_uid), mode 0770, group bob (gid $bob_gid): given back group $service_group (gid $service_gid) and mode 0755" \
+    "$artefacts/devhubd.log"
+  [ "$(stat -c '%a %U %G' "$prefs")" = "755 $service_user $service_group" ] || fail "the folder after devhubd: $(stat -c '%a %U %G' "$prefs")"
+  grep -F "Folder [$prefs] was" "$artefacts/devhubd.log" | sed 's/^/   /'
+
   step "the preferences folder given to bob: devhubd ends and says whose the folder is and what mends it"
   kill -TERM $devhubd; wait $devhubd || true
   chown bob "$prefs"
   start_devhubd
   status=0; wait $devhubd || status=$?
-  [ $status -eq 1 ] || fail "devhubd on bob's folder ended with status $status: $(tail -n 5 "$artefacts/devhubd.log")"
+  prevented=$(sed -n 's/^RestartPreventExitStatus=//p' "$unit")
+  case " $prevented " in
+    *" $status "*) [ $status -ne 0 ] || fail "devhubd on bob's folder ended with status 0" ;;
+    *) fail "devhubd on bob's folder ended with status $status, which its unit starts it again on (RestartPreventExitStatus=$prevented): $(tail -n 5 "$artefacts/devhubd.log")" ;;
+  esac
+  [ "$(grep -cF "Preferences folder [$prefs] refused" "$artefacts/devhubd.log")" -eq 1 ] || fail "devhubd says the refusal more than once"
+  echo "   devhubd ended with status $status; the unit does not start it again on: $prevented"
   grep -qF "Preferences folder [$prefs] refused: it belongs to another user (owner bob (uid $bob_uid), mode 0755); an administrator mends it with: sudo dpkg-reconfigure vantrel-obrixa" \
     "$artefacts/devhubd.log" || fail "devhubd does not say whose the folder is and what mends it: $(tail -n 5 "$artefacts/devhubd.log")"
   grep -F "Preferences folder [$prefs] refused" "$artefacts/devhubd.log" | sed 's/^/   /'
