@@ -474,6 +474,38 @@ folder_given_to_another_user() {
   wait_for "devhubd serves again" count_above "$served" grep -c "MALServer started on port" "$artefacts/devhubd.log"
 }
 
+# The folder above the preferences folder made a link into a folder open to all: devhubd, started
+# again, ends with a status its unit does not start it again on, naming the link and saying that
+# dpkg-reconfigure does not mend a link. What ann's application tells for it (the link removed,
+# then dpkg-reconfigure) mends it: devhubd serves again.
+link_on_the_way_to_the_folder() {
+  local open=/tmp/open-library status prevented served
+  step "the folder above the preferences folder a link into a folder open to all: devhubd names the link"
+  kill -TERM $devhubd; wait $devhubd || true
+  install -d -m 0777 "$open"
+  cp -a "$state/Library/." "$open/"
+  mv "$state/Library" "$state/Library.before-link"
+  ln -s "$open" "$state/Library"
+  start_devhubd
+  status=0; wait $devhubd || status=$?
+  prevented=$(sed -n 's/^RestartPreventExitStatus=//p' "$unit")
+  case " $prevented " in
+    *" $status "*) [ $status -ne 0 ] || fail "devhubd through the link ended with status 0" ;;
+    *) fail "devhubd through the link ended with status $status, which its unit starts it again on: $(tail -n 5 "$artefacts/devhubd.log")" ;;
+  esac
+  grep -qF "Preferences folder [$prefs] refused: it lies in [$open], which may be written by others (owner root (uid 0), mode 0777), where the link [$state/Library] leads; sudo dpkg-reconfigure vantrel-obrixa does not mend a link: an administrator replaces the link [$state/Library] by a folder, then runs: sudo dpkg-reconfigure vantrel-obrixa" \
+    "$artefacts/devhubd.log" || fail "devhubd does not name the link: $(tail -n 3 "$artefacts/devhubd.log")"
+  grep -F "where the link [$state/Library] leads" "$artefacts/devhubd.log" | sed 's/^/   /'
+
+  step "sudo rm $state/Library && sudo dpkg-reconfigure vantrel-obrixa: devhubd serves again"
+  rm "$state/Library"
+  mend_with_dpkg_reconfigure link
+  if [ -L "$state/Library" ] || [ ! -d "$state/Library" ]; then fail "no folder in the link's place"; fi
+  served=$(grep -c "MALServer started on port" "$artefacts/devhubd.log")
+  start_devhubd
+  wait_for "devhubd serves again" count_above "$served" grep -c "MALServer started on port" "$artefacts/devhubd.log"
+}
+
 # meterwake starts only programs of the list the package installs: the program the service
 # named is refused (and said so); ann's application, on the list, is started as ever.
 program_off_the_list_is_not_started() {
@@ -532,6 +564,7 @@ kill -TERM $bob_app; wait $bob_app || true
 
 outsider_files_in_a_folder_open_to_all
 folder_given_to_another_user
+link_on_the_way_to_the_folder
 
 step "the programs' output, which a desktop keeps in the journal, holds none of the patient's data"
 for data in Maria Lindqvist Berglund PT-20451; do

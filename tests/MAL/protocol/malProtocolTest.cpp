@@ -273,6 +273,7 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
     bool needsRoot;  // to leave files of another user's
     std::function<bool(const Paths&)> leave;
     std::function<std::string(const Paths&)> told;  // the reason; "" when the keys are read
+    std::function<std::string(const Paths&)> link = nullptr;  // the link it comes through, if any
   };
   const std::string me = ownerText(geteuid()), other = ownerText(OtherUser::id());
   static const uid_t stranger = OtherUser::id() + 1;
@@ -295,7 +296,7 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
          return rename(p.folder.c_str(), (p.library + "/Elsewhere").c_str()) == 0 &&
                 symlink("Elsewhere", p.folder.c_str()) == 0;
        },
-       inFolder("is a link")},
+       inFolder("is a link"), [](const Paths& p) { return p.folder; }},
       {"a folder above open to all", false, [&](const Paths& p) { return mode(p.library, 0777); },
        [me](const Paths& p) {
          return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library +
@@ -343,7 +344,8 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
        [me](const Paths& p) {
          return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library + "-open], which may be written by "
                 "others (" + me + ", mode 0777), where the link [" + p.library + "] leads";
-       }},
+       },
+       [](const Paths& p) { return p.library; }},
       // The device server runs as a user of its own: the folder is its user's, the files root's.
       {"the folder the device server's user's", true, [](const Paths& p) { return OtherUser::give(p.folder, 0755); },
        none},
@@ -361,13 +363,28 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
     ASSERT_TRUE(vantrel::writeFileAtomically(paths.record, "tcpPort 5327\r\n"));
     ASSERT_TRUE(c.leave(paths));
     MalLoginKeys keys;
-    std::string reason;
-    const MalKeyFileStatus status = malReadLoginKeys(keys, &reason);
+    std::string reason, link = "not told";
+    const MalKeyFileStatus status = malReadLoginKeys(keys, &reason, nullptr, &link);
     const std::string told = c.told(paths);
+    EXPECT_EQ(link, c.link ? c.link(paths) : std::string());
     EXPECT_EQ(status, told.empty() ? MalKeyFileStatus::kRead : MalKeyFileStatus::kUntrusted);
     EXPECT_EQ(told.empty() ? std::string() : reason, told);
     EXPECT_EQ(keys.readWrite == vantrel_test::testLoginKeys().readWrite, told.empty()) << "keys handed out or not";
   }
+}
+
+// The command that mends the device server's files: the package's set-up, after the link that
+// they are refused through is removed (quoted for the shell where its name needs it).
+TEST(malProtocolTest, TheRepairCommandRemovesTheLinkFirst) {
+  struct Case {
+    std::string link, command;
+  } const cases[] = {
+      {"", "sudo dpkg-reconfigure vantrel-obrixa"},
+      {"/var/lib/vantrel-obrixa/Library", "sudo rm /var/lib/vantrel-obrixa/Library && sudo dpkg-reconfigure vantrel-obrixa"},
+      {"/tmp/a b/Library", "sudo rm '/tmp/a b/Library' && sudo dpkg-reconfigure vantrel-obrixa"},
+      {"/tmp/it's;rm", "sudo rm '/tmp/it'\\''s;rm' && sudo dpkg-reconfigure vantrel-obrixa"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(malRepairCommand(c.link), c.command) << c.link;
 }
 
 }  // namespace
