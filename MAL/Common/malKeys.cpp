@@ -236,13 +236,20 @@ std::string malLoginKeysText(const MalLoginKeys& keys) {
 
 std::string malRepairCommand(const std::string& link) {
   if (link.empty()) return kMalRepairCommand;
-  std::string quoted = link;
-  if (link.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-") != std::string::npos) {
-    quoted = "'";
-    for (char c : link) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
+  std::string command = "sudo rm ";
+  if (link.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-") == std::string::npos) {
+    command += link;
+  } else {
+    // Single quotes for the shell, each quote in the name written as '\'' (appended one by one:
+    // GCC 12's optimizer takes a one-character string assigned for an overlapping copy).
+    command += '\'';
+    for (char c : link) {
+      if (c == '\'') command.append("'\\''");
+      else command += c;
+    }
+    command += '\'';
   }
-  return "sudo rm " + quoted + " && " + kMalRepairCommand;
+  return command + " && " + kMalRepairCommand;
 }
 
 std::optional<uint32_t> malKeyFolderOwner() {
