@@ -482,8 +482,11 @@ link_on_the_way_to_the_folder() {
   local open=/tmp/open-library status prevented served
   step "the folder above the preferences folder a link into a folder open to all: devhubd names the link"
   kill -TERM $devhubd; wait $devhubd || true
-  install -d -m 0777 "$open"
+  install -d "$open"
   cp -a "$state/Library/." "$open/"
+  # cp -a gives the folder the owner and mode of the one copied: it is root's, open to all.
+  chown root:root "$open"
+  chmod 0777 "$open"
   mv "$state/Library" "$state/Library.before-link"
   ln -s "$open" "$state/Library"
   start_devhubd
