@@ -30,7 +30,13 @@ bool parseZentryDateTime(const std::string& date, const std::string& time, int* 
 }
 
 namespace {
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+// Through snprintf: GCC 12's optimizer takes the "0" + text of a string concatenation for an
+// overlapping copy and warns.
+std::string twoDigits(int n) {
+  char text[16];
+  snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
 std::string dateText(const MeterDateTime& at) {
   return std::to_string(at.year) + "-" + twoDigits(at.month) + "-" + twoDigits(at.day);
 }
