@@ -11,7 +11,11 @@ XML, stops the build with the fragment's name.
 With ENGLISH_FRAGMENT_FOLDER the table is a translation and is checked against the English texts: it
 must hold every English id and no other, and each text must keep the English text's placeholders (in
 their order, since the program fills them by position), its menu ampersands and its glucose units.
-Every fault is listed by id before the build stops.
+A table of another language than English must also translate every text: a text left as the English
+text stops the build unless the fragment folder's same-as-english.txt names its id, one line per id:
+the id, a blank and why the text stays (a product name, a unit, a word that language shares). An id
+on that list whose text is not the English text, or that English does not have, stops it too, so the
+list stays true. Every fault is listed by id before the build stops.
 """
 import glob
 import os
@@ -22,6 +26,7 @@ import xml.etree.ElementTree as ET
 # printf and platform ("%@") placeholders, "%%" included so that a lost percent sign shows.
 PLACEHOLDER = re.compile(r"%(?:[0-9]+\$)?[-+ #0]*[0-9]*(?:\.[0-9]+)?(?:hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGcsp@%]")
 UNITS = ("mg/dL", "mmol/L")
+SAME_AS_ENGLISH = "same-as-english.txt"
 
 
 def read_fragments(folder):
@@ -56,8 +61,35 @@ def markers(text):
     return (PLACEHOLDER.findall(text), text.count("&"), [unit for unit in UNITS for _ in range(text.count(unit))])
 
 
-def translation_faults(language, entries, english):
-    faults = []
+def read_same_as_english(folder, language):
+    """The ids the folder's list lets stay as in English, and the faults of the list itself."""
+    path = os.path.join(folder, SAME_AS_ENGLISH)
+    ids, faults = set(), []
+    if not os.path.exists(path):
+        return ids, faults
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip():
+                continue
+            match = re.fullmatch(r"([0-9]+)[ \t]+(\S.*)", line.strip())
+            if not match:
+                faults.append(f"{language}: {SAME_AS_ENGLISH} line {number}: write the id, a blank and the reason: "
+                              f"{line.strip()}")
+                continue
+            key = int(match.group(1))
+            if key in ids:
+                faults.append(f"{language}: {SAME_AS_ENGLISH} line {number}: string id {key} is listed twice")
+            ids.add(key)
+    return ids, faults
+
+
+def is_english(language):
+    return language.split("_")[0] == "EN"
+
+
+def translation_faults(language, entries, english, same_as_english=None, list_faults=()):
+    """Faults of a translation; with same_as_english (a set of ids) its texts must differ from English."""
+    faults = list(list_faults)
     missing = sorted(set(english) - set(entries))
     if missing:
         faults.append(f"{language}: no text for {len(missing)} English string id(s): " + " ".join(map(str, missing)))
@@ -70,6 +102,16 @@ def translation_faults(language, entries, english):
             if mine != reference:
                 faults.append(f"{language}: string id {key} ({entries[key][0]}): {what} {mine} differ from "
                               f"the English {reference}")
+    if same_as_english is not None:
+        for key in sorted(set(entries) & set(english)):
+            same = entries[key][2].strip() == english[key][2].strip()
+            if same and key not in same_as_english:
+                faults.append(f"{language}: string id {key} ({entries[key][0]}) is the English text "
+                              f"\"{english[key][2]}\": translate it, or name it in {SAME_AS_ENGLISH} with the reason")
+            elif not same and key in same_as_english:
+                faults.append(f"{language}: string id {key} is in {SAME_AS_ENGLISH} but its text is not the English text")
+        for key in sorted(same_as_english - set(english)):
+            faults.append(f"{language}: string id {key} in {SAME_AS_ENGLISH} is not in the English table")
     return faults
 
 
@@ -77,7 +119,10 @@ def main(folder, output, english_folder=None):
     entries = read_fragments(folder)
     language = os.path.basename(os.path.normpath(folder))
     if english_folder:
-        faults = translation_faults(language, entries, read_fragments(english_folder))
+        same_as_english, list_faults = None, ()
+        if not is_english(language):
+            same_as_english, list_faults = read_same_as_english(folder, language)
+        faults = translation_faults(language, entries, read_fragments(english_folder), same_as_english, list_faults)
         if faults:
             sys.exit("\n".join(faults))
     text = ['<?xml version="1.0" encoding="UTF-8"?>',

@@ -6,6 +6,8 @@
 # the meters' group and refused to one outside it, the package purged).
 #   scripts/package-check.sh [BUILD-FOLDER]           (default build/release, shared with run.sh)
 #   scripts/package-check.sh --build [BUILD-FOLDER]   only builds and checks the package file
+#   VANTREL_REGION=EUROPE scripts/package-check.sh     the European package (default US): its
+#                                                      string tables are checked to be that region's
 # Run it as root or as a person with sudo rights, from any folder, in a checkout anywhere. The
 # build runs as the checkout's owner (also under sudo), so the build folder stays theirs; only
 # the throwaway system is made as root.
@@ -16,8 +18,9 @@ source scripts/packages.sh
 # Builds the package into $build/package and checks the file.
 build_and_check() {
   vantrel_use_ccache
+  region=$(vantrel_region)
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+    -DCMAKE_INSTALL_PREFIX=/usr -DVANTREL_REGION="$region" >/dev/null
   rm -f "$build"/package/*.deb
   mkdir -p "$build/artefacts"
   cmake --build "$build" -j "$(vantrel_jobs)" --target deb > "$build/package-build.log" 2>&1 \
@@ -34,6 +37,16 @@ build_and_check() {
   contents=$(mktemp -d)
   trap 'rm -rf "$contents"' EXIT
   dpkg-deb -x "$deb" "$contents"
+  echo "-- string tables of the region $region"
+  # The package holds its region's tables, no other, and its description names them.
+  local want held
+  want=$(sed -n 's/^VANTREL_SHIPPED_STRING_TABLES:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' '\n' | sort | tr '\n' ' ')
+  held=$(find "$contents" -name '*_App_Strings.xml' -printf '%f\n' | sed 's/_App_Strings.xml$//' | sort | tr '\n' ' ')
+  echo "   $held"
+  [ -n "$want" ] && [ "$held" = "$want" ] || { echo "the package holds the tables $held, not the region's $want" >&2; exit 1; }
+  for table in $want; do
+    dpkg-deb -f "$deb" Description | grep -qw "$table" || { echo "the package's description does not name $table" >&2; exit 1; }
+  done
   echo "-- desktop-file-validate"
   desktop-file-validate "$contents"/usr/share/applications/*.desktop "$contents"/etc/xdg/autostart/*.desktop
   echo "-- appstreamcli validate"

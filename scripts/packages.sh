@@ -86,6 +86,15 @@ vantrel_use_ccache() {
   export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
 }
 
+# The region whose string tables the build ships: VANTREL_REGION, US (English and Spanish for the
+# United States) when unset, or EUROPE (British English and the European languages).
+vantrel_region() {
+  case "${VANTREL_REGION:-US}" in
+    US | EUROPE) echo "${VANTREL_REGION:-US}" ;;
+    *) echo "VANTREL_REGION must be US or EUROPE, not \"$VANTREL_REGION\"" >&2; return 1 ;;
+  esac
+}
+
 # Compilers and tests run at once: one per core, or VANTREL_JOBS when set (a busy machine).
 vantrel_jobs() {
   if [[ "${VANTREL_JOBS:-}" =~ ^[1-9][0-9]*$ ]]; then echo "$VANTREL_JOBS"; else nproc 2>/dev/null || echo 2; fi

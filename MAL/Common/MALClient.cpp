@@ -80,13 +80,14 @@ void MALClient::useInstallationKey(MalKey MalLoginKeys::*which) {
 MalKeyFileStatus MALClient::refreshInstallationKey() {
   MalLoginKeys keys;
   std::string reason;
-  std::string group;
-  const MalKeyFileStatus status = malReadLoginKeys(keys, &reason, &group);
+  std::string group, link;
+  const MalKeyFileStatus status = malReadLoginKeys(keys, &reason, &group, &link);
   const bool read = status == MalKeyFileStatus::kRead;
   Lock guard(slotsLock_);
   if (installationKey_ == nullptr) return status;
   keyStatus_ = status;
   keyGroup_ = group;
+  keyLink_ = link;
   memcpy(key_, (keys.*installationKey_).bytes, kMalKeyLength);  // zero when not read: refused
   if (read) {
     keyProblem_.clear();
@@ -148,6 +149,11 @@ bool MALClient::keyFileDamaged() const {
 std::string MALClient::keyGroup() const {
   Lock guard(slotsLock_);
   return keyStatus_ == MalKeyFileStatus::kDenied ? keyGroup_ : std::string();
+}
+
+std::string MALClient::repairCommand() const {
+  Lock guard(slotsLock_);
+  return malRepairCommand(keyLink_);
 }
 
 std::optional<MALClient::PortHolder> MALClient::portHolder() const {

@@ -83,6 +83,9 @@ class MALClient : public MalClientNetworkEvents {
   bool keyFileDamaged() const;
   // The meters' group she has to join when she is outside it ("" otherwise).
   std::string keyGroup() const;
+  // The command an administrator runs to mend what keyProblem tells (malRepairCommand: with the
+  // link the device server's folder is refused through removed first, when there is one).
+  std::string repairCommand() const;
   // A program that held the server's port at the last attempt to connect and is not the
   // device server's: the client sent it nothing and goes on looking for the device server.
   struct PortHolder {
@@ -236,6 +239,7 @@ class MALClient : public MalClientNetworkEvents {
   unsigned char key_[kMalKeyLength] = {};
   MalKey MalLoginKeys::*installationKey_ = nullptr;  // set: key_ follows the key file
   std::string keyProblem_;                            // why the key file was last not read
+  std::string keyLink_;                               // the link that keyProblem_ comes through
   std::string keyGroup_;                              // the meters' group, when she is outside it
   MalKeyFileStatus keyStatus_ = MalKeyFileStatus::kMissing;  // at the last reading
   std::optional<PortHolder> portHolder_;

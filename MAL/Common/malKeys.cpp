@@ -123,15 +123,34 @@ std::string folderOf(const std::string& path) { return path.substr(0, path.rfind
 // Why what the key file's folder holds cannot be relied on: a user other than the device
 // server's (the folder's owner, `server`) and root could have changed the folder, one above it
 // (this user's own folders aside: she would only fool herself) or the port record in it. ""
-// when no one could.
-std::string folderDistrust(std::optional<uint32_t>& server) {
+// when no one could. A link that this comes through (the folder itself, or one on the way) goes
+// to `link`.
+std::string folderDistrust(std::optional<uint32_t>& server, std::string& link) {
   const std::string folder = folderOf(malKeyFilePath());
   struct stat st {};
   if (lstat(folder.c_str(), &st) != 0) return {};  // then there is no key file either
   const std::string told = "is not trusted: its folder [" + folder + "] ";
+  if (S_ISLNK(st.st_mode)) link = folder;
   if (!S_ISDIR(st.st_mode)) return told + (S_ISLNK(st.st_mode) ? "is a link" : "is not a folder");
   server = static_cast<uint32_t>(st.st_uid);
-  std::string why = vantrel::replaceableByOthers(folder, {st.st_uid, getuid()});
+  const uid_t owner = st.st_uid;
+  const vantrel::WayFault fault = vantrel::wayFault(folder, {owner, getuid()});
+  std::string why = fault.why;
+  link = fault.link;
+  if (fault.othersOwn && owner != 0 && owner != getuid()) {
+    // The folder is not the user's whose folders lead to it (installed: the device server's
+    // state folder is above it): the folder is what is refused, unless something further on the
+    // way is at fault whoever the device server is (a folder open to all where a link leads).
+    const vantrel::WayFault past = vantrel::wayFault(folder, {owner, getuid(), fault.owner});
+    struct stat above {};
+    if (!past.why.empty()) {
+      why = past.why;
+      link = past.link;
+    } else if (lstat(fault.entry.c_str(), &above) == 0) {
+      why = "belongs to another user (" + vantrel::ownerAndMode(st) + ") than [" + fault.entry + "] on the way to it (" +
+            vantrel::ownerAndMode(above) + ")";
+    }
+  }
   if (why.empty()) why = vantrel::changeableByOthers(st, {st.st_uid});
   if (!why.empty()) return told + why;
   const std::string record = malPrefsPath("mal");
@@ -215,15 +234,35 @@ std::string malLoginKeysText(const MalLoginKeys& keys) {
   return text;
 }
 
+std::string malRepairCommand(const std::string& link) {
+  if (link.empty()) return kMalRepairCommand;
+  std::string command = "sudo rm ";
+  if (link.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-") == std::string::npos) {
+    command += link;
+  } else {
+    // Single quotes for the shell, each quote in the name written as '\'' (appended one by one:
+    // GCC 12's optimizer takes a one-character string assigned for an overlapping copy).
+    command += '\'';
+    for (char c : link) {
+      if (c == '\'') command.append("'\\''");
+      else command += c;
+    }
+    command += '\'';
+  }
+  return command + " && " + kMalRepairCommand;
+}
+
 std::optional<uint32_t> malKeyFolderOwner() {
   struct stat st {};
   if (lstat(folderOf(malKeyFilePath()).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<uint32_t>(st.st_uid);
 }
 
-MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group) {
+MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group, std::string* link) {
   std::optional<uint32_t> server;
-  const std::string distrust = folderDistrust(server);
+  std::string through;
+  const std::string distrust = folderDistrust(server, through);
+  if (link != nullptr) *link = distrust.empty() ? std::string() : through;
   if (!distrust.empty()) return refuse(reason, distrust, MalKeyFileStatus::kUntrusted);
   std::string text;
   const MalKeyFileStatus status = readKeyFile(text, server.value_or(0), reason, group);

@@ -43,7 +43,15 @@ enum class MalKeyFileStatus { kRead, kMissing, kDenied, kRefused, kUntrusted };
 // Reads the key file into `keys`. kMissing when there is none; kUntrusted, kDenied or kRefused,
 // with the reason for the log, when it cannot be used (then `keys` is left alone). With kDenied,
 // `group` gets the name of the meters' group she has to join.
-MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group = nullptr);
+// `link` gets the link that the folder is refused through (the folder itself, or one on the way
+// to it), "" when none.
+MalKeyFileStatus malReadLoginKeys(MalLoginKeys& keys, std::string* reason, std::string* group = nullptr,
+                                  std::string* link = nullptr);
+
+// The command that mends the device server's files when they are refused through `link`: the
+// package's set-up makes the folders where none are but does not replace a link, so the link is
+// removed first (only the link: what it leads to stays). kMalRepairCommand when `link` is "".
+std::string malRepairCommand(const std::string& link);
 
 // The user that owns the folder of the key file, or empty when it is not a folder. The device
 // server serves only from a folder of its own user's or of root's, and nobody else may write in

@@ -7,6 +7,7 @@
 
 #include "AppBundle.h"
 #include "PreferredLanguage.h"
+#include "TextCase.h"
 #include "fileio.h"
 
 namespace {
@@ -15,9 +16,7 @@ constexpr const char* kEnglishTable = "EN_US_App_Strings";
 constexpr const char* kEnglishGbTable = "EN_GB_App_Strings";
 
 std::string upperTwo(std::string_view text) {
-  std::string code(text.substr(0, 2));
-  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return code;
+  return textcase::asciiUpper(text.substr(0, 2));
 }
 
 std::string tableFile(const std::string& folder, const std::string& name) {

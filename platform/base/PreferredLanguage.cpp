@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "TextCase.h"
+
 namespace vantrel {
 
 namespace {
@@ -14,12 +16,8 @@ bool isLetters(const std::string& text) {
   return !text.empty();
 }
 
-std::string cased(std::string text, bool upper) {
-  for (char& c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    c = static_cast<char>(upper ? std::toupper(byte) : std::tolower(byte));
-  }
-  return text;
+std::string cased(const std::string& text, bool upper) {
+  return upper ? textcase::asciiUpper(text) : textcase::asciiLower(text);
 }
 }  // namespace
 

@@ -221,8 +221,21 @@ std::string onTheWay(const std::string& path, const struct stat& st, std::initia
 
 // Walks `way` as the system does, from the real folder `walked` (no link in it), and leaves
 // `walked` at the real folder reached: why someone else could change an entry it passes (each
-// folder, each link, and the folders of where a link leads), "" when no one could.
-std::string walkWay(std::string_view way, std::string& walked, std::initializer_list<uid_t> users, int& links) {
+// folder, each link, and the folders of where a link leads), in `fault`; false when it found
+// one. `via` is the link being followed ("" when none): an entry at fault reached through it is
+// told with it.
+bool walkWay(std::string_view way, std::string& walked, std::initializer_list<uid_t> users, int& links,
+             const std::string& via, WayFault& fault) {
+  auto found = [&](std::string why, const std::string& entry, const struct stat* st) {
+    const bool isLink = st != nullptr && S_ISLNK(st->st_mode);
+    if (isLink || !via.empty()) fault.link = via.empty() ? entry : via;
+    if (!via.empty()) why += ", where the link [" + via + "] leads";
+    fault.why = std::move(why);
+    fault.entry = entry;
+    fault.othersOwn = st != nullptr && !ownedByOneOf(*st, users);
+    fault.owner = st != nullptr ? st->st_uid : 0;
+    return false;
+  };
   if (way.starts_with('/')) walked.assign(1, '/');  // not = "/", which GCC 12 at -O3 takes for an overlapping copy
   while (!way.empty()) {
     const size_t end = std::min(way.find('/'), way.size());
@@ -236,8 +249,8 @@ std::string walkWay(std::string_view way, std::string& walked, std::initializer_
     }
     const std::string next = (walked == "/" ? "" : walked) + "/" + name;
     struct stat st {};
-    if (lstat(next.c_str(), &st) != 0) return "lies in [" + next + "], which cannot be read";
-    if (std::string why = onTheWay(next, st, users); !why.empty()) return why;
+    if (lstat(next.c_str(), &st) != 0) return found("lies in [" + next + "], which cannot be read", next, nullptr);
+    if (std::string why = onTheWay(next, st, users); !why.empty()) return found(why, next, &st);
     if (!S_ISLNK(st.st_mode)) {
       walked = next;
       continue;
@@ -245,35 +258,51 @@ std::string walkWay(std::string_view way, std::string& walked, std::initializer_
     std::vector<char> target(PATH_MAX);
     const ssize_t length = readlink(next.c_str(), target.data(), target.size());
     if (length <= 0 || static_cast<size_t>(length) >= target.size() || ++links > 40) {
-      return "lies in [" + next + "], which cannot be followed";
+      return found("lies in [" + next + "], which cannot be followed", next, &st);
     }
-    if (std::string why = walkWay(std::string_view(target.data(), static_cast<size_t>(length)), walked, users, links);
-        !why.empty()) {
-      return why;
-    }
+    const std::string_view leads(target.data(), static_cast<size_t>(length));
+    if (!walkWay(leads, walked, users, links, via.empty() ? next : via, fault)) return false;
   }
-  return {};
+  return true;
 }
 }  // namespace
 
-std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users) {
-  if (folder.find('/') == std::string::npos) return {};
+WayFault wayFault(const std::string& folder, std::initializer_list<uid_t> users) {
+  WayFault fault;
+  if (folder.find('/') == std::string::npos) return fault;
   std::string full = folder;
   if (!folder.starts_with('/')) {
     char* here = getcwd(nullptr, 0);
-    if (here == nullptr) return std::string("lies in a folder that cannot be read (") + std::strerror(errno) + ")";
+    if (here == nullptr) {
+      fault.why = std::string("lies in a folder that cannot be read (") + std::strerror(errno) + ")";
+      return fault;
+    }
     full = std::string(here) + "/" + folder;
     free(here);
   }
   struct stat st {};
-  if (lstat("/", &st) != 0) return "lies in [/], which cannot be read";
-  if (std::string why = onTheWay("/", st, users); !why.empty()) return why;
+  if (lstat("/", &st) != 0) {
+    fault.why = "lies in [/], which cannot be read";
+    return fault;
+  }
+  if (std::string why = onTheWay("/", st, users); !why.empty()) {
+    fault = {why, "/", !ownedByOneOf(st, users), st.st_uid, {}};
+    return fault;
+  }
   std::string walked = "/";
   int links = 0;
-  return walkWay(std::string_view(full).substr(0, full.find_last_of('/')), walked, users, links);
+  walkWay(std::string_view(full).substr(0, full.find_last_of('/')), walked, users, links, {}, fault);
+  return fault;
 }
 
-bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason, std::string* narrowing) {
+std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users, std::string* link) {
+  WayFault fault = wayFault(folder, users);
+  if (link != nullptr && !fault.link.empty()) *link = fault.link;
+  return fault.why;
+}
+
+bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reason, std::string* narrowing,
+                   std::string* link) {
   auto refuse = [reason](const std::string& why) {
     if (reason != nullptr) *reason = why;
     return false;
@@ -289,7 +318,7 @@ bool trustedFolder(const std::string& path, bool keepPrivate, std::string* reaso
   if (S_ISLNK(st.st_mode)) return refuse("is a link");
   if (!S_ISDIR(st.st_mode)) return refuse("is not a folder");
   if (st.st_uid != geteuid() && st.st_uid != 0) return refuse("belongs to another user (" + ownerAndMode(st) + ")");
-  const std::string above = replaceableByOthers(folder, {geteuid()});
+  const std::string above = replaceableByOthers(folder, {geteuid()}, link);
   if (!above.empty()) return refuse(above);
   // Nobody but its owner (and root) writes in the folder; a private one nobody else enters.
   const unsigned mode = st.st_mode & 07777;

@@ -70,8 +70,23 @@ std::string changeableByOthers(const struct stat& st, std::initializer_list<uid_
 // entry on the way to it, walked as the system walks the path (each folder above it, each link
 // and the folders on the way to where the link leads), belongs to another user, or is a folder
 // others may write to (in a sticky folder such as /tmp each removes only her own entries, so that
-// one passes). "" when no one else can.
-std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users);
+// one passes). "" when no one else can. An entry at fault that the way reaches through a link is
+// told with the link ("..., where the link [/x/Library] leads"); that link, or a link at fault
+// itself, goes to `link` when given (left alone when no link is at fault).
+std::string replaceableByOthers(const std::string& folder, std::initializer_list<uid_t> users,
+                                std::string* link = nullptr);
+
+// What replaceableByOthers finds, in parts: `why` as it tells it ("" when nothing is at fault),
+// the entry at fault, whether it is at fault for being another user's (`othersOwn`, that user
+// in `owner`), and the link the fault comes through.
+struct WayFault {
+  std::string why;
+  std::string entry;
+  bool othersOwn = false;
+  uid_t owner = 0;
+  std::string link;
+};
+WayFault wayFault(const std::string& folder, std::initializer_list<uid_t> users);
 
 // Makes `folder` when it is missing (its parents 0755, itself 0700 when `keepPrivate`, else
 // 0755) and checks that it can be trusted: a real folder, not a link, owned by this process's
@@ -79,9 +94,10 @@ std::string replaceableByOthers(const std::string& folder, std::initializer_list
 // user's that others could write to (or, when private, enter) is narrowed; `narrowing`, when
 // given, then tells it for the log ("was open to others (owner ..., mode 0777): narrowed to
 // 0755"), and is left alone otherwise. False with the reason when it is refused; but for a link
-// or what is no folder, the reason names the owner and mode of the folder at fault.
+// or what is no folder, the reason names the owner and mode of the folder at fault. `link`, when
+// given, gets the link on the way that the refusal comes through (see replaceableByOthers).
 bool trustedFolder(const std::string& folder, bool keepPrivate, std::string* reason,
-                   std::string* narrowing = nullptr);
+                   std::string* narrowing = nullptr, std::string* link = nullptr);
 
 // Reads a whole regular file of at most `maxBytes`. It is opened without following a link and
 // without blocking (a FIFO or a device never holds the caller), and checked before it is read.

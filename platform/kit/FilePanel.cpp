@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "Control.h"
+#include "TextCase.h"
 #include "Window.h"
 
 namespace kit {
@@ -40,8 +41,8 @@ FilePanelResult FilePanel::withRequiredExtension(const FilePanelRequest& request
   for (std::string& path : result.paths) {
     auto dot = path.rfind('.');
     auto slash = path.rfind('/');
-    std::string extension = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? "" : path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string extension = textcase::asciiLower(
+        (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? "" : path.substr(dot + 1));
     const auto& types = request.allowedTypes;
     if (std::find(types.begin(), types.end(), extension) == types.end()) path += "." + types.front();
   }

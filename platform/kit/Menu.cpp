@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "Application.h"
+#include "TextCase.h"
 
 namespace kit {
 
@@ -107,10 +108,8 @@ bool MenuItem::performAction() {
   return true;
 }
 
-static std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+// Shortcut letters are compared in ASCII, whatever the session's language.
+static std::string lower(const std::string& s) { return textcase::asciiLower(s); }
 
 bool MenuItem::matchesKeyEquivalent(const Event& event) const {
   if (keyEquivalent_.empty() || event.type != EventType::KeyDown) return false;

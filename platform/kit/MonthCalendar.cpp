@@ -4,6 +4,9 @@
 #include <glib.h>
 
 #include <cmath>
+#include <string_view>
+
+#include "TextCase.h"
 
 namespace kit {
 namespace {
@@ -83,7 +86,8 @@ CalendarNames CalendarNames::english() {
                        "October", "November", "December"},
                       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
                       0,
-                      {}};
+                      {},
+                      "en"};
   names.dayName = [months = names.months](const CalendarDate& date) {
     return months[static_cast<size_t>(date.month - 1)] + " " + std::to_string(date.day) + ", " + std::to_string(date.year);
   };
@@ -113,9 +117,8 @@ std::array<std::string, 7> MonthCalendar::weekdayInitials() const {
     const std::string& name = names_.weekdays[static_cast<size_t>(weekdayOfColumn(column))];
     if (name.empty() || !g_utf8_validate(name.c_str(), static_cast<gssize>(name.size()), nullptr)) continue;
     const gchar* first = name.c_str();
-    gchar* upper = g_utf8_strup(first, g_utf8_next_char(first) - first);
-    initials[static_cast<size_t>(column)] = upper;
-    g_free(upper);
+    const std::string_view letter(first, static_cast<size_t>(g_utf8_next_char(first) - first));
+    initials[static_cast<size_t>(column)] = textcase::upper(letter, names_.language);
   }
   return initials;
 }

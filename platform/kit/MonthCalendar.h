@@ -44,6 +44,9 @@ struct CalendarNames {
   int firstWeekday = 0;
   // A day as a screen reader names it, in the person's order ("December 1, 2026", "1. Dezember 2026").
   std::function<std::string(const CalendarDate&)> dayName;
+  // The language the names are written in ("tr", or a string table's "TR_TR"), whose rules make
+  // the initials' capitals; empty: the rules no language adds to.
+  std::string language;
 
   static CalendarNames english();
 };

@@ -432,22 +432,78 @@ outsider_files_in_a_folder_open_to_all() {
   kill -TERM $untrusting; wait $untrusting || true
 }
 
-# The preferences folder given to bob: devhubd, started again, ends at once, and its log names the
-# folder, bob and the folder's mode, and the command that mends it. The administrator runs that
-# command and devhubd serves again.
+# The preferences folder 0770 with bob's group: devhubd, started again, gives it back the
+# service's group and mode 0755, and says so. Then the folder given to bob: devhubd, started
+# again, ends at once with a status its unit does not start it again on, and its log names the
+# folder, bob and the folder's mode, and the command that mends it, once. The administrator runs
+# that command and devhubd serves again.
 folder_given_to_another_user() {
-  local bob_uid status served
+  local bob_uid bob_gid service_uid service_gid status served prevented
   bob_uid=$(id -u bob)
+  bob_gid=$(id -g bob)
+  service_uid=$(id -u "$service_user")
+  service_gid=$(getent group "$service_group" | cut -d: -f3)
+  step "the preferences folder 0770 with bob's group: devhubd gives it back its own group and mode 0755"
+  kill -TERM $devhubd; wait $devhubd || true
+  chgrp bob "$prefs"
+  chmod 0770 "$prefs"
+  start_devhubd
+  wait_for "devhubd gives the folder back its group and mode" grep -qF "Folder [$prefs] was owner $service_user (uid $service_uid), mode 0770, group bob (gid $bob_gid): given back group $service_group (gid $service_gid) and mode 0755" \
+    "$artefacts/devhubd.log"
+  [ "$(stat -c '%a %U %G' "$prefs")" = "755 $service_user $service_group" ] || fail "the folder after devhubd: $(stat -c '%a %U %G' "$prefs")"
+  grep -F "Folder [$prefs] was" "$artefacts/devhubd.log" | sed 's/^/   /'
+
   step "the preferences folder given to bob: devhubd ends and says whose the folder is and what mends it"
   kill -TERM $devhubd; wait $devhubd || true
   chown bob "$prefs"
   start_devhubd
   status=0; wait $devhubd || status=$?
-  [ $status -eq 1 ] || fail "devhubd on bob's folder ended with status $status: $(tail -n 5 "$artefacts/devhubd.log")"
+  prevented=$(sed -n 's/^RestartPreventExitStatus=//p' "$unit")
+  case " $prevented " in
+    *" $status "*) [ $status -ne 0 ] || fail "devhubd on bob's folder ended with status 0" ;;
+    *) fail "devhubd on bob's folder ended with status $status, which its unit starts it again on (RestartPreventExitStatus=$prevented): $(tail -n 5 "$artefacts/devhubd.log")" ;;
+  esac
+  [ "$(grep -cF "Preferences folder [$prefs] refused" "$artefacts/devhubd.log")" -eq 1 ] || fail "devhubd says the refusal more than once"
+  echo "   devhubd ended with status $status; the unit does not start it again on: $prevented"
   grep -qF "Preferences folder [$prefs] refused: it belongs to another user (owner bob (uid $bob_uid), mode 0755); an administrator mends it with: sudo dpkg-reconfigure vantrel-obrixa" \
     "$artefacts/devhubd.log" || fail "devhubd does not say whose the folder is and what mends it: $(tail -n 5 "$artefacts/devhubd.log")"
   grep -F "Preferences folder [$prefs] refused" "$artefacts/devhubd.log" | sed 's/^/   /'
   mend_with_dpkg_reconfigure given-folder
+  served=$(grep -c "MALServer started on port" "$artefacts/devhubd.log")
+  start_devhubd
+  wait_for "devhubd serves again" count_above "$served" grep -c "MALServer started on port" "$artefacts/devhubd.log"
+}
+
+# The folder above the preferences folder made a link into a folder open to all: devhubd, started
+# again, ends with a status its unit does not start it again on, naming the link and saying that
+# dpkg-reconfigure does not mend a link. What ann's application tells for it (the link removed,
+# then dpkg-reconfigure) mends it: devhubd serves again.
+link_on_the_way_to_the_folder() {
+  local open=/tmp/open-library status prevented served
+  step "the folder above the preferences folder a link into a folder open to all: devhubd names the link"
+  kill -TERM $devhubd; wait $devhubd || true
+  install -d "$open"
+  cp -a "$state/Library/." "$open/"
+  # cp -a gives the folder the owner and mode of the one copied: it is root's, open to all.
+  chown root:root "$open"
+  chmod 0777 "$open"
+  mv "$state/Library" "$state/Library.before-link"
+  ln -s "$open" "$state/Library"
+  start_devhubd
+  status=0; wait $devhubd || status=$?
+  prevented=$(sed -n 's/^RestartPreventExitStatus=//p' "$unit")
+  case " $prevented " in
+    *" $status "*) [ $status -ne 0 ] || fail "devhubd through the link ended with status 0" ;;
+    *) fail "devhubd through the link ended with status $status, which its unit starts it again on: $(tail -n 5 "$artefacts/devhubd.log")" ;;
+  esac
+  grep -qF "Preferences folder [$prefs] refused: it lies in [$open], which may be written by others (owner root (uid 0), mode 0777), where the link [$state/Library] leads; sudo dpkg-reconfigure vantrel-obrixa does not mend a link: an administrator replaces the link [$state/Library] by a folder, then runs: sudo dpkg-reconfigure vantrel-obrixa" \
+    "$artefacts/devhubd.log" || fail "devhubd does not name the link: $(tail -n 3 "$artefacts/devhubd.log")"
+  grep -F "where the link [$state/Library] leads" "$artefacts/devhubd.log" | sed 's/^/   /'
+
+  step "sudo rm $state/Library && sudo dpkg-reconfigure vantrel-obrixa: devhubd serves again"
+  rm "$state/Library"
+  mend_with_dpkg_reconfigure link
+  if [ -L "$state/Library" ] || [ ! -d "$state/Library" ]; then fail "no folder in the link's place"; fi
   served=$(grep -c "MALServer started on port" "$artefacts/devhubd.log")
   start_devhubd
   wait_for "devhubd serves again" count_above "$served" grep -c "MALServer started on port" "$artefacts/devhubd.log"
@@ -511,6 +567,7 @@ kill -TERM $bob_app; wait $bob_app || true
 
 outsider_files_in_a_folder_open_to_all
 folder_given_to_another_user
+link_on_the_way_to_the_folder
 
 step "the programs' output, which a desktop keeps in the journal, holds none of the patient's data"
 for data in Maria Lindqvist Berglund PT-20451; do

@@ -48,9 +48,16 @@ class TranslationChecks(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def join(self, texts):
-        fragment(self.spanish, "all.xml", texts)
-        return subprocess.run([sys.executable, SCRIPT, self.spanish, self.output, self.english],
+    def join(self, texts, same_as_english=None, folder=None):
+        folder = folder or self.spanish
+        fragment(folder, "all.xml", texts)
+        listed = os.path.join(folder, "same-as-english.txt")
+        if same_as_english is not None:
+            with open(listed, "w", encoding="utf-8") as f:
+                f.write(same_as_english)
+        elif os.path.exists(listed):
+            os.remove(listed)
+        return subprocess.run([sys.executable, SCRIPT, folder, self.output, self.english],
                               capture_output=True, text=True)
 
     def test_a_complete_translation_is_joined(self):
@@ -90,6 +97,36 @@ class TranslationChecks(unittest.TestCase):
         self.assertIn("string id 1844", run.stderr)
         with open(self.output, encoding="utf-8") as f:
             self.assertEqual(f.read(), good)
+
+    def test_a_text_left_in_english_needs_its_reason_on_the_list(self):
+        untranslated = {**SPANISH, 1844: ENGLISH[1844], 1459: ENGLISH[1459]}
+        cases = [
+            ("no list", untranslated, None, ["string id 1459", "string id 1844", "is the English text"]),
+            ("one of two listed", untranslated, "1459 menu word kept\n", ["string id 1844"]),
+            ("listed without a reason", untranslated, "1459\n1844 page count\n", ["line 1"]),
+            ("listed twice", untranslated, "1459 menu\n1844 page\n1459 menu\n", ["1459 is listed twice"]),
+            ("a listed id translated after all", SPANISH, "1844 page count\n",
+             ["string id 1844 is in same-as-english.txt but its text is not the English text"]),
+            ("a listed id English lacks", SPANISH, "9999 gone\n", ["string id 9999", "not in the English table"]),
+            ("blanks around the text", {**SPANISH, 1399: " January "}, None, ["string id 1399"]),
+        ]
+        for name, texts, listed, messages in cases:
+            with self.subTest(name):
+                run = self.join(texts, listed)
+                self.assertNotEqual(run.returncode, 0)
+                for message in messages:
+                    self.assertIn(message, run.stderr)
+        if "string id 1459" in self.join(untranslated, "1459 menu word kept\n").stderr:
+            self.fail("a listed id is reported")
+        run = self.join(untranslated, "1459 the desktop's menu word\n\n1844   page count, written alike\n")
+        self.assertEqual(run.returncode, 0, run.stderr)
+
+    def test_an_english_table_may_keep_english_texts(self):
+        run = self.join(dict(ENGLISH), folder=os.path.join(self.root, "EN_GB"))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        run = self.join(dict(ENGLISH), folder=os.path.join(self.root, "DE_DE"))
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn("DE_DE: string id 1399", run.stderr)
 
     def test_english_alone_is_joined_unchecked(self):
         run = subprocess.run([sys.executable, SCRIPT, self.english, os.path.join(self.root, "EN.xml")],

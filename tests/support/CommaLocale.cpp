@@ -21,8 +21,8 @@ constexpr const char* kLocaledef = "/usr/bin/localedef";
 // What localedef reads: the `locales` package's sources.
 constexpr const char* kSources = "/usr/share/i18n/locales/";
 constexpr const char* kCharmap = "/usr/share/i18n/charmaps/UTF-8.gz";
-// The comma locales made, each as a desktop of that country has it.
-constexpr const char* kMade[] = {"de_DE", "fr_FR"};
+// The locales made, each as a desktop of that country has it.
+constexpr const char* kMade[] = {"de_DE", "fr_FR", "tr_TR"};
 
 // The made folder, removed with the process.
 struct MadeFolder {
@@ -97,6 +97,40 @@ CommaLocaleScope::CommaLocaleScope() {
 }
 
 CommaLocaleScope::~CommaLocaleScope() {
+  if (savedCLocale_.empty()) return;
+  for (const auto& [name, value] : savedEnvironment_) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  std::setlocale(LC_ALL, savedCLocale_.c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale(savedIcuLocale_.c_str()), status);
+}
+
+MadeLocaleScope::MadeLocaleScope(const std::string& locale) {
+  const std::string folder = CommaLocale::folder(error_);
+  if (folder.empty()) return;
+  for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE", "LOCPATH"}) {
+    const char* value = std::getenv(name);
+    savedEnvironment_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  savedCLocale_ = std::setlocale(LC_ALL, nullptr);
+  savedIcuLocale_ = icu::Locale::getDefault().getName();
+  const std::string lang = locale + ".UTF-8";
+  setenv("LOCPATH", folder.c_str(), 1);
+  setenv("LANG", lang.c_str(), 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  if (std::setlocale(LC_ALL, "") == nullptr) error_ = "the C library did not take " + lang + " from " + folder;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale(locale.c_str()), status);
+  if (U_FAILURE(status)) error_ = "ICU did not take " + locale;
+}
+
+MadeLocaleScope::~MadeLocaleScope() {
   if (savedCLocale_.empty()) return;
   for (const auto& [name, value] : savedEnvironment_) {
     if (value) {

@@ -18,6 +18,8 @@ class CommaLocale {
   static constexpr const char* kLang = "de_DE.UTF-8";
   // A French desktop's comma locale, made into the same folder.
   static constexpr const char* kFrenchLang = "fr_FR.UTF-8";
+  // A Turkish desktop's locale (its own rules for i and I), made into the same folder.
+  static constexpr const char* kTurkishLang = "tr_TR.UTF-8";
   // The folder for LOCPATH, made at the first call and removed when the process ends; "" when
   // the locale could not be made, with the reason in `error`.
   static std::string folder(std::string& error);
@@ -34,6 +36,26 @@ class CommaLocaleScope {
   CommaLocaleScope& operator=(const CommaLocaleScope&) = delete;
 
   // "" when the process is in the comma locale, else why not.
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string error_;
+  std::map<std::string, std::optional<std::string>> savedEnvironment_;
+  std::string savedCLocale_;
+  std::string savedIcuLocale_;
+};
+
+// For its life: LANG `locale`.UTF-8 (one of the locales made, "tr_TR"), LC_ALL unset, LOCPATH the
+// made folder, the C library's locale and ICU's default locale set from them, as a desktop of
+// that locale starts the program. Then everything as it was.
+class MadeLocaleScope {
+ public:
+  explicit MadeLocaleScope(const std::string& locale);
+  ~MadeLocaleScope();
+  MadeLocaleScope(const MadeLocaleScope&) = delete;
+  MadeLocaleScope& operator=(const MadeLocaleScope&) = delete;
+
+  // "" when the process is in the locale, else why not.
   const std::string& error() const { return error_; }
 
  private:

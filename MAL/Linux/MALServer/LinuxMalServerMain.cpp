@@ -31,6 +31,9 @@
 namespace {
 // How long the stop waits for meter files still on their way to the disk.
 constexpr unsigned kFileDrainMs = 2000;
+// The end on a preferences folder or a file of the server's that is refused (sysexits'
+// EX_CONFIG): devhubd.service names it in RestartPreventExitStatus=.
+constexpr int kRefusedExitStatus = 78;
 
 struct Options {
   const char* file = nullptr;
@@ -173,6 +176,12 @@ int main(int argc, char** argv) {
     port = startMalServerST(settings.tcpPort);
   } else {
     port = startMalServer(settings.tcpPort);
+  }
+  if (port == kMalInstallationRefused) {
+    // The unit does not start it again on this status (RestartPreventExitStatus=): what is
+    // refused stays refused until an administrator mends it, and the log says it once.
+    malServerLogFatalEnd();
+    return kRefusedExitStatus;
   }
   if (port == kMalNetworkFatal) {
     malServerLogFatalEnd();

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "DamagedFile.h"
 #include "LockFile.h"
@@ -57,6 +59,48 @@ bool setAsideOthersFiles(const std::string& folder) {
   return moved;
 }
 
+// "group NAME (gid N)", or "group gid N" for an id no group of the system has.
+std::string groupText(gid_t gid) {
+  std::vector<char> buffer(16384);
+  group entry {};
+  group* found = nullptr;
+  const std::string id = "gid " + std::to_string(gid);
+  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return "group " + std::string(found->gr_name) + " (" + id + ")";
+  }
+  return "group " + id;
+}
+
+// The preferences folder as the package makes it: the server's own user and group, mode 0755
+// (every client enters it to read the port record and the key file; nobody else writes in it).
+// A folder of the server's own that has another group or another mode is given both back, which
+// is logged: taking the write bits away alone would leave a stranger's group able to list it and
+// could keep the clients out. Anything else (a link, another user's folder, one in a folder
+// others may change) is left to trustedFolder to refuse. False (logged) when it cannot be mended.
+constexpr unsigned kPackagedFolderMode = 0755;
+
+bool mendOwnFolder(const std::string& folder) {
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return true;
+  if ((st.st_mode & 07777) == kPackagedFolderMode && st.st_gid == getegid()) return true;
+  if (!vantrel::replaceableByOthers(folder, {geteuid()}).empty()) return true;
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const std::string was = vantrel::ownerAndMode(st) + ", " + groupText(st.st_gid);
+  const std::string wanted = groupText(getegid());
+  const bool mended = fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
+                      fchown(fd, static_cast<uid_t>(-1), getegid()) == 0 && fchmod(fd, kPackagedFolderMode) == 0;
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (!mended) {
+    eprintf(1, "Preferences folder [%s] refused: it is %s and cannot be given %s and mode 0755 (%s); an "
+            "administrator mends it with: %s\n", folder.c_str(), was.c_str(), wanted.c_str(), strerror(error),
+            kMalRepairCommand);
+    return false;
+  }
+  eprintf(1, "Folder [%s] was %s: given back %s and mode 0755\n", folder.c_str(), was.c_str(), wanted.c_str());
+  return true;
+}
+
 // Removes the leftovers in `folder` whose intended name `wanted` accepts; only regular files of
 // this process's user are touched.
 template <typename Wanted>
@@ -79,23 +123,31 @@ void removeLeftoversIn(const std::string& folder, Wanted wanted) {
 }
 }  // namespace
 
-bool malLockInstallation() {
+MalLockResult malLockInstallation() {
   std::string path = malPrefsPath(kLockName);
   const std::string folder = folderOf(path);
-  std::string reason, narrowing;
-  if (!vantrel::trustedFolder(folder, false, &reason, &narrowing)) {
+  std::string reason, narrowing, link;
+  if (!mendOwnFolder(folder)) return MalLockResult::kRefused;
+  if (!vantrel::trustedFolder(folder, false, &reason, &narrowing, &link)) {
+    if (!link.empty()) {
+      // The package's set-up makes folders where none are; it does not replace a link.
+      eprintf(1, "Preferences folder [%s] refused: it %s; %s does not mend a link: an administrator replaces the link "
+              "[%s] by a folder, then runs: %s\n", folder.c_str(), reason.c_str(), kMalRepairCommand, link.c_str(),
+              kMalRepairCommand);
+      return MalLockResult::kRefused;
+    }
     // What stands in its place is not the package's to move: an administrator does that first.
     const bool folderThere = reason.rfind("is a link", 0) != 0 && reason.rfind("is not a folder", 0) != 0;
     eprintf(1, "Preferences folder [%s] refused: it %s; an administrator %s: %s\n", folder.c_str(), reason.c_str(),
             folderThere ? "mends it with" : "moves it away, then runs", kMalRepairCommand);
-    return false;
+    return MalLockResult::kRefused;
   }
   if (!narrowing.empty()) eprintf(1, "Folder [%s] %s\n", folder.c_str(), narrowing.c_str());
-  if (!setAsideOthersFiles(folder)) return false;
+  if (!setAsideOthersFiles(folder)) return MalLockResult::kRefused;
   int fd = LockFile::open(path, 0644, reason);
   if (fd < 0) {
     eprintf(1, "Unable to open the lock file (%s)\n", reason.c_str());
-    return false;
+    return MalLockResult::kRefused;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
@@ -109,14 +161,14 @@ bool malLockInstallation() {
     } else {
       eprintf(1, "Unable to lock [%s] (errno %d)\n", path.c_str(), error);
     }
-    return false;
+    return MalLockResult::kHeld;
   }
   // The lock lasts as long as the process: the descriptor stays open until exit.
   std::string pid = std::to_string(getpid());
   if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
     eprintf(0, "Unable to note the process in [%s]\n", path.c_str());
   }
-  return true;
+  return MalLockResult::kLocked;
 }
 
 void malRemoveLeftovers() {

@@ -75,7 +75,7 @@ int malKeyFileGroup() {
   return static_cast<int>(st.st_gid);
 }
 
-bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName) {
+bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName, bool* refused) {
   std::string path = malKeyFilePath();
   std::string reason;
   switch (malReadLoginKeys(keys, &reason)) {
@@ -83,7 +83,10 @@ bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName) {
     case MalKeyFileStatus::kDenied:
     case MalKeyFileStatus::kRefused:
     case MalKeyFileStatus::kUntrusted:
-      if (!setKeyFileAside(path, reason)) return false;
+      if (!setKeyFileAside(path, reason)) {
+        if (refused != nullptr) *refused = true;
+        return false;
+      }
       break;
     case MalKeyFileStatus::kMissing: break;
   }

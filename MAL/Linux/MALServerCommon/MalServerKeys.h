@@ -12,7 +12,9 @@
 // False, with a clear log line, when it cannot be set aside or the file cannot be made: the
 // server must not run then (no client could read keys it made up), and built-in keys never
 // stand in.
-bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName);
+// `refused`, when given, is set when what failed needs an administrator (a key file that cannot
+// be set aside), and left alone otherwise.
+bool malServerLoginKeys(MalLoginKeys& keys, const std::string& groupName, bool* refused = nullptr);
 
 // The group the key file is given when the server prefs name none: the group of the meters'
 // device nodes (the simulated bus folder, or the first hidraw node), else the server's own.

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "SHA1.h"
+#include "TextCase.h"
 #include "UpdateAddress.h"
 #include "UpdateChecker.h"
 #include "UpdateHttps.h"
@@ -28,9 +29,8 @@ constexpr int kStatusTimeoutSeconds = 30;
 // The digest file is read up to its first line end, at most this many bytes.
 constexpr size_t kDigestReadBytes = 49;
 
-bool containsNoCase(std::string text, std::string_view word) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text.find(word) != std::string::npos;
+bool containsNoCase(const std::string& text, std::string_view word) {
+  return textcase::asciiLower(text).find(word) != std::string::npos;
 }
 
 std::string baseName(const std::string& relative) { return relative.substr(relative.rfind('/') + 1); }

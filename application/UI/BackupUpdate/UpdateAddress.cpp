@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "TextCase.h"
 #include "UpdateLibraries.h"
 
 namespace {
@@ -28,10 +29,7 @@ std::string part(CURLU* url, CURLUPart which) {
   return value;
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
+std::string lower(const std::string& text) { return textcase::asciiLower(text); }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

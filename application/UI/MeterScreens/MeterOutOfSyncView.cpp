@@ -44,7 +44,7 @@ MeterOutOfSyncView::MeterOutOfSyncView(const kit::Rect& frame)
   const double titleHeight = gv.OutofSyncheaderHeight(), subHeight = gv.OutofSyncFooterHeight();
   headerFrame() = {tw, frame.height - tw - titleHeight, gv.labelSubHeaderWidth(), titleHeight};
   subHeaderFrame() = {tw, headerFrame().y - tn - subHeight, 480, subHeight};
-  if (gv.iApplicationLanguage() == kPortuguese) subHeaderFrame() = {tw, subHeaderFrame().y - 10, 480, subHeight + 20};
+  if (gv.iRealApplicationLanguage() == kPortuguese) subHeaderFrame() = {tw, subHeaderFrame().y - 10, 480, subHeight + 20};
   placeLineAndHelp({tw, frame.height * 0.256965944272446, frame.width * 0.557919621749409, 2}, frame.width * 0.6);
   gv.setBViewCanChange(true);
 }

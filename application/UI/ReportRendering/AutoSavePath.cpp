@@ -13,6 +13,7 @@
 #include "CAutoSaveVO.h"
 #include "CNameVO.h"
 #include "PrivateFolder.h"
+#include "TextCase.h"
 #include "VantrelPath.h"
 
 namespace AutoSavePath {
@@ -48,7 +49,7 @@ std::string fileName(const CAutoSaveVO& autoSave, const CMRXDate& day) {
   if (format >= 1 && format <= 4) name = AutoSaveFileName::redated(name, day);
   name = vantrel::sanitizeFileName(name);
   if (name.find_first_not_of(" _.") == std::string::npos) return "";
-  if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".pdf") != 0) name += ".pdf";
+  if (!textcase::asciiEndsWithNoCase(name, ".pdf")) name += ".pdf";
   return name;
 }
 

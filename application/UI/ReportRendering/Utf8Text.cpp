@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "AppConfig.h"
 #include "GlobalVariableClass.h"
+#include "TextCase.h"
 
 namespace utf8text {
 namespace {
@@ -67,11 +69,8 @@ std::string substr(std::string_view text, size_t first, size_t count) {
 std::string firstCharacter(std::string_view text) { return substr(text, 0, 1); }
 
 std::string upper(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toUpper()
-      .toUTF8String(out);
-  return out;
+  constexpr int kTableLanguageText = 1000;
+  return textcase::upper(text, AppConfig::sharedConfigFile().getValueOfKey(kTableLanguageText));
 }
 
 }  // namespace utf8text

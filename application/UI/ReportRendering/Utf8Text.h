@@ -20,7 +20,8 @@ size_t length(std::string_view text);
 std::string substr(std::string_view text, size_t first, size_t count = std::string_view::npos);
 // The first character of `text` ("" for an empty text).
 std::string firstCharacter(std::string_view text);
-// `text` in upper case by the rules of the user's language.
+// `text` (a text of the string table) in upper case by the rules of the table's language, not
+// the session's: an English text stays English in a Turkish session.
 std::string upper(std::string_view text);
 
 }  // namespace utf8text

@@ -36,6 +36,8 @@ constexpr int kPreviousPageText = 2801, kNextPageText = 2802;
 constexpr int kReportListName = 9543;
 constexpr int kReportModeCategory = 2;
 constexpr int kCreateReportsTag = 8;
+// The application language of the European Portuguese table.
+constexpr int kEuropeanPortuguese = 16;
 
 std::shared_ptr<CustomButton> commandButton(const kit::Rect& frame, int title, bool brown) {
   auto button = std::make_shared<CustomButton>(frame);
@@ -74,12 +76,15 @@ void ReportViewerComponent::setupView() {
   const GlobalVariableClass& app = GlobalVariableClass::sharedGlobalVariableClass();
   const double y = app.tenPixelMeasure();
   const double saveWidth = app.saveButtonReportViewerComponentWidth() > 0 ? app.saveButtonReportViewerComponentWidth() : 80;
+  // European Portuguese names its reports at length: the list is wider and the commands move
+  // right by as much.
+  const double o = app.iRealApplicationLanguage() == kEuropeanPortuguese ? 10 : 0;
 
-  printButton_ = commandButton({428, y, 80, 30}, kPrintText, false);
+  printButton_ = commandButton({428 + o, y, 80, 30}, kPrintText, false);
   printButton_->setAction([this](kit::Control&) { printAction(); });
-  saveButton_ = commandButton({528, y, saveWidth, 30}, kSaveText, false);
+  saveButton_ = commandButton({528 + o, y, saveWidth, 30}, kSaveText, false);
   saveButton_->setAction([this](kit::Control&) { saveActionWithOutAutoSave(); });
-  modifyButton_ = commandButton({628, y, saveWidth, 30}, kModifyText, false);
+  modifyButton_ = commandButton({628 + o, y, saveWidth, 30}, kModifyText, false);
   modifyButton_->setAction([this](kit::Control&) { modifyAction(); });
   auto close = std::make_shared<CustomButton>(kit::Rect(948, y, 36, 33));
   close->setBrownButton(true);
@@ -95,7 +100,7 @@ void ReportViewerComponent::setupView() {
   for (const auto& button : {printButton_, saveButton_, modifyButton_}) addSubview(button);
   addSubview(closeButton_);
 
-  reportViewerComboBox_ = std::make_shared<CustomComboBox>(kit::Rect(y + 13, y, 200, 30));
+  reportViewerComboBox_ = std::make_shared<CustomComboBox>(kit::Rect(y + 13, y, 200 + o, 30));
   // Looking through the reports changes nothing that could be saved.
   reportViewerComboBox_->comboBoxCell().setBMakeDirty(false);
   for (const ReportDocument::Item& item : reportView_->document().items()) reportViewerComboBox_->addItem(item.label);

@@ -16,6 +16,7 @@
 #include "PanelTexts.h"
 #include "PictureNotKeptAlert.h"
 #include "ScreenContext.h"
+#include "TextCase.h"
 
 namespace {
 
@@ -215,8 +216,7 @@ void CropViewController::chosenPictureDecoded(std::shared_ptr<kit::Image> pictur
 
 void CropViewController::showPictureRefused(const std::string& reason) {
   refusedAlert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, 420, 160));
-  std::string detail = reason;
-  if (!detail.empty()) detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(detail[0])));
+  const std::string detail = textcase::upperFirst(reason, screen::text(1000));
   refusedAlert_->createMyAlertBoxWithButton(1, kPictureRefusedText, detail + ".", screen::text(kOkText), "", "", false);
   AlertBox* alert = refusedAlert_.get();
   alert->setAction_FirstButton([alert] { alert->closeAlertBox(); });

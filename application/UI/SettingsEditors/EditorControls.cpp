@@ -11,6 +11,7 @@
 #include "LocalizedFormat.h"
 #include "MyStatusBar.h"
 #include "ScreenContext.h"
+#include "TextCase.h"
 #include "UIRenderer.h"
 
 namespace EditorControls {
@@ -131,10 +132,8 @@ void setStatusBarButtonsEnabled(bool enabled) {
 }
 
 std::string orderCaptionText() {
-  std::string caption = screen::text(1231);
-  std::transform(caption.begin(), caption.end(), caption.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return caption;
+  // In capitals by the rules of the table's language.
+  return textcase::upper(screen::text(1231), screen::text(1000));
 }
 
 double measureOr(float measured, double fallback) { return measured > 0 ? measured : fallback; }

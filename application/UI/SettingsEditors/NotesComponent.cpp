@@ -25,6 +25,14 @@ constexpr int kVisibleRows = 6;
 constexpr int kListName = 9548;  // what screen readers call the scrolled list
 constexpr int kNoteFieldName = 9590;  // a note being edited, after its row's name ("Row 3: Note")
 constexpr double kEditX = 291, kEditWidth = 100, kArrowX = 410, kCancelWidth = 90;
+constexpr int kLanguageCodeText = 1000;
+
+// The list box's top in the list view: it stands lower in Greek and Finnish.
+// The view grows downward by as much, so the box's foot stays in it.
+double listBoxTop() {
+  const std::string code = screen::text(kLanguageCodeText);
+  return code == "EL_EL" || code == "FI_FI" ? 22 : 10;
+}
 
 void refuse() { kit::Application::shared().backend().beep(); }
 
@@ -77,10 +85,11 @@ void NotesComponent::setupHeader() {
 
 void NotesComponent::setupList() {
   const double twenty = screen::state().twentyPixelMeasure();
-  component_ =
-      flippedView({0, kListBottom - toKitRect(screen::state().middleViewFrameSize()).y, bounds().width, kListHeight});
+  const double boxTop = listBoxTop(), lower = boxTop - 10;
+  component_ = flippedView({0, kListBottom - lower - toKitRect(screen::state().middleViewFrameSize()).y,
+                            bounds().width, kListHeight + lower});
   addSubview(component_);
-  listBox_ = place(*component_, std::make_shared<CustomBox>(kit::Rect{twenty, 10, kBoxWidth, kBoxHeight}));
+  listBox_ = place(*component_, std::make_shared<CustomBox>(kit::Rect{twenty, boxTop, kBoxWidth, kBoxHeight}));
   listBox_->setFlipped(true);
   listBox_->initializeUnicolor(kit::Color::grey(0.99));
   listBox_->setLineColor(kit::Color::grey(0.72));
@@ -170,7 +179,7 @@ void NotesComponent::arraySetup() {
                                                               : kit::ScrollView::ScrollerVisibility::Never);
   scrollView_->setDocumentView(document);
   scrollView_->scrollToTop();
-  const double y = kScrollTop + 10 + (n == 0 ? 0 : std::min<double>(kRowPitch * n, kScrollHeight));
+  const double y = listBox_->frame().y + kScrollTop + (n == 0 ? 0 : std::min<double>(kRowPitch * n, kScrollHeight));
   addButton_->setFrameOrigin({addButton_->frame().x, y});
   addButton_->setHidden(!model_.canAdd() || panel_ != nullptr);
   addButton_->setEnabled(editingRow_ < 0 && toggleStatus_ == 1);

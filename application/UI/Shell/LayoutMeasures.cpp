@@ -111,6 +111,19 @@ const Measure kMeasures[] = {
     {&GlobalVariableClass::setHideNameIdLabelHeight, 25, {35, kKeep, 35, 35, kKeep, 35, kKeep}},
 };
 
+// The languages laid out like German (layout language 1) take its measures, but for the few
+// places where their own words need more room: by application language (10-18).
+struct OwnMeasure {
+  Setter set;
+  int language;
+  float value;
+};
+
+const OwnMeasure kOwnMeasures[] = {
+    // Greek "Αποθήκευση" (Save) is wider than the German button leaves room for.
+    {&GlobalVariableClass::setSaveButtonReportViewerComponentWidth, 11, 90},
+};
+
 }  // namespace
 
 void LayoutMeasures::setApplicationCommonComponentPositionAndSize(GlobalVariableClass& state, const kit::Rect& frame,
@@ -145,5 +158,8 @@ void LayoutMeasures::setApplicationCommonComponentPositionAndSize(GlobalVariable
   for (const Measure& m : kMeasures) {
     const float value = m.perLanguage[column];
     if (value == value) (state.*m.set)(value);  // not kKeep
+  }
+  for (const OwnMeasure& m : kOwnMeasures) {
+    if (m.language == state.iRealApplicationLanguage()) (state.*m.set)(m.value);
   }
 }

@@ -270,10 +270,12 @@ void MeterWatch::tellKeyFileProblem() {
   // told again once the port is the device server's.
   if (!portHolderTold_.empty()) return;
   // A person outside the meters' group is told the command that adds her account to it; a file
-  // damaged to her is the administrator's to repair, in one command. The reason is in the log.
+  // damaged to her is the administrator's to repair, in one command (a link on the way to the
+  // server's folder removed first: the package's set-up does not replace one). The reason is in
+  // the log.
   const std::string group = client->keyGroup();
   const std::string detail =
-      group.empty() ? localizedFormat(text(kKeyFileDamagedText), {kMalRepairCommand})
+      group.empty() ? localizedFormat(text(kKeyFileDamagedText), {client->repairCommand()})
                     : localizedFormat(text(kOutsideMetersGroupText),
                                       {"sudo adduser " + MalLoopbackPeer::userName(getuid()) + " " + group});
   if (detail == keyFileProblemTold_) return;

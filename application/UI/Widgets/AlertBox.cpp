@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ProgressBar.h"
+#include "TextCase.h"
 #include "UIRenderer.h"
 #include "fileio.h"
 
@@ -145,7 +146,7 @@ void AlertBox::createMyAlertBoxWithButton(int count, const std::string& alertMes
   s.window->setDefaultButton(s.buttons[0]);
   int cancel = shown - 1;
   for (int i = 0; i < shown; ++i) {
-    if (strcasecmp(titles[i].c_str(), "Cancel") == 0) cancel = i;
+    if (textcase::asciiEqualNoCase(titles[i], "Cancel")) cancel = i;
   }
   s.window->setCancelButton(s.buttons[cancel]);
   s.window->contentView().setAccessibilityRole(kit::AccessibilityRole::Alert);

@@ -15,6 +15,7 @@ namespace {
 
 // What screen readers call the calendars: the names of the dates they set.
 constexpr int kStartDateName = 1108, kEndDateName = 1308;
+constexpr int kTableLanguageText = 1000;
 
 // The weekday the locale's weeks start on, 0 Sunday.
 int firstWeekday(const icu::Locale& locale) {
@@ -25,8 +26,10 @@ int firstWeekday(const icu::Locale& locale) {
   return U_SUCCESS(status) ? first - UCAL_SUNDAY : 0;
 }
 
-// Day, month and year in the locale's order and words, the month named as in `months`; null
-// when ICU cannot make it.
+// Day, month and year in the locale's order and words. The table names the months as they stand
+// alone (a calendar's title); inside a date a language may inflect them (Polish "24 grudnia",
+// Greek, Finnish), and where the locale's own names say so the date keeps the locale's form.
+// Null when ICU cannot make it.
 std::shared_ptr<const icu::SimpleDateFormat> dayFormat(const icu::Locale& locale,
                                                       const std::array<std::string, 12>& months) {
   UErrorCode status = U_ZERO_ERROR;
@@ -35,11 +38,20 @@ std::shared_ptr<const icu::SimpleDateFormat> dayFormat(const icu::Locale& locale
   const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8("yMMMMd"), status);
   auto format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
   if (U_FAILURE(status)) return nullptr;
-  icu::UnicodeString names[12];
-  for (size_t m = 0; m < months.size(); ++m) names[m] = icu::UnicodeString::fromUTF8(months[m]);
   icu::DateFormatSymbols symbols(*format->getDateFormatSymbols());
-  symbols.setMonths(names, 12, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
-  symbols.setMonths(names, 12, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+  int32_t formatCount = 0, standaloneCount = 0;
+  const icu::UnicodeString* inDate = symbols.getMonths(formatCount, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+  const icu::UnicodeString* alone =
+      symbols.getMonths(standaloneCount, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+  icu::UnicodeString standaloneNames[12], formatNames[12];
+  for (size_t m = 0; m < months.size(); ++m) {
+    const auto i = static_cast<int32_t>(m);
+    standaloneNames[m] = icu::UnicodeString::fromUTF8(months[m]);
+    const bool inflected = i < formatCount && i < standaloneCount && inDate[i].caseCompare(alone[i], U_FOLD_CASE_DEFAULT) != 0;
+    formatNames[m] = inflected ? inDate[i] : standaloneNames[m];
+  }
+  symbols.setMonths(formatNames, 12, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+  symbols.setMonths(standaloneNames, 12, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
   format->setDateFormatSymbols(symbols);
   format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
   return format;
@@ -52,6 +64,7 @@ kit::CalendarNames DateRangeCalendar::names(const AppConfig& strings) {
   kit::CalendarNames names = kit::CalendarNames::english();
   for (int m = 1; m <= 12; ++m) names.months[static_cast<size_t>(m - 1)] = dates.getMonthName(m);
   for (int d = 1; d <= 7; ++d) names.weekdays[static_cast<size_t>(d - 1)] = dates.getWeekdayName(d);
+  names.language = strings.getValueOfKey(kTableLanguageText);
   const icu::Locale locale = LocaleDateText::localeFor(strings);
   names.firstWeekday = firstWeekday(locale);
   if (auto format = dayFormat(locale, names.months)) {

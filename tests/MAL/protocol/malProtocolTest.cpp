@@ -273,8 +273,10 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
     bool needsRoot;  // to leave files of another user's
     std::function<bool(const Paths&)> leave;
     std::function<std::string(const Paths&)> told;  // the reason; "" when the keys are read
+    std::function<std::string(const Paths&)> link = nullptr;  // the link it comes through, if any
   };
   const std::string me = ownerText(geteuid()), other = ownerText(OtherUser::id());
+  static const uid_t stranger = OtherUser::id() + 1;
   auto mode = [](const std::string& path, unsigned bits) { return chmod(path.c_str(), bits) == 0; };
   auto none = [](const Paths&) { return std::string(); };
   auto inFolder = [](const std::string& why) {
@@ -294,7 +296,7 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
          return rename(p.folder.c_str(), (p.library + "/Elsewhere").c_str()) == 0 &&
                 symlink("Elsewhere", p.folder.c_str()) == 0;
        },
-       inFolder("is a link")},
+       inFolder("is a link"), [](const Paths& p) { return p.folder; }},
       {"a folder above open to all", false, [&](const Paths& p) { return mode(p.library, 0777); },
        [me](const Paths& p) {
          return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library +
@@ -322,6 +324,28 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
          return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library +
                 "], which belongs to another user (" + other + ", mode 0755)";
        }},
+      // The folder of one user in the folders of another (installed: the device server's state
+      // folder): the folder is what is refused, not the folder above it, unless something else on
+      // the way is at fault whoever the device server is (a folder open to all that a link of the
+      // server's folders leads to).
+      {"the folder another user's in a third user's folder", true,
+       [](const Paths& p) { return OtherUser::give(p.folder, 0755) && lchown(p.library.c_str(), stranger, stranger) == 0; },
+       [other](const Paths& p) {
+         return "is not trusted: its folder [" + p.folder + "] belongs to another user (" + other +
+                ", mode 0755) than [" + p.library + "] on the way to it (" + ownerText(stranger) + ", mode 0755)";
+       }},
+      {"the folder another user's where a third user's link leads, into a folder open to all", true,
+       [](const Paths& p) {
+         const std::string open = p.library + "-open";
+         return rename(p.library.c_str(), open.c_str()) == 0 && chmod(open.c_str(), 0777) == 0 &&
+                symlink(open.c_str(), p.library.c_str()) == 0 && lchown(p.library.c_str(), stranger, stranger) == 0 &&
+                OtherUser::give(open + "/Preferences", 0755);
+       },
+       [me](const Paths& p) {
+         return "is not trusted: its folder [" + p.folder + "] lies in [" + p.library + "-open], which may be written by "
+                "others (" + me + ", mode 0777), where the link [" + p.library + "] leads";
+       },
+       [](const Paths& p) { return p.library; }},
       // The device server runs as a user of its own: the folder is its user's, the files root's.
       {"the folder the device server's user's", true, [](const Paths& p) { return OtherUser::give(p.folder, 0755); },
        none},
@@ -339,13 +363,28 @@ TEST(malProtocolTest, AKeyFileOthersCouldHaveChangedIsNotTrusted) {
     ASSERT_TRUE(vantrel::writeFileAtomically(paths.record, "tcpPort 5327\r\n"));
     ASSERT_TRUE(c.leave(paths));
     MalLoginKeys keys;
-    std::string reason;
-    const MalKeyFileStatus status = malReadLoginKeys(keys, &reason);
+    std::string reason, link = "not told";
+    const MalKeyFileStatus status = malReadLoginKeys(keys, &reason, nullptr, &link);
     const std::string told = c.told(paths);
+    EXPECT_EQ(link, c.link ? c.link(paths) : std::string());
     EXPECT_EQ(status, told.empty() ? MalKeyFileStatus::kRead : MalKeyFileStatus::kUntrusted);
     EXPECT_EQ(told.empty() ? std::string() : reason, told);
     EXPECT_EQ(keys.readWrite == vantrel_test::testLoginKeys().readWrite, told.empty()) << "keys handed out or not";
   }
+}
+
+// The command that mends the device server's files: the package's set-up, after the link that
+// they are refused through is removed (quoted for the shell where its name needs it).
+TEST(malProtocolTest, TheRepairCommandRemovesTheLinkFirst) {
+  struct Case {
+    std::string link, command;
+  } const cases[] = {
+      {"", "sudo dpkg-reconfigure vantrel-obrixa"},
+      {"/var/lib/vantrel-obrixa/Library", "sudo rm /var/lib/vantrel-obrixa/Library && sudo dpkg-reconfigure vantrel-obrixa"},
+      {"/tmp/a b/Library", "sudo rm '/tmp/a b/Library' && sudo dpkg-reconfigure vantrel-obrixa"},
+      {"/tmp/it's;rm", "sudo rm '/tmp/it'\\''s;rm' && sudo dpkg-reconfigure vantrel-obrixa"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(malRepairCommand(c.link), c.command) << c.link;
 }
 
 }  // namespace

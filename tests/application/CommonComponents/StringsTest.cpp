@@ -109,12 +109,19 @@ TEST(AppConfig, EveryLanguageAndRegionOfBothBuildsReadsItsTable) {
   const std::map<std::string, std::vector<Case>> builds = {
       {"US",
        {{"en", "US", "EN_US"}, {"es", "US", "ES_US"}, {"en", "GB", "EN_US"}, {"es", "ES", "ES_US"}, {"es", "MX", "ES_US"},
-        {"fr", "CA", "EN_US"}, {"fr", "FR", "EN_US"}, {"de", "DE", "EN_US"}, {"nl", "NL", "EN_US"}, {"it", "IT", "EN_US"}}},
+        {"fr", "CA", "EN_US"}, {"fr", "FR", "EN_US"}, {"de", "DE", "EN_US"}, {"nl", "NL", "EN_US"}, {"it", "IT", "EN_US"},
+        {"pl", "PL", "EN_US"}, {"el", "GR", "EN_US"}, {"nb", "NO", "EN_US"}, {"pt", "BR", "EN_US"}, {"tr", "TR", "EN_US"}}},
       {"EUROPE",
        {{"en", "GB", "EN_GB"}, {"de", "DE", "DE_DE"}, {"fr", "FR", "FR_FR"}, {"fr", "CA", "FR_CA"}, {"nl", "NL", "NL_NL"},
         {"it", "IT", "IT_IT"}, {"es", "ES", "ES_ES"}, {"en", "US", "EN_GB"}, {"es", "US", "ES_ES"}, {"es", "MX", "ES_ES"},
         {"fr", "BE", "EN_GB"}, {"de", "AT", "EN_GB"}, {"nl", "BE", "EN_GB"}, {"it", "CH", "EN_GB"}, {"en", "CA", "EN_GB"},
-        {"de", "FR", "EN_GB"}}},
+        {"de", "FR", "EN_GB"},
+        // Languages laid out like German: the region code of Denmark and of Greece is not the
+        // table's, and both written forms of Norwegian read one table.
+        {"da", "DK", "DA_DA"}, {"el", "GR", "EL_EL"}, {"fi", "FI", "FI_FI"}, {"nb", "NO", "NO_NO"}, {"nn", "NO", "NO_NO"},
+        {"pl", "PL", "PL_PL"}, {"pt", "BR", "PT_BR"}, {"pt", "PT", "PT_PT"}, {"sv", "SE", "SV_SE"}, {"tr", "TR", "TR_TR"},
+        {"sv", "FI", "EN_GB"}, {"pt", "AO", "EN_GB"}, {"el", "CY", "EN_GB"}, {"da", "GL", "EN_GB"}, {"no", "NO", "NO_NO"},
+        {"fi", "SE", "EN_GB"}, {"tr", "DE", "EN_GB"}, {"pl", "DE", "EN_GB"}}},
   };
   std::set<std::string> regionsFound;
   for (const char* variable : {"VANTREL_BUNDLE", "VANTREL_OTHER_REGION_BUNDLE"}) {

@@ -150,25 +150,35 @@ TEST(VantrelPathTest, AFolderReachedThroughALinkIsOnlyAsSafeAsEveryFolderOnTheWa
   struct Case {
     const char* way;  // below the root, to the folder Preferences
     std::string told;
+    std::string link;  // the link the refusal comes through
   } const cases[] = {
-      {"/to-real", ""},
-      {"/sticky/to-real", ""},
-      {"/chain", ""},
-      {"/open/to-real", openTold},
-      {"/through-open", openTold},
+      {"/to-real", "", ""},
+      {"/sticky/to-real", "", ""},
+      {"/chain", "", ""},
+      {"/open/to-real", openTold, ""},  // the folder at fault holds the link: no link to blame
+      {"/through-open", openTold + ", where the link [" + base + "/through-open] leads", base + "/through-open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
-    EXPECT_EQ(vantrel::replaceableByOthers(base + c.way + "/Preferences", {me}), c.told);
+    std::string link;
+    EXPECT_EQ(vantrel::replaceableByOthers(base + c.way + "/Preferences", {me}, &link), c.told);
+    EXPECT_EQ(link, c.link);
   }
   if (!OtherUser::available()) {
     std::cout << "skipped a link of another user's in a sticky folder: needs root, to give the link away\n";
     return;
   }
   ASSERT_EQ(lchown((base + "/sticky/to-real").c_str(), OtherUser::id(), OtherUser::id()), 0);
-  EXPECT_EQ(vantrel::replaceableByOthers(base + "/chain/Preferences", {me}),
+  std::string link;
+  EXPECT_EQ(vantrel::replaceableByOthers(base + "/chain/Preferences", {me}, &link),
+            "lies in [" + base + "/sticky/to-real], which belongs to another user (" + ownerText(OtherUser::id()) +
+                ", mode 0777), where the link [" + base + "/chain] leads");
+  EXPECT_EQ(link, base + "/chain") << "the first link of the way, which the folder's path names";
+  link.clear();
+  EXPECT_EQ(vantrel::replaceableByOthers(base + "/sticky/to-real/Preferences", {me}, &link),
             "lies in [" + base + "/sticky/to-real], which belongs to another user (" + ownerText(OtherUser::id()) +
                 ", mode 0777)");
+  EXPECT_EQ(link, base + "/sticky/to-real") << "the link at fault itself";
 }
 
 // A folder of another user's, or of root's that others may write to, is not this user's to mend:

@@ -94,20 +94,26 @@ bool prefsAreWhole(const char* text, long size, std::string& why) {
 }
 
 // The installation, before any client: its lock, leftovers of a killed server, the prefs and
-// the login keys. The prefs port (0 when none), or kMalNetworkFatal when the server must end.
+// the login keys. The prefs port (0 when none), or kMalInstallationRefused or kMalNetworkFatal
+// when the server must end.
 int prepareInstallation() {
   eprintf(1, "MALServer Version %s\n", kVersionText);
-  if (!malLockInstallation()) return kMalNetworkFatal;
+  switch (malLockInstallation()) {
+    case MalLockResult::kLocked: break;
+    case MalLockResult::kHeld: return kMalNetworkFatal;
+    case MalLockResult::kRefused: return kMalInstallationRefused;
+  }
   malRemoveLeftovers();
   int prefsPort = readMalPrefs();
-  if (prefsPort == kMalPrefsRefused) return kMalNetworkFatal;
+  if (prefsPort == kMalPrefsRefused) return kMalInstallationRefused;
   MalServerSettings& settings = malServerSettings();
   if (settings.debugLog) {
     malServerSetLogLevel(true);
     eprintf(1, "Log: debug level (server prefs)\n");
   }
-  settings.keysLoaded = malServerLoginKeys(settings.keys, settings.keyGroup);
-  if (!settings.keysLoaded) return kMalNetworkFatal;
+  bool refused = false;
+  settings.keysLoaded = malServerLoginKeys(settings.keys, settings.keyGroup, &refused);
+  if (!settings.keysLoaded) return refused ? kMalInstallationRefused : kMalNetworkFatal;
   settings.meterGroup = malKeyFileGroup();
   return prefsPort;
 }
@@ -137,7 +143,7 @@ int startListening(int port) {
 
 int startNetwork(int port) {
   int prefsPort = prepareInstallation();
-  if (prefsPort == kMalNetworkFatal) return prefsPort;
+  if (prefsPort == kMalNetworkFatal || prefsPort == kMalInstallationRefused) return prefsPort;
   chooseInitialPort(prefsPort);
   return startListening(malServerSettings().portGiven || prefsPort == 0 ? port : prefsPort);
 }
@@ -204,7 +210,7 @@ int writeMalPrefs() {
 
 int startMalServer(int port) {
   int actual = startNetwork(port);
-  if (actual == kMalNetworkFatal) return actual;
+  if (actual == kMalNetworkFatal || actual == kMalInstallationRefused) return actual;
   uint32_t flags = malServerSettings().Flags;
   if (flags & kMalFlagWriteProtected) eprintf(1, "  -- Write protected\n");
   if (flags & kMalFlagAutoLaunchDisabled) eprintf(1, "  -- Auto Launch disabled\n");
@@ -214,7 +220,7 @@ int startMalServer(int port) {
 
 int startMalServerWithFile(int port, const char* path) {
   int actual = startNetwork(port);
-  if (actual == kMalNetworkFatal) return actual;
+  if (actual == kMalNetworkFatal || actual == kMalInstallationRefused) return actual;
   if (loadMalFile(path) < 0) eprintf(1, "Unable to serve [%s]\n", path != nullptr ? path : "");
   MalDriverInit();
   return actual;
@@ -223,7 +229,7 @@ int startMalServerWithFile(int port, const char* path) {
 int startMalServerST(int port) {
   // The prefs port is not used in this mode.
   int prefsPort = prepareInstallation();
-  if (prefsPort == kMalNetworkFatal) return kMalNetworkFatal;
+  if (prefsPort == kMalNetworkFatal || prefsPort == kMalInstallationRefused) return prefsPort;
   chooseInitialPort(prefsPort);
   int actual = startListening(port);
   if (actual == kMalNetworkFatal) return actual;

@@ -15,8 +15,11 @@ int readMalPrefs();
 int writeMalPrefs();
 
 // The three ways to start; each returns the port the server listens on, -1 when it serves no
-// clients, or kMalNetworkFatal when the server must end with status 1 (another server holds
-// the installation, its prefs, folders or key file are refused, or its port cannot be bound).
+// clients, kMalInstallationRefused when the server must end because its folder or files are
+// refused (what an administrator mends: starting again would only refuse them again), or
+// kMalNetworkFatal when it must end for another reason (another server holds the installation,
+// its key file cannot be made, or its port cannot be bound).
+constexpr int kMalInstallationRefused = -3;
 int startMalServer(int port);
 int startMalServerWithFile(int port, const char* path);
 int startMalServerST(int port);

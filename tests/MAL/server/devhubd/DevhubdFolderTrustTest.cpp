@@ -1,10 +1,11 @@
 // devhubd and a preferences folder that a user other than its own and root could have changed.
-// A folder of its own open to others is narrowed at the start and that is logged; its files
-// there that another user owns or others may write (key file, port record, lock) are set aside
-// beside themselves, logged, and the server makes its own. A folder it cannot mend ends it, and
+// A folder of its own with another group or mode gets the packaged ones back at the start, which
+// is logged; its files there that another user owns or others may write (key file, port record,
+// lock) are set aside beside themselves, logged, and the server makes its own. A folder it cannot mend ends it, and
 // the log names the folder at fault, its owner and mode, and the command that mends it.
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <pwd.h>
@@ -17,6 +18,7 @@
 #include "MalRawClient.h"
 #include "OtherUser.h"
 #include "OwnerText.h"
+#include "UnitRestart.h"
 #include "malKeys.h"
 
 namespace vantrel_test {
@@ -46,21 +48,44 @@ void expectServesAndStops(DevhubdServer& server) {
   EXPECT_EQ(server.stop(), 0);
 }
 
-// The server's own folder, open to all: narrowed to 0755 as it starts, which it logs; the
-// server serves.
-TEST(DevhubdFolderTrust, ItsOwnFolderOpenToOthersIsNarrowedAndSaidInTheLog) {
-  for (const unsigned open : {0777u, 0775u, 0757u}) {
-    SCOPED_TRACE(open);
+// "group NAME (gid N)", or "group gid N", from the system's groups.
+std::string groupText(gid_t gid) {
+  const group* named = getgrgid(gid);
+  const std::string id = "gid " + std::to_string(gid);
+  return "group " + (named != nullptr ? std::string(named->gr_name) + " (" + id + ")" : id);
+}
+
+// The server's own folder as the package does not leave it: another group on it, or a mode
+// other than 0755 (open to others' writing, or closed to the clients). It is given back the
+// server's own group and mode 0755 as the server starts, which it logs; the server serves.
+TEST(DevhubdFolderTrust, ItsOwnFolderGetsItsGroupAndModeBackAndTheLogSaysSo) {
+  struct Case {
+    unsigned mode;
+    bool otherGroup;  // given a group other than the server's (needs root)
+  };
+  const Case cases[] = {{0777, false}, {0775, false}, {0757, false}, {0700, false},
+                        {0770, true},  {0750, true},  {0755, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.otherGroup ? " of another group" : ""));
+    if (c.otherGroup && !OtherUser::available()) {
+      std::cout << "skipped a folder of another group: needs root, to give it one\n";
+      continue;
+    }
     DevhubdServer server;
     const std::string folder = server.path(kFolder);
     fs::create_directories(folder);
-    ASSERT_EQ(chmod(folder.c_str(), open), 0);
+    const gid_t given = c.otherGroup ? static_cast<gid_t>(OtherUser::id()) : getegid();
+    ASSERT_EQ(chown(folder.c_str(), static_cast<uid_t>(-1), given), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
     ASSERT_TRUE(server.start({"-p", portArgument()})) << server.log();
-    EXPECT_EQ(modeOf(folder), 0755u);
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(st.st_gid, getegid()) << "the server's own group, not the one it found";
     char mode[8];
-    snprintf(mode, sizeof mode, "%04o", open);
-    EXPECT_TRUE(server.waitForLog("Folder [" + folder + "] was open to others (" + ownerText(geteuid()) + ", mode " +
-                                  mode + "): narrowed to 0755"))
+    snprintf(mode, sizeof mode, "%04o", c.mode);
+    EXPECT_TRUE(server.waitForLog("Folder [" + folder + "] was " + ownerText(geteuid()) + ", mode " + mode + ", " +
+                                  groupText(given) + ": given back " + groupText(getegid()) + " and mode 0755\n"))
         << server.log();
     expectServesAndStops(server);
   }
@@ -136,6 +161,103 @@ TEST(DevhubdFolderTrust, FilesOthersCouldHaveChangedAreSetAsideAndTheServerMakes
   }
 }
 
+// Its files that another user could have changed are set aside once: at the next start the files
+// kept aside (which another user could still have changed) stay where they are and are not told
+// again, and the server serves with the files it made.
+TEST(DevhubdFolderTrust, FilesSetAsideBeforeAreNotSetAsideAgainAtTheNextStart) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool needsRoot;
+    std::function<bool(const std::string&)> leave;
+  };
+  const Case cases[] = {
+      {"its key file open to all", kKeys, false, [](const std::string& path) { return chmod(path.c_str(), 0666) == 0; }},
+      {"another user's port record", kPrefs, true, [](const std::string& path) { return OtherUser::give(path, 0644); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !OtherUser::available()) {
+      std::cout << "skipped \"" << c.name << "\": needs root, to leave a file of another user's\n";
+      continue;
+    }
+    DevhubdServer server;
+    const std::string path = server.path(c.file);
+    fs::create_directories(server.path(kFolder));
+    ASSERT_TRUE(writeBytes(server.path(kKeys), malLoginKeysText(testLoginKeys())));
+    ASSERT_EQ(chmod(server.path(kKeys).c_str(), 0640), 0);
+    server.writePrefs("MalUUID theirs\r\n");
+    ASSERT_TRUE(c.leave(path));
+    ASSERT_TRUE(server.start({"-p", portArgument()})) << server.log();
+    ASSERT_EQ(keptAside(path).size(), 1u) << server.log();
+    EXPECT_EQ(server.stop(), 0);
+
+    ASSERT_TRUE(server.start({"-p", portArgument()})) << server.log();
+    const std::string log = server.log();
+    size_t told = 0;
+    for (size_t at = log.find(": it is kept as ["); at != std::string::npos; at = log.find(": it is kept as [", at + 1))
+      ++told;
+    EXPECT_EQ(told, 1u) << "said at the first start only:\n" << log;
+    EXPECT_EQ(keptAside(path).size(), 1u) << log;
+    expectServesAndStops(server);
+  }
+}
+
+// A file of the server's in its folder that another user could have changed and that the server
+// cannot set aside (the folder is root's, the server runs as a user of its own) ends it before it
+// serves, with a status its unit does not start it again on: it never serves with driver prefs
+// that someone else could have written. The log says it once, and the file stays as it was.
+// Everything else is as root (or the server, its lock) left it, which the server may use.
+TEST(DevhubdFolderTrust, AFileItCannotSetAsideEndsItWithoutServing) {
+  if (!OtherUser::available()) GTEST_SKIP() << "needs root, to run the server as a user of its own";
+  const uid_t serverUser = OtherUser::id(), stranger = OtherUser::id() + 1;
+  struct Case {
+    const char* name;
+    const char* file;
+    uid_t owner;
+    unsigned mode;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"another user's driver prefs", kDriverPrefs, stranger, 0644,
+       "belongs to another user (" + ownerText(stranger) + ", mode 0644)"},
+      {"its own driver prefs open to all", kDriverPrefs, serverUser, 0666,
+       "may be written by others (" + ownerText(serverUser) + ", mode 0666)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevhubdServer server;
+    const std::string folder = server.path(kFolder), path = server.path(c.file);
+    fs::create_directories(folder);
+    server.setUser(serverUser, serverUser);
+    const int port = DevhubdServer::freePort();
+    server.writePrefs("initialTcpPort " + std::to_string(port) + "\r\ntcpPort " + std::to_string(port) + "\r\n");
+    ASSERT_TRUE(writeBytes(server.path(kKeys), malLoginKeysText(testLoginKeys())));
+    ASSERT_TRUE(writeBytes(server.path(kLock), ""));
+    ASSERT_TRUE(writeBytes(server.path(kDriverPrefs), "readMeter 1\r\n"));
+    for (const char* file : {kPrefs, kKeys, kDriverPrefs}) {
+      ASSERT_EQ(lchown(server.path(file).c_str(), 0, std::string(file) == kKeys ? serverUser : 0), 0);
+      ASSERT_EQ(chmod(server.path(file).c_str(), std::string(file) == kKeys ? 0640 : 0644), 0);
+    }
+    ASSERT_EQ(lchown(server.path(kLock).c_str(), serverUser, serverUser), 0);  // the lock it took before
+    ASSERT_EQ(lchown(path.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    ASSERT_EQ(lchown(folder.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const std::string before = readBytes(path);
+
+    EXPECT_TRUE(readUnitRestart().staysEnded(server.runToEnd({"-p", std::to_string(port)})));
+    const std::string log = server.log();
+    const std::string refusal =
+        "The file [" + path + "] " + c.told + " and cannot be set aside (Permission denied): refused\n";
+    const size_t at = log.find(refusal);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(refusal, at + 1), std::string::npos) << "said once:\n" << log;
+    EXPECT_EQ(readBytes(path), before) << "left as it is for the administrator";
+    EXPECT_TRUE(keptAside(path).empty());
+  }
+}
+
 // The server runs as a user of its own and finds a preferences folder it cannot mend: another
 // user's, root's open to all, or below a folder open to all. It ends without serving, and its
 // log names the folder at fault, its owner (name and id) and mode, and the command that mends it.
@@ -168,7 +290,7 @@ TEST(DevhubdFolderTrust, AFolderItCannotMendEndsItAndTheLogSaysWhoseItIsAndWhatM
     const std::string told =
         !c.told.empty() ? c.told : "lies in [" + given + "], which may be written by others (" + ownerText(0) + ", mode 0777)";
 
-    EXPECT_EQ(server.runToEnd({"-p", portArgument()}), 1);
+    EXPECT_TRUE(readUnitRestart().staysEnded(server.runToEnd({"-p", portArgument()})));
     EXPECT_NE(server.log().find("Preferences folder [" + server.path(kFolder) + "] refused: it " + told +
                                 "; an administrator mends it with: " + kRepair + "\n"),
               std::string::npos)

@@ -14,6 +14,8 @@
 #include "Eventually.h"
 #include "MalFixtures.h"
 #include "MalRawClient.h"
+#include "OwnerText.h"
+#include "UnitRestart.h"
 
 namespace vantrel_test {
 namespace {
@@ -253,7 +255,7 @@ TEST(DevhubdInstallation, FoldersThatAreLinksAreRefused) {
     fs::create_directories(server.path("/elsewhere"));
     fs::create_directories(server.path("/Library"));
     fs::create_directory_symlink(server.path("/elsewhere"), server.path("/Library/Preferences"));
-    EXPECT_EQ(server.runToEnd({"-p", portArgument()}), 1);
+    EXPECT_TRUE(readUnitRestart().staysEnded(server.runToEnd({"-p", portArgument()})));
     EXPECT_NE(server.log().find("Preferences folder [" + server.path("/Library/Preferences") + "] refused: it is a link"),
               std::string::npos)
         << server.log();
@@ -262,6 +264,29 @@ TEST(DevhubdInstallation, FoldersThatAreLinksAreRefused) {
               std::string::npos)
         << server.log();
     EXPECT_TRUE(fs::is_empty(server.path("/elsewhere"))) << "nothing was written through the link";
+  }
+  {
+    // The folder above it a link into a folder others may write to: the log names the link and
+    // says that the package's set-up does not replace it.
+    SCOPED_TRACE("a link on the way");
+    DevhubdServer server;
+    const std::string open = server.path("/open"), link = server.path("/Library");
+    fs::create_directories(open + "/Preferences");
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    fs::create_directory_symlink(open, link);
+    EXPECT_TRUE(readUnitRestart().staysEnded(server.runToEnd({"-p", portArgument()})));
+    EXPECT_NE(server.log().find("Preferences folder [" + server.path("/Library/Preferences") + "] refused: it lies in [" +
+                                open + "], which may be written by others (" + ownerText(geteuid()) +
+                                ", mode 0777), where the link [" + link +
+                                "] leads; sudo dpkg-reconfigure vantrel-obrixa does not mend a link: an administrator "
+                                "replaces the link [" + link + "] by a folder, then runs: sudo dpkg-reconfigure "
+                                "vantrel-obrixa\n"),
+              std::string::npos)
+        << server.log();
+    EXPECT_TRUE(fs::is_empty(open + "/Preferences")) << "nothing was written through the link";
+    struct stat st {};
+    ASSERT_EQ(lstat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u) << "not the server's to change";
   }
   {
     SCOPED_TRACE("MAL folder");

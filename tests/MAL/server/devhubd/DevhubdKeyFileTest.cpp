@@ -13,6 +13,7 @@
 #include "DevhubdServer.h"
 #include "MalRawClient.h"
 #include "OtherUser.h"
+#include "UnitRestart.h"
 
 namespace vantrel_test {
 namespace {
@@ -91,9 +92,10 @@ TEST(DevhubdKeyFile, ADamagedKeyFileIsSetAsideAndNewKeysServe) {
   }
 }
 
-// The server runs as a user of its own; its preferences folder is one it may not write in, or
-// another user's. The key file cannot be set aside: the server ends, naming the file and why in
-// its log, and neither the file nor the folder is touched.
+// The server runs as a user of its own; its preferences folder is one it may not write in
+// (root's), or another user's. The key file cannot be set aside: the server ends, with a status
+// its unit does not start it again on, naming the file and why in its log, and neither the file
+// nor the folder is touched.
 TEST(DevhubdKeyFile, AKeyFileThatCannotBeSetAsideEndsTheServerAndStays) {
   if (!OtherUser::available()) GTEST_SKIP() << "needs root, to run the server as a user of its own";
   const uid_t serverUser = OtherUser::id();
@@ -104,7 +106,7 @@ TEST(DevhubdKeyFile, AKeyFileThatCannotBeSetAsideEndsTheServerAndStays) {
     std::string told;
   };
   const Case cases[] = {
-      {"not writable", serverUser, 0555, "and cannot be set aside (Permission denied); no client can log in"},
+      {"root's", 0, 0755, "and cannot be set aside (Permission denied); no client can log in"},
       {"another user's", serverUser + 1, 0755, "refused: it belongs to another user"},
   };
   for (const Case& c : cases) {
@@ -120,7 +122,7 @@ TEST(DevhubdKeyFile, AKeyFileThatCannotBeSetAsideEndsTheServerAndStays) {
     ASSERT_EQ(lchown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
 
-    EXPECT_EQ(server.runToEnd({"-p", portArgument()}), 1);
+    EXPECT_TRUE(readUnitRestart().staysEnded(server.runToEnd({"-p", portArgument()})));
     const std::string log = server.log();
     EXPECT_NE(log.find(c.told), std::string::npos) << log;
     EXPECT_EQ(log.find("new keys are made"), std::string::npos) << log;

@@ -4,17 +4,20 @@
 
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "CustomBox.h"
 #include "Controller.h"
 #include "DeviceDataMutex.h"
 #include "GlobalVariableClass.h"
 #include "KeyboardReach.h"
 #include "MeterNavigationID.h"
+#include "MeterOutOfSyncView.h"
 #include "MeterReadyToUseView.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
@@ -153,6 +156,45 @@ TEST_F(MeterStatusScreensTest, ReadyToUseScreenMarksTheMeterSetUpOnceAndItsButto
   ASSERT_TRUE(AppHarness::click(*button));
   EXPECT_EQ(Controller::sharedController().lastAction(), std::make_pair(1, 5));
   EXPECT_EQ(MeterNavigationID::sharedManager().actionTagID(), 5);
+}
+
+// The clock screen's sub-title takes two lines in European Portuguese: it starts 10 points lower
+// and is 20 points higher, and the time box under it follows. No other language moves it, though
+// every language after the first nine is laid out as German.
+TEST_F(MeterStatusScreensTest, TheClockScreensSubTitleMakesRoomInEuropeanPortugueseOnly) {
+  GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
+  const std::string ownTable = text(1000);
+  struct Case {
+    const char* table;
+    bool longer;
+  } cases[] = {{"EN_GB", false}, {"PT_PT", true}, {"PT_BR", false}, {"DE_DE", false}, {"PL_PL", false}, {"EN_US", false}};
+  std::map<std::string, double> subTitleY;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    gv.stringFileforLanguage(c.table);
+    Controller::sharedController().execute(0, 2);
+    MeterOutOfSyncView* view = piece<MeterOutOfSyncView>();
+    ASSERT_NE(view, nullptr);
+    app_.mainWindow().snapshot();
+    const kit::Rect title = view->headerTextField().convertRectToWindow(view->headerTextField().bounds());
+    const kit::Rect sub = view->subHeaderTextField().convertRectToWindow(view->subHeaderTextField().bounds());
+    const double plainHeight = gv.OutofSyncFooterHeight();
+    // The window's y grows upward: the sub-title's foot lies under the title's.
+    EXPECT_DOUBLE_EQ(title.y - sub.y, gv.tenPixelMeasure() + plainHeight + (c.longer ? 10 : 0));
+    EXPECT_DOUBLE_EQ(sub.height, plainHeight + (c.longer ? 20 : 0));
+    EXPECT_DOUBLE_EQ(sub.width, 480);
+    auto* timeBox = AppHarness::findView<CustomBox>(view->backGroundBox(), [](CustomBox& box) {
+      return box.frame().width == 455 && box.frame().height == 204;
+    });
+    ASSERT_NE(timeBox, nullptr);
+    const kit::Rect box = timeBox->convertRectToWindow(timeBox->bounds());
+    // The box's top stands 225 - 204 = 21 points under the sub-title's foot.
+    EXPECT_DOUBLE_EQ(sub.y - box.maxY(), 21);
+    subTitleY[c.table] = sub.y;
+    AppHarness::writePNG(app_.mainWindow(), std::string("clock-out-of-sync-") + c.table);
+  }
+  gv.stringFileforLanguage(ownTable);
+  EXPECT_DOUBLE_EQ(subTitleY["PT_BR"] - subTitleY["PT_PT"], 10);
 }
 
 TEST_F(MeterStatusScreensTest, LeavingTheReadyToUseScreenStopsTheBoxClock) {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "CairoProbe.h"
+#include "CommaLocale.h"
 #include "LocationData.h"
 #include "ReportRenderingTestStrings.h"
 #include "Snapshot_Info.h"
+#include "TableLanguage.h"
 #include "TextMeasurer.h"
 #include "Utf8Text.h"
 #include "textRenderer.h"
@@ -53,6 +55,30 @@ TEST_F(TextPlacement, ByteCutsKeepCharactersWhole) {
   EXPECT_EQ(utf8text::upper("straße ñ"), "STRASSE Ñ");
   // Meter bytes that are not UTF-8 are read as Windows-1252.
   EXPECT_EQ(utf8text::drawable("Caf\xe9"), "Café");
+}
+
+// In a Turkish session a text is upper-cased by the rules of its table's language: an English
+// table's labels keep their dotless capitals, a Turkish table's "i" becomes "İ".
+TEST_F(TextPlacement, TextsAreUpperCasedByTheirTablesLanguageNotTheSessions) {
+  vantrel_test::MadeLocaleScope turkish("tr_TR");
+  ASSERT_EQ(turkish.error(), "");
+  struct Case {
+    const char* table;
+    const char* text;
+    const char* upper;
+  } cases[] = {
+      {"EN_US", "Report period", "REPORT PERIOD"},
+      {"EN_US", "Printed:", "PRINTED:"},
+      {"EN_US", "Vantrel Obrixa", "VANTREL OBRIXA"},
+      {"TR_TR", "Rapor dönemi", "RAPOR DÖNEMİ"},
+      {"TR_TR", "Yazdırılma tarihi:", "YAZDIRILMA TARİHİ:"},
+      {"EL_EL", "Περίοδος αναφοράς", "ΠΕΡΙΟΔΟΣ ΑΝΑΦΟΡΑΣ"},
+  };
+  for (const Case& c : cases) {
+    vantrel_test::TableLanguage table(c.table);
+    ASSERT_TRUE(table.ok()) << c.table;
+    EXPECT_EQ(utf8text::upper(c.text), c.upper) << c.text << " of " << c.table;
+  }
 }
 
 TEST_F(TextPlacement, LongTextsInARowStayDrawable) {

@@ -3,6 +3,8 @@
 // meter, and what reached the meter (the simulator's model) and came back on the next read.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "MyStatusBar.h"
 #include "NotesComponent.h"
 #include "SwitchAccessibility.h"
+#include "TableLanguage.h"
 
 using vantrel::testing::AppHarness;
 using vantrel_test::SaveWatcher;
@@ -96,6 +99,52 @@ TEST_F(NotesEditor, ARenamedAnEleventhAndAMovedNoteReachTheMeterInTheirOrder) {
   ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<NotesComponent>() != nullptr; }));
   EXPECT_EQ(shown(), expected) << "the next read shows them";
   AppHarness::writePNG(app_.mainWindow(), "5-read-again");
+}
+
+// The list box stands 22 points under the list's top in Greek and Finnish, 10 in every other
+// language (the table's language code decides), and is drawn whole there: its foot shows its
+// border line. The Add button follows the list, under its last row and inside the box.
+TEST_F(NotesEditor, TheListBoxStandsLowerInGreekAndFinnishAndIsDrawnWhole) {
+  openNotes();
+  struct Case {
+    const char* table;  // null: the installed table
+    double top;
+  } cases[] = {{nullptr, 10}, {"EL_EL", 22}, {"FI_FI", 22}, {"TR_TR", 10}, {"DA_DA", 10}, {"PT_PT", 10}};
+  // The list's top in the window (y upward), as the screen model places it.
+  constexpr double kListTop = 96 + 480;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table ? c.table : "installed table");
+    std::optional<vantrel_test::TableLanguage> language;
+    if (c.table) {
+      language.emplace(c.table);
+      ASSERT_TRUE(language->ok());
+    }
+    Controller::sharedController().execute(1, NotesComponent::kOwnTag);
+    ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<NotesComponent>() != nullptr; }));
+    NotesComponent& view = editor();
+    ASSERT_EQ(shown(), kMeterNotes);
+    app_.mainWindow().snapshot();
+    kit::View& listBox = *view.scrollView().superview();
+    const kit::Rect box = listBox.convertRectToWindow(listBox.bounds());
+    EXPECT_DOUBLE_EQ(kListTop - box.maxY(), c.top);
+    EXPECT_DOUBLE_EQ(box.height, 467);
+    // Drawn whole: the window shows the box's foot as a darker line than the box and the screen.
+    const auto brightness = [&](double y) {
+      const kittest::Pixel p = AppHarness::pixelAt(app_.mainWindow(), box.midX(), y);
+      return p.r + p.g + p.b;
+    };
+    const int inside = brightness(box.y + 5), below = brightness(box.y - 3);
+    int foot = inside;
+    for (double y = box.y - 1; y <= box.y + 1.5; y += 0.5) foot = std::min(foot, brightness(y));
+    EXPECT_LT(foot, inside - 60) << "no border line at the box's foot";
+    EXPECT_LT(foot, below - 60) << "no border line at the box's foot";
+    ASSERT_FALSE(view.addButton()->isHidden());
+    const kit::Rect add = view.addButton()->convertRectToWindow(view.addButton()->bounds());
+    const kit::Rect list = view.scrollView().convertRectToWindow(view.scrollView().bounds());
+    EXPECT_LE(add.maxY(), list.y) << "the Add button overlaps the list";
+    EXPECT_GE(add.y, box.y) << "the Add button stands outside the box";
+    AppHarness::writePNG(app_.mainWindow(), std::string("notes-") + (c.table ? c.table : "installed"));
+  }
 }
 
 // A note the meter refused is not taken as held: the editor keeps it, unsaved, and Cancel

@@ -51,13 +51,15 @@ TEST(LayoutMeasuresTest, EachLayoutLanguageTakesItsOwnColumn) {
   struct Case {
     const char* language;
     int layout;
-    float saveToMeter, exitButton, restoreSettingsY, outOfSyncHeader;
+    float saveToMeter, exitButton, restoreSettingsY, outOfSyncHeader, viewerSave;
   };
+  // The viewer's Save: Canadian French and Greek (laid out like German otherwise) have wider ones.
   const Case cases[] = {
-      {"EN_US", 9, 120, 120, 300, 35}, {"EN_GB", 6, 120, 120, 300, 35}, {"DE_DE", 1, 190, 180, 420, 105},
-      {"PL_PL", 1, 190, 180, 420, 105}, {"FR_FR", 2, 180, 180, 360, 70}, {"ES_US", 3, 160, 160, 400, 70},
-      {"IT_IT", 4, 160, 150, 400, 70},  {"NL_NL", 5, 145, 120, 360, 75},  {"ES_ES", 7, 160, 155, 400, 70},
-      {"FR_CA", 8, 165, 150, 360, 70},  {"JA_JP", 9, 120, 120, 300, 35},
+      {"EN_US", 9, 120, 120, 300, 35, 80},  {"EN_GB", 6, 120, 120, 300, 35, 80},  {"DE_DE", 1, 190, 180, 420, 105, 80},
+      {"PL_PL", 1, 190, 180, 420, 105, 80}, {"EL_EL", 1, 190, 180, 420, 105, 90}, {"TR_TR", 1, 190, 180, 420, 105, 80},
+      {"FR_FR", 2, 180, 180, 360, 70, 80},  {"ES_US", 3, 160, 160, 400, 70, 80},  {"IT_IT", 4, 160, 150, 400, 70, 80},
+      {"NL_NL", 5, 145, 120, 360, 75, 80},  {"ES_ES", 7, 160, 155, 400, 70, 80},  {"FR_CA", 8, 165, 150, 360, 70, 90},
+      {"JA_JP", 9, 120, 120, 300, 35, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
@@ -68,6 +70,7 @@ TEST(LayoutMeasuresTest, EachLayoutLanguageTakesItsOwnColumn) {
     EXPECT_EQ(state().exitButtonWidth(), c.exitButton);
     EXPECT_EQ(state().restoreSettingsYVal(), c.restoreSettingsY);
     EXPECT_EQ(state().OutofSyncheaderHeight(), c.outOfSyncHeader);
+    EXPECT_EQ(state().saveButtonReportViewerComponentWidth(), c.viewerSave);
   }
 }
 

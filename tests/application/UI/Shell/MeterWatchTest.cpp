@@ -747,6 +747,47 @@ TEST_F(MeterWatchTest, AServerFolderOpenToOthersIsToldAsADamagedKeyFileWhoeverHo
   EXPECT_EQ(watch().keyFileAlert(), nullptr) << "the alert goes once the folder is the server's alone";
 }
 
+// The folder above the device server's preferences folder is a link into a folder open to all.
+// The package's set-up does not replace a link, so the command she is given removes the link
+// first; once the folder is a real one again, the alert goes.
+TEST_F(MeterWatchTest, ALinkOnTheWayToTheServerFolderIsToldWithTheCommandThatRemovesItFirst) {
+  app_.skipSplash();
+  tick();
+  OQMALClient* client = GlobalVariableClass::sharedGlobalVariableClass().malClient();
+  ASSERT_NE(client, nullptr);
+  const std::string library = app_.root().path() + "/Library", open = app_.root().path() + "/open";
+  ASSERT_EQ(library.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-"),
+            std::string::npos)
+      << "a root the shell takes as it is";
+  ASSERT_TRUE(vantrel::makeFolders(library + "/Preferences"));
+  MalLoginKeys keys;
+  keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
+  keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
+  keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
+  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(keys), 0640));
+  ASSERT_EQ(rename(library.c_str(), open.c_str()), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  ASSERT_EQ(symlink(open.c_str(), library.c_str()), 0);
+  client->useInstallationKey(&MalLoginKeys::readWrite);
+  tick();
+  AlertBox* alert = watch().keyFileAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isOpen());
+  EXPECT_EQ(alert->customMessageLabel()->stringValue(),
+            "A file needed to reach the meters is damaged, so your meter cannot be read just now. The data on your "
+            "meter are safe. Please ask the person who looks after this computer to run this command: sudo rm " +
+                library + " && sudo dpkg-reconfigure vantrel-obrixa");
+  AppHarness::writePNG(*alert->alertWindow(), "server-folder-through-a-link");
+
+  // What the command does: the link goes, and the folder is the server's own again.
+  ASSERT_EQ(unlink(library.c_str()), 0);
+  ASSERT_EQ(rename(open.c_str(), library.c_str()), 0);
+  ASSERT_EQ(chmod(library.c_str(), 0755), 0);
+  client->useInstallationKey(&MalLoginKeys::readWrite);
+  tick();
+  EXPECT_EQ(watch().keyFileAlert(), nullptr) << "the alert goes once the folder is a real one again";
+}
+
 TEST_F(MeterWatchTest, SoftwareClockCountsMinutesAndMidnightMovesTheDate) {
   app_.skipSplash();
   plugIn();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "AppConfig.h"
 #include "AppHarness.h"
 #include "EventInjector.h"
 #include "Eventually.h"
@@ -747,6 +748,47 @@ TEST_F(ReportViewerTest, PrintDialogsColourChoicePrintsTheChosenPages) {
   EXPECT_TRUE(app_.delegate().customPrintObject().colourSelected());
   EXPECT_EQ(printing_->jobs().size(), 2u);
   for (const char* file : {"color.pdf", "blackAndWhite.pdf"}) EXPECT_FALSE(fs::exists(appFolder + file)) << file;
+}
+
+// European Portuguese widens the report list by 10 points and moves Print, Save and Modify right
+// by as much; every other language, Brazilian Portuguese among them, has the plain tool bar. The
+// places are the tool bar's own measures, read where the controls are drawn in the window.
+TEST_F(ReportViewerTest, EuropeanPortugueseWidensTheListAndMovesTheCommandsRight) {
+  useSet(kSets[6]);
+  GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  const std::string ownTable = AppConfig::sharedConfigFile().getValueOfKey(1000);
+  struct Case {
+    const char* table;
+    double shift;
+  } cases[] = {{"EN_GB", 0}, {"PT_PT", 10}, {"PT_BR", 0}, {"DE_DE", 0}, {"PL_PL", 0}, {"EN_US", 0}};
+  std::map<std::string, double> printX;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    state.stringFileforLanguage(c.table);
+    ReportViewerComponent& bar = openViewer().reportViewer();
+    app_.mainWindow().snapshot();
+    const kit::Rect barFrame = bar.convertRectToWindow(bar.bounds());
+    const auto placed = [&](kit::View& view) {
+      const kit::Rect frame = view.convertRectToWindow(view.bounds());
+      return kit::Rect{frame.x - barFrame.x, frame.y - barFrame.y, frame.width, frame.height};
+    };
+    const kit::Rect print = placed(bar.printButton()), save = placed(bar.saveButton());
+    const kit::Rect modify = placed(bar.modifyButton()), list = placed(bar.reportList());
+    EXPECT_DOUBLE_EQ(print.x, 428 + c.shift);
+    EXPECT_DOUBLE_EQ(print.width, 80);
+    EXPECT_DOUBLE_EQ(save.x, 528 + c.shift);
+    EXPECT_DOUBLE_EQ(modify.x, 628 + c.shift);
+    EXPECT_DOUBLE_EQ(list.width, 200 + c.shift);
+    // The page arrows follow the list; the close button keeps its corner.
+    EXPECT_DOUBLE_EQ(placed(bar.backArrow()).x, list.x + list.width + 30);
+    EXPECT_DOUBLE_EQ(placed(bar.closeButton()).x, 948);
+    // Nothing overlaps: the list and its arrows end before Print.
+    EXPECT_LT(placed(bar.forwardArrow()).x + placed(bar.forwardArrow()).width, print.x);
+    printX[c.table] = barFrame.x + print.x;
+    AppHarness::writePNG(app_.mainWindow(), std::string("viewer-tool-bar-") + c.table);
+  }
+  state.stringFileforLanguage(ownTable);
+  EXPECT_DOUBLE_EQ(printX["PT_PT"] - printX["EN_GB"], 10);
 }
 
 TEST_F(ReportViewerTest, ModifyAndCloseReturnToCreateReports) {
