@@ -88,7 +88,7 @@ TEST_F(MonthCalendarTest, ShowsTheMonthOfItsDateFromSundayAndAClickPicksADay) {
 // words and order, and the weekday its weeks start on.
 CalendarNames namesOf(std::array<std::string, 12> months, std::array<std::string, 7> weekdays, int firstWeekday,
                       std::function<std::string(const std::string& month, const CalendarDate&)> dayName) {
-  CalendarNames names{months, weekdays, firstWeekday, {}};
+  CalendarNames names{months, weekdays, firstWeekday, {}, ""};
   names.dayName = [months, dayName](const CalendarDate& date) {
     return dayName(months[static_cast<size_t>(date.month - 1)], date);
   };
