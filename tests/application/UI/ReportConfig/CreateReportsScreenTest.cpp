@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -16,16 +17,20 @@
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "Application.h"
 #include "ApplicationMenus.h"
 #include "AutoSaveView.h"
 #include "CalendarPlacement.h"
+#include "CommaLocale.h"
 #include "Control.h"
 #include "Controller.h"
+#include "CRptPreferencesFormatter.h"
 #include "CreateReportsView.h"
 #include "CReportSettingVO.h"
 #include "CustomTabFromButton.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseTargetTriangle.h"
 #include "HeadlessBackend.h"
 #include "HiddenName.h"
 #include "KitTestSupport.h"
@@ -39,6 +44,7 @@
 #include "ReportType.h"
 #include "ReportView.h"
 #include "ReportViewerScreenModel.h"
+#include "ReportsClassView.h"
 #include "ScreenOperations.h"
 #include "stDeviceObject.h"
 #include "TabBarView.h"
@@ -163,6 +169,22 @@ class CreateReportsScreenTest : public ::testing::Test {
     return vantrel_test::showsOnlyInitials(text, "MEL", {"Maria", "Lindqvist", "PT-20451", "ID#"});
   }
   std::string prefsFile() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
+  // Runs `steps` inside the modal run of the popup that the next click opens, as the person
+  // acting in the popup would; a popup still open afterwards is closed with Escape and fails.
+  static void inPopup(std::function<void()> steps) {
+    kit::Application::performOnMainThread([steps = std::move(steps)] {
+      kit::Window* popup = kit::Application::shared().modalWindow();
+      if (popup == nullptr) {
+        ADD_FAILURE() << "no popup runs";
+        return;
+      }
+      steps();
+      if (popup->isVisible()) {
+        ADD_FAILURE() << "the popup is still open";
+        kit::EventInjector::pressKey(*popup, kit::Key::Escape);
+      }
+    });
+  }
 
   AppHarness app_;
   kit::RecordingPrintService* printing_ = nullptr;
@@ -655,6 +677,76 @@ TEST_F(CreateReportsScreenTest, TheHideBoxClickedAloneKeepsTheNameAndIdOffEveryP
     const std::string shown = savedPdfText(std::string("shown-") + (mmol ? "mmol" : "mgdl"));
     EXPECT_NE(shown.find("Maria E Lindqvist"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ID#PT-20451"), std::string::npos) << shown;
+    Controller::sharedController().execute(0, 1);  // leaves the reports for the next round
+  }
+}
+
+// A fresh Meal Event popup on a meter in mmol/L starts from the targets 70-130 mg/dL before and
+// 100-180 after meals, shown as 3.9-7.2 and 5.6-10.0. Confirmed unchanged, on each screen that
+// shows the popup, the report keeps them to the mg/dL (5.6 turned back would be 101), the
+// preferences file too where the screen writes it; the set then drawn for a meter in mg/dL
+// prints them as they were.
+// For a user whose decimal character is a point or a comma (then in a real decimal-comma locale).
+class CreateReportsDecimalTest : public vantrel_test::InUsersLocale<CreateReportsScreenTest> {};
+INSTANTIATE_TEST_SUITE_P(UsersDecimal, CreateReportsDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
+
+TEST_P(CreateReportsDecimalTest, AFreshMmolMealPopupConfirmedUnchangedKeepsItsExactMgdlTargetsOnEveryScreen) {
+  struct Screen {
+    const char* name;
+    int tag;          // the report screen's tag
+    bool writesFile;  // the screen writes the preferences file when the popup is confirmed
+    std::function<ReportSelectionView&()> panel;
+  };
+  const Screen screens[] = {
+      {"Create Reports", 8, true, []() -> ReportSelectionView& { return AppHarness::currentPiece<CreateReportsView>()->objReportSelectionView(); }},
+      {"the guided set-up's report step", 3, false,
+       []() -> ReportSelectionView& { return AppHarness::currentPiece<ReportsClassView>()->newReportSelectionView(); }},
+      {"Report Set", 9, true, []() -> ReportSelectionView& { return AppHarness::currentPiece<ReportSetView>()->objReportSelection(); }},
+  };
+  const std::string kept = "6114\t70\t130\t100\t180\t";
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    std::filesystem::remove(prefsFile());
+    settings().Reset();
+    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+    stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
+    Controller::sharedController().execute(2, screen.tag);
+    ReportSelectionView& panel = screen.panel();
+    ASSERT_FALSE(panel.model().icon(ReportType::MealEventAverages).selected);
+    std::vector<std::string> shown;
+    inPopup([&] {
+      GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
+      ASSERT_NE(meal, nullptr);
+      for (CustomTextField* field : {&meal->glucoseTargetMinField(), &meal->glucoseTargetMaxField(),
+                                     &meal->afterMealGlucoseTargetMinField(), &meal->afterMealGlucoseTargetMaxField()})
+        shown.push_back(field->stringValue());
+      AppHarness::writePNG(*meal, "fresh-meal-popup-" + std::to_string(screen.tag));
+      ASSERT_TRUE(AppHarness::click(meal->editButtonForGlucoseTarget()));
+    });
+    ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
+    EXPECT_EQ(shown, (std::vector<std::string>{local("3.9"), local("7.2"), local("5.6"), local("10.0")}));
+    ASSERT_TRUE(panel.model().icon(ReportType::MealEventAverages).selected);
+    const std::string inMemory = CRptPreferencesFormatter().GetSelectReportDetails(settings());
+    EXPECT_NE(inMemory.find(kept), std::string::npos) << inMemory;
+    if (screen.writesFile) {
+      const std::vector<std::string> file = reportconfigtest::preferencesRecords(prefsFile());
+      ASSERT_GT(file.size(), 2u);
+      EXPECT_NE(file[2].find(kept), std::string::npos) << file[2];
+    }
+
+    // The screen left, the same set on a meter in mg/dL: the meal-event page names the targets
+    // as they were.
+    Controller::sharedController().execute(0, 1);
+    EXPECT_NE(CRptPreferencesFormatter().GetSelectReportDetails(settings()).find(kept), std::string::npos);
+    stDeviceObject::sharedDevObj().nGluUnits_$gunits = 1;
+    CreateReportsView& view = open();
+    ASSERT_TRUE(view.objReportSelectionView().model().icon(ReportType::MealEventAverages).selected);
+    ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+
+    ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+    const std::string page = savedPdfText(std::string("meal-targets-after-") + std::to_string(screen.tag));
+    EXPECT_NE(page.find("Before meal:70 - 130 mg/dL"), std::string::npos) << page;
+    EXPECT_NE(page.find("After meal:100 - 180 mg/dL"), std::string::npos) << page;
     Controller::sharedController().execute(0, 1);  // leaves the reports for the next round
   }
 }
