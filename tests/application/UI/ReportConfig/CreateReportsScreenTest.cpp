@@ -681,6 +681,59 @@ TEST_F(CreateReportsScreenTest, TheHideBoxClickedAloneKeepsTheNameAndIdOffEveryP
   }
 }
 
+// Auto-save's files, by each file-name format, as they land on disk: with the hide box clear
+// they carry the name and ID as the format says; ticked, no name and no ID (the initials the
+// pages show where the name goes), the date and the serial-number format as before.
+TEST_F(CreateReportsScreenTest, AutoSavedFilesLeaveTheNameAndIdOutOfTheirNamesWhileTheHideBoxIsTicked) {
+  struct Case {
+    unsigned format;
+    bool hidden;
+    const char* expected;  // the file's name on disk
+  };
+  const Case cases[] = {
+      {1, false, "Lindqvist_Maria_E_031413.pdf"}, {1, true, "M E L_031413.pdf"},
+      {2, false, "PT-20451_031413.pdf"},          {2, true, "DOS4812073365_031413.pdf"},
+      {3, false, "PT-20451_Lindqvist_031413.pdf"}, {3, true, "M E L_031413.pdf"},
+      {4, false, "DOS4812073365_031413.pdf"},     {4, true, "DOS4812073365_031413.pdf"},
+  };
+  auto& headless = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << (c.hidden ? ", hide box ticked" : ", hide box clear"));
+    const std::string folder = app_.root() / ("/home/saved-" + std::to_string(++round));
+    meterPatient(false);
+    std::strcpy(stDeviceObject::sharedDevObj().sz_SerialNumber, "DOS4812073365");
+    CreateReportsView& view = open();
+    auto& editor = static_cast<AutoSaveView&>(view.objAutoSaveView()->moduleView());
+    if (editor.autoSaveCheckBox().state() == 0) {
+      ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox()));
+    }
+    ASSERT_TRUE(AppHarness::clickListEntry(editor.comboBoxInAutoSave(), static_cast<int>(c.format)));
+    headless.setPanelHandler([&](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {folder}}; });
+    ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
+    headless.setPanelHandler(nullptr);
+    if ((hideBox(view).state() != 0) != c.hidden) {
+      ASSERT_TRUE(AppHarness::click(hideBox(view)));
+    }
+    ASSERT_EQ(settings().getName()->isHideName(), c.hidden ? 1 : 0);
+    EXPECT_EQ(editor.selectedFileFormat().stringValue(), c.expected) << "the sample shows the name the file gets";
+    AppHarness::writePNG(app_.mainWindow(), "auto-save-" + std::to_string(round));
+
+    ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+    ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+    std::vector<std::string> saved;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) saved.push_back(entry.path().filename().string());
+    EXPECT_EQ(saved, std::vector<std::string>{c.expected}) << error.message();
+    if (c.hidden) {
+      for (const std::string& name : saved) {
+        for (const char* part : {"Lindqvist", "Maria", "PT-20451"}) EXPECT_EQ(name.find(part), std::string::npos) << name;
+      }
+    }
+    Controller::sharedController().execute(0, 1);  // leaves the reports for the next round
+  }
+}
+
 // A fresh Meal Event popup on a meter in mmol/L starts from the targets 70-130 mg/dL before and
 // 100-180 after meals, shown as 3.9-7.2 and 5.6-10.0. Confirmed unchanged, on each screen that
 // shows the popup, the report keeps them to the mg/dL (5.6 turned back would be 101), the
