@@ -424,6 +424,44 @@ TEST_F(CreateReportsScreenTest, CalendarsPickDatesAndLockTheListWhileOpen) {
   for (kit::Window* window : AppHarness::visibleWindows()) EXPECT_EQ(window, &app_.mainWindow());
 }
 
+// A calendar closed without a day taken, by Escape in it or in the main window, leaves the time
+// frame as it was: "Last 2 weeks" stays with its dates, on the screen and in the settings.
+TEST_F(CreateReportsScreenTest, ACalendarClosedWithoutADayLeavesTheTimeFrameAsItWas) {
+  struct Case {
+    const char* what;
+    bool start;
+    bool inCalendar;  // Escape in the calendar, else in the main window
+  };
+  const Case cases[] = {{"start, Escape in the calendar", true, true},
+                        {"end, Escape in the calendar", false, true},
+                        {"start, Escape in the main window", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+    ASSERT_EQ(chooser.comboBoxTimeFrame().selectedTitle(), text(1445)) << "the last two weeks to start with";
+    ASSERT_TRUE(AppHarness::click(c.start ? chooser.calenderButton1() : chooser.calenderButton2()));
+    ASSERT_NE(chooser.calendarWindow(), nullptr);
+    AppHarness::pressKey(c.inCalendar ? *chooser.calendarWindow() : app_.mainWindow(), kit::Key::Escape);
+    EXPECT_EQ(chooser.calendarWindow(), nullptr);
+    EXPECT_EQ(chooser.comboBoxTimeFrame().selectedTitle(), text(1445));
+    EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(3, 1)));
+    EXPECT_EQ(chooser.timeFieldforEndDate().stringValue(), shown(kToday));
+    EXPECT_FALSE(chooser.timeFieldforStartDate().isEditable()) << "a preset's dates are not typed";
+    EXPECT_TRUE(chooser.comboBoxTimeFrame().isEnabled());
+    ASSERT_TRUE(chooser.isValidate());
+    EXPECT_EQ(storedFrame().getType(), 1u);
+    EXPECT_EQ(storedFrame().getStartDate().Compare(day(3, 1)), 0);
+    AppHarness::writePNG(app_.mainWindow(), std::string("calendar-closed-") + (c.start ? "start" : "end"));
+  }
+  // A day taken makes it a custom range.
+  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton1()));
+  pickInCalendar(chooser, day(3, 5));
+  EXPECT_EQ(chooser.comboBoxTimeFrame().selectedTitle(), text(1521));
+  ASSERT_TRUE(chooser.isValidate());
+  EXPECT_EQ(storedFrame().getType(), 4u);
+}
+
 // Each calendar of the chooser opens next to its own date field, clear of the other one, inside
 // the main window (all on the screen: the calendar is a window of its own).
 TEST_F(CreateReportsScreenTest, CalendarsOpenNextToTheirFieldsInsideTheWindow) {
