@@ -470,6 +470,14 @@ std::vector<View*> Window::keyboardLandings() const {
   return out;
 }
 
+bool Window::giveKeyboardToFirstControl() {
+  if (firstResponder() != nullptr) return true;
+  for (View* v : keyViewLoop()) {
+    if (landsKeyboard(*v) && makeFirstResponder(v)) return true;
+  }
+  return false;
+}
+
 void Window::landKeyboard() {
   if (!contentLeft_) return;  // the keyboard is somewhere, or nothing left since it was lost
   if (!visible_ || !isKeyWindow()) return;  // again when it becomes key

@@ -148,6 +148,10 @@ class Window {
   Button* cancelButton() const { return cancelButton_.lock().get(); }
   // Every view Tab reaches, in the order it reaches them.
   std::vector<View*> keyViewLoop() const;
+  // For a window coming on screen: while no view has the keyboard, the first control in Tab
+  // order that assistive tools see and that takes the keyboard now gets it (so that a screen
+  // reader says where it went). True when a view has the keyboard afterwards.
+  bool giveKeyboardToFirstControl();
 
   // ---- the keyboard around windows opened from this one
   // What a window opened now gives the keyboard back to when it goes: the first responder, else

@@ -8,6 +8,7 @@
 #include "CustomButton.h"
 #include "DeviceDataMutex.h"
 #include "DosaltoScenario.h"
+#include "EventInjector.h"
 #include "GlobalVariableClass.h"
 #include "MyStatusBar.h"
 #include "WallClock.h"
@@ -91,23 +92,38 @@ void MeterEditorRig::saveAndWaitForConnected() {
   EXPECT_FALSE(state().dirty);
 }
 
-std::vector<std::string> MeterEditorRig::answering(WriteBackEditor& editor, int button, const std::function<void()>& leave) {
+std::vector<std::string> MeterEditorRig::answeringBy(WriteBackEditor& editor, const std::string& picture,
+                                                    const std::function<void(AlertBox&)>& answer,
+                                                    const std::function<void()>& leave) {
   std::vector<std::string> asked;
-  std::shared_ptr<kit::Timer> answer = kit::Timer::scheduled(
+  std::shared_ptr<kit::Timer> watch = kit::Timer::scheduled(
       0.05, true,
       [&](kit::Timer& t) {
         AlertBox* alert = editor.alert();
         if (alert == nullptr || !alert->isOpen()) return;
         asked = {alert->alertMessageLabel()->stringValue(), alert->customMessageLabel()->stringValue()};
-        AppHarness::writePNG(*alert->alertWindow(), "unsaved-question-" + std::to_string(button));
-        CustomButton* buttons[] = {alert->firstButton(), alert->secondButton(), alert->thirdButton()};
-        AppHarness::click(*buttons[button]);
+        AppHarness::writePNG(*alert->alertWindow(), picture);
         t.invalidate();
+        answer(*alert);
       },
       kit::CommonRunLoopModes);
   leave();
-  answer->invalidate();
+  watch->invalidate();
   return asked;
+}
+
+std::vector<std::string> MeterEditorRig::answering(WriteBackEditor& editor, int button, const std::function<void()>& leave) {
+  return answeringBy(editor, "unsaved-question-" + std::to_string(button), [button](AlertBox& alert) {
+    CustomButton* buttons[] = {alert.firstButton(), alert.secondButton(), alert.thirdButton()};
+    AppHarness::click(*buttons[button]);
+  }, leave);
+}
+
+std::vector<std::string> MeterEditorRig::answeringWithKey(WriteBackEditor& editor, kit::Key key,
+                                                          const std::function<void()>& leave) {
+  return answeringBy(editor, "unsaved-question-by-key", [key](AlertBox& alert) {
+    kit::EventInjector::pressKey(*alert.alertWindow(), key);
+  }, leave);
 }
 
 void MeterEditorRig::replugAndWaitForRead() {

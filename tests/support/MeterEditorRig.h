@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "DosaltoSimMeter.h"
+#include "Event.h"
 #include "MeterRigFixture.h"
 #include "SaveWatcher.h"
 #include "Timer.h"
 #include "WriteBackEditor.h"
+
+class AlertBox;
 
 namespace vantrel_test {
 
@@ -50,6 +53,12 @@ class MeterEditorRig : public MeterRigFixture {
   // Runs `leave` and answers the unsaved-changes question `editor` asks with button `button` (0
   // save, 1 cancel, 2 don't save); returns the question's two texts.
   std::vector<std::string> answering(WriteBackEditor& editor, int button, const std::function<void()>& leave);
+  // The same, answered from the keyboard: `key` pressed on the question's window.
+  std::vector<std::string> answeringWithKey(WriteBackEditor& editor, kit::Key key, const std::function<void()>& leave);
+  // Runs `leave` and, once the editor's unsaved-changes question is up, `answer` on it (a picture
+  // of it kept as `picture`); returns the question's two texts.
+  std::vector<std::string> answeringBy(WriteBackEditor& editor, const std::string& picture,
+                                       const std::function<void(AlertBox&)>& answer, const std::function<void()>& leave);
   // Goes for the navigation entry `target` with unsaved changes and answers the question.
   std::vector<std::string> leaveAnswering(WriteBackEditor& editor, int button, const std::string& target) {
     return answering(editor, button, [&] { navigate(target); });

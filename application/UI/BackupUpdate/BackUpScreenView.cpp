@@ -199,6 +199,7 @@ bool BackUpScreenView::confirmRestore() {
   alert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, 500, 180));
   alert_->createMyAlertBoxWithButton(2, screen::text(kConfirmTitleText), screen::text(kConfirmText),
                                      screen::text(kReplaceText), screen::text(kCancelText), "", false);
+  alert_->setCancelButton(1);
   alert_->alertMessageLabel()->setFont(toKitFont(gv.textFontBoldWithSize16()));
   alert_->customMessageLabel()->setFont(toKitFont(gv.textFontWithSize14()));
   AlertBox* alert = alert_.get();

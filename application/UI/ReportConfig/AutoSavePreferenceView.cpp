@@ -1,8 +1,17 @@
 #include "AutoSavePreferenceView.h"
 
+#include "AppConfig.h"
 #include "CommonButtonActionClass.h"
 #include "GlobalVariableClass.h"
+#include "KitBridge.h"
 #include "UpdateReportObject.h"
+
+namespace {
+
+// File names leave out a name and an ID kept off the reports.
+constexpr int kHiddenNameNoteText = 9808;
+
+}  // namespace
 
 AutoSavePreferenceView::AutoSavePreferenceView(const kit::Rect& frame) : PreferenceView(frame) {
   GlobalVariableClass& gv = GlobalVariableClass::sharedGlobalVariableClass();
@@ -16,6 +25,13 @@ AutoSavePreferenceView::AutoSavePreferenceView(const kit::Rect& frame) : Prefere
   objAutoSaveView_->setAllStringValues();
   objAutoSaveView_->createAutoSave(editor, true);
   addSubview(objAutoSaveView_);
+  const double noteHeight = 2 * gv.twentyPixelMeasure();
+  hiddenNameNote_ = std::make_shared<CustomLabel>(
+      kit::Rect{editor.x + gv.tenPixelMeasure(), editor.y - gv.tenPixelMeasure() - noteHeight, editor.width - 2 * gv.tenPixelMeasure(), noteHeight},
+      AppConfig::sharedConfigFile().getValueOfKey(kHiddenNameNoteText));
+  hiddenNameNote_->setFont(toKitFont(gv.instructionTextFont()));
+  hiddenNameNote_->setTextColor(toKitColor(gv.informativeTextColor()));
+  addSubview(hiddenNameNote_);
 }
 
 bool AutoSavePreferenceView::updateReportObject() {

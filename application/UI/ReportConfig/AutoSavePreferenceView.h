@@ -1,10 +1,12 @@
 #pragma once
-// The auto-save preference screen's view: the large auto-save editor. Its choices reach the
+// The auto-save preference screen's view: the large auto-save editor, and under it the note that
+// a name and ID kept off the reports stay out of the file names too. Its choices reach the
 // report preferences file when the screen is left with valid entries (a ticked box needs a
 // file-name format and a folder).
 #include <memory>
 
 #include "AutoSaveView.h"
+#include "CustomLabel.h"
 #include "PreferenceScreen.h"
 
 class AutoSavePreferenceView : public PreferenceView {
@@ -12,6 +14,7 @@ class AutoSavePreferenceView : public PreferenceView {
   explicit AutoSavePreferenceView(const kit::Rect& frame);
 
   AutoSaveView& objAutoSaveView() const { return *objAutoSaveView_; }
+  CustomLabel& hiddenNameNote() const { return *hiddenNameNote_; }
 
   std::optional<bool> isValidate() override { return objAutoSaveView_->validateData(true); }
   bool updateReportObject() override;
@@ -22,4 +25,5 @@ class AutoSavePreferenceView : public PreferenceView {
 
  private:
   std::shared_ptr<AutoSaveView> objAutoSaveView_;
+  std::shared_ptr<CustomLabel> hiddenNameNote_;
 };

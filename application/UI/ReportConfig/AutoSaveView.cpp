@@ -139,10 +139,16 @@ void AutoSaveView::createFileNameFormat(int format) {
   CReportSettingVO& settings = CReportSettingVO::Instance();
   const stDeviceObject& device = stDeviceObject::sharedDevObj();
   const std::string serial = GlobalVariableClass::convertCharToString(device.sz_SerialNumber, sizeof device.sz_SerialNumber);
-  const CNameVO none;
-  fileNameFormatLabelUserInputLabelString_ = AutoSaveFileName::compose(
-      static_cast<unsigned>(format), settings.getName() ? *settings.getName() : none, serial, CMRXDate::today());
-  selectedFileFormat_->setStringValue(fileNameFormatLabelUserInputLabelString_);
+  const CNameVO patient = settings.getName() ? *settings.getName() : CNameVO();
+  // The settings keep the name made of the whole name (the file's while the name shows on the
+  // reports); the sample shows the name the file gets now, without the name and the ID while
+  // they are kept off the reports.
+  CNameVO shown = patient;
+  shown.setHideName(0);
+  fileNameFormatLabelUserInputLabelString_ =
+      AutoSaveFileName::compose(static_cast<unsigned>(format), shown, serial, CMRXDate::today());
+  selectedFileFormat_->setStringValue(
+      AutoSaveFileName::compose(static_cast<unsigned>(format), patient, serial, CMRXDate::today()));
 }
 
 void AutoSaveView::showFolder() {

@@ -31,6 +31,16 @@ double configDefault(const AppConfiguration& config, const char* key, float low,
 MealEventTargetsModel::MealEventTargetsModel(bool mmol, char decimalSeparator)
     : mmol_(mmol), separator_(decimalSeparator) {}
 
+double MealEventTargetsModel::defaultTarget(const AppConfiguration& config, Field field) {
+  switch (field) {
+    case BeforeMealMin: return configDefault(config, "beforeMealTargetMin", kBeforeMealLow, kBeforeMealHigh);
+    case BeforeMealMax: return configDefault(config, "beforeMealTargetMax", kBeforeMealLow, kBeforeMealHigh);
+    case AfterMealMin: return configDefault(config, "afterMealTargetMin", kAfterMealLow, kAfterMealHigh);
+    case AfterMealMax: return configDefault(config, "afterMealTargetMax", kAfterMealLow, kAfterMealHigh);
+  }
+  return 0;
+}
+
 std::string MealEventTargetsModel::displayText(double mgdl) const {
   if (!mmol_) return DecimalText::shown(mgdl, 0);
   const auto& state = GlobalVariableClass::sharedGlobalVariableClass();
@@ -45,10 +55,8 @@ void MealEventTargetsModel::createControlsForGlucoseTarget(const CReportSettingV
     texts_ = {displayText(meal->beforeMealMin), displayText(meal->beforeMealMax), displayText(meal->afterMealMin),
               displayText(meal->afterMealMax)};
   } else {
-    texts_ = {displayText(configDefault(config, "beforeMealTargetMin", kBeforeMealLow, kBeforeMealHigh)),
-              displayText(configDefault(config, "beforeMealTargetMax", kBeforeMealLow, kBeforeMealHigh)),
-              displayText(configDefault(config, "afterMealTargetMin", kAfterMealLow, kAfterMealHigh)),
-              displayText(configDefault(config, "afterMealTargetMax", kAfterMealLow, kAfterMealHigh))};
+    texts_ = {displayText(defaultTarget(config, BeforeMealMin)), displayText(defaultTarget(config, BeforeMealMax)),
+              displayText(defaultTarget(config, AfterMealMin)), displayText(defaultTarget(config, AfterMealMax))};
   }
   accepted_ = texts_;
 }

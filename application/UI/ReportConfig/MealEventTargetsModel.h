@@ -24,6 +24,10 @@ class MealEventTargetsModel {
 
   MealEventTargetsModel(bool mmol, char decimalSeparator);
 
+  // The mg/dL target a field starts from when the set holds no meal-event report: the
+  // configuration's default, held within the range the popup accepts.
+  static double defaultTarget(const AppConfiguration& config, Field field);
+
   // The four texts from the first meal-event report of the set, else from the configuration
   // defaults (mg/dL), in the meter's unit; they become the last accepted texts.
   void createControlsForGlucoseTarget(const CReportSettingVO& settings, const AppConfiguration& config);

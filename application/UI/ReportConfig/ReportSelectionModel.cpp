@@ -120,31 +120,29 @@ void ReportSelectionModel::setMealValuesToGlobal() {
   if (!gv.displaysMmol() || bFirstTimeForMeal_) return;
   const auto& set = settings_.getReportSet();
   const auto meal = set ? set->getReportSet(static_cast<unsigned>(ReportType::MealEventAverages), true) : nullptr;
-  if (meal) {
-    // The mg/dL targets and the values shown for them: an unchanged shown value keeps its exact
-    // mg/dL target when the set is rebuilt.
-    const auto keep = [&](double mgdl, void (GlobalVariableClass::*setMgdl)(const float&),
-                          void (GlobalVariableClass::*setShown)(const float&)) {
-      const int whole = static_cast<int>(mgdl);
-      (gv.*setMgdl)(static_cast<float>(whole));
-      (gv.*setShown)(gv.convertMgdlToMmol(whole));
-    };
-    keep(meal->beforeMealMin, &GlobalVariableClass::setM_nBeforeMealMinTargetInMgdl,
-         &GlobalVariableClass::setM_nBeforeMealMinTargetFromMgdl);
-    keep(meal->beforeMealMax, &GlobalVariableClass::setM_nBeforeMealMaxTargetInMgdl,
-         &GlobalVariableClass::setM_nBeforeMealMaxTargetFromMgdl);
-    keep(meal->afterMealMin, &GlobalVariableClass::setM_nAfterMealMinTargetInMgdl,
-         &GlobalVariableClass::setM_nAfterMealMinTargetFromMgdl);
-    keep(meal->afterMealMax, &GlobalVariableClass::setM_nAfterMealMaxTargetInMgdl,
-         &GlobalVariableClass::setM_nAfterMealMaxTargetFromMgdl);
-    bFirstTimeForMeal_ = true;
-  } else {
-    const AppConfiguration& config = AppConfiguration::sharedConfigFile();
-    gv.setM_nBeforeMealMinTargetInMgdl(static_cast<float>(config.getIntValueOfKey("beforeMealTargetMin")));
-    gv.setM_nBeforeMealMaxTargetInMgdl(static_cast<float>(config.getIntValueOfKey("beforeMealTargetMax")));
-    gv.setM_nAfterMealMinTargetInMgdl(static_cast<float>(config.getIntValueOfKey("afterMealTargetMin")));
-    gv.setM_nAfterMealMaxTargetInMgdl(static_cast<float>(config.getIntValueOfKey("afterMealTargetMax")));
-  }
+  // The mg/dL targets and the values shown for them: an unchanged shown value keeps its exact
+  // mg/dL target when the set is rebuilt. They are the meal-event report's, else the ones a
+  // fresh popup starts from.
+  const auto keep = [&](double mgdl, void (GlobalVariableClass::*setMgdl)(const float&),
+                        void (GlobalVariableClass::*setShown)(const float&)) {
+    const int whole = static_cast<int>(mgdl);
+    (gv.*setMgdl)(static_cast<float>(whole));
+    (gv.*setShown)(gv.convertMgdlToMmol(whole));
+  };
+  using Field = MealEventTargetsModel::Field;
+  const AppConfiguration& config = AppConfiguration::sharedConfigFile();
+  const auto target = [&](double CReportVO::*stored, Field field) {
+    return meal ? (*meal).*stored : MealEventTargetsModel::defaultTarget(config, field);
+  };
+  keep(target(&CReportVO::beforeMealMin, Field::BeforeMealMin), &GlobalVariableClass::setM_nBeforeMealMinTargetInMgdl,
+       &GlobalVariableClass::setM_nBeforeMealMinTargetFromMgdl);
+  keep(target(&CReportVO::beforeMealMax, Field::BeforeMealMax), &GlobalVariableClass::setM_nBeforeMealMaxTargetInMgdl,
+       &GlobalVariableClass::setM_nBeforeMealMaxTargetFromMgdl);
+  keep(target(&CReportVO::afterMealMin, Field::AfterMealMin), &GlobalVariableClass::setM_nAfterMealMinTargetInMgdl,
+       &GlobalVariableClass::setM_nAfterMealMinTargetFromMgdl);
+  keep(target(&CReportVO::afterMealMax, Field::AfterMealMax), &GlobalVariableClass::setM_nAfterMealMaxTargetInMgdl,
+       &GlobalVariableClass::setM_nAfterMealMaxTargetFromMgdl);
+  if (meal) bFirstTimeForMeal_ = true;
 }
 
 void ReportSelectionModel::setSelected(ReportType type, bool selected) {

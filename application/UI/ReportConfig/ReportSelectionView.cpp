@@ -294,6 +294,8 @@ void ReportSelectionView::runModal(PopUpWindow& popup, MyReportImageView& tile) 
   popup.setEscapeFallback([this] { removeChildWindows(); });
   popup.makeKeyAndOrderFront();
   if (kit::Window* parent = mainWindow()) parent->addChildWindow(popup);
+  // The keyboard on the popup's first control, which a screen reader then names.
+  popup.giveKeyboardToFirstControl();
   kit::Application::shared().runModalForWindow(popup);
 }
 

@@ -189,6 +189,7 @@ void TimeFrameComponentCreateReports::openCalendar(bool start) {
   isValidate_ = true;
   bEnableMode_ = true;
   hideAlert();
+  if (!calendarWindow_) listBeforeCalendar_ = comboBoxTimeFrame_->indexOfSelectedItem();
   comboBoxTimeFrame_->selectItemAtIndex(kCustomRange);  // no action: the fields stay as they are
   screen::state().setBViewCanChange(false);
   calenderButton1_->setEnabled(false);
@@ -232,6 +233,7 @@ kit::Rect TimeFrameComponentCreateReports::calendarFrame(const kit::Window& host
 }
 
 void TimeFrameComponentCreateReports::datePickerAction(const kit::CalendarDate& picked) {
+  listBeforeCalendar_ = -1;  // a day taken: the range is the person's own
   CustomTextField& field = calendarForStart_ ? *timeFieldforStartDate_ : *timeFieldforEndDate_;
   (calendarForStart_ ? theStartDate_ : theEndDate_) = fromCalendar(picked);
   field.setStringValue(format_.format(fromCalendar(picked)));
@@ -259,6 +261,12 @@ void TimeFrameComponentCreateReports::closeCalendar() {
 void TimeFrameComponentCreateReports::removeCalenderWindow() {
   if (!calendarWindow_) return;
   closeCalendar();
+  // Closed without a day taken: the time frame is as it was.
+  if (listBeforeCalendar_ >= 0) {
+    comboBoxTimeFrame_->selectItemAtIndex(listBeforeCalendar_);
+    setCustomFieldsEditable(listBeforeCalendar_ == kCustomRange);
+    listBeforeCalendar_ = -1;
+  }
   comboBoxTimeFrame_->setEnabled(true);
   calenderButton1_->setEnabled(true);
   calenderButton2_->setEnabled(true);

@@ -111,6 +111,9 @@ class TimeFrameComponentCreateReports : public kit::View, private kit::TextField
   std::unique_ptr<kit::Window> calendarWindow_;
   std::shared_ptr<kit::MonthCalendar> calendar_;
   bool calendarForStart_ = true;
+  // The list's choice before a calendar turned it to the custom range: a calendar closed
+  // without a day taken puts it back (-1: nothing to put back).
+  int listBeforeCalendar_ = -1;
   std::optional<CMRXDate> theStartDate_, theEndDate_;
   bool bEnableMode_ = true;
   bool isValidate_ = true;

@@ -1,7 +1,11 @@
 #include "AutoSaveFileName.h"
 
+#include <string>
+#include <vector>
+
 #include "AppConfig.h"
 #include "CNameVO.h"
+#include "GlobalVariableClass.h"
 #include "LocalizedFormat.h"
 #include "VantrelPath.h"
 
@@ -33,6 +37,16 @@ std::string compose(unsigned format, const CNameVO& name, const std::string& ser
   const std::string date = dateText(day);
   constexpr int kNameHint = 1529, kIdHint = 1530;
   std::string text;
+  if (name.isHideName() != 0 && format >= 1 && format <= 3) {
+    // The initials the pages show, of the name parts given; never the ID.
+    std::vector<std::string> parts;
+    for (const std::string& part : {name.getFirstName(), name.getMiddleName(), name.getLastName()})
+      parts.push_back(counts(part, kNameHint) ? part : "");
+    const std::string initials = GlobalVariableClass::initialsLine(parts);
+    if (format != 2 && !initials.empty()) text = joined({initials, date});
+    if (text.empty()) text = joined({serialNumber, date});
+    return vantrel::sanitizeFileName(text + ".pdf");
+  }
   switch (format) {
     case 1:
       if (counts(name.getLastName(), kNameHint) || counts(name.getFirstName(), kNameHint) ||

@@ -4,6 +4,10 @@
 // meter's serial number and date; 0 none (""). Formats 1-3 fall back to format 4 when none of
 // their name parts is given (an empty text or the name fields' hint does not count). The date is
 // MMddyy. The name is made of outside texts, so it is cleaned to one plain file name.
+//
+// A patient whose name and ID are kept off the reports keeps them off the file name too: formats
+// 1 and 3 carry the initials the pages show ("M E L") where the name goes and no ID, format 2
+// (the ID alone) has nothing left of the patient and so takes format 4.
 #include <string>
 
 #include "MRXDate.h"

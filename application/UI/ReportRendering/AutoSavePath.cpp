@@ -12,9 +12,12 @@
 #include "AutoSaveFileName.h"
 #include "CAutoSaveVO.h"
 #include "CNameVO.h"
+#include "CReportSettingVO.h"
+#include "GlobalVariableClass.h"
 #include "PrivateFolder.h"
 #include "TextCase.h"
 #include "VantrelPath.h"
+#include "stDeviceObject.h"
 
 namespace AutoSavePath {
 namespace {
@@ -44,9 +47,17 @@ std::string expandTilde(const std::string& path) {
 
 std::string fileName(const CAutoSaveVO& autoSave, const CMRXDate& day) {
   std::string name = autoSave.getStrFileNameFormat();
-  // The stored name has the date it was composed on; the file gets the date it is saved on.
   const unsigned format = autoSave.getFileNameFormat();
-  if (format >= 1 && format <= 4) name = AutoSaveFileName::redated(name, day);
+  const std::shared_ptr<CNameVO>& patient = CReportSettingVO::Instance().getName();
+  if (format >= 1 && format <= 3 && patient && patient->isHideName() != 0) {
+    // The pages leave the name and the ID out: so does the file's name.
+    const stDeviceObject& device = stDeviceObject::sharedDevObj();
+    name = AutoSaveFileName::compose(
+        format, *patient, GlobalVariableClass::convertCharToString(device.sz_SerialNumber, sizeof device.sz_SerialNumber), day);
+  } else if (format >= 1 && format <= 4) {
+    // The stored name has the date it was composed on; the file gets the date it is saved on.
+    name = AutoSaveFileName::redated(name, day);
+  }
   name = vantrel::sanitizeFileName(name);
   if (name.find_first_not_of(" _.") == std::string::npos) return "";
   if (!textcase::asciiEndsWithNoCase(name, ".pdf")) name += ".pdf";

@@ -15,7 +15,9 @@ namespace AutoSavePath {
 std::string expandTilde(const std::string& path);
 
 // The cleaned file name (ending ".pdf") the auto-save settings give a set saved on `day`, or ""
-// when they name none.
+// when they name none. With the report settings' patient (CReportSettingVO) kept off the reports,
+// a name made of the patient (formats 1-3) is composed again without the name and the ID
+// (AutoSaveFileName); otherwise the name the auto-save editor composed is taken.
 std::string fileName(const CAutoSaveVO& autoSave, const CMRXDate& day = CMRXDate::today());
 
 // The name the Save panel suggests: the auto-save file name, else the auto-save naming's

@@ -210,6 +210,7 @@ bool ReportViewerComponent::mayReplace(const std::string& path) {
   AlertBox alert(kit::Rect(350, 50, 450, 170));
   alert.createMyAlertBoxWithButton(2, screen::text(kReplaceQuestionText), screen::text(kReplaceDetailText),
                                    screen::text(kReplaceText), screen::text(kCancelText), "", false);
+  alert.setCancelButton(1);
   bool replace = false;
   alert.setAction_FirstButton([&] {
     replace = true;

@@ -64,6 +64,8 @@ void CropViewController::showCropWindow(CropViewCaller* caller) {
   addAllSubViews();
   modalRunning_ = true;
   cropWindow_->makeKeyAndOrderFront();
+  // The keyboard on the window's first control, which a screen reader then names.
+  cropWindow_->giveKeyboardToFirstControl();
   kit::Application::shared().runModalForWindow(*cropWindow_);
   // However the loop ended, the caller learns of it.
   finish(nullptr);

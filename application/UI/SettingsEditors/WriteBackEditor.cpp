@@ -78,6 +78,8 @@ bool WriteBackEditor::alertBoxForNavigationBar() {
   alert_ = std::make_unique<AlertBox>(kit::Rect(0, 0, gv.alertBoxWidth(), gv.alertBoxHeight()));
   alert_->createMyAlertBoxWithButton(3, screen::text(1082), screen::text(1348), screen::text(1245), screen::text(1042),
                                      screen::text(1084), false);
+  // Escape is Cancel in every language: the person stays with her change.
+  alert_->setCancelButton(1);
   alert_->setAction_FirstButton([this] { saveButtonAlertBox(); });
   alert_->setAction_SecondButton([this] { cancelButtonAlertBox(); });
   alert_->setAction_ThirdButton([this] { dontSaveButtonAlertBox(); });

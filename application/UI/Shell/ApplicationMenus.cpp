@@ -353,6 +353,7 @@ void ApplicationMenus::queryUser(int messageId, int detailId) {
   auto alert = std::make_shared<AlertBox>(kit::Rect(350, 50, 400, 150));
   alert->createMyAlertBoxWithButton(1, screen::text(messageId), screen::text(detailId), screen::text(kOkText),
                                     screen::text(kCancelText), screen::text(kCloseText), false);
+  alert->setCancelButton(1);
   std::weak_ptr<AlertBox> weak = alert;
   auto answer = [weak](int value) {
     return [weak, value] {

@@ -1,12 +1,9 @@
 #include "AlertBox.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <sstream>
 
 #include "ProgressBar.h"
-#include "TextCase.h"
 #include "UIRenderer.h"
 #include "fileio.h"
 
@@ -142,13 +139,11 @@ void AlertBox::createMyAlertBoxWithButton(int count, const std::string& alertMes
   }
   if (shown == 3) eprintf(0, "%d\n", shown);
   for (int i = shown - 1; i >= 0; --i) s.panel->addSubview(s.buttons[i]);
-  // Return answers with the first button; Escape with "Cancel", else the last one shown.
+  // Return answers with the first button; Escape with the last one shown, until the caller names
+  // its Cancel button (setCancelButton).
+  s.shown = shown;
   s.window->setDefaultButton(s.buttons[0]);
-  int cancel = shown - 1;
-  for (int i = 0; i < shown; ++i) {
-    if (textcase::asciiEqualNoCase(titles[i], "Cancel")) cancel = i;
-  }
-  s.window->setCancelButton(s.buttons[cancel]);
+  s.window->setCancelButton(s.buttons[shown - 1]);
   s.window->contentView().setAccessibilityRole(kit::AccessibilityRole::Alert);
 
   if (addLabel) {
@@ -161,6 +156,12 @@ void AlertBox::createMyAlertBoxWithButton(int count, const std::string& alertMes
   s.window->contentView().addSubview(s.panel);
   keepTextsOffTheEdge(s);
   showOnTop(state_);
+}
+
+void AlertBox::setCancelButton(int index) {
+  State& s = *state_;
+  if (!s.window || index < 0 || index >= s.shown) return;
+  s.window->setCancelButton(s.buttons[index]);
 }
 
 void AlertBox::setAction(int index, Action action) { state_->actions[index] = std::move(action); }

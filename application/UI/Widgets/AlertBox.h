@@ -41,6 +41,11 @@ class AlertBox {
   void setAction_FirstButton(Action action);
   void setAction_SecondButton(Action action);
   void setAction_ThirdButton(Action action);
+  // Makes button `index` (0 the first, 1 the second, 2 the third) the alert's Cancel: Escape
+  // answers with it, whatever its title says in the user's language. Without one, Escape answers
+  // with the last button shown. Call after createMyAlertBoxWithButton; an index of a button not
+  // shown changes nothing.
+  void setCancelButton(int index);
 
   // Runs the alert application-modally; returns once closeAlertBox (or an abort) ended the run.
   void addMyAlertBox();
@@ -89,6 +94,7 @@ class AlertBox {
     std::shared_ptr<CustomBox> panel;
     std::shared_ptr<CustomLabel> alertMessageLabel, customMessageLabel, addMessageLabel;
     std::shared_ptr<CustomButton> buttons[3];
+    int shown = 0;  // the buttons on the panel, from the first
     Action actions[3];
     bool keptWhenMeterGoes = false;
     kit::Application::ModalSession* session = nullptr;

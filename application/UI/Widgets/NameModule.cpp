@@ -201,7 +201,13 @@ void NameModule::buildLabels() {
   hideNameIdCheckBox_->setFont(toKitFont(gv.instructionTextFont()).withSize(m.hideFontSize));
   hideNameIdCheckBox_->setTitleColor(toKitColor(gv.informativeTextColor()));
   // On the small panel a click alone is a choice for the reports, as a typed name is.
-  hideNameIdCheckBox_->setAction([this](kit::Control&) { storeHideFlag(); });
+  hideNameIdCheckBox_->setAction([this](kit::Control&) {
+    storeHideFlag();
+    // The auto-save editor beside it shows the file name the choice gives.
+    if (bLargeMode_) return;
+    if (const auto& autoSave = CReportSettingVO::Instance().getAutoSave(); autoSave && autoSave->getAuto())
+      autoSave->getAuto()->updateAutoSave();
+  });
   mainContainer_->addSubview(hideNameIdCheckBox_);
   fields_[kPatientID]->setNextKeyView(hideNameIdCheckBox_.get());
   hideNameIdCheckBox_->setNextKeyView(fields_[kFirstName].get());

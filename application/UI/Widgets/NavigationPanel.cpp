@@ -88,15 +88,27 @@ kit::Rect NavigationPanel::focusRingRect() const {
   return {0, label.maxY() - text - 4, bounds().width - 1, text + 10};
 }
 
+NavigationPanel::PressedItem& NavigationPanel::pressedFromKeyboard() {
+  static PressedItem pressed;
+  return pressed;
+}
+
 bool NavigationPanel::becomeFirstResponder() {
-  // The ring starts on the item of the screen on display.
+  // The ring starts on the item of the screen on display: the item pressed from the keyboard to
+  // come here when it is chosen, else the first one chosen (an item above its chosen sub-item).
   const auto labels = itemLabels();
   keyboardItem_ = 0;
+  bool ringed = false;
+  PressedItem& pressed = pressedFromKeyboard();
   for (size_t i = 0; i < labels.size() && controller_ != nullptr; ++i) {
-    if (controller_->isItemSelected(*labels[i])) {
+    if (!controller_->isItemSelected(*labels[i])) continue;
+    if (labels[i]->tag() == pressed.tag && labels[i]->stringValue() == pressed.name) {
       keyboardItem_ = i;
+      pressed = {};
       break;
     }
+    if (!ringed) keyboardItem_ = i;
+    ringed = true;
   }
   setNeedsDisplay();
   return true;
@@ -125,6 +137,9 @@ void NavigationPanel::keyDown(const kit::Event& event) {
 void NavigationPanel::pressFromKeyboard(size_t item) {
   kit::Window* w = window();
   const auto keep = shared_from_this();
+  const auto labels = itemLabels();
+  // The screen it leads to may come only later (after a save the question asked for).
+  if (item < labels.size()) pressedFromKeyboard() = {labels[item]->tag(), labels[item]->stringValue()};
   accessibilityPressElement(item);
   if (w == nullptr || (w->firstResponder() != nullptr && w->firstResponder() != this)) return;
   std::function<NavigationPanel*(kit::View&)> find = [&](kit::View& v) -> NavigationPanel* {

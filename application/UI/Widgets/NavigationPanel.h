@@ -4,8 +4,11 @@
 // controller to select the label under the click and, when that succeeds, to navigate.
 // From the keyboard the panel is one stop of the Tab loop, a list: the arrow keys (and Home, End)
 // move a ring from item to item, starting at the item of the current screen, and Space or Return
-// goes where a click on the ringed item goes.
+// goes where a click on the ringed item goes. The panel of the screen such a press led to starts
+// its ring on the item pressed, while that item is there and chosen (a sub-item, not the item
+// above it that is chosen with it).
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CustomBox.h"
@@ -55,6 +58,12 @@ class NavigationPanel : public kit::View {
   // Selects the item clicked and goes to its screen; false when it is no item.
   bool clickItem(kit::View& clicked);
   void pressFromKeyboard(size_t item);
+  // The item last pressed from the keyboard (its tag and text) until a panel's ring starts on it.
+  struct PressedItem {
+    int tag = -1;
+    std::string name;
+  };
+  static PressedItem& pressedFromKeyboard();
 
   Owner* controller_ = nullptr;  // the owner; not kept
   std::shared_ptr<CustomBox> background_, separator_;

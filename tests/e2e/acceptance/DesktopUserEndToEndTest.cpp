@@ -1781,6 +1781,58 @@ INSTANTIATE_TEST_SUITE_P(Languages, UnsavedChangesWalk,
                          ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"DE_DE", "de_DE"}),
                          [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 
+// ---- Escape on the unsaved-changes question is its Cancel, in every language: a first name typed
+// on Patient, Reminders chosen, Escape on the question keeps Patient with the name typed, and
+// Save to Meter then takes it to the meter (metersim's model).
+
+class UnsavedChangesEscapeWalk : public UnsavedChangesWalk {
+ protected:
+  static constexpr int kReminders = 1230, kSaveToMeter = 1250;
+  std::string meterFirstName() {
+    DosaltoMeterModel model;
+    std::string error;
+    EXPECT_TRUE(meter_->model(model, error)) << error;
+    return model.firstName;
+  }
+};
+
+TEST_P(UnsavedChangesEscapeWalk, EscapeOnTheQuestionKeepsTheTypedNameAndSaveToMeterTakesIt) {
+  ASSERT_NO_FATAL_FAILURE(startInLanguage());
+  const std::string before = layout_.meter.firstName, typed = "Ingrid";
+  ASSERT_NE(before, typed);
+  ASSERT_TRUE(screen_.waitUntil([&] {
+    if (auto tab = screen_.find(text(kMeterTab), "kit::Button")) screen_.click(*tab);
+    return screen_.waitForText(text(kPatient), "kit::Label", 10000).has_value();
+  }, kWaitMs)) << "no meter screens";
+  ASSERT_NO_FATAL_FAILURE(clickPatient());
+  ASSERT_TRUE(screen_.waitUntil([&] { return showsClass("Profile"); }, kWaitMs)) << "no Patient screen";
+  ASSERT_TRUE(screen_.typeOver(before, typed, kWaitMs)) << "the first name did not take " << typed;
+  shoot("1-name-typed");
+
+  ASSERT_NO_FATAL_FAILURE(clickText(text(kReminders), "kit::Label"));
+  const std::optional<ScreenControl> dontSave = screen_.waitForText(text(kDontSave), "CustomButton", kWaitMs);
+  ASSERT_TRUE(dontSave) << "leaving Patient with a typed name asked nothing";
+  const std::string question = (layout_.artefacts / "2-question.png").string();
+  ASSERT_TRUE(screen_.screenshot(question));
+  ASSERT_TRUE(screen_.key("Escape")) << screen_.lastOutput();
+  ASSERT_TRUE(screen_.waitUntil([&] { return !screen_.find(text(kDontSave), "CustomButton"); }, kWaitMs))
+      << "Escape left the question open";
+  EXPECT_TRUE(showsClass("Profile")) << "Escape left the Patient screen";
+  EXPECT_FALSE(showsClass("ReminderComponent")) << "Escape went on to Reminders";
+  EXPECT_TRUE(screen_.waitForText(typed, "CustomTextField", kWaitMs)) << "the typed name is gone";
+  EXPECT_EQ(meterFirstName(), before) << "something reached the meter before Save to Meter";
+  shootOnceDrawn("3-escape-kept-patient", question, dontSave);
+
+  ASSERT_NO_FATAL_FAILURE(clickText(text(kSaveToMeter), "CustomButton"));
+  EXPECT_TRUE(screen_.waitUntil([&] { return meterFirstName() == typed; }, kWaitMs)) << "the meter holds " << meterFirstName();
+  shoot("4-saved");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UnsavedChangesEscapeWalk,
+                         ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"ES_US", "es_US"},
+                                           TableLanguage{"IT_IT", "it_IT"}),
+                         [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
+
 // ---- The keyboard on each new screen, keys only, as a screen reader hears it: after every press
 // that changes the screen (Guided Set-up, End set-up, each step's Next, View on Screen, Close) the
 // keyboard is on the new screen's first control, which a screen reader is told of by name. In

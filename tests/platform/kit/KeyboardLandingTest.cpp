@@ -288,4 +288,31 @@ TEST_F(KeyboardLandingTest, AKeyboardThatWasNowhereOrLostWithoutAChangeStaysNowh
   EXPECT_EQ(keyboard(), "(nothing)") << "the keyboard moved with nothing changed on the screen";
 }
 
+// A window coming on screen with no view on the keyboard gives it to its first control in Tab
+// order that assistive tools see and that takes it now (here past the page tabs, Help, the
+// screen's plain view and a disabled button); a view that has the keyboard keeps it.
+TEST_F(KeyboardLandingTest, AWindowComingOnScreenGivesTheKeyboardToItsFirstControl) {
+  tabs_->removeFromSuperview();
+  help_->removeFromSuperview();
+  show(screen({{Kind::Label, "Dates"}, {Kind::Plain, "decoration"}, {Kind::Button, "Off"}, {Kind::Field, "Start date"},
+               {Kind::Button, "Done"}}));
+  static_cast<Button*>(named("Off"))->setEnabled(false);
+  ASSERT_EQ(window_->firstResponder(), nullptr);
+  EXPECT_TRUE(window_->giveKeyboardToFirstControl());
+  EXPECT_EQ(keyboard(), "Start date");
+
+  ASSERT_TRUE(window_->makeFirstResponder(named("Done")));
+  EXPECT_TRUE(window_->giveKeyboardToFirstControl());
+  EXPECT_EQ(keyboard(), "Done") << "the keyboard was taken from where it was";
+
+  // Nothing that may take it: the keyboard stays nowhere.
+  build();
+  tabs_->removeFromSuperview();
+  help_->removeFromSuperview();
+  show(screen({{Kind::Label, "Nothing to use"}, {Kind::Plain, "decoration"}}));
+  for (const char* name : {"Back", "Next"}) static_cast<Button*>(named(name))->setEnabled(false);
+  EXPECT_FALSE(window_->giveKeyboardToFirstControl());
+  EXPECT_EQ(keyboard(), "(nothing)");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "AppHarness.h"
 #include "ApplicationMenus.h"
 #include "DeviceDataMutex.h"
+#include "EventInjector.h"
 #include "GlobalVariableClass.h"
 #include "MeterEditorRig.h"
 #include "MyStatusBar.h"
@@ -264,6 +265,33 @@ TEST_F(SetupWizardClockBehindEndToEnd, ExitSetupAnswersCancelDontSaveAndSave) {
   EXPECT_EQ(meter.lastName, "Berg");
   EXPECT_EQ(meter.firstStart, 1);
   EXPECT_LE(meterClockOffset(), -540) << "the name step does not set the meter's clock";
+}
+
+// Escape on the question Exit Setup asks is its Cancel in every language (the suite runs once
+// more for a table of each region): the step stays with the name typed, which the question's
+// Save asked again then takes to the meter.
+TEST_F(SetupWizardEndToEnd, EscapeOnTheExitQuestionKeepsTheStepWithWhatWasTyped) {
+  if (const char* table = std::getenv("VANTREL_TEST_TABLE")) {
+    ASSERT_EQ(text(1000), table) << "the run's string table";
+  }
+  NameView* name = &openNameStep();
+  typeIngridBerg(*name);
+
+  const std::vector<std::string> asked =
+      answeringWithKey(*name, kit::Key::Escape, [&] { AppHarness::click(name->exitSetupButton()); });
+  EXPECT_EQ(asked, (std::vector<std::string>{text(1082), text(1348)})) << "the question was not asked";
+  ASSERT_EQ(AppHarness::currentPiece<NameView>(), name) << "Escape left the step for " << AppHarness::screenModelName();
+  EXPECT_EQ(name->nameModule().firstNameTextfield().stringValue(), "Ingrid");
+  EXPECT_EQ(name->nameModule().lastNameTextfield().stringValue(), "Berg");
+  EXPECT_TRUE(state().dirty) << "what was typed is still to be saved";
+  EXPECT_EQ(meterModel().firstName, "Maria") << "nothing went to the meter yet";
+  EXPECT_EQ(meterModel().firstStart, 0);
+  AppHarness::writePNG(app_.mainWindow(), "escape-kept-the-step");
+
+  const DosaltoMeterModel meter = savedToReportsHome([&] { exitSetupAnswering(*name, kSave); });
+  EXPECT_EQ(meter.firstName, "Ingrid");
+  EXPECT_EQ(meter.lastName, "Berg");
+  EXPECT_EQ(meter.firstStart, 1);
 }
 
 TEST_F(SetupWizardEndToEnd, LeavingThroughTheMenusAsksAndCancelKeepsTheWizard) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -16,16 +17,20 @@
 
 #include "AppConfig.h"
 #include "AppHarness.h"
+#include "Application.h"
 #include "ApplicationMenus.h"
 #include "AutoSaveView.h"
 #include "CalendarPlacement.h"
+#include "CommaLocale.h"
 #include "Control.h"
 #include "Controller.h"
+#include "CRptPreferencesFormatter.h"
 #include "CreateReportsView.h"
 #include "CReportSettingVO.h"
 #include "CustomTabFromButton.h"
 #include "DateFormatUtil.h"
 #include "GlobalVariableClass.h"
+#include "GlucoseTargetTriangle.h"
 #include "HeadlessBackend.h"
 #include "HiddenName.h"
 #include "KitTestSupport.h"
@@ -39,6 +44,7 @@
 #include "ReportType.h"
 #include "ReportView.h"
 #include "ReportViewerScreenModel.h"
+#include "ReportsClassView.h"
 #include "ScreenOperations.h"
 #include "stDeviceObject.h"
 #include "TabBarView.h"
@@ -163,6 +169,22 @@ class CreateReportsScreenTest : public ::testing::Test {
     return vantrel_test::showsOnlyInitials(text, "MEL", {"Maria", "Lindqvist", "PT-20451", "ID#"});
   }
   std::string prefsFile() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
+  // Runs `steps` inside the modal run of the popup that the next click opens, as the person
+  // acting in the popup would; a popup still open afterwards is closed with Escape and fails.
+  static void inPopup(std::function<void()> steps) {
+    kit::Application::performOnMainThread([steps = std::move(steps)] {
+      kit::Window* popup = kit::Application::shared().modalWindow();
+      if (popup == nullptr) {
+        ADD_FAILURE() << "no popup runs";
+        return;
+      }
+      steps();
+      if (popup->isVisible()) {
+        ADD_FAILURE() << "the popup is still open";
+        kit::EventInjector::pressKey(*popup, kit::Key::Escape);
+      }
+    });
+  }
 
   AppHarness app_;
   kit::RecordingPrintService* printing_ = nullptr;
@@ -400,6 +422,44 @@ TEST_F(CreateReportsScreenTest, CalendarsPickDatesAndLockTheListWhileOpen) {
   open();
   EXPECT_TRUE(state().bViewCanChange());
   for (kit::Window* window : AppHarness::visibleWindows()) EXPECT_EQ(window, &app_.mainWindow());
+}
+
+// A calendar closed without a day taken, by Escape in it or in the main window, leaves the time
+// frame as it was: "Last 2 weeks" stays with its dates, on the screen and in the settings.
+TEST_F(CreateReportsScreenTest, ACalendarClosedWithoutADayLeavesTheTimeFrameAsItWas) {
+  struct Case {
+    const char* what;
+    bool start;
+    bool inCalendar;  // Escape in the calendar, else in the main window
+  };
+  const Case cases[] = {{"start, Escape in the calendar", true, true},
+                        {"end, Escape in the calendar", false, true},
+                        {"start, Escape in the main window", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+    ASSERT_EQ(chooser.comboBoxTimeFrame().selectedTitle(), text(1445)) << "the last two weeks to start with";
+    ASSERT_TRUE(AppHarness::click(c.start ? chooser.calenderButton1() : chooser.calenderButton2()));
+    ASSERT_NE(chooser.calendarWindow(), nullptr);
+    AppHarness::pressKey(c.inCalendar ? *chooser.calendarWindow() : app_.mainWindow(), kit::Key::Escape);
+    EXPECT_EQ(chooser.calendarWindow(), nullptr);
+    EXPECT_EQ(chooser.comboBoxTimeFrame().selectedTitle(), text(1445));
+    EXPECT_EQ(chooser.timeFieldforStartDate().stringValue(), shown(day(3, 1)));
+    EXPECT_EQ(chooser.timeFieldforEndDate().stringValue(), shown(kToday));
+    EXPECT_FALSE(chooser.timeFieldforStartDate().isEditable()) << "a preset's dates are not typed";
+    EXPECT_TRUE(chooser.comboBoxTimeFrame().isEnabled());
+    ASSERT_TRUE(chooser.isValidate());
+    EXPECT_EQ(storedFrame().getType(), 1u);
+    EXPECT_EQ(storedFrame().getStartDate().Compare(day(3, 1)), 0);
+    AppHarness::writePNG(app_.mainWindow(), std::string("calendar-closed-") + (c.start ? "start" : "end"));
+  }
+  // A day taken makes it a custom range.
+  TimeFrameComponentCreateReports& chooser = open().objTimeFrameComponent();
+  ASSERT_TRUE(AppHarness::click(chooser.calenderButton1()));
+  pickInCalendar(chooser, day(3, 5));
+  EXPECT_EQ(chooser.comboBoxTimeFrame().selectedTitle(), text(1521));
+  ASSERT_TRUE(chooser.isValidate());
+  EXPECT_EQ(storedFrame().getType(), 4u);
 }
 
 // Each calendar of the chooser opens next to its own date field, clear of the other one, inside
@@ -655,6 +715,129 @@ TEST_F(CreateReportsScreenTest, TheHideBoxClickedAloneKeepsTheNameAndIdOffEveryP
     const std::string shown = savedPdfText(std::string("shown-") + (mmol ? "mmol" : "mgdl"));
     EXPECT_NE(shown.find("Maria E Lindqvist"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ID#PT-20451"), std::string::npos) << shown;
+    Controller::sharedController().execute(0, 1);  // leaves the reports for the next round
+  }
+}
+
+// Auto-save's files, by each file-name format, as they land on disk: with the hide box clear
+// they carry the name and ID as the format says; ticked, no name and no ID (the initials the
+// pages show where the name goes), the date and the serial-number format as before.
+TEST_F(CreateReportsScreenTest, AutoSavedFilesLeaveTheNameAndIdOutOfTheirNamesWhileTheHideBoxIsTicked) {
+  struct Case {
+    unsigned format;
+    bool hidden;
+    const char* expected;  // the file's name on disk
+  };
+  const Case cases[] = {
+      {1, false, "Lindqvist_Maria_E_031413.pdf"}, {1, true, "M E L_031413.pdf"},
+      {2, false, "PT-20451_031413.pdf"},          {2, true, "DOS4812073365_031413.pdf"},
+      {3, false, "PT-20451_Lindqvist_031413.pdf"}, {3, true, "M E L_031413.pdf"},
+      {4, false, "DOS4812073365_031413.pdf"},     {4, true, "DOS4812073365_031413.pdf"},
+  };
+  auto& headless = dynamic_cast<kit::HeadlessBackend&>(kit::Application::shared().backend());
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << (c.hidden ? ", hide box ticked" : ", hide box clear"));
+    const std::string folder = app_.root() / ("/home/saved-" + std::to_string(++round));
+    meterPatient(false);
+    std::strcpy(stDeviceObject::sharedDevObj().sz_SerialNumber, "DOS4812073365");
+    CreateReportsView& view = open();
+    auto& editor = static_cast<AutoSaveView&>(view.objAutoSaveView()->moduleView());
+    if (editor.autoSaveCheckBox().state() == 0) {
+      ASSERT_TRUE(AppHarness::click(editor.autoSaveCheckBox()));
+    }
+    ASSERT_TRUE(AppHarness::clickListEntry(editor.comboBoxInAutoSave(), static_cast<int>(c.format)));
+    headless.setPanelHandler([&](const kit::FilePanelRequest&) { return kit::FilePanelResult{true, {folder}}; });
+    ASSERT_TRUE(AppHarness::click(editor.chooseButton()));
+    headless.setPanelHandler(nullptr);
+    if ((hideBox(view).state() != 0) != c.hidden) {
+      ASSERT_TRUE(AppHarness::click(hideBox(view)));
+    }
+    ASSERT_EQ(settings().getName()->isHideName(), c.hidden ? 1 : 0);
+    EXPECT_EQ(editor.selectedFileFormat().stringValue(), c.expected) << "the sample shows the name the file gets";
+    AppHarness::writePNG(app_.mainWindow(), "auto-save-" + std::to_string(round));
+
+    ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+    ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+    std::vector<std::string> saved;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) saved.push_back(entry.path().filename().string());
+    EXPECT_EQ(saved, std::vector<std::string>{c.expected}) << error.message();
+    if (c.hidden) {
+      for (const std::string& name : saved) {
+        for (const char* part : {"Lindqvist", "Maria", "PT-20451"}) EXPECT_EQ(name.find(part), std::string::npos) << name;
+      }
+    }
+    Controller::sharedController().execute(0, 1);  // leaves the reports for the next round
+  }
+}
+
+// A fresh Meal Event popup on a meter in mmol/L starts from the targets 70-130 mg/dL before and
+// 100-180 after meals, shown as 3.9-7.2 and 5.6-10.0. Confirmed unchanged, on each screen that
+// shows the popup, the report keeps them to the mg/dL (5.6 turned back would be 101), the
+// preferences file too where the screen writes it; the set then drawn for a meter in mg/dL
+// prints them as they were.
+// For a user whose decimal character is a point or a comma (then in a real decimal-comma locale).
+class CreateReportsDecimalTest : public vantrel_test::InUsersLocale<CreateReportsScreenTest> {};
+INSTANTIATE_TEST_SUITE_P(UsersDecimal, CreateReportsDecimalTest, vantrel_test::kBothDecimals, vantrel_test::decimalName);
+
+TEST_P(CreateReportsDecimalTest, AFreshMmolMealPopupConfirmedUnchangedKeepsItsExactMgdlTargetsOnEveryScreen) {
+  struct Screen {
+    const char* name;
+    int tag;          // the report screen's tag
+    bool writesFile;  // the screen writes the preferences file when the popup is confirmed
+    std::function<ReportSelectionView&()> panel;
+  };
+  const Screen screens[] = {
+      {"Create Reports", 8, true, []() -> ReportSelectionView& { return AppHarness::currentPiece<CreateReportsView>()->objReportSelectionView(); }},
+      {"the guided set-up's report step", 3, false,
+       []() -> ReportSelectionView& { return AppHarness::currentPiece<ReportsClassView>()->newReportSelectionView(); }},
+      {"Report Set", 9, true, []() -> ReportSelectionView& { return AppHarness::currentPiece<ReportSetView>()->objReportSelection(); }},
+  };
+  const std::string kept = "6114\t70\t130\t100\t180\t";
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    std::filesystem::remove(prefsFile());
+    settings().Reset();
+    UpdateReportObject().refreshTimeFrameToToday(UpdateReportObject::Reports::All);
+    stDeviceObject::sharedDevObj().nGluUnits_$gunits = 0;
+    Controller::sharedController().execute(2, screen.tag);
+    ReportSelectionView& panel = screen.panel();
+    ASSERT_FALSE(panel.model().icon(ReportType::MealEventAverages).selected);
+    std::vector<std::string> shown;
+    inPopup([&] {
+      GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
+      ASSERT_NE(meal, nullptr);
+      for (CustomTextField* field : {&meal->glucoseTargetMinField(), &meal->glucoseTargetMaxField(),
+                                     &meal->afterMealGlucoseTargetMinField(), &meal->afterMealGlucoseTargetMaxField()})
+        shown.push_back(field->stringValue());
+      AppHarness::writePNG(*meal, "fresh-meal-popup-" + std::to_string(screen.tag));
+      ASSERT_TRUE(AppHarness::click(meal->editButtonForGlucoseTarget()));
+    });
+    ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::MealEventAverages)));
+    EXPECT_EQ(shown, (std::vector<std::string>{local("3.9"), local("7.2"), local("5.6"), local("10.0")}));
+    ASSERT_TRUE(panel.model().icon(ReportType::MealEventAverages).selected);
+    const std::string inMemory = CRptPreferencesFormatter().GetSelectReportDetails(settings());
+    EXPECT_NE(inMemory.find(kept), std::string::npos) << inMemory;
+    if (screen.writesFile) {
+      const std::vector<std::string> file = reportconfigtest::preferencesRecords(prefsFile());
+      ASSERT_GT(file.size(), 2u);
+      EXPECT_NE(file[2].find(kept), std::string::npos) << file[2];
+    }
+
+    // The screen left, the same set on a meter in mg/dL: the meal-event page names the targets
+    // as they were.
+    Controller::sharedController().execute(0, 1);
+    EXPECT_NE(CRptPreferencesFormatter().GetSelectReportDetails(settings()).find(kept), std::string::npos);
+    stDeviceObject::sharedDevObj().nGluUnits_$gunits = 1;
+    CreateReportsView& view = open();
+    ASSERT_TRUE(view.objReportSelectionView().model().icon(ReportType::MealEventAverages).selected);
+    ASSERT_TRUE(AppHarness::click(viewOnScreenButton()));
+
+    ASSERT_NE(ReportViewerScreenModel::currentViewer(), nullptr);
+    const std::string page = savedPdfText(std::string("meal-targets-after-") + std::to_string(screen.tag));
+    EXPECT_NE(page.find("Before meal:70 - 130 mg/dL"), std::string::npos) << page;
+    EXPECT_NE(page.find("After meal:100 - 180 mg/dL"), std::string::npos) << page;
     Controller::sharedController().execute(0, 1);  // leaves the reports for the next round
   }
 }

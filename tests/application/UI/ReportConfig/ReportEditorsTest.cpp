@@ -350,6 +350,22 @@ TEST_P(ReportEditorsDecimalTest, GlucoseInMmolKeepsTheExactStoredValueWhenShownU
 
 kit::HeadlessBackend& headless() { return static_cast<kit::HeadlessBackend&>(kit::Application::shared().backend()); }
 
+// Under the editor's box the screen says that a name and ID kept off the reports stay out of the
+// file names too: the whole note shows, clear of the box, inside the screen.
+TEST_F(ReportEditorsTest, AutoSaveScreenSaysAHiddenNameAndIdStayOutOfTheFileNames) {
+  AutoSavePreferenceView& view = open<AutoSavePreferenceView>(14);
+  const CustomLabel& note = view.hiddenNameNote();
+  EXPECT_EQ(note.stringValue(), text(9808));
+  EXPECT_EQ(note.stringValue().find("ID:"), std::string::npos);
+  EXPECT_FALSE(note.isHidden());
+  const kit::Rect box = view.objAutoSaveView().frame(), at = note.frame();
+  EXPECT_LE(at.maxY(), box.y) << "the note lies under the editor's box";
+  EXPECT_GE(at.y, 0);
+  EXPECT_LE(at.maxX(), view.bounds().width);
+  EXPECT_LE(note.textSize().height, at.height) << "the whole note shows";
+  app_.writePNG(app_.mainWindow(), "auto-save-note");
+}
+
 TEST_F(ReportEditorsTest, AutoSaveNeedsAFormatAndAFolderChosenInThePanel) {
   AutoSavePreferenceView& view = open<AutoSavePreferenceView>(14);
   AutoSaveView& editor = view.objAutoSaveView();
@@ -403,6 +419,10 @@ TEST_F(ReportEditorsTest, AutoSaveFileNamesFollowTheFormatAndStayPlainFileNames)
     n.setPatientID(id);
     return n;
   };
+  const auto hidden = [](CNameVO n) {
+    n.setHideName(1);
+    return n;
+  };
   const CMRXDate day(3, 14, 2013);
   struct Case {
     unsigned format;
@@ -418,6 +438,15 @@ TEST_F(ReportEditorsTest, AutoSaveFileNamesFollowTheFormatAndStayPlainFileNames)
       {3, name("", "", "Lind", ""), "_Lind_031413.pdf"},
       {4, name("Ada", "", "Lind", "P-7"), "SN123_031413.pdf"},
       {0, name("Ada", "", "Lind", "P-7"), ""},
+      // Name and ID kept off the reports: the initials the pages show where the name goes, no ID.
+      {1, hidden(name("Maria", "E", "Lindqvist", "PT-1")), "M E L_031413.pdf"},
+      {1, hidden(name("Maria", "", "", "PT-1")), "M_031413.pdf"},
+      {1, hidden(name(text(1529), "", "", "PT-1")), "SN123_031413.pdf"},
+      {2, hidden(name("Maria", "E", "Lindqvist", "PT-1")), "SN123_031413.pdf"},
+      {3, hidden(name("Maria", "E", "Lindqvist", "PT-1")), "M E L_031413.pdf"},
+      {3, hidden(name("", "", "", "PT-1")), "SN123_031413.pdf"},
+      {4, hidden(name("Maria", "E", "Lindqvist", "PT-1")), "SN123_031413.pdf"},
+      {0, hidden(name("Maria", "E", "Lindqvist", "PT-1")), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

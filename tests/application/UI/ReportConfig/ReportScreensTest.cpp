@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <fstream>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,8 @@
 #include "GlobalVariableClass.h"
 #include "GlucoseTargetTriangle.h"
 #include "MeterNavigationID.h"
+#include "MonthCalendar.h"
+#include "MyReportImageView.h"
 #include "MyStatusBar.h"
 #include "NavigationController.h"
 #include "CommaLocale.h"
@@ -555,6 +558,71 @@ TEST_F(DailyPopupTest, APickedDayLeavesTheKeyboardWhereEscapeAndReturnWork) {
     if (daily.reportSelected()) {
       ASSERT_TRUE(AppHarness::click(daily));  // off again for the next case
     }
+    ASSERT_FALSE(daily.reportSelected());
+  }
+}
+
+// The popup opens with the keyboard on its first control, the start date, whether a fresh click
+// on the report or its edit control opened it.
+TEST_F(DailyPopupTest, ThePopupOpensWithTheKeyboardOnItsFirstControl) {
+  MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
+  struct Case {
+    const char* opener;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"a fresh click", [&] { ASSERT_TRUE(AppHarness::click(daily)); }},
+      {"the edit control", [&] { ASSERT_TRUE(AppHarness::click(daily.editButton())); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opener);
+    std::string landed = "(nowhere)";
+    inPopup([&] {
+      kit::Window& popup = *panel_->dailyStatisticsPopUp();
+      if (kit::View* focus = popup.firstResponder()) landed = kit::AccessibleName::of(*focus);
+      AppHarness::writePNG(popup, "daily-popup-opened");
+      ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame()));
+    });
+    c.open();
+    EXPECT_EQ(landed, "Start date");
+    ASSERT_TRUE(daily.reportSelected());
+  }
+}
+
+// A day pressed by a screen reader in an open calendar, while the keyboard is on another control
+// of the popup, takes the date and closes the calendar; the keyboard stays where it was.
+TEST_F(DailyPopupTest, ADayPressedByAScreenReaderLeavesTheKeyboardWhereItWas) {
+  MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
+  struct Case {
+    bool start;                        // the calendar the day is pressed in
+    const char* keyboard;              // the control that has the keyboard meanwhile
+    const char* field;                 // the date the day gives
+  };
+  const Case cases[] = {{true, "Done", "3/5/2013"}, {false, "Start date", "3/5/2013"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start ? "start calendar" : "end calendar");
+    inPopup([&] {
+      kit::Window& popup = *panel_->dailyStatisticsPopUp();
+      CalenderPopUp& dates = *panel_->calenderPopUpWindow();
+      ASSERT_TRUE(AppHarness::click(c.start ? dates.startCalendarButton() : dates.endCalendarButton()));
+      kit::MonthCalendar* calendar = c.start ? dates.datePickerControlforStartDate() : dates.datePickerControlforEndDate();
+      ASSERT_NE(calendar, nullptr);
+      kit::View* elsewhere = c.start ? static_cast<kit::View*>(panel_->doneButtonForTimerFrame()) : &dates.timeFieldforStartDate();
+      ASSERT_TRUE(popup.makeFirstResponder(elsewhere));
+      ASSERT_NE(calendar->superview(), nullptr) << "the calendar is still open";
+      const kit::Rect day = calendar->dayRect({2013, 3, 5});
+      const auto parts = calendar->accessibilityElements();
+      const auto part = std::find_if(parts.begin(), parts.end(), [&](const kit::AccessibilityElement& e) { return e.frame == day; });
+      ASSERT_NE(part, parts.end()) << "the calendar tells no 5 March";
+      ASSERT_TRUE(calendar->accessibilityPressElement(static_cast<size_t>(part - parts.begin())));
+      EXPECT_EQ((c.start ? dates.timeFieldforStartDate() : dates.timeFieldforEndDate()).stringValue(), c.field);
+      EXPECT_EQ(calendar->superview(), nullptr) << "the press closes the calendar";
+      kit::View* focus = popup.firstResponder();
+      EXPECT_EQ(focus, elsewhere) << "the keyboard moved to \"" << (focus ? kit::AccessibleName::of(*focus) : "nothing") << "\"";
+      EXPECT_EQ(focus ? kit::AccessibleName::of(*focus) : "", c.keyboard);
+      kit::EventInjector::pressKey(popup, kit::Key::Escape);
+    });
+    ASSERT_TRUE(AppHarness::click(daily));
     ASSERT_FALSE(daily.reportSelected());
   }
 }

@@ -23,6 +23,8 @@
 #include "Settings.h"
 #include "MeterEditorRig.h"
 #include "NavigationPanel.h"
+#include "NotesComponent.h"
+#include "ScreenContext.h"
 #include "ReportHomeView.h"
 #include "WallClock.h"
 
@@ -63,6 +65,23 @@ class MeterNavigationKeyboard : public vantrel_test::MeterEditorRig {
     })) << "Return on " << name << " left " << AppHarness::screenModelName();
   }
   MyStatusBar& statusBar() { return *AppHarness::currentPiece<MyStatusBar>(); }
+  // From the keyboard: Tab to the navigation, the arrows to the item `name`, Return (the screen
+  // may be left or ask first).
+  void pressOn(const std::string& name) {
+    for (int i = 0; i < 200 && panelWithKeyboard() == nullptr; ++i) press(kit::Key::Tab);
+    NavigationPanel* panel = panelWithKeyboard();
+    ASSERT_NE(panel, nullptr) << "Tab never reaches the navigation (" << AppHarness::screenModelName() << ")";
+    press(kit::Key::Home);
+    for (size_t step = 0; step < 40 && itemWhere(*panel, &kit::AccessibilityElement::focused) != name; ++step) press(kit::Key::Down);
+    ASSERT_EQ(itemWhere(*panel, &kit::AccessibilityElement::focused), name) << "the arrows never reach " << name;
+    press(kit::Key::Return);
+  }
+  static bool isSelected(const NavigationPanel& panel, const std::string& name) {
+    for (const auto& item : panel.accessibilityElements()) {
+      if (item.name == name) return item.selected;
+    }
+    return false;
+  }
 
   // The name of the item the ring (focused) or the screen (selected) is on.
   static std::string itemWhere(const NavigationPanel& panel, bool kit::AccessibilityElement::*flag) {
@@ -96,6 +115,57 @@ TEST_F(MeterNavigationKeyboard, TheArrowsAndReturnReachEveryItemOfTheMeterNaviga
     })) << "Return on " << name << " left " << AppHarness::screenModelName();
   }
   AppHarness::writePNG(window(), "meter-navigation-from-the-keyboard");
+}
+
+// Return on a sub-entry goes to its screen with the keyboard on that sub-entry, not on the
+// entry above it; and with a change unsaved, Return on another sub-entry answered Cancel
+// (Escape) keeps the screen, the change and the keyboard on the sub-entry pressed.
+TEST_F(MeterNavigationKeyboard, ReturnOnASubEntryLeavesTheKeyboardOnThatSubEntry) {
+  struct Case {
+    const char* parent;  // the entry whose sub-list holds it
+    const char* entry;
+  };
+  const Case cases[] = {{"Logbook", "Notes"},
+                        {"Logbook", "Insulin"},
+                        {"Personalization", "Weekly Pattern"},
+                        {"Personalization", "Dose Increment"},
+                        {"Personalization", "Themes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.parent) + " / " + c.entry);
+    ASSERT_NO_FATAL_FAILURE(goTo(c.parent));
+    ASSERT_NO_FATAL_FAILURE(pressOn(c.entry));
+    ASSERT_TRUE(waitFor([&] {
+      NavigationPanel* there = panelWithKeyboard();
+      return there != nullptr && isSelected(*there, c.entry);
+    })) << "Return on " << c.entry << " left " << AppHarness::screenModelName();
+    EXPECT_EQ(itemWhere(*panelWithKeyboard(), &kit::AccessibilityElement::focused), c.entry);
+    AppHarness::writePNG(window(), std::string("return-on-") + c.entry);
+  }
+
+  // Notes with a note changed: Return on Insulin asks, Escape (Cancel) keeps Notes, the change
+  // and the keyboard on Insulin.
+  ASSERT_NO_FATAL_FAILURE(goTo("Logbook"));
+  ASSERT_NO_FATAL_FAILURE(pressOn("Notes"));
+  ASSERT_TRUE(waitFor([] { return AppHarness::currentPiece<NotesComponent>() != nullptr; })) << AppHarness::screenModelName();
+  NotesComponent& notes = *AppHarness::currentPiece<NotesComponent>();
+  AppHarness::click(*notes.rows()[1].edit);
+  AppHarness::typeText(window(), "X");
+  AppHarness::click(*notes.rows()[1].edit);
+  ASSERT_TRUE(screen::state().dirty) << "the note was not changed";
+  bool asked = false;
+  KeyboardReach::inModal([&](kit::Window& question) {
+    asked = true;
+    kit::EventInjector::pressKey(question, kit::Key::Escape);
+  });
+  ASSERT_NO_FATAL_FAILURE(pressOn("Insulin"));
+  EXPECT_TRUE(asked) << "Return on Insulin with a change asked nothing";
+  EXPECT_EQ(AppHarness::currentPiece<NotesComponent>(), &notes) << "Escape left Notes for " << AppHarness::screenModelName();
+  EXPECT_TRUE(screen::state().dirty);
+  NavigationPanel* panel = panelWithKeyboard();
+  ASSERT_NE(panel, nullptr) << "the keyboard left the navigation for \"" << KeyboardReach::nameOf(window().firstResponder()) << "\"";
+  EXPECT_EQ(itemWhere(*panel, &kit::AccessibilityElement::focused), "Insulin");
+  EXPECT_TRUE(isSelected(*panel, "Notes"));
+  AppHarness::writePNG(window(), "escape-on-the-question-of-notes");
 }
 
 TEST_F(MeterNavigationKeyboard, EveryMeterScreenIsWalkedAndMeterSettingsAreChangedCancelledAndSavedFromTheKeyboard) {

@@ -30,6 +30,7 @@
 #include "AppBundle.h"
 #include "AppConfig.h"
 #include "Application.h"
+#include "AccessibleName.h"
 #include "AppHarness.h"
 #include "Controller.h"
 #include "CropWindowDriver.h"
@@ -469,6 +470,39 @@ TEST_F(SetPictureTest, APictureThatCannotBeKeptIsToldWhyAndTheWindowStaysWithIt)
     EXPECT_TRUE(seen.setPictureAfter) << "the window and its picture stay for another try";
     EXPECT_TRUE(view->tile(3).reportSelected()) << "Cancel gives the choice back to the tile chosen before";
   });
+}
+
+// The crop window opens with the keyboard on its first control: Choose when there is no picture
+// yet (the zoom is off), the zoom's first button when a picture set before shows.
+TEST_F(SetPictureTest, TheCropWindowOpensWithTheKeyboardOnItsFirstControl) {
+  forgetMeterPicture();
+  struct Case {
+    const char* what;
+    bool pictureBefore;
+    const char* first;
+  };
+  const Case cases[] = {{"no picture yet", false, "Choose"}, {"a picture set before", true, "Zoom out"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    if (c.pictureBefore) {
+      ASSERT_NO_FATAL_FAILURE(keepEarlierPicture());
+    }
+    PersonalizationView* view = openPersonalization();
+    ASSERT_NE(view, nullptr) << AppHarness::screenModelName();
+    std::string landed = "(nowhere)";
+    vantrel_test::CropWindowDriver driver([view] { return view->cropViewController(); },
+                                          {{"looked", nullptr, [&](CropViewController& crop) {
+                                              if (kit::View* focus = crop.cropWindow()->firstResponder())
+                                                landed = kit::AccessibleName::of(*focus);
+                                              AppHarness::writePNG(*crop.cropWindow(), std::string("crop-window-") + c.first);
+                                              AppHarness::click(crop.cancelButton());
+                                            }}});
+    view->iconMyPictureEditClicked();
+    ASSERT_EQ(driver.done(), std::vector<std::string>{"looked"});
+    EXPECT_EQ(landed, c.first);
+  }
+  clear();
 }
 
 // The crop window closed by its close button while its alert says the picture was not kept: the

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -275,6 +276,37 @@ TEST_F(UnsavedChanges, MeterEditorsAskOnlyWhenAValueDiffersFromWhatTheyShowed) {
         {"another picture clicked", [=] { AppHarness::click(pictures()->tile(pictures()->iSelectedIconIndex() == 3 ? 4 : 3)); }, true}}},
   };
   expectAskedOnlyAfterChanges<BackUpScreenView>(screens, kBackup, true);
+}
+
+// Escape on the question is its Cancel in every language (the suite runs once more for a table
+// of each region): the person stays on the Patient screen with the name she typed, and Save to
+// Meter then takes it to the meter.
+TEST_F(UnsavedChanges, EscapeOnTheQuestionKeepsTheTypedNameForSaveToMeter) {
+  if (const char* table = std::getenv("VANTREL_TEST_TABLE")) {
+    ASSERT_EQ(text(1000), table) << "the run's string table";
+  }
+  Profile& profile = open<Profile>(text(kProfile));
+  const std::string before = meterModel().firstName;
+  CustomTextField& first = profile.nameModule().firstNameTextfield();
+  AppHarness::click(first);
+  kit::EventInjector::pressCharacter(app_.mainWindow(), "a", kit::ModifierControl);
+  AppHarness::typeText(app_.mainWindow(), "Ingrid");
+  ASSERT_EQ(first.stringValue(), "Ingrid");
+  ASSERT_NE(before, "Ingrid");
+  ASSERT_TRUE(state().dirty);
+
+  const std::vector<std::string> asked =
+      answeringWithKey(profile, kit::Key::Escape, [this] { navigate(text(kReminders)); });
+  EXPECT_EQ(asked, (std::vector<std::string>{text(1082), text(1348)})) << "the question was not asked";
+  EXPECT_EQ(AppHarness::currentPiece<Profile>(), &profile) << "Escape left the Patient screen for " << AppHarness::screenModelName();
+  EXPECT_EQ(AppHarness::currentPiece<ReminderComponent>(), nullptr);
+  EXPECT_EQ(first.stringValue(), "Ingrid");
+  EXPECT_TRUE(state().dirty) << "the change is still to be saved";
+  EXPECT_EQ(meterModel().firstName, before) << "nothing went to the meter yet";
+  AppHarness::writePNG(app_.mainWindow(), "escape-kept-the-name");
+
+  ASSERT_NO_FATAL_FAILURE(saveAndWaitForConnected());
+  EXPECT_EQ(meterModel().firstName, "Ingrid");
 }
 
 TEST_F(UnsavedChanges, ReportPreferenceScreensNeverHoldAnUnsavedChange) {

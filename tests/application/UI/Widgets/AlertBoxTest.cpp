@@ -256,23 +256,38 @@ TEST_F(AlertBoxTest, OneAlertShowsAtATimeAndTheOlderComesBackWhenTheNewerIsAnswe
   EXPECT_TRUE(app.sendEvent(main, kit::Event::mouse(kit::EventType::MouseMoved, {500, 400})));
 }
 
-// Return answers with the default (first) button, Escape with "Cancel" or else the last button
-// shown; a one-button alert closes on either.
+// Return answers with the default (first) button, Escape with the button the caller made the
+// Cancel, whatever its title in the user's language, or else the last button shown; a one-button
+// alert closes on either.
 TEST_F(AlertBoxTest, ReturnAnswersWithTheFirstButtonAndEscapeWithTheCancelButton) {
   struct Case {
     int count;
     const char* second;
+    int cancel;  // the button made the Cancel, -1 none
     kit::Key key;
     int expected;  // the button whose action runs
   };
   const Case cases[] = {
-      {1, "", kit::Key::Return, 0}, {1, "", kit::Key::Escape, 0},          {2, "No", kit::Key::Return, 0},
-      {2, "No", kit::Key::Escape, 1}, {3, "Cancel", kit::Key::Escape, 1}, {3, "Cancel", kit::Key::Return, 0},
+      {1, "", -1, kit::Key::Return, 0},
+      {1, "", -1, kit::Key::Escape, 0},
+      {2, "No", -1, kit::Key::Return, 0},
+      {2, "No", -1, kit::Key::Escape, 1},
+      {3, "Cancel", 1, kit::Key::Escape, 1},
+      {3, "Cancel", 1, kit::Key::Return, 0},
+      // The role decides, in every language: Italian and Spanish titles of the same button.
+      {3, "Annulla", 1, kit::Key::Escape, 1},
+      {3, "Cancelar", 1, kit::Key::Escape, 1},
+      // A title alone makes no Cancel.
+      {3, "Cancel", -1, kit::Key::Escape, 2},
+      // A button not shown cannot be the Cancel.
+      {2, "No", 2, kit::Key::Escape, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " buttons, " << (c.key == kit::Key::Return ? "Return" : "Escape"));
+    SCOPED_TRACE(testing::Message() << c.count << " buttons, second \"" << c.second << "\", cancel " << c.cancel << ", "
+                                    << (c.key == kit::Key::Return ? "Return" : "Escape"));
     AlertBox alert(kit::Rect(350, 50, 500, 180));
     alert.createMyAlertBoxWithButton(c.count, "Question", "", "Yes", c.second, "Later", false);
+    if (c.cancel >= 0) alert.setCancelButton(c.cancel);
     int answered = -1;
     alert.setAction_FirstButton([&] { answered = 0; alert.closeAlertBox(); });
     alert.setAction_SecondButton([&] { answered = 1; alert.closeAlertBox(); });
