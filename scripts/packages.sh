@@ -89,10 +89,13 @@ vantrel_use_ccache() {
 # The region whose string tables the build ships: VANTREL_REGION, US (English and Spanish for the
 # United States) when unset, or EUROPE (British English and the European languages).
 vantrel_region() {
-  case "${VANTREL_REGION:-US}" in
-    US | EUROPE) echo "${VANTREL_REGION:-US}" ;;
-    *) echo "VANTREL_REGION must be US or EUROPE, not \"$VANTREL_REGION\"" >&2; return 1 ;;
-  esac
+  local region=${VANTREL_REGION:-US}
+  if [[ "$region" == "US" || "$region" == "EUROPE" ]]; then
+    echo "$region"
+  else
+    echo "VANTREL_REGION must be US or EUROPE, not \"$region\"" >&2
+    return 1
+  fi
 }
 
 # Compilers and tests run at once: one per core, or VANTREL_JOBS when set (a busy machine).
