@@ -25,9 +25,10 @@ AutoSavePreferenceView::AutoSavePreferenceView(const kit::Rect& frame) : Prefere
   objAutoSaveView_->setAllStringValues();
   objAutoSaveView_->createAutoSave(editor, true);
   addSubview(objAutoSaveView_);
-  const double noteHeight = 2 * gv.twentyPixelMeasure();
+  // Under the box, where its texts begin.
+  const double ten = gv.tenPixelMeasure(), noteHeight = 2 * gv.twentyPixelMeasure();
   hiddenNameNote_ = std::make_shared<CustomLabel>(
-      kit::Rect{editor.x + gv.tenPixelMeasure(), editor.y - gv.tenPixelMeasure() - noteHeight, editor.width - 2 * gv.tenPixelMeasure(), noteHeight},
+      kit::Rect{editor.x + ten, editor.y - ten - noteHeight, editor.width - 2 * ten, noteHeight},
       AppConfig::sharedConfigFile().getValueOfKey(kHiddenNameNoteText));
   hiddenNameNote_->setFont(toKitFont(gv.instructionTextFont()));
   hiddenNameNote_->setTextColor(toKitColor(gv.informativeTextColor()));
