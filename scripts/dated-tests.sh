@@ -3,7 +3,9 @@
 # show that nothing holds only on the day it was written.
 #   scripts/dated-tests.sh BUILD_DIR WHEN [ctest options...]
 # WHEN: an offset libfaketime reads ("+40d", "+365d", "-2h"), or "@YYYY-MM-DD HH:MM:SS ZONE" for a
-# moment of a time zone (that zone is then the tests' own too, as on a computer set to it): it
+# moment of a time zone (that zone is then the tests' own too, as on a computer set to it; an hour
+# the zone shows twice takes its UTC offset before the zone, "@2027-10-31 02:52:00 +0200
+# Europe/Berlin"): it
 # becomes one offset, so that every program the tests start sees the same moved clock whatever
 # zone it reads it in. The monotonic clock stays real: the tests' deadlines are measured on it.
 # ctest's options pass through (-R, -E, -j ...).
