@@ -288,15 +288,18 @@ TEST_F(MeterWatchEndToEnd, SecondMeterQuestionAndAutoLaunchReachTheServer) {
   kit::MenuItem* autoLaunch = app_.delegate().menus().enableAuto();
   ASSERT_TRUE(autoLaunch->isEnabled()) << "enabled by the first tick";
   GlobalVariableClass& state = GlobalVariableClass::sharedGlobalVariableClass();
+  const auto serverOn = [&] { return (serverFlags() & kAutoLaunchOffFlag) == 0; };
   for (int turn = 0; turn < 2; ++turn) {
+    // The server tells its state after each change; one told before may still be on its way,
+    // so the program's flag is read once it agrees with the server's.
+    ASSERT_TRUE(waitFor([&] { return state.getAuto() == serverOn(); })) << server_.prefs();
     const bool wasOn = state.getAuto();
-    EXPECT_EQ((serverFlags() & kAutoLaunchOffFlag) == 0, wasOn) << server_.prefs();
     ASSERT_TRUE(autoLaunch->performAction());
     EXPECT_EQ(autoLaunch->state(), wasOn ? 0 : 1);
-    EXPECT_EQ(state.getAuto(), !wasOn);
+    EXPECT_TRUE(waitFor([&] { return state.getAuto() == !wasOn; }));
     const std::string sent = std::string("kServerCmmdSetAutoLaunch: ") + (wasOn ? "0" : "1");
     ASSERT_TRUE(server_.waitForLog(sent, kWaitMs)) << server_.log();
-    EXPECT_TRUE(waitFor([&] { return ((serverFlags() & kAutoLaunchOffFlag) == 0) != wasOn; })) << server_.prefs();
+    EXPECT_TRUE(waitFor([&] { return serverOn() != wasOn; })) << server_.prefs();
   }
 }
 
