@@ -75,46 +75,21 @@ std::string CommaLocale::folder(std::string& error) {
   return made.path;
 }
 
-CommaLocaleScope::CommaLocaleScope() {
-  const std::string folder = CommaLocale::folder(error_);
-  if (folder.empty()) return;
-  for (const char* name : {"LANG", "LC_ALL", "LC_NUMERIC", "LOCPATH"}) {
-    const char* value = std::getenv(name);
-    savedEnvironment_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+// kLang is the made "de_DE" locale's LANG.
+CommaLocaleScope::CommaLocaleScope() : locale_("de_DE", {"LC_NUMERIC"}) {
+  error_ = locale_.error();
+  if (error_.empty() && std::localeconv()->decimal_point != std::string(",")) {
+    error_ = std::string("the C library gives no decimal comma in ") + CommaLocale::kLang;
   }
-  savedCLocale_ = std::setlocale(LC_ALL, nullptr);
-  savedIcuLocale_ = icu::Locale::getDefault().getName();
-  setenv("LOCPATH", folder.c_str(), 1);
-  setenv("LANG", CommaLocale::kLang, 1);
-  unsetenv("LC_ALL");
-  unsetenv("LC_NUMERIC");
-  if (std::setlocale(LC_ALL, "") == nullptr || std::localeconv()->decimal_point != std::string(",")) {
-    error_ = std::string("the C library did not take ") + CommaLocale::kLang + " from " + folder;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale("de_DE"), status);
-  if (U_FAILURE(status)) error_ = "ICU did not take de_DE";
 }
 
-CommaLocaleScope::~CommaLocaleScope() {
-  if (savedCLocale_.empty()) return;
-  for (const auto& [name, value] : savedEnvironment_) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-  std::setlocale(LC_ALL, savedCLocale_.c_str());
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale(savedIcuLocale_.c_str()), status);
-}
-
-MadeLocaleScope::MadeLocaleScope(const std::string& locale) {
+MadeLocaleScope::MadeLocaleScope(const std::string& locale, const std::vector<std::string>& cleared) {
   const std::string folder = CommaLocale::folder(error_);
   if (folder.empty()) return;
-  for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE", "LOCPATH"}) {
-    const char* value = std::getenv(name);
+  std::vector<std::string> saved = {"LANG", "LC_ALL", "LOCPATH"};
+  saved.insert(saved.end(), cleared.begin(), cleared.end());
+  for (const std::string& name : saved) {
+    const char* value = std::getenv(name.c_str());
     savedEnvironment_[name] = value ? std::optional<std::string>(value) : std::nullopt;
   }
   savedCLocale_ = std::setlocale(LC_ALL, nullptr);
@@ -123,7 +98,7 @@ MadeLocaleScope::MadeLocaleScope(const std::string& locale) {
   setenv("LOCPATH", folder.c_str(), 1);
   setenv("LANG", lang.c_str(), 1);
   unsetenv("LC_ALL");
-  unsetenv("LC_CTYPE");
+  for (const std::string& name : cleared) unsetenv(name.c_str());
   if (std::setlocale(LC_ALL, "") == nullptr) error_ = "the C library did not take " + lang + " from " + folder;
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(icu::Locale(locale.c_str()), status);

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel_test {
 
@@ -25,32 +26,12 @@ class CommaLocale {
   static std::string folder(std::string& error);
 };
 
-// For its life: LANG de_DE.UTF-8 (LC_ALL and LC_NUMERIC unset), LOCPATH the made folder, the C
-// library's locale set from them, so that its decimal point is a comma, and ICU's default locale
-// de_DE. Then everything as it was.
-class CommaLocaleScope {
- public:
-  CommaLocaleScope();
-  ~CommaLocaleScope();
-  CommaLocaleScope(const CommaLocaleScope&) = delete;
-  CommaLocaleScope& operator=(const CommaLocaleScope&) = delete;
-
-  // "" when the process is in the comma locale, else why not.
-  const std::string& error() const { return error_; }
-
- private:
-  std::string error_;
-  std::map<std::string, std::optional<std::string>> savedEnvironment_;
-  std::string savedCLocale_;
-  std::string savedIcuLocale_;
-};
-
-// For its life: LANG `locale`.UTF-8 (one of the locales made, "tr_TR"), LC_ALL unset, LOCPATH the
-// made folder, the C library's locale and ICU's default locale set from them, as a desktop of
-// that locale starts the program. Then everything as it was.
+// For its life: LANG `locale`.UTF-8 (one of the locales made, "de_DE" or "tr_TR"), LC_ALL and the
+// `cleared` categories unset, LOCPATH the made folder, the C library's locale and ICU's default
+// locale set from them, as a desktop of that locale starts the program. Then everything as it was.
 class MadeLocaleScope {
  public:
-  explicit MadeLocaleScope(const std::string& locale);
+  explicit MadeLocaleScope(const std::string& locale, const std::vector<std::string>& cleared = {"LC_CTYPE"});
   ~MadeLocaleScope();
   MadeLocaleScope(const MadeLocaleScope&) = delete;
   MadeLocaleScope& operator=(const MadeLocaleScope&) = delete;
@@ -64,6 +45,23 @@ class MadeLocaleScope {
   std::string savedCLocale_;
   std::string savedIcuLocale_;
 };
+
+// For its life: the made de_DE locale with LC_NUMERIC unset too, so that the C library's decimal
+// point is a comma, and ICU's default locale de_DE. Then everything as it was.
+class CommaLocaleScope {
+ public:
+  CommaLocaleScope();
+  CommaLocaleScope(const CommaLocaleScope&) = delete;
+  CommaLocaleScope& operator=(const CommaLocaleScope&) = delete;
+
+  // "" when the process is in the comma locale, else why not.
+  const std::string& error() const { return error_; }
+
+ private:
+  MadeLocaleScope locale_;
+  std::string error_;
+};
+
 
 // A parameterised test's parameter: the user's decimal character, '.' (the test's own locale) or
 // ','; with ',' the test runs in the comma locale from before its fixture's SetUp to after its
