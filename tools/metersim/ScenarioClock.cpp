@@ -39,10 +39,13 @@ bool ScenarioClock::read(const nlohmann::json& scenario, const MeterDateTime& wr
   return true;
 }
 
-bool ScenarioClock::move(MeterDateTime& at) const {
+bool ScenarioClock::move(MeterDateTime& at, const std::string& what, std::string& error) const {
   if (shiftMinutes_ == 0) return true;
   const MeterDateTime moved = SimMeterClock::fieldsOf(SimMeterClock::secondsOf(at) + shiftMinutes_ * 60);
-  if (moved.year < 2000 || moved.year > 2099) return false;
+  if (moved.year < 2000 || moved.year > 2099) {
+    error = what + " moved with the clock leaves the years 2000-2099";
+    return false;
+  }
   at = moved;
   return true;
 }

@@ -27,10 +27,9 @@ class ScenarioClock {
 
   // The clock the meter starts with.
   const MeterDateTime& start() const { return start_; }
-  // How far each record moves, in minutes (0 when the records stay).
-  int64_t shiftMinutes() const { return shiftMinutes_; }
-  // `at` moved by shiftMinutes(); false when it would leave the years a meter shows (2000-2099).
-  bool move(MeterDateTime& at) const;
+  // The record `what` at `at` moved as the scenario says; false, with the reason in `error`, when
+  // it would leave the years a meter shows (2000-2099).
+  bool move(MeterDateTime& at, const std::string& what, std::string& error) const;
 
  private:
   MeterDateTime start_;

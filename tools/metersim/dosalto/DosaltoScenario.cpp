@@ -67,10 +67,7 @@ bool moveDosaltoResults(DosaltoMeterModel& model, const ScenarioClock& clock, st
   for (size_t i = 0; i < model.results.size(); ++i) {
     DosaltoResult& r = model.results[i];
     MeterDateTime at{2000 + r.year, r.month, r.day, r.hour, r.minute, 0};
-    if (!clock.move(at)) {
-      error = "results[" + std::to_string(i) + "] moved with the clock leaves the years 2000-2099";
-      return false;
-    }
+    if (!clock.move(at, "results[" + std::to_string(i) + "]", error)) return false;
     r.month = at.month, r.day = at.day, r.year = at.year % 100, r.hour = at.hour, r.minute = at.minute;
   }
   return true;

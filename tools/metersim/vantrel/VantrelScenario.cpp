@@ -28,10 +28,7 @@ bool placeOnClock(const nlohmann::json& parsed, VantrelScenario& s, std::string&
   for (size_t i = 0; i < s.results.size(); ++i) {
     VantrelReading& r = s.results[i];
     MeterDateTime when{r.year, r.month, r.day, r.hour, r.minute, 0};
-    if (!clock.move(when)) {
-      error = "results[" + std::to_string(i) + "] moved with the clock leaves the years 2000-2099";
-      return false;
-    }
+    if (!clock.move(when, "results[" + std::to_string(i) + "]", error)) return false;
     r.year = when.year, r.month = when.month, r.day = when.day, r.hour = when.hour, r.minute = when.minute;
   }
   return true;

@@ -30,18 +30,19 @@ bool parseZentryDateTime(const std::string& date, const std::string& time, int* 
 }
 
 namespace {
-// Through snprintf: GCC 12's optimizer takes the "0" + text of a string concatenation for an
-// overlapping copy and warns.
-std::string twoDigits(int n) {
-  char text[16];
-  snprintf(text, sizeof text, "%02d", n);
+std::string dateText(const MeterDateTime& at) {
+  char text[48];
+  snprintf(text, sizeof text, "%04d-%02d-%02d", at.year, at.month, at.day);
   return text;
 }
-std::string dateText(const MeterDateTime& at) {
-  return std::to_string(at.year) + "-" + twoDigits(at.month) + "-" + twoDigits(at.day);
-}
 std::string timeText(const MeterDateTime& at, bool seconds) {
-  return twoDigits(at.hour) + ":" + twoDigits(at.minute) + (seconds ? ":" + twoDigits(at.second) : "");
+  char text[48];
+  if (seconds) {
+    snprintf(text, sizeof text, "%02d:%02d:%02d", at.hour, at.minute, at.second);
+  } else {
+    snprintf(text, sizeof text, "%02d:%02d", at.hour, at.minute);
+  }
+  return text;
 }
 
 // The clock where the scenario puts it, and the events moved with it (ScenarioClock.h). The
@@ -57,10 +58,7 @@ bool placeOnClock(const nlohmann::json& parsed, ZentryScenario& s, std::string& 
     ZentryEvent& event = s.events[i];
     MeterDateTime at;
     parseZentryDateTime(event.date, event.time, &at.year, &at.month, &at.day, &at.hour, &at.minute, &at.second);
-    if (!clock.move(at)) {
-      error = "event " + std::to_string(i) + " moved with the clock leaves the years 2000-2099";
-      return false;
-    }
+    if (!clock.move(at, "event " + std::to_string(i), error)) return false;
     event.date = dateText(at);
     event.time = timeText(at, event.time.size() > 5);
   }
