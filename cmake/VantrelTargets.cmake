@@ -184,3 +184,22 @@ function(vantrel_bundle_with_table table out)
     set(${out} "${VANTREL_OTHER_REGION_BUNDLE_DIR}" PARENT_SCOPE)
   endif()
 endfunction()
+
+# vantrel_add_table_runs(NAME TARGET FILTER TABLES...): the tests of TARGET that FILTER picks run
+# once more for each of the tables named, started with its locale (the table is chosen once per
+# process) and the bundle that carries it, as the test NAME_<table>; the test checks that its table
+# is the one in use (VANTREL_TEST_TABLE) and keeps its pictures apart.
+function(vantrel_add_table_runs name target filter)
+  foreach(run IN LISTS VANTREL_TABLE_LOCALES)
+    separate_arguments(run)
+    list(GET run 0 table)
+    list(GET run 1 locale)
+    if(NOT table IN_LIST ARGN)
+      continue()
+    endif()
+    vantrel_bundle_with_table(${table} bundle)
+    add_test(NAME ${name}_${table} COMMAND ${target} --gtest_filter=${filter})
+    set_tests_properties(${name}_${table} PROPERTIES TIMEOUT 300 ENVIRONMENT
+      "VANTREL_TEST_BUNDLE=${bundle};VANTREL_TEST_TABLE=${table};VANTREL_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${table};FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/resources/fonts/fonts.conf;TZ=UTC;LANG=${locale}.UTF-8;LANGUAGE=${locale}")
+  endforeach()
+endfunction()
