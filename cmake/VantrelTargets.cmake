@@ -173,7 +173,8 @@ endfunction()
 # Every shipped string table with the locale of the people who use it, for tests run once per
 # table ("ES_US es_US").
 set(VANTREL_TABLE_LOCALES "EN_US en_US" "ES_US es_US" "EN_GB en_GB" "DE_DE de_DE" "FR_FR fr_FR" "FR_CA fr_CA"
-    "NL_NL nl_NL" "IT_IT it_IT" "ES_ES es_ES")
+    "NL_NL nl_NL" "IT_IT it_IT" "ES_ES es_ES" "DA_DA da_DK" "EL_EL el_GR" "FI_FI fi_FI" "NO_NO nb_NO" "PL_PL pl_PL"
+    "PT_BR pt_BR" "PT_PT pt_PT" "SV_SE sv_SE" "TR_TR tr_TR")
 
 # Sets `out` to the application bundle that carries `table`: this build's, or for a table of the
 # other region the bundle made for the tests.

@@ -10,7 +10,9 @@ XML, stops the build with the fragment's name.
 
 With ENGLISH_FRAGMENT_FOLDER the table is a translation and is checked against the English texts: it
 must hold every English id and no other, and each text must keep the English text's placeholders (in
-their order, since the program fills them by position), its menu ampersands and its glucose units.
+their order, since the program fills them by position; for an id the folder's
+placeholders-reordered.txt names, one the program fills in another order for that language, the
+same placeholders in any order), its percent signs, its menu ampersands and its glucose units.
 A table of another language than English must also translate every text: a text left as the English
 text stops the build unless the fragment folder's same-as-english.txt names its id, one line per id:
 the id, a blank and why the text stays (a product name, a unit, a word that language shares). An id
@@ -27,6 +29,9 @@ import xml.etree.ElementTree as ET
 PLACEHOLDER = re.compile(r"%(?:[0-9]+\$)?[-+ #0]*[0-9]*(?:\.[0-9]+)?(?:hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGcsp@%]")
 UNITS = ("mg/dL", "mmol/L")
 SAME_AS_ENGLISH = "same-as-english.txt"
+# Texts the program fills in another order for the table's language (Turkish names the period
+# first): their placeholders are checked as a set, none lost and none of another kind.
+REORDERED = "placeholders-reordered.txt"
 
 
 def read_fragments(folder):
@@ -57,13 +62,16 @@ def read_fragments(folder):
 
 
 def markers(text):
-    """What a translation must keep: placeholders in order, the number of ampersands, the units."""
-    return (PLACEHOLDER.findall(text), text.count("&"), [unit for unit in UNITS for _ in range(text.count(unit))])
+    """What a translation must keep: placeholders in order, the number of percent signs (a language
+    may set its sign before the figure: Turkish "%37"), the number of ampersands, the units."""
+    found = PLACEHOLDER.findall(text)
+    return ([p for p in found if p != "%%"], found.count("%%"), text.count("&"),
+            [unit for unit in UNITS for _ in range(text.count(unit))])
 
 
-def read_same_as_english(folder, language):
-    """The ids the folder's list lets stay as in English, and the faults of the list itself."""
-    path = os.path.join(folder, SAME_AS_ENGLISH)
+def read_id_list(folder, language, name):
+    """The ids a list of the folder names, each with its reason, and the faults of the list itself."""
+    path = os.path.join(folder, name)
     ids, faults = set(), []
     if not os.path.exists(path):
         return ids, faults
@@ -73,12 +81,11 @@ def read_same_as_english(folder, language):
                 continue
             match = re.fullmatch(r"([0-9]+)[ \t]+(\S.*)", line.strip())
             if not match:
-                faults.append(f"{language}: {SAME_AS_ENGLISH} line {number}: write the id, a blank and the reason: "
-                              f"{line.strip()}")
+                faults.append(f"{language}: {name} line {number}: write the id, a blank and the reason: {line.strip()}")
                 continue
             key = int(match.group(1))
             if key in ids:
-                faults.append(f"{language}: {SAME_AS_ENGLISH} line {number}: string id {key} is listed twice")
+                faults.append(f"{language}: {name} line {number}: string id {key} is listed twice")
             ids.add(key)
     return ids, faults
 
@@ -87,7 +94,7 @@ def is_english(language):
     return language.split("_")[0] == "EN"
 
 
-def translation_faults(language, entries, english, same_as_english=None, list_faults=()):
+def translation_faults(language, entries, english, same_as_english=None, list_faults=(), reordered=frozenset()):
     """Faults of a translation; with same_as_english (a set of ids) its texts must differ from English."""
     faults = list(list_faults)
     missing = sorted(set(english) - set(entries))
@@ -98,7 +105,9 @@ def translation_faults(language, entries, english, same_as_english=None, list_fa
         faults.append(f"{language}: string ids not in the English table: " + " ".join(map(str, unknown)))
     for key in sorted(set(entries) & set(english)):
         ours, theirs = markers(entries[key][2]), markers(english[key][2])
-        for what, mine, reference in zip(("placeholders", "ampersands", "units"), ours, theirs):
+        if key in reordered:
+            ours, theirs = (sorted(ours[0]),) + ours[1:], (sorted(theirs[0]),) + theirs[1:]
+        for what, mine, reference in zip(("placeholders", "percent signs", "ampersands", "units"), ours, theirs):
             if mine != reference:
                 faults.append(f"{language}: string id {key} ({entries[key][0]}): {what} {mine} differ from "
                               f"the English {reference}")
@@ -119,10 +128,12 @@ def main(folder, output, english_folder=None):
     entries = read_fragments(folder)
     language = os.path.basename(os.path.normpath(folder))
     if english_folder:
-        same_as_english, list_faults = None, ()
+        same_as_english, list_faults = None, []
         if not is_english(language):
-            same_as_english, list_faults = read_same_as_english(folder, language)
-        faults = translation_faults(language, entries, read_fragments(english_folder), same_as_english, list_faults)
+            same_as_english, list_faults = read_id_list(folder, language, SAME_AS_ENGLISH)
+        reordered, reorder_faults = read_id_list(folder, language, REORDERED)
+        faults = translation_faults(language, entries, read_fragments(english_folder), same_as_english,
+                                    list_faults + reorder_faults, reordered)
         if faults:
             sys.exit("\n".join(faults))
     text = ['<?xml version="1.0" encoding="UTF-8"?>',

@@ -121,6 +121,34 @@ class TranslationChecks(unittest.TestCase):
         run = self.join(untranslated, "1459 the desktop's menu word\n\n1844   page count, written alike\n")
         self.assertEqual(run.returncode, 0, run.stderr)
 
+    def test_a_listed_text_may_take_its_placeholders_in_another_order_and_no_other_may(self):
+        # Turkish puts the sign before the figure, and a listed text takes the period first.
+        turkish = {**SPANISH, 1500: "Okumalarınızın %%%d kadarı %s döneminde %d-%d mg/dL hedefinin üstündeydi.",
+                   1430: "%s döneminde %d%s daha sık test yaptınız."}
+        os.makedirs(self.spanish, exist_ok=True)
+        listed = os.path.join(self.spanish, "placeholders-reordered.txt")
+        cases = [
+            ("not listed", "", ["string id 1430", "placeholders"]),
+            ("listed", "1430 the program gives the period first\n", []),
+            ("listed without a reason", "1430\n", ["placeholders-reordered.txt line 1"]),
+        ]
+        for name, reorder, messages in cases:
+            with self.subTest(name):
+                with open(listed, "w", encoding="utf-8") as f:
+                    f.write(reorder)
+                run = self.join(turkish)
+                self.assertEqual(run.returncode != 0, bool(messages), run.stderr)
+                for message in messages:
+                    self.assertIn(message, run.stderr)
+                self.assertNotIn("string id 1500", run.stderr)
+        with open(listed, "w", encoding="utf-8") as f:
+            f.write("1430 the program gives the period first\n")
+        run = self.join({**turkish, 1430: "%s döneminde %d daha sık test yaptınız."})
+        self.assertIn("string id 1430", run.stderr, "a placeholder lost in a listed text is still told")
+        run = self.join({**turkish, 1500: turkish[1500].replace("%%", "")})
+        self.assertIn("string id 1500", run.stderr, "a lost percent sign is still told")
+        os.remove(listed)
+
     def test_an_english_table_may_keep_english_texts(self):
         run = self.join(dict(ENGLISH), folder=os.path.join(self.root, "EN_GB"))
         self.assertEqual(run.returncode, 0, run.stderr)

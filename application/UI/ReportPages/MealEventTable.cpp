@@ -10,6 +10,7 @@
 #include "ReportDrawing.h"
 #include "ReportEngineSupport.h"
 #include "ReportPageTexts.h"
+#include "TextMeasurer.h"
 #include "stDeviceObject.h"
 
 namespace {
@@ -278,6 +279,16 @@ struct Body {
     value(row.after, reportpage::glucoseText(row.after), after);
   }
 
+  // A day's name longer than its column (a language that writes "seg., 30 de nov.") is set
+  // smaller until it fits, rather than run into the next column.
+  void fitDates(cairo_t* cr, int rows) {
+    constexpr double kRoom = kDateWidth - 10;  // clear of the side panel beside the column
+    for (int r = 0; r < rows; ++r) {
+      const double wide = TextMeasurer::advance(cr, texts[r][0], fonts[r][0]);
+      if (wide > kRoom) fonts[r][0] *= kRoom / wide;
+    }
+  }
+
   void draw(cairo_t* cr, BaseTable& table, int rows) const {
     table.setRows(rows);
     table.setColumns(columns);
@@ -329,6 +340,7 @@ int MealEventTable::drawDayRows(cairo_t* cr, PageText::Table& table, const MealE
   body.columns = columnsOf(calc);
   {
     PageText::Place days(table, 1, 0);
+    body.fitDates(cr, count);
     body.draw(cr, TableObj, count);
   }
   for (int i = 0; i < count; ++i) table.setText(1 + i, 0, dates[static_cast<size_t>(i)]);

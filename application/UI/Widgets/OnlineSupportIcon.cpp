@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "AlertBox.h"
 #include "AppBundle.h"
 #include "AppConfig.h"
@@ -40,15 +42,19 @@ void OnlineSupportIcon::createOnlineSupport(const std::string& header, const std
   footer_->setTextColor(toKitColor(state.informativeTextColor()));
   addSubview(footer_);
 
-  // A long message takes two lines of the box's width less the icon's room.
-  double width = 5.75 * static_cast<double>(characterCount(message));
+  // A long message takes two lines of the box's width less the icon's room. A line is reckoned
+  // at 5.75 points a character, or at the width the text is drawn in where that is more (a
+  // language of wider words would otherwise lose its line's end).
+  hyperlink_ = std::make_shared<CustomLabel>(kit::Rect(x, 0.15 * h, 1e4, 20));
+  createLink(*hyperlink_, message);
+  double width = std::max(5.75 * static_cast<double>(characterCount(message)),
+                          hyperlink_->textSize().width + 2 * kit::Label::kTextInset + 1);
   double height = 20;
   if (width > w - 115) {
     width = w - 115;
     height = 40;
   }
-  hyperlink_ = std::make_shared<CustomLabel>(kit::Rect(x, 0.15 * h, width, height));
-  createLink(*hyperlink_, message);
+  hyperlink_->setFrame(kit::Rect(x, 0.15 * h, width, height));
   hyperlink_->setAction([](kit::Control&) { guideAction(); });
   addSubview(hyperlink_);
 }

@@ -258,27 +258,32 @@ void CModalDayTrnsFrmrRpt::GetModalDayRptAttributes(const SlotDate& start, const
   });
 }
 
+std::string CModalDayTrnsFrmrRpt::lowReadingsNote(int period, int count, double threshold, bool mgdl) {
+  const std::string format = reportengine::reformatFirst(reportengine::text(mgdl ? 1496 : 1691), "%s");
+  const bool nameFirst = reportengine::applicationLanguage() == 18;
+  const std::string name = reportengine::text(period);
+  // The threshold goes into the arguments as the number it is (whole in mg/dL): each argument
+  // is made in place from a value of a known kind. (An argument picked by a condition and then
+  // copied leaves GCC 12 unsure which kind it holds, and it warns of an unset text.)
+  const auto note = [&](auto limit) {
+    return nameFirst ? reportengine::formatText(format, {name, count, limit})
+                     : reportengine::formatText(format, {count, limit, name});
+  };
+  return mgdl ? note(static_cast<int>(threshold)) : note(threshold);
+}
+
 void CModalDayTrnsFrmrRpt::GetRule1NotesInfo(std::vector<std::string>& notes) const {
   int hypos[kPeriods] = {};
   for (int b = 0; b < kBuckets; ++b) {
     hypos[periodOfBucket(b)] += m_nBucketHypos[b];
   }
   const bool mgdl = m_nGluUnits == 1;
-  const std::string format = reportengine::reformatFirst(reportengine::text(mgdl ? 1496 : 1691), "%s");
-  const bool nameFirst = reportengine::applicationLanguage() == 18;
   for (int p : kNoteOrder) {
     if (hypos[p] < 2) {
       continue;
     }
-    const std::string name = reportengine::text(kPeriodNameIds[p]);
-    // The threshold goes into the arguments as the number it is (whole in mg/dL): each argument
-    // is made in place from a value of a known kind. (An argument picked by a condition and then
-    // copied leaves GCC 12 unsure which kind it holds, and it warns of an unset text.)
-    const auto note = [&](auto threshold) {
-      return nameFirst ? reportengine::formatText(format, {name, hypos[p], threshold})
-                       : reportengine::formatText(format, {hypos[p], threshold, name});
-    };
-    notes.push_back(mgdl ? note(IntOf(m_fHypoThreshold)) : note(static_cast<double>(m_fHypoThreshold)));
+    const double threshold = mgdl ? IntOf(m_fHypoThreshold) : static_cast<double>(m_fHypoThreshold);
+    notes.push_back(lowReadingsNote(kPeriodNameIds[p], hypos[p], threshold, mgdl));
   }
 }
 

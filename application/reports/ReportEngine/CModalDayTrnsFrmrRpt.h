@@ -17,6 +17,9 @@ class CModalDayTrnsFrmrRpt : public CBaseTransfrmr {
   CModalDayTrnsFrmrRpt(CMRXDate start, CMRXDate end, float targetMin, float targetMax, float hypoThreshold);
 
   void GetRule1NotesInfo(std::vector<std::string>& notes) const;
+  // The note that `count` readings of the period `period` (its name's string id) fell below
+  // `threshold`, in the table's words and its language's order.
+  static std::string lowReadingsNote(int period, int count, double threshold, bool mgdl);
   void GetRule6NotesInfo(std::vector<std::string>& notes) const;
   void GetRule7NotesInfo(std::vector<std::string>& notes) const;
 

@@ -6,6 +6,7 @@
 // the create-reports screen and the snapshot page are kept per language. The US tables' texts
 // are written out by hand; the European tables' are read by id from their fragments.
 #include <gtest/gtest.h>
+#include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@
 #include "HeadlessBackend.h"
 #include "Label.h"
 #include "CMealEventTrnsFrmrRpt.h"
+#include "CModalDayTrnsFrmrRpt.h"
 #include "LogBook_ReportModel.h"
 #include "MealEventAverages_ReportModel.h"
 #include "MeterSettingsReportModel.h"
@@ -209,7 +212,26 @@ const TableDates kTableDates[] = {
     {"IT_IT", "mercoledì 16 dicembre 2026 alle ore 08:56", "Data misuratore: 16 dic 2026", "30 nov 2026 - 13 dic 2026",
      "lunedì 30 novembre 2026", {"Inglese", "Tedesco", "Spagnolo"}, "16 dicembre 2026", 1},
     {"ES_ES", "miércoles, 16 de diciembre de 2026, 8:56", "Fecha del medidor: 16 dic 2026", "30 nov 2026 - 13 dic 2026",
-     "lunes, 30 de noviembre de 2026", {"Inglés", "Alemán", "Español"}, "16 de Diciembre de 2026", 1},
+     "lunes, 30 de noviembre de 2026", {"Inglés", "Alemán", "Español"}, "16 de Diciembre de 2026", 1},    {"DA_DA", "onsdag den 16. december 2026 kl. 08.56", "Målerens dato: 16. dec. 2026", "30. nov. 2026 - 13. dec. 2026",
+     "mandag den 30. november 2026", {"Engelsk", "Tysk", "Spansk"}, "16. december 2026", 1},
+    {"EL_EL", "Τετάρτη 16 Δεκεμβρίου 2026 στις 08:56", "Ημερομηνία μετρητή: 16 Δεκ 2026", "30 Νοε 2026 - 13 Δεκ 2026",
+     "Δευτέρα 30 Νοεμβρίου 2026", {"Αγγλικά", "Γερμανικά", "Ισπανικά"}, "16 Δεκεμβρίου 2026", 1},
+    {"FI_FI", "keskiviikkona 16. joulukuuta 2026 klo 8.56", "Mittarin päivämäärä: 16. jouluk. 2026",
+     "30. marrask. 2026 - 13. jouluk. 2026", "maanantaina 30. marraskuuta 2026", {"Englanti", "Saksa", "Espanja"},
+     "16. joulukuuta 2026", 1},
+    {"NO_NO", "onsdag 16. desember 2026 kl. 08:56", "Målerens dato: 16. des. 2026", "30. nov. 2026 - 13. des. 2026",
+     "mandag 30. november 2026", {"Engelsk", "Tysk", "Spansk"}, "16. desember 2026", 1},
+    {"PL_PL", "środa, 16 grudnia 2026 08:56", "Data w glukometrze: 16 gru 2026", "30 lis 2026 - 13 gru 2026",
+     "poniedziałek, 30 listopada 2026", {"Angielski", "Niemiecki", "Hiszpański"}, "16 grudnia 2026", 1},
+    {"PT_BR", "quarta-feira, 16 de dezembro de 2026 às 08:56", "Data do medidor: 16 de dez. de 2026",
+     "30 de nov. de 2026 - 13 de dez. de 2026", "segunda-feira, 30 de novembro de 2026", {"Inglês", "Alemão", "Espanhol"},
+     "16 de dezembro de 2026", 0},
+    {"PT_PT", "quarta-feira, 16 de dezembro de 2026 às 08:56", "Data do medidor: 16/12/2026", "30/11/2026 - 13/12/2026",
+     "segunda-feira, 30 de novembro de 2026", {"Inglês", "Alemão", "Espanhol"}, "16 de dezembro de 2026", 0},
+    {"SV_SE", "onsdag 16 december 2026 kl. 08:56", "Mätarens datum: 16 dec. 2026", "30 nov. 2026 - 13 dec. 2026",
+     "måndag 30 november 2026", {"Engelska", "Tyska", "Spanska"}, "16 december 2026", 1},
+    {"TR_TR", "16 Aralık 2026 Çarşamba 08:56", "Ölçüm cihazı tarihi: 16 Ara 2026", "30 Kas 2026 - 13 Ara 2026",
+     "30 Kasım 2026 Pazartesi", {"İngilizce", "Almanca", "İspanyolca"}, "16 Aralık 2026", 1},
 };
 
 const TableDates& expectedDates() {
@@ -355,6 +377,52 @@ CalendarReading readCalendar(kit::MonthCalendar* calendar) {
 // month's name in the title, the weekdays over the columns from the region's first one, the days'
 // names; each calendar called by the date it sets. The expected texts come from the table's
 // fragments and the hand-written dates.
+// The decimal sign of the table's language and region, as ICU has it.
+std::string decimalSign() {
+  const std::string table = tableUnderTest();
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::DecimalFormatSymbols symbols(icu::Locale(table.substr(0, 2).c_str(), table.substr(3).c_str()), status);
+  std::string sign;
+  symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(sign);
+  return sign;
+}
+
+// The words of a text between blanks (no-break ones too), without the sentence's punctuation.
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(asExtracted(text));
+  for (std::string word; in >> word;) {
+    while (!word.empty() && std::strchr(".,:;()", word.back()) != nullptr) word.pop_back();
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The standard day's note on low readings fills the table's own text in its language's order:
+// the count as a whole number, the limit as the language writes it, the period by name.
+TEST(LanguageTables, TheLowReadingsNoteFillsEachFigureInItsPlace) {
+  AppHarness app;
+  app.launch();
+  app.skipSplash();
+  constexpr int kNight = 1193;
+  const std::string night = AppConfig::sharedConfigFile().getValueOfKey(kNight);
+  struct Case {
+    bool mgdl;
+    double limit;
+    std::string written;
+  };
+  for (const Case& c : {Case{true, 60, "60"}, Case{false, 3.3, "3" + decimalSign() + "3"}}) {
+    const std::string note = CModalDayTrnsFrmrRpt::lowReadingsNote(kNight, 2, c.limit, c.mgdl);
+    SCOPED_TRACE(note);
+    const std::vector<std::string> words = wordsOf(note);
+    EXPECT_TRUE(contains(words, "2")) << "the count";
+    EXPECT_TRUE(contains(words, c.written)) << "the limit";
+    EXPECT_NE(note.find(night), std::string::npos) << "the period";
+    EXPECT_NE(note.find(c.mgdl ? "mg/dL" : "mmol/L"), std::string::npos);
+    EXPECT_EQ(note.find('%'), std::string::npos);
+  }
+}
+
 TEST(LanguageTables, EveryCalendarSpeaksTheTablesLanguageInItsRegionsOrder) {
   AppHarness app;
   app.launch();

@@ -71,31 +71,37 @@ std::string className(const kit::View& view) {
   return status == 0 && name ? name.get() : typeid(view).name();
 }
 
-// Collects the kit's reports of texts that do not fit while it is installed.
+// Collects the kit's reports of texts that do not fit while it is installed. A report is written
+// out as it comes, while its view is alive: the screen that drew it may be gone by the next take.
 class OverflowRecorder {
  public:
   OverflowRecorder() {
-    kit::TextOverflow::setReporter([this](const kit::TextOverflowReport& r) { reports_.push_back(r); });
+    kit::TextOverflow::setReporter([this](const kit::TextOverflowReport& r) { reports_.push_back(describe(r)); });
   }
   ~OverflowRecorder() { kit::TextOverflow::setReporter({}); }
   // The reports since the last call, one line each, naming `screen`; a text told twice once.
   std::vector<std::string> take(const std::string& screen) {
     std::vector<std::string> lines;
     std::set<std::string> seen;
-    for (const kit::TextOverflowReport& r : reports_) {
-      std::ostringstream line;
-      line << screen << ": " << (r.view ? className(*r.view) : std::string("(no view)"));
-      if (r.view && r.view->tag() != 0) line << " tag " << r.view->tag();
-      line << " in " << tableLanguage() << ": \"" << r.text << "\" needs " << r.needed.width << " x "
-           << r.needed.height << ", has " << r.frame.width << " x " << r.frame.height;
-      if (seen.insert(line.str()).second) lines.push_back(line.str());
+    for (const std::string& report : reports_) {
+      const std::string line = screen + ": " + report;
+      if (seen.insert(line).second) lines.push_back(line);
     }
     reports_.clear();
     return lines;
   }
 
  private:
-  std::vector<kit::TextOverflowReport> reports_;
+  static std::string describe(const kit::TextOverflowReport& r) {
+    std::ostringstream line;
+    line << (r.view ? className(*r.view) : std::string("(no view)"));
+    if (r.view && r.view->tag() != 0) line << " tag " << r.view->tag();
+    line << " in " << tableLanguage() << ": \"" << r.text << "\" needs " << r.needed.width << " x " << r.needed.height
+         << ", has " << r.frame.width << " x " << r.frame.height;
+    return line.str();
+  }
+
+  std::vector<std::string> reports_;
 };
 
 std::string joined(const std::vector<std::string>& lines) {

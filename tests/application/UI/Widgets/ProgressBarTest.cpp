@@ -217,7 +217,11 @@ TEST_F(ProgressBarTest, TheBarsPercentageReadsAsTheUsersLanguageWritesIt) {
                         {"DE_DE", "37\u00a0%", "In Bearbeitung"}, {"FR_FR", "37\u00a0%", "En cours"},
                         {"FR_CA", "37\u00a0%", "En cours"},       {"NL_NL", "37%", "Bezig"},
                         {"IT_IT", "37%", "In corso"},            {"ES_ES", "37\u00a0%", "En curso"},
-                        {"ES_US", "37\u00a0%", "En curso"}};
+                        {"ES_US", "37\u00a0%", "En curso"},      {"DA_DA", "37\u00a0%", "I gang"},
+                        {"EL_EL", "37%", "Σε εξέλιξη"},           {"FI_FI", "37\u00a0%", "Käynnissä"},
+                        {"NO_NO", "37\u00a0%", "Pågår"},          {"PL_PL", "37%", "W toku"},
+                        {"PT_BR", "37%", "Em andamento"},          {"PT_PT", "37%", "Em curso"},
+                        {"SV_SE", "37\u00a0%", "Pågår"},          {"TR_TR", "%37", "Devam ediyor"}};
   // The table the program chose, as it chose it.
   const std::string lang = AppBundle::resourcePath() + "/lang/";
   const std::string table = AppConfig::chooseStringTable(AppConfig::preferredLanguage(), AppConfig::currentCountry(),
