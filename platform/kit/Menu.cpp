@@ -43,15 +43,19 @@ bool replaced(T& field, const T& value) {
   return true;
 }
 
-// One character of UTF-8 text in lower case.
+std::string& titleLanguage() {
+  static std::string language;
+  return language;
+}
+
+// One character of UTF-8 text in lower case, by the rules of the titles' language.
 std::string lowerCharacter(const char* at) {
-  gchar* lowered = g_utf8_strdown(at, g_utf8_next_char(at) - at);
-  std::string out = lowered;
-  g_free(lowered);
-  return out;
+  return textcase::lower(std::string_view(at, static_cast<size_t>(g_utf8_next_char(at) - at)), titleLanguage());
 }
 
 }  // namespace
+
+void MenuItem::setTitleLanguage(const std::string& language) { titleLanguage() = language; }
 
 void MenuItem::setMarkedTitle(const std::string& marked) {
   std::string title;

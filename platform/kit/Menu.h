@@ -26,6 +26,10 @@ class MenuItem {
   // A title whose mnemonic is marked with "&" ("&View", "Beel&d"; "&&" for an ampersand): the
   // title without the marks, and the marked letter as the item's mnemonic.
   void setMarkedTitle(const std::string& marked);
+  // The language the titles are written in (a string table's code, "TR_TR"): a marked letter is
+  // put in lower case by its rules, not the session's (an English "&Insert" in a Turkish session
+  // answers to "i", a Turkish "&Işık" to "ı"). Set before the menus are made.
+  static void setTitleLanguage(const std::string& language);
   // The marked letter in lower case ("" for none), and its byte offset in the title.
   const std::string& mnemonic() const { return mnemonic_; }
   size_t mnemonicOffset() const { return mnemonicOffset_; }

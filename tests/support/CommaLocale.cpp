@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,15 +23,15 @@ constexpr const char* kLocaledef = "/usr/bin/localedef";
 // What localedef reads: the `locales` package's sources.
 constexpr const char* kSources = "/usr/share/i18n/locales/";
 constexpr const char* kCharmap = "/usr/share/i18n/charmaps/UTF-8.gz";
-// The locales made, each as a desktop of that country has it.
-constexpr const char* kMade[] = {"de_DE", "fr_FR", "tr_TR"};
+// The locales made for the comma scopes, each as a desktop of that country has it.
+const std::vector<std::string> kMade = {"de_DE", "fr_FR", "tr_TR"};
 
-// The made folder, removed with the process.
+// A folder of made `locales`, removed with the process.
 struct MadeFolder {
   std::string path, error;
-  MadeFolder() {
+  explicit MadeFolder(const std::vector<std::string>& locales) {
     std::vector<std::string> needed = {kLocaledef, kCharmap};
-    for (const char* locale : kMade) needed.push_back(std::string(kSources) + locale);
+    for (const std::string& locale : locales) needed.push_back(std::string(kSources) + locale);
     for (const std::string& file : needed) {
       if (access(file.c_str(), R_OK) != 0) {
         error = "needs " + file + " (scripts/packages.sh brings it; test.sh installs the list)";
@@ -41,8 +43,8 @@ struct MadeFolder {
       error = "no temporary folder for the locale";
       return;
     }
-    for (const char* locale : kMade) {
-      if (!make(locale, pattern + "/" + locale + ".UTF-8")) {
+    for (const std::string& locale : locales) {
+      if (!make(locale.c_str(), pattern + "/" + locale + ".UTF-8")) {
         std::filesystem::remove_all(pattern);
         return;
       }
@@ -70,9 +72,17 @@ struct MadeFolder {
 }  // namespace
 
 std::string CommaLocale::folder(std::string& error) {
-  static const MadeFolder made;
+  static const MadeFolder made(kMade);
   error = made.error;
   return made.path;
+}
+
+std::string CommaLocale::folderWith(const std::string& locale, std::string& error) {
+  static std::map<std::string, std::unique_ptr<MadeFolder>> made;
+  auto& folder = made[locale];
+  if (!folder) folder = std::make_unique<MadeFolder>(std::vector<std::string>{locale});
+  error = folder->error;
+  return folder->path;
 }
 
 // kLang is the made "de_DE" locale's LANG.

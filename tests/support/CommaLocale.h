@@ -24,6 +24,9 @@ class CommaLocale {
   // The folder for LOCPATH, made at the first call and removed when the process ends; "" when
   // the locale could not be made, with the reason in `error`.
   static std::string folder(std::string& error);
+  // A folder for LOCPATH that holds the locale `locale` ("el_GR") alone, made as folder() makes
+  // its own: a program a test starts in that locale meets it as a desktop of that country has it.
+  static std::string folderWith(const std::string& locale, std::string& error);
 };
 
 // For its life: LANG `locale`.UTF-8 (one of the locales made, "de_DE" or "tr_TR"), LC_ALL and the

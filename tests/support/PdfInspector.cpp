@@ -85,6 +85,22 @@ std::string PdfInspector::text(int page) const {
   return readFile(out);
 }
 
+std::vector<std::string> PdfInspector::fontNames() const {
+  std::vector<std::string> names;
+  std::string output;
+  if (ChildProcess::run("/usr/bin/pdffonts", {path_}, {}, output) != 0) return names;
+  std::istringstream lines(output);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (++number <= 2) continue;  // the heading and its rule
+    std::string name = line.substr(0, line.find(' '));
+    const size_t plus = name.find('+');
+    if (plus == 6) name = name.substr(plus + 1);
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
 std::vector<PdfImageUse> PdfInspector::imageUses() const {
   std::string output;
   std::vector<PdfImageUse> uses;

@@ -65,6 +65,10 @@ class PdfInspector {
   // Lines set as tightly as their font size keep boxes that touch: a lineGap of 0 lets them be.
   std::vector<std::string> crossingWords(int page, double lineGap = 1) const;
 
+  // The fonts the file embeds, by name without a subset's prefix ("NimbusSans-Bold"), as
+  // pdffonts lists them.
+  std::vector<std::string> fontNames() const;
+
   // Every picture drawn on every page, in page order.
   std::vector<PdfImageUse> imageUses() const;
 
@@ -75,8 +79,6 @@ class PdfInspector {
   static std::string artefactFolder(const std::string& name);
 
  private:
-  std::string run(const std::string& program, const std::vector<std::string>& arguments) const;
-
   std::string path_;
   std::string error_;
   int pages_ = 0;

@@ -29,6 +29,7 @@ constexpr int kMainWindowTick = 3;  // the fourth one-second tick
 constexpr int kGroupNameForm = 9540;  // "%@: %@": a radio button's group and its title
 constexpr int kPercentForm = 9621;    // "%d%%": how far a progress bar or slider has come
 constexpr int kIndeterminateText = 9670;  // "In progress": what a sweeping progress bar reads
+constexpr int kTableLanguageText = 1000;  // "EN_US": the language the table is written in
 
 }  // namespace
 
@@ -53,6 +54,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   kit::AccessibleName::setGroupFormat(screen::text(kGroupNameForm));
   kit::AccessibleName::setPercentFormat(screen::text(kPercentForm));
   kit::AccessibleName::setIndeterminateText(screen::text(kIndeterminateText));
+  kit::MenuItem::setTitleLanguage(screen::text(kTableLanguageText));
   setupMenus();
   pelloraView_ = std::make_unique<PelloraView>(kit::Rect(0, 0, 1024, 768));
   timer_ = kit::Timer::scheduled(1.0, true, [this](kit::Timer&) { handleTimer(); });

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "FileBytes.h"
 #include "LogSocket.h"
 #include "RequiredTools.h"
+#include "TableFragments.h"
 #include "TestHttpsServer.h"
 #include "UpdatePackages.h"
 #include "VantrelBuildPaths.h"
@@ -1434,9 +1436,14 @@ class LanguageWalk : public ScreenReaderWalk, public ::testing::WithParamInterfa
     ASSERT_FALSE(bundle.empty()) << "no bundle of this build carries the table " << language.table;
     texts_ = textsOf(language.table);
     ASSERT_FALSE(texts_.empty()) << language.table;
+    // The locale as the people of that language have it on their desktops (a fresh machine has
+    // none generated): the toolkit names its windows to the X server in it.
+    std::string error;
+    const std::string locales = CommaLocale::folderWith(language.locale, error);
+    ASSERT_EQ(error, "");
     ASSERT_NO_FATAL_FAILURE(startProgramWithoutMeter("1280x1024",
                                                      {{"VANTREL_BUNDLE", bundle}, {"LANG", std::string(language.locale) + ".UTF-8"},
-                                                      {"LANGUAGE", language.locale}},
+                                                      {"LANGUAGE", language.locale}, {"LOCPATH", locales}},
                                                      true));
     ASSERT_NO_FATAL_FAILURE(plugInMeter(text(kMeterConnected)));
   }
@@ -1595,7 +1602,11 @@ INSTANTIATE_TEST_SUITE_P(Tables, ReportTablesWalk,
                                            TableLanguage{"EN_GB", "en_GB"}, TableLanguage{"DE_DE", "de_DE"},
                                            TableLanguage{"FR_FR", "fr_FR"}, TableLanguage{"FR_CA", "fr_CA"},
                                            TableLanguage{"NL_NL", "nl_NL"}, TableLanguage{"IT_IT", "it_IT"},
-                                           TableLanguage{"ES_ES", "es_ES"}),
+                                           TableLanguage{"ES_ES", "es_ES"}, TableLanguage{"DA_DA", "da_DK"},
+                                           TableLanguage{"EL_EL", "el_GR"}, TableLanguage{"FI_FI", "fi_FI"},
+                                           TableLanguage{"NO_NO", "nb_NO"}, TableLanguage{"PL_PL", "pl_PL"},
+                                           TableLanguage{"PT_BR", "pt_BR"}, TableLanguage{"PT_PT", "pt_PT"},
+                                           TableLanguage{"SV_SE", "sv_SE"}, TableLanguage{"TR_TR", "tr_TR"}),
                          [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 
 // ---- Unsaved changes on Meter Settings: the meter language's list opened and closed unchanged,
@@ -2080,6 +2091,55 @@ TEST_P(CalendarLanguageWalk, TheDatePopupsSpeakTheTablesLanguageAndKeepTheKeyboa
   ASSERT_NO_FATAL_FAILURE(waitGone(text(kDone), "kit::Button"));
   EXPECT_TRUE(dailyChosen(true)) << "Return on Done takes the report";
 }
+
+// ---- The main window through a screen reader in the language of each string table: every
+// control it names reads in that language (no word of English the table does not hold itself, no
+// missing text), and the tabs carry the table's own names.
+class MainWindowLanguageWalk : public LanguageWalk {};
+
+TEST_P(MainWindowLanguageWalk, EveryNameAScreenReaderReadsComesFromTheTable) {
+  constexpr int kMeterTab = 1170, kReportsTab = 1239;
+  const std::string table = GetParam().table;
+  ASSERT_NO_FATAL_FAILURE(startInLanguage());
+  std::string output;
+  const int status = probe(accessibilityAddress_, {"names::"}, output);
+  std::ofstream(layout_.artefacts / "probe-main-window.txt") << output;
+  shoot("main-window");
+  EXPECT_EQ(0, status) << faultsIn(output);
+  const std::set<std::string> english =
+      table.rfind("EN_", 0) == 0 ? std::set<std::string>{} : vantrel_test::englishOnlyWords(table);
+  const std::regex control("control ([^\"]*) \"([^\"]*)\" in window \"([^\"]*)\"");
+  std::vector<std::string> names;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, control)) names.push_back(m[2]);
+  }
+  ASSERT_GT(names.size(), 5u) << output;
+  for (const std::string& name : names) {
+    EXPECT_FALSE(std::regex_search(name, std::regex("ID:[0-9]"))) << "a text is missing: " << name;
+    std::istringstream words(name);
+    for (std::string word; words >> word;) {
+      while (!word.empty() && std::strchr(".,:;()", word.back()) != nullptr) word.pop_back();
+      EXPECT_EQ(english.count(word), 0u) << "\"" << word << "\" of \"" << name << "\" is English";
+    }
+  }
+  for (const int tab : {kMeterTab, kReportsTab}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), text(tab)), names.end()) << text(tab) << "\n" << output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, MainWindowLanguageWalk,
+                         ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"ES_US", "es_US"},
+                                           TableLanguage{"EN_GB", "en_GB"}, TableLanguage{"DE_DE", "de_DE"},
+                                           TableLanguage{"FR_FR", "fr_FR"}, TableLanguage{"FR_CA", "fr_CA"},
+                                           TableLanguage{"NL_NL", "nl_NL"}, TableLanguage{"IT_IT", "it_IT"},
+                                           TableLanguage{"ES_ES", "es_ES"}, TableLanguage{"DA_DA", "da_DK"},
+                                           TableLanguage{"EL_EL", "el_GR"}, TableLanguage{"FI_FI", "fi_FI"},
+                                           TableLanguage{"NO_NO", "nb_NO"}, TableLanguage{"PL_PL", "pl_PL"},
+                                           TableLanguage{"PT_BR", "pt_BR"}, TableLanguage{"PT_PT", "pt_PT"},
+                                           TableLanguage{"SV_SE", "sv_SE"}, TableLanguage{"TR_TR", "tr_TR"}),
+                         [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 
 INSTANTIATE_TEST_SUITE_P(Tables, CalendarLanguageWalk,
                          ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"DE_DE", "de_DE"}),

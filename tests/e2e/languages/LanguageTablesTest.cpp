@@ -5,7 +5,10 @@
 // language, each in a process of its own (the table is chosen once per process); pictures of
 // the create-reports screen and the snapshot page are kept per language. The US tables' texts
 // are written out by hand; the European tables' are read by id from their fragments.
+#include <cairo.h>
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -19,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +43,7 @@
 #include "DevhubdServer.h"
 #include "DosaltoSimMeter.h"
 #include "FilePanel.h"
+#include "Font.h"
 #include "GlobalVariableClass.h"
 #include "HeadlessBackend.h"
 #include "Label.h"
@@ -57,6 +62,7 @@
 #include "ScenarioMeterReading.h"
 #include "ScreenDriver.h"
 #include "Settings.h"
+#include "TableFragments.h"
 #include "Snapshot_ReportModel.h"
 #include "TimeFrameComponentCreateReports.h"
 #include "UpdateReportObject.h"
@@ -109,27 +115,7 @@ std::string tableUnderTest() {
 }
 
 // The texts of a table by id, read from its fragments in the source tree (one <String> a line).
-std::map<int, std::string> fragmentTexts(const std::string& code) {
-  static const std::regex line("<String><Id>([0-9]+)</Id><Value>(.*)</Value></String>");
-  static const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-  std::map<int, std::string> texts;
-  for (const auto& entry : std::filesystem::directory_iterator(vantrel_test::sourceDir() + "/resources/strings/" + code)) {
-    std::ifstream in(entry.path());
-    for (std::string text; std::getline(in, text);) {
-      std::smatch m;
-      if (!std::regex_search(text, m, line)) continue;
-      std::string value = m[2];
-      for (const auto& [entity, character] : entities) {
-        for (size_t at = value.find(entity); at != std::string::npos; at = value.find(entity, at + 1)) {
-          value.replace(at, std::strlen(entity), character);
-        }
-      }
-      texts[std::stoi(m[1])] = value;
-    }
-  }
-  return texts;
-}
+using vantrel_test::fragmentTexts;
 
 // The same places as the hand-written texts, from a table's fragments.
 LanguageTexts fromFragments(const std::string& code) {
@@ -377,6 +363,59 @@ CalendarReading readCalendar(kit::MonthCalendar* calendar) {
 // month's name in the title, the weekdays over the columns from the region's first one, the days'
 // names; each calendar called by the date it sets. The expected texts come from the table's
 // fragments and the hand-written dates.
+// Every character the table writes, once (blanks and controls left out).
+std::vector<std::string> lettersOfTheTable() {
+  std::set<std::string> letters;
+  for (const auto& [id, text] : fragmentTexts(tableUnderTest())) {
+    if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) {
+      ADD_FAILURE() << "string " << id << " is not UTF-8";
+      continue;
+    }
+    for (const char* at = text.c_str(); *at != 0; at = g_utf8_next_char(at)) {
+      if (g_unichar_isgraph(g_utf8_get_char(at))) letters.insert(std::string(at, static_cast<size_t>(g_utf8_next_char(at) - at)));
+    }
+  }
+  return {letters.begin(), letters.end()};
+}
+
+// The table's letters as the report pages draw them (the cairo face they select, in plain and in
+// bold) and as the screens lay them out: no letter is left to the font's empty glyph, on a page
+// (saved or printed, both drawn with that face) or on screen.
+TEST(LanguageTables, EveryLetterOfTheTableHasItsGlyphOnThePageAndOnScreen) {
+  const std::vector<std::string> letters = lettersOfTheTable();
+  ASSERT_GT(letters.size(), 40u);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+  cairo_t* cr = cairo_create(surface);
+  for (const cairo_font_weight_t weight : {CAIRO_FONT_WEIGHT_NORMAL, CAIRO_FONT_WEIGHT_BOLD}) {
+    cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL, weight);
+    cairo_set_font_size(cr, 12);
+    std::string missing;
+    for (const std::string& letter : letters) {
+      cairo_glyph_t* glyphs = nullptr;
+      int count = 0;
+      const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+          cairo_get_scaled_font(cr), 0, 0, letter.c_str(), static_cast<int>(letter.size()), &glyphs, &count, nullptr,
+          nullptr, nullptr);
+      if (status != CAIRO_STATUS_SUCCESS || count != 1 || glyphs[0].index == 0) missing += letter + " ";
+      cairo_glyph_free(glyphs);
+    }
+    EXPECT_EQ(missing, "") << (weight == CAIRO_FONT_WEIGHT_BOLD ? "bold" : "plain") << " report face";
+  }
+  std::string all;
+  for (const std::string& letter : letters) all += letter;
+  for (const kit::Font& font : {kit::Font::helvetica(12), kit::Font::helveticaBold(12)}) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* description = font.pangoDescription();
+    pango_layout_set_font_description(layout, description);
+    pango_layout_set_text(layout, all.c_str(), -1);
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << "screen font " << (font.bold() ? "bold" : "plain");
+    pango_font_description_free(description);
+    g_object_unref(layout);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
 // The decimal sign of the table's language and region, as ICU has it.
 std::string decimalSign() {
   const std::string table = tableUnderTest();
@@ -614,6 +653,10 @@ TEST_F(LanguageReport, MeterSettingsPdfNamesInsulinUnitsOneWay) {
     EXPECT_EQ(all.find(other->second), std::string::npos) << other->second << "\n" << all;
   }
   EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
+  // The page's texts in the report face alone: no letter went to a fallback font.
+  const std::vector<std::string> fonts = pdf.fontNames();
+  EXPECT_FALSE(fonts.empty());
+  for (const std::string& font : fonts) EXPECT_EQ(font.rfind("NimbusSans", 0), 0u) << font;
 }
 
 // An mmol/L meter over 11 to 13 December 2026 whose lunch average after the meal, 7.23, lies just

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,6 +52,7 @@
 #include "ScenarioMeterReading.h"
 #include "ShellScreens.h"
 #include "Snapshot_ReportModel.h"
+#include "TableFragments.h"
 #include "TextOverflow.h"
 #include "Timer.h"
 #include "UpdateReportObject.h"
@@ -350,6 +353,19 @@ std::vector<std::string> wordsOffThePage(const PdfInspector& pdf, int page) {
   return off;
 }
 
+// Words of `page` that are English and that no text of the table holds: texts left in English.
+std::vector<std::string> englishWordsOn(const PdfInspector& pdf, int page, const std::set<std::string>& english) {
+  std::vector<std::string> found;
+  for (const vantrel_test::PdfWord& w : pdf.words()) {
+    std::string word = w.text;
+    while (!word.empty() && std::strchr(".,:;()", word.back()) != nullptr) word.pop_back();
+    if (w.page == page && english.count(word) != 0) found.push_back(w.text);
+  }
+  return found;
+}
+
+// The six reports' pages in the table's language: every text inside the page and clear of its
+// neighbours, and (for a table of another language than English) no word of English on them.
 TEST_F(OverflowWalkPages, EveryReportPageFitsItsTexts) {
   ASSERT_TRUE(readTheMeter());
 
@@ -366,6 +382,13 @@ TEST_F(OverflowWalkPages, EveryReportPageFitsItsTexts) {
   pages.push_back({"meter-settings", std::make_unique<MeterSettingsReportModel>()});
 
   const std::string language = tableLanguage();
+  std::set<std::string> english =
+      language.rfind("EN_", 0) == 0 ? std::set<std::string>{} : vantrel_test::englishOnlyWords(language);
+  // The meter's own texts (its tags and reminders, as its owner wrote them) print as they are.
+  std::ifstream scenario(vantrel_test::defaultDosaltoScenario());
+  const std::string meterData((std::istreambuf_iterator<char>(scenario)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(meterData.empty());
+  for (const std::string& word : vantrel_test::plainWords(meterData)) english.erase(word);
   const std::string folder = PdfInspector::artefactFolder("OverflowWalk");
   std::vector<std::string> overflows;
   for (Page& page : pages) {
@@ -378,6 +401,8 @@ TEST_F(OverflowWalkPages, EveryReportPageFitsItsTexts) {
       const std::string where = std::string(page.name) + " page " + std::to_string(n) + " in " + language;
       for (const std::string& pair : pdf.crossingWords(n, -1)) overflows.push_back(where + ": words run into each other: " + pair);
       for (const std::string& word : wordsOffThePage(pdf, n)) overflows.push_back(where + ": word off the page: " + word);
+      for (const std::string& word : englishWordsOn(pdf, n, english)) overflows.push_back(where + ": English word: " + word);
+      if (std::regex_search(pdf.text(n), std::regex("ID:[0-9]"))) overflows.push_back(where + ": a text is missing (\"ID:\")");
     }
     EXPECT_TRUE(pdf.renderPage(1, folder + "/" + name + ".png"));
   }

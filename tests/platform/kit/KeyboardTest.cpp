@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "CommaLocale.h"
 #include "EventInjector.h"
 #include "FilePanel.h"
 #include "Menu.h"
@@ -495,6 +496,32 @@ TEST_F(KeyboardTest, MenusTakeTheirMarkedLettersAndAltWithOneOpensItsMenu) {
   EXPECT_EQ(headless.openedMenus().back(), "View");
   EXPECT_EQ(w.name->stringValue(), "Ann") << "the letter opened the menu and typed nothing";
   Application::shared().setMainMenu(nullptr);
+}
+
+// A marked letter is lowered by the rules of the language the titles are written in: in a Turkish
+// session an English "&Insert" still answers to the "i" key, while a Turkish title keeps its own
+// dotted and dotless i.
+TEST(MenuMnemonics, AMarkedLetterIsLoweredByTheTitlesLanguageNotTheSessions) {
+  vantrel_test::MadeLocaleScope turkish("tr_TR");
+  ASSERT_EQ(turkish.error(), "");
+  struct Case {
+    const char* language;
+    const char* marked;
+    const char* mnemonic;
+  };
+  const Case cases[] = {{"EN_US", "&Insert", "i"}, {"DE_DE", "&Info", "i"}, {"TR_TR", "&I\u015F\u0131k", "\u0131"},
+                        {"TR_TR", "&\u0130\u00E7e aktar", "i"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.marked);
+    MenuItem::setTitleLanguage(c.language);
+    Menu menu;
+    auto item = std::make_shared<MenuItem>("");
+    item->setMarkedTitle(c.marked);
+    menu.addItem(item);
+    EXPECT_EQ(item->mnemonic(), c.mnemonic);
+    EXPECT_EQ(menu.itemWithMnemonic(c.mnemonic), item.get());
+  }
+  MenuItem::setTitleLanguage("");
 }
 
 }  // namespace

@@ -251,15 +251,28 @@ TEST_F(WidgetsTest, LabelRunsItsActionOnceWhenClickedAndUngreysToBlack) {
   EXPECT_EQ(label->textColor(), kit::Color::black());
 }
 
-TEST_F(WidgetsTest, HelpBoxMessageLineIsSizedByItsCharactersAndOpensTheGuide) {
+// The message line is 5.75 points a character, two lines of the box less the icon's room when
+// that is too wide; a line of wide letters that needs more than its characters' share gets the
+// width it is drawn in, so its end is not lost.
+TEST_F(WidgetsTest, HelpBoxMessageLineIsSizedByItsCharactersOrItsWidthAndOpensTheGuide) {
   struct Case {
     size_t characters;
-    kit::Size size;
+    char letter;
+    kit::Size size;  // zero width: as wide as the text on one line
   };
-  for (const Case& c : {Case{40, {230, 20}}, Case{60, {285, 40}}}) {
+  for (const Case& c : {Case{40, 'i', {230, 20}}, Case{60, 'i', {285, 40}}, Case{40, 'm', {285, 40}},
+                        Case{20, 'm', {0, 20}}}) {
     auto box = std::make_shared<OnlineSupportIcon>(kit::Rect(0, 0, 400, 120));
-    box->createOnlineSupport("Need help?", "Online support", std::string(c.characters, 'm'));
-    EXPECT_EQ(box->hyperlink()->frame().size(), c.size) << c.characters;
+    box->createOnlineSupport("Need help?", "Online support", std::string(c.characters, c.letter));
+    const kit::Rect frame = box->hyperlink()->frame();
+    SCOPED_TRACE(std::string(c.characters, c.letter));
+    if (c.size.width > 0) {
+      EXPECT_EQ(frame.size(), c.size);
+    } else {
+      EXPECT_GT(frame.width, 5.75 * static_cast<double>(c.characters));
+      EXPECT_EQ(frame.height, c.size.height);
+    }
+    EXPECT_LE(box->hyperlink()->textSize().height, frame.height) << "the text fits its line(s)";
   }
   auto box = std::make_shared<OnlineSupportIcon>(kit::Rect(0, 0, 400, 120));
   const std::string link = AppConfig::sharedConfigFile().getValueOfKey(1689);
