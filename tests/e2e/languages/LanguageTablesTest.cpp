@@ -416,6 +416,21 @@ TEST(LanguageTables, EveryLetterOfTheTableHasItsGlyphOnThePageAndOnScreen) {
   cairo_surface_destroy(surface);
 }
 
+// The four notes a meter gets when it has none are written on the meter, in the meter's language,
+// whatever the program's: every table holds the same words for each meter language.
+TEST(LanguageTables, AMetersDefaultNotesAreInTheMetersLanguage) {
+  const std::map<int, std::string> table = fragmentTexts(tableUnderTest()), english = fragmentTexts("EN_US");
+  for (int id = 1795; id <= 1830; ++id) EXPECT_EQ(table.at(id), english.at(id)) << id;
+  struct Meter {
+    int firstId;
+    const char* exercise;  // the first note, in the meter's language
+  };
+  for (const Meter& meter : {Meter{1795, "Exercise"}, Meter{1807, "Exercice"}, Meter{1815, "Ejercicio"},
+                             Meter{1819, "Sport"}, Meter{1823, "Esercizio"}, Meter{1827, "Beweging"}}) {
+    EXPECT_EQ(table.at(meter.firstId), meter.exercise) << meter.firstId;
+  }
+}
+
 // The decimal sign of the table's language and region, as ICU has it.
 std::string decimalSign() {
   const std::string table = tableUnderTest();
