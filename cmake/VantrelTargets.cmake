@@ -175,6 +175,9 @@ endfunction()
 set(VANTREL_TABLE_LOCALES "EN_US en_US" "ES_US es_US" "EN_GB en_GB" "DE_DE de_DE" "FR_FR fr_FR" "FR_CA fr_CA"
     "NL_NL nl_NL" "IT_IT it_IT" "ES_ES es_ES" "DA_DA da_DK" "EL_EL el_GR" "FI_FI fi_FI" "NO_NO nb_NO" "PL_PL pl_PL"
     "PT_BR pt_BR" "PT_PT pt_PT" "SV_SE sv_SE" "TR_TR tr_TR")
+# Locales that choose a table of another locale: Nynorsk the Norwegian one, a language whose own
+# region has no table (Swedish in Finland, Portuguese in Angola) the British English one.
+set(VANTREL_BORROWED_TABLE_LOCALES "NO_NO nn_NO" "EN_GB sv_FI" "EN_GB pt_AO")
 
 # Sets `out` to the application bundle that carries `table`: this build's, or for a table of the
 # other region the bundle made for the tests.

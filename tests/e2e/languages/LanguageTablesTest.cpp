@@ -431,11 +431,11 @@ TEST(LanguageTables, AMetersDefaultNotesAreInTheMetersLanguage) {
   }
 }
 
-// The decimal sign of the table's language and region, as ICU has it.
+// The decimal sign of the person's locale (figures are written as the person's region writes
+// them, also where the texts come from another region's table), as ICU has it.
 std::string decimalSign() {
-  const std::string table = tableUnderTest();
   UErrorCode status = U_ZERO_ERROR;
-  const icu::DecimalFormatSymbols symbols(icu::Locale(table.substr(0, 2).c_str(), table.substr(3).c_str()), status);
+  const icu::DecimalFormatSymbols symbols(icu::Locale::getDefault(), status);
   std::string sign;
   symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(sign);
   return sign;
@@ -453,7 +453,7 @@ std::vector<std::string> wordsOf(const std::string& text) {
 }
 
 // The standard day's note on low readings fills the table's own text in its language's order:
-// the count as a whole number, the limit as the language writes it, the period by name.
+// the count as a whole number, the limit as the person's locale writes it, the period by name.
 TEST(LanguageTables, TheLowReadingsNoteFillsEachFigureInItsPlace) {
   AppHarness app;
   app.launch();
