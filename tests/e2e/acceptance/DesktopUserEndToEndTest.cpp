@@ -1403,6 +1403,12 @@ struct TableLanguage {
 
 void PrintTo(const TableLanguage& language, std::ostream* out) { *out << language.table; }
 
+// Every string table the builds ship, with the locale of its people.
+const TableLanguage kEveryTable[] = {
+    {"EN_US", "en_US"}, {"ES_US", "es_US"}, {"EN_GB", "en_GB"}, {"DE_DE", "de_DE"}, {"FR_FR", "fr_FR"}, {"FR_CA", "fr_CA"},
+    {"NL_NL", "nl_NL"}, {"IT_IT", "it_IT"}, {"ES_ES", "es_ES"}, {"DA_DA", "da_DK"}, {"EL_EL", "el_GR"}, {"FI_FI", "fi_FI"},
+    {"NO_NO", "nb_NO"}, {"PL_PL", "pl_PL"}, {"PT_BR", "pt_BR"}, {"PT_PT", "pt_PT"}, {"SV_SE", "sv_SE"}, {"TR_TR", "tr_TR"}};
+
 // The program on an accessibility bus in the language of a string table, with the meter read.
 class LanguageWalk : public ScreenReaderWalk, public ::testing::WithParamInterface<TableLanguage> {
  protected:
@@ -1598,15 +1604,7 @@ TEST_P(ReportTablesWalk, EveryReportTableReadsAsItsPageDrawsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ReportTablesWalk,
-                         ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"ES_US", "es_US"},
-                                           TableLanguage{"EN_GB", "en_GB"}, TableLanguage{"DE_DE", "de_DE"},
-                                           TableLanguage{"FR_FR", "fr_FR"}, TableLanguage{"FR_CA", "fr_CA"},
-                                           TableLanguage{"NL_NL", "nl_NL"}, TableLanguage{"IT_IT", "it_IT"},
-                                           TableLanguage{"ES_ES", "es_ES"}, TableLanguage{"DA_DA", "da_DK"},
-                                           TableLanguage{"EL_EL", "el_GR"}, TableLanguage{"FI_FI", "fi_FI"},
-                                           TableLanguage{"NO_NO", "nb_NO"}, TableLanguage{"PL_PL", "pl_PL"},
-                                           TableLanguage{"PT_BR", "pt_BR"}, TableLanguage{"PT_PT", "pt_PT"},
-                                           TableLanguage{"SV_SE", "sv_SE"}, TableLanguage{"TR_TR", "tr_TR"}),
+                         ::testing::ValuesIn(kEveryTable),
                          [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 
 // ---- Unsaved changes on Meter Settings: the meter language's list opened and closed unchanged,
@@ -2130,15 +2128,7 @@ TEST_P(MainWindowLanguageWalk, EveryNameAScreenReaderReadsComesFromTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, MainWindowLanguageWalk,
-                         ::testing::Values(TableLanguage{"EN_US", "en_US"}, TableLanguage{"ES_US", "es_US"},
-                                           TableLanguage{"EN_GB", "en_GB"}, TableLanguage{"DE_DE", "de_DE"},
-                                           TableLanguage{"FR_FR", "fr_FR"}, TableLanguage{"FR_CA", "fr_CA"},
-                                           TableLanguage{"NL_NL", "nl_NL"}, TableLanguage{"IT_IT", "it_IT"},
-                                           TableLanguage{"ES_ES", "es_ES"}, TableLanguage{"DA_DA", "da_DK"},
-                                           TableLanguage{"EL_EL", "el_GR"}, TableLanguage{"FI_FI", "fi_FI"},
-                                           TableLanguage{"NO_NO", "nb_NO"}, TableLanguage{"PL_PL", "pl_PL"},
-                                           TableLanguage{"PT_BR", "pt_BR"}, TableLanguage{"PT_PT", "pt_PT"},
-                                           TableLanguage{"SV_SE", "sv_SE"}, TableLanguage{"TR_TR", "tr_TR"}),
+                         ::testing::ValuesIn(kEveryTable),
                          [](const ::testing::TestParamInfo<TableLanguage>& info) { return std::string(info.param.table); });
 
 INSTANTIATE_TEST_SUITE_P(Tables, CalendarLanguageWalk,
