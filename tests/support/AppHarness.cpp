@@ -279,6 +279,22 @@ bool AppHarness::replaceText(kit::TextField& field, const std::string& text) {
   return true;
 }
 
+void AppHarness::inPopup(std::function<void()> steps) {
+  kit::Application::performOnMainThread([steps = std::move(steps)] {
+    kit::Window* popup = kit::Application::shared().modalWindow();
+    if (popup == nullptr) {
+      ADD_FAILURE() << "no popup runs";
+      return;
+    }
+    steps();
+    // A popup that ended is hidden; its modal run ends after this event.
+    if (popup->isVisible()) {
+      ADD_FAILURE() << "the popup is still open";
+      kit::EventInjector::pressKey(*popup, kit::Key::Escape);
+    }
+  });
+}
+
 bool AppHarness::clickListEntry(kit::ComboBox& list, int index) {
   if (!click(list)) return false;
   kit::Window* popup = list.popupWindow();

@@ -157,6 +157,9 @@ class AppHarness {
   static bool pressKey(kit::Window& window, kit::Key key, unsigned modifiers = 0) {
     return kit::EventInjector::pressKey(window, key, modifiers);
   }
+  // Runs `steps` inside the modal run of the popup that the next click opens, as the person
+  // acting in the popup would; a popup still open afterwards is closed with Escape and fails.
+  static void inPopup(std::function<void()> steps);
 
   // ---- pictures
   // Writes the window as <build>/artefacts/<Suite>.<Test>/<name>.png; returns the path.

@@ -169,22 +169,6 @@ class CreateReportsScreenTest : public ::testing::Test {
     return vantrel_test::showsOnlyInitials(text, "MEL", {"Maria", "Lindqvist", "PT-20451", "ID#"});
   }
   std::string prefsFile() const { return app_.root() / "/Applications/Vantrel Obrixa/Reportsettting.mrx"; }
-  // Runs `steps` inside the modal run of the popup that the next click opens, as the person
-  // acting in the popup would; a popup still open afterwards is closed with Escape and fails.
-  static void inPopup(std::function<void()> steps) {
-    kit::Application::performOnMainThread([steps = std::move(steps)] {
-      kit::Window* popup = kit::Application::shared().modalWindow();
-      if (popup == nullptr) {
-        ADD_FAILURE() << "no popup runs";
-        return;
-      }
-      steps();
-      if (popup->isVisible()) {
-        ADD_FAILURE() << "the popup is still open";
-        kit::EventInjector::pressKey(*popup, kit::Key::Escape);
-      }
-    });
-  }
 
   AppHarness app_;
   kit::RecordingPrintService* printing_ = nullptr;
@@ -805,7 +789,7 @@ TEST_P(CreateReportsDecimalTest, AFreshMmolMealPopupConfirmedUnchangedKeepsItsEx
     ReportSelectionView& panel = screen.panel();
     ASSERT_FALSE(panel.model().icon(ReportType::MealEventAverages).selected);
     std::vector<std::string> shown;
-    inPopup([&] {
+    AppHarness::inPopup([&] {
       GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
       ASSERT_NE(meal, nullptr);
       for (CustomTextField* field : {&meal->glucoseTargetMinField(), &meal->glucoseTargetMaxField(),

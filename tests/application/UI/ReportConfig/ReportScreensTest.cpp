@@ -92,23 +92,6 @@ class ReportScreensTest : public ::testing::Test {
     return *view;
   }
 
-  // Runs `steps` inside the modal run of the popup that the next click opens, as the person
-  // acting in the popup would; a popup still open afterwards is closed with Escape and fails.
-  static void inPopup(std::function<void()> steps) {
-    kit::Application::performOnMainThread([steps = std::move(steps)] {
-      kit::Window* popup = kit::Application::shared().modalWindow();
-      if (popup == nullptr) {
-        ADD_FAILURE() << "no popup runs";
-        return;
-      }
-      steps();
-      // A popup that ended is hidden; its modal run ends after this event.
-      if (popup->isVisible()) {
-        ADD_FAILURE() << "the popup is still open";
-        kit::EventInjector::pressKey(*popup, kit::Key::Escape);
-      }
-    });
-  }
 
 
   AppHarness app_;
@@ -230,7 +213,7 @@ TEST_F(ReportScreensTest, ReportSetAddsReportsWritesTheFileAndARestartShowsThem)
   // Logbook, then the meal event with its targets confirmed in the popup.
   ASSERT_TRUE(AppHarness::click(*panel.icon(ReportType::LogBook)));
   bool popupShown = false;
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(meal, nullptr);
     popupShown = meal->isVisible();
@@ -271,7 +254,7 @@ TEST_F(ReportScreensTest, ReportSetAddsReportsWritesTheFileAndARestartShowsThem)
 TEST_F(ReportScreensTest, EscapeInTheMealPopupRestoresTheEarlierSelection) {
   ReportSelectionView& panel = openReportSet().objReportSelection();
   const std::string before = reportSetInMemory();
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(meal, nullptr);
     ASSERT_TRUE(AppHarness::replaceText(meal->glucoseTargetMinField(), "80"));
@@ -288,7 +271,7 @@ TEST_F(ReportScreensTest, EscapeInTheMealPopupRestoresTheEarlierSelection) {
 // Return, with no field taking it, is the popup's Done.
 TEST_F(ReportScreensTest, ReturnInTheMealPopupConfirmsItAsDoneDoes) {
   ReportSelectionView& panel = openReportSet().objReportSelection();
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(meal, nullptr);
     ASSERT_TRUE(AppHarness::replaceText(meal->glucoseTargetMinField(), "80"));
@@ -303,7 +286,7 @@ TEST_F(ReportScreensTest, ReturnInTheMealPopupConfirmsItAsDoneDoes) {
 
 TEST_F(ReportScreensTest, MealPopupHoldsAFieldInRangeErrorUntilItIsMended) {
   ReportSelectionView& panel = openReportSet().objReportSelection();
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     GlucoseTargetTriangle* meal = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(meal, nullptr);
     CustomTextField& beforeMax = meal->glucoseTargetMaxField();
@@ -332,7 +315,7 @@ TEST_F(ReportScreensTest, MealPopupHoldsAFieldInRangeErrorUntilItIsMended) {
 TEST_F(ReportScreensTest, AMeterUnpluggedUnderAPopupClosesItAndLeavesTheScreen) {
   ReportSelectionView& panel = openReportSet().objReportSelection();
   std::weak_ptr<kit::View> screen = AppHarness::currentPiece<ReportSetView>()->shared_from_this();
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     ASSERT_NE(panel.glucoseTriangleWindowMeal(), nullptr);
     // What the screen state machine does when the meter goes, while the popup runs.
     Controller::sharedController().execute(1, 15);
@@ -359,7 +342,7 @@ TEST_P(ReportScreensDecimalTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactM
   ReportSelectionView& panel = openReportSet().objReportSelection();
   ASSERT_TRUE(panel.icon(ReportType::MealEventAverages)->reportSelected());
 
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     GlucoseTargetTriangle* popup = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->glucoseTargetMinField().stringValue(), local("5.6"));
@@ -380,7 +363,7 @@ TEST_P(ReportScreensDecimalTest, MealPopupRefusesTargetsOutOfRangeAndKeepsExactM
   // Unchanged 5.6 and 6.1 keep 100 and 110 mg/dL; the changed 7.2 is floor(18 x 7.2 + 0.5) = 130.
   EXPECT_EQ(reportSetRecord(), "6110\t0\t0\t0\t0\t~\t6114\t100\t130\t110\t170\t");
   // Opened again, the popup shows the targets it took, with the user's decimal character.
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     GlucoseTargetTriangle* popup = panel.glucoseTriangleWindowMeal();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->glucoseTargetMinField().stringValue(), local("5.6"));
@@ -412,7 +395,7 @@ class DailyPopupTest : public ReportScreensTest {
 
 TEST_F(DailyPopupTest, TypedDatesBecomeTheReportsOwnRange) {
   MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     CalenderPopUp* calendar = panel_->calenderPopUpWindow();
     ASSERT_NE(calendar, nullptr);
     EXPECT_TRUE(daily.bSetDisabled()) << "the icons wait for the popup";
@@ -435,7 +418,7 @@ TEST_F(DailyPopupTest, TypedDatesBecomeTheReportsOwnRange) {
 
 TEST_F(DailyPopupTest, DatesPickedInTheCalendarByClickAndKeys) {
   MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     CalenderPopUp* calendar = panel_->calenderPopUpWindow();
     ASSERT_NE(calendar, nullptr);
     // The start calendar opens on the start text's day; a click on 1 March picks it.
@@ -467,7 +450,7 @@ TEST_F(DailyPopupTest, DatesPickedInTheCalendarByClickAndKeys) {
 // Each calendar opens next to its own date field inside the popup's body, leaving both dates
 // and both captions readable; a pick closes it and Done takes the range.
 TEST_F(DailyPopupTest, CalendarsLeaveBothDatesAndTheirCaptionsReadable) {
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     CalenderPopUp* dates = panel_->calenderPopUpWindow();
     ASSERT_NE(dates, nullptr);
     const auto inWindow = [](const kit::View& view) { return view.convertRectToWindow(view.bounds()); };
@@ -523,7 +506,7 @@ TEST_F(DailyPopupTest, APickedDayLeavesTheKeyboardWhereEscapeAndReturnWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    inPopup([&] {
+    AppHarness::inPopup([&] {
       kit::Window& popup = *panel_->dailyStatisticsPopUp();
       CalenderPopUp& dates = *panel_->calenderPopUpWindow();
       ASSERT_TRUE(AppHarness::click(c.start ? dates.startCalendarButton() : dates.endCalendarButton()));
@@ -577,7 +560,7 @@ TEST_F(DailyPopupTest, ThePopupOpensWithTheKeyboardOnItsFirstControl) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opener);
     std::string landed = "(nowhere)";
-    inPopup([&] {
+    AppHarness::inPopup([&] {
       kit::Window& popup = *panel_->dailyStatisticsPopUp();
       if (kit::View* focus = popup.firstResponder()) landed = kit::AccessibleName::of(*focus);
       AppHarness::writePNG(popup, "daily-popup-opened");
@@ -601,7 +584,7 @@ TEST_F(DailyPopupTest, ADayPressedByAScreenReaderLeavesTheKeyboardWhereItWas) {
   const Case cases[] = {{true, "Done", "3/5/2013"}, {false, "Start date", "3/5/2013"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start ? "start calendar" : "end calendar");
-    inPopup([&] {
+    AppHarness::inPopup([&] {
       kit::Window& popup = *panel_->dailyStatisticsPopUp();
       CalenderPopUp& dates = *panel_->calenderPopUpWindow();
       ASSERT_TRUE(AppHarness::click(c.start ? dates.startCalendarButton() : dates.endCalendarButton()));
@@ -629,7 +612,7 @@ TEST_F(DailyPopupTest, ADayPressedByAScreenReaderLeavesTheKeyboardWhereItWas) {
 
 TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {
   MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     CalenderPopUp* calendar = panel_->calenderPopUpWindow();
     ASSERT_NE(calendar, nullptr);
     ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforStartDate(), "2/30/2013"));
@@ -651,11 +634,11 @@ TEST_F(DailyPopupTest, ImpossibleAndBackwardDatesAreRefusedAndEscapeRestores) {
   EXPECT_EQ(reportSetInMemory().find("6113"), std::string::npos);
 
   // Opened again from the edit control of a selected icon, Escape keeps the earlier range.
-  inPopup([&] { ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame())); });
+  AppHarness::inPopup([&] { ASSERT_TRUE(AppHarness::click(*panel_->doneButtonForTimerFrame())); });
   ASSERT_TRUE(AppHarness::click(daily));
   const std::string chosen = reportSetInMemory();
   ASSERT_NE(chosen.find("6113"), std::string::npos);
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     ASSERT_TRUE(AppHarness::replaceText(panel_->calenderPopUpWindow()->timeFieldforStartDate(), "3/10/2013"));
     kit::EventInjector::pressKey(*panel_->dailyStatisticsPopUp(), kit::Key::Escape);
   });
@@ -734,7 +717,7 @@ TEST_F(DailyPopupTest, ARangeKeepsItsDaysFarEastOfUtc) {
   setenv("TZ", "Etc/GMT-13", 1);
   tzset();
   MyReportImageView& daily = *panel_->icon(ReportType::DailyStatistics);
-  inPopup([&] {
+  AppHarness::inPopup([&] {
     CalenderPopUp* calendar = panel_->calenderPopUpWindow();
     ASSERT_NE(calendar, nullptr);
     ASSERT_TRUE(AppHarness::replaceText(calendar->timeFieldforStartDate(), "3/1/2013"));
