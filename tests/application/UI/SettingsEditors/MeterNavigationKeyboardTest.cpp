@@ -52,13 +52,7 @@ class MeterNavigationKeyboard : public vantrel_test::MeterEditorRig {
   // From the keyboard: Tab to the navigation, the arrows to the item `name`, Return; waits for
   // its screen with the keyboard still in the list.
   void goTo(const std::string& name) {
-    for (int i = 0; i < 200 && panelWithKeyboard() == nullptr; ++i) press(kit::Key::Tab);
-    NavigationPanel* panel = panelWithKeyboard();
-    ASSERT_NE(panel, nullptr) << "Tab never reaches the navigation (" << AppHarness::screenModelName() << ")";
-    press(kit::Key::Home);
-    for (size_t step = 0; step < 40 && itemWhere(*panel, &kit::AccessibilityElement::focused) != name; ++step) press(kit::Key::Down);
-    ASSERT_EQ(itemWhere(*panel, &kit::AccessibilityElement::focused), name) << "the arrows never reach " << name;
-    press(kit::Key::Return);
+    ASSERT_NO_FATAL_FAILURE(pressOn(name));
     ASSERT_TRUE(waitFor([&] {
       NavigationPanel* there = panelWithKeyboard();
       return there != nullptr && itemWhere(*there, &kit::AccessibilityElement::selected) == name;
