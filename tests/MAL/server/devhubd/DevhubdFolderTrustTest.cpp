@@ -55,6 +55,13 @@ std::string groupText(gid_t gid) {
   return "group " + (named != nullptr ? std::string(named->gr_name) + " (" + id + ")" : id);
 }
 
+// A case that leaves a file of another user's needs root; without it the case is told skipped.
+bool skippedWithoutRoot(const char* name) {
+  if (OtherUser::available()) return false;
+  std::cout << "skipped \"" << name << "\": needs root, to leave a file of another user's\n";
+  return true;
+}
+
 // The server's own folder as the package does not leave it: another group on it, or a mode
 // other than 0755 (open to others' writing, or closed to the clients). It is given back the
 // server's own group and mode 0755 as the server starts, which it logs; the server serves.
@@ -118,10 +125,7 @@ TEST(DevhubdFolderTrust, FilesOthersCouldHaveChangedAreSetAsideAndTheServerMakes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsRoot && !OtherUser::available()) {
-      std::cout << "skipped \"" << c.name << "\": needs root, to leave a file of another user's\n";
-      continue;
-    }
+    if (c.needsRoot && skippedWithoutRoot(c.name)) continue;
     DevhubdServer server;
     const std::string path = server.path(c.file);
     const MalLoginKeys& old = testLoginKeys();
@@ -177,10 +181,7 @@ TEST(DevhubdFolderTrust, FilesSetAsideBeforeAreNotSetAsideAgainAtTheNextStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsRoot && !OtherUser::available()) {
-      std::cout << "skipped \"" << c.name << "\": needs root, to leave a file of another user's\n";
-      continue;
-    }
+    if (c.needsRoot && skippedWithoutRoot(c.name)) continue;
     DevhubdServer server;
     const std::string path = server.path(c.file);
     fs::create_directories(server.path(kFolder));

@@ -37,6 +37,7 @@
 #include "ShellUpdateState.h"
 #include "UIRenderer.h"
 #include "Eventually.h"
+#include "MalFixtures.h"
 #include "OtherUser.h"
 #include "OtherUserSocket.h"
 #include "VantrelPath.h"
@@ -688,11 +689,7 @@ TEST_F(MeterWatchTest, ADamagedKeyFileIsToldInPlainWordsWithTheCommandThatRepair
   EXPECT_EQ(watch().keyFileAlert(), alert) << "told once";
 
   // The device server replaced the file: the next reading clears what was told.
-  MalLoginKeys keys;
-  keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
-  keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
-  keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
-  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(keys)));
+  ASSERT_TRUE(vantrel_test::writeTestKeyFile());
   client->useInstallationKey(&MalLoginKeys::readWrite);
   tick();
   EXPECT_EQ(watch().keyFileAlert(), nullptr);
@@ -720,11 +717,7 @@ TEST_F(MeterWatchTest, AServerFolderOpenToOthersIsToldAsADamagedKeyFileWhoeverHo
   ASSERT_NE(client, nullptr);
   const std::string folder = app_.root().path() + "/Library/Preferences";
   app_.writeServerPort(65535);
-  MalLoginKeys keys;
-  keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
-  keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
-  keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
-  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(keys), 0640));
+  ASSERT_TRUE(vantrel_test::writeTestKeyFile());
   ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   client->useInstallationKey(&MalLoginKeys::readWrite);
   const uint32_t stranger = static_cast<uint32_t>(vantrel_test::OtherUser::id());
@@ -760,11 +753,7 @@ TEST_F(MeterWatchTest, ALinkOnTheWayToTheServerFolderIsToldWithTheCommandThatRem
             std::string::npos)
       << "a root the shell takes as it is";
   ASSERT_TRUE(vantrel::makeFolders(library + "/Preferences"));
-  MalLoginKeys keys;
-  keys.readWrite = {{1, 2, 3, 4, 5, 6, 7, 8}};
-  keys.readOnly = {{2, 2, 3, 4, 5, 6, 7, 8}};
-  keys.launch = {{3, 2, 3, 4, 5, 6, 7, 8}};
-  ASSERT_TRUE(vantrel::writeFileAtomically(malKeyFilePath(), malLoginKeysText(keys), 0640));
+  ASSERT_TRUE(vantrel_test::writeTestKeyFile());
   ASSERT_EQ(rename(library.c_str(), open.c_str()), 0);
   ASSERT_EQ(chmod(open.c_str(), 0777), 0);
   ASSERT_EQ(symlink(open.c_str(), library.c_str()), 0);
