@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "Application.h"
 #include "TextCase.h"
@@ -112,16 +111,14 @@ bool MenuItem::performAction() {
   return true;
 }
 
-// Shortcut letters are compared in ASCII, whatever the session's language.
-static std::string lower(const std::string& s) { return textcase::asciiLower(s); }
-
 bool MenuItem::matchesKeyEquivalent(const Event& event) const {
   if (keyEquivalent_.empty() || event.type != EventType::KeyDown) return false;
   const unsigned relevant = ModifierControl | ModifierAlt;
   if ((event.modifiers & relevant) != (keyModifiers_ & relevant)) return false;
   if ((keyModifiers_ & ModifierShift) && !(event.modifiers & ModifierShift)) return false;
   if (keyEquivalent_ == "\x1b") return event.key == Key::Escape;
-  return lower(event.characters) == lower(keyEquivalent_);
+  // Shortcut letters are compared in ASCII, whatever the session's language.
+  return textcase::asciiEqualNoCase(event.characters, keyEquivalent_);
 }
 
 Menu::Menu(std::string title) : title_(std::move(title)) {}
