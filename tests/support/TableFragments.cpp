@@ -51,6 +51,18 @@ std::set<std::string> plainWords(const std::string& text) {
   return words;
 }
 
+std::string withoutPunctuation(std::string word) {
+  while (!word.empty() && std::strchr(".,:;()", word.back()) != nullptr) word.pop_back();
+  return word;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(withoutPunctuation(word));
+  return words;
+}
+
 std::set<std::string> englishOnlyWords(const std::string& code) {
   std::set<std::string> own;
   for (const auto& [id, text] : fragmentTexts(code)) {

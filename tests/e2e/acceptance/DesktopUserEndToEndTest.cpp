@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <ctime>
 
 #include <filesystem>
@@ -2116,9 +2115,7 @@ TEST_P(MainWindowLanguageWalk, EveryNameAScreenReaderReadsComesFromTheTable) {
   ASSERT_GT(names.size(), 5u) << output;
   for (const std::string& name : names) {
     EXPECT_FALSE(std::regex_search(name, std::regex("ID:[0-9]"))) << "a text is missing: " << name;
-    std::istringstream words(name);
-    for (std::string word; words >> word;) {
-      while (!word.empty() && std::strchr(".,:;()", word.back()) != nullptr) word.pop_back();
+    for (const std::string& word : vantrel_test::wordsOf(name)) {
       EXPECT_EQ(english.count(word), 0u) << "\"" << word << "\" of \"" << name << "\" is English";
     }
   }

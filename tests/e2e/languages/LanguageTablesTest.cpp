@@ -23,7 +23,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -441,17 +440,6 @@ std::string decimalSign() {
   return sign;
 }
 
-// The words of a text between blanks (no-break ones too), without the sentence's punctuation.
-std::vector<std::string> wordsOf(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(asExtracted(text));
-  for (std::string word; in >> word;) {
-    while (!word.empty() && std::strchr(".,:;()", word.back()) != nullptr) word.pop_back();
-    words.push_back(word);
-  }
-  return words;
-}
-
 // The standard day's note on low readings fills the table's own text in its language's order:
 // the count as a whole number, the limit as the person's locale writes it, the period by name.
 TEST(LanguageTables, TheLowReadingsNoteFillsEachFigureInItsPlace) {
@@ -468,7 +456,8 @@ TEST(LanguageTables, TheLowReadingsNoteFillsEachFigureInItsPlace) {
   for (const Case& c : {Case{true, 60, "60"}, Case{false, 3.3, "3" + decimalSign() + "3"}}) {
     const std::string note = CModalDayTrnsFrmrRpt::lowReadingsNote(kNight, 2, c.limit, c.mgdl);
     SCOPED_TRACE(note);
-    const std::vector<std::string> words = wordsOf(note);
+    // Split at no-break blanks too: a figure and its unit stand apart.
+    const std::vector<std::string> words = vantrel_test::wordsOf(asExtracted(note));
     EXPECT_TRUE(contains(words, "2")) << "the count";
     EXPECT_TRUE(contains(words, c.written)) << "the limit";
     EXPECT_NE(note.find(night), std::string::npos) << "the period";

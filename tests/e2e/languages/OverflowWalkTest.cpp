@@ -9,7 +9,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -357,9 +356,7 @@ std::vector<std::string> wordsOffThePage(const PdfInspector& pdf, int page) {
 std::vector<std::string> englishWordsOn(const PdfInspector& pdf, int page, const std::set<std::string>& english) {
   std::vector<std::string> found;
   for (const vantrel_test::PdfWord& w : pdf.words()) {
-    std::string word = w.text;
-    while (!word.empty() && std::strchr(".,:;()", word.back()) != nullptr) word.pop_back();
-    if (w.page == page && english.count(word) != 0) found.push_back(w.text);
+    if (w.page == page && english.count(vantrel_test::withoutPunctuation(w.text)) != 0) found.push_back(w.text);
   }
   return found;
 }
